@@ -1,0 +1,34 @@
+# Options every target of the project carries.
+add_library(zelu_options INTERFACE)
+target_compile_features(zelu_options INTERFACE cxx_std_20)
+target_compile_options(zelu_options INTERFACE -Wall -Wextra -Wpedantic)
+if(ZELU_WERROR)
+  target_compile_options(zelu_options INTERFACE -Werror)
+endif()
+target_compile_definitions(zelu_options INTERFACE
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_USE_QSTRINGBUILDER
+  QT_NO_KEYWORDS)
+target_include_directories(zelu_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/core)
+
+# A core library made of every source file in the calling folder.
+#   zelu_core_library(NAME zelu_common DEPENDS Qt6::Core ...)
+function(zelu_core_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPENDS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${ARG_NAME} STATIC ${_sources})
+  target_link_libraries(${ARG_NAME} PUBLIC zelu_options ${ARG_DEPENDS})
+endfunction()
+
+# One Qt Test executable registered with ctest.
+#   zelu_add_test(NAME tst_json SOURCES tst_json.cpp LIBS zelu_common LABEL common)
+function(zelu_add_test)
+  cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE zelu_options Qt6::Test ${ARG_LIBS})
+  target_compile_definitions(${ARG_NAME} PRIVATE QT_FORCE_ASSERTS
+    ZELU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELU_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools")
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELUPOS_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
+endfunction()

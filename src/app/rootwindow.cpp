@@ -1,0 +1,52 @@
+#include "rootwindow.h"
+
+#include "routes.h"
+
+#include "common/serverbloc.h"
+
+#include <QStackedWidget>
+
+namespace zelu::app {
+
+RootWindow::RootWindow(QWidget *parent) : QMainWindow(parent), m_stack(new QStackedWidget(this))
+{
+    setWindowTitle(QStringLiteral("Zelu POS"));
+    setCentralWidget(m_stack);
+    resize(1280, 800);
+    // State holders whose owners are built register theirs beside this one.
+    (void)m_stateHolders.registerLazySingleton<ServerBloc>([] { return std::make_shared<ServerBloc>(); });
+}
+
+void RootWindow::pushNamed(const QString &name)
+{
+    QWidget *page = generateRoute(name, m_stack);
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+    m_names.append(name);
+}
+
+void RootWindow::pushNamedAndRemoveAll(const QString &name)
+{
+    while (m_stack->count() > 0) {
+        QWidget *w = m_stack->widget(0);
+        m_stack->removeWidget(w);
+        w->deleteLater();
+    }
+    m_names.clear();
+    pushNamed(name);
+}
+
+void RootWindow::pop()
+{
+    if (m_stack->count() <= 1)
+        return;
+    QWidget *w = m_stack->widget(m_stack->count() - 1);
+    m_stack->removeWidget(w);
+    w->deleteLater();
+    m_names.removeLast();
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+}
+
+QWidget *RootWindow::currentPage() const { return m_stack->currentWidget(); }
+
+} // namespace zelu::app

@@ -1,0 +1,178 @@
+#include "json.h"
+
+namespace zelu::json {
+
+namespace {
+
+std::string k(std::string_view key) { return std::string(key); }
+
+[[noreturn]] void fail(std::string_view key, const char *what)
+{
+    throw ReadError(k(key), "key \"" + k(key) + "\" " + what);
+}
+
+const Json *find(const Json &obj, std::string_view key)
+{
+    if (!obj.is_object())
+        throw ReadError(k(key), "not a JSON object where key \"" + k(key) + "\" was expected");
+    auto it = obj.find(k(key));
+    if (it == obj.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+const Json &required(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    if (!v)
+        fail(key, "is missing");
+    return *v;
+}
+
+QString asText(const Json &v, std::string_view key)
+{
+    if (!v.is_string())
+        fail(key, "is not a text");
+    return QString::fromStdString(v.get_ref<const std::string &>());
+}
+
+qint64 asInt(const Json &v, std::string_view key)
+{
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    fail(key, "is not an integer");
+}
+
+double asReal(const Json &v, std::string_view key)
+{
+    if (!v.is_number())
+        fail(key, "is not a number");
+    return v.get<double>();
+}
+
+bool asFlag(const Json &v, std::string_view key)
+{
+    if (!v.is_boolean())
+        fail(key, "is not true or false");
+    return v.get<bool>();
+}
+
+} // namespace
+
+Result<Json> parse(const QByteArray &text)
+{
+    Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (doc.is_discarded())
+        return makeError(QStringLiteral("json"), QStringLiteral("malformed JSON text"));
+    return doc;
+}
+
+Result<Json> parse(const QString &text) { return parse(text.toUtf8()); }
+
+QByteArray dump(const Json &value)
+{
+    const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+QString dumpText(const Json &value) { return QString::fromUtf8(dump(value)); }
+
+Json strList(const QStringList &list)
+{
+    Json a = Json::array();
+    for (const QString &s : list)
+        a.push_back(s.toStdString());
+    return a;
+}
+
+void requireObject(const Json &value, std::string_view what)
+{
+    if (!value.is_object())
+        throw ReadError(k(what), k(what) + " is not a JSON object");
+}
+
+bool has(const Json &obj, std::string_view key) { return obj.is_object() && find(obj, key) != nullptr; }
+
+QString requireText(const Json &obj, std::string_view key) { return asText(required(obj, key), key); }
+qint64 requireInt(const Json &obj, std::string_view key) { return asInt(required(obj, key), key); }
+double requireReal(const Json &obj, std::string_view key) { return asReal(required(obj, key), key); }
+bool requireFlag(const Json &obj, std::string_view key) { return asFlag(required(obj, key), key); }
+
+const Json &requireObjectAt(const Json &obj, std::string_view key)
+{
+    const Json &v = required(obj, key);
+    if (!v.is_object())
+        fail(key, "is not a JSON object");
+    return v;
+}
+
+const Json &requireArray(const Json &obj, std::string_view key)
+{
+    const Json &v = required(obj, key);
+    if (!v.is_array())
+        fail(key, "is not a list");
+    return v;
+}
+
+QString optText(const Json &obj, std::string_view key, const QString &fallback)
+{
+    const Json *v = find(obj, key);
+    return v ? asText(*v, key) : fallback;
+}
+
+qint64 optInt(const Json &obj, std::string_view key, qint64 fallback)
+{
+    const Json *v = find(obj, key);
+    return v ? asInt(*v, key) : fallback;
+}
+
+double optReal(const Json &obj, std::string_view key, double fallback)
+{
+    const Json *v = find(obj, key);
+    return v ? asReal(*v, key) : fallback;
+}
+
+bool optFlag(const Json &obj, std::string_view key, bool fallback)
+{
+    const Json *v = find(obj, key);
+    return v ? asFlag(*v, key) : fallback;
+}
+
+std::optional<QString> maybeText(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    return v ? std::optional<QString>(asText(*v, key)) : std::nullopt;
+}
+
+std::optional<qint64> maybeInt(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    return v ? std::optional<qint64>(asInt(*v, key)) : std::nullopt;
+}
+
+std::optional<double> maybeReal(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    return v ? std::optional<double>(asReal(*v, key)) : std::nullopt;
+}
+
+std::optional<bool> maybeFlag(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    return v ? std::optional<bool>(asFlag(*v, key)) : std::nullopt;
+}
+
+QStringList optTextList(const Json &obj, std::string_view key)
+{
+    QStringList out;
+    const Json *v = find(obj, key);
+    if (!v)
+        return out;
+    if (!v->is_array())
+        fail(key, "is not a list");
+    for (const Json &e : *v)
+        out.append(asText(e, key));
+    return out;
+}
+
+} // namespace zelu::json

@@ -1,0 +1,113 @@
+#include "keyvaluestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zelu {
+
+namespace {
+
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+Result<Json> readObjectFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return makeError(QStringLiteral("settings.absent"), QStringLiteral("no file ") + path);
+    if (!f.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("settings.io"), QStringLiteral("cannot read ") + path);
+    auto doc = json::parse(f.readAll());
+    if (!doc.ok() || !doc->is_object())
+        return makeError(QStringLiteral("settings.corrupt"), QStringLiteral("not a JSON object: ") + path);
+    return doc;
+}
+
+} // namespace
+
+KeyValueStore::KeyValueStore(QString filePath) : m_path(std::move(filePath)) {}
+
+VoidResult KeyValueStore::load()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    auto main = readObjectFile(m_path);
+    if (main.ok()) {
+        m_data = std::move(main).value();
+        QFile::setPermissions(m_path, kOwnerOnly);
+        return {};
+    }
+    auto backup = readObjectFile(backupPath());
+    if (backup.ok()) {
+        m_data = std::move(backup).value();
+        // Put the recovered copy back as the main file so the next start reads it directly.
+        const VoidResult written = flush();
+        if (main.error().code == QLatin1String("settings.absent"))
+            return written;
+        return makeError(main.error().code, main.error().message + QStringLiteral("; recovered from the backup copy"));
+    }
+    m_data = Json::object();
+    if (main.error().code == QLatin1String("settings.absent"))
+        return {};
+    return main.error();
+}
+
+std::optional<Json> KeyValueStore::value(const QString &key) const
+{
+    auto it = m_data.find(key.toStdString());
+    if (it == m_data.end())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> KeyValueStore::text(const QString &key) const
+{
+    auto v = value(key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    return QString::fromStdString(v->get<std::string>());
+}
+
+bool KeyValueStore::contains(const QString &key) const { return m_data.contains(key.toStdString()); }
+
+VoidResult KeyValueStore::setValue(const QString &key, const Json &value)
+{
+    m_data[key.toStdString()] = value;
+    return flush();
+}
+
+VoidResult KeyValueStore::remove(const QString &key)
+{
+    if (m_data.erase(key.toStdString()) == 0)
+        return {};
+    return flush();
+}
+
+VoidResult KeyValueStore::removeMany(const QStringList &keys)
+{
+    bool changed = false;
+    for (const QString &k : keys)
+        changed |= m_data.erase(k.toStdString()) > 0;
+    return changed ? flush() : VoidResult{};
+}
+
+VoidResult KeyValueStore::flush()
+{
+    // Keep the last good main file as the backup before replacing it.
+    if (readObjectFile(m_path).ok()) {
+        QFile::remove(backupPath());
+        if (QFile::copy(m_path, backupPath()))
+            QFile::setPermissions(backupPath(), kOwnerOnly);
+    }
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return makeError(QStringLiteral("settings.io"), QStringLiteral("cannot write ") + m_path);
+    out.setPermissions(kOwnerOnly);
+    const QByteArray bytes = json::dump(m_data);
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return makeError(QStringLiteral("settings.io"), QStringLiteral("cannot write ") + m_path);
+    QFile::setPermissions(m_path, kOwnerOnly);
+    return {};
+}
+
+} // namespace zelu

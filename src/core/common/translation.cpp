@@ -1,0 +1,146 @@
+#include "translation.h"
+
+#include "appstate.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace zelu {
+
+namespace {
+QList<LanguageSystemModel> &flatList()
+{
+    static QList<LanguageSystemModel> list;
+    return list;
+}
+// key -> text of the first row with that key, for the lookup of every drawn text.
+QHash<QString, QString> &flatIndex()
+{
+    static QHash<QString, QString> index;
+    return index;
+}
+} // namespace
+
+Json LanguageSystemModel::toJson() const
+{
+    Json j = Json::object();
+    j["code"] = json::str(code);
+    j["text"] = json::str(text);
+    return j;
+}
+
+Result<LanguageSystemModel> LanguageSystemModel::fromJson(const Json &j)
+{
+    return json::guard("LanguageSystemModel", [&] {
+        json::requireObject(j, "LanguageSystemModel");
+        return LanguageSystemModel{json::requireText(j, "code"), json::requireText(j, "text")};
+    });
+}
+
+Json LanguageSystemCodeModel::toJson() const
+{
+    Json j = Json::object();
+    j["code"] = json::str(code);
+    Json list = Json::array();
+    for (const auto &l : langs)
+        list.push_back(l.toJson());
+    j["langs"] = std::move(list);
+    return j;
+}
+
+Result<LanguageSystemCodeModel> LanguageSystemCodeModel::fromJson(const Json &j)
+{
+    return json::guard("LanguageSystemCodeModel", [&] {
+        json::requireObject(j, "LanguageSystemCodeModel");
+        LanguageSystemCodeModel m;
+        m.code = json::requireText(j, "code");
+        for (const Json &e : json::requireArray(j, "langs")) {
+            auto lang = LanguageSystemModel::fromJson(e);
+            if (!lang.ok())
+                throw json::ReadError("langs", lang.error().message.toStdString());
+            m.langs.append(lang.value());
+        }
+        return m;
+    });
+}
+
+const QStringList &countryCodes()
+{
+    static const QStringList codes = {QStringLiteral("en"), QStringLiteral("th"), QStringLiteral("lo"),
+                                      QStringLiteral("ch"), QStringLiteral("jp"), QStringLiteral("kr")};
+    return codes;
+}
+
+const QStringList &countryNames()
+{
+    static const QStringList names = {QStringLiteral("English"), QStringLiteral("Thai"),  QStringLiteral("Laos"),
+                                      QStringLiteral("Chinese"), QStringLiteral("Japan"), QStringLiteral("Korea")};
+    return names;
+}
+
+QList<LanguageSystemCodeModel> &languageSystemCode()
+{
+    static QList<LanguageSystemCodeModel> table;
+    return table;
+}
+
+const QList<LanguageSystemModel> &languageSystemData() { return flatList(); }
+
+Result<QList<LanguageSystemCodeModel>> parseLanguageTable(const QByteArray &text)
+{
+    auto doc = json::parse(text);
+    if (!doc.ok())
+        return doc.error();
+    if (!doc->is_array())
+        return makeError(QStringLiteral("json"), QStringLiteral("the translation table is not a list"));
+    QList<LanguageSystemCodeModel> table;
+    table.reserve(qsizetype(doc->size()));
+    for (const Json &e : *doc) {
+        auto entry = LanguageSystemCodeModel::fromJson(e);
+        if (!entry.ok())
+            return entry.error();
+        table.append(std::move(entry).value());
+    }
+    return table;
+}
+
+VoidResult loadLanguageTable(const QString &filePath)
+{
+    QFile f(filePath);
+    if (!f.open(QIODevice::ReadOnly))
+        return makeError(QStringLiteral("asset"), QStringLiteral("cannot read ") + filePath);
+    auto table = parseLanguageTable(f.readAll());
+    if (!table.ok())
+        return table.error();
+    languageSystemCode() = std::move(table).value();
+    return {};
+}
+
+void languageSelect()
+{
+    QList<LanguageSystemModel> rows;
+    const QString &lang = appState().userLanguage;
+    for (const auto &entry : languageSystemCode())
+        for (const auto &l : entry.langs)
+            if (l.code == lang)
+                rows.append(LanguageSystemModel{entry.code.trimmed(), l.text.trimmed()});
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const LanguageSystemModel &a, const LanguageSystemModel &b) { return a.code < b.code; });
+    flatList() = std::move(rows);
+    QHash<QString, QString> index;
+    index.reserve(flatList().size());
+    for (const auto &row : flatList())
+        if (!index.contains(row.code))
+            index.insert(row.code, row.text);
+    flatIndex() = std::move(index);
+}
+
+QString language(const QString &key)
+{
+    const QString k = key.trimmed().toLower();
+    auto it = flatIndex().constFind(k);
+    return it != flatIndex().constEnd() ? it.value() : k;
+}
+
+} // namespace zelu

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "json.h"
+#include "result.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace zelu {
+
+// One text of a key: in a table entry `code` is a language code; in the flat list of the
+// current language it is the translation key.
+struct LanguageSystemModel {
+    QString code;
+    QString text;
+    Json toJson() const;
+    static Result<LanguageSystemModel> fromJson(const Json &j);
+};
+
+// One key of the translation table with its texts per language.
+struct LanguageSystemCodeModel {
+    QString code;
+    QList<LanguageSystemModel> langs;
+    Json toJson() const;
+    static Result<LanguageSystemCodeModel> fromJson(const Json &j);
+};
+
+// The languages offered to the user, and their display names, position for position.
+const QStringList &countryCodes();
+const QStringList &countryNames();
+
+// The loaded table (asset order) and the flat list of the current language (sorted by key).
+QList<LanguageSystemCodeModel> &languageSystemCode();
+const QList<LanguageSystemModel> &languageSystemData();
+
+// Decodes a translation table; any element of the wrong shape fails the whole table.
+Result<QList<LanguageSystemCodeModel>> parseLanguageTable(const QByteArray &text);
+// Reads the asset file into languageSystemCode(); on failure the table stays as it was.
+VoidResult loadLanguageTable(const QString &filePath);
+// Rebuilds the flat list for appState().userLanguage.
+void languageSelect();
+// The key's text in the current language; the trimmed, lower-cased key when there is none.
+QString language(const QString &key);
+
+} // namespace zelu

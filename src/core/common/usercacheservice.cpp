@@ -1,0 +1,69 @@
+#include "usercacheservice.h"
+
+#include "appstate.h"
+#include "log.h"
+
+namespace zelu {
+
+namespace {
+const QString kKey = QStringLiteral("usercache");
+}
+
+Json User::toJson() const
+{
+    Json j = Json::object();
+    j["name"] = json::str(name);
+    j["username"] = json::str(username);
+    j["token"] = json::str(token);
+    j["isDev"] = isDev;
+    return j;
+}
+
+Result<User> User::fromJson(const Json &j)
+{
+    return json::guard("User", [&] {
+        json::requireObject(j, "User");
+        User u;
+        u.name = json::optText(j, "name");
+        u.username = json::optText(j, "username");
+        u.token = json::optText(j, "token");
+        u.isDev = json::optInt(j, "isDev");
+        return u;
+    });
+}
+
+UserCacheService::UserCacheService(std::shared_ptr<KeyValueStore> preferences)
+    : m_preferences(std::move(preferences))
+{
+}
+
+bool UserCacheService::saveUser(const User &user)
+{
+    return m_preferences->setText(kKey, json::dumpText(user.toJson())).ok();
+}
+
+std::optional<User> UserCacheService::getUser() const
+{
+    const auto text = m_preferences->text(kKey);
+    if (!text)
+        return std::nullopt;
+    auto doc = json::parse(*text);
+    if (!doc.ok() || !doc->is_object()) {
+        qCWarning(lcStartup) << "the cached cloud user is unreadable; enrolment starts again";
+        return std::nullopt;
+    }
+    auto user = User::fromJson(*doc);
+    if (!user.ok()) {
+        qCWarning(lcStartup) << "the cached cloud user is unreadable:" << user.error().message;
+        return std::nullopt;
+    }
+    return user.value();
+}
+
+bool UserCacheService::deleteUser()
+{
+    appState().loginSuccess = false;
+    return m_preferences->remove(kKey).ok();
+}
+
+} // namespace zelu

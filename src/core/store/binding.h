@@ -1,0 +1,30 @@
+#pragma once
+
+#include "record.h"
+
+#include <cstdint>
+
+namespace zelu::store {
+
+// Ties an entity class to its model entry and its record writer and reader. Every entity class
+// has `std::int64_t id` as its first field and a binding made with ZELU_STORE_BINDING:
+//
+//   std::int64_t writeBankRecord(const BankObjectBoxStruct &, store::RecordBuilder &);
+//   BankObjectBoxStruct readBankRecord(const store::RecordView &);   // may throw RecordError
+//   ZELU_STORE_BINDING(BankObjectBoxStruct, 1, writeBankRecord, readBankRecord)
+//
+// The writer returns the object's id as it was on entry and never changes the object; the
+// reader builds a new object from all properties but id and sets id last.
+template <typename T> struct Binding;
+
+} // namespace zelu::store
+
+#define ZELU_STORE_BINDING(Type, EntityId, Writer, Reader)                                                  \
+    template <> struct zelu::store::Binding<Type> {                                                         \
+        static constexpr int entityId = EntityId;                                                           \
+        static std::int64_t write(const Type &object, ::zelu::store::RecordBuilder &builder)                \
+        {                                                                                                   \
+            return Writer(object, builder);                                                                 \
+        }                                                                                                   \
+        static Type read(const ::zelu::store::RecordView &view) { return Reader(view); }                    \
+    };
