@@ -32,3 +32,14 @@ function(zelu_add_test)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELUPOS_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
 endfunction()
+
+# Every tst_*.cpp of the calling folder becomes one test executable of that name.
+#   zelu_add_folder_tests(LABEL store LIBS zelu_store)
+function(zelu_add_folder_tests)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(src ${_tests})
+    get_filename_component(name ${src} NAME_WE)
+    zelu_add_test(NAME ${name} SOURCES ${src} LIBS ${ARG_LIBS} LABEL ${ARG_LABEL})
+  endforeach()
+endfunction()
