@@ -1,0 +1,91 @@
+#include "app/rootwindow.h"
+#include "app/routes.h"
+
+#include "common/serverbloc.h"
+#include "ui/common/messagepage.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::app;
+
+class TestRoutes : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void unknownRoutes_data();
+    void unknownRoutes();
+    void installedScreenIsShown();
+    void removeAllClearsHistory();
+    void stateHolderMadeOnFirstUse();
+};
+
+void TestRoutes::unknownRoutes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("register_page") << "register_page" << true;
+    QTest::newRow("capital letter") << "Register_page" << false;
+    QTest::newRow("trailing blank") << "register_page " << false;
+    QTest::newRow("splash") << "/" << true;
+    QTest::newRow("second display") << "internal_customer_display" << true;
+    QTest::newRow("main menu is opened directly") << "main_menu" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestRoutes::unknownRoutes()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, known);
+    QCOMPARE(isKnownRoute(name), known);
+    if (known)
+        return;
+    std::unique_ptr<QWidget> page(generateRoute(name));
+    auto *message = qobject_cast<ui::MessagePage *>(page.get());
+    QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("No route defined for ") + name);
+    QVERIFY(!registerRoute(name, [](QWidget *p) { return new QWidget(p); }));
+}
+
+void TestRoutes::installedScreenIsShown()
+{
+    QVERIFY(registerRoute(routes::selectIpServer, [](QWidget *p) {
+        auto *w = new QLabel(QStringLiteral("select ip"), p);
+        w->setObjectName(QStringLiteral("selectIp"));
+        return w;
+    }));
+    RootWindow window;
+    window.pushNamed(routes::selectIpServer);
+    QCOMPARE(window.currentPage()->objectName(), QStringLiteral("selectIp"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Zelu POS"));
+}
+
+void TestRoutes::removeAllClearsHistory()
+{
+    RootWindow window;
+    window.pushNamed(routes::splash);
+    window.pushNamed(routes::selectIpServer);
+    window.pushNamedAndRemoveAll(routes::loginByEmployee);
+    QCOMPARE(window.routeStack(), QStringList{routes::loginByEmployee});
+    window.pop(); // nothing to go back to
+    QCOMPARE(window.routeStack(), QStringList{routes::loginByEmployee});
+}
+
+void TestRoutes::stateHolderMadeOnFirstUse()
+{
+    RootWindow window;
+    QVERIFY(window.stateHolders().isRegistered<ServerBloc>());
+    QVERIFY(!window.stateHolders().isMade<ServerBloc>());
+    auto bloc = window.stateHolders().get<ServerBloc>();
+    QVERIFY(window.stateHolders().isMade<ServerBloc>());
+    QCOMPARE(bloc, window.stateHolders().get<ServerBloc>());
+    QCOMPARE(bloc->state(), ServerBloc::State::ServerInitial);
+    bloc->serverSelect();
+    QCOMPARE(bloc->state(), ServerBloc::State::ServerInitial);
+    bloc->serverSelectFinish();
+    QCOMPARE(bloc->state(), ServerBloc::State::ServerSelectStop);
+}
+
+QTEST_MAIN(TestRoutes)
+#include "tst_routes.moc"

@@ -1,0 +1,96 @@
+#include "common/keyvaluestore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+
+using namespace zelu;
+
+class TestKeyValueStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void survivesReopen();
+    void recoversFromBackup_data();
+    void recoversFromBackup();
+    void filesAreOwnerOnly();
+    void removeMissingKeyIsNoError();
+};
+
+void TestKeyValueStore::survivesReopen()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    {
+        KeyValueStore s(path);
+        QVERIFY(s.load().ok());
+        QVERIFY(s.setText(QStringLiteral("language"), QStringLiteral("en")).ok());
+        QVERIFY(s.setValue(QStringLiteral("n"), Json(5)).ok());
+    }
+    KeyValueStore s(path);
+    QVERIFY(s.load().ok());
+    QCOMPARE(s.text(QStringLiteral("language")).value_or(QString()), QStringLiteral("en"));
+    QVERIFY(s.value(QStringLiteral("n")).value() == Json(5));
+    QVERIFY(!s.text(QStringLiteral("n")).has_value()); // a number is not a text
+}
+
+void TestKeyValueStore::recoversFromBackup_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    QTest::newRow("truncated") << QByteArray("{\"language\":\"e");
+    QTest::newRow("not an object") << QByteArray("[1,2]");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestKeyValueStore::recoversFromBackup()
+{
+    QFETCH(QByteArray, damage);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    {
+        KeyValueStore s(path);
+        QVERIFY(s.load().ok());
+        QVERIFY(s.setText(QStringLiteral("language"), QStringLiteral("en")).ok());
+        QVERIFY(s.setText(QStringLiteral("token"), QStringLiteral("t")).ok()); // backup now holds "language"
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(damage);
+    f.close();
+
+    KeyValueStore s(path);
+    const VoidResult loaded = s.load();
+    QVERIFY(!loaded.ok()); // reported for the log ...
+    QCOMPARE(s.text(QStringLiteral("language")).value_or(QString()), QStringLiteral("en")); // ... and recovered
+    // The recovered copy is written back, so the next start reads it without complaint.
+    KeyValueStore again(path);
+    QVERIFY(again.load().ok());
+    QCOMPARE(again.text(QStringLiteral("language")).value_or(QString()), QStringLiteral("en"));
+}
+
+void TestKeyValueStore::filesAreOwnerOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("preferences.json"));
+    KeyValueStore s(path);
+    QVERIFY(s.load().ok());
+    QVERIFY(s.setText(QStringLiteral("pos_terminal_token"), QStringLiteral("secret")).ok());
+    QVERIFY(s.setText(QStringLiteral("usercache"), QStringLiteral("{}")).ok());
+    const QStringList files = {path, s.backupPath()};
+    for (const QString &p : files)
+        QCOMPARE(QFile::permissions(p), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                            QFileDevice::WriteUser);
+}
+
+void TestKeyValueStore::removeMissingKeyIsNoError()
+{
+    QTemporaryDir dir;
+    KeyValueStore s(dir.filePath(QStringLiteral("s.json")));
+    QVERIFY(s.load().ok());
+    QVERIFY(s.remove(QStringLiteral("absent")).ok());
+    QVERIFY(s.removeMany({QStringLiteral("a"), QStringLiteral("b")}).ok());
+}
+
+QTEST_GUILESS_MAIN(TestKeyValueStore)
+#include "tst_keyvaluestore.moc"

@@ -1,0 +1,77 @@
+#include "common/timestamp.h"
+
+#include <QTest>
+
+using namespace zelu;
+
+class TestTimestamp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { qputenv("TZ", "Asia/Bangkok"); }
+    void isoText_data();
+    void isoText();
+    void parse_data();
+    void parse();
+    void millisTruncateTowardZero();
+};
+
+void TestTimestamp::isoText_data()
+{
+    QTest::addColumn<qint64>("micros");
+    QTest::addColumn<QString>("local");
+
+    // Bangkok is UTC+7 all year.
+    QTest::newRow("epoch") << qint64(0) << "1970-01-01T07:00:00.000";
+    QTest::newRow("millis only") << qint64(1'700'000'000'123'000) << "2023-11-15T05:13:20.123";
+    QTest::newRow("micros kept") << qint64(1'700'000'000'123'456) << "2023-11-15T05:13:20.123456";
+    QTest::newRow("before epoch") << qint64(-1'500) << "1970-01-01T06:59:59.998500";
+}
+
+void TestTimestamp::isoText()
+{
+    QFETCH(qint64, micros);
+    QFETCH(QString, local);
+    const Timestamp t = Timestamp::fromMicros(micros);
+    QCOMPARE(t.toIsoLocal(), local);
+    const auto back = Timestamp::parseIso(local);
+    QVERIFY(back.has_value());
+    QCOMPARE(back->micros(), micros);
+}
+
+void TestTimestamp::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("micros"); // -1: refused
+
+    QTest::newRow("utc Z") << "2024-01-02T03:04:05Z" << qint64(1704164645'000000);
+    QTest::newRow("offset") << "2024-01-02T10:04:05+07:00" << qint64(1704164645'000000);
+    QTest::newRow("local, space") << "2024-01-02 10:04:05" << qint64(1704164645'000000);
+    QTest::newRow("date only") << "2024-01-02" << qint64(1704128400'000000);
+    QTest::newRow("nanoseconds cut") << "2024-01-02T03:04:05.1234567Z" << qint64(1704164645'123456);
+    QTest::newRow("not a date") << "yesterday" << qint64(-1);
+    QTest::newRow("bad month") << "2024-13-02T00:00:00" << qint64(-1);
+}
+
+void TestTimestamp::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, micros);
+    const auto t = Timestamp::parseIso(text);
+    if (micros == -1) {
+        QVERIFY(!t.has_value());
+        return;
+    }
+    QVERIFY(t.has_value());
+    QCOMPARE(t->micros(), micros);
+}
+
+void TestTimestamp::millisTruncateTowardZero()
+{
+    QCOMPARE(Timestamp::fromMicros(-1500).millis(), qint64(-1));
+    QCOMPARE(Timestamp::fromMicros(1500).millis(), qint64(1));
+    QCOMPARE(Timestamp::fromMillis(42).micros(), qint64(42000));
+}
+
+QTEST_GUILESS_MAIN(TestTimestamp)
+#include "tst_timestamp.moc"
