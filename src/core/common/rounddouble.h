@@ -1,0 +1,14 @@
+#pragma once
+
+namespace zelu
+{
+
+// Rounds `value` to `places` decimals: the double-precision product of the value and 10 to the
+// power `places` is rounded to a whole number, halves away from zero, and divided back. The
+// product is not corrected for its binary representation, so 1.005 at two places gives 1.0
+// while 0.125 gives 0.13; amounts of saved bills depend on exactly this arithmetic.
+// A value whose product is not finite (NaN, infinity, or an overflow) is given back unchanged:
+// amounts typed by people are read through calcTextToNumber, which never yields one.
+double roundDouble(double value, int places);
+
+} // namespace zelu
