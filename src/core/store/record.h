@@ -90,6 +90,11 @@ private:
     std::size_t m_table = 0;
     std::size_t m_vtable = 0;
     int m_vtableSize = 0;
+    int m_tableSize = 0;
 };
+
+// Writes `id` into slot 0 of a finished record (the store does this when it assigns an id to a
+// new object). False when the record has no 8-byte field in slot 0.
+bool setRecordId(QByteArray &record, std::int64_t id);
 
 } // namespace zelu::store

@@ -1,0 +1,117 @@
+#pragma once
+
+// Inside of the store, shared by store.cpp and boxcore.cpp; not for use elsewhere.
+
+#include "model.h"
+#include "store.h"
+
+#include <lmdb.h>
+
+#include <QString>
+
+#include <exception>
+#include <map>
+#include <vector>
+
+namespace zelu::store
+{
+
+struct IndexInfo {
+    const PropertyDef *property = nullptr;
+    bool unique = false;
+    MDB_dbi dbi = 0;
+};
+
+// One box: its records keyed by id, and one LMDB database per index (hash of the folded text ->
+// ids, sorted duplicates).
+struct EntityInfo {
+    const EntityDef *def = nullptr;
+    MDB_dbi data = 0;
+    std::vector<IndexInfo> indexes;
+    std::vector<const PropertyDef *> byId; // by property id; null for retired ids
+    QByteArray sequenceKey;                // the meta key that holds the last id given out
+
+    const PropertyDef *property(int propertyId) const
+    {
+        return propertyId >= 0 && propertyId < static_cast<int>(byId.size())
+                   ? byId[static_cast<std::size_t>(propertyId)]
+                   : nullptr;
+    }
+};
+
+Error mdbError(int rc, const QString &what);
+Error exceptionError(const std::exception_ptr &e);
+
+struct Store::Impl {
+    QString directory;
+    MDB_env *env = nullptr;
+    MDB_dbi meta = 0;
+    std::map<int, EntityInfo> entities;
+    std::vector<MDB_txn *> writeStack; // outermost first; the last one takes every call
+    MDB_txn *readTxn = nullptr;        // kept and renewed, so a read costs no allocation
+    int readDepth = 0;
+
+    ~Impl();
+
+    const EntityInfo *entity(int entityId) const
+    {
+        const auto it = entities.find(entityId);
+        return it == entities.end() ? nullptr : &it->second;
+    }
+
+    // Runs f(txn) where it can read: the innermost write transaction when one is running,
+    // otherwise a read transaction. Exceptions thrown by f become errors.
+    template <class F> auto read(F &&f) -> decltype(f(static_cast<MDB_txn *>(nullptr)))
+    {
+        using R = decltype(f(static_cast<MDB_txn *>(nullptr)));
+        if (!writeStack.empty())
+            return guarded<R>(f, writeStack.back());
+        if (readDepth > 0)
+            return guarded<R>(f, readTxn);
+        const int rc = readTxn ? mdb_txn_renew(readTxn) : mdb_txn_begin(env, nullptr, MDB_RDONLY, &readTxn);
+        if (rc != MDB_SUCCESS)
+            return R(mdbError(rc, QStringLiteral("begin read")));
+        ++readDepth;
+        R r = guarded<R>(f, readTxn);
+        --readDepth;
+        mdb_txn_reset(readTxn);
+        return r;
+    }
+
+    // Runs f(txn) in a write transaction of its own, nested in the running one if any, and
+    // commits it when f succeeds; aborts it on a failed Result or an exception.
+    template <class F> auto write(F &&f) -> decltype(f(static_cast<MDB_txn *>(nullptr)))
+    {
+        using R = decltype(f(static_cast<MDB_txn *>(nullptr)));
+        if (readDepth > 0 && writeStack.empty())
+            return R(
+                makeError(QStringLiteral("store"), QStringLiteral("A write was started inside a read.")));
+        MDB_txn *txn = nullptr;
+        int rc = mdb_txn_begin(env, writeStack.empty() ? nullptr : writeStack.back(), 0, &txn);
+        if (rc != MDB_SUCCESS)
+            return R(mdbError(rc, QStringLiteral("begin write")));
+        writeStack.push_back(txn);
+        R r = guarded<R>(f, txn);
+        writeStack.pop_back();
+        if (!r) {
+            mdb_txn_abort(txn);
+            return r;
+        }
+        rc = mdb_txn_commit(txn);
+        if (rc != MDB_SUCCESS)
+            return R(mdbError(rc, QStringLiteral("commit")));
+        return r;
+    }
+
+private:
+    template <class R, class F> static R guarded(F &f, MDB_txn *txn)
+    {
+        try {
+            return f(txn);
+        } catch (...) {
+            return R(exceptionError(std::current_exception()));
+        }
+    }
+};
+
+} // namespace zelu::store
