@@ -1,0 +1,192 @@
+#include "httpcall.h"
+
+#include "common/log.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace zelu::cloud
+{
+
+QString failureKindName(FailureKind kind)
+{
+    switch (kind) {
+    case FailureKind::None:
+        return QStringLiteral("none");
+    case FailureKind::ConnectionTimeout:
+        return QStringLiteral("connection time-out");
+    case FailureKind::ReceiveTimeout:
+        return QStringLiteral("receive time-out");
+    case FailureKind::Cancelled:
+        return QStringLiteral("cancelled");
+    case FailureKind::BadCertificate:
+        return QStringLiteral("bad certificate");
+    case FailureKind::ConnectionError:
+        return QStringLiteral("connection error");
+    case FailureKind::TooLarge:
+        return QStringLiteral("reply too large");
+    case FailureKind::General:
+        break;
+    }
+    return QStringLiteral("general failure");
+}
+
+Timeouts &requestTimeouts()
+{
+    static Timeouts timeouts;
+    return timeouts;
+}
+
+QNetworkAccessManager *networkAccess()
+{
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        // Owned by the application object, so it goes before the event loop's resources do.
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    return manager;
+}
+
+namespace
+{
+
+FailureKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return FailureKind::BadCertificate;
+    case QNetworkReply::OperationCanceledError:
+        return FailureKind::Cancelled;
+    case QNetworkReply::TimeoutError:
+        return FailureKind::ReceiveTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return FailureKind::ConnectionError;
+    default:
+        return FailureKind::General;
+    }
+}
+
+} // namespace
+
+HttpCall::HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &body,
+                   const Timeouts &timeouts, qint64 maxBodyBytes)
+    : m_verb(verb), m_request(request), m_body(body), m_timeouts(timeouts), m_maxBodyBytes(maxBodyBytes)
+{
+    m_connectTimer.setSingleShot(true);
+    m_receiveTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] { stopWith(FailureKind::ConnectionTimeout); });
+    connect(&m_receiveTimer, &QTimer::timeout, this, [this] { stopWith(FailureKind::ReceiveTimeout); });
+}
+
+HttpCall::~HttpCall()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void HttpCall::start()
+{
+    Q_ASSERT(!m_reply && !m_done);
+    QNetworkAccessManager *manager = networkAccess();
+    m_reply = m_verb == Verb::Get ? manager->get(m_request) : manager->post(m_request, m_body);
+
+    // Until the request is on the wire the connect time-out runs; from then on every sign of
+    // life of the reply restarts the receive time-out.
+    m_connectTimer.start(m_timeouts.connectMs);
+    const auto alive = [this] {
+        m_connectTimer.stop();
+        m_receiveTimer.start(m_timeouts.receiveMs);
+    };
+    connect(m_reply, &QNetworkReply::requestSent, this, alive);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, alive);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this, alive](qint64 received, qint64) {
+        alive();
+        if (m_maxBodyBytes >= 0 && received > m_maxBodyBytes)
+            stopWith(FailureKind::TooLarge);
+    });
+    connect(m_reply, &QNetworkReply::sslErrors, this, [](const QList<QSslError> &errors) {
+        for (const QSslError &e : errors)
+            qCWarning(lcCloud).noquote() << "certificate not accepted:" << e.errorString();
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &HttpCall::onFinished);
+}
+
+void HttpCall::cancel()
+{
+    stopWith(FailureKind::Cancelled);
+}
+
+void HttpCall::stopWith(FailureKind kind)
+{
+    if (m_done || m_stoppedBy != FailureKind::None)
+        return;
+    m_stoppedBy = kind;
+    m_connectTimer.stop();
+    m_receiveTimer.stop();
+    if (m_reply)
+        m_reply->abort(); // finished() follows, and onFinished reports m_stoppedBy
+    else
+        finish(HttpReply{kind, 0, {}, failureKindName(kind)});
+}
+
+void HttpCall::onFinished()
+{
+    m_connectTimer.stop();
+    m_receiveTimer.stop();
+    HttpReply out;
+    QNetworkReply *reply = m_reply;
+    if (m_stoppedBy != FailureKind::None) {
+        out.failure = m_stoppedBy;
+        out.clientMessage = failureKindName(m_stoppedBy);
+    } else {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() > 0) {
+            out.status = status.toInt();
+            out.body = reply->readAll();
+            if (m_maxBodyBytes >= 0 && out.body.size() > m_maxBodyBytes) {
+                out = HttpReply{FailureKind::TooLarge, 0, {}, failureKindName(FailureKind::TooLarge)};
+            }
+        } else {
+            out.failure = kindOf(reply->error());
+            out.clientMessage = reply->errorString();
+        }
+    }
+    m_reply = nullptr;
+    reply->deleteLater();
+    finish(out);
+}
+
+void HttpCall::finish(const HttpReply &reply)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    Q_EMIT finished(reply);
+    deleteLater();
+}
+
+void HttpCall::send(Verb verb, const QNetworkRequest &request, const QByteArray &body, QObject *context,
+                    std::function<void(const HttpReply &)> done, const Timeouts &timeouts,
+                    qint64 maxBodyBytes)
+{
+    auto *call = new HttpCall(verb, request, body, timeouts, maxBodyBytes);
+    QObject::connect(call, &HttpCall::finished, context,
+                     [done = std::move(done)](const HttpReply &reply) { done(reply); });
+    call->start();
+}
+
+} // namespace zelu::cloud

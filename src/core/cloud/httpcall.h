@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace zelu::cloud
+{
+
+// How a request ended when no usable reply arrived, as the layers above tell failures apart.
+enum class FailureKind {
+    None,              // a reply with a status arrived (its status may still be an error)
+    ConnectionTimeout, // no connection within the connect time-out
+    ReceiveTimeout,    // no reply data within the receive time-out
+    Cancelled,
+    BadCertificate,  // the server's certificate did not verify
+    ConnectionError, // refused, unreachable, host not found, closed early
+    TooLarge,        // the body passed the call's size limit
+    General,         // anything else; clientMessage says what
+};
+
+QString failureKindName(FailureKind kind);
+
+struct Timeouts {
+    int connectMs = 20000;
+    int receiveMs = 30000;
+};
+
+// The time-outs every back-office request uses. Tests shorten them.
+Timeouts &requestTimeouts();
+
+// What came back from one request.
+struct HttpReply {
+    FailureKind failure = FailureKind::None;
+    int status = 0; // 0 when no reply arrived
+    QByteArray body;
+    QString clientMessage; // the network layer's own words for a failure
+
+    bool arrived() const { return failure == FailureKind::None && status > 0; }
+    bool isSuccessStatus() const { return arrived() && status >= 200 && status <= 299; }
+};
+
+// The process-wide network access of the UI thread. Certificates are verified the ordinary way;
+// nothing in the terminal ever ignores an SSL error.
+QNetworkAccessManager *networkAccess();
+
+// One outgoing request: owns its reply, watches the connect and the receive time-outs and emits
+// finished() exactly once, after which it deletes itself.
+class HttpCall : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Verb { Get, Post };
+
+    HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &body = {},
+             const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = -1);
+    ~HttpCall() override;
+
+    void start();
+    void cancel();
+
+    // Starts a request and hands its reply to `done` on `context`; nothing is called when
+    // `context` is gone by then.
+    static void send(Verb verb, const QNetworkRequest &request, const QByteArray &body, QObject *context,
+                     std::function<void(const HttpReply &)> done,
+                     const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = -1);
+
+Q_SIGNALS:
+    void finished(const zelu::cloud::HttpReply &reply);
+
+private:
+    void onFinished();
+    void stopWith(FailureKind kind);
+    void finish(const HttpReply &reply);
+
+    Verb m_verb;
+    QNetworkRequest m_request;
+    QByteArray m_body;
+    Timeouts m_timeouts;
+    qint64 m_maxBodyBytes;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_connectTimer;
+    QTimer m_receiveTimer;
+    FailureKind m_stoppedBy = FailureKind::None;
+    bool m_done = false;
+};
+
+} // namespace zelu::cloud

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "standindata.h"
+
+#include "common/json.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <memory>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace zelu::standin
+{
+
+// One request as it reached the stand-in.
+struct RecordedRequest {
+    QByteArray method;    // "GET", "POST"
+    QByteArray rawPath;   // the path exactly as sent, percent-encoding kept
+    QStringList segments; // the path's segments, each decoded
+    QUrlQuery query;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QString path() const { return QLatin1Char('/') + segments.join(QLatin1Char('/')); }
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    Json toJson() const;
+};
+
+// A way a route misbehaves on demand.
+struct Fault {
+    enum class Body { Unchanged, Malformed, SuccessFalse, ErrorMember, Raw };
+    int status = 0;  // 0 keeps the route's own status
+    int delayMs = 0; // the answer waits this long
+    Body body = Body::Unchanged;
+    QByteArray raw; // the whole body, for Body::Raw
+    int times = -1; // how many requests it applies to; -1 every one
+
+    static Result<Fault> fromJson(const Json &j);
+};
+
+// The stand-in back office: every route the terminal calls, answered from the sample data, on
+// 127.0.0.1. It records every request (tests read them, GETs included, for their headers) and
+// lets a test make any route answer with a chosen status, a delay or a broken body, in process
+// through setFault() or from outside through the control routes:
+//   POST /__control/fault    {"method": "GET", "path": "/profileshop" (a trailing * matches a
+//                             prefix), "status": 500, "delayMs": 0, "body": "malformed" |
+//                             "success_false" | "error" | "raw", "raw": "...", "times": -1}
+//   POST /__control/reset    faults and records cleared, sample data read again
+//   GET  /__control/requests every recorded request; /__control/posts only the POSTs
+class BackofficeStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BackofficeStandIn(QString dataDir = StandInData::defaultDir(), QObject *parent = nullptr);
+    ~BackofficeStandIn() override;
+
+    // Reads the sample data and listens; port 0 picks a free port.
+    VoidResult listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;
+
+    void setFault(const QByteArray &method, const QString &pathPattern, const Fault &fault);
+    void clearFaults();
+    VoidResult reset();
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    QList<RecordedRequest> posts() const;
+    QList<RecordedRequest> requestsTo(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // The sample data in force; a test may change it before the terminal asks.
+    StandInData &data() { return m_data; }
+
+private:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+    };
+    struct FaultRule {
+        QByteArray method;
+        QString pattern;
+        Fault fault;
+    };
+
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    Answer control(const RecordedRequest &request);
+    Answer route(const RecordedRequest &request);
+    Answer applyFault(const Fault &fault, Answer answer) const;
+    std::optional<Fault> takeFault(const RecordedRequest &request);
+
+    Answer json(const Json &value, int status = 200) const;
+    Answer envelope(const Json &data) const;
+    Answer refusal(int status, const QString &message) const;
+
+    Answer shopById(const QString &id) const;
+    Answer posSetting(const QString &deviceId) const;
+    Answer changePassword(const RecordedRequest &request);
+    Answer selectShop(const RecordedRequest &request);
+    Answer members(const RecordedRequest &request) const;
+    Answer image(const QString &name) const;
+
+    QString m_dataDir;
+    StandInData m_data;
+    std::unique_ptr<QHttpServer> m_server;
+    quint16 m_port = 0;
+    QList<RecordedRequest> m_requests;
+    QList<FaultRule> m_faults;
+};
+
+} // namespace zelu::standin

@@ -1,0 +1,44 @@
+// zelu-backoffice-standin: the stand-in back office for the demo and for tests.
+//   zelu-backoffice-standin [--port N] [--data DIR]
+// Prints "listening 127.0.0.1:PORT" as its first line once it accepts requests.
+
+#include "backofficestandin.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelu-backoffice-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in back office on 127.0.0.1"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free one)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the sample data."),
+                                        QStringLiteral("dir"), zelu::standin::StandInData::defaultDir());
+    parser.addOption(portOption);
+    parser.addOption(dataOption);
+    parser.process(app);
+
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!portOk || port > 65535) {
+        err << "zelu-backoffice-standin: --port wants a number from 0 to 65535\n";
+        return 2;
+    }
+
+    zelu::standin::BackofficeStandIn standIn(parser.value(dataOption));
+    if (auto listening = standIn.listen(QHostAddress::LocalHost, quint16(port)); !listening.ok()) {
+        err << "zelu-backoffice-standin: " << listening.error().toString() << '\n';
+        return 1;
+    }
+    out << "listening 127.0.0.1:" << standIn.port() << Qt::endl;
+    return app.exec();
+}
