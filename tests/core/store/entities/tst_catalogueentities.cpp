@@ -1,0 +1,417 @@
+#include "store/entities/kitchenobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/entities/productbarcodestatusobjectboxstruct.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/entities/walletobjectboxstruct.h"
+
+#include <QTest>
+
+using namespace zelu;
+
+namespace
+{
+
+template <typename T>
+QByteArray recordOf(const T &object, int lastPropertyId, std::int64_t *returned = nullptr)
+{
+    store::RecordBuilder builder(lastPropertyId);
+    const std::int64_t id = store::Binding<T>::write(object, builder);
+    if (returned)
+        *returned = id;
+    return builder.finish();
+}
+
+template <typename T> T readBack(const QByteArray &bytes)
+{
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    return store::Binding<T>::read(view);
+}
+
+// Golden texts write the escaped quote of a JSON text inside JSON as ` to stay readable.
+QByteArray golden(const char *text)
+{
+    return QByteArray(text).replace('`', "\\\"");
+}
+
+Json without(Json o, const std::string &key)
+{
+    o.erase(key);
+    return o;
+}
+
+ProductBarcodeObjectBoxStruct latte()
+{
+    return {.id = 11,
+            .barcode = QStringLiteral("885000111"),
+            .names = QStringLiteral(R"([{"code":"th","name":"ลาเต้เย็น"},{"code":"en","name":"Iced latte"}])"),
+            .name_all = QStringLiteral("ลาเต้เย็น Iced latte"),
+            .guid_fixed = QStringLiteral("pb-guid-11"),
+            .item_guid = QString(),
+            .descriptions = QString(),
+            .item_code = QStringLiteral("LATTE"),
+            .item_unit_code = QStringLiteral("CUP"),
+            .unit_code = QStringLiteral("CUP"),
+            .unit_names = QStringLiteral(R"([{"code":"th","name":"แก้ว"}])"),
+            .prices = QStringLiteral(R"([{"keynumber":1,"price":65.0}])"),
+            .new_line = 0,
+            .product_count = 2,
+            .options_json = QStringLiteral("null"),
+            .images_url = QStringLiteral("https://cdn.example.com/latte.png"),
+            .image_or_color = true,
+            .color_select = QStringLiteral("brown"),
+            .color_select_hex = QStringLiteral("#8B4513"),
+            .vat_type = 1,
+            .isalacarte = true,
+            .is_except_vat = false,
+            .ordertypes = QString(),
+            .issplitunitprint = true,
+            .food_type = 1,
+            .is_resterant_use_stock = true};
+}
+
+const char *const kLatteJson =
+    R"({"id":11,"barcode":"885000111",)"
+    R"("names":"[{`code`:`th`,`name`:`ลาเต้เย็น`},{`code`:`en`,`name`:`Iced latte`}]",)"
+    R"("name_all":"ลาเต้เย็น Iced latte","guid_fixed":"pb-guid-11","item_guid":"","descriptions":"",)"
+    R"("item_code":"LATTE","item_unit_code":"CUP","unit_code":"CUP",)"
+    R"("unit_names":"[{`code`:`th`,`name`:`แก้ว`}]","prices":"[{`keynumber`:1,`price`:65.0}]",)"
+    R"("new_line":0,"product_count":2.0,"options_json":"null","images_url":"https://cdn.example.com/latte.png",)"
+    R"("image_or_color":true,"color_select":"brown","color_select_hex":"#8B4513","vat_type":1,"isalacarte":true,)"
+    R"("is_except_vat":false,"ordertypes":"","issplitunitprint":true,"food_type":1,"is_resterant_use_stock":true})";
+
+ProductBarcodeStatusObjectBoxStruct latteStock()
+{
+    return {.id = 4,
+            .barcode = QStringLiteral("885000111"),
+            .orderStatus = 0,
+            .orderAutoStock = true,
+            .orderDisable = true,
+            .qtyStart = 5,
+            .qtyBalance = 3.5,
+            .qtyMin = 1};
+}
+
+const char *const kLatteStockJson =
+    R"({"id":4,"barcode":"885000111","orderStatus":0,"orderAutoStock":true,"orderDisable":true,)"
+    R"("qtyStart":5.0,"qtyBalance":3.5,"qtyMin":1.0})";
+
+ProductCategoryObjectBoxStruct drinks()
+{
+    return {.id = 6,
+            .guid_fixed = QStringLiteral("cat-drinks"),
+            .parent_guid_fixed = QString(),
+            .names = QStringLiteral(R"([{"code":"th","name":"เครื่องดื่ม"}])"),
+            .image_url = QString(),
+            .use_image_or_color = false,
+            .colorselect = QStringLiteral("blue"),
+            .colorselecthex = QStringLiteral("#0000FF"),
+            .codelist = QStringLiteral("null"),
+            .xorder = 2,
+            .category_count = 3};
+}
+
+const char *const kDrinksJson =
+    R"({"id":6,"guid_fixed":"cat-drinks","parent_guid_fixed":"",)"
+    R"("names":"[{`code`:`th`,`name`:`เครื่องดื่ม`}]","image_url":"","use_image_or_color":false,)"
+    R"("colorselect":"blue","colorselecthex":"#0000FF","codelist":"null","xorder":2,"category_count":3})";
+
+KitchenObjectBoxStruct barKitchen()
+{
+    return {.id = 9,
+            .guidfixed = QStringLiteral("kit-bar"),
+            .code = QStringLiteral("K02"),
+            .names = QStringLiteral(R"([{"code":"th","name":"บาร์น้ำ"}])"),
+            .products = {QStringLiteral("885000111"), QStringLiteral("885000222")},
+            .zones = {}};
+}
+
+const char *const kBarKitchenJson =
+    R"({"id":9,"guidfixed":"kit-bar","code":"K02","names":"[{`code`:`th`,`name`:`บาร์น้ำ`}]",)"
+    R"("products":["885000111","885000222"],"zones":[]})";
+
+WalletObjectBoxStruct truemoney()
+{
+    return {.id = 1,
+            .code = QStringLiteral("TMN"),
+            .guid_fixed = QStringLiteral("wallet-1"),
+            .bookbankcode = QStringLiteral("BB-9"),
+            .bookbankname = QStringLiteral("บัญชีร้าน"),
+            .countrycode = QStringLiteral("TH"),
+            .feerate = 1.5,
+            .names = QStringLiteral(R"([{"code":"th","name":"ทรูมันนี่"}])"),
+            .paymentcode = QStringLiteral("P-TMN"),
+            .paymentlogo = QStringLiteral("https://cdn.example.com/tmn.png"),
+            .paymenttype = 2,
+            .wallettype = 1};
+}
+
+const char *const kTruemoneyJson =
+    R"({"id":1,"code":"TMN","guid_fixed":"wallet-1","bookbankcode":"BB-9","bookbankname":"บัญชีร้าน",)"
+    R"("countrycode":"TH","feerate":1.5,"names":"[{`code`:`th`,`name`:`ทรูมันนี่`}]","paymentcode":"P-TMN",)"
+    R"("paymentlogo":"https://cdn.example.com/tmn.png","paymenttype":2,"wallettype":1})";
+
+// The JSON form, the reader and the record binding of one entity behind one set of calls, so
+// that the tables below can cover the five entities alike.
+struct EntityProbe {
+    int lastPropertyId;
+    Json sample;
+    std::function<std::optional<Error>(const Json &)> readJson;
+    std::function<bool(const Json &)> jsonRoundTrips;
+    std::function<bool()> recordRoundTrips;
+};
+
+template <typename T> EntityProbe probe(const T &sample, int lastPropertyId)
+{
+    return {lastPropertyId, sample.toJson(),
+            [](const Json &doc) -> std::optional<Error> {
+                const auto r = T::fromJson(doc);
+                return r.ok() ? std::nullopt : std::optional<Error>(r.error());
+            },
+            [sample](const Json &doc) {
+                const auto r = T::fromJson(doc);
+                return r.ok() && *r == sample;
+            },
+            [sample, lastPropertyId] { return readBack<T>(recordOf(sample, lastPropertyId)) == sample; }};
+}
+
+EntityProbe probeFor(const QString &entity)
+{
+    if (entity == QLatin1String("product"))
+        return probe(latte(), 28);
+    if (entity == QLatin1String("stock"))
+        return probe(latteStock(), 8);
+    if (entity == QLatin1String("category"))
+        return probe(drinks(), 11);
+    if (entity == QLatin1String("kitchen"))
+        return probe(barKitchen(), 6);
+    return probe(truemoney(), 12);
+}
+
+const QStringList kEntities{QStringLiteral("product"), QStringLiteral("stock"), QStringLiteral("category"),
+                            QStringLiteral("kitchen"), QStringLiteral("wallet")};
+
+} // namespace
+
+class TestCatalogueEntities : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void jsonIsGolden_data();
+    void jsonIsGolden();
+    void roundTrips_data();
+    void roundTrips();
+    void requiredKeys_data();
+    void requiredKeys();
+
+    void bindingsCarryTheirEntityIds();
+    void productRecordLeavesRetiredSlotsEmpty_data();
+    void productRecordLeavesRetiredSlotsEmpty();
+    void productReaderIgnoresRetiredSlots();
+    void writerReturnsTheIdAndKeepsTheObject();
+    void stockRecordKeepsNegativeBalanceAndFlags();
+    void stockReaderTakesNumbersOfAnyKind();
+    void kitchenRecordWithShortVtable();
+    void categoryKeepsThaiNamesAndNullCodelist();
+};
+
+void TestCatalogueEntities::jsonIsGolden_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("golden");
+    QTest::newRow("product") << json::dump(latte().toJson()) << golden(kLatteJson);
+    QTest::newRow("stock") << json::dump(latteStock().toJson()) << golden(kLatteStockJson);
+    QTest::newRow("category") << json::dump(drinks().toJson()) << golden(kDrinksJson);
+    QTest::newRow("kitchen") << json::dump(barKitchen().toJson()) << golden(kBarKitchenJson);
+    QTest::newRow("wallet") << json::dump(truemoney().toJson()) << golden(kTruemoneyJson);
+}
+
+void TestCatalogueEntities::jsonIsGolden()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, golden);
+    QCOMPARE(written, golden);
+}
+
+void TestCatalogueEntities::roundTrips_data()
+{
+    QTest::addColumn<QString>("entity");
+    for (const QString &e : kEntities)
+        QTest::newRow(qPrintable(e)) << e;
+}
+
+void TestCatalogueEntities::roundTrips()
+{
+    QFETCH(QString, entity);
+    const EntityProbe p = probeFor(entity);
+    QVERIFY(p.jsonRoundTrips(p.sample));
+    QVERIFY(p.jsonRoundTrips(json::parse(json::dump(p.sample)).value()));
+    QVERIFY(p.recordRoundTrips());
+}
+
+void TestCatalogueEntities::requiredKeys_data()
+{
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("key");
+    for (const QString &entity : kEntities) {
+        const Json full = probeFor(entity).sample;
+        for (auto it = full.begin(); it != full.end(); ++it) {
+            QTest::addRow("%s without %s", qPrintable(entity), it.key().c_str())
+                << entity << json::dump(without(full, it.key())) << QString::fromStdString(it.key());
+            Json nulled = full;
+            nulled[it.key()] = nullptr;
+            QTest::addRow("%s with null %s", qPrintable(entity), it.key().c_str())
+                << entity << json::dump(nulled) << QString::fromStdString(it.key());
+        }
+    }
+    auto set = [&](const char *row, const QString &entity, const std::string &key, Json value) {
+        Json changed = probeFor(entity).sample;
+        changed[key] = std::move(value);
+        QTest::newRow(row) << entity << json::dump(changed) << QString::fromStdString(key);
+    };
+    set("stock orderStatus as 1.0", "stock", "orderStatus", 1.0);
+    set("stock id as 4.0", "stock", "id", 4.0);
+    set("stock qtyBalance as text", "stock", "qtyBalance", "3.5");
+    set("stock orderDisable as 0", "stock", "orderDisable", 0);
+    set("product options_json as a list", "product", "options_json", Json::array());
+    set("product food_type as 1.0", "product", "food_type", 1.0);
+    set("category xorder as text", "category", "xorder", "2");
+    set("kitchen zones as text", "kitchen", "zones", "A");
+    set("kitchen products holding a number", "kitchen", "products", Json::array({"885000111", 7}));
+    set("wallet feerate as flag", "wallet", "feerate", true);
+}
+
+void TestCatalogueEntities::requiredKeys()
+{
+    QFETCH(QString, entity);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, key);
+    const std::optional<Error> error = probeFor(entity).readJson(json::parse(document).value());
+    QVERIFY(error.has_value());
+    QVERIFY2(error->message.contains(QLatin1Char('"') + key + QLatin1Char('"')), qPrintable(error->message));
+}
+
+void TestCatalogueEntities::bindingsCarryTheirEntityIds()
+{
+    QCOMPARE(store::Binding<KitchenObjectBoxStruct>::entityId, 7);
+    QCOMPARE(store::Binding<ProductBarcodeObjectBoxStruct>::entityId, 12);
+    QCOMPARE(store::Binding<ProductBarcodeStatusObjectBoxStruct>::entityId, 13);
+    QCOMPARE(store::Binding<ProductCategoryObjectBoxStruct>::entityId, 14);
+    QCOMPARE(store::Binding<WalletObjectBoxStruct>::entityId, 19);
+}
+
+void TestCatalogueEntities::productRecordLeavesRetiredSlotsEmpty_data()
+{
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("full values") << false;
+    QTest::newRow("empty texts and false flags") << true;
+}
+
+void TestCatalogueEntities::productRecordLeavesRetiredSlotsEmpty()
+{
+    QFETCH(bool, blank);
+    const ProductBarcodeObjectBoxStruct product = blank ? ProductBarcodeObjectBoxStruct() : latte();
+    const QByteArray bytes = recordOf(product, 28);
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    QCOMPARE(view.vtableBytes(), 62);
+    QList<int> written;
+    for (int slot = 0; slot < 29; ++slot) {
+        if (view.vtableEntry(slot) != 0)
+            written.append(slot);
+    }
+    QList<int> expected;
+    for (int slot = 0; slot <= 24; ++slot)
+        expected.append(slot);
+    expected.append(27);
+    QCOMPARE(written, expected);
+    QCOMPARE(readBack<ProductBarcodeObjectBoxStruct>(bytes), product);
+}
+
+void TestCatalogueEntities::productReaderIgnoresRetiredSlots()
+{
+    // A record carrying values in the slots of the retired ids reads as one without them.
+    store::RecordBuilder builder(28);
+    store::Binding<ProductBarcodeObjectBoxStruct>::write(latte(), builder);
+    builder.addString(26, QStringLiteral("old property"));
+    builder.addLong(27, 77);
+    QCOMPARE(readBack<ProductBarcodeObjectBoxStruct>(builder.finish()), latte());
+}
+
+void TestCatalogueEntities::writerReturnsTheIdAndKeepsTheObject()
+{
+    std::int64_t returned = -1;
+    ProductBarcodeObjectBoxStruct fresh = latte();
+    fresh.id = 0;
+    const ProductBarcodeObjectBoxStruct before = fresh;
+    recordOf(fresh, 28, &returned);
+    QCOMPARE(returned, 0);
+    QCOMPARE(fresh, before);
+    recordOf(latte(), 28, &returned);
+    QCOMPARE(returned, 11);
+}
+
+void TestCatalogueEntities::stockRecordKeepsNegativeBalanceAndFlags()
+{
+    ProductBarcodeStatusObjectBoxStruct stock = latteStock();
+    stock.qtyBalance = -2.5;
+    const QByteArray bytes = recordOf(stock, 8);
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    QCOMPARE(view.vtableBytes(), 22);
+    QCOMPARE(view.getBool(4), true);
+    QCOMPARE(view.getBool(5), true);
+    QCOMPARE(view.vtableEntry(8), 0);
+    QCOMPARE(readBack<ProductBarcodeStatusObjectBoxStruct>(bytes).qtyBalance, -2.5);
+}
+
+void TestCatalogueEntities::stockReaderTakesNumbersOfAnyKind()
+{
+    const auto read = ProductBarcodeStatusObjectBoxStruct::fromJson(
+        json::parse(
+            QByteArray(R"({"barcode":"X1","orderStatus":3,"orderDisable":false,"orderAutoStock":true,)"
+                       R"("qtyStart":5,"qtyBalance":-1,"qtyMin":0.25,"id":12})"))
+            .value());
+    QVERIFY(read.ok());
+    QCOMPARE(read->qtyStart, 5.0);
+    QCOMPARE(read->qtyBalance, -1.0);
+    QCOMPARE(read->qtyMin, 0.25);
+    QCOMPARE(read->orderStatus, 3);
+    QCOMPARE(read->id, 12);
+    QCOMPARE(read->orderAutoStock, true);
+}
+
+void TestCatalogueEntities::kitchenRecordWithShortVtable()
+{
+    // An older record that ends before the zones slot: zones read as an empty list.
+    store::RecordBuilder builder(4);
+    builder.addLong(1, 9);
+    builder.addString(2, QStringLiteral("kit-bar"));
+    builder.addString(3, QStringLiteral("K02"));
+    builder.addString(4, QStringLiteral("บาร์"));
+    KitchenObjectBoxStruct back = readBack<KitchenObjectBoxStruct>(builder.finish());
+    QCOMPARE(back.id, 9);
+    QCOMPARE(back.names, QStringLiteral("บาร์"));
+    QCOMPARE(back.products, QStringList());
+    QCOMPARE(back.zones, QStringList());
+    back.zones.append(QStringLiteral("Z1"));
+    QCOMPARE(back.zones.size(), 1);
+
+    // An empty list is written, as a vector of length 0.
+    const QByteArray bytes = recordOf(barKitchen(), 6);
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    QVERIFY(view.has(6));
+    QCOMPARE(view.vtableBytes(), 18);
+}
+
+void TestCatalogueEntities::categoryKeepsThaiNamesAndNullCodelist()
+{
+    const ProductCategoryObjectBoxStruct back =
+        readBack<ProductCategoryObjectBoxStruct>(recordOf(drinks(), 11));
+    QCOMPARE(back.names, drinks().names);
+    QCOMPARE(back.codelist, QStringLiteral("null"));
+    QCOMPARE(back.parent_guid_fixed, QString());
+    const QByteArray bytes = recordOf(drinks(), 11);
+    QCOMPARE(store::RecordView(bytes.constData(), std::size_t(bytes.size())).vtableBytes(), 28);
+}
+
+QTEST_GUILESS_MAIN(TestCatalogueEntities)
+#include "tst_catalogueentities.moc"

@@ -1,0 +1,303 @@
+#include "store/entities/bankobjectboxstruct.h"
+#include "store/entities/buffetmodeobjectboxstruct.h"
+#include "store/entities/employeeobjectboxstruct.h"
+
+#include <QTest>
+
+using namespace zelu;
+
+namespace
+{
+
+template <typename T> QByteArray recordOf(const T &object, int lastPropertyId)
+{
+    store::RecordBuilder builder(lastPropertyId);
+    store::Binding<T>::write(object, builder);
+    return builder.finish();
+}
+
+template <typename T> T readBack(const QByteArray &bytes)
+{
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    return store::Binding<T>::read(view);
+}
+
+Json without(Json o, const std::string &key)
+{
+    o.erase(key);
+    return o;
+}
+
+// One employee whose password is set once for the whole test: hashing is deliberately slow.
+const EmployeeObjectBoxStruct &somchai()
+{
+    static const EmployeeObjectBoxStruct employee = [] {
+        EmployeeObjectBoxStruct e{.id = 3,
+                                  .guidfixed = QStringLiteral("emp-guid-0003"),
+                                  .code = QStringLiteral("E003"),
+                                  .email = QStringLiteral("somchai@example.com"),
+                                  .is_enabled = false,
+                                  .is_use_pos = true,
+                                  .name = QStringLiteral("สมชาย ขายดี"),
+                                  .profile_picture = QStringLiteral("https://cdn.example.com/e3.png")};
+        e.setPassword(QStringLiteral("Pass 1234"));
+        return e;
+    }();
+    return employee;
+}
+
+BankObjectBoxStruct kbank()
+{
+    return {.id = 8,
+            .guidfixed = QStringLiteral("bank-guid-8"),
+            .code = QStringLiteral("KBANK"),
+            .logo = QStringLiteral("https://cdn.example.com/kbank.png"),
+            .names = {QStringLiteral("กสิกรไทย"), QStringLiteral("Kasikorn"), QStringLiteral("开泰银行")}};
+}
+
+BuffetModeObjectBoxStruct buffet299()
+{
+    return {.id = 2,
+            .guid_fixed = QStringLiteral("bf-guid-2"),
+            .code = QStringLiteral("BF-299"),
+            .names = {QStringLiteral("บุฟเฟ่ต์ 299")},
+            .adult_price = 299,
+            .child_price = 149.5,
+            .max_minute = 120};
+}
+
+} // namespace
+
+class TestEmployeeBankBuffetEntities : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void passwordCheck_data();
+    void passwordCheck();
+    void passwordIsSaltedAndNeverInTheClear();
+    void damagedStoredHashMatchesNothing_data();
+    void damagedStoredHashMatchesNothing();
+    void employeeRecordKeepsHashAndFlags();
+    void employeeJsonIsGoldenAndRoundTrips();
+
+    void bankJsonIsGoldenAndRoundTrips();
+    void bankRecordKeepsNamesInOrder();
+    void buffetJsonIsGoldenAndRoundTrips();
+    void buffetRecordKeepsZeroValues();
+
+    void requiredKeys_data();
+    void requiredKeys();
+    void recordWithOnlyTheId();
+};
+
+void TestEmployeeBankBuffetEntities::passwordCheck_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right password") << QStringLiteral("Pass 1234") << true;
+    QTest::newRow("wrong password") << QStringLiteral("Pass 1235") << false;
+    QTest::newRow("other letter case") << QStringLiteral("pass 1234") << false;
+    QTest::newRow("trailing blank") << QStringLiteral("Pass 1234 ") << false;
+    QTest::newRow("prefix") << QStringLiteral("Pass 123") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("the stored hash itself") << somchai().pin_code << false;
+}
+
+void TestEmployeeBankBuffetEntities::passwordCheck()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QCOMPARE(somchai().checkPassword(typed), accepted);
+}
+
+void TestEmployeeBankBuffetEntities::passwordIsSaltedAndNeverInTheClear()
+{
+    const QString stored = somchai().pin_code;
+    QVERIFY(!stored.contains(QStringLiteral("1234")));
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(parts[0], QStringLiteral("pbkdf2-sha256"));
+    QCOMPARE(parts[1].toInt(), EmployeeObjectBoxStruct::kPasswordIterations);
+    QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
+    QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()).size(), 32);
+
+    // The same password twice gives two different hashes, both of which check.
+    EmployeeObjectBoxStruct other = somchai();
+    other.setPassword(QStringLiteral("Pass 1234"));
+    QVERIFY(other.pin_code != stored);
+    QVERIFY(other.checkPassword(QStringLiteral("Pass 1234")));
+
+    // No password set: nothing matches, the empty text included.
+    other.setPassword(QString());
+    QCOMPARE(other.pin_code, QString());
+    QVERIFY(!other.checkPassword(QString()));
+    QVERIFY(!other.checkPassword(QStringLiteral("Pass 1234")));
+}
+
+void TestEmployeeBankBuffetEntities::damagedStoredHashMatchesNothing_data()
+{
+    QTest::addColumn<QString>("stored");
+    const QStringList parts = somchai().pin_code.split(QLatin1Char('$'));
+    auto with = [&](int index, const QString &value) {
+        QStringList changed = parts;
+        changed[index] = value;
+        return changed.join(QLatin1Char('$'));
+    };
+    QTest::newRow("clear text stored") << QStringLiteral("Pass 1234");
+    QTest::newRow("other scheme") << with(0, QStringLiteral("pbkdf2-sha1"));
+    QTest::newRow("no iterations") << with(1, QStringLiteral("0"));
+    QTest::newRow("negative iterations") << with(1, QStringLiteral("-5"));
+    QTest::newRow("absurd iterations") << with(1, QStringLiteral("2000000000"));
+    QTest::newRow("other iterations")
+        << with(1, QString::number(EmployeeObjectBoxStruct::kPasswordIterations - 1));
+    QTest::newRow("salt not base64") << with(2, QStringLiteral("***"));
+    QTest::newRow("empty salt") << with(2, QString());
+    QTest::newRow("short hash") << with(3, QStringLiteral("AAAA"));
+    QTest::newRow("extra part") << parts.join(QLatin1Char('$')) + QStringLiteral("$x");
+}
+
+void TestEmployeeBankBuffetEntities::damagedStoredHashMatchesNothing()
+{
+    QFETCH(QString, stored);
+    EmployeeObjectBoxStruct e = somchai();
+    e.pin_code = stored;
+    QVERIFY(!e.checkPassword(QStringLiteral("Pass 1234")));
+}
+
+void TestEmployeeBankBuffetEntities::employeeRecordKeepsHashAndFlags()
+{
+    QCOMPARE(store::Binding<EmployeeObjectBoxStruct>::entityId, 5);
+    const QByteArray bytes = recordOf(somchai(), 9);
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    QCOMPARE(view.vtableBytes(), 4 + 2 * 10);
+    QVERIFY(view.has(5)); // is_enabled false is a 0 byte, not left out
+    QCOMPARE(view.getBool(5), false);
+    QCOMPARE(view.vtableEntry(9), 0);
+
+    const EmployeeObjectBoxStruct back = readBack<EmployeeObjectBoxStruct>(bytes);
+    QCOMPARE(back, somchai());
+    QVERIFY(back.checkPassword(QStringLiteral("Pass 1234")));
+    QVERIFY(!back.checkPassword(QStringLiteral("Pass 12345")));
+}
+
+void TestEmployeeBankBuffetEntities::employeeJsonIsGoldenAndRoundTrips()
+{
+    EmployeeObjectBoxStruct e = somchai();
+    e.pin_code = QStringLiteral("pbkdf2-sha256$100000$c2FsdA==$aGFzaA==");
+    const QByteArray golden(
+        R"({"id":3,"guidfixed":"emp-guid-0003","code":"E003","email":"somchai@example.com",)"
+        R"("is_enabled":false,"is_use_pos":true,"name":"สมชาย ขายดี",)"
+        R"("profile_picture":"https://cdn.example.com/e3.png",)"
+        R"("pin_code":"pbkdf2-sha256$100000$c2FsdA==$aGFzaA=="})");
+    QCOMPARE(json::dump(e.toJson()), golden);
+    QCOMPARE(*EmployeeObjectBoxStruct::fromJson(somchai().toJson()), somchai());
+}
+
+void TestEmployeeBankBuffetEntities::bankJsonIsGoldenAndRoundTrips()
+{
+    const QByteArray golden(
+        R"({"id":8,"guidfixed":"bank-guid-8","code":"KBANK",)"
+        R"("logo":"https://cdn.example.com/kbank.png","names":["กสิกรไทย","Kasikorn","开泰银行"]})");
+    QCOMPARE(json::dump(kbank().toJson()), golden);
+    QCOMPARE(*BankObjectBoxStruct::fromJson(kbank().toJson()), kbank());
+}
+
+void TestEmployeeBankBuffetEntities::bankRecordKeepsNamesInOrder()
+{
+    QCOMPARE(store::Binding<BankObjectBoxStruct>::entityId, 1);
+    const QByteArray bytes = recordOf(kbank(), 5);
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    QCOMPARE(view.vtableBytes(), 4 + 2 * 6);
+    QCOMPARE(readBack<BankObjectBoxStruct>(bytes), kbank());
+
+    const BankObjectBoxStruct noNames{.code = QStringLiteral("X")};
+    const QByteArray empty = recordOf(noNames, 5);
+    QVERIFY(store::RecordView(empty.constData(), std::size_t(empty.size())).has(5));
+    QCOMPARE(readBack<BankObjectBoxStruct>(empty), noNames);
+}
+
+void TestEmployeeBankBuffetEntities::buffetJsonIsGoldenAndRoundTrips()
+{
+    const QByteArray golden(R"({"id":2,"guid_fixed":"bf-guid-2","code":"BF-299","names":["บุฟเฟ่ต์ 299"],)"
+                            R"("adult_price":299.0,"child_price":149.5,"max_minute":120})");
+    QCOMPARE(json::dump(buffet299().toJson()), golden);
+    QCOMPARE(*BuffetModeObjectBoxStruct::fromJson(buffet299().toJson()), buffet299());
+}
+
+void TestEmployeeBankBuffetEntities::buffetRecordKeepsZeroValues()
+{
+    QCOMPARE(store::Binding<BuffetModeObjectBoxStruct>::entityId, 4);
+    QCOMPARE(readBack<BuffetModeObjectBoxStruct>(recordOf(buffet299(), 7)), buffet299());
+
+    const BuffetModeObjectBoxStruct free{.code = QStringLiteral("FREE")};
+    const QByteArray bytes = recordOf(free, 7);
+    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
+    QCOMPARE(view.vtableBytes(), 4 + 2 * 8);
+    QVERIFY(view.has(5)); // adult_price 0.0
+    QVERIFY(view.has(7)); // max_minute 0
+    QCOMPARE(view.vtableEntry(7), 0);
+    QCOMPARE(readBack<BuffetModeObjectBoxStruct>(bytes), free);
+}
+
+void TestEmployeeBankBuffetEntities::requiredKeys_data()
+{
+    QTest::addColumn<QString>("entity");
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("key");
+
+    const std::pair<QString, Json> samples[] = {{QStringLiteral("employee"), somchai().toJson()},
+                                                {QStringLiteral("bank"), kbank().toJson()},
+                                                {QStringLiteral("buffet"), buffet299().toJson()}};
+    for (const auto &[entity, full] : samples) {
+        for (auto it = full.begin(); it != full.end(); ++it)
+            QTest::addRow("%s without %s", qPrintable(entity), it.key().c_str())
+                << entity << json::dump(without(full, it.key())) << QString::fromStdString(it.key());
+    }
+    auto set = [&](const char *row, const QString &entity, Json full, const std::string &key, Json value) {
+        full[key] = std::move(value);
+        QTest::newRow(row) << entity << json::dump(full) << QString::fromStdString(key);
+    };
+    set("employee is_use_pos as 1", "employee", somchai().toJson(), "is_use_pos", 1);
+    set("employee id as text", "employee", somchai().toJson(), "id", "3");
+    set("bank names as text", "bank", kbank().toJson(), "names", "กสิกรไทย");
+    set("bank names holding a number", "bank", kbank().toJson(), "names", Json::array({"a", 1}));
+    set("buffet max_minute as 120.0", "buffet", buffet299().toJson(), "max_minute", 120.0);
+    set("buffet adult_price as text", "buffet", buffet299().toJson(), "adult_price", "299");
+}
+
+void TestEmployeeBankBuffetEntities::requiredKeys()
+{
+    QFETCH(QString, entity);
+    QFETCH(QByteArray, document);
+    QFETCH(QString, key);
+    const Json doc = json::parse(document).value();
+    std::optional<Error> error;
+    if (entity == QLatin1String("employee")) {
+        const auto r = EmployeeObjectBoxStruct::fromJson(doc);
+        if (!r)
+            error = r.error();
+    } else if (entity == QLatin1String("bank")) {
+        const auto r = BankObjectBoxStruct::fromJson(doc);
+        if (!r)
+            error = r.error();
+    } else {
+        const auto r = BuffetModeObjectBoxStruct::fromJson(doc);
+        if (!r)
+            error = r.error();
+    }
+    QVERIFY(error.has_value());
+    QVERIFY2(error->message.contains(QLatin1Char('"') + key + QLatin1Char('"')), qPrintable(error->message));
+}
+
+void TestEmployeeBankBuffetEntities::recordWithOnlyTheId()
+{
+    store::RecordBuilder builder(1);
+    builder.addLong(1, 41);
+    const QByteArray bytes = builder.finish();
+    QCOMPARE(readBack<EmployeeObjectBoxStruct>(bytes), EmployeeObjectBoxStruct{.id = 41});
+    QCOMPARE(readBack<BankObjectBoxStruct>(bytes), BankObjectBoxStruct{.id = 41});
+    QCOMPARE(readBack<BuffetModeObjectBoxStruct>(bytes), BuffetModeObjectBoxStruct{.id = 41});
+}
+
+QTEST_GUILESS_MAIN(TestEmployeeBankBuffetEntities)
+#include "tst_employeebankbuffetentities.moc"
