@@ -555,6 +555,14 @@ VoidResult registerExtraEntity(const EntityDef &def)
     return {};
 }
 
+std::vector<const EntityDef *> extraEntityList()
+{
+    std::vector<const EntityDef *> list;
+    for (const EntityDef &e : extraEntities())
+        list.push_back(&e);
+    return list;
+}
+
 std::uint64_t modelFingerprint()
 {
     // FNV-1a over every value that decides how records and indexes are laid out.

@@ -51,6 +51,9 @@ const PropertyDef *findProperty(int entityId, int propertyId);
 // for it. Names must be string literals (they are kept as pointers).
 VoidResult registerExtraEntity(const EntityDef &def);
 
+// The entities registered with registerExtraEntity(), in the order registered.
+std::vector<const EntityDef *> extraEntityList();
+
 // A fingerprint of the model's entities, property ids, types and indexes: a store written with
 // another fingerprint is not read by this program.
 std::uint64_t modelFingerprint();

@@ -95,7 +95,7 @@ Store::~Store()
     }
 }
 
-Result<std::unique_ptr<Store>> Store::open(const QString &directory)
+Result<std::unique_ptr<Store>> Store::open(const QString &directory, const StoreOptions &options)
 {
     if (directory.isEmpty() || !QDir().mkpath(directory))
         return makeError(QStringLiteral("store.open"),
@@ -109,7 +109,7 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory)
         return openError(rc, QStringLiteral("create environment"));
     }
     mdb_env_set_maxdbs(impl->env, kMaxDatabases);
-    mdb_env_set_mapsize(impl->env, kMapSize);
+    mdb_env_set_mapsize(impl->env, options.mapSize ? options.mapSize : kMapSize);
     // NOTLS: read transactions are kept and renewed by this one thread.
     rc = mdb_env_open(impl->env, QFile::encodeName(impl->directory).constData(), MDB_NOTLS, 0664);
     if (rc != MDB_SUCCESS)
@@ -173,12 +173,8 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory)
     std::vector<const EntityDef *> defs;
     for (const EntityDef &e : entityList())
         defs.push_back(&e);
-    for (int id = kLastEntityId + 1;; ++id) {
-        const EntityDef *e = findEntity(id);
-        if (!e)
-            break;
+    for (const EntityDef *e : extraEntityList())
         defs.push_back(e);
-    }
     for (const EntityDef *def : defs) {
         EntityInfo info;
         info.def = def;
@@ -208,7 +204,6 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory)
     rc = mdb_txn_commit(txn);
     if (rc != MDB_SUCCESS)
         return openError(rc, QStringLiteral("commit"));
-    qCDebug(lcStore) << "store opened in" << impl->directory;
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 

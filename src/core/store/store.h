@@ -5,11 +5,16 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 namespace zelu::store
 {
+
+struct StoreOptions {
+    std::size_t mapSize = 0; // the most the store may hold, in bytes; 0: 1 GiB (256 MiB on 32-bit)
+};
 
 // The terminal's object store: an LMDB environment in one directory, with one box per entity of
 // the model (and of any entity registered with registerExtraEntity() before opening). Records
@@ -20,7 +25,7 @@ public:
     // Opens (creating when missing) the store in `directory`. Errors: "store.open" (the
     // directory or environment cannot be opened), "store.corrupt" (the files are not a readable
     // store), "store.model" (written by a program with another model or format).
-    static Result<std::unique_ptr<Store>> open(const QString &directory);
+    static Result<std::unique_ptr<Store>> open(const QString &directory, const StoreOptions &options = {});
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;

@@ -1,0 +1,439 @@
+#include "store/store.h"
+#include "testentities.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace zelu;
+using namespace zelu::store;
+
+namespace
+{
+
+TestProduct product(const QString &barcode, const QString &name = QStringLiteral("item"),
+                    const QString &group = {})
+{
+    TestProduct p;
+    p.barcode = barcode;
+    p.name = name;
+    p.nameAll = name;
+    p.group = group;
+    p.price = 10.5;
+    p.qty = 1;
+    p.tags = {QStringLiteral("a")};
+    p.updated = Timestamp::fromMillis(1000);
+    return p;
+}
+
+QStringList barcodes(Box<TestProduct> box)
+{
+    QStringList out;
+    const std::vector<TestProduct> all = box.getAll().value();
+    for (const TestProduct &p : all)
+        out << p.barcode;
+    return out;
+}
+
+} // namespace
+
+class TestBox : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Store> m_store;
+    Box<TestProduct> box() { return m_store->box<TestProduct>(); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void putAssignsIdsAndReplaces();
+    void putModes_data();
+    void putModes();
+    void getManyRemoveAndCount();
+    void uniqueIndex_data();
+    void uniqueIndex();
+    void uniqueViolationInPutMany();
+    void uniqueViolationInTransaction();
+    void abortedTransactionLeavesNothing();
+    void nestedTransactions();
+    void readsInsideTransactionSeeItsWrites();
+    void dataSurvivesReopening();
+    void brokenRecordIsAnError();
+    void fullStoreLosesNothing();
+    void removeAllObjectsEmptiesEveryBox();
+};
+
+void TestBox::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(testentities::registerTestEntities());
+}
+
+void TestBox::init()
+{
+    const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
+                                        QString::fromLatin1(QTest::currentDataTag()));
+    auto opened = Store::open(path);
+    QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
+    m_store = std::move(opened.value());
+}
+
+void TestBox::cleanup()
+{
+    m_store.reset();
+}
+
+void TestBox::putAssignsIdsAndReplaces()
+{
+    TestProduct a = product(QStringLiteral("A1"), QStringLiteral("กาแฟ"));
+    TestProduct b = product(QStringLiteral("B1"));
+    QCOMPARE(box().put(a).value(), 1);
+    QCOMPARE(a.id, 1);
+    QCOMPARE(box().put(b).value(), 2);
+
+    a.name = QStringLiteral("ชาเย็น");
+    a.tags.clear();
+    QCOMPARE(box().put(a).value(), 1); // a replace, not a new object
+    QCOMPARE(box().count().value(), 2);
+    const TestProduct back = box().get(1).value().value();
+    QCOMPARE(back.id, 1);
+    QCOMPARE(back.name, QStringLiteral("ชาเย็น"));
+    QCOMPARE(back.tags, QStringList());
+    QCOMPARE(back.price, 10.5);
+    QCOMPARE(back.updated, Timestamp::fromMillis(1000));
+    QVERIFY(!box().get(3).value().has_value());
+
+    // Removing the newest object does not give its id out again.
+    QVERIFY(box().remove(2).value());
+    TestProduct c = product(QStringLiteral("C1"));
+    QCOMPARE(box().put(c).value(), 3);
+}
+
+void TestBox::putModes_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("error"); // empty: succeeds
+    QTest::addColumn<qint64>("storedId");
+
+    // Object 1 is stored beforehand.
+    QTest::newRow("put new") << qint64(0) << int(PutMode::Put) << QString() << qint64(2);
+    QTest::newRow("put stored") << qint64(1) << int(PutMode::Put) << QString() << qint64(1);
+    QTest::newRow("put chosen id") << qint64(50) << int(PutMode::Put) << QString() << qint64(50);
+    QTest::newRow("insert new") << qint64(0) << int(PutMode::Insert) << QString() << qint64(2);
+    QTest::newRow("insert chosen id") << qint64(7) << int(PutMode::Insert) << QString() << qint64(7);
+    QTest::newRow("insert stored") << qint64(1) << int(PutMode::Insert) << QStringLiteral("store.exists")
+                                   << qint64(0);
+    QTest::newRow("update stored") << qint64(1) << int(PutMode::Update) << QString() << qint64(1);
+    QTest::newRow("update missing") << qint64(9) << int(PutMode::Update) << QStringLiteral("store.notFound")
+                                    << qint64(0);
+    QTest::newRow("update new") << qint64(0) << int(PutMode::Update) << QStringLiteral("store.notFound")
+                                << qint64(0);
+    QTest::newRow("negative id") << qint64(-3) << int(PutMode::Put) << QStringLiteral("store.id")
+                                 << qint64(0);
+}
+
+void TestBox::putModes()
+{
+    QFETCH(qint64, id);
+    QFETCH(int, mode);
+    QFETCH(QString, error);
+    QFETCH(qint64, storedId);
+
+    TestProduct first = product(QStringLiteral("FIRST"));
+    QVERIFY(box().put(first).ok());
+
+    TestProduct p = product(QStringLiteral("SECOND"));
+    p.id = id;
+    const Result<std::int64_t> r = box().put(p, PutMode(mode));
+    if (!error.isEmpty()) {
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().code, error);
+        QCOMPARE(p.id, id); // untouched
+        QCOMPARE(box().count().value(), 1);
+        QCOMPARE(box().get(1).value()->barcode, QStringLiteral("FIRST"));
+        return;
+    }
+    QCOMPARE(r.value(), storedId);
+    QCOMPARE(p.id, storedId);
+    QCOMPARE(box().get(storedId).value()->barcode, QStringLiteral("SECOND"));
+    // The next new id follows the highest id ever stored.
+    TestProduct next = product(QStringLiteral("NEXT"));
+    QCOMPARE(box().put(next).value(), std::max<qint64>(storedId, 1) + 1);
+}
+
+void TestBox::getManyRemoveAndCount()
+{
+    std::vector<TestProduct> items{product(QStringLiteral("A")), product(QStringLiteral("B")),
+                                   product(QStringLiteral("C"))};
+    QVERIFY(box().putMany(items).ok());
+    QCOMPARE(items[2].id, 3);
+
+    const auto many = box().getMany({3, 9, 1}).value();
+    QCOMPARE(many.size(), std::size_t(3));
+    QCOMPARE(many[0]->barcode, QStringLiteral("C"));
+    QVERIFY(!many[1].has_value());
+    QCOMPARE(many[2]->barcode, QStringLiteral("A"));
+
+    QCOMPARE(box().removeMany({1, 9, 3}).value(), 2);
+    QVERIFY(!box().remove(1).value());
+    QCOMPARE(barcodes(box()), QStringList{QStringLiteral("B")});
+
+    // A removed object's unique value is free again.
+    TestProduct again = product(QStringLiteral("a"));
+    QVERIFY(box().put(again).ok());
+    QCOMPARE(box().removeAll().value(), 2);
+    QCOMPARE(box().count().value(), 0);
+    TestProduct afterAll = product(QStringLiteral("B"));
+    QVERIFY(box().put(afterAll).ok());
+}
+
+void TestBox::uniqueIndex_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("same") << QStringLiteral("8850001") << QStringLiteral("8850001") << true;
+    QTest::newRow("other case") << QStringLiteral("abc") << QStringLiteral("ABC") << true;
+    QTest::newRow("non-ascii case") << QStringLiteral("ÄPFEL") << QStringLiteral("äpfel") << true;
+    QTest::newRow("thai") << QStringLiteral("กาแฟ") << QStringLiteral("กาแฟ") << true;
+    QTest::newRow("empty twice") << QString() << QString() << true;
+    QTest::newRow("different") << QStringLiteral("abc") << QStringLiteral("abd") << false;
+    QTest::newRow("prefix") << QStringLiteral("abc") << QStringLiteral("abcd") << false;
+}
+
+// A new object with a held value is refused and nothing changes; the holder itself may be put
+// again unchanged or with a new value, and the old value is then free.
+void TestBox::uniqueIndex()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, candidate);
+    QFETCH(bool, refused);
+
+    TestProduct holder = product(stored, QStringLiteral("holder"));
+    QVERIFY(box().put(holder).ok());
+    QVERIFY(box().put(holder).ok()); // its own unchanged value: an update
+
+    TestProduct other = product(candidate, QStringLiteral("other"));
+    const Result<std::int64_t> r = box().put(other);
+    QCOMPARE(!r.ok(), refused);
+    if (!refused) {
+        QCOMPARE(box().count().value(), 2);
+        // Moving the holder onto the other's value is refused as well.
+        holder.barcode = candidate;
+        QCOMPARE(box().put(holder).error().code, QStringLiteral("store.unique"));
+        QCOMPARE(box().get(holder.id).value()->barcode, stored);
+        return;
+    }
+    QCOMPARE(r.error().code, QStringLiteral("store.unique"));
+    QCOMPARE(other.id, 0);
+    QCOMPARE(box().count().value(), 1);
+    QCOMPARE(box().get(holder.id).value()->name, QStringLiteral("holder"));
+
+    holder.barcode = QStringLiteral("moved");
+    QVERIFY(box().put(holder).ok());
+    QVERIFY(box().put(other).ok()); // the value is free now
+    QCOMPARE(box().count().value(), 2);
+}
+
+void TestBox::uniqueViolationInPutMany()
+{
+    TestProduct stored = product(QStringLiteral("S"));
+    QVERIFY(box().put(stored).ok());
+
+    std::vector<TestProduct> twice{product(QStringLiteral("X")), product(QStringLiteral("Y")),
+                                   product(QStringLiteral("x"))};
+    QCOMPARE(box().putMany(twice).error().code, QStringLiteral("store.unique"));
+    std::vector<TestProduct> clash{product(QStringLiteral("P")), product(QStringLiteral("s"))};
+    QCOMPARE(box().putMany(clash).error().code, QStringLiteral("store.unique"));
+
+    QCOMPARE(barcodes(box()), QStringList{QStringLiteral("S")});
+    for (const TestProduct &p : twice)
+        QCOMPARE(p.id, 0);
+    // The ids the failed batches would have taken are not used up either.
+    TestProduct next = product(QStringLiteral("N"));
+    QCOMPARE(box().put(next).value(), 2);
+}
+
+void TestBox::uniqueViolationInTransaction()
+{
+    // The work gives up on the violation: nothing of it is kept.
+    VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"));
+        if (auto put = box().put(a); !put)
+            return put.error();
+        TestProduct dup = product(QStringLiteral("a"));
+        if (auto put = box().put(dup); !put)
+            return put.error();
+        return {};
+    });
+    QCOMPARE(r.error().code, QStringLiteral("store.unique"));
+    QCOMPARE(box().count().value(), 0);
+
+    // The work goes on after a refused put: the refused one stores nothing, the rest commits.
+    r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"));
+        std::vector<TestProduct> batch{product(QStringLiteral("B")), product(QStringLiteral("A"))};
+        if (!box().put(a))
+            return makeError(QStringLiteral("test"), QStringLiteral("first put failed"));
+        if (box().putMany(batch).ok())
+            return makeError(QStringLiteral("test"), QStringLiteral("duplicate accepted"));
+        return {};
+    });
+    QVERIFY(r.ok());
+    QCOMPARE(barcodes(box()), QStringList{QStringLiteral("A")});
+}
+
+void TestBox::abortedTransactionLeavesNothing()
+{
+    TestProduct kept = product(QStringLiteral("KEPT"));
+    QVERIFY(box().put(kept).ok());
+
+    VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("NEW"));
+        (void)box().put(a);
+        (void)box().remove(kept.id);
+        return makeError(QStringLiteral("order.save"), QStringLiteral("the bill lines failed"));
+    });
+    QCOMPARE(r.error().code, QStringLiteral("order.save"));
+    QCOMPARE(barcodes(box()), QStringList{QStringLiteral("KEPT")});
+
+    r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("NEW"));
+        (void)box().put(a);
+        (void)box().removeAll();
+        throw std::runtime_error("boom");
+    });
+    QCOMPARE(r.error().code, QStringLiteral("store.aborted"));
+    QCOMPARE(barcodes(box()), QStringList{QStringLiteral("KEPT")});
+    QVERIFY(!m_store->inWriteTransaction());
+
+    // The store is usable at once, and the unique value of the aborted object is free.
+    TestProduct again = product(QStringLiteral("NEW"));
+    QVERIFY(box().put(again).ok());
+    QCOMPARE(again.id, 2);
+}
+
+void TestBox::nestedTransactions()
+{
+    const VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        TestProduct outer = product(QStringLiteral("OUTER"));
+        (void)box().put(outer);
+        const VoidResult inner = m_store->runInWriteTransaction([&]() -> VoidResult {
+            TestProduct i = product(QStringLiteral("INNER"));
+            (void)box().put(i);
+            return makeError(QStringLiteral("test"), QStringLiteral("inner gives up"));
+        });
+        if (inner.ok())
+            return makeError(QStringLiteral("test"), QStringLiteral("inner should fail"));
+        return m_store->runInWriteTransaction([&]() -> VoidResult {
+            TestProduct i = product(QStringLiteral("INNER2"));
+            return box().put(i).ok() ? VoidResult()
+                                     : makeError(QStringLiteral("test"), QStringLiteral("put"));
+        });
+    });
+    QVERIFY(r.ok());
+    QCOMPARE(barcodes(box()), (QStringList{QStringLiteral("OUTER"), QStringLiteral("INNER2")}));
+}
+
+void TestBox::readsInsideTransactionSeeItsWrites()
+{
+    const VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"), QStringLiteral("n"), QStringLiteral("g"));
+        (void)box().put(a);
+        if (box().count().value() != 1 || !box().get(a.id).value())
+            return makeError(QStringLiteral("test"), QStringLiteral("own write not visible"));
+        auto q = box()
+                     .query(StringProperty<TestProduct>(testentities::kGroup).equals(QStringLiteral("G")))
+                     .build();
+        if (q.count().value() != 1)
+            return makeError(QStringLiteral("test"), QStringLiteral("index not updated in the transaction"));
+        return {};
+    });
+    QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().message));
+}
+
+void TestBox::dataSurvivesReopening()
+{
+    const QString path = m_store->directory();
+    TestProduct a = product(QStringLiteral("A"), QStringLiteral("ข้าวผัด"));
+    TestProduct b = product(QStringLiteral("B"));
+    QVERIFY(box().put(a).ok());
+    QVERIFY(box().put(b).ok());
+    QVERIFY(box().remove(b.id).value());
+    m_store.reset();
+
+    auto reopened = Store::open(path);
+    QVERIFY(reopened.ok());
+    m_store = std::move(reopened.value());
+    QCOMPARE(box().get(a.id).value()->name, QStringLiteral("ข้าวผัด"));
+    QCOMPARE(box().count().value(), 1);
+    TestProduct dup = product(QStringLiteral("a"));
+    QCOMPARE(box().put(dup).error().code, QStringLiteral("store.unique")); // the index persisted
+    TestProduct c = product(QStringLiteral("C"));
+    QCOMPARE(box().put(c).value(), 3); // and so did the id sequence
+}
+
+void TestBox::brokenRecordIsAnError()
+{
+    auto raw = m_store->box<RawText>();
+    RawText good{0, "fine"};
+    RawText bad{0, "\xC3\x28"};
+    QVERIFY(raw.put(good).ok());
+    QVERIFY(raw.put(bad).ok());
+    const auto one = raw.get(bad.id);
+    QVERIFY(!one.ok());
+    QCOMPARE(one.error().code, QStringLiteral("store.record"));
+    QCOMPARE(raw.getAll().error().code, QStringLiteral("store.record"));
+    QCOMPARE(QString::fromStdString(raw.get(good.id).value()->bytes), QStringLiteral("fine"));
+    // The store stays usable after the failed read.
+    QCOMPARE(raw.count().value(), 2);
+}
+
+void TestBox::fullStoreLosesNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("small"));
+    auto opened = Store::open(path, StoreOptions{1 << 20});
+    QVERIFY(opened.ok());
+    Store &small = *opened.value();
+    auto smallBox = small.box<TestProduct>();
+    TestProduct first = product(QStringLiteral("FIRST"));
+    QVERIFY(smallBox.put(first).ok());
+
+    std::vector<TestProduct> big;
+    for (int i = 0; i < 4000; ++i) {
+        TestProduct p = product(QStringLiteral("BIG-%1").arg(i));
+        p.note = QString(400, QLatin1Char('x'));
+        big.push_back(p);
+    }
+    const VoidResult r = smallBox.putMany(big);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error().code, QStringLiteral("store.full"));
+    QCOMPARE(smallBox.count().value(), 1);
+    QCOMPARE(smallBox.get(first.id).value()->barcode, QStringLiteral("FIRST"));
+    TestProduct after = product(QStringLiteral("AFTER"));
+    QVERIFY(smallBox.put(after).ok()); // a small change still fits
+}
+
+void TestBox::removeAllObjectsEmptiesEveryBox()
+{
+    TestProduct a = product(QStringLiteral("A"));
+    RawText t{0, "t"};
+    QVERIFY(box().put(a).ok());
+    QVERIFY(m_store->box<RawText>().put(t).ok());
+    QVERIFY(m_store->removeAllObjects().ok());
+    QCOMPARE(box().count().value(), 0);
+    QCOMPARE(m_store->box<RawText>().count().value(), 0);
+    TestProduct again = product(QStringLiteral("A"));
+    QVERIFY(box().put(again).ok()); // the index was emptied too
+}
+
+QTEST_GUILESS_MAIN(TestBox)
+#include "tst_box.moc"
