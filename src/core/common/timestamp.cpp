@@ -39,6 +39,13 @@ QDateTime Timestamp::toUtc() const
 }
 
 QString Timestamp::toIsoLocal() const { return format(toLocal(), m_us, false); }
+QString Timestamp::toLocalString() const
+{
+    QString s = toIsoLocal();
+    s[10] = QLatin1Char(' ');
+    return s;
+}
+
 QString Timestamp::toIsoUtc() const { return format(toUtc(), m_us, true); }
 
 std::optional<Timestamp> Timestamp::parseIso(const QString &text)

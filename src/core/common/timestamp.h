@@ -28,6 +28,8 @@ public:
     // "yyyy-MM-ddTHH:mm:ss.mmm" in local time, followed by three more digits when the
     // microseconds are not zero; no zone suffix.
     QString toIsoLocal() const;
+    // The same with a blank in place of the "T": "2024-01-02 10:04:05.123".
+    QString toLocalString() const;
     // The same in UTC with a trailing "Z".
     QString toIsoUtc() const;
     // Any ISO-8601 date or date-time; without a zone it is local time. Empty on bad text.
