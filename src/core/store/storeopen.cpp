@@ -28,7 +28,8 @@ std::unique_ptr<store::Store> &openStore()
 
 bool validShopId(const QString &shopId)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
     return pattern.match(shopId).hasMatch();
 }
 

@@ -1,0 +1,276 @@
+#include "store/store.h"
+#include "testentities.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace zelu;
+using namespace zelu::store;
+using namespace testentities;
+
+namespace
+{
+
+const StringProperty<TestProduct> barcode{kBarcode, kTestProductEntity};
+const StringProperty<TestProduct> name{kName, kTestProductEntity};
+const StringProperty<TestProduct> nameAll{kNameAll, kTestProductEntity};
+const StringProperty<TestProduct> group{kGroup, kTestProductEntity};
+const IntegerProperty<TestProduct> qty{kQty, kTestProductEntity};
+const BoolProperty<TestProduct> active{kActive, kTestProductEntity};
+const DateProperty<TestProduct> updated{kUpdated, kTestProductEntity};
+
+struct QueryCase {
+    QueryCase() = default;
+    QueryCase(std::function<Condition()> c, std::vector<std::pair<int, bool>> o = {}, qint64 off = 0,
+              qint64 lim = 0)
+        : condition(std::move(c)), orders(std::move(o)), offset(off), limit(lim)
+    {
+    }
+    std::function<Condition()> condition;
+    std::vector<std::pair<int, bool>> orders; // property id, descending
+    qint64 offset = 0;
+    qint64 limit = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QueryCase)
+
+class TestQuery : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Store> m_store;
+
+    void addCase(const char *tag, QueryCase c, const QStringList &expected)
+    {
+        QTest::newRow(tag) << c << expected;
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void semantics_data();
+    void semantics();
+    void countFindFirstAndRemove();
+    void conditionOfAnotherEntityIsRefused();
+    void indexedLookupAgreesWithScan_data();
+    void indexedLookupAgreesWithScan();
+};
+
+// Six products; barcodes tell them apart in the expected lists.
+void TestQuery::initTestCase()
+{
+    QVERIFY(registerTestEntities());
+    auto opened = Store::open(m_dir.filePath(QStringLiteral("query")));
+    QVERIFY(opened.ok());
+    m_store = std::move(opened.value());
+
+    struct Row {
+        const char *barcode;
+        QString name;
+        QString nameAll;
+        qint64 qty;
+        bool active;
+        qint64 updatedMs;
+        const char *group;
+    };
+    const std::vector<Row> rows{
+        {"A100", QStringLiteral("Coffee"), QStringLiteral("Coffee Hot กาแฟร้อน"), 5, true, 1000, "drink"},
+        {"a200", QStringLiteral("Tea"), QStringLiteral("Tea Cold ชาเย็น"), 0, false, 2000, "Drink"},
+        {"B300", QStringLiteral("coffee"), QStringLiteral("Iced COFFEE กาแฟเย็น"), 12, true, 3000, "DRINK"},
+        {"C400", QStringLiteral("ข้าวผัด"), QStringLiteral("ข้าวผัด Fried Rice"), 1, true, -5, "food"},
+        {"c500", QStringLiteral("Ärger"), QStringLiteral("ÄRGER ärger"), 7, false, 2001, "food"},
+        {"D600", QString(), QString(), 0, false, 0, ""},
+    };
+    std::vector<TestProduct> products;
+    for (const Row &r : rows) {
+        TestProduct p;
+        p.barcode = QString::fromLatin1(r.barcode);
+        p.name = r.name;
+        p.nameAll = r.nameAll;
+        p.qty = r.qty;
+        p.active = r.active;
+        p.updated = Timestamp::fromMillis(r.updatedMs);
+        p.group = QString::fromLatin1(r.group);
+        products.push_back(p);
+    }
+    QVERIFY(m_store->box<TestProduct>().putMany(products).ok());
+}
+
+void TestQuery::semantics_data()
+{
+    QTest::addColumn<QueryCase>("query");
+    QTest::addColumn<QStringList>("expected");
+    const auto s = [](const char *a) { return QString::fromUtf8(a); };
+    using L = QStringList;
+    const L all{s("A100"), s("a200"), s("B300"), s("C400"), s("c500"), s("D600")};
+
+    addCase("no condition", {[] { return Condition(); }}, all);
+    addCase("any of nothing", {[] { return Condition::any({}); }}, {});
+    addCase("equals ignores case", {[] { return name.equals(QStringLiteral("COFFEE")); }},
+            {s("A100"), s("B300")});
+    addCase("equals non-ascii case", {[] { return name.equals(QStringLiteral("äRGER")); }}, {s("c500")});
+    addCase("equals thai", {[] { return name.equals(QStringLiteral("ข้าวผัด")); }}, {s("C400")});
+    addCase("equals empty", {[] { return name.equals(QString()); }}, {s("D600")});
+    addCase("equals is whole text", {[] { return name.equals(QStringLiteral("coffe")); }}, {});
+    addCase("unique index lower", {[] { return barcode.equals(QStringLiteral("a100")); }}, {s("A100")});
+    addCase("unique index upper", {[] { return barcode.equals(QStringLiteral("A200")); }}, {s("a200")});
+    addCase("hash index", {[] { return group.equals(QStringLiteral("drink")); }},
+            {s("A100"), s("a200"), s("B300")});
+    addCase("not equals", {[] { return name.notEquals(QStringLiteral("coffee")); }},
+            {s("a200"), s("C400"), s("c500"), s("D600")});
+    addCase("contains ignores case", {[] { return nameAll.contains(QStringLiteral("cOFFee")); }},
+            {s("A100"), s("B300")});
+    addCase("contains thai", {[] { return nameAll.contains(QStringLiteral("กาแฟ")); }},
+            {s("A100"), s("B300")});
+    addCase("contains non-ascii", {[] { return nameAll.contains(QStringLiteral("äR")); }}, {s("c500")});
+    addCase("contains empty word", {[] { return nameAll.contains(QString()); }}, all);
+    addCase("contains in the middle", {[] { return barcode.contains(QStringLiteral("00")); }}, all);
+    addCase("less than", {[] { return name.lessThan(QStringLiteral("COFFEE")); }}, {s("D600")});
+    addCase("less or equal", {[] { return name.lessOrEqual(QStringLiteral("COFFEE")); }},
+            {s("A100"), s("B300"), s("D600")});
+    addCase("less than thai sorts after latin", {[] { return name.lessThan(QStringLiteral("ข")); }},
+            {s("A100"), s("a200"), s("B300"), s("c500"), s("D600")});
+    addCase("integer equals", {[] { return qty.equals(0); }}, {s("a200"), s("D600")});
+    addCase("integer greater", {[] { return qty.greaterThan(5); }}, {s("B300"), s("c500")});
+    addCase("bool true", {[] { return active.equals(true); }}, {s("A100"), s("B300"), s("C400")});
+    addCase("bool false", {[] { return active.equals(false); }}, {s("a200"), s("c500"), s("D600")});
+    addCase("date greater in ms", {[] { return updated.greaterThan(2000); }}, {s("B300"), s("c500")});
+    addCase("date greater timestamp", {[] { return updated.greaterThan(Timestamp::fromMillis(-1)); }},
+            {s("A100"), s("a200"), s("B300"), s("c500"), s("D600")});
+    addCase("date before epoch", {[] { return updated.equals(Timestamp::fromMillis(-5)); }}, {s("C400")});
+    addCase("and with index", {[] { return group.equals(QStringLiteral("DRINK")) && active.equals(true); }},
+            {s("A100"), s("B300")});
+    addCase("and without index", {[] { return qty.greaterThan(0) && active.equals(false); }}, {s("c500")});
+    addCase("or of index probes",
+            {[] { return barcode.equals(QStringLiteral("c400")) || barcode.equals(QStringLiteral("a100")); }},
+            {s("A100"), s("C400")});
+    addCase("or mixed", {[] { return barcode.equals(QStringLiteral("a100")) || qty.greaterThan(10); }},
+            {s("A100"), s("B300")});
+    addCase("all of list", {[] {
+                return Condition::all({group.equals(QStringLiteral("food")), qty.greaterThan(2)});
+            }},
+            {s("c500")});
+    addCase(
+        "any of list", {[] {
+            return Condition::any({name.equals(QStringLiteral("tea")), group.equals(QStringLiteral("FOOD"))});
+        }},
+        {s("a200"), s("C400"), s("c500")});
+    addCase("nested and in or", {[] {
+                return (group.equals(QStringLiteral("drink")) && qty.equals(0)) ||
+                       name.equals(QStringLiteral("ärger"));
+            }},
+            {s("a200"), s("c500")});
+
+    addCase("order text ascending", {[] { return Condition(); }, {{kName, false}}},
+            {s("D600"), s("A100"), s("B300"), s("a200"), s("c500"), s("C400")});
+    addCase("order text descending", {[] { return Condition(); }, {{kName, true}}},
+            {s("C400"), s("c500"), s("a200"), s("A100"), s("B300"), s("D600")});
+    addCase("order barcode ignores case", {[] { return Condition(); }, {{kBarcode, false}}}, all);
+    addCase("order bool", {[] { return Condition(); }, {{kActive, false}}},
+            {s("a200"), s("c500"), s("D600"), s("A100"), s("B300"), s("C400")});
+    addCase("order date descending", {[] { return qty.greaterThan(-1); }, {{kUpdated, true}}},
+            {s("B300"), s("c500"), s("a200"), s("A100"), s("D600"), s("C400")});
+    addCase("two orderings", {[] { return Condition(); }, {{kGroup, false}, {kQty, true}}},
+            {s("D600"), s("B300"), s("A100"), s("a200"), s("c500"), s("C400")});
+    addCase("offset and limit", {[] { return Condition(); }, {}, 2, 2}, {s("B300"), s("C400")});
+    addCase("offset and limit ordered", {[] { return Condition(); }, {{kQty, true}}, 1, 2},
+            {s("c500"), s("A100")});
+    addCase("limit on index probe", {[] { return group.equals(QStringLiteral("drink")); }, {}, 0, 2},
+            {s("A100"), s("a200")});
+    addCase("offset past the end", {[] { return Condition(); }, {}, 10, 0}, {});
+}
+
+void TestQuery::semantics()
+{
+    QFETCH(QueryCase, query);
+    QFETCH(QStringList, expected);
+
+    auto builder = m_store->box<TestProduct>().query(query.condition());
+    for (const auto &[property, descending] : query.orders)
+        builder.order(PropertyHandle<TestProduct>(property), descending);
+    auto q = builder.build();
+    q.offset(query.offset).limit(query.limit);
+
+    const auto found = q.find();
+    QVERIFY2(found.ok(), qPrintable(found.ok() ? QString() : found.error().toString()));
+    QStringList got;
+    for (const TestProduct &p : found.value())
+        got << p.barcode;
+    QCOMPARE(got, expected);
+
+    const std::vector<std::int64_t> ids = q.findIds().value();
+    QCOMPARE(int(ids.size()), expected.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        QCOMPARE(ids[i], found.value()[i].id);
+}
+
+void TestQuery::countFindFirstAndRemove()
+{
+    auto box = m_store->box<TestProduct>();
+    auto drinks = box.query(group.equals(QStringLiteral("drink"))).order(qty, true).build();
+    QCOMPARE(drinks.count().value(), 3);
+    QCOMPARE(drinks.findFirst().value()->barcode, QStringLiteral("B300"));
+    drinks.limit(1).offset(1); // count ignores both; findFirst honours the offset
+    QCOMPARE(drinks.count().value(), 3);
+    QCOMPARE(drinks.findFirst().value()->barcode, QStringLiteral("A100"));
+    QVERIFY(!box.query(name.equals(QStringLiteral("nothing"))).build().findFirst().value().has_value());
+
+    // remove() takes every match and its index entries, in one transaction.
+    const VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        auto removed = box.query(group.equals(QStringLiteral("food"))).build().remove();
+        if (!removed || *removed != 2)
+            return makeError(QStringLiteral("test"), QStringLiteral("remove"));
+        return makeError(QStringLiteral("test"), QStringLiteral("roll back"));
+    });
+    QCOMPARE(r.error().message, QStringLiteral("roll back"));
+    QCOMPARE(box.count().value(), 6);
+    QCOMPARE(box.query(group.equals(QStringLiteral("food"))).build().remove().value(), 2);
+    QCOMPARE(box.count().value(), 4);
+    QCOMPARE(box.query(barcode.equals(QStringLiteral("c400"))).build().count().value(), 0);
+    TestProduct again;
+    again.barcode = QStringLiteral("C400");
+    QVERIFY(box.put(again).ok());
+    QCOMPARE(box.query(barcode.equals(QStringLiteral("C400"))).build().count().value(), 1);
+}
+
+void TestQuery::conditionOfAnotherEntityIsRefused()
+{
+    const StringProperty<TestProduct> foreign{2, kRawTextEntity};
+    auto r = m_store->box<TestProduct>().query(foreign.equals(QStringLiteral("x"))).build().find();
+    QCOMPARE(r.error().code, QStringLiteral("store.query"));
+    // A text condition on a number property, and an ordering by a missing property.
+    const StringProperty<TestProduct> wrongKind{kQty};
+    QCOMPARE(
+        m_store->box<TestProduct>().query(wrongKind.equals(QStringLiteral("1"))).build().count().error().code,
+        QStringLiteral("store.query"));
+    auto ordered = m_store->box<TestProduct>().query().order(PropertyHandle<TestProduct>(11)).build();
+    QCOMPARE(ordered.find().error().code, QStringLiteral("store.query"));
+}
+
+void TestQuery::indexedLookupAgreesWithScan_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("ascii") << QStringLiteral("DRINK");
+    QTest::newRow("missing") << QStringLiteral("toys");
+    QTest::newRow("empty") << QString();
+}
+
+// The same equality through the hash index and through a scan (contains is never indexed, so
+// equals is compared with an and that forces the scan path on a non-indexed copy).
+void TestQuery::indexedLookupAgreesWithScan()
+{
+    QFETCH(QString, value);
+    auto box = m_store->box<TestProduct>();
+    const auto viaIndex = box.query(group.equals(value)).build().findIds().value();
+    const auto viaScan =
+        box.query(Condition::any({group.equals(value), qty.equals(-99)})).build().findIds().value();
+    QCOMPARE(viaIndex, viaScan);
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"

@@ -1,0 +1,268 @@
+#include "store/storeopen.h"
+
+#include "common/appstate.h"
+#include "common/keyvaluestore.h"
+#include "testentities.h"
+
+#include <lmdb.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+using namespace zelu;
+using namespace zelu::store;
+
+namespace
+{
+
+TestProduct product(const QString &barcode)
+{
+    TestProduct p;
+    p.barcode = barcode;
+    p.name = QStringLiteral("บิลค้างส่ง");
+    return p;
+}
+
+QStringList brokenFolders(const QString &documents)
+{
+    return QDir(documents).entryList({QStringLiteral("objectbox*.broken-*")}, QDir::Dirs);
+}
+
+// An LMDB environment with a "meta" database holding a different format mark, as a later
+// version of the program might leave behind.
+void writeForeignFormat(const QString &folder)
+{
+    QDir().mkpath(folder);
+    MDB_env *env = nullptr;
+    QCOMPARE(mdb_env_create(&env), 0);
+    mdb_env_set_maxdbs(env, 4);
+    QCOMPARE(mdb_env_open(env, QFile::encodeName(folder).constData(), 0, 0664), 0);
+    MDB_txn *txn = nullptr;
+    QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+    MDB_dbi meta = 0;
+    QCOMPARE(mdb_dbi_open(txn, "meta", MDB_CREATE, &meta), 0);
+    char keyText[] = "format";
+    char valueText[] = "zelu-lmdb-99";
+    MDB_val key{std::strlen(keyText), keyText};
+    MDB_val value{std::strlen(valueText), valueText};
+    QCOMPARE(mdb_put(txn, meta, &key, &value, 0), 0);
+    QCOMPARE(mdb_txn_commit(txn), 0);
+    mdb_env_close(env);
+}
+
+} // namespace
+
+class TestStoreOpen : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_docs;
+    int m_hookCalls = 0;
+
+    QString storeFolder(const QString &shopId) const
+    {
+        return m_docs->path() + QStringLiteral("/objectbox") + shopId;
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensOnceAndSynchronously();
+    void storePersistsAcrossStarts();
+    void badShopIdIsRefused_data();
+    void badShopIdIsRefused();
+    void unreadableStoreIsMovedAside_data();
+    void unreadableStoreIsMovedAside();
+    void deleteAllEmptiesBoxesAndMarks();
+    void deleteAllWithoutStoreFails();
+};
+
+void TestStoreOpen::initTestCase()
+{
+    QVERIFY(testentities::registerTestEntities());
+}
+
+void TestStoreOpen::init()
+{
+    m_docs = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_docs->isValid());
+    qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs->path()));
+    appState().shopId = QStringLiteral("shop-A_1");
+    appState().appStorage.reset();
+    m_hookCalls = 0;
+    afterStoreOpened() = [this] {
+        ++m_hookCalls;
+        QVERIFY(objectBoxReady()); // the hook already sees the open store
+    };
+}
+
+void TestStoreOpen::cleanup()
+{
+    objectBoxCloseForTests();
+    afterStoreOpened() = nullptr;
+    m_docs.reset();
+}
+
+void TestStoreOpen::opensOnceAndSynchronously()
+{
+    QVERIFY(!objectBoxReady());
+    QVERIFY(!objectBoxStore());
+    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxReady());
+    Store *first = objectBoxStore();
+    QVERIFY(first);
+    QCOMPARE(first->directory(), storeFolder(QStringLiteral("shop-A_1")));
+    QCOMPARE(m_hookCalls, 1);
+
+    appState().shopId = QStringLiteral("other"); // a later call neither reopens nor moves it
+    QVERIFY(objectBoxInit().ok());
+    QCOMPARE(objectBoxStore(), first);
+    QCOMPARE(m_hookCalls, 1);
+    QVERIFY(!QDir(storeFolder(QStringLiteral("other"))).exists());
+}
+
+// Unsent bills, held orders and table state are kept by a restart.
+void TestStoreOpen::storePersistsAcrossStarts()
+{
+    QVERIFY(objectBoxInit().ok());
+    TestProduct p = product(QStringLiteral("B-1"));
+    QVERIFY(objectBoxStore()->box<TestProduct>().put(p).ok());
+    objectBoxCloseForTests();
+
+    QVERIFY(objectBoxInit().ok());
+    const auto back = objectBoxStore()->box<TestProduct>().get(p.id).value();
+    QVERIFY(back.has_value());
+    QCOMPARE(back->name, QStringLiteral("บิลค้างส่ง"));
+    QVERIFY(brokenFolders(m_docs->path()).isEmpty());
+
+    // Another shop gets a folder of its own; the first one stays as it was.
+    objectBoxCloseForTests();
+    appState().shopId = QStringLiteral("shop2");
+    QVERIFY(objectBoxInit().ok());
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 0);
+    QVERIFY(QDir(storeFolder(QStringLiteral("shop-A_1"))).exists());
+}
+
+void TestStoreOpen::badShopIdIsRefused_data()
+{
+    QTest::addColumn<QString>("shopId");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("parent") << QStringLiteral("../../etc");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::newRow("slash") << QStringLiteral("a/b");
+    QTest::newRow("backslash") << QStringLiteral("a\\b");
+    QTest::newRow("space") << QStringLiteral("a b");
+    QTest::newRow("thai") << QStringLiteral("ร้าน");
+    QTest::newRow("too long") << QString(65, QLatin1Char('a'));
+    QTest::newRow("trailing newline") << QStringLiteral("shop\n");
+    QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+}
+
+void TestStoreOpen::badShopIdIsRefused()
+{
+    QFETCH(QString, shopId);
+    appState().shopId = shopId;
+    const VoidResult r = objectBoxInit();
+    QVERIFY(!r.ok());
+    QCOMPARE(r.error().code, QStringLiteral("store.shopId"));
+    QVERIFY(!objectBoxReady());
+    QCOMPARE(m_hookCalls, 0);
+    QCOMPARE(QDir(m_docs->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
+
+    appState().shopId = QString(64, QLatin1Char('z')); // the longest accepted
+    QVERIFY(objectBoxInit().ok());
+}
+
+void TestStoreOpen::unreadableStoreIsMovedAside_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("garbage data file") << 0;
+    QTest::newRow("other format") << 1;
+}
+
+// A store this program cannot read is renamed, never deleted, and a new empty store opens.
+void TestStoreOpen::unreadableStoreIsMovedAside()
+{
+    QFETCH(int, damage);
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    QByteArray garbage(64 * 1024, 'x');
+    if (damage == 0) {
+        QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/data.mdb"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+        file.close();
+    } else {
+        writeForeignFormat(folder);
+    }
+
+    QVERIFY(objectBoxInit().ok());
+    QCOMPARE(m_hookCalls, 1);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 0);
+    TestProduct p = product(QStringLiteral("NEW"));
+    QVERIFY(objectBoxStore()->box<TestProduct>().put(p).ok());
+
+    const QStringList aside = brokenFolders(m_docs->path());
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(aside.first().startsWith(QStringLiteral("objectboxshop-A_1.broken-")));
+    QVERIFY(QFile::exists(m_docs->path() + QLatin1Char('/') + aside.first() + QStringLiteral("/data.mdb")));
+    if (damage == 0) {
+        QFile kept(m_docs->path() + QLatin1Char('/') + aside.first() + QStringLiteral("/data.mdb"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), garbage);
+    }
+}
+
+void TestStoreOpen::deleteAllEmptiesBoxesAndMarks()
+{
+    auto settings = std::make_shared<KeyValueStore>(m_docs->filePath(QStringLiteral("settings.json")));
+    (void)settings->load();
+    for (const QString &key : syncMarkKeys())
+        QVERIFY(settings->setText(key, QStringLiteral("2024-01-01T00:00:00")).ok());
+    QVERIFY(settings->setText(QStringLiteral("language"), QStringLiteral("en")).ok());
+    appState().appStorage = settings;
+    QCOMPARE(syncMarkKeys().size(), 9);
+
+    QVERIFY(objectBoxInit().ok());
+    Store *s = objectBoxStore();
+    TestProduct p = product(QStringLiteral("P"));
+    RawText t{0, "t"};
+    QVERIFY(s->box<TestProduct>().put(p).ok());
+    QVERIFY(s->box<RawText>().put(t).ok());
+
+    QVERIFY(objectBoxDeleteAll().ok());
+    QCOMPARE(s->box<TestProduct>().count().value(), 0);
+    QCOMPARE(s->box<RawText>().count().value(), 0);
+    for (const QString &key : syncMarkKeys())
+        QVERIFY2(!settings->contains(key), qPrintable(key));
+    QCOMPARE(settings->text(QStringLiteral("language")).value_or(QString()), QStringLiteral("en"));
+    QCOMPARE(objectBoxStore(), s); // still open and usable
+    TestProduct again = product(QStringLiteral("P"));
+    QVERIFY(s->box<TestProduct>().put(again).ok());
+
+    // The marks were written to the file, not only dropped in memory.
+    KeyValueStore reread(settings->filePath());
+    (void)reread.load();
+    QVERIFY(!reread.contains(QStringLiteral("lastSyncWallet")));
+}
+
+void TestStoreOpen::deleteAllWithoutStoreFails()
+{
+    auto settings = std::make_shared<KeyValueStore>(m_docs->filePath(QStringLiteral("settings.json")));
+    (void)settings->load();
+    QVERIFY(settings->setText(QStringLiteral("lastSyncBank"), QStringLiteral("2024-01-01T00:00:00")).ok());
+    appState().appStorage = settings;
+    const VoidResult r = objectBoxDeleteAll();
+    QCOMPARE(r.error().code, QStringLiteral("store.closed"));
+    QVERIFY(settings->contains(QStringLiteral("lastSyncBank"))); // nothing half done
+}
+
+QTEST_GUILESS_MAIN(TestStoreOpen)
+#include "tst_storeopen.moc"
