@@ -143,4 +143,24 @@ QString language(const QString &key)
     return it != flatIndex().constEnd() ? it.value() : k;
 }
 
+QString getNameFromJsonLanguage(const QString &jsonText, const QString &code)
+{
+    auto doc = json::parse(jsonText);
+    if (!doc.ok() || !doc->is_array())
+        return {};
+    // The whole list must have the shape of name records before any of it is used.
+    const Json *found = nullptr;
+    for (const Json &e : *doc) {
+        if (!e.is_object())
+            return {};
+        const auto c = e.find("code");
+        const auto n = e.find("name");
+        if (c == e.end() || n == e.end() || !c->is_string() || !n->is_string())
+            return {};
+        if (!found && QString::fromStdString(c->get_ref<const std::string &>()) == code)
+            found = &e;
+    }
+    return found ? QString::fromStdString(found->at("name").get_ref<const std::string &>()) : QString();
+}
+
 } // namespace zelu

@@ -44,4 +44,10 @@ void languageSelect();
 // The key's text in the current language; the trimmed, lower-cased key when there is none.
 QString language(const QString &key);
 
+// The name for language `code` out of the JSON text of a list of {"code", "name"} objects, as
+// stored entities keep multi-language names: the first entry with that code. "" when no entry
+// has it, and when the text is not such a list (the list of records has its own lookup,
+// getNameFromLanguage, beside LanguageDataModel).
+QString getNameFromJsonLanguage(const QString &jsonText, const QString &code);
+
 } // namespace zelu

@@ -1,0 +1,255 @@
+#include "common/appstate.h"
+#include "common/translation.h"
+
+#include <QSet>
+#include <QTest>
+
+using namespace zelu;
+
+namespace
+{
+
+// A small table with the awkward entries: capitals in a key, blanks around keys and texts, a
+// key without a Thai text, a key given twice.
+const QByteArray fixture = R"([
+  {"code":"select_language","langs":[{"code":"th","text":"เลือกภาษา"},{"code":"en","text":"Select language"}]},
+  {"code":"Title_Key","langs":[{"code":"th","text":"หัวเรื่อง"},{"code":"en","text":"Title"}]},
+  {"code":"  padded  ","langs":[{"code":"th","text":"  มีช่องว่าง  "},{"code":"en","text":" Padded "}]},
+  {"code":"english_only","langs":[{"code":"en","text":"English only"}]},
+  {"code":"twice","langs":[{"code":"th","text":"ครั้งแรก"},{"code":"th","text":"ครั้งที่สอง"}]},
+  {"code":"twice","langs":[{"code":"th","text":"รายการที่สอง"},{"code":"en","text":"Second entry"}]},
+  {"code":"a_first","langs":[{"code":"th","text":"ก"},{"code":"TH","text":"not thai"}]}
+])";
+
+void useTable(const QByteArray &text, const QString &lang)
+{
+    auto table = parseLanguageTable(text);
+    QVERIFY2(table.ok(), table.ok() ? "" : qPrintable(table.error().message));
+    languageSystemCode() = table.value();
+    appState().userLanguage = lang;
+    languageSelect();
+}
+
+// The lookup as the flat list defines it: the first row with the key, searched from the start.
+QString linearLookup(const QString &key)
+{
+    const QString k = key.trimmed().toLower();
+    for (const auto &row : languageSystemData())
+        if (row.code == k)
+            return row.text;
+    return k;
+}
+
+} // namespace
+
+class TestTranslation : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void lookup_data();
+    void lookup();
+    void flatListIsSortedAndKeepsEveryRow();
+    void emptyTableGivesTheKeys();
+    void switchingBackGivesTheSameList();
+    void malformedTableIsRefusedWhole_data();
+    void malformedTableIsRefusedWhole();
+    void nameFromJsonText_data();
+    void nameFromJsonText();
+    void shippedTableIsComplete();
+};
+
+void TestTranslation::cleanup()
+{
+    languageSystemCode().clear();
+    appState().userLanguage = QStringLiteral("th");
+    languageSelect();
+}
+
+void TestTranslation::lookup_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("capitals and blanks in the request") << "th"
+                                                        << "  Select_LANGUAGE "
+                                                        << "เลือกภาษา";
+    QTest::newRow("english") << "en"
+                             << "select_language"
+                             << "Select language";
+    QTest::newRow("table key with capitals is never found") << "th"
+                                                            << "Title_Key"
+                                                            << "title_key";
+    QTest::newRow("blanks of table keys and texts are trimmed") << "th"
+                                                                << "padded"
+                                                                << "มีช่องว่าง";
+    QTest::newRow("no thai text shows the key") << "th"
+                                                << "English_Only"
+                                                << "english_only";
+    QTest::newRow("first row of a key given twice") << "th"
+                                                    << "twice"
+                                                    << "ครั้งแรก";
+    QTest::newRow("language code is exact") << "th"
+                                            << "a_first"
+                                            << "ก";
+    QTest::newRow("unknown key") << "en"
+                                 << " Nothing_Here "
+                                 << "nothing_here";
+    QTest::newRow("language without texts") << "jp"
+                                            << "select_language"
+                                            << "select_language";
+}
+
+void TestTranslation::lookup()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    useTable(fixture, lang);
+    QCOMPARE(language(key), expected);
+    QCOMPARE(language(key), linearLookup(key));
+}
+
+void TestTranslation::flatListIsSortedAndKeepsEveryRow()
+{
+    useTable(fixture, QStringLiteral("th"));
+    QStringList codes;
+    for (const auto &row : languageSystemData())
+        codes << row.code;
+    // Code-unit order puts "Title_Key" (capital T) before the small letters; "twice" has three
+    // Thai rows, in table order.
+    QCOMPARE(codes,
+             (QStringList{"Title_Key", "a_first", "padded", "select_language", "twice", "twice", "twice"}));
+    QCOMPARE(languageSystemData().at(5).text, QStringLiteral("ครั้งที่สอง"));
+    QCOMPARE(languageSystemData().at(6).text, QStringLiteral("รายการที่สอง"));
+}
+
+void TestTranslation::emptyTableGivesTheKeys()
+{
+    languageSystemCode().clear();
+    languageSelect();
+    QVERIFY(languageSystemData().isEmpty());
+    QCOMPARE(language(QStringLiteral(" Pos_Screen ")), QStringLiteral("pos_screen"));
+    QVERIFY(!loadLanguageTable(QStringLiteral("/nonexistent/language.json")).ok());
+    QVERIFY(languageSystemCode().isEmpty());
+}
+
+void TestTranslation::switchingBackGivesTheSameList()
+{
+    useTable(fixture, QStringLiteral("th"));
+    const QList<LanguageSystemModel> atStart = languageSystemData();
+    appState().userLanguage = QStringLiteral("en");
+    languageSelect();
+    QCOMPARE(language(QStringLiteral("twice")), QStringLiteral("Second entry"));
+    appState().userLanguage = QStringLiteral("th");
+    languageSelect();
+    QCOMPARE(languageSystemData().size(), atStart.size());
+    for (qsizetype i = 0; i < atStart.size(); ++i) {
+        QCOMPARE(languageSystemData().at(i).code, atStart.at(i).code);
+        QCOMPARE(languageSystemData().at(i).text, atStart.at(i).text);
+    }
+    QCOMPARE(language(QStringLiteral("twice")), QStringLiteral("ครั้งแรก"));
+}
+
+void TestTranslation::malformedTableIsRefusedWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("not JSON") << QByteArray("[{");
+    QTest::newRow("not a list") << QByteArray(R"({"code":"a","langs":[]})");
+    QTest::newRow("element not an object") << QByteArray(R"([{"code":"a","langs":[]},5])");
+    QTest::newRow("code not a text") << QByteArray(R"([{"code":1,"langs":[]}])");
+    QTest::newRow("langs missing") << QByteArray(R"([{"code":"a"}])");
+    QTest::newRow("langs not a list") << QByteArray(R"([{"code":"a","langs":{}}])");
+    QTest::newRow("text missing") << QByteArray(R"([{"code":"a","langs":[{"code":"th"}]}])");
+    QTest::newRow("text null") << QByteArray(R"([{"code":"a","langs":[{"code":"th","text":null}]}])");
+    QTest::newRow("language code a number")
+        << QByteArray(R"([{"code":"a","langs":[{"code":7,"text":"x"}]}])");
+}
+
+void TestTranslation::malformedTableIsRefusedWhole()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY(!parseLanguageTable(text).ok());
+}
+
+void TestTranslation::nameFromJsonText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("expected");
+
+    const QString names = QStringLiteral(R"([{"code":"th","name":"ชาเย็น"},{"code":"en","name":"Iced tea"},)"
+                                         R"({"code":"th","name":"ชา"}])");
+    QTest::newRow("first in the language") << names << "th"
+                                           << "ชาเย็น";
+    QTest::newRow("other language") << names << "en"
+                                    << "Iced tea";
+    QTest::newRow("no entry") << names << "lo"
+                              << "";
+    QTest::newRow("empty text") << ""
+                                << "th"
+                                << "";
+    QTest::newRow("not JSON") << "ชาเย็น"
+                              << "th"
+                              << "";
+    QTest::newRow("JSON null") << "null"
+                               << "th"
+                               << "";
+    QTest::newRow("an object") << R"({"code":"th","name":"x"})"
+                               << "th"
+                               << "";
+    QTest::newRow("element without name") << R"([{"code":"th"}])"
+                                          << "th"
+                                          << "";
+    QTest::newRow("name not a text") << R"([{"code":"th","name":5}])"
+                                     << "th"
+                                     << "";
+    QTest::newRow("a later element of another shape") << R"([{"code":"th","name":"ชา"},{"code":"en"}])"
+                                                      << "th"
+                                                      << "";
+}
+
+void TestTranslation::nameFromJsonText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, code);
+    QFETCH(QString, expected);
+    QCOMPARE(getNameFromJsonLanguage(text, code), expected);
+}
+
+// The table that ships: it loads, its keys are written as lookups find them, and every key has
+// one Thai and one English text.
+void TestTranslation::shippedTableIsComplete()
+{
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    QVERIFY(languageSystemCode().size() > 100);
+    QSet<QString> seen;
+    for (const auto &entry : languageSystemCode()) {
+        QVERIFY2(entry.code == entry.code.trimmed().toLower(), qPrintable(entry.code));
+        QVERIFY2(!seen.contains(entry.code), qPrintable("twice: " + entry.code));
+        seen.insert(entry.code);
+        for (const char *lang : {"th", "en"}) {
+            int count = 0;
+            for (const auto &l : entry.langs)
+                if (l.code == QLatin1String(lang) && !l.text.trimmed().isEmpty())
+                    ++count;
+            QVERIFY2(count == 1, qPrintable(entry.code + " / " + lang));
+        }
+    }
+    for (const char *lang : {"th", "en"}) {
+        appState().userLanguage = QLatin1String(lang);
+        languageSelect();
+        for (const QString &key : seen)
+            QCOMPARE(language(key), linearLookup(key));
+    }
+    appState().userLanguage = QStringLiteral("th");
+    languageSelect();
+    QCOMPARE(language(QStringLiteral("select_language")), QStringLiteral("เลือกภาษา"));
+    QCOMPARE(language(QStringLiteral("Data Synchronization")), QStringLiteral("กำลังซิงค์ข้อมูล"));
+}
+
+QTEST_GUILESS_MAIN(TestTranslation)
+#include "tst_translation.moc"
