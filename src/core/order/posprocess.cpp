@@ -1,0 +1,324 @@
+#include "posprocess.h"
+
+#include "moneyround.h"
+
+#include "common/discountformula.h"
+#include "common/log.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace zelu
+{
+
+namespace
+{
+
+enum Command : std::int64_t {
+    AddItem = 1,
+    QtyPlusOne = 2,
+    QtyMinusOne = 3,
+    SetQty = 4,
+    SetPrice = 5,
+    LineDiscount = 6,
+    Remark = 8,
+    VoidLine = 9,
+    AddOption = 101,
+};
+
+// A product whose options text is broken is reported once per process, not on every replay.
+void reportBadOptions(const QString &barcode, const QString &problem)
+{
+    static QSet<QString> reported;
+    if (reported.contains(barcode))
+        return;
+    reported.insert(barcode);
+    qCWarning(lcOrder).noquote() << "product" << barcode
+                                 << "has unreadable options, sold without options:" << problem;
+}
+
+} // namespace
+
+void sortLogRows(std::vector<PosLogObjectBoxStruct> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PosLogObjectBoxStruct &a, const PosLogObjectBoxStruct &b) {
+                         const qint64 ma = a.log_date_time.millis();
+                         const qint64 mb = b.log_date_time.millis();
+                         if (ma != mb)
+                             return ma < mb;
+                         return a.id < b.id;
+                     });
+}
+
+bool productMayMerge(const QString &optionsJson, QString *problem)
+{
+    if (optionsJson == QLatin1String("null"))
+        return false;
+    if (optionsJson.isEmpty())
+        return true;
+    const Json decoded = Json::parse(optionsJson.toStdString(), nullptr, false);
+    if (decoded.is_discarded()) {
+        if (problem)
+            *problem = QStringLiteral("options text is not JSON");
+        return true;
+    }
+    if (!decoded.is_array() && !decoded.is_object()) {
+        if (problem)
+            *problem = QStringLiteral("options text is not a list of option groups");
+        return true;
+    }
+    return decoded.empty();
+}
+
+Result<double> getProductPrice(const QString &prices)
+{
+    const Result<Json> decoded = json::parse(prices);
+    if (!decoded)
+        return makeError(QStringLiteral("json"), QStringLiteral("price list: ") + decoded.error().message);
+    return json::guard("price list", [&] {
+        if (!decoded->is_array())
+            throw json::ReadError("prices", "price list is not a list");
+        std::optional<double> found;
+        for (const Json &entry : *decoded) {
+            // Every entry must be a whole price entry, also after the one that is used.
+            const qint64 keynumber = json::requireInt(entry, "keynumber");
+            const double price = json::requireReal(entry, "price");
+            if (!found && keynumber == 1)
+                found = price;
+        }
+        return found.value_or(0.0);
+    });
+}
+
+Result<PosProcess::ProductFacts> PosProcess::productFacts(const QString &barcode,
+                                                          const ProductLookup &products)
+{
+    const auto known = m_products.constFind(barcode);
+    if (known != m_products.constEnd())
+        return *known;
+    ProductFacts facts; // the blank product: no options, no picture, food type 1
+    Result<std::optional<ProductBarcodeObjectBoxStruct>> found = products(barcode);
+    if (!found)
+        return found.error();
+    if (found->has_value()) {
+        const ProductBarcodeObjectBoxStruct &product = **found;
+        QString problem;
+        facts.mayMerge = productMayMerge(product.options_json, &problem);
+        if (!problem.isEmpty())
+            reportBadOptions(barcode, problem);
+        facts.imagesUrl = product.images_url;
+        facts.foodType = product.food_type;
+    }
+    m_products.insert(barcode, facts);
+    return facts;
+}
+
+Result<PosProcessModel> PosProcess::replay(std::vector<PosLogObjectBoxStruct> rows, const ProcessArgs &args,
+                                           const ProductLookup &products, const VatSetting &vat)
+{
+    m_order = PosProcessModel();
+    m_result = PosProcessResultModel();
+    m_lineCounter = 0;
+    m_lineByGuid.clear();
+    m_products.clear();
+    sortLogRows(rows);
+
+    for (const PosLogObjectBoxStruct &row : rows) {
+        m_result.commandCode = row.command_code;
+        if (row.command_code == AddItem) {
+            Result<ProductFacts> product = productFacts(row.barcode, products);
+            if (!product)
+                return product.error();
+            addItem(row, *product);
+            continue;
+        }
+        switch (row.command_code) {
+        case QtyPlusOne:
+        case QtyMinusOne:
+        case SetQty:
+        case SetPrice:
+        case Remark:
+        case VoidLine:
+        case AddOption:
+            break;
+        default:
+            continue; // a line discount waits for its own pass; other codes mean nothing here
+        }
+        const int index = findByGuid(row.guid_ref);
+        if (index < 0)
+            continue;
+        PosProcessDetailModel &line = m_order.details[std::size_t(index)];
+        switch (row.command_code) {
+        case QtyPlusOne:
+            line.qty += 1;
+            break;
+        case QtyMinusOne:
+            line.qty -= 1;
+            break;
+        case SetQty:
+            line.qty = row.qty;
+            break;
+        case SetPrice:
+            line.price = row.price;
+            break;
+        case Remark:
+            line.remark = row.remark;
+            break;
+        case VoidLine:
+            line.is_void = true;
+            break;
+        case AddOption:
+            attachOption(row, index);
+            continue;
+        }
+        processCalc(index);
+    }
+
+    for (const PosLogObjectBoxStruct &row : rows) {
+        if (row.command_code == LineDiscount)
+            applyLineDiscount(row);
+    }
+
+    // Promotions: the terminal keeps none (the back office sends none to the store), so there
+    // is nothing to apply; total_discount_from_promotion and both promotion lists stay empty.
+
+    dropEmptyLines();
+    processSummery(m_order, args.cashRoundAmount, args.detailDiscountFormula, args.discountFoodOnly, vat);
+    return m_order;
+}
+
+void PosProcess::addItem(const PosLogObjectBoxStruct &row, const ProductFacts &product)
+{
+    if (product.mayMerge) {
+        const int last = findByBarCodeAndPrice(row.barcode, row.price, true);
+        if (last >= 0) {
+            PosProcessDetailModel &line = m_order.details[std::size_t(last)];
+            m_result.lineGuid = line.guid;
+            line.qty += row.qty;
+            processCalc(last);
+            return;
+        }
+    }
+    PosProcessDetailModel line;
+    line.guid = row.guid_auto_fixed;
+    line.index = m_lineCounter++;
+    line.barcode = row.barcode;
+    line.item_code = row.code;
+    line.item_name = row.name;
+    line.unit_code = row.unit_code;
+    line.unit_name = row.unit_name;
+    line.qty = row.qty;
+    line.price = row.price;
+    line.price_original = row.price;
+    line.total_amount = roundFixed2(row.price * row.qty);
+    line.image_url = product.imagesUrl;
+    line.price_exclude_vat_type = row.price_exclude_vat_type;
+    line.is_except_vat = row.is_except_vat;
+    line.food_type = product.foodType;
+    m_result.lineGuid = line.guid;
+    if (!m_lineByGuid.contains(line.guid)) // commands address the first line of a guid
+        m_lineByGuid.insert(line.guid, int(m_order.details.size()));
+    m_order.details.push_back(std::move(line));
+}
+
+void PosProcess::attachOption(const PosLogObjectBoxStruct &row, int lineIndex)
+{
+    PosProcessDetailModel &line = m_order.details[std::size_t(lineIndex)];
+    PosProcessDetailExtraModel option;
+    option.guid_auto_fixed = row.guid_auto_fixed;
+    option.guid_code_or_ref = row.guid_code_ref;
+    option.index = std::int64_t(line.extra.size()) + 1;
+    option.barcode = row.barcode;
+    option.item_code = row.code;
+    option.item_name = row.name;
+    option.unit_code = row.unit_code;
+    option.unit_name = row.unit_name;
+    option.qty = row.qty;
+    option.qty_fixed = row.qty_fixed;
+    option.price = row.price;
+    option.total_amount = roundFixed2(roundFixed2(row.price) * line.qty);
+    option.is_void = line.is_void;
+    option.price_exclude_vat_type = row.price_exclude_vat_type;
+    option.is_except_vat = row.is_except_vat;
+    line.extra.push_back(std::move(option));
+}
+
+void PosProcess::applyLineDiscount(const PosLogObjectBoxStruct &row)
+{
+    const int index = findByGuid(row.guid_ref);
+    if (index < 0)
+        return;
+    PosProcessDetailModel &line = m_order.details[std::size_t(index)];
+    line.discount_text = row.discount_text;
+    double options = 0;
+    for (const PosProcessDetailExtraModel &option : line.extra)
+        options += option.total_amount;
+    const double gross = line.qty * line.price + options;
+    // A line discount is never negative and never more than the line it discounts.
+    line.discount = limitDiscount(calcDiscountFormula(line.discount_text, gross), gross);
+    processCalc(index);
+}
+
+void PosProcess::processCalc(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_order.details.size())
+        return;
+    PosProcessDetailModel &line = m_order.details[std::size_t(index)];
+    double options = 0;
+    for (PosProcessDetailExtraModel &option : line.extra) {
+        option.qty = line.qty;
+        option.total_amount = option.qty * option.price;
+        options += option.total_amount;
+    }
+    line.total_amount = roundFixed2(line.qty * line.price);
+    line.total_amount_with_extra = line.total_amount + options;
+}
+
+void PosProcess::dropEmptyLines()
+{
+    auto &details = m_order.details;
+    details.erase(std::remove_if(details.begin(), details.end(),
+                                 [](const PosProcessDetailModel &line) { return line.qty == 0; }),
+                  details.end());
+    m_lineByGuid.clear();
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        if (!m_lineByGuid.contains(details[i].guid))
+            m_lineByGuid.insert(details[i].guid, int(i));
+    }
+}
+
+int PosProcess::findByGuid(const QString &guid) const
+{
+    return m_lineByGuid.value(guid, -1);
+}
+
+int PosProcess::findByBarCodeAndPrice(const QString &barcode, double price, bool lastLineOnly) const
+{
+    const auto matches = [&](const PosProcessDetailModel &line) {
+        return line.barcode == barcode && line.price == price && !line.is_void;
+    };
+    const auto &details = m_order.details;
+    if (lastLineOnly)
+        return (!details.empty() && matches(details.back())) ? int(details.size()) - 1 : -1;
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        if (matches(details[i]))
+            return int(i);
+    }
+    return -1;
+}
+
+void PosProcess::sumCategoryCount(const PosProcessModel &order,
+                                  std::vector<ProductBarcodeObjectBoxStruct> &products)
+{
+    QHash<QString, double> counts;
+    for (const PosProcessDetailModel &line : order.details) {
+        if (!line.is_void)
+            counts[line.barcode] += line.qty;
+    }
+    for (ProductBarcodeObjectBoxStruct &product : products)
+        product.product_count = counts.value(product.barcode, 0.0);
+}
+
+} // namespace zelu

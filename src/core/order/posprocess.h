@@ -1,0 +1,107 @@
+#pragma once
+
+#include "posprocessmodel.h"
+#include "processsummery.h"
+
+#include "common/result.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zelu
+{
+
+// What a replay is asked for: the hold and document mode whose rows it replays, and what the
+// totals pass does with the lines (cash rounding, the bill discount formula and whether that
+// discount is taken from the food amount only).
+struct ProcessArgs {
+    bool cashRoundAmount = false;
+    QString detailDiscountFormula;
+    bool discountFoodOnly = false;
+    std::int64_t docMode = 1;
+    QString holdCode;
+};
+
+// Finds the product of an add-item row by barcode; none when the catalogue lacks it. A failure
+// ends the replay.
+using ProductLookup =
+    std::function<Result<std::optional<ProductBarcodeObjectBoxStruct>>(const QString &barcode)>;
+
+// One replay of an open order's command log into its computed order. An open order exists only
+// as its log; every recompute builds a fresh PosProcess and a fresh computed order from the
+// first row on, so nothing of an earlier computed order survives. The replay is linear in the
+// rows: lines are found through a guid index and each distinct barcode is looked up once.
+class PosProcess
+{
+public:
+    PosProcess() = default;
+
+    // Replays the open rows of args.holdCode (any letter case) and args.docMode from the store:
+    // rows not void and not billed, in log time order, ties in the order they were stored.
+    Result<PosProcessModel> process(const ProcessArgs &args);
+
+    // Replays the given rows, already selected for one hold; they are put in log time order
+    // (ties by store id, then as given). Products come from `products`, VAT from `vat`.
+    Result<PosProcessModel> replay(std::vector<PosLogObjectBoxStruct> rows, const ProcessArgs &args,
+                                   const ProductLookup &products, const VatSetting &vat);
+
+    // Recomputes the line at `index`: its options follow its quantity, its amounts are formed
+    // again. Does nothing for a position outside the lines.
+    void processCalc(int index);
+    // Position of the first line with that guid, or -1.
+    int findByGuid(const QString &guid) const;
+    // With lastLineOnly: the last line's position when it has that barcode, exactly that price
+    // and is not void, else -1. Otherwise the first such line, or -1.
+    int findByBarCodeAndPrice(const QString &barcode, double price, bool lastLineOnly = false) const;
+
+    const PosProcessModel &order() const { return m_order; }
+    const PosProcessResultModel &result() const { return m_result; }
+
+    // Sets each product's product_count (the badge of its card) to the summed quantity of the
+    // order's non-void lines with its barcode; options do not count. Memory only.
+    static void sumCategoryCount(const PosProcessModel &order,
+                                 std::vector<ProductBarcodeObjectBoxStruct> &products);
+
+private:
+    // What the replay keeps of a product, looked up once per barcode.
+    struct ProductFacts {
+        bool mayMerge = true; // false when the product has option groups
+        QString imagesUrl;
+        std::int64_t foodType = 1;
+    };
+
+    Result<ProductFacts> productFacts(const QString &barcode, const ProductLookup &products);
+    void addItem(const PosLogObjectBoxStruct &row, const ProductFacts &product);
+    void attachOption(const PosLogObjectBoxStruct &row, int lineIndex);
+    void applyLineDiscount(const PosLogObjectBoxStruct &row);
+    void dropEmptyLines();
+
+    PosProcessModel m_order;
+    PosProcessResultModel m_result;
+    std::int64_t m_lineCounter = 0;
+    QHash<QString, int> m_lineByGuid;
+    QHash<QString, ProductFacts> m_products;
+};
+
+// Puts command rows in replay order: log time (in the stored milliseconds), ties by store id,
+// then in the order given.
+void sortLogRows(std::vector<PosLogObjectBoxStruct> &rows);
+
+// Whether a product's options text lets its add-item rows merge into the last line: not for
+// "null", not for a non-empty list of option groups. A text that is not a JSON list or object
+// counts as a product without option groups (may merge); `problem` then says why.
+bool productMayMerge(const QString &optionsJson, QString *problem = nullptr);
+
+// The sale price of a product: the price of the first entry with keynumber 1 of its price list
+// (a JSON array of {"keynumber", "price"}), 0 when none has keynumber 1. A text that is not
+// such a list is an error for the caller.
+Result<double> getProductPrice(const QString &prices);
+
+} // namespace zelu
