@@ -1,0 +1,176 @@
+#include "order/posprocessmodel.h"
+
+#include <QTest>
+
+using namespace zelu;
+
+namespace
+{
+
+PosProcessModel sampleOrder()
+{
+    PosProcessDetailExtraModel option;
+    option.guid_auto_fixed = "O1";
+    option.guid_code_or_ref = "choice";
+    option.index = 1;
+    option.item_name = "[X]";
+    option.qty = 2;
+    option.qty_fixed = 1;
+    option.price = 7.5;
+    option.total_amount = 15;
+    option.is_except_vat = true;
+
+    PosProcessDetailModel line;
+    line.guid = "L1";
+    line.index = 3;
+    line.barcode = "885";
+    line.qty = 2;
+    line.price = 10.25;
+    line.price_original = 11;
+    line.discount_text = "5%";
+    line.discount = 1.03;
+    line.total_amount = 20.5;
+    line.total_amount_with_extra = 35.5;
+    line.remark = "ไม่เผ็ด";
+    line.food_type = 2;
+    line.extra = {option};
+
+    PosProcessModel order;
+    order.total_piece = 2;
+    order.total_amount = 34.47;
+    order.qr_code = "000201";
+    order.is_vat_register = true;
+    order.vat_type = 1;
+    order.vat_rate = 7;
+    order.details = {line};
+    order.promotion_list = {{.promotion_name = "P", .discount_word = "10%", .discount = 2}};
+    order.detail_discount_formula = "10";
+    order.total_credit_card_amount = 4;
+    return order;
+}
+
+Json reverseKeys(const Json &object)
+{
+    std::vector<std::string> keys;
+    for (auto &item : object.items())
+        keys.push_back(item.key());
+    Json out = Json::object();
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        out[*it] = object.at(*it);
+    return out;
+}
+
+} // namespace
+
+class TestPosProcessModel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip();
+    void emptyObjectIsEmptyOrder();
+    void readers_data();
+    void readers();
+};
+
+void TestPosProcessModel::roundTrip()
+{
+    const PosProcessModel order = sampleOrder();
+    const Result<PosProcessModel> back =
+        PosProcessModel::fromJson(json::parse(json::dump(order.toJson())).value());
+    QVERIFY(back.ok());
+    QVERIFY(back.value() == order);
+
+    // Key order of the input does not matter to the readers.
+    Json reversed = reverseKeys(order.toJson());
+    reversed["details"][0] = reverseKeys(reversed["details"][0]);
+    QVERIFY(reversed.begin().key() == "total_credit_amount");
+    const Result<PosProcessModel> again = PosProcessModel::fromJson(reversed);
+    QVERIFY(again.ok());
+    QVERIFY(again.value() == order);
+}
+
+void TestPosProcessModel::emptyObjectIsEmptyOrder()
+{
+    const Result<PosProcessModel> order = PosProcessModel::fromJson(Json::object());
+    QVERIFY(order.ok());
+    QVERIFY(order.value() == PosProcessModel());
+    Json nulls = Json::object();
+    nulls["total_amount"] = nullptr;
+    nulls["details"] = nullptr;
+    QVERIFY(PosProcessModel::fromJson(nulls).ok());
+    QVERIFY(!PosProcessModel::fromJson(Json::array()).ok());
+}
+
+// One change to a whole, valid computed order; whether it still reads, and the read value.
+void TestPosProcessModel::readers_data()
+{
+    QTest::addColumn<QString>("where"); // "order", "line", "option", "promotion"
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value"); // JSON text, empty to remove the key
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("order without qr_code") << "order"
+                                           << "qr_code" << QByteArray() << true;
+    QTest::newRow("order total as text") << "order"
+                                         << "total_amount" << QByteArray(R"("5")") << false;
+    QTest::newRow("order vat_type 1.0") << "order"
+                                        << "vat_type" << QByteArray("1.0") << false;
+    QTest::newRow("order details not a list") << "order"
+                                              << "details" << QByteArray("{}") << false;
+    QTest::newRow("line without remark") << "line"
+                                         << "remark" << QByteArray() << false;
+    QTest::newRow("line remark null") << "line"
+                                      << "remark" << QByteArray("null") << false;
+    QTest::newRow("line vat_type 1.0") << "line"
+                                       << "vat_type" << QByteArray("1.0") << false;
+    QTest::newRow("line qty integer") << "line"
+                                      << "qty" << QByteArray("2") << true;
+    QTest::newRow("line guid as number") << "line"
+                                         << "guid" << QByteArray("5") << false;
+    QTest::newRow("line without extra") << "line"
+                                        << "extra" << QByteArray() << false;
+    QTest::newRow("option without qty_fixed") << "option"
+                                              << "qty_fixed" << QByteArray() << false;
+    QTest::newRow("option index 1.5") << "option"
+                                      << "index" << QByteArray("1.5") << false;
+    QTest::newRow("option is_void as 0") << "option"
+                                         << "is_void" << QByteArray("0") << false;
+    QTest::newRow("promotion without discount_word") << "promotion"
+                                                     << "discount_word" << QByteArray() << false;
+    QTest::newRow("promotion discount integer") << "promotion"
+                                                << "discount" << QByteArray("3") << true;
+}
+
+void TestPosProcessModel::readers()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, ok);
+
+    Json order = sampleOrder().toJson();
+    Json *target = &order;
+    if (where == QLatin1String("line"))
+        target = &order["details"][0];
+    else if (where == QLatin1String("option"))
+        target = &order["details"][0]["extra"][0];
+    else if (where == QLatin1String("promotion"))
+        target = &order["promotion_list"][0];
+    if (value.isEmpty())
+        target->erase(key.toStdString());
+    else
+        (*target)[key.toStdString()] = json::parse(value).value();
+
+    const Result<PosProcessModel> read = PosProcessModel::fromJson(order);
+    QCOMPARE(read.ok(), ok);
+    if (!ok)
+        QVERIFY(read.error().message.contains(key));
+    if (ok && key == QLatin1String("qty"))
+        QCOMPARE(read->details[0].qty, 2.0);
+    // A line reads alone by the same rules.
+    if (where == QLatin1String("line"))
+        QCOMPARE(PosProcessDetailModel::fromJson(order["details"][0]).ok(), ok);
+}
+
+QTEST_GUILESS_MAIN(TestPosProcessModel)
+#include "tst_posprocessmodel.moc"
