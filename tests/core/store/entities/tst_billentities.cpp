@@ -2,8 +2,10 @@
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/billpayobjectboxstruct.h"
+#include "store/store.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelu;
@@ -290,6 +292,9 @@ private Q_SLOTS:
     void paymentJsonFailures();
     void payJsonTextFailures_data();
     void payJsonTextFailures();
+
+    void storeKeepsBillsAndLines();
+    void storeRefusesASecondBillWithTheSameKey();
 };
 
 void TestBillEntities::billJsonIsGoldenAndRoundTrips()
@@ -707,6 +712,76 @@ void TestBillEntities::payJsonTextFailures()
 {
     QFETCH(QString, text);
     QVERIFY(!BillPayObjectBoxStruct::listFromJsonText(text).ok());
+}
+
+void TestBillEntities::storeKeepsBillsAndLines()
+{
+    QTemporaryDir dir;
+    auto opened = store::Store::open(dir.path());
+    QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
+    store::Store &db = **opened;
+
+    BillObjectBoxStruct bill = fullBill();
+    bill.id = 0;
+    auto bills = db.box<BillObjectBoxStruct>();
+    const auto put = bills.put(bill, store::PutMode::Insert);
+    QVERIFY(put.ok());
+    QVERIFY(bill.id > 0);
+    QCOMPARE(*put, bill.id);
+    const auto got = bills.get(bill.id);
+    QVERIFY(got.ok() && got->has_value());
+    QCOMPARE(json::dump((*got)->toJson()), json::dump(bill.toJson()));
+    QCOMPARE(**got, bill);
+
+    // A reprint changes the stored header in place.
+    BillObjectBoxStruct reprinted = **got;
+    reprinted.print_copy_bill_date_time.append(QStringLiteral("2024-03-06 09:00:00.000"));
+    reprinted.is_sync = false;
+    QVERIFY(bills.put(reprinted, store::PutMode::Update).ok());
+    QCOMPARE(*bills.count(), 1);
+    QCOMPARE((*bills.get(bill.id))->print_copy_bill_date_time.size(), 3);
+
+    // The lines of the bill go in with one put and come back whole.
+    std::vector<BillDetailObjectBoxStruct> lines{fullLine(), fullLine()};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i].id = 0;
+        lines[i].line_number = std::int64_t(i + 1);
+    }
+    auto lineBox = db.box<BillDetailObjectBoxStruct>();
+    QVERIFY(lineBox.putMany(lines, store::PutMode::Insert).ok());
+    QVERIFY(lines[0].id > 0 && lines[1].id > lines[0].id);
+    const auto all = lineBox.getAll();
+    QVERIFY(all.ok());
+    QCOMPARE(all->size(), std::size_t(2));
+    QCOMPARE(all->at(1), lines[1]);
+}
+
+void TestBillEntities::storeRefusesASecondBillWithTheSameKey()
+{
+    QTemporaryDir dir;
+    auto opened = store::Store::open(dir.path());
+    QVERIFY(opened.ok());
+    auto bills = (*opened)->box<BillObjectBoxStruct>();
+
+    BillObjectBoxStruct first = fullBill();
+    first.id = 0;
+    QVERIFY(bills.put(first).ok());
+
+    // Same bill number, own key: stored (bill numbers are indexed, not unique).
+    BillObjectBoxStruct sameNumber = fullBill();
+    sameNumber.id = 0;
+    sameNumber.doc_guid = BillObjectBoxStruct::newDocGuid();
+    QVERIFY(bills.put(sameNumber).ok());
+
+    // Same key: refused, nothing stored.
+    BillObjectBoxStruct sameKey = fullBill();
+    sameKey.id = 0;
+    sameKey.doc_number = QStringLiteral("POS240305-0008");
+    const auto refused = bills.put(sameKey);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().code, QStringLiteral("store.unique"));
+    QCOMPARE(sameKey.id, 0);
+    QCOMPARE(*bills.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestBillEntities)

@@ -3,7 +3,9 @@
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/entities/productcategoryobjectboxstruct.h"
 #include "store/entities/walletobjectboxstruct.h"
+#include "store/store.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelu;
@@ -212,6 +214,8 @@ private Q_SLOTS:
     void stockReaderTakesNumbersOfAnyKind();
     void kitchenRecordWithShortVtable();
     void categoryKeepsThaiNamesAndNullCodelist();
+
+    void storeKeepsTheCatalogue();
 };
 
 void TestCatalogueEntities::jsonIsGolden_data()
@@ -411,6 +415,54 @@ void TestCatalogueEntities::categoryKeepsThaiNamesAndNullCodelist()
     QCOMPARE(back.parent_guid_fixed, QString());
     const QByteArray bytes = recordOf(drinks(), 11);
     QCOMPARE(store::RecordView(bytes.constData(), std::size_t(bytes.size())).vtableBytes(), 28);
+}
+
+void TestCatalogueEntities::storeKeepsTheCatalogue()
+{
+    QTemporaryDir dir;
+    auto opened = store::Store::open(dir.path());
+    QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
+    store::Store &db = **opened;
+
+    ProductBarcodeObjectBoxStruct product = latte();
+    product.id = 0;
+    auto products = db.box<ProductBarcodeObjectBoxStruct>();
+    QVERIFY(products.put(product).ok());
+    QVERIFY(product.id > 0);
+    QCOMPARE(**products.get(product.id), product);
+
+    // A second item with the same barcode is refused and nothing is added.
+    ProductBarcodeObjectBoxStruct twin = latte();
+    twin.id = 0;
+    twin.guid_fixed = QStringLiteral("pb-guid-other");
+    const auto refused = products.put(twin);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().code, QStringLiteral("store.unique"));
+    QCOMPARE(*products.count(), 1);
+
+    // A staff device's replacement of a stock status, read from its JSON, updates in place.
+    ProductBarcodeStatusObjectBoxStruct stock = latteStock();
+    stock.id = 0;
+    auto stocks = db.box<ProductBarcodeStatusObjectBoxStruct>();
+    QVERIFY(stocks.put(stock).ok());
+    Json replacement = stock.toJson();
+    replacement["qtyBalance"] = -2.5;
+    const auto read = ProductBarcodeStatusObjectBoxStruct::fromJson(replacement);
+    QVERIFY(read.ok());
+    ProductBarcodeStatusObjectBoxStruct update = *read;
+    QVERIFY(stocks.put(update, store::PutMode::Update).ok());
+    QCOMPARE(*stocks.count(), 1);
+    QCOMPARE((*stocks.get(stock.id))->qtyBalance, -2.5);
+
+    ProductCategoryObjectBoxStruct category = drinks();
+    KitchenObjectBoxStruct kitchen = barKitchen();
+    WalletObjectBoxStruct wallet = truemoney();
+    QVERIFY(db.box<ProductCategoryObjectBoxStruct>().put(category).ok());
+    QVERIFY(db.box<KitchenObjectBoxStruct>().put(kitchen).ok());
+    QVERIFY(db.box<WalletObjectBoxStruct>().put(wallet).ok());
+    QCOMPARE(**db.box<ProductCategoryObjectBoxStruct>().get(category.id), drinks());
+    QCOMPARE(**db.box<KitchenObjectBoxStruct>().get(kitchen.id), barKitchen());
+    QCOMPARE(**db.box<WalletObjectBoxStruct>().get(wallet.id), truemoney());
 }
 
 QTEST_GUILESS_MAIN(TestCatalogueEntities)

@@ -1,7 +1,9 @@
 #include "store/entities/bankobjectboxstruct.h"
 #include "store/entities/buffetmodeobjectboxstruct.h"
 #include "store/entities/employeeobjectboxstruct.h"
+#include "store/store.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelu;
@@ -88,6 +90,8 @@ private Q_SLOTS:
     void requiredKeys_data();
     void requiredKeys();
     void recordWithOnlyTheId();
+
+    void storeKeepsEmployeesBanksAndBuffets();
 };
 
 void TestEmployeeBankBuffetEntities::passwordCheck_data()
@@ -297,6 +301,40 @@ void TestEmployeeBankBuffetEntities::recordWithOnlyTheId()
     QCOMPARE(readBack<EmployeeObjectBoxStruct>(bytes), EmployeeObjectBoxStruct{.id = 41});
     QCOMPARE(readBack<BankObjectBoxStruct>(bytes), BankObjectBoxStruct{.id = 41});
     QCOMPARE(readBack<BuffetModeObjectBoxStruct>(bytes), BuffetModeObjectBoxStruct{.id = 41});
+}
+
+void TestEmployeeBankBuffetEntities::storeKeepsEmployeesBanksAndBuffets()
+{
+    QTemporaryDir dir;
+    auto opened = store::Store::open(dir.path());
+    QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
+    store::Store &db = **opened;
+
+    EmployeeObjectBoxStruct employee = somchai();
+    employee.id = 0;
+    auto employees = db.box<EmployeeObjectBoxStruct>();
+    QVERIFY(employees.put(employee).ok());
+    const EmployeeObjectBoxStruct stored = **employees.get(employee.id);
+    QCOMPARE(stored, employee);
+    QVERIFY(stored.checkPassword(QStringLiteral("Pass 1234")));
+    QVERIFY(!stored.checkPassword(stored.pin_code));
+
+    BankObjectBoxStruct bank = kbank();
+    QVERIFY(db.box<BankObjectBoxStruct>().put(bank).ok());
+    QCOMPARE(**db.box<BankObjectBoxStruct>().get(bank.id), kbank());
+
+    auto buffets = db.box<BuffetModeObjectBoxStruct>();
+    BuffetModeObjectBoxStruct buffet = buffet299();
+    QVERIFY(buffets.put(buffet).ok());
+    QCOMPARE(**buffets.get(buffet.id), buffet299());
+    // The package code is unique as well as the key.
+    BuffetModeObjectBoxStruct sameCode = buffet299();
+    sameCode.id = 0;
+    sameCode.guid_fixed = QStringLiteral("bf-guid-other");
+    const auto refused = buffets.put(sameCode);
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error().code, QStringLiteral("store.unique"));
+    QCOMPARE(*buffets.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEmployeeBankBuffetEntities)
