@@ -32,7 +32,8 @@ public:
 
     T &value() & { return std::get<0>(m_data); }
     const T &value() const & { return std::get<0>(m_data); }
-    T &&value() && { return std::get<0>(std::move(m_data)); }
+    // By value, so `for (auto &x : call().value())` does not outlive a temporary Result.
+    T value() && { return std::get<0>(std::move(m_data)); }
     T valueOr(T fallback) const { return ok() ? std::get<0>(m_data) : std::move(fallback); }
 
     T &operator*() & { return value(); }

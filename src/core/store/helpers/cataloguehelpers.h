@@ -1,0 +1,115 @@
+#pragma once
+
+#include "store/entities/bankobjectboxstruct.h"
+#include "store/entities/buffetmodeobjectboxstruct.h"
+#include "store/entities/employeeobjectboxstruct.h"
+#include "store/entities/kitchenobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/helpers/entityhelper.h"
+
+namespace zelu {
+
+// Sellable items by barcode.
+class ProductBarcodeHelper : public EntityHelper<ProductBarcodeObjectBoxStruct>
+{
+public:
+    using EntityHelper::EntityHelper;
+    using EntityHelper::count;
+    using EntityHelper::insertMany;
+    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
+    {
+        return deleteByKeys(ProductBarcodeObjectBoxStruct_::guid_fixed, keys);
+    }
+    // The product search: every word (split as Thai text is split) must be in the item code,
+    // the barcode or the names; at most 50 products.
+    ListResult<ProductBarcodeObjectBoxStruct> selectByCodeNameBarCode(const QString &text) const;
+    // The first product with the barcode. It comes back with `issplitunitprint` set, whatever is
+    // stored, so kitchen tickets split its lines by unit; the stored product is not changed.
+    FirstResult<ProductBarcodeObjectBoxStruct> selectByBarcodeFirst(const QString &barcode) const;
+    // Each product whose barcode is in the list, once.
+    ListResult<ProductBarcodeObjectBoxStruct> selectByBarcodeList(const QStringList &barcodes) const;
+};
+
+// The product category tree.
+class ProductCategoryHelper : public EntityHelper<ProductCategoryObjectBoxStruct>
+{
+public:
+    using EntityHelper::EntityHelper;
+    using EntityHelper::count;
+    using EntityHelper::insertMany;
+    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
+    {
+        return deleteByKeys(ProductCategoryObjectBoxStruct_::guid_fixed, keys);
+    }
+    ListResult<ProductCategoryObjectBoxStruct> selectByCategoryParentGuid() const; // the top level
+    FirstResult<ProductCategoryObjectBoxStruct> selectByCategoryGuidFindFirst(const QString &guid) const
+    {
+        return first(ProductCategoryObjectBoxStruct_::guid_fixed, guid);
+    }
+    ListResult<ProductCategoryObjectBoxStruct> selectByParentCategoryGuidOrderByXorder(const QString &parentGuid) const;
+};
+
+// Employees who may sign in.
+class EmployeeHelper : public EntityHelper<EmployeeObjectBoxStruct>
+{
+public:
+    using EntityHelper::EntityHelper;
+    using EntityHelper::deleteAll;
+    using EntityHelper::insertMany;
+    // A word of blanks lists every employee; otherwise those whose code or name contains the
+    // trimmed word, letters compared without regard to case.
+    ListResult<EmployeeObjectBoxStruct> select(const QString &word) const;
+    FirstResult<EmployeeObjectBoxStruct> selectByCode(const QString &code) const
+    {
+        return first(EmployeeObjectBoxStruct_::code, code);
+    }
+};
+
+class BankHelper : public EntityHelper<BankObjectBoxStruct>
+{
+public:
+    using EntityHelper::EntityHelper;
+    using EntityHelper::count;
+    using EntityHelper::insertMany;
+    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
+    {
+        return deleteByKeys(BankObjectBoxStruct_::guidfixed, keys);
+    }
+    FirstResult<BankObjectBoxStruct> selectByCode(const QString &code) const
+    {
+        return first(BankObjectBoxStruct_::code, code);
+    }
+    ListResult<BankObjectBoxStruct> selectAll() const { return getAll(); } // ascending id
+};
+
+class KitchenHelper : public EntityHelper<KitchenObjectBoxStruct>
+{
+public:
+    using EntityHelper::EntityHelper;
+    using EntityHelper::count;
+    using EntityHelper::getAll;
+    using EntityHelper::insertMany;
+    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
+    {
+        return deleteByKeys(KitchenObjectBoxStruct_::guidfixed, keys);
+    }
+};
+
+class BuffetModeHelper : public EntityHelper<BuffetModeObjectBoxStruct>
+{
+public:
+    using EntityHelper::EntityHelper;
+    using EntityHelper::count;
+    using EntityHelper::getAll;
+    using EntityHelper::insertMany;
+    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
+    {
+        return deleteByKeys(BuffetModeObjectBoxStruct_::guid_fixed, keys);
+    }
+};
+
+ProductBarcodeHelper &productBarcodeHelper();
+EmployeeHelper &employeeHelper();
+
+} // namespace zelu

@@ -1,0 +1,472 @@
+#include "store/helpers/billhelper.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/posloghelper.h"
+#include "store/helpers/tablehelpers.h"
+
+#include "common/appstate.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zelu;
+
+// The query helpers on the terminal's own store, emptied before every case.
+class TestQueryHelpers : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void deleteByGuidFixedMany_data();
+    void deleteByGuidFixedMany();
+    void holdCountAndDelete();
+    void holdByDocMode();
+    void selectByGuidFixed();
+    void deleteOptionRow_data();
+    void deleteOptionRow();
+    void stockStatusOrder();
+    void promotionsEmpty();
+    void billLookups();
+    void newestHundredBills();
+    void billUpdates();
+    void billInsertRefusesStoredId();
+    void shiftByGuid();
+    void productSearch_data();
+    void productSearch();
+    void barcodeFirstSplitsUnits();
+    void barcodeList();
+    void categoryTree();
+    void employeeSearch_data();
+    void employeeSearch();
+    void bankByCode();
+    void closedStoreIsAnError();
+
+private:
+    static PosLogObjectBoxStruct logRow(const QString &hold, int docMode, int command, qint64 ms,
+                                        const PosLogOptions &options = {});
+    void addProducts();
+
+    QTemporaryDir m_dir;
+};
+
+void TestQueryHelpers::initTestCase()
+{
+    qputenv("ZELUPOS_DATA_DIR", m_dir.path().toUtf8());
+    appState().shopId = QStringLiteral("shop-helpers");
+    const VoidResult opened = objectBoxInit();
+    QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
+}
+
+void TestQueryHelpers::init() { QVERIFY(objectBoxStore()->removeAllObjects().ok()); }
+
+void TestQueryHelpers::cleanupTestCase() { objectBoxCloseForTests(); }
+
+PosLogObjectBoxStruct TestQueryHelpers::logRow(const QString &hold, int docMode, int command, qint64 ms,
+                                               const PosLogOptions &options)
+{
+    return PosLogObjectBoxStruct(command, docMode, hold, Timestamp::fromMillis(ms), options);
+}
+
+void TestQueryHelpers::deleteByGuidFixedMany_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("empty list") << QStringList{} << QStringList{"T-A", "T-B", "T-C"};
+    QTest::newRow("some match") << QStringList{"T-A", "NOPE", "T-C"} << QStringList{"T-B"};
+    QTest::newRow("lower case key") << QStringList{"t-b"} << QStringList{"T-A", "T-C"};
+    QTest::newRow("none match") << QStringList{"x", "y"} << QStringList{"T-A", "T-B", "T-C"};
+}
+
+void TestQueryHelpers::deleteByGuidFixedMany()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, left);
+    std::vector<TableObjectBoxStruct> tables;
+    for (const char *k : {"T-A", "T-B", "T-C"})
+        tables.push_back(TableObjectBoxStruct{.guidfixed = QString::fromLatin1(k), .number = QString::fromLatin1(k)});
+    TableHelper helper;
+    QVERIFY(helper.insertMany(tables).ok());
+    QVERIFY(helper.deleteByGuidFixedMany(keys).ok());
+    QStringList stored;
+    for (const auto &t : helper.getAll().value())
+        stored.append(t.guidfixed);
+    stored.sort();
+    QCOMPARE(stored, left);
+    QCOMPARE(helper.count().value(), qint64(left.size()));
+}
+
+void TestQueryHelpers::holdCountAndDelete()
+{
+    PosLogHelper &log = posLogHelper();
+    auto billed = logRow(QStringLiteral("T-5"), 1, 1, 10);
+    billed.success = 1;
+    for (auto row : {logRow(QStringLiteral("T-5"), 1, 1, 1), logRow(QStringLiteral("T-5"), 2, 2, 2), billed,
+                     logRow(QStringLiteral("0"), 1, 1, 3), logRow(QStringLiteral("0"), 2, 1, 4)})
+        QVERIFY(log.insert(row).ok());
+
+    QCOMPARE(log.holdCount(QStringLiteral("T-5")).value(), qint64(3)); // both modes, billed too
+    QCOMPARE(log.holdCount(QStringLiteral("t-5")).value(), qint64(3)); // case ignored
+    QCOMPARE(log.holdCount(QStringLiteral("7")).value(), qint64(0));
+    QCOMPARE(log.deleteByHoldCode(QStringLiteral("0")).value(), qint64(2)); // sale and return alike
+    QCOMPARE(log.holdCount(QStringLiteral("0")).value(), qint64(0));
+    QCOMPARE(log.holdCount(QStringLiteral("T-5")).value(), qint64(3));
+    QCOMPARE(log.deleteByHoldCode(QStringLiteral("0")).value(), qint64(0));
+}
+
+void TestQueryHelpers::holdByDocMode()
+{
+    PosLogHelper &log = posLogHelper();
+    for (auto row : {logRow(QStringLiteral("3"), 1, 1, 1), logRow(QStringLiteral("3"), 1, 2, 2),
+                     logRow(QStringLiteral("3"), 2, 1, 3)})
+        QVERIFY(log.insert(row).ok());
+    QCOMPARE(log.holdCountByDocMode(QStringLiteral("3"), 1).value(), qint64(2));
+    QCOMPARE(log.holdCountByDocMode(QStringLiteral("3"), 2).value(), qint64(1));
+    // Paying the return clears the return only: the open sale on the same hold stays.
+    QCOMPARE(log.deleteByHoldCodeDocMode(QStringLiteral("3"), 2).value(), qint64(1));
+    QCOMPARE(log.holdCountByDocMode(QStringLiteral("3"), 1).value(), qint64(2));
+    QCOMPARE(log.holdCount(QStringLiteral("3")).value(), qint64(2));
+}
+
+void TestQueryHelpers::selectByGuidFixed()
+{
+    PosLogHelper &log = posLogHelper();
+    auto row = logRow(QStringLiteral("0"), 1, 1, 1);
+    QVERIFY(log.insert(row).ok());
+    QVERIFY(row.id != 0);
+    const auto found = log.selectByGuidFixed(row.guid_auto_fixed.toUpper()).value();
+    QCOMPARE(found.size(), std::size_t(1));
+    QCOMPARE(found.front().id, row.id);
+    QVERIFY(log.selectByGuidFixed(QStringLiteral("no-such-line")).value().empty());
+}
+
+void TestQueryHelpers::deleteOptionRow_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<QString>("line"); // "" : the caller does not know the line
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QStringList>("left"); // "<line>/<key>/<command>/<hold>" of the rows left, sorted
+
+    const QStringList all = {"L1/SPICY/101/1", "L1/SPICY/8/1", "L2/SPICY/101/1", "L2/SPICY/101/2"};
+    QTest::newRow("no such key") << "EGG" << "1" << "" << false << all;
+    QTest::newRow("first match of the hold") << "spicy" << "1" << "" << true
+                                             << QStringList{"L1/SPICY/8/1", "L2/SPICY/101/1", "L2/SPICY/101/2"};
+    QTest::newRow("the named line only") << "SPICY" << "1" << "L2" << true
+                                         << QStringList{"L1/SPICY/101/1", "L1/SPICY/8/1", "L2/SPICY/101/2"};
+    QTest::newRow("line without the choice") << "SPICY" << "1" << "L3" << false << all;
+    QTest::newRow("other hold") << "SPICY" << "9" << "" << false << all;
+}
+
+void TestQueryHelpers::deleteOptionRow()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, hold);
+    QFETCH(QString, line);
+    QFETCH(bool, removed);
+    QFETCH(QStringList, left);
+
+    PosLogHelper &log = posLogHelper();
+    struct Row {
+        const char *line, *key;
+        int command;
+        const char *hold;
+    };
+    qint64 ms = 0;
+    for (const Row &r : {Row{"L1", "SPICY", 101, "1"}, Row{"L1", "SPICY", 8, "1"}, Row{"L2", "SPICY", 101, "1"},
+                         Row{"L2", "SPICY", 101, "2"}}) {
+        auto row = logRow(QString::fromLatin1(r.hold), 1, r.command, ++ms,
+                          PosLogOptions{.guid_ref = QString::fromLatin1(r.line), .guid_code_ref = QString::fromLatin1(r.key)});
+        QVERIFY(log.insert(row).ok());
+    }
+    const auto result = log.deleteByGuidCodeRefHoldCodeCommandCode(
+        key, hold, line.isEmpty() ? std::nullopt : std::optional<QString>(line));
+    QVERIFY(result.ok());
+    QCOMPARE(result.value(), removed);
+
+    QStringList stored;
+    for (const auto &r : objectBoxStore()->box<PosLogObjectBoxStruct>().getAll().value())
+        stored.append(QStringLiteral("%1/%2/%3/%4").arg(r.guid_ref, r.guid_code_ref).arg(r.command_code).arg(r.hold_code));
+    stored.sort();
+    QCOMPARE(stored, left);
+}
+
+void TestQueryHelpers::stockStatusOrder()
+{
+    std::vector<ProductBarcodeStatusObjectBoxStruct> rows;
+    for (const char *b : {"B200", "a100", "C300", "b150"})
+        rows.push_back(ProductBarcodeStatusObjectBoxStruct{.barcode = QString::fromLatin1(b)});
+    ProductBarcodeStatusHelper helper;
+    QVERIFY(helper.insertMany(rows).ok());
+    QStringList order;
+    for (const auto &r : helper.getAll().value())
+        order.append(r.barcode);
+    QCOMPARE(order, (QStringList{"a100", "b150", "B200", "C300"}));
+    QCOMPARE(helper.selectByBarcodeFirst(QStringLiteral("c300")).value()->barcode, QStringLiteral("C300"));
+    QVERIFY(!helper.selectByBarcodeFirst(QStringLiteral("zzz")).value().has_value());
+}
+
+void TestQueryHelpers::promotionsEmpty()
+{
+    QVERIFY(promotionTempHelper().select().empty());
+    QVERIFY(promotionTempHelper().select(QStringLiteral("anything")).empty());
+}
+
+void TestQueryHelpers::billLookups()
+{
+    BillHelper helper;
+    BillObjectBoxStruct sale{.doc_number = QStringLiteral("POS2401-0001"), .doc_mode = 1};
+    QVERIFY(helper.insert(sale).ok());
+    QVERIFY(sale.id != 0);
+    QVERIFY(helper.selectByDocNumber(QStringLiteral("pos2401-0001"), 1).value().has_value());
+    QVERIFY(!helper.selectByDocNumber(QStringLiteral("POS2401-0001"), 2).value().has_value());
+    QVERIFY(!helper.selectByDocNumber(QStringLiteral("POS2401-0002"), 1).value().has_value());
+}
+
+void TestQueryHelpers::newestHundredBills()
+{
+    std::vector<BillObjectBoxStruct> bills;
+    for (int i = 0; i < 150; ++i)
+        bills.push_back(BillObjectBoxStruct{.doc_number = QStringLiteral("S%1").arg(i),
+                                            .date_time = Timestamp::fromMillis(1'700'000'000'000 + i * 60'000),
+                                            .doc_mode = 1});
+    for (int i = 0; i < 5; ++i)
+        bills.push_back(BillObjectBoxStruct{.doc_number = QStringLiteral("R%1").arg(i),
+                                            .date_time = Timestamp::fromMillis(1'800'000'000'000 + i),
+                                            .doc_mode = 2});
+    QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().putMany(bills).ok());
+    const auto sales = BillHelper().selectOrderByDateTimeDesc(1).value();
+    QCOMPARE(sales.size(), std::size_t(100));
+    QCOMPARE(sales.front().doc_number, QStringLiteral("S149"));
+    QCOMPARE(sales.back().doc_number, QStringLiteral("S50"));
+    for (const auto &b : sales)
+        QCOMPARE(b.doc_mode, qint64(1));
+}
+
+void TestQueryHelpers::billUpdates()
+{
+    BillHelper helper;
+    qint64 clockMs = 1'714'545'910'123;
+    BillHelper::clock() = [&] { return Timestamp::fromMillis(clockMs++); };
+    BillObjectBoxStruct bill{.doc_number = QStringLiteral("B-1"), .doc_mode = 1};
+    BillObjectBoxStruct other{.doc_number = QStringLiteral("B-2"), .doc_mode = 1};
+    QVERIFY(helper.insert(bill).ok());
+    QVERIFY(helper.insert(other).ok());
+
+    QVERIFY(helper.updatesSyncSuccess(QStringLiteral("nobody")).ok());
+    QVERIFY(helper.updatesSyncSuccess(QStringLiteral("b-1")).ok());
+    QVERIFY(helper.updatesSyncSuccess(QStringLiteral("B-2")).ok());
+    QVERIFY(helper.selectSyncIsFalse().value().empty());
+
+    QVERIFY(helper.updateRePrintBill(QStringLiteral("B-1")).ok());
+    QVERIFY(helper.updateRePrintBill(QStringLiteral("B-1")).ok());
+    QVERIFY(helper.updatesFullVat(QStringLiteral("B-1"), QStringLiteral("0105556000000"), QStringLiteral("00000"),
+                                  QStringLiteral("C-9"), QStringLiteral("บริษัท ตัวอย่าง จำกัด"), QString())
+                .ok());
+    QVERIFY(helper.updatesIsCancel(QStringLiteral("ลูกค้ายกเลิก"), QStringLiteral("B-1")).ok());
+
+    const auto waiting = helper.selectSyncIsFalse().value();
+    QCOMPARE(waiting.size(), std::size_t(1));
+    const BillObjectBoxStruct &b = waiting.front();
+    QCOMPARE(b.doc_number, QStringLiteral("B-1"));
+    QCOMPARE(b.print_copy_bill_date_time.size(), 2);
+    QVERIFY(b.print_copy_bill_date_time[0] < b.print_copy_bill_date_time[1]); // in the order of the reprints
+    QCOMPARE(b.print_copy_bill_date_time[0], Timestamp::fromMillis(1'714'545'910'123).toLocalString());
+    QCOMPARE(b.full_vat_name, QStringLiteral("บริษัท ตัวอย่าง จำกัด"));
+    QCOMPARE(b.customer_code, QStringLiteral("C-9"));
+    QVERIFY(b.is_cancel);
+    QCOMPARE(b.cancel_description, QStringLiteral("ลูกค้ายกเลิก"));
+    QCOMPARE(b.cancel_date_time, Timestamp::fromMillis(1'714'545'910'125).toLocalString());
+    QVERIFY(!helper.selectByDocNumber(QStringLiteral("B-2"), 1).value()->is_cancel); // only that bill
+    BillHelper::clock() = [] { return Timestamp::now(); };
+}
+
+void TestQueryHelpers::billInsertRefusesStoredId()
+{
+    BillHelper helper;
+    BillObjectBoxStruct bill{.doc_number = QStringLiteral("B-1"), .doc_mode = 1};
+    QVERIFY(helper.insert(bill).ok());
+    QVERIFY(!helper.insert(bill).ok()); // already stored
+    // Another bill with the same number and its own key is stored: the number is not unique.
+    BillObjectBoxStruct again{.doc_number = QStringLiteral("B-1"), .doc_mode = 2};
+    QVERIFY(helper.insert(again).ok());
+}
+
+void TestQueryHelpers::shiftByGuid()
+{
+    ShiftHelper &helper = shiftHelper();
+    ShiftObjectBoxStruct shift{.guidfixed = QStringLiteral("AB-12"), .amount = 1500.0};
+    const auto id = helper.insert(shift);
+    QVERIFY(id.ok());
+    const auto found = helper.getByGuid(QStringLiteral("ab-12")).value();
+    QVERIFY(found.has_value());
+    QCOMPARE(found->id, id.value());
+    QCOMPARE(helper.selectSyncIsFalse().value().size(), std::size_t(1));
+    QVERIFY(helper.getByGuid(QStringLiteral("missing")).ok()); // no record is no failure
+    QVERIFY(!helper.getByGuid(QStringLiteral("missing")).value().has_value());
+}
+
+void TestQueryHelpers::addProducts()
+{
+    std::vector<ProductBarcodeObjectBoxStruct> products;
+    auto add = [&](const char *barcode, const char *code, const QString &names) {
+        products.push_back(ProductBarcodeObjectBoxStruct{.barcode = QString::fromLatin1(barcode),
+                                                         .name_all = names,
+                                                         .guid_fixed = QStringLiteral("g-") + QString::fromLatin1(barcode),
+                                                         .item_code = QString::fromLatin1(code)});
+    };
+    add("8850001", "RICE-01", QStringLiteral("ข้าวผัดกุ้ง Fried rice shrimp"));
+    add("8850002", "SOUP-01", QStringLiteral("ต้มยำกุ้ง Tom yum shrimp"));
+    add("8850003", "DRK-01", QStringLiteral("เบียร์ Beer"));
+    add("8850004", "DRK-02", QStringLiteral("น้ำเปล่า Water"));
+    for (int i = 0; i < 60; ++i)
+        add(qPrintable(QStringLiteral("990%1").arg(i, 3, 10, QLatin1Char('0'))), "BULK", QStringLiteral("สินค้า %1").arg(i));
+    QVERIFY(ProductBarcodeHelper().insertMany(products).ok());
+}
+
+void TestQueryHelpers::productSearch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("barcodes"); // sorted; "50" alone: fifty bulk products
+
+    QTest::newRow("thai word starting with sara e") << "เบียร์" << QStringList{"8850003"};
+    QTest::newRow("two words, both needed") << "shrimp tom" << QStringList{"8850002"};
+    QTest::newRow("leading and trailing blanks") << " beer " << QStringList{"8850003"};
+    QTest::newRow("lower-case item code") << "rice-01" << QStringList{"8850001"};
+    QTest::newRow("barcode part") << "885000" << QStringList{"8850001", "8850002", "8850003", "8850004"};
+    QTest::newRow("split after sara aa") << "น้ำเปล่า" << QStringList{"8850004"};
+    QTest::newRow("at most fifty") << "bulk" << QStringList{"50"};
+    QTest::newRow("nothing") << "pizza" << QStringList{};
+}
+
+void TestQueryHelpers::productSearch()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, barcodes);
+    addProducts();
+    const auto found = productBarcodeHelper().selectByCodeNameBarCode(text).value();
+    if (barcodes == QStringList{QStringLiteral("50")}) {
+        QCOMPARE(found.size(), std::size_t(50));
+        return;
+    }
+    QStringList got;
+    for (const auto &p : found)
+        got.append(p.barcode);
+    got.sort();
+    QCOMPARE(got, barcodes);
+}
+
+void TestQueryHelpers::barcodeFirstSplitsUnits()
+{
+    addProducts();
+    const auto p = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("8850001")).value();
+    QVERIFY(p.has_value());
+    QVERIFY(p->issplitunitprint);
+    const auto stored = objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().get(p->id).value();
+    QVERIFY(!stored->issplitunitprint);
+    QVERIFY(!productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("nope")).value().has_value());
+}
+
+void TestQueryHelpers::barcodeList()
+{
+    addProducts();
+    ProductBarcodeHelper helper;
+    QVERIFY(helper.selectByBarcodeList({}).value().empty());
+    const auto twice = helper.selectByBarcodeList({QStringLiteral("8850002"), QStringLiteral("8850002"),
+                                                   QStringLiteral("nope"), QStringLiteral("8850004")})
+                           .value();
+    QStringList got;
+    for (const auto &p : twice)
+        got.append(p.barcode);
+    got.sort();
+    QCOMPARE(got, (QStringList{"8850002", "8850004"}));
+    QVERIFY(helper.deleteByGuidFixedMany({QStringLiteral("G-8850002")}).ok());
+    QCOMPARE(helper.count().value(), qint64(63));
+}
+
+void TestQueryHelpers::categoryTree()
+{
+    std::vector<ProductCategoryObjectBoxStruct> rows = {
+        {.guid_fixed = QStringLiteral("drinks"), .xorder = 2},
+        {.guid_fixed = QStringLiteral("food"), .xorder = 1},
+        {.guid_fixed = QStringLiteral("beer"), .parent_guid_fixed = QStringLiteral("drinks"), .xorder = 5},
+        {.guid_fixed = QStringLiteral("water"), .parent_guid_fixed = QStringLiteral("drinks"), .xorder = 3},
+    };
+    ProductCategoryHelper helper;
+    QVERIFY(helper.insertMany(rows).ok());
+    auto names = [](const std::vector<ProductCategoryObjectBoxStruct> &list) {
+        QStringList out;
+        for (const auto &c : list)
+            out.append(c.guid_fixed);
+        return out;
+    };
+    QCOMPARE(names(helper.selectByCategoryParentGuid().value()), (QStringList{"food", "drinks"}));
+    QCOMPARE(names(helper.selectByParentCategoryGuidOrderByXorder(QStringLiteral("DRINKS")).value()),
+             (QStringList{"water", "beer"}));
+    QCOMPARE(helper.selectByCategoryGuidFindFirst(QStringLiteral("beer")).value()->xorder, qint64(5));
+    QCOMPARE(helper.count().value(), qint64(4));
+}
+
+void TestQueryHelpers::employeeSearch_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("blanks only") << "   " << QStringList{"E001", "E002", "M100"};
+    QTest::newRow("by code part") << "e00" << QStringList{"E001", "E002"};
+    QTest::newRow("by name") << " สมหญิง " << QStringList{"E002"};
+    QTest::newRow("none") << "xyz" << QStringList{};
+}
+
+void TestQueryHelpers::employeeSearch()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, codes);
+    std::vector<EmployeeObjectBoxStruct> staff = {
+        {.guidfixed = QStringLiteral("g1"), .code = QStringLiteral("E001"), .name = QStringLiteral("สมชาย")},
+        {.guidfixed = QStringLiteral("g2"), .code = QStringLiteral("E002"), .name = QStringLiteral("สมหญิง")},
+        {.guidfixed = QStringLiteral("g3"), .code = QStringLiteral("M100"), .name = QStringLiteral("Manager")},
+    };
+    EmployeeHelper &helper = employeeHelper();
+    QVERIFY(helper.insertMany(staff).ok());
+    QStringList got;
+    for (const auto &e : helper.select(word).value())
+        got.append(e.code);
+    got.sort();
+    QCOMPARE(got, codes);
+    QCOMPARE(helper.selectByCode(QStringLiteral("m100")).value()->name, QStringLiteral("Manager"));
+    QVERIFY(helper.deleteAll().ok());
+    QVERIFY(helper.select(QString()).value().empty());
+}
+
+void TestQueryHelpers::bankByCode()
+{
+    std::vector<BankObjectBoxStruct> banks = {
+        {.guidfixed = QStringLiteral("b1"), .code = QStringLiteral("KBANK"), .names = {QStringLiteral("กสิกรไทย")}},
+        {.guidfixed = QStringLiteral("b2"), .code = QStringLiteral("SCB"), .names = {QStringLiteral("ไทยพาณิชย์")}},
+    };
+    BankHelper helper;
+    QVERIFY(helper.insertMany(banks).ok());
+    QCOMPARE(helper.selectByCode(QStringLiteral("scb")).value()->names.value(0), QStringLiteral("ไทยพาณิชย์"));
+    QVERIFY(!helper.selectByCode(QStringLiteral("BBL")).value().has_value());
+    const auto all = helper.selectAll().value();
+    QCOMPARE(all.size(), std::size_t(2));
+    QVERIFY(all[0].id < all[1].id);
+}
+
+void TestQueryHelpers::closedStoreIsAnError()
+{
+    QTemporaryDir other;
+    auto opened = store::Store::open(other.path());
+    QVERIFY(opened.ok());
+    // A helper given its own store works on that one, not on the terminal's.
+    KitchenHelper own(opened->get());
+    std::vector<KitchenObjectBoxStruct> kitchens = {{.guidfixed = QStringLiteral("k1"), .code = QStringLiteral("K1")}};
+    QVERIFY(own.insertMany(kitchens).ok());
+    QCOMPARE(own.count().value(), qint64(1));
+    QCOMPARE(KitchenHelper().count().value(), qint64(0));
+}
+
+QTEST_GUILESS_MAIN(TestQueryHelpers)
+#include "tst_queryhelpers.moc"
