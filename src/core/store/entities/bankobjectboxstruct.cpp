@@ -25,10 +25,9 @@ Json BankObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<BankObjectBoxStruct> BankObjectBoxStruct::fromJson(const Json &value)
+Result<BankObjectBoxStruct> BankObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("BankObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "BankObjectBoxStruct");
         BankObjectBoxStruct e;
         e.guidfixed = json::requireText(j, "guidfixed");

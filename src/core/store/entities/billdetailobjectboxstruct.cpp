@@ -29,10 +29,9 @@ Json BillDetailObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<BillDetailObjectBoxStruct> BillDetailObjectBoxStruct::fromJson(const Json &value)
+Result<BillDetailObjectBoxStruct> BillDetailObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("BillDetailObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "BillDetailObjectBoxStruct");
         BillDetailObjectBoxStruct e;
         e.doc_mode = json::requireInt(j, "doc_mode");

@@ -105,10 +105,9 @@ Json BillObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<BillObjectBoxStruct> BillObjectBoxStruct::fromJson(const Json &value)
+Result<BillObjectBoxStruct> BillObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("BillObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "BillObjectBoxStruct");
         BillObjectBoxStruct e;
         e.doc_number = json::requireText(j, "doc_number");

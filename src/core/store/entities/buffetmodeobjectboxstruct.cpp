@@ -27,10 +27,9 @@ Json BuffetModeObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<BuffetModeObjectBoxStruct> BuffetModeObjectBoxStruct::fromJson(const Json &value)
+Result<BuffetModeObjectBoxStruct> BuffetModeObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("BuffetModeObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "BuffetModeObjectBoxStruct");
         BuffetModeObjectBoxStruct e;
         e.guid_fixed = json::requireText(j, "guid_fixed");

@@ -91,10 +91,9 @@ Json EmployeeObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<EmployeeObjectBoxStruct> EmployeeObjectBoxStruct::fromJson(const Json &value)
+Result<EmployeeObjectBoxStruct> EmployeeObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("EmployeeObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "EmployeeObjectBoxStruct");
         EmployeeObjectBoxStruct e;
         e.guidfixed = json::requireText(j, "guidfixed");

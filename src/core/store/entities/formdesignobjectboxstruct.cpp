@@ -22,10 +22,9 @@ Json FormDesignObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<FormDesignObjectBoxStruct> FormDesignObjectBoxStruct::fromJson(const Json &value)
+Result<FormDesignObjectBoxStruct> FormDesignObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("FormDesignObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "FormDesignObjectBoxStruct");
         FormDesignObjectBoxStruct e;
         e.guid_fixed = json::requireText(j, "guid_fixed");

@@ -26,10 +26,9 @@ Json KitchenObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<KitchenObjectBoxStruct> KitchenObjectBoxStruct::fromJson(const Json &value)
+Result<KitchenObjectBoxStruct> KitchenObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("KitchenObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "KitchenObjectBoxStruct");
         KitchenObjectBoxStruct e;
         e.guidfixed = json::requireText(j, "guidfixed");

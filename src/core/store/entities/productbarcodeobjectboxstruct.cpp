@@ -35,10 +35,9 @@ Json ProductBarcodeObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<ProductBarcodeObjectBoxStruct> ProductBarcodeObjectBoxStruct::fromJson(const Json &value)
+Result<ProductBarcodeObjectBoxStruct> ProductBarcodeObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("ProductBarcodeObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "ProductBarcodeObjectBoxStruct");
         ProductBarcodeObjectBoxStruct e;
         e.barcode = json::requireText(j, "barcode");

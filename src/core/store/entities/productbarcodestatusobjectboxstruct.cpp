@@ -17,10 +17,9 @@ Json ProductBarcodeStatusObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<ProductBarcodeStatusObjectBoxStruct> ProductBarcodeStatusObjectBoxStruct::fromJson(const Json &value)
+Result<ProductBarcodeStatusObjectBoxStruct> ProductBarcodeStatusObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("ProductBarcodeStatusObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "ProductBarcodeStatusObjectBoxStruct");
         ProductBarcodeStatusObjectBoxStruct e;
         e.barcode = json::requireText(j, "barcode");

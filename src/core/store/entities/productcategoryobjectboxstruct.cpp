@@ -20,10 +20,9 @@ Json ProductCategoryObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<ProductCategoryObjectBoxStruct> ProductCategoryObjectBoxStruct::fromJson(const Json &value)
+Result<ProductCategoryObjectBoxStruct> ProductCategoryObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("ProductCategoryObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "ProductCategoryObjectBoxStruct");
         ProductCategoryObjectBoxStruct e;
         e.guid_fixed = json::requireText(j, "guid_fixed");

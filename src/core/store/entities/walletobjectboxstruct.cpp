@@ -21,10 +21,9 @@ Json WalletObjectBoxStruct::toJson() const
     return o;
 }
 
-Result<WalletObjectBoxStruct> WalletObjectBoxStruct::fromJson(const Json &value)
+Result<WalletObjectBoxStruct> WalletObjectBoxStruct::fromJson(const Json &j)
 {
     return json::guard("WalletObjectBoxStruct", [&] {
-        const Json &j = value;
         json::requireObject(j, "WalletObjectBoxStruct");
         WalletObjectBoxStruct e;
         e.code = json::requireText(j, "code");
