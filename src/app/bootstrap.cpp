@@ -1,5 +1,9 @@
 #include "bootstrap.h"
 
+#include "cloud/loginremotedatasource.h"
+#include "cloud/request.h"
+#include "cloud/shopremoterepository.h"
+
 #include "common/appstate.h"
 #include "common/environment.h"
 #include "common/keyvaluestore.h"
@@ -82,8 +86,20 @@ void setUpServiceLocator()
             qCWarning(lcStartup).noquote() << "preferences:" << loaded.error().message;
     }
     auto prefs = s.preferences;
+    // The data sources find the one Request when they are made, after the whole table is in.
+    (void)locator.registerFactory<cloud::LoginRemoteDataSource>(
+        [] { return std::make_shared<cloud::LoginRemoteDataSource>(serviceLocator().get<cloud::Request>()); });
+    (void)locator.registerFactory<cloud::LoginUserRepository>(
+        [] { return std::make_shared<cloud::LoginUserRepositoryImpl>(); });
+    (void)locator.registerFactory<cloud::ShopRemoteRepository>(
+        [] { return std::make_shared<cloud::ShopRemoteRepositoryImpl>(serviceLocator().get<cloud::Request>()); });
+    (void)locator.registerFactory<cloud::ShopAuthenticationRepository>(
+        [] { return std::make_shared<cloud::ShopRepositoryData>(); });
     (void)locator.registerSingleton<UserCacheService>(std::make_shared<UserCacheService>(prefs));
     (void)locator.registerFactory<KeyValueStore>([prefs] { return prefs; });
+    auto request = std::make_shared<cloud::Request>();
+    request->updateDioInterceptors();
+    (void)locator.registerSingleton<cloud::Request>(request);
     (void)locator.registerSingleton<Log>(std::make_shared<LogImpl>());
 }
 

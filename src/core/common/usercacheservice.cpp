@@ -32,6 +32,16 @@ Result<User> User::fromJson(const Json &j)
     });
 }
 
+QString User::toString() const
+{
+    return QStringLiteral("User(name: %1, username: %2, isDev: %3)").arg(name, username).arg(isDev);
+}
+
+size_t qHash(const User &user, size_t seed)
+{
+    return qHashMulti(seed, user.name, user.username, user.token, user.isDev);
+}
+
 UserCacheService::UserCacheService(std::shared_ptr<KeyValueStore> preferences)
     : m_preferences(std::move(preferences))
 {

@@ -19,7 +19,12 @@ struct User {
 
     Json toJson() const;
     static Result<User> fromJson(const Json &j); // a missing text is "", a missing "isDev" 0
+
+    bool operator==(const User &) const = default;
+    // "User(name: ..., username: ..., isDev: 0)"; the token is left out.
+    QString toString() const;
 };
+size_t qHash(const User &user, size_t seed = 0);
 
 // Keeps the cloud user under "usercache" in the preferences, so the splash can skip enrolment.
 class UserCacheService
