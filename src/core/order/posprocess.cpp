@@ -4,6 +4,9 @@
 
 #include "common/discountformula.h"
 #include "common/log.h"
+#include "model/pricedatamodel.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/posloghelper.h"
 
 #include <QSet>
 
@@ -77,19 +80,17 @@ Result<double> getProductPrice(const QString &prices)
     const Result<Json> decoded = json::parse(prices);
     if (!decoded)
         return makeError(QStringLiteral("json"), QStringLiteral("price list: ") + decoded.error().message);
-    return json::guard("price list", [&] {
-        if (!decoded->is_array())
-            throw json::ReadError("prices", "price list is not a list");
-        std::optional<double> found;
-        for (const Json &entry : *decoded) {
-            // Every entry must be a whole price entry, also after the one that is used.
-            const qint64 keynumber = json::requireInt(entry, "keynumber");
-            const double price = json::requireReal(entry, "price");
-            if (!found && keynumber == 1)
-                found = price;
-        }
-        return found.value_or(0.0);
-    });
+    if (!decoded->is_array())
+        return makeError(QStringLiteral("json"), QStringLiteral("price list: not a list"));
+    QList<PriceDataModel> list;
+    list.reserve(qsizetype(decoded->size()));
+    for (const Json &entry : *decoded) {
+        Result<PriceDataModel> price = PriceDataModel::fromJson(entry);
+        if (!price)
+            return makeError(QStringLiteral("json"), QStringLiteral("price list: ") + price.error().message);
+        list.push_back(price.value());
+    }
+    return salePrice(list);
 }
 
 Result<PosProcess::ProductFacts> PosProcess::productFacts(const QString &barcode,
@@ -113,6 +114,35 @@ Result<PosProcess::ProductFacts> PosProcess::productFacts(const QString &barcode
     }
     m_products.insert(barcode, facts);
     return facts;
+}
+
+Result<PosProcessModel> PosProcess::process(const ProcessArgs &args)
+{
+    Result<std::vector<PosLogObjectBoxStruct>> rows = selectOpenRows(args.holdCode, args.docMode);
+    if (!rows)
+        return rows.error();
+    const ProductLookup lookup = [](const QString &barcode) {
+        return productBarcodeHelper().selectByBarcodeFirst(barcode);
+    };
+    return replay(std::move(rows).value(), args, lookup, currentVatSetting());
+}
+
+Result<std::vector<PosLogObjectBoxStruct>> selectOpenRows(const QString &holdCode, std::int64_t docMode)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+    using P = PosLogObjectBoxStruct_;
+    auto rows = store->box<PosLogObjectBoxStruct>()
+                    .query(P::hold_code.equals(holdCode) && P::is_void.equals(0) &&
+                           P::doc_mode.equals(docMode) && P::success.equals(0))
+                    .order(P::log_date_time)
+                    .build()
+                    .find();
+    if (!rows)
+        return rows.error();
+    sortLogRows(*rows);
+    return rows;
 }
 
 Result<PosProcessModel> PosProcess::replay(std::vector<PosLogObjectBoxStruct> rows, const ProcessArgs &args,

@@ -23,10 +23,10 @@ namespace zelu
 // discount is taken from the food amount only).
 struct ProcessArgs {
     bool cashRoundAmount = false;
-    QString detailDiscountFormula;
+    QString detailDiscountFormula{};
     bool discountFoodOnly = false;
     std::int64_t docMode = 1;
-    QString holdCode;
+    QString holdCode{};
 };
 
 // Finds the product of an add-item row by barcode; none when the catalogue lacks it. A failure
@@ -89,6 +89,10 @@ private:
     QHash<QString, int> m_lineByGuid;
     QHash<QString, ProductFacts> m_products;
 };
+
+// The rows a replay of the hold takes from the store: the hold code (any letter case), not void,
+// the document mode, not billed; in replay order.
+Result<std::vector<PosLogObjectBoxStruct>> selectOpenRows(const QString &holdCode, std::int64_t docMode);
 
 // Puts command rows in replay order: log time (in the stored milliseconds), ties by store id,
 // then in the order given.

@@ -189,10 +189,7 @@ Json PosProcessModel::toJson() const
     j["total_item_vat_amount"] = total_item_vat_amount;
     j["total_item_except_vat_amount"] = total_item_except_vat_amount;
     j["details"] = writeList(details);
-    Json promotions = Json::array();
-    for (const Json &p : select_promotion_temp_list)
-        promotions.push_back(p);
-    j["select_promotion_temp_list"] = std::move(promotions);
+    j["select_promotion_temp_list"] = writeList(select_promotion_temp_list);
     j["promotion_list"] = writeList(promotion_list);
     j["detail_discount_formula"] = json::str(detail_discount_formula);
     j["detail_total_discount"] = detail_total_discount;
@@ -234,12 +231,8 @@ Result<PosProcessModel> PosProcessModel::fromJson(const Json &o)
         m.total_item_except_vat_amount = json::optReal(o, "total_item_except_vat_amount");
         if (const Json *list = optList(o, "details"))
             m.details = readList<PosProcessDetailModel>(*list, "details");
-        if (const Json *list = optList(o, "select_promotion_temp_list")) {
-            for (const Json &p : *list) {
-                json::requireObject(p, "select_promotion_temp_list");
-                m.select_promotion_temp_list.push_back(p);
-            }
-        }
+        if (const Json *list = optList(o, "select_promotion_temp_list"))
+            m.select_promotion_temp_list = readList<PromotionTempModel>(*list, "select_promotion_temp_list");
         if (const Json *list = optList(o, "promotion_list"))
             m.promotion_list = readList<PosProcessPromotionModel>(*list, "promotion_list");
         m.detail_discount_formula = json::optText(o, "detail_discount_formula");
@@ -261,6 +254,11 @@ Result<PosProcessModel> PosProcessModel::fromJson(const Json &o)
         m.total_credit_amount = json::optReal(o, "total_credit_amount");
         return m;
     });
+}
+
+bool PosProcessModel::operator==(const PosProcessModel &other) const
+{
+    return toJson() == other.toJson();
 }
 
 } // namespace zelu

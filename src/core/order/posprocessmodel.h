@@ -2,6 +2,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "model/promotiontempmodel.h"
 
 #include <QString>
 
@@ -103,9 +104,8 @@ struct PosProcessModel {
     double total_item_vat_amount = 0.0;
     double total_item_except_vat_amount = 0.0;
     std::vector<PosProcessDetailModel> details;
-    // Promotions considered; the terminal keeps none, so its own orders carry this empty. Held
-    // as the JSON objects the sender wrote.
-    std::vector<Json> select_promotion_temp_list;
+    // Promotions considered; the terminal keeps none, so its own orders carry this empty.
+    std::vector<PromotionTempModel> select_promotion_temp_list;
     std::vector<PosProcessPromotionModel> promotion_list;
     QString detail_discount_formula;
     double detail_total_discount = 0.0;
@@ -128,7 +128,8 @@ struct PosProcessModel {
 
     Json toJson() const;
     static Result<PosProcessModel> fromJson(const Json &object);
-    bool operator==(const PosProcessModel &) const = default;
+    // Equal when their JSON forms are (promotion records have no comparison of their own).
+    bool operator==(const PosProcessModel &other) const;
 };
 
 // What a recompute hands back to its caller (no JSON form): the line that the last add-item

@@ -4,6 +4,7 @@
 
 #include "common/discountformula.h"
 #include "common/rounddouble.h"
+#include "model/posconfigmodel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,18 @@ void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString 
         order.cash_round_amount = 0;
         order.total_amount_pay = round2(order.total_amount);
     }
+}
+
+VatSetting currentVatSetting()
+{
+    const PosConfigModel &config = posConfig();
+    return {.isvatregister = config.isvatregister, .vattype = config.vattype, .vatrate = config.vatrate};
+}
+
+void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString &detailDiscountFormula,
+                    bool discountFoodOnly)
+{
+    processSummery(order, cashRoundAmount, detailDiscountFormula, discountFoodOnly, currentVatSetting());
 }
 
 } // namespace zelu

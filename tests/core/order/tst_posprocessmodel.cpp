@@ -1,4 +1,5 @@
 #include "order/posprocessmodel.h"
+#include "order/productoptionmodel.h"
 
 #include <QTest>
 
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void emptyObjectIsEmptyOrder();
     void readers_data();
     void readers();
+    void productOptions_data();
+    void productOptions();
 };
 
 void TestPosProcessModel::roundTrip()
@@ -170,6 +173,63 @@ void TestPosProcessModel::readers()
     // A line reads alone by the same rules.
     if (where == QLatin1String("line"))
         QCOMPARE(PosProcessDetailModel::fromJson(order["details"][0]).ok(), ok);
+}
+
+// A product's options text as the back office sends it.
+void TestPosProcessModel::productOptions_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("ok");
+
+    const QByteArray group =
+        R"([{"guid":"g","choicetype":1,"maxselect":2,"names":[{"code":"th","name":"ท็อปปิ้ง"}],
+        "choices":[CHOICE]}])";
+    const auto with = [&](const QByteArray &choice) { return QByteArray(group).replace("CHOICE", choice); };
+    QTest::newRow("full choice")
+        << with(R"({"guid":"c","names":[],"price":"10","guidcode":"x","isdefault":true,
+        "isstock":false,"barcode":"b","refproductcode":"p","refunitcode":"u","qty":1,"selected":false})")
+        << true;
+    QTest::newRow("optional keys absent")
+        << with(R"({"guid":"c","names":[],"price":"10","qty":1.5})") << true;
+    QTest::newRow("price as number") << with(R"({"guid":"c","names":[],"price":10,"qty":1})") << false;
+    QTest::newRow("qty missing") << with(R"({"guid":"c","names":[],"price":"10"})") << false;
+    QTest::newRow("barcode as number")
+        << with(R"({"guid":"c","names":[],"price":"1","qty":1,"barcode":5})") << false;
+    QTest::newRow("name without code")
+        << with(R"({"guid":"c","names":[{"name":"x"}],"price":"1","qty":1})") << false;
+    QTest::newRow("empty list") << QByteArray("[]") << true;
+    QTest::newRow("null") << QByteArray("null") << false;
+    QTest::newRow("empty text") << QByteArray("") << false;
+    QTest::newRow("not JSON") << QByteArray("[{") << false;
+    QTest::newRow("one group, not a list") << QByteArray(R"({"guid":"g"})") << false;
+}
+
+void TestPosProcessModel::productOptions()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, ok);
+    const Result<QList<ProductOptionModel>> groups = readProductOptions(QString::fromUtf8(text));
+    QCOMPARE(groups.ok(), ok);
+    if (!ok || groups->isEmpty())
+        return;
+    const ProductOptionModel &group = groups->first();
+    QCOMPARE(group.maxselect, std::int64_t(2));
+    QCOMPARE(group.names.first().name, QStringLiteral("ท็อปปิ้ง"));
+    QCOMPARE(group.select_index, std::nullopt);
+    const ProductChoiceModel &choice = group.choices.first();
+    if (QByteArray(QTest::currentDataTag()) == "optional keys absent") {
+        QCOMPARE(choice.barcode, std::nullopt);
+        QCOMPARE(choice.selected, std::nullopt);
+        QCOMPARE(choice.qty, 1.5);
+    }
+    // Written back with nulls for the absent keys, keys in their order, and read back equal.
+    const Json written = group.toJson();
+    QCOMPARE(written.begin().key(), std::string("guid"));
+    QVERIFY(written.at("select_index").is_null());
+    QCOMPARE(json::dump(written["choices"][0]).left(30), QByteArray(R"({"guid":"c","names":[],"price")"));
+    const Result<ProductOptionModel> back = ProductOptionModel::fromJson(written);
+    QVERIFY(back.ok());
+    QVERIFY(back.value() == group);
 }
 
 QTEST_GUILESS_MAIN(TestPosProcessModel)

@@ -1,0 +1,113 @@
+#include "holdresults.h"
+
+#include "common/log.h"
+#include "store/helpers/posloghelper.h"
+#include "store/helpers/tablehelpers.h"
+#include "store/storeopen.h"
+
+namespace zelu
+{
+
+namespace
+{
+
+constexpr int kHoldSlots = 50;
+
+} // namespace
+
+std::deque<PosHoldProcessModel> &posHoldProcessResult()
+{
+    static std::deque<PosHoldProcessModel> list;
+    return list;
+}
+
+void loadPosHoldProcess()
+{
+    auto &list = posHoldProcessResult();
+    if (list.empty()) {
+        for (int i = 0; i < kHoldSlots; ++i)
+            list.emplace_back(QString::number(i));
+    }
+    for (int i = 0; i < kHoldSlots; ++i) {
+        PosHoldProcessModel &slot = list[std::size_t(i)];
+        const Result<std::int64_t> count = posLogHelper().holdCount(slot.code);
+        if (count)
+            slot.logCount = *count;
+        else
+            qCWarning(lcOrder).noquote()
+                << "row count of hold" << slot.code << "failed:" << count.error().toString();
+    }
+
+    const Result<std::vector<TableProcessObjectBoxStruct>> tables = TableProcessHelper().getAll();
+    if (!tables) {
+        qCWarning(lcOrder).noquote() << "table states could not be read:" << tables.error().toString();
+        return;
+    }
+    for (const TableProcessObjectBoxStruct &table : *tables) {
+        const QString code = QStringLiteral("T-") + table.number;
+        const int index = findPosHoldProcessResultIndex(code);
+        if (index < 0) {
+            list.emplace_back(code, PosHoldOptions{.holdType = 2,
+                                                   .tableNumber = table.number,
+                                                   .isDelivery = table.is_delivery,
+                                                   .customerCode = table.customer_code_or_telephone,
+                                                   .customerName = table.customer_name,
+                                                   .customerPhone = table.customer_code_or_telephone});
+            continue;
+        }
+        PosHoldProcessModel &hold = list[std::size_t(index)];
+        hold.holdType = 2;
+        hold.tableNumber = table.number;
+        hold.customerCode = table.customer_code_or_telephone;
+        hold.customerPhone = table.customer_code_or_telephone;
+        hold.customerName = table.customer_name;
+        hold.isDelivery = table.is_delivery;
+    }
+}
+
+void installOrderEngine()
+{
+    afterStoreOpened() = loadPosHoldProcess;
+}
+
+int findPosHoldProcessResultIndex(const QString &code)
+{
+    const auto &list = posHoldProcessResult();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].code == code)
+            return int(i);
+    }
+    return -1;
+}
+
+int findActiveLineIndex(const QString &code)
+{
+    const int index = findPosHoldProcessResultIndex(code);
+    if (index < 0)
+        return -1;
+    const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    const auto &details = hold.posProcess.details;
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        if (details[i].guid == hold.activeLineGuid)
+            return int(i);
+    }
+    return -1;
+}
+
+std::vector<BuffetModeObjectBoxStruct> &buffetModeLists()
+{
+    static std::vector<BuffetModeObjectBoxStruct> list;
+    return list;
+}
+
+int findBuffetModeIndex(const QString &code)
+{
+    const auto &list = buffetModeLists();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].code == code)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace zelu
