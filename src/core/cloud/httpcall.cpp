@@ -154,7 +154,10 @@ void HttpCall::onFinished()
         out.clientMessage = failureKindName(m_stoppedBy);
     } else {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() > 0) {
+        // Errors below 100 are the network's own (the connection broke, even after a status
+        // line): the body is incomplete, so there is no reply to speak of.
+        const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
+        if (!broken && status.isValid() && status.toInt() > 0) {
             out.status = status.toInt();
             out.body = reply->readAll();
             if (m_maxBodyBytes >= 0 && out.body.size() > m_maxBodyBytes) {
