@@ -28,7 +28,7 @@ struct EmployeeObjectBoxStruct {
     QString pin_code{};
 
     // Iterations of a newly made hash; a stored hash keeps the count it was made with.
-    static constexpr int kPasswordIterations = 100000;
+    static constexpr int kPasswordIterations = 20000; // about 35 ms a hash: a list of staff loads in well under a second
 
     // Replaces `pin_code` with a hash of the clear text under a new random salt; an empty text
     // clears it, so that no password matches.
