@@ -4,7 +4,9 @@
 #include "textfold.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 
 namespace zelu::store
 {
@@ -119,7 +121,7 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 
 // ---- put and remove within a transaction ----
 
-Result<std::int64_t> putOne(MDB_txn *txn, MDB_dbi meta, const EntityInfo &e, Sequence &seq, std::int64_t id,
+Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode)
 {
     if (id < 0)
@@ -155,7 +157,6 @@ Result<std::int64_t> putOne(MDB_txn *txn, MDB_dbi meta, const EntityInfo &e, Seq
         seq.last = id;
         seq.dirty = true;
     }
-    Q_UNUSED(meta);
 
     const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
     std::string scratch;
@@ -286,6 +287,41 @@ VoidResult validate(const EntityInfo &e, const Condition::Node &n)
     return {};
 }
 
+// Substring search with Horspool's skip table, built once per contains condition of a query:
+// Thai text repeats its lead bytes every few bytes, which makes a first-byte search slow.
+class Finder
+{
+public:
+    explicit Finder(std::string_view needle) : m_needle(needle)
+    {
+        m_skip.fill(needle.size());
+        for (std::size_t i = 0; i + 1 < needle.size(); ++i)
+            m_skip[static_cast<unsigned char>(needle[i])] = needle.size() - 1 - i;
+    }
+
+    bool in(std::string_view hay) const
+    {
+        const std::size_t n = m_needle.size();
+        if (n == 0)
+            return true;
+        if (hay.size() < n)
+            return false;
+        const unsigned char last = static_cast<unsigned char>(m_needle[n - 1]);
+        std::size_t pos = 0;
+        while (pos + n <= hay.size()) {
+            const unsigned char c = static_cast<unsigned char>(hay[pos + n - 1]);
+            if (c == last && std::memcmp(hay.data() + pos, m_needle.data(), n - 1) == 0)
+                return true;
+            pos += m_skip[c];
+        }
+        return false;
+    }
+
+private:
+    std::string_view m_needle;
+    std::array<std::size_t, 256> m_skip{};
+};
+
 class Evaluator
 {
 public:
@@ -317,14 +353,20 @@ public:
             const std::string_view raw = view.getStringUtf8(n.propertyId);
             if (n.op == Op::TextContains && n.folded.empty())
                 return true;
-            foldUtf8(raw, m_scratch);
+            // A needle without letter case is matched against the record's own bytes.
+            const bool direct = n.caseless && n.op != Op::TextLess && n.op != Op::TextLessOrEqual;
+            std::string_view text = raw;
+            if (!direct) {
+                foldUtf8(raw, m_scratch);
+                text = m_scratch;
+            }
             if (n.op == Op::TextEquals)
-                return m_scratch == n.folded;
+                return text == n.folded;
             if (n.op == Op::TextNotEquals)
-                return m_scratch != n.folded;
+                return text != n.folded;
             if (n.op == Op::TextContains)
-                return std::string_view(m_scratch).find(n.folded) != std::string_view::npos;
-            const int c = m_scratch.compare(n.folded);
+                return finder(n).in(text);
+            const int c = text.compare(n.folded);
             return n.op == Op::TextLess ? c < 0 : c <= 0;
         }
         case Op::NumberEquals:
@@ -336,6 +378,15 @@ public:
     }
 
 private:
+    const Finder &finder(const Condition::Node &n)
+    {
+        for (const auto &[node, f] : m_finders)
+            if (node == &n)
+                return *f;
+        m_finders.emplace_back(&n, std::make_unique<Finder>(n.folded));
+        return *m_finders.back().second;
+    }
+
     std::int64_t number(int propertyId, const RecordView &view) const
     {
         const PropertyDef *p = m_entity.property(propertyId);
@@ -346,6 +397,7 @@ private:
 
     const EntityInfo &m_entity;
     std::string m_scratch;
+    std::vector<std::pair<const Condition::Node *, std::unique_ptr<Finder>>> m_finders;
 };
 
 const IndexInfo *indexOn(const EntityInfo &e, int propertyId)
@@ -574,7 +626,7 @@ Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mo
     const EntityInfo &e = *m_info;
     return d.write([&](MDB_txn *txn) -> Result<std::int64_t> {
         Sequence seq{e, d.meta};
-        Result<std::int64_t> r = putOne(txn, d.meta, e, seq, id, record, mode);
+        Result<std::int64_t> r = putOne(txn, e, seq, id, record, mode);
         if (!r)
             return r;
         if (const int rc = seq.save(txn); rc != MDB_SUCCESS)
@@ -594,8 +646,7 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
     const VoidResult r = d.write([&](MDB_txn *txn) -> VoidResult {
         Sequence seq{e, d.meta};
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const Result<std::int64_t> one =
-                putOne(txn, d.meta, e, seq, records[i].first, records[i].second, mode);
+            const Result<std::int64_t> one = putOne(txn, e, seq, records[i].first, records[i].second, mode);
             if (!one)
                 return one.error();
             ids[i] = *one;

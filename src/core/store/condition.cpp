@@ -69,6 +69,7 @@ Condition Condition::text(Op op, int entityId, int propertyId, const QString &va
     node->propertyId = propertyId;
     node->text = value;
     node->folded = foldText(value);
+    node->caseless = isCaseless(node->folded);
     return Condition(std::move(node));
 }
 

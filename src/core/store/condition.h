@@ -35,7 +35,8 @@ public:
         int entityId = 0; // 0 when the handle did not name its entity
         int propertyId = 0;
         QString text;
-        std::string folded; // text, case-folded as UTF-8
+        std::string folded;    // text, case-folded as UTF-8
+        bool caseless = false; // folded has no character with letter case
         std::int64_t number = 0;
         std::vector<Condition> children;
     };

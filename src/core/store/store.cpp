@@ -1,6 +1,5 @@
 #include "store.h"
 
-#include "common/log.h"
 #include "storeimpl_p.h"
 
 #include <QDir>

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <exception>
 #include <memory>
 
 namespace zelu
@@ -118,8 +119,13 @@ VoidResult objectBoxInit()
         return opened.error();
     }
     openStore() = std::move(opened.value());
-    if (afterStoreOpened())
-        afterStoreOpened()();
+    if (afterStoreOpened()) {
+        try {
+            afterStoreOpened()();
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "Loading the open orders failed:" << e.what();
+        }
+    }
     return {};
 }
 

@@ -1,25 +1,57 @@
 #include "textfold.h"
 
+#include <cstring>
+
 namespace zelu::store
 {
 
+namespace
+{
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+// Lower-cases the ASCII letters of 8 ASCII bytes at once.
+std::uint64_t lowerAscii8(std::uint64_t w)
+{
+    const std::uint64_t aboveA = w + kOnes * (0x80 - 'A');     // high bit set where byte >= 'A'
+    const std::uint64_t aboveZ = w + kOnes * (0x80 - 'Z' - 1); // high bit set where byte > 'Z'
+    const std::uint64_t upper = (aboveA & ~aboveZ) & kHigh;
+    return w | (upper >> 2); // 0x80 >> 2 == 0x20, the case bit
+}
+
+bool isThai(const unsigned char *p, std::size_t left)
+{
+    return left >= 3 && p[0] == 0xE0 && p[1] >= 0xB8 && p[1] <= 0xBB && (p[2] & 0xC0) == 0x80;
+}
+} // namespace
+
 void foldUtf8(std::string_view utf8, std::string &out)
 {
-    out.resize(utf8.size());
-    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
     const std::size_t n = utf8.size();
+    out.resize(n);
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    char *o = out.data();
     std::size_t i = 0;
     while (i < n) {
+        if (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, in + i, 8);
+            if ((w & kHigh) == 0) {
+                w = lowerAscii8(w);
+                std::memcpy(o + i, &w, 8);
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = in[i];
         if (c < 0x80) {
-            out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            o[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
             ++i;
-        } else if (c == 0xE0 && i + 2 < n && in[i + 1] >= 0xB8 && in[i + 1] <= 0xBB &&
-                   (in[i + 2] & 0xC0) == 0x80) {
+        } else if (isThai(in + i, n - i)) {
             // U+0E00..U+0EFF, Thai and Lao: no letter case.
-            out[i] = static_cast<char>(c);
-            out[i + 1] = static_cast<char>(in[i + 1]);
-            out[i + 2] = static_cast<char>(in[i + 2]);
+            o[i] = static_cast<char>(c);
+            o[i + 1] = static_cast<char>(in[i + 1]);
+            o[i + 2] = static_cast<char>(in[i + 2]);
             i += 3;
         } else {
             const QByteArray folded =
@@ -28,6 +60,25 @@ void foldUtf8(std::string_view utf8, std::string &out)
             return;
         }
     }
+}
+
+bool isCaseless(std::string_view utf8)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const std::size_t n = utf8.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+                return false;
+            ++i;
+        } else if (isThai(in + i, n - i)) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string foldText(const QString &text)

@@ -15,6 +15,11 @@ namespace zelu::store
 void foldUtf8(std::string_view utf8, std::string &out);
 std::string foldText(const QString &text);
 
+// True when the text holds only characters that have no letter case and that no other character
+// folds into (ASCII other than letters, Thai): such a text is found in a record's bytes exactly
+// where it is found in their folded form, so the record need not be folded.
+bool isCaseless(std::string_view utf8);
+
 // The key of a text in a hash index: a 64-bit hash of its folded UTF-8 bytes.
 std::uint64_t hashFolded(std::string_view folded);
 

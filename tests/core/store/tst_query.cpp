@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "store/textfold.h"
 #include "testentities.h"
 
 #include <QTemporaryDir>
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void semantics();
     void countFindFirstAndRemove();
     void conditionOfAnotherEntityIsRefused();
+    void foldingAgreesWithQt_data();
+    void foldingAgreesWithQt();
     void indexedLookupAgreesWithScan_data();
     void indexedLookupAgreesWithScan();
 };
@@ -129,6 +132,9 @@ void TestQuery::semantics_data()
             {s("A100"), s("B300")});
     addCase("contains non-ascii", {[] { return nameAll.contains(QStringLiteral("äR")); }}, {s("c500")});
     addCase("contains empty word", {[] { return nameAll.contains(QString()); }}, all);
+    addCase("contains caseless ascii", {[] { return barcode.contains(QStringLiteral("500")); }}, {s("c500")});
+    addCase("equals thai on mixed text", {[] { return nameAll.equals(QStringLiteral("ข้าวผัด fried rice")); }},
+            {s("C400")});
     addCase("contains in the middle", {[] { return barcode.contains(QStringLiteral("00")); }}, all);
     addCase("less than", {[] { return name.lessThan(QStringLiteral("COFFEE")); }}, {s("D600")});
     addCase("less or equal", {[] { return name.lessOrEqual(QStringLiteral("COFFEE")); }},
@@ -250,6 +256,31 @@ void TestQuery::conditionOfAnotherEntityIsRefused()
         QStringLiteral("store.query"));
     auto ordered = m_store->box<TestProduct>().query().order(PropertyHandle<TestProduct>(11)).build();
     QCOMPARE(ordered.find().error().code, QStringLiteral("store.query"));
+}
+
+void TestQuery::foldingAgreesWithQt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ascii long") << QStringLiteral("HELLO World AZaz@[`{ 0123456789 ZZZZZZZZZZZZZZZZZZ");
+    QTest::newRow("ascii edges") << QStringLiteral("@A[Z`a{z");
+    QTest::newRow("thai and latin") << QStringLiteral("ข้าวผัด FRIED Rice กุ้ง XL");
+    QTest::newRow("lao") << QStringLiteral("ເຂົ້າ ABC");
+    QTest::newRow("latin-1") << QStringLiteral("ÄRGER Straße ÉCOLE");
+    QTest::newRow("greek") << QStringLiteral("ΣΊΣΥΦΟΣ");
+    QTest::newRow("kelvin sign") << QStringLiteral("\u212A and K");
+    QTest::newRow("after fast chunk") << QStringLiteral("ABCDEFGHÄ");
+}
+
+// The byte-wise fast paths of the folding give what QString::toCaseFolded gives.
+void TestQuery::foldingAgreesWithQt()
+{
+    QFETCH(QString, text);
+    const QByteArray utf8 = text.toUtf8();
+    std::string folded;
+    foldUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), folded);
+    QCOMPARE(QString::fromStdString(folded), text.toCaseFolded());
+    QCOMPARE(QString::fromStdString(foldText(text)), text.toCaseFolded());
 }
 
 void TestQuery::indexedLookupAgreesWithScan_data()
