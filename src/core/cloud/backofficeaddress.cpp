@@ -52,12 +52,6 @@ ApiPath &ApiPath::query(const char *key, const QString &value)
     return *this;
 }
 
-ApiPath &ApiPath::rawQuery(const char *key, const QByteArray &value)
-{
-    m_query.append({QByteArray(key), value});
-    return *this;
-}
-
 QByteArray ApiPath::encoded() const
 {
     QByteArray out = m_path;

@@ -33,9 +33,6 @@ public:
 
     ApiPath &segment(const QString &value);
     ApiPath &query(const char *key, const QString &value);
-    // A query value written as is: only for values the program forms itself from digits and
-    // separators (synchronisation marks).
-    ApiPath &rawQuery(const char *key, const QByteArray &value);
 
     // "/path/segment?key=value&..." in its encoded form.
     QByteArray encoded() const;
