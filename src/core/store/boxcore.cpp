@@ -121,6 +121,58 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 
 // ---- put and remove within a transaction ----
 
+// Removes every entry of `id` from the entity's indexes by walking them. For a stored record too
+// damaged to tell its indexed values, so that it can still be replaced or removed.
+int dropIndexEntries(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
+{
+    IdKey key(id);
+    for (const IndexInfo &index : e.indexes) {
+        std::vector<std::uint64_t> hashes;
+        MDB_cursor *cursor = nullptr;
+        int rc = mdb_cursor_open(txn, index.dbi, &cursor);
+        if (rc != MDB_SUCCESS)
+            return rc;
+        MDB_val k{};
+        MDB_val v{};
+        rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
+        while (rc == MDB_SUCCESS) {
+            if (v.mv_size == 8 && k.mv_size == 8 && std::memcmp(v.mv_data, key.bytes, 8) == 0) {
+                std::uint64_t h;
+                std::memcpy(&h, k.mv_data, 8);
+                hashes.push_back(h);
+            }
+            rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+        }
+        mdb_cursor_close(cursor);
+        if (rc != MDB_NOTFOUND)
+            return rc;
+        for (std::uint64_t &h : hashes) {
+            MDB_val hk{sizeof h, &h};
+            MDB_val value = key.val();
+            rc = mdb_del(txn, index.dbi, &hk, &value);
+            if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
+                return rc;
+        }
+    }
+    return MDB_SUCCESS;
+}
+
+// The index keys of a stored record; false when the record is too damaged to read them.
+bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::uint64_t> &hashes,
+                    std::vector<std::string> &folded)
+{
+    hashes.clear();
+    folded.assign(e.indexes.size(), std::string());
+    try {
+        const RecordView view = viewOf(old);
+        for (std::size_t i = 0; i < e.indexes.size(); ++i)
+            hashes.push_back(indexHash(view, e.indexes[i].property->id, folded[i]));
+        return true;
+    } catch (const RecordError &) {
+        return false;
+    }
+}
+
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode)
 {
@@ -166,14 +218,19 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
         std::uint64_t newHash = 0;
     };
     std::vector<Change> changes(e.indexes.size());
+    std::vector<std::uint64_t> oldHashes;
+    std::vector<std::string> oldFolded;
+    // An old record that cannot be read keeps no say: its index entries are dropped by a walk.
+    const bool oldReadable = exists && oldIndexHashes(old, e, oldHashes, oldFolded);
     std::vector<std::int64_t> holders;
     for (std::size_t i = 0; i < e.indexes.size(); ++i) {
         const IndexInfo &index = e.indexes[i];
         const int pid = index.property->id;
-        if (exists)
-            changes[i].oldHash = indexHash(viewOf(old), pid, candidateText);
+        if (oldReadable)
+            changes[i].oldHash = oldHashes[i];
         changes[i].newHash = indexHash(view, pid, scratch);
-        if (!index.unique || (exists && changes[i].oldHash == changes[i].newHash && candidateText == scratch))
+        if (!index.unique ||
+            (oldReadable && changes[i].oldHash == changes[i].newHash && oldFolded[i] == scratch))
             continue;
         holders.clear();
         if (const int rc = probe(txn, index.dbi, changes[i].newHash, holders); rc != MDB_SUCCESS)
@@ -186,7 +243,11 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
             MDB_val otherRecord{};
             if (mdb_get(txn, e.data, &k, &otherRecord) != MDB_SUCCESS)
                 continue;
-            foldUtf8(viewOf(otherRecord).getStringUtf8(pid), candidateText);
+            try {
+                foldUtf8(viewOf(otherRecord).getStringUtf8(pid), candidateText);
+            } catch (const RecordError &) {
+                continue; // a holder that cannot be read holds nothing that can be compared
+            }
             if (candidateText == scratch)
                 return makeError(QStringLiteral("store.unique"),
                                  QStringLiteral("%1.%2: the value \"%3\" is held by object %4 already.")
@@ -202,11 +263,13 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     int rc = mdb_put(txn, e.data, &k, &data, 0);
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("write %1").arg(entityName(e)));
+    if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("update an index"));
     for (std::size_t i = 0; i < e.indexes.size(); ++i) {
-        if (exists && changes[i].oldHash == changes[i].newHash)
+        if (oldReadable && changes[i].oldHash == changes[i].newHash)
             continue;
         MDB_val value = key.val();
-        if (exists) {
+        if (oldReadable) {
             MDB_val hk{sizeof(std::uint64_t), &changes[i].oldHash};
             rc = mdb_del(txn, e.indexes[i].dbi, &hk, &value);
             if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
@@ -230,12 +293,14 @@ Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
         return false;
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
-    std::string scratch;
     std::vector<std::uint64_t> hashes;
-    hashes.reserve(e.indexes.size());
-    for (const IndexInfo &index : e.indexes)
-        hashes.push_back(indexHash(viewOf(old), index.property->id, scratch));
-    for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+    std::vector<std::string> folded;
+    if (!oldIndexHashes(old, e, hashes, folded)) {
+        if ((rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("update an index"));
+        hashes.clear();
+    }
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
         MDB_val hk{sizeof(std::uint64_t), &hashes[i]};
         MDB_val value = key.val();
         rc = mdb_del(txn, e.indexes[i].dbi, &hk, &value);

@@ -114,6 +114,10 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const Store
     if (rc != MDB_SUCCESS)
         return openError(rc, QStringLiteral("open %1").arg(impl->directory));
 
+    // Reader slots left by a process that ended without closing would keep old pages from reuse.
+    int staleReaders = 0;
+    mdb_reader_check(impl->env, &staleReaders);
+
     MDB_txn *txn = nullptr;
     rc = mdb_txn_begin(impl->env, nullptr, 0, &txn);
     if (rc != MDB_SUCCESS)

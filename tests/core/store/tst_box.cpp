@@ -1,6 +1,9 @@
 #include "store/store.h"
 #include "testentities.h"
 
+#include <lmdb.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +68,7 @@ private Q_SLOTS:
     void readsInsideTransactionSeeItsWrites();
     void dataSurvivesReopening();
     void brokenRecordIsAnError();
+    void damagedRecordCanBeReplacedAndRemoved();
     void fullStoreLosesNothing();
     void removeAllObjectsEmptiesEveryBox();
 };
@@ -395,6 +399,60 @@ void TestBox::brokenRecordIsAnError()
     QCOMPARE(QString::fromStdString(raw.get(good.id).value()->bytes), QStringLiteral("fine"));
     // The store stays usable after the failed read.
     QCOMPARE(raw.count().value(), 2);
+}
+
+// A record whose bytes were damaged on disk: reading it is an error, and it can still be
+// replaced or removed without leaving its index entries behind.
+void TestBox::damagedRecordCanBeReplacedAndRemoved()
+{
+    const QString path = m_store->directory();
+    TestProduct a = product(QStringLiteral("DAMAGED"));
+    TestProduct b = product(QStringLiteral("OTHER"));
+    QVERIFY(box().put(a).ok());
+    QVERIFY(box().put(b).ok());
+    m_store.reset();
+
+    auto damage = [&path](std::int64_t id) {
+        MDB_env *env = nullptr;
+        QCOMPARE(mdb_env_create(&env), 0);
+        mdb_env_set_maxdbs(env, 256);
+        QCOMPARE(mdb_env_open(env, QFile::encodeName(path).constData(), 0, 0664), 0);
+        MDB_txn *txn = nullptr;
+        QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+        MDB_dbi dbi = 0;
+        QCOMPARE(mdb_dbi_open(txn, "e101", 0, &dbi), 0);
+        unsigned char key[8] = {0, 0, 0, 0, 0, 0, 0, static_cast<unsigned char>(id)};
+        char junk[] = "\x10\0\0\0garbage that is no record";
+        MDB_val k{8, key};
+        MDB_val v{sizeof junk, junk};
+        QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
+        QCOMPARE(mdb_txn_commit(txn), 0);
+        mdb_env_close(env);
+    };
+    damage(a.id);
+    damage(b.id);
+    auto reopened = Store::open(path);
+    QVERIFY(reopened.ok());
+    m_store = std::move(reopened.value());
+
+    QCOMPARE(box().get(a.id).error().code, QStringLiteral("store.record"));
+    QCOMPARE(box().count().value(), 2);
+
+    TestProduct replacement = product(QStringLiteral("REPLACED"));
+    replacement.id = a.id;
+    QVERIFY(box().put(replacement).ok());
+    QCOMPARE(box().get(a.id).value()->barcode, QStringLiteral("REPLACED"));
+    QVERIFY(box().remove(b.id).value());
+    QCOMPARE(box().count().value(), 1);
+
+    // The damaged records' old values are free again: no index entry was left behind.
+    TestProduct c = product(QStringLiteral("damaged"));
+    TestProduct d = product(QStringLiteral("other"));
+    QVERIFY(box().put(c).ok());
+    QVERIFY(box().put(d).ok());
+    auto byBarcode =
+        box().query(StringProperty<TestProduct>(testentities::kBarcode).equals(QStringLiteral("DAMAGED")));
+    QCOMPARE(byBarcode.build().findIds().value(), std::vector<std::int64_t>{c.id});
 }
 
 void TestBox::fullStoreLosesNothing()
