@@ -41,18 +41,41 @@ void reportBadOptions(const QString &barcode, const QString &problem)
                                  << "has unreadable options, sold without options:" << problem;
 }
 
+// Whether an options text lets rows merge depends on the text alone. Checking it means reading
+// the whole JSON text, the dearest step of a replay, so the answers are kept by text for the
+// life of the process (the store shares the text's data; the table is emptied when it grows
+// past what a catalogue's distinct options texts need).
+bool mayMergeCached(const QString &barcode, const QString &optionsJson)
+{
+    static QHash<QString, bool> known;
+    const auto it = known.constFind(optionsJson);
+    if (it != known.constEnd())
+        return *it;
+    QString problem;
+    const bool mayMerge = productMayMerge(optionsJson, &problem);
+    if (!problem.isEmpty())
+        reportBadOptions(barcode, problem);
+    if (known.size() >= 20000)
+        known.clear();
+    known.insert(optionsJson, mayMerge);
+    return mayMerge;
+}
+
 } // namespace
 
 void sortLogRows(std::vector<PosLogObjectBoxStruct> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const PosLogObjectBoxStruct &a, const PosLogObjectBoxStruct &b) {
-                         const qint64 ma = a.log_date_time.millis();
-                         const qint64 mb = b.log_date_time.millis();
-                         if (ma != mb)
-                             return ma < mb;
-                         return a.id < b.id;
-                     });
+    const auto before = [](const PosLogObjectBoxStruct &a, const PosLogObjectBoxStruct &b) {
+        const qint64 ma = a.log_date_time.millis();
+        const qint64 mb = b.log_date_time.millis();
+        if (ma != mb)
+            return ma < mb;
+        return a.id < b.id;
+    };
+    // The store hands them over in time order already; only ties may need their ids.
+    if (std::is_sorted(rows.begin(), rows.end(), before))
+        return;
+    std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 bool productMayMerge(const QString &optionsJson, QString *problem)
@@ -61,18 +84,23 @@ bool productMayMerge(const QString &optionsJson, QString *problem)
         return false;
     if (optionsJson.isEmpty())
         return true;
-    const Json decoded = Json::parse(optionsJson.toStdString(), nullptr, false);
-    if (decoded.is_discarded()) {
+    // Only whether the text is JSON and whether it opens an empty collection matter, so the
+    // text is checked without building it.
+    const QByteArray text = optionsJson.toUtf8();
+    if (!Json::accept(text.constBegin(), text.constEnd())) {
         if (problem)
             *problem = QStringLiteral("options text is not JSON");
         return true;
     }
-    if (!decoded.is_array() && !decoded.is_object()) {
+    const QByteArray trimmed = text.trimmed();
+    const char open = trimmed.front();
+    if (open != '[' && open != '{') {
         if (problem)
             *problem = QStringLiteral("options text is not a list of option groups");
         return true;
     }
-    return decoded.empty();
+    const QByteArray inner = trimmed.mid(1, trimmed.size() - 2).trimmed();
+    return inner.isEmpty();
 }
 
 Result<double> getProductPrice(const QString &prices)
@@ -105,10 +133,7 @@ Result<PosProcess::ProductFacts> PosProcess::productFacts(const QString &barcode
         return found.error();
     if (found->has_value()) {
         const ProductBarcodeObjectBoxStruct &product = **found;
-        QString problem;
-        facts.mayMerge = productMayMerge(product.options_json, &problem);
-        if (!problem.isEmpty())
-            reportBadOptions(barcode, problem);
+        facts.mayMerge = mayMergeCached(barcode, product.options_json);
         facts.imagesUrl = product.images_url;
         facts.foodType = product.food_type;
     }

@@ -1,0 +1,317 @@
+#include "billsave.h"
+
+#include "holdresults.h"
+
+#include "model/posconfigmodel.h"
+#include "store/box.h"
+#include "store/entities/billdetailextraobjectboxstruct.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/helpers/billhelper.h"
+#include "store/query.h"
+#include "store/queryproperties.h"
+#include "store/store.h"
+#include "store/storeopen.h"
+
+#include <QTimer>
+
+namespace zelu
+{
+
+namespace
+{
+
+BillPayObjectBoxStruct payEntry(BillPayObjectBoxStruct::TransFlag kind, double amount, const Timestamp &when)
+{
+    BillPayObjectBoxStruct p;
+    p.doc_mode = 0;
+    p.trans_flag = kind;
+    p.doc_date_time = when;
+    p.due_date = when;
+    p.amount = amount;
+    return p;
+}
+
+BillDetailExtraObjectBoxStruct billExtra(const PosProcessDetailExtraModel &option)
+{
+    BillDetailExtraObjectBoxStruct e;
+    e.barcode = option.barcode;
+    e.item_code = option.item_code;
+    e.item_name = option.item_name;
+    e.unit_code = option.unit_code;
+    e.unit_name = option.unit_name;
+    e.qty = option.qty;
+    e.price = option.price;
+    e.total_amount = option.total_amount;
+    e.is_except_vat = option.is_except_vat;
+    e.vat_type = option.vat_type;
+    e.price_exclude_vat = option.price_exclude_vat;
+    return e;
+}
+
+VoidResult checkpoint(const QString &step)
+{
+    const auto &probe = billSaveCheckpoint();
+    return probe ? probe(step) : VoidResult{};
+}
+
+// Waiting order lines of the table that are not paid yet become paid.
+VoidResult markOrderTempPaid(store::Store &store, const QString &tableNumber)
+{
+    if (tableNumber.isEmpty())
+        return {};
+    auto box = store.box<OrderTempObjectBoxStruct>();
+    auto lines = box.query(OrderTempObjectBoxStruct_::orderId.equals(tableNumber) &&
+                           OrderTempObjectBoxStruct_::isPaySuccess.equals(false))
+                     .build()
+                     .find();
+    if (!lines)
+        return lines.error();
+    for (OrderTempObjectBoxStruct &line : *lines) {
+        line.isPaySuccess = true;
+        if (auto put = box.put(line, store::PutMode::Update); !put)
+            return put.error();
+    }
+    return {};
+}
+
+// The open command rows of the hold in the bill's document mode become billed; an open order of
+// the other mode on the same hold stays open.
+VoidResult markPosLogBilled(store::Store &store, const QString &holdCode, int docMode)
+{
+    auto box = store.box<PosLogObjectBoxStruct>();
+    auto rows = box.query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) &&
+                          PosLogObjectBoxStruct_::success.equals(0) &&
+                          PosLogObjectBoxStruct_::doc_mode.equals(docMode))
+                    .build()
+                    .find();
+    if (!rows)
+        return rows.error();
+    for (PosLogObjectBoxStruct &row : *rows)
+        row.success = 1;
+    return box.putMany(*rows, store::PutMode::Update);
+}
+
+} // namespace
+
+QList<BillPayObjectBoxStruct> billPayments(const PosPayModel &pay, const Timestamp &when)
+{
+    QList<BillPayObjectBoxStruct> out;
+    for (const PayCreditCardModel &line : pay.credit_card) {
+        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Card, line.amount, when);
+        p.bank_code = line.bank_code;
+        p.bank_name = line.bank_name;
+        p.book_bank_code = line.book_bank_code;
+        p.card_number = line.card_number;
+        p.approved_code = line.approved_code; // the proof of a card payment travels with the bill
+        out.append(p);
+    }
+    for (const PayTransferModel &line : pay.transfer) {
+        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Transfer, line.amount, when);
+        p.bank_code = line.bank_code;
+        p.bank_name = line.bank_name;
+        p.book_bank_code = line.book_bank_code;
+        out.append(p);
+    }
+    for (const PayChequeModel &line : pay.cheque) {
+        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Cheque, line.amount, when);
+        p.bank_code = line.bank_code;
+        p.bank_name = line.bank_name;
+        p.branch_number = line.branch_number;
+        p.due_date = line.due_date;
+        p.cheque_number = line.cheque_number;
+        out.append(p);
+    }
+    for (const PayCouponModel &line : pay.coupon) {
+        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Coupon, line.amount, when);
+        p.description = line.description;
+        p.number = line.number;
+        out.append(p);
+    }
+    for (const PayQrModel &line : pay.qr) {
+        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Qr, line.amount, when);
+        p.description = line.description;
+        p.provider_code = line.provider_code;
+        p.provider_name = line.provider_name;
+        out.append(p);
+    }
+    return out;
+}
+
+std::vector<BillDetailObjectBoxStruct> billLines(const PosProcessModel &order, int docMode,
+                                                 const QString &docNumber)
+{
+    std::vector<BillDetailObjectBoxStruct> out;
+    for (const PosProcessDetailModel &line : order.details) {
+        if (line.is_void)
+            continue;
+        QList<BillDetailExtraObjectBoxStruct> extras;
+        for (const PosProcessDetailExtraModel &option : line.extra) {
+            if (!option.is_void)
+                extras.append(billExtra(option));
+        }
+        BillDetailObjectBoxStruct d;
+        d.doc_mode = docMode;
+        d.doc_number = docNumber;
+        d.line_number = std::int64_t(out.size()) + 1;
+        d.barcode = line.barcode;
+        d.item_code = line.item_code;
+        d.item_name = line.item_name;
+        d.unit_code = line.unit_code;
+        d.unit_name = line.unit_name;
+        d.qty = line.qty;
+        d.price = line.price;
+        d.discount_text = line.discount_text;
+        d.discount = line.discount;
+        d.total_amount = line.total_amount;
+        d.is_except_vat = line.is_except_vat;
+        d.extra_json = BillDetailExtraObjectBoxStruct::listToJsonText(extras);
+        d.vat_type = line.vat_type;
+        d.price_exclude_vat = line.price_exclude_vat;
+        d.food_type = line.food_type;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pay,
+                               const PosHoldProcessModel &hold, const QString &docNumber,
+                               const Timestamp &docDate)
+{
+    const PosProcessModel &order = hold.posProcess;
+    BillObjectBoxStruct b;
+    b.doc_number = docNumber;
+    b.date_time = docDate;
+    b.bill_tax_type = posConfig().isvatregister ? 1 : 0;
+    b.doc_mode = input.docMode;
+    b.customer_code = hold.customerCode;
+    b.customer_name = hold.customerName;
+    b.customer_telephone = hold.customerPhone;
+    b.total_qty = order.total_piece;
+    b.total_item_vat_amount = order.total_item_vat_amount;
+    b.total_item_except_vat_amount = order.total_item_except_vat_amount;
+    b.discount_formula = input.discountFormula;
+    b.total_discount = input.discountAmount;
+    b.total_discount_vat_amount = order.total_discount_vat_amount;
+    b.total_discount_except_vat_amount = order.total_discount_except_vat_amount;
+    b.amount_before_calc_vat = order.amount_before_calc_vat;
+    b.amount_after_calc_vat = order.amount_after_calc_vat;
+    b.amount_except_vat = order.amount_except_vat;
+    b.total_amount = input.total;
+    b.total_vat_amount = order.total_vat_amount;
+    b.vat_rate = order.vat_rate;
+    b.sale_code = hold.saleCode;
+    b.sale_name = hold.saleName;
+    b.is_sync = false;
+    b.is_cancel = false;
+    if (input.cashier) {
+        b.cashier_code = input.cashier->code;
+        b.cashier_name = input.cashier->name;
+    }
+    b.pay_cash_amount = input.cashAmount;
+    // Summed in this order and not rounded: negative when the payments fall short.
+    b.pay_cash_change = input.cashAmount + pay.credit_amount + pay.sumCoupon() + pay.sumQr() +
+                        pay.sumCreditCard() + pay.sumTransfer() + pay.sumCheque() - input.total;
+    b.sum_qr_code = pay.sumQr();
+    b.sum_credit_card = pay.sumCreditCard();
+    b.sum_money_transfer = pay.sumTransfer();
+    b.sum_cheque = pay.sumCheque();
+    b.sum_coupon = pay.sumCoupon();
+    b.sum_credit = pay.credit_amount;
+    b.full_vat_print = false;
+    b.table_number = input.tableNumber;
+    b.table_open_date_time = docDate;
+    b.table_close_date_time = docDate;
+    b.pay_json = BillPayObjectBoxStruct::listToJsonText(billPayments(pay, docDate));
+    b.vat_type = order.vat_type;
+    b.is_vat_register = order.is_vat_register;
+    b.detail_discount_formula = order.detail_discount_formula;
+    b.detail_total_amount = order.total_amount;
+    b.detail_total_discount = order.detail_total_discount;
+    b.round_amount = input.roundAmount;
+    b.total_amount_after_discount = input.totalAfterDiscount;
+    b.detail_total_amount_before_discount = order.detail_total_amount_before_discount;
+    b.food_amount = order.total_food_amount;
+    b.beverage_amount = order.total_drink_amount;
+    b.is_delivery = input.isDelivery;
+    b.delivery_code = input.deliveryCode;
+    b.delivery_number = input.deliveryNumber;
+    return b;
+}
+
+Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed &seed,
+                                      const SaveBillInput &input, const PosPayModel &pay,
+                                      const PosHoldProcessModel &hold)
+{
+    if (!input.cashier)
+        return makeError(QStringLiteral("bill.cashier"), QStringLiteral("no employee is signed in"));
+
+    SaveBillResultClass saved;
+    const VoidResult written = store.runInWriteTransaction([&]() -> VoidResult {
+        auto number = takeBillNumber(store, seed);
+        if (!number)
+            return number.error();
+        saved.docNumber = *number;
+        saved.docDate = billClock()();
+
+        BillObjectBoxStruct header = billHeader(input, pay, hold, saved.docNumber, saved.docDate);
+        if (auto put = BillHelper(&store).insert(header); !put)
+            return put.error();
+        if (VoidResult r = checkpoint(QStringLiteral("header")); !r)
+            return r;
+
+        std::vector<BillDetailObjectBoxStruct> lines =
+            billLines(hold.posProcess, input.docMode, saved.docNumber);
+        if (!lines.empty()) {
+            if (VoidResult r = store.box<BillDetailObjectBoxStruct>().putMany(lines, store::PutMode::Insert);
+                !r)
+                return r;
+        }
+        if (VoidResult r = checkpoint(QStringLiteral("lines")); !r)
+            return r;
+
+        if (VoidResult r = markOrderTempPaid(store, input.tableNumber); !r)
+            return r;
+        if (VoidResult r = checkpoint(QStringLiteral("order_temp")); !r)
+            return r;
+
+        if (VoidResult r = markPosLogBilled(store, input.holdCode, input.docMode); !r)
+            return r;
+        return checkpoint(QStringLiteral("pos_log"));
+    });
+    if (!written)
+        return written.error();
+    return saved;
+}
+
+void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *context,
+              std::function<void(Result<SaveBillResultClass>)> done)
+{
+    if (!input.cashier) {
+        QTimer::singleShot(0, context, [done] {
+            done(makeError(QStringLiteral("bill.cashier"), QStringLiteral("no employee is signed in")));
+        });
+        return;
+    }
+    prepareBillNumber(context, [input, pay, done = std::move(done)](const BillNumberSeed &seed) {
+        const int index = findPosHoldProcessResultIndex(input.holdCode);
+        if (index < 0)
+            return done(makeError(QStringLiteral("bill.hold"),
+                                  QStringLiteral("there is no open order \"%1\"").arg(input.holdCode)));
+        store::Store *store = objectBoxStore();
+        if (!store)
+            return done(
+                makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open")));
+        // A copy: nothing that runs on the event loop later can change the bill being written.
+        const PosHoldProcessModel hold = posHoldProcessResult()[std::size_t(index)];
+        done(writeBill(*store, seed, input, pay, hold));
+    });
+}
+
+std::function<VoidResult(const QString &step)> &billSaveCheckpoint()
+{
+    static std::function<VoidResult(const QString &)> probe;
+    return probe;
+}
+
+} // namespace zelu
