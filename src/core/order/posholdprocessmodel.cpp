@@ -23,7 +23,7 @@ Json PosHoldProcessModel::toJson() const
     j["customerCode"] = json::str(customerCode);
     j["customerName"] = json::str(customerName);
     j["customerPhone"] = json::str(customerPhone);
-    j["payScreenData"] = payScreenData;
+    j["payScreenData"] = payScreenData.toJson();
     j["posProcess"] = posProcess.toJson();
     j["tableNumber"] = json::str(tableNumber);
     j["isDelivery"] = isDelivery;
@@ -52,7 +52,10 @@ Result<PosHoldProcessModel> PosHoldProcessModel::fromJson(const Json &o)
         m.logCount = json::requireInt(o, "logCount");
         m.saleCode = json::requireText(o, "saleCode");
         m.saleName = json::requireText(o, "saleName");
-        m.payScreenData = json::requireObjectAt(o, "payScreenData");
+        Result<PosPayModel> pay = PosPayModel::fromJson(json::requireObjectAt(o, "payScreenData"));
+        if (!pay)
+            throw json::ReadError("payScreenData", "payScreenData: " + pay.error().message.toStdString());
+        m.payScreenData = std::move(pay).value();
         Result<PosProcessModel> process = PosProcessModel::fromJson(json::requireObjectAt(o, "posProcess"));
         if (!process)
             throw json::ReadError("posProcess", "posProcess: " + process.error().message.toStdString());

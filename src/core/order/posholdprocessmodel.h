@@ -4,6 +4,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "payment/pospaymodel.h"
 
 #include <QString>
 
@@ -44,9 +45,7 @@ struct PosHoldProcessModel {
     QString customerCode;
     QString customerName;
     QString customerPhone;
-    // The working payment record of this order, kept as the payment record's JSON object; the
-    // payment screen reads and writes it through its own record.
-    Json payScreenData = Json::object();
+    PosPayModel payScreenData; // the working payment record of this order
     PosProcessModel posProcess;
     QString tableNumber;
     bool isDelivery = false;

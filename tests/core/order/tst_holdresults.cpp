@@ -181,7 +181,8 @@ void TestHoldResults::jsonRoundTrip()
     hold.logCount = 4;
     hold.saleCode = "S1";
     hold.saleName = "สมชาย";
-    hold.payScreenData = Json::object({{"cash_amount", 20.0}});
+    hold.payScreenData.cash_amount = 20;
+    hold.payScreenData.qr.push_back(PayQrModel(20, "PP", "PromptPay"));
     PosProcessDetailModel line;
     line.guid = "L1";
     line.qty = 2;
@@ -221,6 +222,8 @@ void TestHoldResults::jsonReader_data()
     QTest::newRow("without saleName") << "saleName" << QByteArray() << false;
     QTest::newRow("without payScreenData") << "payScreenData" << QByteArray() << false;
     QTest::newRow("payScreenData as list") << "payScreenData" << QByteArray("[]") << false;
+    QTest::newRow("payScreenData unreadable")
+        << "payScreenData" << QByteArray(R"({"cash_amount":"x"})") << false;
     QTest::newRow("without posProcess") << "posProcess" << QByteArray() << false;
     QTest::newRow("posProcess with a broken line")
         << "posProcess" << QByteArray(R"({"details":[{}]})") << false;
