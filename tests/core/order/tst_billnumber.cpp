@@ -1,0 +1,336 @@
+#include "order/billnumber.h"
+
+#include "common/appstate.h"
+#include "common/errorreport.h"
+#include "common/keyvaluestore.h"
+#include "model/posconfigmodel.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/storeopen.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+using namespace zelu;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace
+{
+
+// Takes the error reports the terminal posts and answers each with 200.
+class ReportSink : public QObject
+{
+public:
+    ReportSink()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *socket = m_server.nextPendingConnection();
+            auto raw = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, raw] {
+                *raw += socket->readAll();
+                const qsizetype end = raw->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                const qsizetype at = raw->toLower().indexOf("content-length:");
+                const qsizetype length =
+                    raw->mid(at + 15, raw->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                if (raw->size() < end + 4 + length)
+                    return;
+                const QByteArray form = raw->mid(end + 4);
+                messages.append(QUrl::fromPercentEncoding(form.mid(form.indexOf('=') + 1)));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/notify").arg(m_server.serverPort()); }
+
+    QStringList messages;
+
+private:
+    QTcpServer m_server;
+};
+
+Timestamp localTime(const QDate &date)
+{
+    return Timestamp::fromDateTime(QDateTime(date, QTime(10, 30)));
+}
+
+} // namespace
+
+class TestBillNumber : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_docs;
+    std::unique_ptr<ReportSink> m_reports;
+    QStringList m_asked; // bounds the fake back office was asked with
+
+    // Runs billRunning against the fake back office, which answers `reply` (an error when none).
+    QString run(const std::optional<QString> &reply);
+    void storeBills(const QStringList &numbers);
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void numbering_data();
+    void numbering();
+    void fallback_data();
+    void fallback();
+    void plan_data();
+    void plan();
+    void laterSaveSeesTheNumberTakenMeanwhile();
+};
+
+void TestBillNumber::initTestCase()
+{
+    QVERIFY(m_docs.isValid());
+    qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
+    appState().shopId = QStringLiteral("billnumber");
+    appState().branchCode = QStringLiteral("B01");
+    QVERIFY(objectBoxInit().ok());
+
+    m_reports = std::make_unique<ReportSink>();
+    appState().appStorage = std::make_shared<KeyValueStore>(m_docs.filePath(QStringLiteral("settings.json")));
+    QVERIFY(appState().appStorage->setText(errorreport::tokenKey, QStringLiteral("report-token")).ok());
+    QVERIFY(appState().appStorage->setText(errorreport::endpointKey, m_reports->url()).ok());
+
+    lastDocNumberSource() = nullptr;
+}
+
+void TestBillNumber::init()
+{
+    QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().removeAll().ok());
+    m_asked.clear();
+    m_reports->messages.clear();
+    posConfig().doccode = QStringLiteral("POS");
+    posConfig().docformatinv = QStringLiteral("YYMM-####");
+    billClock() = [] { return localTime(QDate(2024, 3, 15)); };
+}
+
+void TestBillNumber::cleanupTestCase()
+{
+    objectBoxCloseForTests();
+    appState().appStorage.reset();
+    posConfig() = PosConfigModel();
+}
+
+void TestBillNumber::storeBills(const QStringList &numbers)
+{
+    // Sales and returns alternate: they share one sequence.
+    std::int64_t mode = 1;
+    for (const QString &number : numbers) {
+        BillObjectBoxStruct bill;
+        bill.doc_number = number;
+        bill.doc_mode = mode;
+        mode = 3 - mode;
+        QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().put(bill).ok());
+    }
+}
+
+QString TestBillNumber::run(const std::optional<QString> &reply)
+{
+    lastDocNumberSource() = [this, reply](const QString &bound, QObject *context,
+                                          std::function<void(Result<QString>)> done) {
+        m_asked.append(bound);
+        QTimer::singleShot(0, context, [reply, done] {
+            done(reply ? Result<QString>(*reply)
+                       : Result<QString>(makeError(QStringLiteral("cloud.transport"),
+                                                   QStringLiteral("connection refused"))));
+        });
+    };
+    QObject context;
+    std::optional<QString> number;
+    billRunning(&context, [&number](const QString &n) { number = n; });
+    if (!QTest::qWaitFor([&] { return number.has_value(); }, 5000))
+        return QStringLiteral("<no answer>");
+    return *number;
+}
+
+void TestBillNumber::numbering_data()
+{
+    QTest::addColumn<QString>("docCode");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<std::optional<QString>>("reply"); // the back office's last number
+    QTest::addColumn<QString>("asked");                // bound sent to the back office, "" when not asked
+    QTest::addColumn<QString>("expected");
+
+    const QDate march(2024, 3, 15);
+    const QString yymm = QStringLiteral("YYMM-####");
+    const QString pos = QStringLiteral("POS");
+    using S = QStringList;
+    using R = std::optional<QString>;
+
+    QTest::newRow("first number from the back office")
+        << pos << yymm << march << S{} << R("POS2403-0041") << "POS2403-9999"
+        << "POS2403-0042";
+    QTest::newRow("back office knows none") << pos << yymm << march << S{} << R("") << "POS2403-9999"
+                                            << "POS2403-0001";
+    QTest::newRow("back office number read by its last digits")
+        << pos << yymm << march << S{} << R("OLD/0007") << "POS2403-9999"
+        << "POS2403-0008";
+    QTest::newRow("back office number past the width")
+        << pos << yymm << march << S{} << R("POS2403-10000") << "POS2403-9999"
+        << "POS2403-10001";
+    QTest::newRow("running number keeps its width")
+        << pos << yymm << march << S{"POS2403-0008", "POS2403-0009"} << R() << ""
+        << "POS2403-0010";
+    QTest::newRow("new month starts again")
+        << pos << yymm << QDate(2024, 4, 1) << S{"POS2403-0123"} << R() << ""
+        << "POS2404-0001";
+    QTest::newRow("sales and returns share the sequence")
+        << pos << yymm << march << S{"POS2403-0001", "POS2403-0002", "POS2403-0003"} << R() << ""
+        << "POS2403-0004";
+    QTest::newRow("date pair inside the document code") << "MMDD"
+                                                        << "YY-DD-###" << QDate(2024, 3, 5)
+                                                        << S{"0305POS", "0305"
+                                                                        "24-05-007"}
+                                                        << R() << ""
+                                                        << "030524-05-008";
+    QTest::newRow("four-digit year") << "INV"
+                                     << "YYYY####" << march << S{"INV20230099"} << R() << ""
+                                     << "INV20240001";
+    QTest::newRow("past the width it widens")
+        << pos << yymm << march << S{"POS2403-9998", "POS2403-9999"} << R() << ""
+        << "POS2403-10000";
+    QTest::newRow("widened numbers keep counting")
+        << pos << yymm << march << S{"POS2403-9999", "POS2403-10000", "POS2403-10001"} << R() << ""
+        << "POS2403-10002";
+    QTest::newRow("widened numbers alone in the store")
+        << pos << yymm << march << S{"POS2403-99998"} << R() << ""
+        << "POS2403-99999";
+    QTest::newRow("number in other letter case counts")
+        << pos << yymm << march << S{"POS2403-0001", "pos2403-0002"} << R() << ""
+        << "POS2403-0003";
+    QTest::newRow("unreadable running part starts at 1")
+        << pos << yymm << march << S{"POS2403-00X1"} << R() << ""
+        << "POS2403-0001";
+    QTest::newRow("bills of another prefix only")
+        << pos << yymm << march << S{"ABC-0005", "0d1c2e5a-3b7f-4c4e-9a55-0f6c1d2e3f40"} << R() << ""
+        << "POS2403-0001";
+    QTest::newRow("format without digits counts all the same")
+        << "INV"
+        << "YYMM" << march << S{"INV24031", "INV24032"} << R() << ""
+        << "INV24033";
+}
+
+void TestBillNumber::numbering()
+{
+    QFETCH(QString, docCode);
+    QFETCH(QString, format);
+    QFETCH(QDate, date);
+    QFETCH(QStringList, stored);
+    QFETCH(std::optional<QString>, reply);
+    QFETCH(QString, asked);
+    QFETCH(QString, expected);
+
+    posConfig().doccode = docCode;
+    posConfig().docformatinv = format;
+    billClock() = [date] { return localTime(date); };
+    storeBills(stored);
+
+    QCOMPARE(run(reply), expected);
+    QCOMPARE(m_asked, asked.isEmpty() ? QStringList() : QStringList{asked});
+    QCOMPARE(m_reports->messages, QStringList());
+}
+
+void TestBillNumber::fallback_data()
+{
+    QTest::addColumn<std::optional<QString>>("reply");
+    QTest::addColumn<QString>("reason"); // part of the report
+
+    QTest::newRow("back office unreachable") << std::optional<QString>() << "connection refused";
+    QTest::newRow("back office number too short") << std::optional<QString>("12") << "\"12\"";
+    QTest::newRow("back office number without digits at its end")
+        << std::optional<QString>("POS2403-00A1") << "\"POS2403-00A1\"";
+}
+
+void TestBillNumber::fallback()
+{
+    QFETCH(std::optional<QString>, reply);
+    QFETCH(QString, reason);
+
+    const QString number = run(reply);
+    QCOMPARE(QUuid::fromString(number).version(), QUuid::Random);
+    QCOMPARE(m_asked, QStringList{"POS2403-9999"});
+    QTRY_COMPARE(m_reports->messages.size(), 1);
+    const QString report = m_reports->messages.front();
+    QVERIFY2(report.startsWith(QStringLiteral("ZELUPOS : billnumber : B01 : billRunning : ")),
+             qPrintable(report));
+    QVERIFY2(report.contains(reason), qPrintable(report));
+    QVERIFY2(report.endsWith(QStringLiteral(" : global->billRunning")), qPrintable(report));
+}
+
+void TestBillNumber::plan_data()
+{
+    QTest::addColumn<QString>("docCode");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("digits anywhere") << "A"
+                                     << "#YY#MM#"
+                                     << "A2403" << 3;
+    QTest::newRow("four-digit year before the two-digit one") << ""
+                                                              << "YYYYYY-##"
+                                                              << "202424-" << 2;
+    QTest::newRow("letter case counts") << "yy"
+                                        << "mmDD##"
+                                        << "yymm15" << 2;
+    QTest::newRow("no format") << "POS"
+                               << ""
+                               << "POS" << 0;
+}
+
+void TestBillNumber::plan()
+{
+    QFETCH(QString, docCode);
+    QFETCH(QString, format);
+    QFETCH(QString, prefix);
+    QFETCH(int, width);
+
+    const BillNumberPlan plan = billNumberPlan(docCode, format, QDate(2024, 3, 15));
+    QCOMPARE(plan.prefix, prefix);
+    QCOMPARE(plan.width, width);
+    QCOMPARE(plan.bound(), prefix + QString(width, QLatin1Char('9')));
+}
+
+// The number is made from the store at the moment it is taken, so a bill saved while another
+// save waited for the back office is counted.
+void TestBillNumber::laterSaveSeesTheNumberTakenMeanwhile()
+{
+    std::function<void(Result<QString>)> pending;
+    lastDocNumberSource() = [&pending](const QString &, QObject *,
+                                       std::function<void(Result<QString>)> done) {
+        pending = std::move(done);
+    };
+    QObject context;
+    std::optional<BillNumberSeed> seed;
+    prepareBillNumber(&context, [&seed](const BillNumberSeed &s) { seed = s; });
+    QTRY_VERIFY(pending != nullptr);
+
+    storeBills({"POS2403-0007"}); // saved meanwhile
+    pending(QStringLiteral("POS2403-0005"));
+    QVERIFY(seed.has_value());
+    QCOMPARE(seed->backOfficeLast, std::optional<qint64>(5));
+    const auto number = takeBillNumber(*objectBoxStore(), *seed);
+    QVERIFY(number.ok());
+    QCOMPARE(*number, QStringLiteral("POS2403-0008"));
+}
+
+QTEST_GUILESS_MAIN(TestBillNumber)
+#include "tst_billnumber.moc"
