@@ -4,6 +4,7 @@
 #include "textfold.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -406,6 +407,11 @@ public:
                     return false;
             return true;
         case Op::Or:
+            if (const KeySet *set = keySet(n)) {
+                // A long "one of these keys" list: fold the record's text once and look it up.
+                foldUtf8(view.getStringUtf8(set->propertyId), m_scratch);
+                return set->keys.count(m_scratch) > 0;
+            }
             for (const Condition &c : n.children)
                 if (matches(c.node(), view))
                     return true;
@@ -443,6 +449,35 @@ public:
     }
 
 private:
+    struct KeySet {
+        int propertyId = 0;
+        std::unordered_set<std::string> keys;
+    };
+
+    // The keys of an "or" made only of text equalities on one property, when it is long enough
+    // for a set to beat trying each equality in turn; null otherwise.
+    const KeySet *keySet(const Condition::Node &n)
+    {
+        for (const auto &[node, set] : m_keySets)
+            if (node == &n)
+                return set.get();
+        std::unique_ptr<KeySet> set;
+        if (n.children.size() >= 8) {
+            set = std::make_unique<KeySet>();
+            set->propertyId = n.children.front().node().propertyId;
+            for (const Condition &c : n.children) {
+                const Condition::Node &child = c.node();
+                if (child.op != Condition::Op::TextEquals || child.propertyId != set->propertyId) {
+                    set.reset();
+                    break;
+                }
+                set->keys.insert(child.folded);
+            }
+        }
+        m_keySets.emplace_back(&n, std::move(set));
+        return m_keySets.back().second.get();
+    }
+
     const Finder &finder(const Condition::Node &n)
     {
         for (const auto &[node, f] : m_finders)
@@ -463,6 +498,7 @@ private:
     const EntityInfo &m_entity;
     std::string m_scratch;
     std::vector<std::pair<const Condition::Node *, std::unique_ptr<Finder>>> m_finders;
+    std::vector<std::pair<const Condition::Node *, std::unique_ptr<KeySet>>> m_keySets;
 };
 
 const IndexInfo *indexOn(const EntityInfo &e, int propertyId)

@@ -78,6 +78,8 @@ void TestQueryHelpers::deleteByGuidFixedMany_data()
     QTest::newRow("some match") << QStringList{"T-A", "NOPE", "T-C"} << QStringList{"T-B"};
     QTest::newRow("lower case key") << QStringList{"t-b"} << QStringList{"T-A", "T-C"};
     QTest::newRow("none match") << QStringList{"x", "y"} << QStringList{"T-A", "T-B", "T-C"};
+    QTest::newRow("long list, mixed case") << QStringList{"k1", "k2", "t-a", "k3", "k4", "k5", "K6", "T-c", "k7", "k8"}
+                                           << QStringList{"T-B"};
 }
 
 void TestQueryHelpers::deleteByGuidFixedMany()
