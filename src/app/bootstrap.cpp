@@ -12,6 +12,7 @@
 #include "common/servicelocator.h"
 #include "common/translation.h"
 #include "common/usercacheservice.h"
+#include "order/holdresults.h"
 
 #include <QLocale>
 
@@ -68,6 +69,9 @@ void initializeApp(StartupReport &report)
 
     languageSelect();
     report.steps.append(QStringLiteral("languageSelect"));
+
+    // The open orders are built from the store as soon as it opens.
+    installOrderEngine();
 
     setUpServiceLocator();
     report.steps.append(QStringLiteral("serviceLocator"));
