@@ -1,0 +1,588 @@
+#include "order/billsave.h"
+
+#include "common/appstate.h"
+#include "model/posconfigmodel.h"
+#include "order/holdresults.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/queryproperties.h"
+#include "store/storeopen.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <optional>
+
+using namespace zelu;
+
+Q_DECLARE_METATYPE(SaveBillInput)
+Q_DECLARE_METATYPE(PosPayModel)
+
+namespace
+{
+
+const Timestamp kNow = Timestamp::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(18, 45, 10, 250)));
+
+PosProcessDetailExtraModel option(const QString &barcode, double qty, double price, bool isVoid)
+{
+    PosProcessDetailExtraModel o;
+    o.guid_auto_fixed = QStringLiteral("row-") + barcode;
+    o.guid_code_or_ref = QStringLiteral("choice-") + barcode;
+    o.index = 1;
+    o.barcode = barcode;
+    o.item_code = QStringLiteral("OPT");
+    o.item_name = QStringLiteral(R"([{"code":"th","name":"ไข่ดาว"}])");
+    o.unit_code = QStringLiteral("PCS");
+    o.unit_name = QStringLiteral(R"([{"code":"th","name":"ฟอง"}])");
+    o.qty = qty;
+    o.qty_fixed = 1;
+    o.price = price;
+    o.total_amount = qty * price;
+    o.is_void = isVoid;
+    o.is_except_vat = false;
+    return o;
+}
+
+PosProcessDetailModel line(const QString &barcode, double qty, double price, bool isVoid)
+{
+    PosProcessDetailModel l;
+    l.guid = QStringLiteral("line-") + barcode;
+    l.barcode = barcode;
+    l.item_code = QStringLiteral("I-") + barcode;
+    l.item_name = QStringLiteral(R"([{"code":"th","name":"ข้าวผัด"}])");
+    l.unit_code = QStringLiteral("DISH");
+    l.unit_name = QStringLiteral(R"([{"code":"th","name":"จาน"}])");
+    l.qty = qty;
+    l.price = price;
+    l.price_original = price;
+    l.total_amount = qty * price;
+    l.total_amount_with_extra = l.total_amount;
+    l.is_void = isVoid;
+    return l;
+}
+
+// Fried rice with a fried egg (and an egg taken back while the line was void), a voided soup, and
+// a VAT-exempt drink. Every total has its own value, so a field read from the wrong one shows.
+PosProcessModel computedOrder()
+{
+    PosProcessModel o;
+    PosProcessDetailModel rice = line(QStringLiteral("8850001"), 2, 60, false);
+    rice.discount_text = QStringLiteral("10");
+    rice.discount = 10;
+    rice.extra = {option(QStringLiteral("EGG"), 2, 10, false), option(QStringLiteral("EGG2"), 2, 10, true)};
+    PosProcessDetailModel soup = line(QStringLiteral("8850002"), 1, 35, true);
+    PosProcessDetailModel drink = line(QStringLiteral("8850003"), 1, 25.5, false);
+    drink.is_except_vat = true;
+    drink.food_type = 1;
+    drink.vat_type = 2;
+    drink.price_exclude_vat = 23.83;
+    o.details = {rice, soup, drink};
+    o.total_piece = 3;
+    o.total_piece_vat = 2;
+    o.total_piece_except_vat = 1;
+    o.total_vat_amount = 8.21;
+    o.detail_total_amount_before_discount = 155.5;
+    o.total_amount = 150.5;
+    o.is_vat_register = true;
+    o.vat_type = 1;
+    o.vat_rate = 7;
+    o.total_item_vat_amount = 140;
+    o.total_item_except_vat_amount = 25.5;
+    o.detail_discount_formula = QStringLiteral("5");
+    o.detail_total_discount = 5;
+    o.total_discount_vat_amount = 4.18;
+    o.total_discount_except_vat_amount = 0.82;
+    o.amount_before_calc_vat = 125.82;
+    o.amount_after_calc_vat = 134.03;
+    o.amount_except_vat = 24.68;
+    o.cash_round_amount = -0.5;
+    o.total_amount_pay = 150;
+    o.total_drink_amount = 26.5;
+    o.total_food_amount = 130;
+    return o;
+}
+
+EmployeeObjectBoxStruct cashier()
+{
+    EmployeeObjectBoxStruct e;
+    e.code = QStringLiteral("E01");
+    e.name = QStringLiteral("นก");
+    return e;
+}
+
+SaveBillInput cashInput(const QString &holdCode)
+{
+    SaveBillInput in;
+    in.cashAmount = 200;
+    in.docMode = 1;
+    in.holdCode = holdCode;
+    in.roundAmount = -0.25;
+    in.total = 150.25;
+    in.totalAfterDiscount = 145.5;
+    in.cashier = cashier();
+    return in;
+}
+
+// Lines of every kind, entered in no particular order, two cards to show list order.
+PosPayModel mixedPayment()
+{
+    PosPayModel p;
+    p.cash_amount = 10;
+    p.credit_amount = 8;
+    p.qr = {PayQrModel(7.5, QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"), QStringLiteral("โต๊ะ 7"),
+                       QStringLiteral("https://example.invalid/kbank.png"))};
+    p.coupon = {{QStringLiteral("CP-1"), QStringLiteral("voucher"), 5}};
+    p.cheque = {{Timestamp::fromDateTime(QDateTime(QDate(2024, 4, 1), QTime(9, 0))), QStringLiteral("KTB"),
+                 QStringLiteral("กรุงไทย"), QStringLiteral("0012"), QStringLiteral("CH-889"), 40}};
+    p.transfer = {{QStringLiteral("SCB-2"), QStringLiteral("BBL"), QStringLiteral("กรุงเทพ"), 30}};
+    p.credit_card = {{QStringLiteral("KB-1"), QStringLiteral("VISA"), QStringLiteral("วีซ่า"),
+                      QStringLiteral("4111xxxxxxxx1111"), QStringLiteral("APP991"), 30},
+                     {QStringLiteral("KB-1"), QStringLiteral("MASTER"), QStringLiteral("มาสเตอร์"),
+                      QStringLiteral("5500xxxxxxxx0004"), QStringLiteral("APP992"), 20}};
+    return p;
+}
+
+PosHoldProcessModel &holdOf(const QString &code)
+{
+    const int index = findPosHoldProcessResultIndex(code);
+    if (index >= 0)
+        return posHoldProcessResult()[std::size_t(index)];
+    return posHoldProcessResult().emplace_back(code,
+                                               PosHoldOptions{.holdType = 2, .tableNumber = code.mid(2)});
+}
+
+// Reviewed values of saved bills, one entry per case of savedBill.
+const Json &golden()
+{
+    static const Json values = [] {
+        QFile file(QStringLiteral(ZELU_SOURCE_DIR "/tests/core/order/golden/billsave.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return Json::object();
+        return json::parse(file.readAll()).valueOr(Json::object());
+    }();
+    return values;
+}
+
+template <class T> std::int64_t countOf()
+{
+    return objectBoxStore()->box<T>().count().valueOr(-1);
+}
+
+} // namespace
+
+class TestBillSave : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_docs;
+    std::function<void(Result<QString>)> m_pendingBackOffice;
+    std::optional<QString> m_backOfficeReply; // answered at once when set, else held
+
+    std::optional<Result<SaveBillResultClass>> save(const SaveBillInput &input, const PosPayModel &pay);
+    void putLog(const QString &hold, std::int64_t docMode, std::int64_t success = 0);
+    void putOrderTemp(const QString &table, bool paid);
+    // Waiting lines and command rows of two tables and two modes, to see which ones a save marks.
+    void putMarksFixture();
+    // "table:paid" per waiting line and "hold/mode:success" per command row, in store order.
+    QStringList marks() const;
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void savedBill_data();
+    void savedBill();
+    void marksOnlyThisOrder_data();
+    void marksOnlyThisOrder();
+    void failureLeavesNothing_data();
+    void failureLeavesNothing();
+    void fullStoreLeavesNothing();
+    void refusedBeforeWriting_data();
+    void refusedBeforeWriting();
+    void paymentRecordIsTakenWhenCalled();
+    void overlappingSavesTakeTwoNumbers();
+};
+
+void TestBillSave::initTestCase()
+{
+    QVERIFY(m_docs.isValid());
+    qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
+    appState().shopId = QStringLiteral("billsave");
+    installOrderEngine();
+    QVERIFY(objectBoxInit().ok());
+    QCOMPARE(findPosHoldProcessResultIndex(QStringLiteral("3")), 3);
+
+    posConfig().doccode = QStringLiteral("POS");
+    posConfig().docformatinv = QStringLiteral("YYMM-####");
+    posConfig().isvatregister = true;
+    billClock() = [] { return kNow; };
+
+    PosHoldProcessModel &sale = holdOf(QStringLiteral("3"));
+    sale.saleCode = QStringLiteral("S01");
+    sale.saleName = QStringLiteral("สมชาย");
+    sale.customerCode = QStringLiteral("C09");
+    sale.customerName = QStringLiteral("คุณเอ");
+    sale.customerPhone = QStringLiteral("0812345678");
+    sale.posProcess = computedOrder();
+    holdOf(QStringLiteral("T-7")).posProcess = computedOrder();
+    holdOf(QStringLiteral("0")).posProcess = computedOrder();
+}
+
+void TestBillSave::init()
+{
+    QVERIFY(objectBoxStore()->removeAllObjects().ok());
+    m_backOfficeReply = QStringLiteral("POS2403-0041");
+    m_pendingBackOffice = nullptr;
+    // The back office answers m_backOfficeReply, or holds the answer for the test when unset.
+    lastDocNumberSource() = [this](const QString &, QObject *context,
+                                   std::function<void(Result<QString>)> done) {
+        if (!m_backOfficeReply) {
+            m_pendingBackOffice = std::move(done);
+            return;
+        }
+        QTimer::singleShot(0, context, [done, reply = *m_backOfficeReply] { done(reply); });
+    };
+    billSaveCheckpoint() = nullptr;
+}
+
+void TestBillSave::cleanupTestCase()
+{
+    objectBoxCloseForTests();
+    afterStoreOpened() = nullptr;
+    posConfig() = PosConfigModel();
+}
+
+std::optional<Result<SaveBillResultClass>> TestBillSave::save(const SaveBillInput &input,
+                                                              const PosPayModel &pay)
+{
+    QObject context;
+    std::optional<Result<SaveBillResultClass>> result;
+    saveBill(input, pay, &context, [&result](Result<SaveBillResultClass> r) { result = std::move(r); });
+    (void)QTest::qWaitFor([&] { return result.has_value(); }, 5000);
+    return result;
+}
+
+void TestBillSave::putLog(const QString &hold, std::int64_t docMode, std::int64_t success)
+{
+    PosLogObjectBoxStruct row(1, docMode, hold, kNow,
+                              {.success = success, .barcode = QStringLiteral("8850001")});
+    QVERIFY(objectBoxStore()->box<PosLogObjectBoxStruct>().put(row).ok());
+}
+
+void TestBillSave::putOrderTemp(const QString &table, bool paid)
+{
+    OrderTempObjectBoxStruct line;
+    line.orderId = table;
+    line.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    line.isPaySuccess = paid;
+    QVERIFY(objectBoxStore()->box<OrderTempObjectBoxStruct>().put(line).ok());
+}
+
+void TestBillSave::savedBill_data()
+{
+    QTest::addColumn<SaveBillInput>("input");
+    QTest::addColumn<PosPayModel>("pay");
+
+    PosPayModel cash;
+    cash.cash_amount = 200;
+    QTest::newRow("cash sale") << cashInput(QStringLiteral("3")) << cash;
+
+    SaveBillInput mixed = cashInput(QStringLiteral("T-7"));
+    mixed.tableNumber = QStringLiteral("7");
+    mixed.cashAmount = 10;
+    mixed.discountAmount = 5;
+    mixed.discountFormula = QStringLiteral("5");
+    mixed.isDelivery = true;
+    mixed.deliveryCode = QStringLiteral("GRAB");
+    mixed.deliveryNumber = QStringLiteral("G-17");
+    QTest::newRow("mixed payment") << mixed << mixedPayment();
+
+    // Paid short: the change is stored negative, as computed.
+    SaveBillInput refund = cashInput(QStringLiteral("0"));
+    refund.docMode = 2;
+    refund.cashAmount = 100;
+    PosPayModel refundPay;
+    refundPay.cash_amount = 100;
+    refundPay.qr = {PayQrModel(50, QStringLiteral("TRUE"), QStringLiteral("TrueMoney"))};
+    QTest::newRow("return") << refund << refundPay;
+}
+
+// The stored header and lines against the reviewed values of golden/billsave.json, with the
+// JSON texts of pay_json and extra_json opened up so that the file reads as what they hold.
+void TestBillSave::savedBill()
+{
+    QFETCH(SaveBillInput, input);
+    QFETCH(PosPayModel, pay);
+
+    const auto saved = save(input, pay);
+    QVERIFY(saved.has_value());
+    QVERIFY2(saved->ok(), qPrintable(saved->ok() ? QString() : saved->error().toString()));
+    QCOMPARE((*saved)->docNumber, QStringLiteral("POS2403-0042"));
+    QCOMPARE((*saved)->docDate, kNow);
+
+    auto bills = objectBoxStore()->box<BillObjectBoxStruct>().getAll();
+    QVERIFY(bills.ok());
+    QCOMPARE(bills->size(), std::size_t(1));
+    const BillObjectBoxStruct &bill = bills->front();
+    QCOMPARE(QUuid::fromString(bill.doc_guid).version(), QUuid::Random);
+    auto details = objectBoxStore()
+                       ->box<BillDetailObjectBoxStruct>()
+                       .query()
+                       .order(BillDetailObjectBoxStruct_::line_number)
+                       .build()
+                       .find();
+    QVERIFY(details.ok());
+
+    Json actual = Json::object();
+    Json header = bill.toJson();
+    header["id"] = 0;
+    header["doc_guid"] = "";
+    header["pay_json"] = *json::parse(bill.pay_json);
+    actual["header"] = header;
+    actual["lines"] = Json::array();
+    for (const BillDetailObjectBoxStruct &d : *details) {
+        Json line = d.toJson();
+        line["id"] = 0;
+        line["extra_json"] = *json::parse(d.extra_json);
+        actual["lines"].push_back(line);
+    }
+
+    const Json expected = golden().value(QTest::currentDataTag(), Json());
+    if (actual != expected)
+        qWarning().noquote() << "saved:" << QString::fromStdString(actual.dump(2));
+    QCOMPARE(json::dump(actual), json::dump(expected));
+}
+
+void TestBillSave::putMarksFixture()
+{
+    putOrderTemp(QStringLiteral("7"), false);
+    putOrderTemp(QStringLiteral("7"), true);
+    putOrderTemp(QStringLiteral("8"), false);
+    putOrderTemp(QStringLiteral("7"), false);
+    putLog(QStringLiteral("T-7"), 1);
+    putLog(QStringLiteral("T-7"), 2);
+    putLog(QStringLiteral("T-8"), 1);
+    putLog(QStringLiteral("T-7"), 1);
+    putLog(QStringLiteral("3"), 1);
+}
+
+QStringList TestBillSave::marks() const
+{
+    QStringList out;
+    for (const auto &line : objectBoxStore()->box<OrderTempObjectBoxStruct>().getAll().valueOr({}))
+        out << line.orderId + (line.isPaySuccess ? QStringLiteral(":paid") : QStringLiteral(":open"));
+    for (const auto &row : objectBoxStore()->box<PosLogObjectBoxStruct>().getAll().valueOr({}))
+        out << QStringLiteral("%1/%2:%3").arg(row.hold_code).arg(row.doc_mode).arg(row.success);
+    return out;
+}
+
+void TestBillSave::marksOnlyThisOrder_data()
+{
+    QTest::addColumn<SaveBillInput>("input");
+    QTest::addColumn<QStringList>("expected");
+
+    SaveBillInput table = cashInput(QStringLiteral("T-7"));
+    table.tableNumber = QStringLiteral("7");
+    QTest::newRow("table sale") << table << QStringList{"7:paid",  "7:paid",  "8:open",  "7:paid", "T-7/1:1",
+                                                        "T-7/2:0", "T-8/1:0", "T-7/1:1", "3/1:0"};
+    SaveBillInput tableReturn = table;
+    tableReturn.docMode = 2;
+    QTest::newRow("return on the table's hold")
+        << tableReturn << QStringList{"7:paid",  "7:paid",  "8:open",  "7:paid", "T-7/1:0",
+                                      "T-7/2:1", "T-8/1:0", "T-7/1:0", "3/1:0"};
+    QTest::newRow("no table order") << cashInput(QStringLiteral("3"))
+                                    << QStringList{"7:open",  "7:paid",  "8:open",  "7:open", "T-7/1:0",
+                                                   "T-7/2:0", "T-8/1:0", "T-7/1:0", "3/1:1"};
+}
+
+void TestBillSave::marksOnlyThisOrder()
+{
+    QFETCH(SaveBillInput, input);
+    QFETCH(QStringList, expected);
+
+    putMarksFixture();
+    const auto saved = save(input, PosPayModel());
+    QVERIFY(saved.has_value() && saved->ok());
+    QCOMPARE(marks(), expected);
+}
+
+void TestBillSave::failureLeavesNothing_data()
+{
+    QTest::addColumn<QString>("failAt");
+    QTest::newRow("after the header") << "header";
+    QTest::newRow("after the lines") << "lines";
+    QTest::newRow("after the waiting lines") << "order_temp";
+    QTest::newRow("after the command rows") << "pos_log";
+}
+
+void TestBillSave::failureLeavesNothing()
+{
+    QFETCH(QString, failAt);
+
+    putMarksFixture();
+    const QStringList before = marks();
+    QStringList reached;
+    billSaveCheckpoint() = [&](const QString &step) -> VoidResult {
+        reached << step;
+        if (step == failAt)
+            return makeError(QStringLiteral("test.fault"), QStringLiteral("stopped at ") + step);
+        return {};
+    };
+    SaveBillInput input = cashInput(QStringLiteral("T-7"));
+    input.tableNumber = QStringLiteral("7");
+
+    const auto saved = save(input, mixedPayment());
+    QVERIFY(saved.has_value());
+    QVERIFY(!saved->ok());
+    QCOMPARE(saved->error().code, QStringLiteral("test.fault"));
+    QCOMPARE(reached.last(), failAt);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), 0);
+    QCOMPARE(countOf<BillDetailObjectBoxStruct>(), 0);
+    QCOMPARE(marks(), before);
+
+    // The next save is whole and takes the number the failed one did not keep.
+    billSaveCheckpoint() = nullptr;
+    const auto again = save(input, mixedPayment());
+    QVERIFY(again.has_value() && again->ok());
+    QCOMPARE((*again)->docNumber, QStringLiteral("POS2403-0042"));
+    QCOMPARE(countOf<BillDetailObjectBoxStruct>(), 2);
+}
+
+// A store that runs out of room while the lines are written keeps neither the header before them
+// nor anything after.
+void TestBillSave::fullStoreLeavesNothing()
+{
+    QTemporaryDir dir;
+    auto opened = store::Store::open(dir.path(), {.mapSize = 512 * 1024});
+    QVERIFY(opened.ok());
+    store::Store &small = **opened;
+
+    PosHoldProcessModel hold(QStringLiteral("5"));
+    hold.posProcess = computedOrder();
+    PosProcessDetailModel big = hold.posProcess.details.front();
+    big.item_name = QString(4000, QLatin1Char('x'));
+    hold.posProcess.details.assign(200, big);
+    PosLogObjectBoxStruct row(1, 1, QStringLiteral("5"), kNow);
+    QVERIFY(small.box<PosLogObjectBoxStruct>().put(row).ok());
+
+    QStringList reached;
+    billSaveCheckpoint() = [&](const QString &step) -> VoidResult {
+        reached << step;
+        return {};
+    };
+    BillNumberSeed seed;
+    seed.plan = billNumberPlan(QStringLiteral("POS"), QStringLiteral("YYMM-####"), QDate(2024, 3, 15));
+    const auto saved = writeBill(small, seed, cashInput(QStringLiteral("5")), PosPayModel(), hold);
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.error().code, QStringLiteral("store.full"));
+    QCOMPARE(reached, QStringList{"header"});
+    QCOMPARE(small.box<BillObjectBoxStruct>().count().valueOr(-1), 0);
+    QCOMPARE(small.box<BillDetailObjectBoxStruct>().count().valueOr(-1), 0);
+    QCOMPARE(small.box<PosLogObjectBoxStruct>().getAll().valueOr({}).front().success, 0);
+
+    // The same order with a reasonable size then saves in full.
+    hold.posProcess.details.resize(3);
+    const auto retried = writeBill(small, seed, cashInput(QStringLiteral("5")), PosPayModel(), hold);
+    QVERIFY2(retried.ok(), qPrintable(retried.ok() ? QString() : retried.error().toString()));
+    QCOMPARE(retried->docNumber, QStringLiteral("POS2403-0001"));
+    QCOMPARE(small.box<PosLogObjectBoxStruct>().getAll().valueOr({}).front().success, 1);
+}
+
+void TestBillSave::refusedBeforeWriting_data()
+{
+    QTest::addColumn<SaveBillInput>("input");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("asksBackOffice");
+
+    SaveBillInput nobody = cashInput(QStringLiteral("3"));
+    nobody.cashier.reset();
+    QTest::newRow("no one signed in") << nobody << "bill.cashier" << false;
+    QTest::newRow("no open order of the code") << cashInput(QStringLiteral("T-99")) << "bill.hold" << true;
+}
+
+void TestBillSave::refusedBeforeWriting()
+{
+    QFETCH(SaveBillInput, input);
+    QFETCH(QString, code);
+    QFETCH(bool, asksBackOffice);
+
+    putMarksFixture();
+    const QStringList before = marks();
+    int asked = 0;
+    lastDocNumberSource() = [&asked](const QString &, QObject *context,
+                                     std::function<void(Result<QString>)> done) {
+        ++asked;
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    };
+    const auto saved = save(input, mixedPayment());
+    QVERIFY(saved.has_value());
+    QVERIFY(!saved->ok());
+    QCOMPARE(saved->error().code, code);
+    QCOMPARE(asked, asksBackOffice ? 1 : 0);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), 0);
+    QCOMPARE(marks(), before);
+}
+
+// A staff device closing a table must never bill the payment the cashier is entering: the save
+// keeps the record it was given when called, whatever happens to that or the working record
+// while it waits for the back office.
+void TestBillSave::paymentRecordIsTakenWhenCalled()
+{
+    m_backOfficeReply.reset();
+    PosPayModel pay;
+    pay.qr = {PayQrModel(150.25, QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"))};
+    payScreenData() = mixedPayment();
+
+    QObject context;
+    std::optional<Result<SaveBillResultClass>> result;
+    saveBill(cashInput(QStringLiteral("3")), pay, &context,
+             [&result](Result<SaveBillResultClass> r) { result = std::move(r); });
+    QTRY_VERIFY(m_pendingBackOffice != nullptr);
+    pay.qr.clear();
+    payScreenData().credit_card.clear();
+    m_pendingBackOffice(QString());
+    QTRY_VERIFY(result.has_value());
+    QVERIFY(result->ok());
+    payScreenData() = PosPayModel();
+
+    auto bill = objectBoxStore()->box<BillObjectBoxStruct>().getAll().valueOr({});
+    QCOMPARE(bill.size(), std::size_t(1));
+    QCOMPARE(bill.front().sum_qr_code, 150.25);
+    QCOMPARE(bill.front().sum_credit_card, 0.0);
+    auto payments = BillPayObjectBoxStruct::listFromJsonText(bill.front().pay_json);
+    QVERIFY(payments.ok());
+    QCOMPARE(payments->size(), 1);
+    QCOMPARE(payments->front().provider_code, QStringLiteral("KBANK"));
+}
+
+// Two saves that both wait for the back office's first number still write two numbers.
+void TestBillSave::overlappingSavesTakeTwoNumbers()
+{
+    std::vector<std::function<void(Result<QString>)>> pending;
+    lastDocNumberSource() = [&pending](const QString &, QObject *,
+                                       std::function<void(Result<QString>)> done) {
+        pending.push_back(std::move(done));
+    };
+    QObject context;
+    std::vector<Result<SaveBillResultClass>> results;
+    auto collect = [&results](Result<SaveBillResultClass> r) { results.push_back(std::move(r)); };
+    saveBill(cashInput(QStringLiteral("3")), PosPayModel(), &context, collect);
+    saveBill(cashInput(QStringLiteral("0")), PosPayModel(), &context, collect);
+    QTRY_COMPARE(pending.size(), std::size_t(2));
+    pending[0](QStringLiteral("POS2403-0041"));
+    pending[1](QStringLiteral("POS2403-0041"));
+
+    QCOMPARE(results.size(), std::size_t(2));
+    QVERIFY(results[0].ok() && results[1].ok());
+    QCOMPARE(results[0]->docNumber, QStringLiteral("POS2403-0042"));
+    QCOMPARE(results[1]->docNumber, QStringLiteral("POS2403-0043"));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestBillSave)
+#include "tst_billsave.moc"
