@@ -175,4 +175,12 @@ QStringList optTextList(const Json &obj, std::string_view key)
     return out;
 }
 
+Timestamp requireDate(const Json &obj, std::string_view key)
+{
+    const auto date = Timestamp::parseIso(requireText(obj, key));
+    if (!date)
+        fail(key, "is not an ISO-8601 date");
+    return *date;
+}
+
 } // namespace zelu::json

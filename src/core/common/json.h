@@ -1,6 +1,7 @@
 #pragma once
 
 #include "result.h"
+#include "timestamp.h"
 
 #include <QByteArray>
 #include <QString>
@@ -71,6 +72,8 @@ std::optional<qint64> maybeInt(const Json &obj, std::string_view key);
 std::optional<double> maybeReal(const Json &obj, std::string_view key);
 std::optional<bool> maybeFlag(const Json &obj, std::string_view key);
 QStringList optTextList(const Json &obj, std::string_view key);
+// A required ISO-8601 date-time text (local time when it names no zone).
+Timestamp requireDate(const Json &obj, std::string_view key);
 
 template <typename T> Json orNull(const std::optional<T> &v)
 {

@@ -2,17 +2,6 @@
 
 namespace zelu {
 
-namespace {
-Timestamp requireDate(const Json &j, const char *key)
-{
-    const QString text = json::requireText(j, key);
-    const auto t = Timestamp::parseIso(text);
-    if (!t)
-        throw json::ReadError(key, std::string("key \"") + key + "\" is not an ISO-8601 date");
-    return *t;
-}
-} // namespace
-
 Json PromotionTempModel::toJson() const
 {
     Json j = Json::object();
@@ -43,8 +32,8 @@ Result<PromotionTempModel> PromotionTempModel::fromJson(const Json &j)
         json::requireObject(j, "PromotionTempModel");
         PromotionTempModel m;
         m.promotion_code = json::requireText(j, "promotion_code");
-        m.date_begin = requireDate(j, "date_begin");
-        m.date_end = requireDate(j, "date_end");
+        m.date_begin = json::requireDate(j, "date_begin");
+        m.date_end = json::requireDate(j, "date_end");
         m.name_1 = json::optText(j, "name_1");
         m.name_2 = json::optText(j, "name_2");
         m.name_3 = json::optText(j, "name_3");

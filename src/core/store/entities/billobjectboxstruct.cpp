@@ -8,14 +8,6 @@ namespace zelu
 namespace
 {
 
-Timestamp requireDate(const Json &j, std::string_view key)
-{
-    const std::optional<Timestamp> t = Timestamp::parseIso(json::requireText(j, key));
-    if (!t)
-        throw json::ReadError(std::string(key), "key \"" + std::string(key) + "\" is not an ISO-8601 date");
-    return *t;
-}
-
 QStringList requireTextList(const Json &j, std::string_view key)
 {
     json::requireArray(j, key);
@@ -111,7 +103,7 @@ Result<BillObjectBoxStruct> BillObjectBoxStruct::fromJson(const Json &j)
         json::requireObject(j, "BillObjectBoxStruct");
         BillObjectBoxStruct e;
         e.doc_number = json::requireText(j, "doc_number");
-        e.date_time = requireDate(j, "date_time");
+        e.date_time = json::requireDate(j, "date_time");
         e.bill_tax_type = json::requireInt(j, "bill_tax_type");
         e.doc_mode = json::requireInt(j, "doc_mode");
         e.customer_code = json::requireText(j, "customer_code");
@@ -162,8 +154,8 @@ Result<BillObjectBoxStruct> BillObjectBoxStruct::fromJson(const Json &j)
         e.child_count = json::requireInt(j, "child_count");
         e.table_al_la_crate_mode = json::requireFlag(j, "table_al_la_crate_mode");
         e.buffet_code = json::requireText(j, "buffet_code");
-        e.table_open_date_time = requireDate(j, "table_open_date_time");
-        e.table_close_date_time = requireDate(j, "table_close_date_time");
+        e.table_open_date_time = json::requireDate(j, "table_open_date_time");
+        e.table_close_date_time = json::requireDate(j, "table_close_date_time");
         e.pay_json = json::requireText(j, "pay_json");
         e.vat_type = json::requireInt(j, "vat_type");
         e.is_vat_register = json::requireFlag(j, "is_vat_register");

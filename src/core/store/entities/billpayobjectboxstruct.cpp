@@ -6,15 +6,6 @@ namespace zelu
 namespace
 {
 
-Timestamp requireDate(const Json &o, std::string_view key)
-{
-    const QString text = json::requireText(o, key);
-    const std::optional<Timestamp> t = Timestamp::parseIso(text);
-    if (!t)
-        throw json::ReadError(std::string(key), "key \"" + std::string(key) + "\" is not an ISO-8601 date");
-    return *t;
-}
-
 BillPayObjectBoxStruct readPay(const Json &o)
 {
     json::requireObject(o, "payment");
@@ -37,8 +28,8 @@ BillPayObjectBoxStruct readPay(const Json &o)
     p.provider_code = json::optText(o, "provider_code");
     p.provider_name = json::optText(o, "provider_name");
     p.amount = json::optReal(o, "amount");
-    p.doc_date_time = requireDate(o, "doc_date_time");
-    p.due_date = requireDate(o, "due_date");
+    p.doc_date_time = json::requireDate(o, "doc_date_time");
+    p.due_date = json::requireDate(o, "due_date");
     return p;
 }
 

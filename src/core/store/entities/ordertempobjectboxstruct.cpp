@@ -3,19 +3,6 @@
 namespace zelu
 {
 
-namespace
-{
-
-Timestamp requireDate(const Json &object, std::string_view key)
-{
-    const auto date = Timestamp::parseIso(json::requireText(object, key));
-    if (!date)
-        throw json::ReadError(std::string(key), "key \"" + std::string(key) + "\" is not an ISO-8601 date");
-    return *date;
-}
-
-} // namespace
-
 Json OrderTempObjectBoxStruct::toJson() const
 {
     Json j = Json::object();
@@ -65,7 +52,7 @@ Result<OrderTempObjectBoxStruct> OrderTempObjectBoxStruct::fromJson(const Json &
         line.orderGuid = json::requireText(object, "orderGuid");
         line.orderIdMain = json::requireText(object, "orderIdMain");
         line.machineId = json::requireText(object, "machineId");
-        line.orderDateTime = requireDate(object, "orderDateTime");
+        line.orderDateTime = json::requireDate(object, "orderDateTime");
         line.barcode = json::requireText(object, "barcode");
         line.orderQty = json::requireReal(object, "orderQty");
         line.qty = json::requireReal(object, "qty");
@@ -84,15 +71,15 @@ Result<OrderTempObjectBoxStruct> OrderTempObjectBoxStruct::fromJson(const Json &
         line.unitName = json::requireText(object, "unitName");
         line.imageUri = json::requireText(object, "imageUri");
         line.takeAway = json::requireFlag(object, "takeAway");
-        line.kdsSuccessTime = requireDate(object, "kdsSuccessTime");
+        line.kdsSuccessTime = json::requireDate(object, "kdsSuccessTime");
         line.kdsSuccess = json::requireFlag(object, "kdsSuccess");
         line.kdsId = json::requireText(object, "kdsId");
-        line.servedTime = requireDate(object, "servedTime");
+        line.servedTime = json::requireDate(object, "servedTime");
         line.servedSuccess = json::requireFlag(object, "servedSuccess");
         line.deliveryNumber = json::requireText(object, "deliveryNumber");
         line.deliveryCode = json::requireText(object, "deliveryCode");
         line.deliveryName = json::requireText(object, "deliveryName");
-        line.lastUpdateDateTime = requireDate(object, "lastUpdateDateTime");
+        line.lastUpdateDateTime = json::requireDate(object, "lastUpdateDateTime");
         return line;
     });
 }

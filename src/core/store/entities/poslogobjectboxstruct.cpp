@@ -5,19 +5,6 @@
 namespace zelu
 {
 
-namespace
-{
-
-Timestamp requireDate(const Json &object, std::string_view key)
-{
-    const auto date = Timestamp::parseIso(json::requireText(object, key));
-    if (!date)
-        throw json::ReadError(std::string(key), "key \"" + std::string(key) + "\" is not an ISO-8601 date");
-    return *date;
-}
-
-} // namespace
-
 PosLogObjectBoxStruct::PosLogObjectBoxStruct(std::int64_t command_code, std::int64_t doc_mode,
                                              const QString &hold_code, const Timestamp &log_date_time,
                                              const PosLogOptions &options)
@@ -91,7 +78,7 @@ Result<PosLogObjectBoxStruct> PosLogObjectBoxStruct::fromJson(const Json &object
         o.extra_code = json::optText(object, "extra_code");
         o.unit_code = json::optText(object, "unit_code");
         o.unit_name = json::optText(object, "unit_name");
-        const Timestamp logDateTime = requireDate(object, "log_date_time");
+        const Timestamp logDateTime = json::requireDate(object, "log_date_time");
         const QString holdCode = json::requireText(object, "hold_code");
         const std::int64_t commandCode = json::requireInt(object, "command_code");
         o.is_void = json::optInt(object, "is_void");

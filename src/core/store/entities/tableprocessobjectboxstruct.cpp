@@ -3,19 +3,6 @@
 namespace zelu
 {
 
-namespace
-{
-
-Timestamp requireDate(const Json &object, std::string_view key)
-{
-    const auto date = Timestamp::parseIso(json::requireText(object, key));
-    if (!date)
-        throw json::ReadError(std::string(key), "key \"" + std::string(key) + "\" is not an ISO-8601 date");
-    return *date;
-}
-
-} // namespace
-
 Json TableProcessObjectBoxStruct::toJson() const
 {
     Json j = Json::object();
@@ -71,7 +58,7 @@ Result<TableProcessObjectBoxStruct> TableProcessObjectBoxStruct::fromJson(const 
         t.order_count = json::requireReal(object, "order_count");
         t.amount = json::requireReal(object, "amount");
         t.order_success = json::requireFlag(object, "order_success");
-        t.table_open_datetime = requireDate(object, "table_open_datetime");
+        t.table_open_datetime = json::requireDate(object, "table_open_datetime");
         t.qr_code = json::requireText(object, "qr_code");
         t.man_count = json::requireInt(object, "man_count");
         t.woman_count = json::requireInt(object, "woman_count");
@@ -89,9 +76,9 @@ Result<TableProcessObjectBoxStruct> TableProcessObjectBoxStruct::fromJson(const 
         t.make_food_immediately = json::requireFlag(object, "make_food_immediately");
         t.is_delivery = json::requireFlag(object, "is_delivery");
         t.delivery_cook_success = json::requireFlag(object, "delivery_cook_success");
-        t.delivery_cook_success_datetime = requireDate(object, "delivery_cook_success_datetime");
+        t.delivery_cook_success_datetime = json::requireDate(object, "delivery_cook_success_datetime");
         t.delivery_send_success = json::requireFlag(object, "delivery_send_success");
-        t.delivery_send_success_datetime = requireDate(object, "delivery_send_success_datetime");
+        t.delivery_send_success_datetime = json::requireDate(object, "delivery_send_success_datetime");
         t.delivery_status = json::requireInt(object, "delivery_status");
         t.table_child_count = json::requireInt(object, "table_child_count");
         t.detail_discount_formula = json::requireText(object, "detail_discount_formula");
