@@ -1,5 +1,6 @@
 #include "order/billnumber.h"
 
+#include "cloud/backofficeaddress.h"
 #include "common/appstate.h"
 #include "common/errorreport.h"
 #include "common/keyvaluestore.h"
@@ -25,11 +26,12 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace
 {
 
-// Takes the error reports the terminal posts and answers each with 200.
-class ReportSink : public QObject
+// A peer on 127.0.0.1 that keeps every request (request line and body) and answers each with
+// status 200 and `reply`: the error-report service, or the back office.
+class HttpSink : public QObject
 {
 public:
-    ReportSink()
+    HttpSink()
     {
         QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -42,19 +44,30 @@ public:
                     return;
                 const qsizetype at = raw->toLower().indexOf("content-length:");
                 const qsizetype length =
-                    raw->mid(at + 15, raw->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                    at < 0 ? 0 : raw->mid(at + 15, raw->indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
                 if (raw->size() < end + 4 + length)
                     return;
-                const QByteArray form = raw->mid(end + 4);
-                messages.append(QUrl::fromPercentEncoding(form.mid(form.indexOf('=') + 1)));
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                requestLines.append(QString::fromUtf8(raw->left(raw->indexOf("\r\n"))));
+                bodies.append(raw->mid(end + 4));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
                 socket->disconnectFromHost();
             });
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/notify").arg(m_server.serverPort()); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // The text of the form field of each body, decoded.
+    QStringList formMessages() const
+    {
+        QStringList out;
+        for (const QByteArray &b : bodies)
+            out << QUrl::fromPercentEncoding(b.mid(b.indexOf('=') + 1));
+        return out;
+    }
 
-    QStringList messages;
+    QByteArray reply = "{}";
+    QStringList requestLines;
+    QList<QByteArray> bodies;
 
 private:
     QTcpServer m_server;
@@ -73,8 +86,9 @@ class TestBillNumber : public QObject
 
 private:
     QTemporaryDir m_docs;
-    std::unique_ptr<ReportSink> m_reports;
-    QStringList m_asked; // bounds the fake back office was asked with
+    std::unique_ptr<HttpSink> m_reports;
+    LastDocNumberSource m_backOffice; // the terminal's own source
+    QStringList m_asked;              // bounds the fake back office was asked with
 
     // Runs billRunning against the fake back office, which answers `reply` (an error when none).
     QString run(const std::optional<QString> &reply);
@@ -92,6 +106,8 @@ private Q_SLOTS:
     void plan_data();
     void plan();
     void laterSaveSeesTheNumberTakenMeanwhile();
+    void backOfficeOverHttp_data();
+    void backOfficeOverHttp();
 };
 
 void TestBillNumber::initTestCase()
@@ -102,19 +118,20 @@ void TestBillNumber::initTestCase()
     appState().branchCode = QStringLiteral("B01");
     QVERIFY(objectBoxInit().ok());
 
-    m_reports = std::make_unique<ReportSink>();
+    m_reports = std::make_unique<HttpSink>();
     appState().appStorage = std::make_shared<KeyValueStore>(m_docs.filePath(QStringLiteral("settings.json")));
     QVERIFY(appState().appStorage->setText(errorreport::tokenKey, QStringLiteral("report-token")).ok());
-    QVERIFY(appState().appStorage->setText(errorreport::endpointKey, m_reports->url()).ok());
+    QVERIFY(appState().appStorage->setText(errorreport::endpointKey, m_reports->url() + "/notify").ok());
 
-    lastDocNumberSource() = nullptr;
+    m_backOffice = lastDocNumberSource();
 }
 
 void TestBillNumber::init()
 {
     QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().removeAll().ok());
     m_asked.clear();
-    m_reports->messages.clear();
+    m_reports->requestLines.clear();
+    m_reports->bodies.clear();
     posConfig().doccode = QStringLiteral("POS");
     posConfig().docformatinv = QStringLiteral("YYMM-####");
     billClock() = [] { return localTime(QDate(2024, 3, 15)); };
@@ -245,7 +262,7 @@ void TestBillNumber::numbering()
 
     QCOMPARE(run(reply), expected);
     QCOMPARE(m_asked, asked.isEmpty() ? QStringList() : QStringList{asked});
-    QCOMPARE(m_reports->messages, QStringList());
+    QCOMPARE(m_reports->formMessages(), QStringList());
 }
 
 void TestBillNumber::fallback_data()
@@ -267,8 +284,8 @@ void TestBillNumber::fallback()
     const QString number = run(reply);
     QCOMPARE(QUuid::fromString(number).version(), QUuid::Random);
     QCOMPARE(m_asked, QStringList{"POS2403-9999"});
-    QTRY_COMPARE(m_reports->messages.size(), 1);
-    const QString report = m_reports->messages.front();
+    QTRY_COMPARE(m_reports->bodies.size(), 1);
+    const QString report = m_reports->formMessages().front();
     QVERIFY2(report.startsWith(QStringLiteral("ZELUPOS : billnumber : B01 : billRunning : ")),
              qPrintable(report));
     QVERIFY2(report.contains(reason), qPrintable(report));
@@ -330,6 +347,48 @@ void TestBillNumber::laterSaveSeesTheNumberTakenMeanwhile()
     const auto number = takeBillNumber(*objectBoxStore(), *seed);
     QVERIFY(number.ok());
     QCOMPARE(*number, QStringLiteral("POS2403-0008"));
+}
+
+void TestBillNumber::backOfficeOverHttp_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("expected"); // "" for a UUID
+
+    QTest::newRow("last number") << QByteArray(R"({"success":true,"error":false,"data":"POS2403-0041"})")
+                                 << "POS2403-0042";
+    QTest::newRow("none known") << QByteArray(R"({"success":true,"data":null})") << "POS2403-0001";
+    QTest::newRow("data that is no text") << QByteArray(R"({"success":true,"data":41})") << "POS2403-0001";
+    QTest::newRow("error reply") << QByteArray(R"({"success":false,"error":{"code":"E1","message":"down"}})")
+                                 << "";
+}
+
+// The terminal's own source asks the back office for this terminal's last number up to the bound.
+void TestBillNumber::backOfficeOverHttp()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, expected);
+
+    HttpSink office;
+    office.reply = reply;
+    qputenv(cloud::kBaseUrlOverrideEnv, office.url().toUtf8());
+    posConfig().code = QStringLiteral("POS 01");
+    lastDocNumberSource() = m_backOffice;
+
+    QObject context;
+    std::optional<QString> number;
+    billRunning(&context, [&number](const QString &n) { number = n; });
+    QTRY_VERIFY(number.has_value());
+    qunsetenv(cloud::kBaseUrlOverrideEnv);
+    posConfig().code.clear();
+
+    QCOMPARE(
+        office.requestLines,
+        QStringList{
+            "GET /transaction/sale-invoice/last-pos-docno?posid=POS%2001&maxdocno=POS2403-9999 HTTP/1.1"});
+    if (expected.isEmpty())
+        QCOMPARE(QUuid::fromString(*number).version(), QUuid::Random);
+    else
+        QCOMPARE(*number, expected);
 }
 
 QTEST_GUILESS_MAIN(TestBillNumber)
