@@ -302,9 +302,7 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
         if (!store)
             return done(
                 makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open")));
-        // A copy: nothing that runs on the event loop later can change the bill being written.
-        const PosHoldProcessModel hold = posHoldProcessResult()[std::size_t(index)];
-        done(writeBill(*store, seed, input, pay, hold));
+        done(writeBill(*store, seed, input, pay, posHoldProcessResult()[std::size_t(index)]));
     });
 }
 
