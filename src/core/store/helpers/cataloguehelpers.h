@@ -11,16 +11,12 @@
 namespace zelu {
 
 // Sellable items by barcode.
-class ProductBarcodeHelper : public EntityHelper<ProductBarcodeObjectBoxStruct>
+class ProductBarcodeHelper : public KeyedEntityHelper<ProductBarcodeObjectBoxStruct, ProductBarcodeObjectBoxStruct_::guid_fixed>
 {
 public:
-    using EntityHelper::EntityHelper;
-    using EntityHelper::count;
-    using EntityHelper::insertMany;
-    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
-    {
-        return deleteByKeys(ProductBarcodeObjectBoxStruct_::guid_fixed, keys);
-    }
+    using KeyedEntityHelper::KeyedEntityHelper;
+    using EntityHelper<ProductBarcodeObjectBoxStruct>::count;
+    using EntityHelper<ProductBarcodeObjectBoxStruct>::insertMany;
     // The product search: every word (split as Thai text is split) must be in the item code,
     // the barcode or the names; at most 50 products.
     ListResult<ProductBarcodeObjectBoxStruct> selectByCodeNameBarCode(const QString &text) const;
@@ -32,16 +28,12 @@ public:
 };
 
 // The product category tree.
-class ProductCategoryHelper : public EntityHelper<ProductCategoryObjectBoxStruct>
+class ProductCategoryHelper : public KeyedEntityHelper<ProductCategoryObjectBoxStruct, ProductCategoryObjectBoxStruct_::guid_fixed>
 {
 public:
-    using EntityHelper::EntityHelper;
-    using EntityHelper::count;
-    using EntityHelper::insertMany;
-    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
-    {
-        return deleteByKeys(ProductCategoryObjectBoxStruct_::guid_fixed, keys);
-    }
+    using KeyedEntityHelper::KeyedEntityHelper;
+    using EntityHelper<ProductCategoryObjectBoxStruct>::count;
+    using EntityHelper<ProductCategoryObjectBoxStruct>::insertMany;
     ListResult<ProductCategoryObjectBoxStruct> selectByCategoryParentGuid() const; // the top level
     FirstResult<ProductCategoryObjectBoxStruct> selectByCategoryGuidFindFirst(const QString &guid) const
     {
@@ -66,16 +58,12 @@ public:
     }
 };
 
-class BankHelper : public EntityHelper<BankObjectBoxStruct>
+class BankHelper : public KeyedEntityHelper<BankObjectBoxStruct, BankObjectBoxStruct_::guidfixed>
 {
 public:
-    using EntityHelper::EntityHelper;
-    using EntityHelper::count;
-    using EntityHelper::insertMany;
-    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
-    {
-        return deleteByKeys(BankObjectBoxStruct_::guidfixed, keys);
-    }
+    using KeyedEntityHelper::KeyedEntityHelper;
+    using EntityHelper<BankObjectBoxStruct>::count;
+    using EntityHelper<BankObjectBoxStruct>::insertMany;
     FirstResult<BankObjectBoxStruct> selectByCode(const QString &code) const
     {
         return first(BankObjectBoxStruct_::code, code);
@@ -83,30 +71,22 @@ public:
     ListResult<BankObjectBoxStruct> selectAll() const { return getAll(); } // ascending id
 };
 
-class KitchenHelper : public EntityHelper<KitchenObjectBoxStruct>
+class KitchenHelper : public KeyedEntityHelper<KitchenObjectBoxStruct, KitchenObjectBoxStruct_::guidfixed>
 {
 public:
-    using EntityHelper::EntityHelper;
-    using EntityHelper::count;
-    using EntityHelper::getAll;
-    using EntityHelper::insertMany;
-    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
-    {
-        return deleteByKeys(KitchenObjectBoxStruct_::guidfixed, keys);
-    }
+    using KeyedEntityHelper::KeyedEntityHelper;
+    using EntityHelper<KitchenObjectBoxStruct>::count;
+    using EntityHelper<KitchenObjectBoxStruct>::getAll;
+    using EntityHelper<KitchenObjectBoxStruct>::insertMany;
 };
 
-class BuffetModeHelper : public EntityHelper<BuffetModeObjectBoxStruct>
+class BuffetModeHelper : public KeyedEntityHelper<BuffetModeObjectBoxStruct, BuffetModeObjectBoxStruct_::guid_fixed>
 {
 public:
-    using EntityHelper::EntityHelper;
-    using EntityHelper::count;
-    using EntityHelper::getAll;
-    using EntityHelper::insertMany;
-    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
-    {
-        return deleteByKeys(BuffetModeObjectBoxStruct_::guid_fixed, keys);
-    }
+    using KeyedEntityHelper::KeyedEntityHelper;
+    using EntityHelper<BuffetModeObjectBoxStruct>::count;
+    using EntityHelper<BuffetModeObjectBoxStruct>::getAll;
+    using EntityHelper<BuffetModeObjectBoxStruct>::insertMany;
 };
 
 ProductBarcodeHelper &productBarcodeHelper();

@@ -102,6 +102,15 @@ private:
     store::Store *m_fixedStore;
 };
 
+// A helper over master data the back office sends by key: its deleteByGuidFixedMany removes by
+// that key property.
+template <class T, const store::StringProperty<T> &Key> class KeyedEntityHelper : public EntityHelper<T>
+{
+public:
+    using EntityHelper<T>::EntityHelper;
+    VoidResult deleteByGuidFixedMany(const QStringList &keys) const { return this->deleteByKeys(Key, keys); }
+};
+
 // A helper's list result, handed over whole.
 template <class T> using ListResult = Result<std::vector<T>>;
 template <class T> using FirstResult = Result<std::optional<T>>;

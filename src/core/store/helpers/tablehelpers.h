@@ -10,17 +10,13 @@
 namespace zelu {
 
 // The restaurant tables of the back office.
-class TableHelper : public EntityHelper<TableObjectBoxStruct>
+class TableHelper : public KeyedEntityHelper<TableObjectBoxStruct, TableObjectBoxStruct_::guidfixed>
 {
 public:
-    using EntityHelper::EntityHelper;
-    using EntityHelper::count;
-    using EntityHelper::getAll;
-    using EntityHelper::insertMany;
-    VoidResult deleteByGuidFixedMany(const QStringList &keys) const
-    {
-        return deleteByKeys(TableObjectBoxStruct_::guidfixed, keys);
-    }
+    using KeyedEntityHelper::KeyedEntityHelper;
+    using EntityHelper<TableObjectBoxStruct>::count;
+    using EntityHelper<TableObjectBoxStruct>::getAll;
+    using EntityHelper<TableObjectBoxStruct>::insertMany;
 };
 
 // The live state of every table and delivery order.
