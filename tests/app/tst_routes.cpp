@@ -2,7 +2,9 @@
 #include "app/routes.h"
 
 #include "common/serverbloc.h"
+#include "ui/common/fullscreen.h"
 #include "ui/common/messagepage.h"
+#include "common/appstate.h"
 
 #include <QLabel>
 #include <QTest>
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void installedScreenIsShown();
     void removeAllClearsHistory();
     void stateHolderMadeOnFirstUse();
+    void fullScreenTogglesBack();
 };
 
 void TestRoutes::unknownRoutes_data()
@@ -85,6 +88,20 @@ void TestRoutes::stateHolderMadeOnFirstUse()
     QCOMPARE(bloc->state(), ServerBloc::State::ServerInitial);
     bloc->serverSelectFinish();
     QCOMPARE(bloc->state(), ServerBloc::State::ServerSelectStop);
+}
+
+void TestRoutes::fullScreenTogglesBack()
+{
+    RootWindow window;
+    window.show();
+    const bool before = window.isFullScreen();
+    QCOMPARE(appState().fullScreenMode, false);
+    ui::switchFullScreen(&window);
+    QCOMPARE(appState().fullScreenMode, true);
+    QVERIFY(window.windowState().testFlag(Qt::WindowFullScreen));
+    ui::switchFullScreen(&window);
+    QCOMPARE(appState().fullScreenMode, false);
+    QCOMPARE(window.isFullScreen(), before);
 }
 
 QTEST_MAIN(TestRoutes)
