@@ -175,6 +175,12 @@ QStringList optTextList(const Json &obj, std::string_view key)
     return out;
 }
 
+QStringList requireTextList(const Json &obj, std::string_view key)
+{
+    requireArray(obj, key);
+    return optTextList(obj, key);
+}
+
 Timestamp requireDate(const Json &obj, std::string_view key)
 {
     const auto date = Timestamp::parseIso(requireText(obj, key));

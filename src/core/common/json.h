@@ -72,6 +72,7 @@ std::optional<qint64> maybeInt(const Json &obj, std::string_view key);
 std::optional<double> maybeReal(const Json &obj, std::string_view key);
 std::optional<bool> maybeFlag(const Json &obj, std::string_view key);
 QStringList optTextList(const Json &obj, std::string_view key);
+QStringList requireTextList(const Json &obj, std::string_view key); // absent or null fails
 // A required ISO-8601 date-time text (local time when it names no zone).
 Timestamp requireDate(const Json &obj, std::string_view key);
 

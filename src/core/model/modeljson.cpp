@@ -19,11 +19,6 @@ QStringList texts(const Json &array, std::string_view key)
 }
 } // namespace
 
-QStringList requireTextList(const Json &obj, std::string_view key)
-{
-    return texts(requireArray(obj, key), key);
-}
-
 std::optional<QStringList> maybeTextList(const Json &obj, std::string_view key)
 {
     if (!has(obj, key))

@@ -66,8 +66,6 @@ template <typename T> T optRecord(const Json &obj, std::string_view key, T fallb
     return has(obj, key) ? readRecord<T>(obj.at(std::string(key)), std::string(key)) : std::move(fallback);
 }
 
-// A required list of texts.
-QStringList requireTextList(const Json &obj, std::string_view key);
 // An optional list of texts without a default.
 std::optional<QStringList> maybeTextList(const Json &obj, std::string_view key);
 

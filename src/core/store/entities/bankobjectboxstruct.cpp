@@ -3,17 +3,6 @@
 namespace zelu
 {
 
-namespace
-{
-
-QStringList requireTextList(const Json &j, std::string_view key)
-{
-    json::requireArray(j, key);
-    return json::optTextList(j, key);
-}
-
-} // namespace
-
 Json BankObjectBoxStruct::toJson() const
 {
     Json o = Json::object();
@@ -33,7 +22,7 @@ Result<BankObjectBoxStruct> BankObjectBoxStruct::fromJson(const Json &j)
         e.guidfixed = json::requireText(j, "guidfixed");
         e.code = json::requireText(j, "code");
         e.logo = json::requireText(j, "logo");
-        e.names = requireTextList(j, "names");
+        e.names = json::requireTextList(j, "names");
         e.id = json::requireInt(j, "id");
         return e;
     });

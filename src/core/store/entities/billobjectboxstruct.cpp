@@ -5,17 +5,6 @@
 namespace zelu
 {
 
-namespace
-{
-
-QStringList requireTextList(const Json &j, std::string_view key)
-{
-    json::requireArray(j, key);
-    return json::optTextList(j, key);
-}
-
-} // namespace
-
 QString BillObjectBoxStruct::newDocGuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -147,7 +136,7 @@ Result<BillObjectBoxStruct> BillObjectBoxStruct::fromJson(const Json &j)
         e.full_vat_address = json::requireText(j, "full_vat_address");
         e.full_vat_tax_id = json::requireText(j, "full_vat_tax_id");
         e.full_vat_branch_number = json::requireText(j, "full_vat_branch_number");
-        e.print_copy_bill_date_time = requireTextList(j, "print_copy_bill_date_time");
+        e.print_copy_bill_date_time = json::requireTextList(j, "print_copy_bill_date_time");
         e.table_number = json::requireText(j, "table_number");
         e.man_count = json::requireInt(j, "man_count");
         e.woman_count = json::requireInt(j, "woman_count");

@@ -3,17 +3,6 @@
 namespace zelu
 {
 
-namespace
-{
-
-QStringList requireTextList(const Json &j, std::string_view key)
-{
-    json::requireArray(j, key);
-    return json::optTextList(j, key);
-}
-
-} // namespace
-
 Json BuffetModeObjectBoxStruct::toJson() const
 {
     Json o = Json::object();
@@ -34,7 +23,7 @@ Result<BuffetModeObjectBoxStruct> BuffetModeObjectBoxStruct::fromJson(const Json
         BuffetModeObjectBoxStruct e;
         e.guid_fixed = json::requireText(j, "guid_fixed");
         e.code = json::requireText(j, "code");
-        e.names = requireTextList(j, "names");
+        e.names = json::requireTextList(j, "names");
         e.adult_price = json::requireReal(j, "adult_price");
         e.child_price = json::requireReal(j, "child_price");
         e.max_minute = json::requireInt(j, "max_minute");

@@ -3,17 +3,6 @@
 namespace zelu
 {
 
-namespace
-{
-
-QStringList requireTextList(const Json &j, std::string_view key)
-{
-    json::requireArray(j, key);
-    return json::optTextList(j, key);
-}
-
-} // namespace
-
 Json KitchenObjectBoxStruct::toJson() const
 {
     Json o = Json::object();
@@ -34,8 +23,8 @@ Result<KitchenObjectBoxStruct> KitchenObjectBoxStruct::fromJson(const Json &j)
         e.guidfixed = json::requireText(j, "guidfixed");
         e.code = json::requireText(j, "code");
         e.names = json::requireText(j, "names");
-        e.products = requireTextList(j, "products");
-        e.zones = requireTextList(j, "zones");
+        e.products = json::requireTextList(j, "products");
+        e.zones = json::requireTextList(j, "zones");
         e.id = json::requireInt(j, "id");
         return e;
     });
