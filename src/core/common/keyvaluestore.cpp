@@ -72,23 +72,33 @@ bool KeyValueStore::contains(const QString &key) const { return m_data.contains(
 
 VoidResult KeyValueStore::setValue(const QString &key, const Json &value)
 {
+    Json before = m_data;
     m_data[key.toStdString()] = value;
-    return flush();
+    return flushOrRestore(std::move(before));
 }
 
 VoidResult KeyValueStore::remove(const QString &key)
 {
-    if (m_data.erase(key.toStdString()) == 0)
-        return {};
-    return flush();
+    return removeMany({key});
 }
 
 VoidResult KeyValueStore::removeMany(const QStringList &keys)
 {
+    Json before = m_data;
     bool changed = false;
     for (const QString &k : keys)
         changed |= m_data.erase(k.toStdString()) > 0;
-    return changed ? flush() : VoidResult{};
+    return changed ? flushOrRestore(std::move(before)) : VoidResult{};
+}
+
+VoidResult KeyValueStore::flushOrRestore(Json before)
+{
+    // A change the file did not take is not in force either, so what the terminal reads is what
+    // the next start reads.
+    VoidResult written = flush();
+    if (!written.ok())
+        m_data = std::move(before);
+    return written;
 }
 
 VoidResult KeyValueStore::flush()

@@ -29,6 +29,7 @@ public:
     std::optional<QString> text(const QString &key) const; // only when the value is a text
     bool contains(const QString &key) const;
 
+    // A write the file does not take fails and leaves the values in force as they were.
     VoidResult setValue(const QString &key, const Json &value);
     VoidResult setText(const QString &key, const QString &value) { return setValue(key, json::str(value)); }
     VoidResult remove(const QString &key);
@@ -39,6 +40,7 @@ public:
 
 private:
     VoidResult flush();
+    VoidResult flushOrRestore(Json before);
 
     QString m_path;
     Json m_data = Json::object();

@@ -1,5 +1,6 @@
 #include "common/keyvaluestore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void recoversFromBackup();
     void filesAreOwnerOnly();
     void removeMissingKeyIsNoError();
+    void failedWriteKeepsPreviousValue_data();
+    void failedWriteKeepsPreviousValue();
 };
 
 void TestKeyValueStore::survivesReopen()
@@ -90,6 +93,40 @@ void TestKeyValueStore::removeMissingKeyIsNoError()
     QVERIFY(s.load().ok());
     QVERIFY(s.remove(QStringLiteral("absent")).ok());
     QVERIFY(s.removeMany({QStringLiteral("a"), QStringLiteral("b")}).ok());
+}
+
+void TestKeyValueStore::failedWriteKeepsPreviousValue_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("set") << QStringLiteral("set");
+    QTest::newRow("remove") << QStringLiteral("remove");
+    QTest::newRow("removeMany") << QStringLiteral("removeMany");
+}
+
+void TestKeyValueStore::failedWriteKeepsPreviousValue()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("docs"));
+    KeyValueStore s(folder + QStringLiteral("/settings.json"));
+    QVERIFY(s.load().ok());
+    QVERIFY(s.setText(QStringLiteral("language"), QStringLiteral("en")).ok());
+
+    // The folder turns into a plain file: no write can succeed any more.
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    VoidResult written;
+    if (change == QLatin1String("set"))
+        written = s.setText(QStringLiteral("language"), QStringLiteral("th"));
+    else if (change == QLatin1String("remove"))
+        written = s.remove(QStringLiteral("language"));
+    else
+        written = s.removeMany({QStringLiteral("language"), QStringLiteral("absent")});
+    QVERIFY(!written.ok());
+    QCOMPARE(s.text(QStringLiteral("language")).value_or(QString()), QStringLiteral("en"));
 }
 
 QTEST_GUILESS_MAIN(TestKeyValueStore)
