@@ -6,7 +6,8 @@ namespace zelu::cloud
 namespace
 {
 
-const char *const kCredentialKeys[] = {"token", "apikey", "pos_terminal_token"};
+// The tokens, and the password an employee record carries in the clear.
+const char *const kCredentialKeys[] = {"token", "apikey", "pos_terminal_token", "pincode"};
 
 void maskCredentials(Json &value)
 {

@@ -44,7 +44,7 @@ inline const QString kTransport = QStringLiteral("cloud.transport"); // no reply
 } // namespace errors
 
 // A reply body as text for failures and logs, with the values of credential members
-// ("token", "apikey", "pos_terminal_token") masked wherever they occur.
+// ("token", "apikey", "pos_terminal_token", "pincode") masked wherever they occur.
 QString redactedBody(const QByteArray &body);
 
 // The text form of what a failed request left: the body when a reply arrived, "null" when none did.

@@ -238,6 +238,9 @@ void TestRequestLayer::replyCheck_data()
         << 401 << QByteArray(R"({"success":false,"token":"s3cret","data":{"apikey":"k3y"}})")
         << errors::kStatus << QStringLiteral(R"({"success":false,"token":"***","data":{"apikey":"***"}})")
         << true;
+    QTest::newRow("employee passwords in a failed body are masked")
+        << 500 << QByteArray(R"({"data":[{"code":"001","pincode":"1234"}]})") << errors::kStatus
+        << QStringLiteral(R"({"data":[{"code":"001","pincode":"***"}]})") << true;
 }
 
 void TestRequestLayer::replyCheck()
