@@ -79,19 +79,16 @@ void ShopRemoteRepositoryImpl::selectShop(const QString &shopId, QObject *contex
 void ShopRemoteRepositoryImpl::getSelectedShop(QObject *context, Done<Shop> done) const
 {
     // The second request waits for the first; the Request is held by the continuation, since
-    // this repository may be gone by then.
-    QPointer<QObject> guard(context);
+    // this repository may be gone by then. The continuation runs only while `context` lives.
     m_request->get(ApiPath("/profileshop"), context,
-                   [request = m_request, guard, done = std::move(done)](const HttpReply &reply) mutable {
+                   [request = m_request, context, done = std::move(done)](const HttpReply &reply) mutable {
                        auto object = featureReply(reply, true);
                        if (!object.ok())
                            return done(connectionFailure(QString()));
                        const Json data = object->value("data", Json());
                        if (!data.is_object() || !data.contains("guidfixed") || !data["guidfixed"].is_string())
                            return done(connectionFailure(QString()));
-                       if (!guard)
-                           return;
-                       shopById(request, json::qstr(data["guidfixed"].get<std::string>()), guard,
+                       shopById(request, json::qstr(data["guidfixed"].get<std::string>()), context,
                                 std::move(done));
                    });
 }
