@@ -311,7 +311,8 @@ void PosProcess::applyLineDiscount(const PosLogObjectBoxStruct &row)
     for (const PosProcessDetailExtraModel &option : line.extra)
         options += option.total_amount;
     const double gross = line.qty * line.price + options;
-    line.discount = calcDiscountFormula(line.discount_text, gross);
+    // A line discount is never negative and never more than the line it discounts.
+    line.discount = limitDiscount(calcDiscountFormula(line.discount_text, gross), gross);
     processCalc(index);
 }
 

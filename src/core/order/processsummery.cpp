@@ -6,6 +6,9 @@
 #include "common/rounddouble.h"
 #include "model/posconfigmodel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zelu
 {
 
@@ -26,6 +29,13 @@ void addByFoodType(PosProcessModel &order, std::int64_t foodType, double amount)
 }
 
 } // namespace
+
+double limitDiscount(double discount, double gross)
+{
+    if (std::isnan(discount) || !(gross > 0))
+        return 0.0;
+    return std::clamp(discount, 0.0, gross);
+}
 
 void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString &detailDiscountFormula,
                     bool discountFoodOnly, const VatSetting &vat)
@@ -72,13 +82,15 @@ void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString 
     order.detail_total_amount_before_discount = all;
     order.detail_discount_formula = detailDiscountFormula;
 
+    // A bill discount never goes below 0 nor above what it is taken from; with nothing to take
+    // it from there is none, so the share below never divides by zero.
     const double base = discountFoodOnly ? order.total_food_amount : all;
-    const double discount = round2(calcDiscountFormula(detailDiscountFormula, base));
+    const double discount = limitDiscount(round2(calcDiscountFormula(detailDiscountFormula, base)), base);
     order.detail_total_discount = discount;
 
-    // The discount's share on the VAT-able amount. When the net amount is 0 (no billable lines,
-    // or lines that cancel out) the share has no value; none of the discount is then put on the
-    // VAT-able amount, which keeps the VAT as it stands.
+    // The discount's share on the VAT-able amount. When the net amount is 0 while the base is
+    // not (food and non-food lines that cancel out) the share has no value; none of the
+    // discount is then put on the VAT-able amount, which keeps the VAT as it stands.
     const double share = (discount == 0 || all == 0) ? 0.0 : round2((discount * vatable) / all);
 
     double discountVat = share;

@@ -17,6 +17,10 @@ struct VatSetting {
     double vatrate = 0.0;
 };
 
+// A discount kept within [0, what it is taken from]: never negative, never more than the
+// amount it discounts, 0 when that amount is not positive or the discount is not a number.
+double limitDiscount(double discount, double gross);
+
 // The VAT settings of this terminal, from its POS settings.
 VatSetting currentVatSetting();
 
@@ -25,8 +29,7 @@ VatSetting currentVatSetting();
 // VAT-able and exempt amounts, the bill discount and its split over them, VAT in the settings'
 // mode, the total and the amount to pay (cash-rounded by the step table when asked).
 // The bill discount is taken from the food amount when `discountFoodOnly`, else from the whole
-// net amount; it is used as its formula gives it, so a discount above its base or a negative one
-// carries through to negative or raised sums. The food and drink sums are added to what the
+// net amount, and is kept within [0, that base]. The food and drink sums are added to what the
 // order holds, so it is meant for a fresh order.
 void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString &detailDiscountFormula,
                     bool discountFoodOnly, const VatSetting &vat);

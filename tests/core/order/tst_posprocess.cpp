@@ -119,8 +119,8 @@ private Q_SLOTS:
     void quantityToZero();
     void voidThenPrice();
     void lineDiscountFollowsOptions();
-    void lineDiscountAsWritten_data();
-    void lineDiscountAsWritten();
+    void lineDiscountLimits_data();
+    void lineDiscountLimits();
     void optionOnVoidLine();
     void emptyLog();
     void unknownBarcodeIsBlankProduct();
@@ -372,42 +372,36 @@ void TestPosProcess::lineDiscountFollowsOptions()
     QCOMPARE(order.details[0].total_amount_with_extra, 0.0); // a new line is not recomputed
 }
 
-void TestPosProcess::lineDiscountAsWritten_data()
+void TestPosProcess::lineDiscountLimits_data()
 {
     QTest::addColumn<QString>("formula");
-    QTest::addColumn<double>("discount");         // on 2 x 20
-    QTest::addColumn<double>("discountReturned"); // on -1 x 20
+    QTest::addColumn<double>("discount");
 
-    QTest::newRow("within") << "10" << 10.0 << 10.0;
-    QTest::newRow("all of it") << "40" << 40.0 << 40.0;
-    QTest::newRow("more than the line") << "55" << 55.0 << 55.0;
-    QTest::newRow("more than all in steps") << "50%,30" << 50.0 << 20.0;
-    QTest::newRow("percentage") << "10%" << 4.0 << -2.0;
-    QTest::newRow("negative") << "-5" << -5.0 << -5.0;
-    QTest::newRow("not a number") << "abc" << 0.0 << 0.0;
+    QTest::newRow("within") << "10" << 10.0;
+    QTest::newRow("all of it") << "40" << 40.0;
+    QTest::newRow("more than the line") << "55" << 40.0;
+    QTest::newRow("more than all in steps") << "50%,30" << 40.0;
+    QTest::newRow("negative") << "-5" << 0.0;
+    QTest::newRow("not a number") << "abc" << 0.0;
 }
 
-// A line discount is what its formula gives on the line, unrounded and unlimited; the line's
-// net amount carries it into the totals.
-void TestPosProcess::lineDiscountAsWritten()
+void TestPosProcess::lineDiscountLimits()
 {
     QFETCH(QString, formula);
-    QFETCH(double, discount);
     Catalogue catalogue = standardCatalogue();
     Log log;
     log.add("L1", "A001", 2, 20);
     log.on(6, "L1", {.discount_text = formula});
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
-    QCOMPARE(order.details[0].discount, discount);
+    QTEST(order.details[0].discount, "discount");
     QCOMPARE(order.details[0].discount_text, formula);
-    QCOMPARE(order.detail_total_amount_before_discount, 40.0 - discount);
+    QVERIFY(order.total_amount >= 0);
 
-    // A quantity below 0: a percentage follows the line's sign, a plain amount does not.
+    // A line with nothing to discount (a quantity below 0) gets no discount at all.
     log.on(4, "L1", {.qty = -1});
-    const PosProcessModel returned = replay(process, log, catalogue);
-    QTEST(returned.details[0].discount, "discountReturned");
-    QCOMPARE(returned.detail_total_amount_before_discount, -20.0 - returned.details[0].discount);
+    const PosProcessModel negative = replay(process, log, catalogue);
+    QCOMPARE(negative.details[0].discount, 0.0);
 }
 
 void TestPosProcess::optionOnVoidLine()

@@ -138,17 +138,15 @@ void TestProcessSummery::vatModes_data()
     QTest::newRow("mixed, not registered, 50% of food") << "mixed" << 0 << "50%" << true << 110.0 << 77.30
                                                         << 32.70 << 0.0 << 182.70 << 182.70 << 77.30 << 260.0;
 
-    // A bill discount is used as its formula gives it: above its base it turns the sums
-    // negative, a negative one raises them.
-    QTest::newRow("discount above the food base") << "example" << 1 << "200" << true << 200.0 << 133.33
-                                                  << 66.67 << -2.33 << -33.33 << -35.66 << -16.67 << -52.33;
-    QTest::newRow("discount above the whole base") << "example" << 2 << "90%,100" << false << 235.0 << 156.67
-                                                   << 78.33 << -3.71 << -52.96 << -56.67 << -28.33 << -85.0;
-    QTest::newRow("negative discount") << "example" << 1 << "-10" << true << -10.0 << -6.67 << -3.33 << 7.47
-                                       << 106.67 << 114.14 << 53.33 << 167.47;
-    // Net amount 0: the share on the VAT-able amount has no value and is 0.
+    // A bill discount stays within [0, its base].
+    QTest::newRow("discount above the food base") << "example" << 1 << "200" << true << 100.0 << 66.67
+                                                  << 33.33 << 2.33 << 33.33 << 35.66 << 16.67 << 52.33;
+    QTest::newRow("discount above the whole base")
+        << "example" << 2 << "90%,100" << false << 150.0 << 100.0 << 50.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("negative discount")
+        << "example" << 1 << "-10" << true << 0.0 << 0.0 << 0.0 << 7.0 << 100.0 << 107.0 << 50.0 << 157.0;
     QTest::newRow("fixed discount on an empty order")
-        << "empty" << 2 << "20" << true << 20.0 << 0.0 << 20.0 << 0.0 << 0.0 << 0.0 << -20.0 << -20.0;
+        << "empty" << 2 << "20" << true << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
     // Net amount 0, food amount 10: the share on the VAT-able amount has no value and is 0.
     QTest::newRow("net amount 0, food discount 5")
         << "cancelling" << 2 << "5" << true << 5.0 << 0.0 << 5.0 << 0.0 << 0.0 << 0.0 << -5.0 << -5.0;
