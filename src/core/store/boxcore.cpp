@@ -4,10 +4,10 @@
 #include "textfold.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 namespace zelu::store
 {
@@ -537,9 +537,12 @@ bool planFromIndex(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n,
     }
     if (n.op == Op::Or) {
         std::vector<std::int64_t> all;
-        for (const Condition &c : n.children)
+        for (const Condition &c : n.children) {
             if (!planFromIndex(txn, e, c.node(), all, rc))
                 return false;
+            if (rc != MDB_SUCCESS)
+                return true; // a failed probe must not be hidden by the next one succeeding
+        }
         ids.insert(ids.end(), all.begin(), all.end());
         return true;
     }
