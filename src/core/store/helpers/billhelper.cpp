@@ -1,6 +1,7 @@
 #include "billhelper.h"
 
-namespace zelu {
+namespace zelu
+{
 
 std::function<Timestamp()> &BillHelper::clock()
 {
@@ -14,7 +15,8 @@ FirstResult<BillObjectBoxStruct> BillHelper::selectByDocNumber(const QString &do
     if (!b)
         return b.error();
     return b
-        ->query(BillObjectBoxStruct_::doc_number.equals(docNumber) && BillObjectBoxStruct_::doc_mode.equals(docMode))
+        ->query(BillObjectBoxStruct_::doc_number.equals(docNumber) &&
+                BillObjectBoxStruct_::doc_mode.equals(docMode))
         .build()
         .findFirst();
 }
@@ -47,7 +49,8 @@ ListResult<BillObjectBoxStruct> BillHelper::selectSyncIsFalse() const
     return b->query(BillObjectBoxStruct_::is_sync.equals(false)).build().find();
 }
 
-VoidResult BillHelper::update(const QString &docNumber, const std::function<void(BillObjectBoxStruct &)> &change) const
+VoidResult BillHelper::update(const QString &docNumber,
+                              const std::function<void(BillObjectBoxStruct &)> &change) const
 {
     auto b = box();
     if (!b)
@@ -68,8 +71,9 @@ VoidResult BillHelper::updatesSyncSuccess(const QString &docNumber) const
     return update(docNumber, [](BillObjectBoxStruct &bill) { bill.is_sync = true; });
 }
 
-VoidResult BillHelper::updatesFullVat(const QString &docNumber, const QString &taxId, const QString &branchNumber,
-                                      const QString &customerCode, const QString &name, const QString &address) const
+VoidResult BillHelper::updatesFullVat(const QString &docNumber, const QString &taxId,
+                                      const QString &branchNumber, const QString &customerCode,
+                                      const QString &name, const QString &address) const
 {
     return update(docNumber, [&](BillObjectBoxStruct &bill) {
         bill.full_vat_tax_id = taxId;
@@ -115,7 +119,7 @@ ListResult<ShiftObjectBoxStruct> ShiftHelper::selectSyncIsFalse() const
     return b->query(ShiftObjectBoxStruct_::isSync.equals(false)).build().find();
 }
 
-// The singletons are made at first use, after the store is open, and keep its boxes.
+// The application-wide helpers: they hold no box and use whatever store is open at each call.
 BillHelper &billHelper()
 {
     static BillHelper helper;

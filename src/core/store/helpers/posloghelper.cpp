@@ -1,20 +1,14 @@
 #include "posloghelper.h"
 
-namespace zelu {
+namespace zelu
+{
 
-namespace {
+namespace
+{
 // The line a command acts on; used only where the caller knows the line.
 const store::StringProperty<PosLogObjectBoxStruct> kGuidRef(4, 9);
 constexpr int kCommandAddOption = 101;
 } // namespace
-
-Result<store::Box<PosLogObjectBoxStruct>> PosLogHelper::box() const
-{
-    store::Store *s = objectBoxStore();
-    if (!s)
-        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
-    return s->box<PosLogObjectBoxStruct>();
-}
 
 Result<std::int64_t> PosLogHelper::insert(PosLogObjectBoxStruct &row) const
 {
@@ -46,7 +40,8 @@ Result<std::int64_t> PosLogHelper::holdCountByDocMode(const QString &holdCode, i
     if (!b)
         return b.error();
     return b
-        ->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) && PosLogObjectBoxStruct_::doc_mode.equals(docMode))
+        ->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) &&
+                PosLogObjectBoxStruct_::doc_mode.equals(docMode))
         .build()
         .count();
 }
@@ -57,7 +52,8 @@ Result<std::int64_t> PosLogHelper::deleteByHoldCodeDocMode(const QString &holdCo
     if (!b)
         return b.error();
     return b
-        ->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) && PosLogObjectBoxStruct_::doc_mode.equals(docMode))
+        ->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) &&
+                PosLogObjectBoxStruct_::doc_mode.equals(docMode))
         .build()
         .remove();
 }

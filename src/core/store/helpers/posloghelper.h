@@ -5,13 +5,14 @@
 
 #include <optional>
 
-namespace zelu {
+namespace zelu
+{
 
-// The command log of open orders. It takes the box at every call, so one instance serves for
-// the life of the process.
-class PosLogHelper
+// The command log of open orders.
+class PosLogHelper : public EntityHelper<PosLogObjectBoxStruct>
 {
 public:
+    using EntityHelper::EntityHelper;
     Result<std::int64_t> insert(PosLogObjectBoxStruct &row) const;
     // Rows of the hold in both document modes, open and billed alike.
     Result<std::int64_t> holdCount(const QString &holdCode) const;
@@ -24,11 +25,9 @@ public:
     // Removes the first command-101 row of the hold for the option key. With `guidRef` the row
     // must also belong to that line, so unticking a choice on one line never removes the same
     // choice from another line of the hold.
-    Result<bool> deleteByGuidCodeRefHoldCodeCommandCode(const QString &key, const QString &holdCode,
-                                                        const std::optional<QString> &guidRef = std::nullopt) const;
-
-private:
-    Result<store::Box<PosLogObjectBoxStruct>> box() const;
+    Result<bool>
+    deleteByGuidCodeRefHoldCodeCommandCode(const QString &key, const QString &holdCode,
+                                           const std::optional<QString> &guidRef = std::nullopt) const;
 };
 
 PosLogHelper &posLogHelper();
