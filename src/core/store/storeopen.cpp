@@ -124,6 +124,8 @@ VoidResult objectBoxInit()
             afterStoreOpened()();
         } catch (const std::exception &e) {
             qCWarning(lcStore) << "Loading the open orders failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcStore) << "Loading the open orders failed.";
         }
     }
     return {};
