@@ -7,7 +7,8 @@
 
 using namespace zelu;
 
-namespace {
+namespace
+{
 
 struct Catalogue {
     QTemporaryDir dir;
@@ -20,13 +21,15 @@ struct Catalogue {
         rows.reserve(std::size_t(products));
         for (int i = 0; i < products; ++i)
             rows.push_back(make(i, i));
-        (void)ProductBarcodeHelper(store.get()).insertMany(rows);
+        if (const VoidResult added = ProductBarcodeHelper(store.get()).insertMany(rows); !added)
+            qFatal("The benchmark catalogue was not stored: %s", qPrintable(added.error().toString()));
     }
 
     static ProductBarcodeObjectBoxStruct make(int i, int generation)
     {
-        static const QStringList dishes = {QStringLiteral("ข้าวผัด"), QStringLiteral("ต้มยำ"), QStringLiteral("แกงเขียวหวาน"),
-                                           QStringLiteral("ผัดไทย"), QStringLiteral("เบียร์")};
+        static const QStringList dishes = {QStringLiteral("ข้าวผัด"), QStringLiteral("ต้มยำ"),
+                                           QStringLiteral("แกงเขียวหวาน"), QStringLiteral("ผัดไทย"),
+                                           QStringLiteral("เบียร์")};
         return ProductBarcodeObjectBoxStruct{
             .barcode = QStringLiteral("885%1").arg(i, 9, 10, QLatin1Char('0')),
             .name_all = dishes[i % dishes.size()] + QStringLiteral(" Item %1 g%2").arg(i).arg(generation),
@@ -36,11 +39,18 @@ struct Catalogue {
     }
 };
 
+// One catalogue of 100,000 products for every benchmark of this program.
+Catalogue &catalogue()
+{
+    static Catalogue shared(100'000);
+    return shared;
+}
+
 void BM_ProductSearch(benchmark::State &state)
 {
-    static Catalogue catalogue(100'000);
-    ProductBarcodeHelper helper(catalogue.store.get());
-    const QString text = state.range(0) == 0 ? QStringLiteral("item 9999") : QStringLiteral("แกงเขียวหวาน 123");
+    ProductBarcodeHelper helper(catalogue().store.get());
+    const QString text =
+        state.range(0) == 0 ? QStringLiteral("item 9999") : QStringLiteral("แกงเขียวหวาน 123");
     for (auto _ : state) {
         auto found = helper.selectByCodeNameBarCode(text);
         benchmark::DoNotOptimize(found);
@@ -51,8 +61,7 @@ BENCHMARK(BM_ProductSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // One master-data page: 10,000 changed products removed by key, then added again.
 void BM_MasterDataPage(benchmark::State &state)
 {
-    static Catalogue catalogue(100'000);
-    ProductBarcodeHelper helper(catalogue.store.get());
+    ProductBarcodeHelper helper(catalogue().store.get());
     int generation = 1;
     for (auto _ : state) {
         QStringList keys;
