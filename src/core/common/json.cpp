@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <limits>
+
 namespace zelu::json {
 
 namespace {
@@ -38,6 +40,8 @@ QString asText(const Json &v, std::string_view key)
 
 qint64 asInt(const Json &v, std::string_view key)
 {
+    if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        fail(key, "is an integer out of range");
     if (v.is_number_integer())
         return v.get<qint64>();
     fail(key, "is not an integer");

@@ -32,9 +32,10 @@ void addByFoodType(PosProcessModel &order, std::int64_t foodType, double amount)
 
 double limitDiscount(double discount, double gross)
 {
-    if (std::isnan(discount) || !(gross > 0))
+    if (std::isnan(discount) || std::isnan(gross) || gross == 0)
         return 0.0;
-    return std::clamp(discount, 0.0, gross);
+    // A negative line (a quantity below 0) takes a discount of its own sign, no larger than it.
+    return gross > 0 ? std::clamp(discount, 0.0, gross) : std::clamp(discount, gross, 0.0);
 }
 
 void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString &detailDiscountFormula,

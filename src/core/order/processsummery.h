@@ -18,7 +18,8 @@ struct VatSetting {
 };
 
 // A discount kept within [0, what it is taken from]: never negative, never more than the
-// amount it discounts, 0 when that amount is not positive or the discount is not a number.
+// amount it discounts; for a negative amount (a line below quantity 0) within [that amount, 0].
+// 0 when the amount is 0 or the discount is not a number.
 double limitDiscount(double discount, double gross);
 
 // The VAT settings of this terminal, from its POS settings.

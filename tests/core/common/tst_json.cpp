@@ -26,6 +26,8 @@ void TestJson::kindRules_data()
     QTest::newRow("text missing") << "text" << QByteArray(R"({})") << false;
     QTest::newRow("text null") << "text" << QByteArray(R"({"k":null})") << false;
     QTest::newRow("int ok") << "int" << QByteArray(R"({"k":5})") << true;
+    QTest::newRow("int beyond 64 bits") << "int" << QByteArray(R"({"k":9223372036854775808})") << false;
+    QTest::newRow("int at the 64-bit limit") << "int" << QByteArray(R"({"k":9223372036854775807})") << true;
     QTest::newRow("int from 5.0") << "int" << QByteArray(R"({"k":5.0})") << false;
     QTest::newRow("int from exponent") << "int" << QByteArray(R"({"k":5e0})") << false;
     QTest::newRow("int from text") << "int" << QByteArray(R"({"k":"5"})") << false;

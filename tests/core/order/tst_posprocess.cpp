@@ -398,10 +398,14 @@ void TestPosProcess::lineDiscountLimits()
     QCOMPARE(order.details[0].discount_text, formula);
     QVERIFY(order.total_amount >= 0);
 
-    // A line with nothing to discount (a quantity below 0) gets no discount at all.
+    // A line below quantity 0 keeps a percentage of its own sign, never more than the line.
     log.on(4, "L1", {.qty = -1});
-    const PosProcessModel negative = replay(process, log, catalogue);
-    QCOMPARE(negative.details[0].discount, 0.0);
+    log.on(6, "L1", {.discount_text = QStringLiteral("10%")});
+    QCOMPARE(replay(process, log, catalogue).details[0].discount, -2.0);
+    log.on(6, "L1", {.discount_text = QStringLiteral("50")});
+    QCOMPARE(replay(process, log, catalogue).details[0].discount, 0.0);
+    log.on(6, "L1", {.discount_text = QStringLiteral("-50")});
+    QCOMPARE(replay(process, log, catalogue).details[0].discount, -20.0);
 }
 
 void TestPosProcess::optionOnVoidLine()
