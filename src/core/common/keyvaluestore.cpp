@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdio>
+
 namespace zelu {
 
 namespace {
@@ -104,10 +106,16 @@ VoidResult KeyValueStore::flushOrRestore(Json before)
 VoidResult KeyValueStore::flush()
 {
     // Keep the last good main file as the backup before replacing it.
+    // The copy is made beside it and renamed over the old backup, so a failed copy (a full
+    // disk) leaves the previous backup in place.
     if (readObjectFile(m_path).ok()) {
-        QFile::remove(backupPath());
-        if (QFile::copy(m_path, backupPath()))
-            QFile::setPermissions(backupPath(), kOwnerOnly);
+        const QString pending = backupPath() + QStringLiteral(".new");
+        QFile::remove(pending);
+        if (QFile::copy(m_path, pending)) {
+            QFile::setPermissions(pending, kOwnerOnly);
+            if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(backupPath()).constData()) != 0)
+                QFile::remove(pending);
+        }
     }
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
