@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "recordtesting.h"
+
 using namespace zelu;
+
+using namespace zelu::testing;
 
 namespace
 {
@@ -20,22 +24,6 @@ Timestamp at(const char *isoLocal)
 
 // Writes an object through its store binding into a record of the given slot count and reads
 // it back, as the store does on a put and a get.
-template <typename T>
-QByteArray recordOf(const T &object, int lastPropertyId, std::int64_t *returned = nullptr)
-{
-    store::RecordBuilder builder(lastPropertyId);
-    const std::int64_t id = store::Binding<T>::write(object, builder);
-    if (returned)
-        *returned = id;
-    return builder.finish();
-}
-
-template <typename T> T readBack(const QByteArray &bytes)
-{
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    return store::Binding<T>::read(view);
-}
-
 QList<BillPayObjectBoxStruct> everyPaymentKind()
 {
     BillPayObjectBoxStruct card{.trans_flag = BillPayObjectBoxStruct::Card,
@@ -237,22 +225,9 @@ const char *const kFullLineJson =
     R"("discount_text":"10%","discount":13.0,"total_amount":177.0,"is_except_vat":true,"extra_json":EXTRAJSON,)"
     R"("vat_type":1,"price_exclude_vat":60.75,"food_type":1})";
 
-// Golden texts write the escaped quote of a JSON text inside JSON as ` to stay readable.
-QByteArray golden(const char *text)
-{
-    return QByteArray(text).replace('`', "\\\"");
-}
-
 QByteArray withText(const char *text, const char *marker, const QString &value)
 {
     return golden(text).replace(marker, json::dump(json::str(value)));
-}
-
-// Drops one key from a JSON object, or sets it to another value.
-Json without(Json o, const std::string &key)
-{
-    o.erase(key);
-    return o;
 }
 
 } // namespace

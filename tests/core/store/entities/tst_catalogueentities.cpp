@@ -8,38 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "recordtesting.h"
+
 using namespace zelu;
+
+using namespace zelu::testing;
 
 namespace
 {
-
-template <typename T>
-QByteArray recordOf(const T &object, int lastPropertyId, std::int64_t *returned = nullptr)
-{
-    store::RecordBuilder builder(lastPropertyId);
-    const std::int64_t id = store::Binding<T>::write(object, builder);
-    if (returned)
-        *returned = id;
-    return builder.finish();
-}
-
-template <typename T> T readBack(const QByteArray &bytes)
-{
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    return store::Binding<T>::read(view);
-}
-
-// Golden texts write the escaped quote of a JSON text inside JSON as ` to stay readable.
-QByteArray golden(const char *text)
-{
-    return QByteArray(text).replace('`', "\\\"");
-}
-
-Json without(Json o, const std::string &key)
-{
-    o.erase(key);
-    return o;
-}
 
 ProductBarcodeObjectBoxStruct latte()
 {

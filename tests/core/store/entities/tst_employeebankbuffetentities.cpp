@@ -6,29 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "recordtesting.h"
+
 using namespace zelu;
+
+using namespace zelu::testing;
 
 namespace
 {
-
-template <typename T> QByteArray recordOf(const T &object, int lastPropertyId)
-{
-    store::RecordBuilder builder(lastPropertyId);
-    store::Binding<T>::write(object, builder);
-    return builder.finish();
-}
-
-template <typename T> T readBack(const QByteArray &bytes)
-{
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    return store::Binding<T>::read(view);
-}
-
-Json without(Json o, const std::string &key)
-{
-    o.erase(key);
-    return o;
-}
 
 // One employee whose password is set once for the whole test: hashing is deliberately slow.
 const EmployeeObjectBoxStruct &somchai()

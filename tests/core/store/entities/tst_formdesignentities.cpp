@@ -6,22 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "recordtesting.h"
+
 using namespace zelu;
+
+using namespace zelu::testing;
 
 namespace
 {
-
-// Golden texts write the escaped quote of a JSON text inside JSON as ` to stay readable.
-QByteArray golden(const char *text)
-{
-    return QByteArray(text).replace('`', "\\\"");
-}
-
-Json without(Json o, const std::string &key)
-{
-    o.erase(key);
-    return o;
-}
 
 FormDesignColumnModel nameColumn()
 {
