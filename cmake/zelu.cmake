@@ -27,7 +27,9 @@ function(zelu_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE zelu_options Qt6::Test ${ARG_LIBS})
   target_compile_definitions(${ARG_NAME} PRIVATE QT_FORCE_ASSERTS
-    ZELU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELU_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools")
+    ZELU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELU_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools"
+    ZELU_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELUPOS_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")

@@ -1,0 +1,38 @@
+#pragma once
+
+// The seam between the payment screen and the tabs that live in their own folders (card, QR).
+// The payment screen fills a context for the order being paid and asks the installed factory for
+// the tab's page; a factory left empty gives a page that says the tab is not available.
+
+#include "payment/pospaymodel.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace zelu::ui {
+
+struct PaymentTabContext {
+    PosPayModel *pay = nullptr;              // the working payment record of the order being paid
+    QString holdCode;                        // the open order being paid
+    int docMode = 1;                         // 1 sale, 2 return
+    std::function<double()> amountRemaining; // what is still due now, in baht to the satang
+    std::function<void()> changed;           // call after changing *pay: the screen recalculates
+    std::function<void()> completeIfPaid;    // call when a payment may have left nothing due
+};
+
+using PaymentTabFactory = std::function<QWidget *(const PaymentTabContext &, QWidget *parent)>;
+
+struct PaymentTabFactories {
+    PaymentTabFactory card;
+    PaymentTabFactory qr;
+};
+
+inline PaymentTabFactories &paymentTabFactories()
+{
+    static PaymentTabFactories factories;
+    return factories;
+}
+
+} // namespace zelu::ui
