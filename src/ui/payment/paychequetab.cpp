@@ -45,7 +45,7 @@ PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
     auto *row2 = new QHBoxLayout;
     row2->addWidget(m_due, 1);
     row2->addWidget(m_amount, 1);
-    auto *save = new QPushButton(QStringLiteral("📌 ") + language(QStringLiteral("cheque_save")), this);
+    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("cheque_save")), this);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setMinimumHeight(50);
     save->setStyleSheet(QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));

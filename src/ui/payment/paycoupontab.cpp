@@ -26,7 +26,7 @@ PayCouponTab::PayCouponTab(PaymentSession &session, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->addWidget(m_numberButton, 1);
     row->addWidget(m_amountButton, 1);
-    auto *save = new QPushButton(QStringLiteral("📌 ") + language(QStringLiteral("coupon_save")), this);
+    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("coupon_save")), this);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setMinimumHeight(50);
     save->setStyleSheet(QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));

@@ -44,8 +44,10 @@ QString PayLineTab::message() const
 void PayLineTab::rebuildCards()
 {
     while (QLayoutItem *item = m_cards->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < lineCount(); ++i) {

@@ -28,7 +28,7 @@ namespace {
 
 const char *const kTabKeys[PayScreenPage::TabCount] = {"cash",           "discount", "qr_code", "credit_card",
                                                        "money_transfer", "cheque",   "coupon",  "credit"};
-const char *const kTabIcons[PayScreenPage::TabCount] = {"", "％", "▦", "💳", "⇄", "✎", "🎫", "👤"};
+const char *const kTabIcons[PayScreenPage::TabCount] = {"", "%", "▦", "▭", "⇄", "✎", "✂", "☰"};
 
 QString tabButtonStyle(bool selected)
 {
@@ -268,8 +268,10 @@ void PayScreenPage::showSummary()
     const PayFigures &f = m_session->figures();
     m_rows = paySummaryRows(f, m_session->completed() || m_session->saving() ? PosPayModel() : m_session->pay());
     while (QLayoutItem *item = m_summaryRows->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     for (const PaySummaryRow &row : m_rows) {

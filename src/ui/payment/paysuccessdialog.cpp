@@ -41,7 +41,7 @@ PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSes
     setObjectName(QStringLiteral("paySuccessDialog"));
     setWindowModality(Qt::WindowModal);
     setMaximumWidth(700);
-    setMinimumWidth(520);
+    setMinimumWidth(680);
     auto *layout = new QVBoxLayout(this);
     auto *grid = new QGridLayout;
     m_total = amountRow(grid, 0, QStringLiteral("total_amount_product_service"), result.figures.total,
@@ -57,6 +57,7 @@ PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSes
     m_warning->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold;font-size:14pt"));
     m_reprint->setObjectName(QStringLiteral("reprintButton"));
     m_reprint->setMinimumHeight(50);
+    m_reprint->setStyleSheet(QStringLiteral("QPushButton{background:#ef6c00;color:white;font-size:16pt;font-weight:bold}"));
     layout->addWidget(m_warning);
     layout->addWidget(m_reprint);
     m_ok->setObjectName(QStringLiteral("okButton"));

@@ -42,7 +42,7 @@ PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
         const ProfileTransferModel &account = accounts[i];
         auto *b = new QPushButton(this);
         b->setObjectName(QStringLiteral("account_%1").arg(i));
-        b->setMinimumSize(120, 80);
+        b->setMinimumSize(200, 80);
         auto *v = new QVBoxLayout(b);
         QLabel *logo = bankLogoLabel(account.bookbank.bankcode.value_or(QString()), b);
         logo->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -79,7 +79,7 @@ PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
     row->addWidget(m_amountButton, 1);
     row->addWidget(m_bankButton, 1);
 
-    auto *save = new QPushButton(QStringLiteral("📌 ") + language(QStringLiteral("money_transfer")), this);
+    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("money_transfer")), this);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setMinimumHeight(50);
     save->setStyleSheet(QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));

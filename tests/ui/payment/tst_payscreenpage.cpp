@@ -115,6 +115,13 @@ bool step(PayScreenPage &page, const QString &command)
     return false;
 }
 
+// Saves what the widget shows once the rows and cards it took in have appeared.
+QString shot(QWidget *widget, const QString &name)
+{
+    QCoreApplication::processEvents();
+    return zelu::testsupport::saveScreenshot(widget, name);
+}
+
 QStringList rowKeys(const PayScreenPage &page)
 {
     QStringList keys;
@@ -205,7 +212,7 @@ void TestPayScreenPage::summaryFollowsThePayment()
     page.session().refresh();
     QVERIFY(rowKeys(page).contains(QStringLiteral("total_pay_amount_card")));
     QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount")), 510.0);
-    zelu::testsupport::saveScreenshot(&page, QStringLiteral("payment_summary_cash_and_card"));
+    shot(&page, QStringLiteral("payment_summary_cash_and_card"));
 }
 
 // Paying the five-line order of 411.13 through the screen's own buttons; the figures were
@@ -284,7 +291,7 @@ void TestPayScreenPage::payThroughTheScreen()
     ui::PaySuccessDialog *dialog = page.successDialog();
     QCOMPARE(dialog->changeText(), changeShown + QLatin1Char(' ') + language(QStringLiteral("money_symbol")));
     QCOMPARE(dialog->warningText(), QString());
-    zelu::testsupport::saveScreenshot(dialog, QStringLiteral("payment_success_") +
+    shot(dialog, QStringLiteral("payment_success_") +
                                                   QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")));
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     QTRY_COMPARE(finished.count(), 1);
@@ -436,7 +443,7 @@ void TestPayScreenPage::printFailureOffersReprint()
     QVERIFY(dialog->reprintButton()->isVisible());
     QCOMPARE(stored<BillObjectBoxStruct>().size(), std::size_t(1));
     QCOMPARE(hookCalls().uploads, 1);
-    zelu::testsupport::saveScreenshot(dialog, QStringLiteral("payment_success_print_failed"));
+    shot(dialog, QStringLiteral("payment_success_print_failed"));
 
     hookCalls().printFails = false;
     QTest::mouseClick(dialog->reprintButton(), Qt::LeftButton);
@@ -527,7 +534,7 @@ void TestPayScreenPage::everyTabScreenshot()
     const char *names[] = {"cash", "discount", "qr", "card", "transfer", "cheque", "coupon", "credit"};
     for (int t = 0; t < PayScreenPage::TabCount; ++t) {
         page.selectTab(t);
-        QVERIFY(!zelu::testsupport::saveScreenshot(&page, QStringLiteral("payment_tab_") + QString::fromLatin1(names[t]))
+        QVERIFY(!shot(&page, QStringLiteral("payment_tab_") + QString::fromLatin1(names[t]))
                      .isEmpty());
     }
 }

@@ -52,6 +52,12 @@ int &payTotalMoneyRoundMode()
     return mode;
 }
 
+void loadPayTotalMoneyRoundMode(const KeyValueStore &settings)
+{
+    const std::optional<Json> value = settings.value(QStringLiteral("pay_total_money_round_mode"));
+    payTotalMoneyRoundMode() = value && value->is_number_integer() ? int(value->get<std::int64_t>()) : 0;
+}
+
 PayFigures computePayFigures(double orderTotal, const PosPayModel &pay, bool cashRounding)
 {
     PayFigures f;

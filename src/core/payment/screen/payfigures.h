@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/keyvaluestore.h"
 #include "payment/pospaymodel.h"
 
 #include <QtGlobal>
@@ -19,9 +20,12 @@ inline double fromSatang(qint64 satang) { return double(satang) / 100.0; }
 // its row; a whole amount stays as it is.
 qint64 roundMoneyForPaySatang(qint64 satang);
 
-// Whether the payment screen applies cash rounding (the terminal setting "pay_total_money_round_mode"
-// is 1). Tests and start-up may set the value directly.
+// The cash rounding mode of the payment screen: only 1 applies the step table. 0 unless the
+// terminal's settings hold "pay_total_money_round_mode"; tests set the value directly.
 int &payTotalMoneyRoundMode();
+// Takes the mode from the settings store (a whole number under "pay_total_money_round_mode");
+// a missing or unreadable value leaves rounding off.
+void loadPayTotalMoneyRoundMode(const KeyValueStore &settings);
 
 // What a payment record means for an order total, all in satang.
 struct PayFigures {
