@@ -9,6 +9,7 @@
 #include "ui/payment/paychequetab.h"
 #include "ui/payment/paydiscounttab.h"
 #include "ui/payment/paylinetab.h"
+#include "ui/payment/paymenttab.h"
 #include "ui/payment/payscreenpage.h"
 #include "ui/payment/paysuccessdialog.h"
 #include "ui/payment/paytransfertab.h"
@@ -164,6 +165,8 @@ private Q_SLOTS:
     void tabButtonRows_data();
     void tabButtonRows();
     void openPayScreenTellsTheCaller();
+    void refreshesRecalculateAndPush();
+    void qrTabCompletesOnce();
     void everyTabScreenshot();
 };
 
@@ -508,6 +511,65 @@ void TestPayScreenPage::openPayScreenTellsTheCaller()
     QCOMPARE(holdOf(QStringLiteral("0")).payScreenActive, std::int64_t(0));
     QCOMPARE(pushes, 2);
     orderHooks().sendProcessToCustomerDisplay = nullptr;
+}
+
+// Two refreshes in a row both recalculate, and a "process" push follows once the delay has
+// passed; the "pay_screen" push went out when the page opened.
+void TestPayScreenPage::refreshesRecalculateAndPush()
+{
+    prepare(QStringLiteral("0"));
+    int payScreenPushes = 0;
+    int processPushes = 0;
+    orderHooks().sendPayScreenToCustomerDisplay = [&payScreenPushes] { ++payScreenPushes; };
+    orderHooks().sendProcessToCustomerDisplay = [&processPushes] { ++processPushes; };
+    {
+        PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Discount);
+        page.session().setProcessPushDelay(0);
+        QCOMPARE(payScreenPushes, 1);
+        QCOMPARE(processPushes, 0);
+        page.session().pay().cash_amount = 11.13;
+        page.session().refresh();
+        QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount_diff")), 400.0);
+        page.session().pay().cash_amount = 411.13;
+        page.session().refresh();
+        QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount_diff")), 0.0);
+        QVERIFY(page.payButton()->isEnabled());
+        QTRY_COMPARE(processPushes, 1);
+        page.session().refresh();
+        QTRY_COMPARE(processPushes, 2);
+    }
+    orderHooks().sendPayScreenToCustomerDisplay = nullptr;
+    orderHooks().sendProcessToCustomerDisplay = nullptr;
+}
+
+// The QR tab (another helper's) completes the payment through its context when a QR payment
+// leaves nothing due; "pay" pressed while that completion runs saves no second bill.
+void TestPayScreenPage::qrTabCompletesOnce()
+{
+    prepare(QStringLiteral("0"));
+    ui::paymentTabFactories().qr = [](const ui::PaymentTabContext &context, QWidget *parent) -> QWidget * {
+        auto *button = new QPushButton(QStringLiteral("QR paid"), parent);
+        button->setObjectName(QStringLiteral("qrPaid"));
+        QObject::connect(button, &QPushButton::clicked, button, [context] {
+            context.pay->qr.push_back(PayQrModel(8.74, QStringLiteral("A"), QStringLiteral("a")));
+            context.pay->qr.push_back(PayQrModel(402.39, QStringLiteral("B"), QStringLiteral("b")));
+            context.changed();
+            QCOMPARE(context.amountRemaining(), 0.0);
+            context.completeIfPaid();
+        });
+        return button;
+    };
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Qr);
+    page.show();
+    QVERIFY(step(page, QStringLiteral("click:qrPaid")));
+    QVERIFY(page.session().saving() || page.session().completed());
+    QVERIFY(!page.payButton()->isEnabled());
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.successDialog() != nullptr);
+    QCOMPARE(stored<BillObjectBoxStruct>().size(), std::size_t(1));
+    QCOMPARE(stored<BillObjectBoxStruct>().front().sum_qr_code, 411.13);
+    QCOMPARE(stored<BillObjectBoxStruct>().front().pay_cash_change, 0.0);
+    ui::paymentTabFactories().qr = nullptr;
 }
 
 // Every tab with sample Thai data, saved for review under <build>/screenshots.
