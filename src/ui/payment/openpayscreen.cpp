@@ -8,9 +8,26 @@
 #include <QDialog>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
-namespace {
+namespace
+{
+
+// The frame of the page: the platform's back action (Escape) leaves like "back", and like it
+// does nothing while the bill is being written.
+class PayScreenFrame : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    PayScreenPage *page = nullptr;
+
+    void reject() override
+    {
+        if (page && page->backButton()->isEnabled())
+            Q_EMIT page->finished(false);
+    }
+};
 
 void markPaying(const QString &holdCode, bool paying)
 {
@@ -22,11 +39,11 @@ void markPaying(const QString &holdCode, bool paying)
 
 } // namespace
 
-PayScreenPage *openPayScreen(QWidget *parent, const QString &holdCode, PosScreenModeEnum screenMode, int initialTab,
-                             std::function<void(bool paid)> done)
+PayScreenPage *openPayScreen(QWidget *parent, const QString &holdCode, PosScreenModeEnum screenMode,
+                             int initialTab, std::function<void(bool paid)> done)
 {
     markPaying(holdCode, true);
-    auto *frame = new QDialog(parent);
+    auto *frame = new PayScreenFrame(parent);
     frame->setObjectName(QStringLiteral("payScreenFrame"));
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowModality(Qt::WindowModal);
@@ -38,14 +55,14 @@ PayScreenPage *openPayScreen(QWidget *parent, const QString &holdCode, PosScreen
     layout->setContentsMargins(0, 0, 0, 0);
     auto *page = new PayScreenPage(holdCode, docModeOf(screenMode), screenMode, initialTab, frame);
     layout->addWidget(page);
-    QObject::connect(page, &PayScreenPage::finished, frame, [frame, holdCode, done = std::move(done)](bool paid) {
-        markPaying(holdCode, false);
-        frame->accept();
-        if (done)
-            done(paid);
-    });
-    // The platform's back action (Escape) leaves like "back".
-    QObject::connect(frame, &QDialog::rejected, frame, [page] { Q_EMIT page->finished(false); });
+    frame->page = page;
+    QObject::connect(page, &PayScreenPage::finished, frame,
+                     [frame, holdCode, done = std::move(done)](bool paid) {
+                         markPaying(holdCode, false);
+                         frame->accept();
+                         if (done)
+                             done(paid);
+                     });
     frame->open();
     return page;
 }

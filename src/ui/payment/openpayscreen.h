@@ -8,7 +8,8 @@
 
 class QWidget;
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 class PayScreenPage;
 
@@ -19,7 +20,7 @@ class PayScreenPage;
 // order's command log of this document mode cleared and the active order back at the plain
 // sale "0"). Afterwards the order is no longer marked and "process" is pushed again. Returns the
 // page, which lives until it closes.
-PayScreenPage *openPayScreen(QWidget *parent, const QString &holdCode, PosScreenModeEnum screenMode, int initialTab,
-                             std::function<void(bool paid)> done);
+PayScreenPage *openPayScreen(QWidget *parent, const QString &holdCode, PosScreenModeEnum screenMode,
+                             int initialTab, std::function<void(bool paid)> done);
 
 } // namespace zelu::ui

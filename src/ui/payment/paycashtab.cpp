@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
-namespace {
+namespace
+{
 
 QColor noteColour(int baht)
 {
@@ -41,8 +43,8 @@ QPushButton *padKey(const QString &label, const QString &name, const QString &st
     return b;
 }
 
-const QString kBlueKey = QStringLiteral(
-    "QPushButton{background:#1565c0;color:white;font-weight:bold;font-size:22pt;border-radius:4px;margin:2px}");
+const QString kBlueKey = QStringLiteral("QPushButton{background:#1565c0;color:white;font-weight:bold;font-"
+                                        "size:22pt;border-radius:4px;margin:2px}");
 
 } // namespace
 
@@ -84,9 +86,10 @@ PayCashTab::PayCashTab(PaymentSession &session, QWidget *parent)
     layout->addLayout(top);
 
     auto *grid = new QGridLayout;
-    const QStringList digits{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("4"),
-                             QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("1"), QStringLiteral("2"),
-                             QStringLiteral("3"), QStringLiteral("0")};
+    const QStringList digits{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
+                             QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                             QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                             QStringLiteral("0")};
     for (int i = 0; i < digits.size(); ++i) {
         const QString d = digits[i];
         QPushButton *b = padKey(d, QStringLiteral("key_") + d, kBlueKey, this);

@@ -5,11 +5,13 @@
 class QLabel;
 class QPushButton;
 
-namespace zelu {
+namespace zelu
+{
 class PaymentSession;
 }
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 // The cash tab: the cash received typed on a keypad, added by banknote buttons, or set to the
 // exact amount still needed with one touch. Edits go through the session; the payment screen

@@ -14,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
     : PayLineTab(session, parent), m_bankButton(new QPushButton(this)), m_bankName(new QLabel),
@@ -48,7 +49,8 @@ PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
     auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("cheque_save")), this);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setMinimumHeight(50);
-    save->setStyleSheet(QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
+    save->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
     formLayout()->addLayout(row1);
     formLayout()->addLayout(row2);
     formLayout()->addWidget(save);
@@ -64,31 +66,33 @@ PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
     connect(m_number, &QPushButton::clicked, this, [this] {
         if (m_form.bankCode.isEmpty())
             return;
-        PayNumberPad::ask(this, language(QStringLiteral("cheque_number")), PayNumberPad::Mode::DigitText,
-                          [this](const QString &text) { m_form.chequeNumber = text; },
-                          [this] { refreshAfterChange(); });
+        PayNumberPad::ask(
+            this, language(QStringLiteral("cheque_number")), PayNumberPad::Mode::DigitText,
+            [this](const QString &text) { m_form.chequeNumber = text; }, [this] { refreshAfterChange(); });
     });
     connect(m_branch, &QPushButton::clicked, this, [this] {
         if (m_form.bankCode.isEmpty())
             return;
-        PayNumberPad::ask(this, language(QStringLiteral("chq_branch_number")), PayNumberPad::Mode::DigitText,
-                          [this](const QString &text) { m_form.branchNumber = text; },
-                          [this] { refreshAfterChange(); });
+        PayNumberPad::ask(
+            this, language(QStringLiteral("chq_branch_number")), PayNumberPad::Mode::DigitText,
+            [this](const QString &text) { m_form.branchNumber = text; }, [this] { refreshAfterChange(); });
     });
     connect(m_due, &QPushButton::clicked, this, [this] {
         if (m_form.bankCode.isEmpty())
             return;
         // Dismissing the calendar keeps the date the form had.
-        pickDate(this, m_form.dueDate.toLocal().date(),
-                 [this](const QDate &date) { m_form.dueDate = Timestamp::fromDateTime(date.startOfDay()); },
-                 [this] { refreshAfterChange(); });
+        pickDate(
+            this, m_form.dueDate.toLocal().date(),
+            [this](const QDate &date) { m_form.dueDate = Timestamp::fromDateTime(date.startOfDay()); },
+            [this] { refreshAfterChange(); });
     });
     connect(m_amount, &QPushButton::clicked, this, [this] {
         if (m_form.bankCode.isEmpty())
             return;
-        PayNumberPad::ask(this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
-                          [this](const QString &text) { m_form.amount = typedAmount(text); },
-                          [this] { refreshAfterChange(); });
+        PayNumberPad::ask(
+            this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
+            [this](const QString &text) { m_form.amount = typedAmount(text); },
+            [this] { refreshAfterChange(); });
     });
     connect(save, &QPushButton::clicked, this, [this] { saveData(); });
 
@@ -131,18 +135,22 @@ QWidget *PayChequeTab::buildCard(int index, QWidget *parent)
     auto *details = new QWidget;
     auto *grid = new QGridLayout(details);
     grid->addWidget(bankLogoLabel(line.bank_code, details), 0, 0, 2, 1);
-    grid->addWidget(detailsBlock(language(QStringLiteral("cheque_number")), line.cheque_number, details), 0, 1);
-    grid->addWidget(detailsBlock(language(QStringLiteral("bank_branch_number")), line.branch_number, details), 0, 2);
+    grid->addWidget(detailsBlock(language(QStringLiteral("cheque_number")), line.cheque_number, details), 0,
+                    1);
+    grid->addWidget(detailsBlock(language(QStringLiteral("bank_branch_number")), line.branch_number, details),
+                    0, 2);
     grid->addWidget(detailsBlock(language(QStringLiteral("due_date")),
                                  dateTimeFormatFull(line.due_date.toLocal()), details),
                     1, 1);
-    grid->addWidget(detailsBlock(language(QStringLiteral("amount")), moneyFormat().format(line.amount), details), 1, 2);
-    return cardFrame(details, language(QStringLiteral("delete_confirm")),
-                     [this, index] {
-                         m_session.removeCheque(index);
-                         refreshAfterChange();
-                     },
-                     parent);
+    grid->addWidget(
+        detailsBlock(language(QStringLiteral("amount")), moneyFormat().format(line.amount), details), 1, 2);
+    return cardFrame(
+        details, language(QStringLiteral("delete_confirm")),
+        [this, index] {
+            m_session.removeCheque(index);
+            refreshAfterChange();
+        },
+        parent);
 }
 
 void PayChequeTab::refreshAfterChange()

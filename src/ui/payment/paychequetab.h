@@ -7,7 +7,8 @@
 class QLabel;
 class QPushButton;
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 class PayFieldButton;
 

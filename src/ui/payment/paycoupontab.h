@@ -4,7 +4,8 @@
 
 class QLineEdit;
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 class PayFieldButton;
 

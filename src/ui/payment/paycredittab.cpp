@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 PayCreditTab::PayCreditTab(PaymentSession &session, QWidget *parent) : QWidget(parent), m_session(session)
 {

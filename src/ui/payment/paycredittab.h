@@ -4,11 +4,13 @@
 
 class QLabel;
 
-namespace zelu {
+namespace zelu
+{
 class PaymentSession;
 }
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 class PayFieldButton;
 

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
-namespace {
+namespace
+{
 
 // A box of 120 high with a small caption at its top left and a large value on the right.
 QWidget *valueBox(const QString &caption, QLabel *value, QWidget *parent)
@@ -42,12 +44,13 @@ PayDiscountTab::PayDiscountTab(PaymentSession &session, QWidget *parent)
     layout->addWidget(valueBox(language(QStringLiteral("discount_formula_example")), m_formulaLabel, this));
     layout->addWidget(valueBox(language(QStringLiteral("discount")), m_discountLabel, this));
 
-    const QString blue = QStringLiteral(
-        "QPushButton{background:#1565c0;color:white;font-weight:bold;font-size:22pt;border-radius:4px;margin:2px}");
-    const QList<QStringList> rows{{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("%")},
-                                  {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral(",")},
-                                  {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("back")},
-                                  {QStringLiteral("0"), QStringLiteral("."), QStringLiteral("C")}};
+    const QString blue = QStringLiteral("QPushButton{background:#1565c0;color:white;font-weight:bold;font-"
+                                        "size:22pt;border-radius:4px;margin:2px}");
+    const QList<QStringList> rows{
+        {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("%")},
+        {QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral(",")},
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("back")},
+        {QStringLiteral("0"), QStringLiteral("."), QStringLiteral("C")}};
     auto *grid = new QGridLayout;
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].size(); ++c) {
@@ -57,10 +60,11 @@ PayDiscountTab::PayDiscountTab(PaymentSession &session, QWidget *parent)
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             b->setMinimumHeight(40);
             if (key == QLatin1String("back"))
-                b->setStyleSheet(QStringLiteral("QPushButton{background:#ffcdd2;font-size:22pt;border-radius:4px;margin:2px}"));
-            else if (key == QLatin1String("C"))
                 b->setStyleSheet(QStringLiteral(
-                    "QPushButton{background:#9e9e9e;color:white;font-weight:bold;font-size:22pt;border-radius:4px;margin:2px}"));
+                    "QPushButton{background:#ffcdd2;font-size:22pt;border-radius:4px;margin:2px}"));
+            else if (key == QLatin1String("C"))
+                b->setStyleSheet(QStringLiteral("QPushButton{background:#9e9e9e;color:white;font-weight:bold;"
+                                                "font-size:22pt;border-radius:4px;margin:2px}"));
             else
                 b->setStyleSheet(blue);
             connect(b, &QPushButton::clicked, this, [this, key] { press(key); });

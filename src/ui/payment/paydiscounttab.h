@@ -4,11 +4,13 @@
 
 class QLabel;
 
-namespace zelu {
+namespace zelu
+{
 class PaymentSession;
 }
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 // The discount tab: a discount formula typed on its keypad ("10%,50"); after every key the
 // formula is applied to the order total and the screen recalculates.

@@ -11,10 +11,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 PayLineTab::PayLineTab(PaymentSession &session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_form(new QVBoxLayout), m_message(new QLabel), m_cards(new QVBoxLayout)
+    : QWidget(parent), m_session(session), m_form(new QVBoxLayout), m_message(new QLabel),
+      m_cards(new QVBoxLayout)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -84,10 +86,10 @@ QWidget *PayLineTab::cardFrame(QWidget *details, const QString &question, std::f
     auto *remove = new QPushButton(QStringLiteral("✕"), card);
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setFixedSize(44, 44);
-    remove->setStyleSheet(QStringLiteral("QPushButton{color:white;background:#c62828;font-size:18pt;border-radius:4px}"));
-    connect(remove, &QPushButton::clicked, card, [this, question, onDelete = std::move(onDelete)] {
-        confirmDelete(this, question, onDelete);
-    });
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton{color:white;background:#c62828;font-size:18pt;border-radius:4px}"));
+    connect(remove, &QPushButton::clicked, card,
+            [this, question, onDelete = std::move(onDelete)] { confirmDelete(this, question, onDelete); });
     row->addWidget(remove);
     return card;
 }

@@ -7,12 +7,14 @@
 class QLabel;
 class QVBoxLayout;
 
-namespace zelu {
+namespace zelu
+{
 class PaymentSession;
 struct Error;
-}
+} // namespace zelu
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 // The common frame of the tabs that enter payment lines (cheque, coupon, transfer): a form on
 // top, a line for a refusal message, and one card per line already entered below it, the whole
@@ -38,7 +40,8 @@ protected:
     void showRefusal(const Error &error);
     void clearMessage();
     // A card's row with its details and a red delete button that asks first.
-    QWidget *cardFrame(QWidget *details, const QString &question, std::function<void()> onDelete, QWidget *parent);
+    QWidget *cardFrame(QWidget *details, const QString &question, std::function<void()> onDelete,
+                       QWidget *parent);
 
     PaymentSession &m_session;
 

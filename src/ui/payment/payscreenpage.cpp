@@ -22,9 +22,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
-namespace {
+namespace
+{
 
 const char *const kTabKeys[PayScreenPage::TabCount] = {"cash",           "discount", "qr_code", "credit_card",
                                                        "money_transfer", "cheque",   "coupon",  "credit"};
@@ -32,8 +34,9 @@ const char *const kTabIcons[PayScreenPage::TabCount] = {"", "%", "▦", "▭", "
 
 QString tabButtonStyle(bool selected)
 {
-    return QStringLiteral("QPushButton{background:%1;color:white;font-size:12pt;font-weight:bold;border-radius:4px;"
-                          "padding:6px}")
+    return QStringLiteral(
+               "QPushButton{background:%1;color:white;font-size:12pt;font-weight:bold;border-radius:4px;"
+               "padding:6px}")
         .arg(selected ? QStringLiteral("#2e7d32") : QStringLiteral("#1565c0"));
 }
 
@@ -63,9 +66,10 @@ std::vector<PaySummaryRow> paySummaryRows(const PayFigures &f, const PosPayModel
     };
     key("total_amount", f.total);
     if (f.discount != 0) {
-        rows.push_back({QStringLiteral("total_pay_amount_discount"),
-                        language(QStringLiteral("total_pay_amount_discount")) + QLatin1Char(' ') + pay.discount_formula,
-                        fromSatang(f.discount), K::Plain});
+        rows.push_back(
+            {QStringLiteral("total_pay_amount_discount"),
+             language(QStringLiteral("total_pay_amount_discount")) + QLatin1Char(' ') + pay.discount_formula,
+             fromSatang(f.discount), K::Plain});
         rows.push_back({QStringLiteral("ยอดรวมหลังหักส่วนลด"), QStringLiteral("ยอดรวมหลังหักส่วนลด"),
                         fromSatang(f.totalAfterDiscount), K::Plain});
     }
@@ -93,8 +97,8 @@ std::vector<PaySummaryRow> paySummaryRows(const PayFigures &f, const PosPayModel
     return rows;
 }
 
-PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenModeEnum screenMode, int initialTab,
-                             QWidget *parent)
+PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
+                             int initialTab, QWidget *parent)
     : QWidget(parent), m_session(new PaymentSession(holdCode, docMode, screenMode, &payScreenBloc(), this)),
       m_tabGrid(new QGridLayout), m_stack(new QStackedWidget(this)), m_summaryRows(new QVBoxLayout),
       m_failure(new QLabel(this)), m_back(new QPushButton(language(QStringLiteral("back")), this)),
@@ -122,7 +126,8 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     auto *summary = new QVBoxLayout;
     auto *title = new QLabel(language(QStringLiteral("pay_channel")), this);
     title->setObjectName(QStringLiteral("summaryTitle"));
-    title->setStyleSheet(QStringLiteral("background:#1565c0;color:white;font-size:16pt;font-weight:bold;padding:6px"));
+    title->setStyleSheet(
+        QStringLiteral("background:#1565c0;color:white;font-size:16pt;font-weight:bold;padding:6px"));
     summary->addWidget(title);
     summary->addLayout(m_summaryRows);
     summary->addStretch(1);
@@ -138,7 +143,8 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
         b->setMinimumHeight(70);
         buttons->addWidget(b);
     }
-    m_back->setStyleSheet(QStringLiteral("QPushButton{background:#c62828;color:white;font-size:20pt;font-weight:bold}"));
+    m_back->setStyleSheet(
+        QStringLiteral("QPushButton{background:#c62828;color:white;font-size:20pt;font-weight:bold}"));
     summary->addLayout(buttons);
     layout->addLayout(summary, 1);
 
@@ -153,7 +159,8 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     connect(m_session, &PaymentSession::completionFinished, this,
             [this](const PayCompletionResult &result) { onCompleted(result); });
     connect(m_session, &PaymentSession::completionFailed, this, [this](const Error &error) {
-        m_failure->setText(language(QStringLiteral("pay_save_failed")) + QStringLiteral("\n") + error.message);
+        m_failure->setText(language(QStringLiteral("pay_save_failed")) + QStringLiteral("\n") +
+                           error.message);
         m_failure->show();
         showSummary();
     });
@@ -266,7 +273,8 @@ void PayScreenPage::reCalcAndShow()
 void PayScreenPage::showSummary()
 {
     const PayFigures &f = m_session->figures();
-    m_rows = paySummaryRows(f, m_session->completed() || m_session->saving() ? PosPayModel() : m_session->pay());
+    m_rows =
+        paySummaryRows(f, m_session->completed() || m_session->saving() ? PosPayModel() : m_session->pay());
     while (QLayoutItem *item = m_summaryRows->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -296,8 +304,9 @@ void PayScreenPage::showSummary()
     m_pay->setEnabled(enabled);
     // Leaving while the bill is being written would drop the save half-way through its wait.
     m_back->setEnabled(!m_session->saving() && !m_session->completed());
-    m_pay->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-size:20pt;font-weight:bold}")
-                             .arg(f.fullyPaid() ? QStringLiteral("#2e7d32") : QStringLiteral("#9e9e9e")));
+    m_pay->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;font-size:20pt;font-weight:bold}")
+            .arg(f.fullyPaid() ? QStringLiteral("#2e7d32") : QStringLiteral("#9e9e9e")));
 }
 
 void PayScreenPage::onCompleted(const PayCompletionResult &result)

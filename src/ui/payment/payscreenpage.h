@@ -13,7 +13,8 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 class PayCashTab;
 class PaySuccessDialog;

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
-namespace {
+namespace
+{
 
 QLabel *amountRow(QGridLayout *grid, int row, const QString &key, qint64 satang, const QString &colour,
                   QWidget *parent)
@@ -32,8 +34,8 @@ QLabel *amountRow(QGridLayout *grid, int row, const QString &key, qint64 satang,
 
 } // namespace
 
-PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSession &session, int autoCloseMs,
-                                   QWidget *parent)
+PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSession &session,
+                                   int autoCloseMs, QWidget *parent)
     : QDialog(parent), m_session(session), m_warning(new QLabel(this)),
       m_reprint(new QPushButton(language(QStringLiteral("reprint_bill")), this)),
       m_ok(new QPushButton(language(QStringLiteral("ok")), this))
@@ -48,8 +50,8 @@ PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSes
                         QStringLiteral("#1565c0"), this);
     m_paid = amountRow(grid, 1, QStringLiteral("total_payment_amount"), result.figures.paid,
                        QStringLiteral("#2e7d32"), this);
-    m_change = amountRow(grid, 2, QStringLiteral("money_change"), result.figures.change, QStringLiteral("#ef6c00"),
-                         this);
+    m_change = amountRow(grid, 2, QStringLiteral("money_change"), result.figures.change,
+                         QStringLiteral("#ef6c00"), this);
     layout->addLayout(grid);
 
     m_warning->setObjectName(QStringLiteral("printWarning"));
@@ -57,12 +59,14 @@ PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSes
     m_warning->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold;font-size:14pt"));
     m_reprint->setObjectName(QStringLiteral("reprintButton"));
     m_reprint->setMinimumHeight(50);
-    m_reprint->setStyleSheet(QStringLiteral("QPushButton{background:#ef6c00;color:white;font-size:16pt;font-weight:bold}"));
+    m_reprint->setStyleSheet(
+        QStringLiteral("QPushButton{background:#ef6c00;color:white;font-size:16pt;font-weight:bold}"));
     layout->addWidget(m_warning);
     layout->addWidget(m_reprint);
     m_ok->setObjectName(QStringLiteral("okButton"));
     m_ok->setMinimumHeight(60);
-    m_ok->setStyleSheet(QStringLiteral("QPushButton{background:#2e7d32;color:white;font-size:20pt;font-weight:bold}"));
+    m_ok->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-size:20pt;font-weight:bold}"));
     layout->addWidget(m_ok);
     showPrintOutcome(result.printError ? VoidResult(*result.printError) : VoidResult{});
 

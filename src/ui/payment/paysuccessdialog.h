@@ -8,7 +8,8 @@
 class QLabel;
 class QPushButton;
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 // Shown once the bill is saved: the total, what was paid and the change. A failed print shows a
 // warning with a reprint button; the bill is saved either way. "ok", or the time running out,

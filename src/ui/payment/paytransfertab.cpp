@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
-namespace {
+namespace
+{
 
 // The code a transfer line carries for a receiving account: the account's own code, and its
 // bank's code only when the setting gives the account none.
@@ -30,7 +32,8 @@ QString accountCodeOf(const ProfileTransferModel &account)
 } // namespace
 
 PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
-    : PayLineTab(session, parent), m_amountButton(new PayFieldButton(language(QStringLiteral("amount")), this, 24)),
+    : PayLineTab(session, parent),
+      m_amountButton(new PayFieldButton(language(QStringLiteral("amount")), this, 24)),
       m_bankButton(new QPushButton(this)), m_bankNameLabel(new QLabel)
 {
     const QList<ProfileTransferModel> &accounts = posConfig().transfers;
@@ -46,10 +49,10 @@ PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
         auto *v = new QVBoxLayout(b);
         QLabel *logo = bankLogoLabel(account.bookbank.bankcode.value_or(QString()), b);
         logo->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *name = new QLabel(getNameFromLanguage(account.names.value_or(QList<LanguageDataModel>{}),
-                                                    appState().userLanguage) +
-                                    QLatin1Char(' '),
-                                b);
+        auto *name = new QLabel(
+            getNameFromLanguage(account.names.value_or(QList<LanguageDataModel>{}), appState().userLanguage) +
+                QLatin1Char(' '),
+            b);
         name->setStyleSheet(QStringLiteral("font-weight:bold"));
         name->setAlignment(Qt::AlignCenter);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -82,15 +85,17 @@ PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
     auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("money_transfer")), this);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setMinimumHeight(50);
-    save->setStyleSheet(QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
+    save->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
     formLayout()->addLayout(accountRow);
     formLayout()->addLayout(row);
     formLayout()->addWidget(save);
 
     connect(m_amountButton, &QPushButton::clicked, this, [this] {
-        PayNumberPad::ask(this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
-                          [this](const QString &text) { m_amountValue = typedAmount(text); },
-                          [this] { refreshAfterChange(); });
+        PayNumberPad::ask(
+            this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
+            [this](const QString &text) { m_amountValue = typedAmount(text); },
+            [this] { refreshAfterChange(); });
     });
     connect(m_bankButton, &QPushButton::clicked, this, [this] {
         pickBank(this, [this](const BankObjectBoxStruct &bank) {
@@ -132,13 +137,16 @@ QWidget *PayTransferTab::buildCard(int index, QWidget *parent)
     auto *h = new QHBoxLayout(details);
     h->addWidget(bankLogoLabel(line.bank_code, details));
     h->addWidget(detailsBlock(line.bank_name, line.book_bank_code, details), 1);
-    h->addWidget(detailsBlock(language(QStringLiteral("total_amount")), moneyFormat().format(line.amount), details), 1);
-    return cardFrame(details, language(QStringLiteral("delete_confirm")),
-                     [this, index] {
-                         m_session.removeTransfer(index);
-                         refreshAfterChange();
-                     },
-                     parent);
+    h->addWidget(
+        detailsBlock(language(QStringLiteral("total_amount")), moneyFormat().format(line.amount), details),
+        1);
+    return cardFrame(
+        details, language(QStringLiteral("delete_confirm")),
+        [this, index] {
+            m_session.removeTransfer(index);
+            refreshAfterChange();
+        },
+        parent);
 }
 
 void PayTransferTab::refreshAfterChange()

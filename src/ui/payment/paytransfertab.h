@@ -6,7 +6,8 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 class PayFieldButton;
 

@@ -15,9 +15,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
-namespace {
+namespace
+{
 
 QPushButton *keyButton(const QString &label, const QString &name, QWidget *parent)
 {
@@ -25,8 +27,9 @@ QPushButton *keyButton(const QString &label, const QString &name, QWidget *paren
     b->setObjectName(name);
     b->setMinimumHeight(44);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:#1565c0;color:white;font-weight:bold;font-size:18pt;"
-                                    "border-radius:4px}"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:#1565c0;color:white;font-weight:bold;font-size:18pt;"
+                       "border-radius:4px}"));
     return b;
 }
 
@@ -45,14 +48,15 @@ PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
         layout->addWidget(header);
     }
     m_display->setObjectName(QStringLiteral("padDisplay"));
-    m_display->setAlignment(mode == Mode::Amount ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    m_display->setAlignment(mode == Mode::Amount ? Qt::AlignRight | Qt::AlignVCenter
+                                                 : Qt::AlignLeft | Qt::AlignVCenter);
     m_display->setStyleSheet(QStringLiteral("font-size:24pt;font-weight:bold"));
     layout->addWidget(m_display);
     auto *grid = new QGridLayout;
-    const QStringList keys{QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
-                           QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
-                           QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                           QStringLiteral("0"), QStringLiteral("."), QStringLiteral("back"),
+    const QStringList keys{QStringLiteral("7"),      QStringLiteral("8"),     QStringLiteral("9"),
+                           QStringLiteral("4"),      QStringLiteral("5"),     QStringLiteral("6"),
+                           QStringLiteral("1"),      QStringLiteral("2"),     QStringLiteral("3"),
+                           QStringLiteral("0"),      QStringLiteral("."),     QStringLiteral("back"),
                            QStringLiteral("cancel"), QStringLiteral("clear"), QStringLiteral("confirm")};
     for (int i = 0; i < keys.size(); ++i) {
         const QString &key = keys[i];
@@ -70,7 +74,8 @@ PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
 }
 
 PayNumberPad *PayNumberPad::ask(QWidget *parent, const QString &title, Mode mode,
-                                std::function<void(const QString &)> onConfirm, std::function<void()> onClosed)
+                                std::function<void(const QString &)> onConfirm,
+                                std::function<void()> onClosed)
 {
     auto *pad = new PayNumberPad(title, mode, parent);
     pad->setAttribute(Qt::WA_DeleteOnClose);
@@ -131,7 +136,8 @@ PayFieldButton::PayFieldButton(const QString &caption, QWidget *parent, int valu
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *layout = new QVBoxLayout(this);
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_value->setStyleSheet(QStringLiteral("font-size:%1pt;font-weight:bold;color:#1565c0").arg(valuePointSize));
+    m_value->setStyleSheet(
+        QStringLiteral("font-size:%1pt;font-weight:bold;color:#1565c0").arg(valuePointSize));
     m_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_caption->setStyleSheet(QStringLiteral("font-size:11pt;color:#555"));
     m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -180,7 +186,8 @@ QLabel *bankLogoLabel(const QString &bankCode, QWidget *parent)
     } else {
         // Pictures on the network are not fetched here: the bank code stands in for them.
         label->setText(bankCode);
-        label->setStyleSheet(QStringLiteral("background:#e3f2fd;color:#0d47a1;font-weight:bold;border-radius:4px"));
+        label->setStyleSheet(
+            QStringLiteral("background:#e3f2fd;color:#0d47a1;font-weight:bold;border-radius:4px"));
     }
     return label;
 }
@@ -278,7 +285,8 @@ void pickDate(QWidget *parent, const QDate &initial, std::function<void(const QD
     });
     layout->addWidget(ok);
     if (onClosed)
-        QObject::connect(dialog, &QDialog::finished, dialog, [onClosed = std::move(onClosed)] { onClosed(); });
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [onClosed = std::move(onClosed)] { onClosed(); });
     dialog->open();
 }
 

@@ -15,7 +15,8 @@
 
 class QLineEdit;
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 // A keypad dialog for an amount (shown in the money format, right-aligned, at most two
 // decimals) or for a text of digits and points (shown as typed). Confirm closes it and hands

@@ -36,7 +36,8 @@ void putBanks()
     auto box = objectBoxStore()->box<BankObjectBoxStruct>();
     for (const auto &[code, name] : {std::pair{"KTB", "ธนาคารกรุงไทย"}, std::pair{"SCB", "ธนาคารไทยพาณิชย์"},
                                      std::pair{"KBANK", "ธนาคารกสิกรไทย"}}) {
-        BankObjectBoxStruct b{0, QStringLiteral("bank-") + QString::fromLatin1(code), QString::fromLatin1(code),
+        BankObjectBoxStruct b{0, QStringLiteral("bank-") + QString::fromLatin1(code),
+                              QString::fromLatin1(code),
                               QStringLiteral("https://example.invalid/%1.png").arg(QString::fromLatin1(code)),
                               QStringList{QString::fromUtf8(name)}};
         (void)box.put(b);
@@ -177,8 +178,9 @@ void TestPayScreenPage::initTestCase()
     QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
     appState().userLanguage = QStringLiteral("th");
     languageSelect();
-    posConfig().transfers = {account(QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"), QStringLiteral("บัญชีร้าน ไทยพาณิชย์")),
-                             account(QStringLiteral("987-6-54321-0"), QStringLiteral("KBANK"), QStringLiteral("บัญชีร้าน กสิกร"))};
+    posConfig().transfers = {
+        account(QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"), QStringLiteral("บัญชีร้าน ไทยพาณิชย์")),
+        account(QStringLiteral("987-6-54321-0"), QStringLiteral("KBANK"), QStringLiteral("บัญชีร้าน กสิกร"))};
 }
 
 void TestPayScreenPage::cleanupTestCase()
@@ -200,8 +202,9 @@ void TestPayScreenPage::summaryFollowsThePayment()
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
     page.resize(1280, 800);
     page.show();
-    QCOMPARE(rowKeys(page), (QStringList{QStringLiteral("total_amount"), QStringLiteral("total_pay_amount_cash"),
-                                         QStringLiteral("total_pay_amount_diff")}));
+    QCOMPARE(rowKeys(page),
+             (QStringList{QStringLiteral("total_amount"), QStringLiteral("total_pay_amount_cash"),
+                          QStringLiteral("total_pay_amount_diff")}));
     QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount_diff")), 411.13);
     QVERIFY(!page.payButton()->isEnabled());
 
@@ -232,30 +235,37 @@ void TestPayScreenPage::payThroughTheScreen_data()
     QTest::addColumn<QList<qint64>>("payKinds");
     QTest::addColumn<QString>("changeShown");
 
-    QTest::newRow("banknotes") << QStringLiteral("0") << 0 << QStringList{QStringLiteral("click:note_500")} << 411.13
-                               << 500.0 << 88.87 << 0.0 << QList<qint64>{} << QStringLiteral("88.87");
+    QTest::newRow("banknotes") << QStringLiteral("0") << 0 << QStringList{QStringLiteral("click:note_500")}
+                               << 411.13 << 500.0 << 88.87 << 0.0 << QList<qint64>{}
+                               << QStringLiteral("88.87");
     QTest::newRow("keypad") << QStringLiteral("0") << 0
-                            << QString::fromLatin1("click:key_4 click:key_1 click:key_1 click:key_. click:key_1 click:key_3")
+                            << QString::fromLatin1(
+                                   "click:key_4 click:key_1 click:key_1 click:key_. click:key_1 click:key_3")
                                    .split(QLatin1Char(' '))
                             << 411.13 << 411.13 << 0.0 << 0.0 << QList<qint64>{} << QStringLiteral("0.00");
-    QTest::newRow("exact amount, cash rounding") << QStringLiteral("0") << 1 << QStringList{QStringLiteral("click:exactButton")}
-                                                 << 411.25 << 411.25 << 0.0 << 0.0 << QList<qint64>{}
-                                                 << QStringLiteral("0.00");
+    QTest::newRow("exact amount, cash rounding")
+        << QStringLiteral("0") << 1 << QStringList{QStringLiteral("click:exactButton")} << 411.25 << 411.25
+        << 0.0 << 0.0 << QList<qint64>{} << QStringLiteral("0.00");
     QTest::newRow("discount") << QStringLiteral("0") << 0
-                              << QString::fromLatin1("tab:1 click:key_1 click:key_0 click:key_% tab:0 click:exactButton")
+                              << QString::fromLatin1(
+                                     "tab:1 click:key_1 click:key_0 click:key_% tab:0 click:exactButton")
                                      .split(QLatin1Char(' '))
-                              << 370.02 << 370.02 << 0.0 << 41.11 << QList<qint64>{} << QStringLiteral("0.00");
+                              << 370.02 << 370.02 << 0.0 << 41.11 << QList<qint64>{}
+                              << QStringLiteral("0.00");
     QTest::newRow("cheque") << QStringLiteral("T-5") << 0
-                            << QString::fromLatin1("tab:5 click:bankButton bank:KTB click:chequeNumberButton pad:0012345 "
-                                                   "click:saveButton")
+                            << QString::fromLatin1(
+                                   "tab:5 click:bankButton bank:KTB click:chequeNumberButton pad:0012345 "
+                                   "click:saveButton")
                                    .split(QLatin1Char(' '))
                             << 411.13 << 0.0 << 0.0 << 0.0 << QList<qint64>{3} << QStringLiteral("0.00");
     QTest::newRow("two coupons, transfer, on account and cash")
         << QStringLiteral("T-5") << 0
-        << QString::fromUtf8("tab:6 click:couponNumberButton pad:1001 click:amountButton pad:50 type:descriptionEdit:วันเกิด "
-                             "click:saveButton click:couponNumberButton pad:1002 click:amountButton pad:30 click:saveButton "
-                             "tab:4 click:bankButton bank:SCB click:amountButton pad:100 click:saveButton "
-                             "tab:7 click:amountButton pad:200 tab:0 click:note_50")
+        << QString::fromUtf8(
+               "tab:6 click:couponNumberButton pad:1001 click:amountButton pad:50 type:descriptionEdit:วันเกิด "
+               "click:saveButton click:couponNumberButton pad:1002 click:amountButton pad:30 "
+               "click:saveButton "
+               "tab:4 click:bankButton bank:SCB click:amountButton pad:100 click:saveButton "
+               "tab:7 click:amountButton pad:200 tab:0 click:note_50")
                .split(QLatin1Char(' '))
         << 411.13 << 50.0 << 18.87 << 0.0 << QList<qint64>{2, 4, 4} << QStringLiteral("18.87");
 }
@@ -295,7 +305,8 @@ void TestPayScreenPage::payThroughTheScreen()
     QCOMPARE(dialog->changeText(), changeShown + QLatin1Char(' ') + language(QStringLiteral("money_symbol")));
     QCOMPARE(dialog->warningText(), QString());
     shot(dialog, QStringLiteral("payment_success_") +
-                                                  QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")));
+                     QString::fromLatin1(QTest::currentDataTag())
+                         .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")));
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.front().front().toBool(), true);
@@ -336,7 +347,8 @@ void TestPayScreenPage::discountKeys_data()
     QTest::newRow("trailing comma adds nothing") << keys("1 0 % ,") << QStringLiteral("10%,") << 41.11 << 4;
     QTest::newRow("C applies nothing") << keys("5 0 C") << QString() << 0.0 << 3;
     QTest::newRow("backspace on nothing") << keys("back") << QString() << 0.0 << 0;
-    QTest::newRow("more than the total is held") << keys("1 0 0 % , 1 0") << QStringLiteral("100%,10") << 411.13 << 7;
+    QTest::newRow("more than the total is held")
+        << keys("1 0 0 % , 1 0") << QStringLiteral("100%,10") << 411.13 << 7;
 }
 
 void TestPayScreenPage::discountKeys()
@@ -590,14 +602,14 @@ void TestPayScreenPage::everyTabScreenshot()
                 .ok());
     QVERIFY(s.addCoupon({QStringLiteral("1001"), QStringLiteral("คูปองวันเกิด"), 30}).ok());
     QVERIFY(s.addCoupon({QStringLiteral("1002"), QString(), 20}).ok());
-    QVERIFY(s.addTransfer({QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"), QStringLiteral("ธนาคารไทยพาณิชย์"), 60})
+    QVERIFY(s.addTransfer({QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"),
+                           QStringLiteral("ธนาคารไทยพาณิชย์"), 60})
                 .ok());
     QVERIFY(s.setCreditAmount(40).ok());
     const char *names[] = {"cash", "discount", "qr", "card", "transfer", "cheque", "coupon", "credit"};
     for (int t = 0; t < PayScreenPage::TabCount; ++t) {
         page.selectTab(t);
-        QVERIFY(!shot(&page, QStringLiteral("payment_tab_") + QString::fromLatin1(names[t]))
-                     .isEmpty());
+        QVERIFY(!shot(&page, QStringLiteral("payment_tab_") + QString::fromLatin1(names[t])).isEmpty());
     }
 }
 

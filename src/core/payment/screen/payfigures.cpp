@@ -70,7 +70,8 @@ PayFigures computePayFigures(double orderTotal, const PosPayModel &pay, bool cas
     f.qr = sumSatang(pay.qr);
     f.credit = toSatang(pay.credit_amount);
     f.nonCash = f.card + f.transfer + f.cheque + f.coupon + f.qr + f.credit;
-    f.discount = std::clamp(toSatang(pay.discount_amount), qint64(0), std::max(qint64(0), f.total - f.nonCash));
+    f.discount =
+        std::clamp(toSatang(pay.discount_amount), qint64(0), std::max(qint64(0), f.total - f.nonCash));
     f.totalAfterDiscount = f.total - f.discount;
     f.round = cashRounding ? roundMoneyForPaySatang(f.totalAfterDiscount) - f.totalAfterDiscount : 0;
     f.totalAfterRound = f.totalAfterDiscount + f.round;

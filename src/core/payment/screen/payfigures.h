@@ -14,7 +14,10 @@ namespace zelu
 
 // A baht amount to whole satang, halves away from zero (100.125 gives 10013).
 qint64 toSatang(double baht);
-inline double fromSatang(qint64 satang) { return double(satang) / 100.0; }
+inline double fromSatang(qint64 satang)
+{
+    return double(satang) / 100.0;
+}
 
 // The cash rounding of an amount in satang by the step table (to quarters): the fraction picks
 // its row; a whole amount stays as it is.
@@ -40,9 +43,9 @@ struct PayFigures {
     qint64 cheque = 0;
     qint64 coupon = 0;
     qint64 qr = 0;
-    qint64 credit = 0; // on account
-    qint64 nonCash = 0; // every payment but cash
-    qint64 paid = 0;    // cash + non-cash
+    qint64 credit = 0;    // on account
+    qint64 nonCash = 0;   // every payment but cash
+    qint64 paid = 0;      // cash + non-cash
     qint64 remaining = 0; // amount due - paid; below 0 when more was given
     // Cash given back: the cash less what was still due before cash, never below 0. Payments
     // other than cash never create change.

@@ -29,7 +29,8 @@ struct BillPrintRequest {
 // warning with a reprint offer) and the upload is skipped with a log line.
 struct PaymentHooks {
     // Prints one bill; `done` gets the outcome, on `context`'s thread, once.
-    std::function<void(const BillPrintRequest &request, QObject *context, std::function<void(VoidResult)> done)>
+    std::function<void(const BillPrintRequest &request, QObject *context,
+                       std::function<void(VoidResult)> done)>
         printBill;
     // Starts the upload of the bills and shifts not yet uploaded; not waited for, never fails.
     std::function<void()> syncBillProcess;
@@ -38,6 +39,7 @@ struct PaymentHooks {
 PaymentHooks &paymentHooks();
 
 // Runs the print hook, or answers "not available" when none is installed.
-void printBillThroughHook(const BillPrintRequest &request, QObject *context, std::function<void(VoidResult)> done);
+void printBillThroughHook(const BillPrintRequest &request, QObject *context,
+                          std::function<void(VoidResult)> done);
 
 } // namespace zelu

@@ -369,7 +369,8 @@ bool PaymentSession::payProcessSave()
         const VoidResult written = writeCompletion(seed, result);
         if (!written) {
             // Nothing was stored: the cashier may try again.
-            qCWarning(lcOrder).noquote() << "payment of" << m_holdCode << "not saved:" << written.error().toString();
+            qCWarning(lcOrder).noquote()
+                << "payment of" << m_holdCode << "not saved:" << written.error().toString();
             ordersCompleting().remove(key);
             m_saving = false;
             Q_EMIT savingChanged(false);
@@ -386,7 +387,8 @@ VoidResult PaymentSession::writeCompletion(const BillNumberSeed &seed, PayComple
 {
     PosHoldProcessModel *h = hold();
     if (!h)
-        return makeError(QStringLiteral("bill.hold"), QStringLiteral("there is no open order \"%1\"").arg(m_holdCode));
+        return makeError(QStringLiteral("bill.hold"),
+                         QStringLiteral("there is no open order \"%1\"").arg(m_holdCode));
     store::Store *store = objectBoxStore();
     if (!store)
         return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));

@@ -24,12 +24,13 @@
 
 #include <vector>
 
-namespace zelu::paytest {
+namespace zelu::paytest
+{
 
 inline const Timestamp kNow = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(12, 30, 5)));
 
-inline PosProcessDetailModel soldLine(const QString &barcode, const QString &thaiName, double qty, double price,
-                                      std::int64_t foodType = 0)
+inline PosProcessDetailModel soldLine(const QString &barcode, const QString &thaiName, double qty,
+                                      double price, std::int64_t foodType = 0)
 {
     PosProcessDetailModel l;
     l.guid = QStringLiteral("line-") + barcode;
@@ -73,7 +74,8 @@ inline PosHoldProcessModel &holdOf(const QString &code)
     const int index = findPosHoldProcessResultIndex(code);
     if (index >= 0)
         return posHoldProcessResult()[std::size_t(index)];
-    return posHoldProcessResult().emplace_back(code, PosHoldOptions{.holdType = 2, .tableNumber = code.mid(2)});
+    return posHoldProcessResult().emplace_back(code,
+                                               PosHoldOptions{.holdType = 2, .tableNumber = code.mid(2)});
 }
 
 template <class T> std::vector<T> stored()

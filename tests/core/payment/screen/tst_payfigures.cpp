@@ -76,23 +76,26 @@ void TestPayFigures::amountDue_data()
     PosPayModel cashAndCard;
     cashAndCard.cash_amount = 30;
     cashAndCard.credit_card = {{"KB", "VISA", "วีซ่า", "4111", "A1", 50}};
-    QTest::newRow("cash 30 and card 50 on 100") << 100.0 << cashAndCard << qint64(2000) << qint64(0) << qint64(5000);
+    QTest::newRow("cash 30 and card 50 on 100")
+        << 100.0 << cashAndCard << qint64(2000) << qint64(0) << qint64(5000);
 
     PosPayModel overCash;
     overCash.cash_amount = 120;
-    QTest::newRow("cash 120 on 100 gives 20 change") << 100.0 << overCash << qint64(-2000) << qint64(2000)
-                                                    << qint64(10000);
+    QTest::newRow("cash 120 on 100 gives 20 change")
+        << 100.0 << overCash << qint64(-2000) << qint64(2000) << qint64(10000);
 
     PosPayModel discountAndCredit;
     discountAndCredit.discount_amount = 10;
     discountAndCredit.credit_amount = 90;
-    QTest::newRow("discount 10, on account 90") << 100.0 << discountAndCredit << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("discount 10, on account 90")
+        << 100.0 << discountAndCredit << qint64(0) << qint64(0) << qint64(0);
 
     // Change is cash less what was due before cash: 500 cash after a 300 coupon on 411.13.
     PosPayModel couponAndCash;
     couponAndCash.coupon = {{QStringLiteral("C1"), QString(), 300}};
     couponAndCash.cash_amount = 500;
-    QTest::newRow("coupon then cash") << 411.13 << couponAndCash << qint64(-38887) << qint64(38887) << qint64(11113);
+    QTest::newRow("coupon then cash")
+        << 411.13 << couponAndCash << qint64(-38887) << qint64(38887) << qint64(11113);
 
     // Lines held in more than whole satang are taken to the satang.
     PosPayModel fractions;
@@ -128,8 +131,10 @@ void TestPayFigures::discountIsHeld_data()
     QTest::newRow("10%,10% on 1000") << QStringLiteral("10%,10%") << 1000.0 << 0.0 << qint64(19000);
     QTest::newRow("15% on 333 to the satang") << QStringLiteral("15%") << 333.0 << 0.0 << qint64(4995);
     QTest::newRow("10% on 333.33 rounds") << QStringLiteral("10%") << 333.33 << 0.0 << qint64(3333);
-    QTest::newRow("100%,10 held to the total") << QStringLiteral("100%,10") << 1000.0 << 0.0 << qint64(100000);
-    QTest::newRow("held to what the coupon left") << QStringLiteral("90%") << 1000.0 << 200.0 << qint64(80000);
+    QTest::newRow("100%,10 held to the total")
+        << QStringLiteral("100%,10") << 1000.0 << 0.0 << qint64(100000);
+    QTest::newRow("held to what the coupon left")
+        << QStringLiteral("90%") << 1000.0 << 200.0 << qint64(80000);
     QTest::newRow("a negative term never adds") << QStringLiteral("-50") << 1000.0 << 0.0 << qint64(0);
     QTest::newRow("empty") << QString() << 1000.0 << 0.0 << qint64(0);
 }

@@ -99,7 +99,8 @@ void TestPaymentSession::findBankLogoTakesTheFirstBank()
     resetOrder(QStringLiteral("0"));
     auto box = objectBoxStore()->box<BankObjectBoxStruct>();
     BankObjectBoxStruct first{0, QStringLiteral("g1"), QStringLiteral("KBANK"), QStringLiteral("k1.png"), {}};
-    BankObjectBoxStruct second{0, QStringLiteral("g2"), QStringLiteral("KBANK"), QStringLiteral("k2.png"), {}};
+    BankObjectBoxStruct second{
+        0, QStringLiteral("g2"), QStringLiteral("KBANK"), QStringLiteral("k2.png"), {}};
     QVERIFY(box.put(first).ok());
     QVERIFY(box.put(second).ok());
     QCOMPARE(findBankLogo(QStringLiteral("KBANK")), QStringLiteral("k1.png"));
@@ -119,7 +120,8 @@ void TestPaymentSession::cashKeys_data()
     QTest::newRow("point on empty") << keys(".") << QStringLiteral("0.") << 0.0 << 1;
     QTest::newRow("second point ignored") << keys(". 5 .") << QStringLiteral("0.5") << 0.5 << 2;
     QTest::newRow("banknote then digit") << keys("b1000 5") << QStringLiteral("1000.05") << 1000.05 << 2;
-    QTest::newRow("banknote then point ignored") << keys("b1000 .") << QStringLiteral("1000.0") << 1000.0 << 1;
+    QTest::newRow("banknote then point ignored")
+        << keys("b1000 .") << QStringLiteral("1000.0") << 1000.0 << 1;
     QTest::newRow("backspace keeps the point") << keys("b1000 <") << QStringLiteral("1000.") << 1000.0 << 2;
     QTest::newRow("backspace on empty") << keys("<") << QString() << 0.0 << 0;
     QTest::newRow("banknotes add up") << keys("b500 b100 b20") << QStringLiteral("620.0") << 620.0 << 3;
@@ -170,16 +172,14 @@ void TestPaymentSession::lineRules_data()
     QTest::addColumn<QString>("refusal");
 
     Edit nothing = [](PaymentSession &) {};
-    QTest::newRow("cheque") << nothing
-                            << Edit([](PaymentSession &s) { QVERIFY(s.addCheque(cheque("CH-1", 411.13)).ok()); })
-                            << QString();
-    QTest::newRow("cheque without number")
-        << nothing << Edit([](PaymentSession &s) {
-               const auto r = s.addCheque(cheque("  ", 100));
-               QVERIFY(!r.ok());
-               QCOMPARE(r.error().code, PaymentSession::kIncomplete);
-           })
-        << PaymentSession::kIncomplete;
+    QTest::newRow("cheque") << nothing << Edit([](PaymentSession &s) {
+        QVERIFY(s.addCheque(cheque("CH-1", 411.13)).ok());
+    }) << QString();
+    QTest::newRow("cheque without number") << nothing << Edit([](PaymentSession &s) {
+        const auto r = s.addCheque(cheque("  ", 100));
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().code, PaymentSession::kIncomplete);
+    }) << PaymentSession::kIncomplete;
     QTest::newRow("coupon of 0") << nothing << Edit([](PaymentSession &s) {
         QCOMPARE(s.addCoupon({QStringLiteral("C1"), QString(), 0}).error().code, PaymentSession::kIncomplete);
     }) << PaymentSession::kIncomplete;
@@ -188,41 +188,39 @@ void TestPaymentSession::lineRules_data()
                  PaymentSession::kIncomplete);
     }) << PaymentSession::kIncomplete;
     QTest::newRow("coupon beyond what is due") << nothing << Edit([](PaymentSession &s) {
-        QCOMPARE(s.addCoupon({QStringLiteral("C1"), QString(), 411.14}).error().code, PaymentSession::kOverDue);
+        QCOMPARE(s.addCoupon({QStringLiteral("C1"), QString(), 411.14}).error().code,
+                 PaymentSession::kOverDue);
     }) << PaymentSession::kOverDue;
-    QTest::newRow("transfer beyond what a cheque left")
-        << Edit([](PaymentSession &s) { QVERIFY(s.addCheque(cheque("CH-1", 400)).ok()); })
-        << Edit([](PaymentSession &s) {
-               QCOMPARE(s.addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 11.14})
-                            .error()
-                            .code,
-                        PaymentSession::kOverDue);
-           })
-        << PaymentSession::kOverDue;
+    QTest::newRow("transfer beyond what a cheque left") << Edit([](PaymentSession &s) {
+        QVERIFY(s.addCheque(cheque("CH-1", 400)).ok());
+    }) << Edit([](PaymentSession &s) {
+        QCOMPARE(
+            s.addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 11.14})
+                .error()
+                .code,
+            PaymentSession::kOverDue);
+    }) << PaymentSession::kOverDue;
     QTest::newRow("cash does not limit a coupon")
-        << Edit([](PaymentSession &s) { s.cashAddNote(1000); })
-        << Edit([](PaymentSession &s) { QVERIFY(s.addCoupon({QStringLiteral("C1"), QString(), 411.13}).ok()); })
-        << QString();
-    QTest::newRow("on account replaces, never adds")
-        << Edit([](PaymentSession &s) { QVERIFY(s.setCreditAmount(400).ok()); })
-        << Edit([](PaymentSession &s) {
-               QVERIFY(s.setCreditAmount(411.13).ok());
-               QCOMPARE(s.pay().credit_amount, 411.13);
+        << Edit([](PaymentSession &s) { s.cashAddNote(1000); }) << Edit([](PaymentSession &s) {
+               QVERIFY(s.addCoupon({QStringLiteral("C1"), QString(), 411.13}).ok());
            })
         << QString();
-    QTest::newRow("on account beyond the bill")
-        << nothing << Edit([](PaymentSession &s) {
-               QCOMPARE(s.setCreditAmount(500).error().code, PaymentSession::kOverDue);
-           })
-        << PaymentSession::kOverDue;
-    QTest::newRow("discount held to what non-cash left")
-        << Edit([](PaymentSession &s) { QVERIFY(s.addCoupon({QStringLiteral("C1"), QString(), 400}).ok()); })
-        << Edit([](PaymentSession &s) {
-               s.applyDiscountFormula(QStringLiteral("50%"));
-               QCOMPARE(s.pay().discount_amount, 11.13);
-               QCOMPARE(s.pay().discount_formula, QStringLiteral("50%"));
-           })
-        << QString();
+    QTest::newRow("on account replaces, never adds") << Edit([](PaymentSession &s) {
+        QVERIFY(s.setCreditAmount(400).ok());
+    }) << Edit([](PaymentSession &s) {
+        QVERIFY(s.setCreditAmount(411.13).ok());
+        QCOMPARE(s.pay().credit_amount, 411.13);
+    }) << QString();
+    QTest::newRow("on account beyond the bill") << nothing << Edit([](PaymentSession &s) {
+        QCOMPARE(s.setCreditAmount(500).error().code, PaymentSession::kOverDue);
+    }) << PaymentSession::kOverDue;
+    QTest::newRow("discount held to what non-cash left") << Edit([](PaymentSession &s) {
+        QVERIFY(s.addCoupon({QStringLiteral("C1"), QString(), 400}).ok());
+    }) << Edit([](PaymentSession &s) {
+        s.applyDiscountFormula(QStringLiteral("50%"));
+        QCOMPARE(s.pay().discount_amount, 11.13);
+        QCOMPARE(s.pay().discount_formula, QStringLiteral("50%"));
+    }) << QString();
 }
 
 void TestPaymentSession::lineRules()
@@ -250,7 +248,9 @@ void TestPaymentSession::recalculationFillsTheOrder()
     session.cashAddNote(100);
     QVERIFY(session.addCheque(cheque("CH-1", 50)).ok());
     QVERIFY(session.addCoupon({QStringLiteral("C1"), QString(), 20}).ok());
-    QVERIFY(session.addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 30}).ok());
+    QVERIFY(
+        session.addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 30})
+            .ok());
     session.pay().credit_card.push_back({"KB", "VISA", "วีซ่า", "4111", "A1", 40});
     session.pay().qr.push_back(PayQrModel(60, QStringLiteral("KBANK"), QStringLiteral("กสิกร")));
     QVERIFY(session.setCreditAmount(70).ok());
@@ -277,17 +277,17 @@ void TestPaymentSession::completion_data()
     QTest::addColumn<int>("docMode");
     QTest::addColumn<int>("roundMode");
     QTest::addColumn<Edit>("payment");
-    QTest::addColumn<double>("total");        // bill total_amount (after discount and rounding)
+    QTest::addColumn<double>("total"); // bill total_amount (after discount and rounding)
     QTest::addColumn<double>("cash");
     QTest::addColumn<double>("change");
     QTest::addColumn<double>("discount");
     QTest::addColumn<double>("round");
-    QTest::addColumn<QList<qint64>>("payKinds"); // trans_flag per pay_json entry
+    QTest::addColumn<QList<qint64>>("payKinds");  // trans_flag per pay_json entry
     QTest::addColumn<QStringList>("tablesAfter"); // "number:status" of the table rows left
 
     QTest::newRow("cash with change, plain sale")
-        << QStringLiteral("0") << 1 << 0 << Edit([](PaymentSession &s) { s.cashAddNote(500); }) << 411.13 << 500.0
-        << 88.87 << 0.0 << 0.0 << QList<qint64>{} << QStringList{QStringLiteral("9:2")};
+        << QStringLiteral("0") << 1 << 0 << Edit([](PaymentSession &s) { s.cashAddNote(500); }) << 411.13
+        << 500.0 << 88.87 << 0.0 << 0.0 << QList<qint64>{} << QStringList{QStringLiteral("9:2")};
     QTest::newRow("cash rounded up by the step table")
         << QStringLiteral("0") << 1 << 1 << Edit([](PaymentSession &s) { s.cashExact(); }) << 411.25 << 411.25
         << 0.0 << 0.0 << 0.12 << QList<qint64>{} << QStringList{QStringLiteral("9:2")};
@@ -310,10 +310,11 @@ void TestPaymentSession::completion_data()
                s.cashAddNote(20);
                s.cashAddNote(20);
            })
-        << 411.13 << 40.0 << 28.87 << 0.0 << 0.0 << QList<qint64>{2, 3, 4, 4} << QStringList{QStringLiteral("5:0"), QStringLiteral("9:2")};
+        << 411.13 << 40.0 << 28.87 << 0.0 << 0.0 << QList<qint64>{2, 3, 4, 4}
+        << QStringList{QStringLiteral("5:0"), QStringLiteral("9:2")};
     QTest::newRow("child table is removed")
-        << QStringLiteral("T-5#1") << 1 << 0 << Edit([](PaymentSession &s) { s.cashExact(); }) << 411.13 << 411.13
-        << 0.0 << 0.0 << 0.0 << QList<qint64>{} << QStringList{QStringLiteral("9:2")};
+        << QStringLiteral("T-5#1") << 1 << 0 << Edit([](PaymentSession &s) { s.cashExact(); }) << 411.13
+        << 411.13 << 0.0 << 0.0 << 0.0 << QList<qint64>{} << QStringList{QStringLiteral("9:2")};
     QTest::newRow("return on the plain sale keeps the open sale")
         << QStringLiteral("0") << 2 << 0 << Edit([](PaymentSession &s) { s.cashExact(); }) << 411.13 << 411.13
         << 0.0 << 0.0 << 0.0 << QList<qint64>{} << QStringList{QStringLiteral("9:2")};
@@ -343,7 +344,8 @@ void TestPaymentSession::completion()
     holdOf(QStringLiteral("0")).customerCode = QStringLiteral("C1");
     payTotalMoneyRoundMode() = roundMode;
 
-    PaymentSession session(hold, docMode, docMode == 1 ? PosScreenModeEnum::posSale : PosScreenModeEnum::posReturn);
+    PaymentSession session(hold, docMode,
+                           docMode == 1 ? PosScreenModeEnum::posSale : PosScreenModeEnum::posReturn);
     payment(session);
     session.reCalc();
     QVERIFY(session.canPay());
