@@ -6,6 +6,7 @@
 #include "order/poscompileprocess.h"
 
 #include <QDialog>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zelu::ui
