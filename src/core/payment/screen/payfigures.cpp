@@ -70,8 +70,12 @@ PayFigures computePayFigures(double orderTotal, const PosPayModel &pay, bool cas
     f.qr = sumSatang(pay.qr);
     f.credit = toSatang(pay.credit_amount);
     f.nonCash = f.card + f.transfer + f.cheque + f.coupon + f.qr + f.credit;
-    f.discount =
-        std::clamp(toSatang(pay.discount_amount), qint64(0), std::max(qint64(0), f.total - f.nonCash));
+    // The formula is worked out again on the total, so a discount held down by a payment comes
+    // back in full once that payment is removed.
+    const qint64 granted = pay.discount_formula.isEmpty()
+                               ? toSatang(pay.discount_amount)
+                               : toSatang(calcDiscountFormula(pay.discount_formula, orderTotal));
+    f.discount = std::clamp(granted, qint64(0), std::max(qint64(0), f.total - f.nonCash));
     f.totalAfterDiscount = f.total - f.discount;
     f.round = cashRounding ? roundMoneyForPaySatang(f.totalAfterDiscount) - f.totalAfterDiscount : 0;
     f.totalAfterRound = f.totalAfterDiscount + f.round;

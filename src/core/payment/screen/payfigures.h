@@ -57,7 +57,8 @@ struct PayFigures {
 };
 
 // The figures of `pay` on an order total. Every line and scalar amount is taken to the satang
-// first; the discount is held to its bounds whatever the record holds.
+// first; the discount is the record's formula on the total (its amount when it has no formula),
+// held to its bounds whatever the record holds.
 PayFigures computePayFigures(double orderTotal, const PosPayModel &pay, bool cashRounding);
 
 // Writes the derived totals of the figures into a record: discount_amount (as held),

@@ -220,6 +220,10 @@ void TestPaymentSession::lineRules_data()
         s.applyDiscountFormula(QStringLiteral("50%"));
         QCOMPARE(s.pay().discount_amount, 11.13);
         QCOMPARE(s.pay().discount_formula, QStringLiteral("50%"));
+        // Without the coupon the formula's full discount comes back.
+        s.removeCoupon(0);
+        s.reCalc();
+        QCOMPARE(s.pay().discount_amount, 205.57);
     }) << QString();
 }
 
