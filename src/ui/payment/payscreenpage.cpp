@@ -9,6 +9,7 @@
 #include "paysuccessdialog.h"
 #include "paytransfertab.h"
 
+#include "common/devicekind.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "ui/common/messagepage.h"
@@ -105,7 +106,10 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
       m_pay(new QPushButton(language(QStringLiteral("pay")), this))
 {
     setObjectName(QStringLiteral("payScreenPage"));
-    auto *layout = new QHBoxLayout(this);
+    // Desktop and tablet: the tabs and the summary side by side, equal widths; a phone stacks
+    // the summary below the tabs at its natural height.
+    const bool wide = isDesktopScreen() || isTabletScreen();
+    auto *layout = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
 
     auto *detail = new QVBoxLayout;
     m_tabGrid->setSpacing(4);
@@ -130,7 +134,8 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
         QStringLiteral("background:#1565c0;color:white;font-size:16pt;font-weight:bold;padding:6px"));
     summary->addWidget(title);
     summary->addLayout(m_summaryRows);
-    summary->addStretch(1);
+    if (wide)
+        summary->addStretch(1);
     m_failure->setObjectName(QStringLiteral("failureMessage"));
     m_failure->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold"));
     m_failure->setWordWrap(true);
@@ -146,7 +151,7 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     m_back->setStyleSheet(
         QStringLiteral("QPushButton{background:#c62828;color:white;font-size:20pt;font-weight:bold}"));
     summary->addLayout(buttons);
-    layout->addLayout(summary, 1);
+    layout->addLayout(summary, wide ? 1 : 0);
 
     connect(m_back, &QPushButton::clicked, this, [this] { Q_EMIT finished(false); });
     connect(m_pay, &QPushButton::clicked, this, [this] {

@@ -177,6 +177,7 @@ void TestPayScreenPage::initTestCase()
     QVERIFY(openShop(m_docs.path()));
     QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
     appState().userLanguage = QStringLiteral("th");
+    appState().deviceMode = DeviceModeEnum::linuxDesktop;
     languageSelect();
     posConfig().transfers = {
         account(QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"), QStringLiteral("บัญชีร้าน ไทยพาณิชย์")),
@@ -611,6 +612,15 @@ void TestPayScreenPage::everyTabScreenshot()
         page.selectTab(t);
         QVERIFY(!shot(&page, QStringLiteral("payment_tab_") + QString::fromLatin1(names[t])).isEmpty());
     }
+
+    // A phone stacks the summary below the tabs.
+    appState().deviceMode = DeviceModeEnum::androidPhone;
+    PayScreenPage phone(QStringLiteral("T-5"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    phone.resize(400, 860);
+    phone.show();
+    QVERIFY(!shot(&phone, QStringLiteral("payment_phone_cash")).isEmpty());
+    QVERIFY(phone.payButton()->geometry().top() > phone.tabView()->geometry().bottom());
+    appState().deviceMode = DeviceModeEnum::linuxDesktop;
 }
 
 QTEST_MAIN(TestPayScreenPage)
