@@ -1,5 +1,6 @@
 #include "payment/screen/payfigures.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelu;
@@ -14,6 +15,8 @@ private Q_SLOTS:
     void amountDue();
     void discountIsHeld_data();
     void discountIsHeld();
+    void roundModeFromSettings_data();
+    void roundModeFromSettings();
 };
 
 // Satang in, satang out: the step table on both sides of every boundary, negatives, and the
@@ -156,6 +159,30 @@ void TestPayFigures::discountIsHeld()
     const PayFigures f = computePayFigures(total, pay, false);
     QCOMPARE(f.discount, toSatang(total) - toSatang(coupon));
     QVERIFY(f.totalAfterDiscount >= f.nonCash);
+}
+
+void TestPayFigures::roundModeFromSettings_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // JSON of the value, "" for none
+    QTest::addColumn<int>("mode");
+    QTest::newRow("1 rounds") << QByteArray("1") << 1;
+    QTest::newRow("2 is another mode") << QByteArray("2") << 2;
+    QTest::newRow("missing is off") << QByteArray() << 0;
+    QTest::newRow("text is off") << QByteArray(R"("1")") << 0;
+}
+
+void TestPayFigures::roundModeFromSettings()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    KeyValueStore settings(dir.filePath(QStringLiteral("settings.json")));
+    if (!stored.isEmpty())
+        QVERIFY(settings.setValue(QStringLiteral("pay_total_money_round_mode"), *json::parse(stored)).ok());
+    payTotalMoneyRoundMode() = 7;
+    loadPayTotalMoneyRoundMode(settings);
+    QCOMPARE(payTotalMoneyRoundMode(), mode);
+    payTotalMoneyRoundMode() = 0;
 }
 
 QTEST_GUILESS_MAIN(TestPayFigures)
