@@ -143,9 +143,8 @@ PosPrintBillCommandModel footer(const Kitchen &k)
     return row1(k.name + QStringLiteral(" : เวลา : ") + printClock()().toString(QStringLiteral("HH:mm")), 40, PrintColumnAlign::Center, true);
 }
 
-void sendTicket(int printerIndex, const PrintCommands &cmds, const QString &qr, KitchenRunResult &run, const Kitchen &k)
+void sendTicket(int printerIndex, const PrintCommands &cmds, KitchenRunResult &run, const Kitchen &k)
 {
-    Q_UNUSED(qr);
     PrinterClass job(printerIndex);
     for (const auto &c : cmds)
         job.addCommand(c);
@@ -251,7 +250,7 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
                 cmds << itemRow(mark + x.product.name + QStringLiteral("-") + x.product.unit, x.line.qty, 40) << x.extras;
             }
             cmds << footer(k);
-            sendTicket(printerIndex, cmds, {}, result, k);
+            sendTicket(printerIndex, cmds, result, k);
         }
         for (const Known &x : known) {
             if (!x.product.splitUnit)
@@ -266,7 +265,7 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
                 if (x.line.istakeaway == 1)
                     cmds << row1(takeAwayMark(), 40, PrintColumnAlign::Center, true);
                 cmds << itemRow(x.product.name + QStringLiteral("-") + x.product.unit, q, 40) << x.extras << footer(k);
-                sendTicket(printerIndex, cmds, x.line.orderguid, result, k);
+                sendTicket(printerIndex, cmds, result, k);
             }
         }
     }

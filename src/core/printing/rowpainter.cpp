@@ -152,17 +152,13 @@ QImage PrintProcess::lineFeedImage(const EscPosStyle &style)
     const QList<QStringList> lines = wrapLines();
     const QList<double> px = columnPixelWidths();
 
-    // Heights first, so the picture is made at its real size.
-    QList<int> heights;
-    int total = 0;
-    for (const QStringList &line : lines) {
-        int h = 0;
-        for (qsizetype k = 0; k < columns.size(); ++k)
-            h = std::max(h, int(QFontMetricsF(font(columns.at(k).fontSize, columns.at(k).bold)).height()));
-        Q_UNUSED(line);
-        heights.append(h);
-        total += h;
-    }
+    // Every line is as high as the tallest font of the row (an empty cell still takes a line);
+    // the heights come first, so the picture is made at its real size.
+    int lineHeight = 0;
+    for (const PrintColumn &c : std::as_const(columns))
+        lineHeight = std::max(lineHeight, int(QFontMetricsF(font(c.fontSize, c.bold)).height()));
+    const QList<int> heights(lines.size(), lineHeight);
+    const int total = lineHeight * int(lines.size());
 
     QImage image(m_width, total + 1, QImage::Format_Grayscale8);
     image.fill(Qt::white);

@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <memory>
-#include <variant>
 
 namespace zelu::printing
 {
