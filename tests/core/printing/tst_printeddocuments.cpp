@@ -3,10 +3,12 @@
 #include "printing/holdbillprint.h"
 #include "printing/kitchentickets.h"
 #include "printing/placeholders.h"
+#include "printing/printqueue.h"
 #include "printing/queuefiles.h"
 #include "printing/slips.h"
 #include "printing/ticketimage.h"
 
+#include "printer/printerstandin.h"
 #include "support/picturecompare.h"
 
 #include "common/appstate.h"
@@ -359,6 +361,38 @@ private Q_SLOTS:
         expectPicture(queued.at(1), QStringLiteral("bill-copy-80mm"));
 
         QVERIFY(!printBillProcess({QStringLiteral("NOPE"), PosScreenModeEnum::posSale, QStringLiteral("th"), true, false, {}}));
+
+        // Through the queue the printer gets the bill first, then the copy.
+        tools::PrinterStandin standin;
+        QVERIFY(standin.start());
+        list[cashierPrinterIndex].ipPort = standin.port();
+        setPrinterList(list);
+        QVERIFY(printBillAndCopy(bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th")));
+        PrintQueue queue;
+        SenderTiming fast;
+        fast.afterConnectMs = fast.betweenBandsMs = fast.afterLastBandMs = fast.afterCutMs = 1;
+        fast.afterPictureMinMs = fast.afterPicturePerThousandRowsMs = 1;
+        queue.setTiming(fast);
+        queue.tick();
+        QTRY_COMPARE(standin.jobs().size(), 2);
+        const auto first = tools::decodeEscPosRaster(standin.jobs().at(0));
+        const auto second = tools::decodeEscPosRaster(standin.jobs().at(1));
+        QVERIFY(first && second);
+        QCOMPARE(first->picture.height(), queued.at(0).height());
+        QCOMPARE(second->picture.height(), queued.at(1).height());
+
+        // A cashier printer built into the terminal gets the bill as printer bytes at once.
+        QByteArray builtin;
+        printTransports().builtin = [&](const QByteArray &data) -> VoidResult {
+            builtin = data;
+            return {};
+        };
+        list[cashierPrinterIndex].printerConnectType = PrinterConnectEnum::sunmi1;
+        setPrinterList(list);
+        QCOMPARE(*reprintBill(bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th")), PrintOutcome::printed);
+        const auto onPaper = tools::decodeEscPosRaster(builtin);
+        QVERIFY(onPaper && onPaper->cut);
+        QCOMPARE(onPaper->picture.height(), queued.at(0).height());
     }
 
     void kitchenTickets()
