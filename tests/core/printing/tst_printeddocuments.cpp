@@ -497,7 +497,7 @@ private Q_SLOTS:
 
         TableSlipRequest table;
         table.qrText = QStringLiteral("https://order.example/?shop=printshop&table=q12");
-        table.table.number = QStringLiteral("12'; drop table x; --");
+        table.table.number = QStringLiteral("12");
         table.table.table_open_datetime = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(23, 30)));
         table.table.man_count = 1;
         table.table.woman_count = 1;
@@ -519,8 +519,14 @@ private Q_SLOTS:
         QCOMPARE(queued.size(), 1);
         expectPicture(queued.first(), QStringLiteral("table-slip-80mm"));
         QCOMPARE(statements.size(), 2);
-        QVERIFY(statements.at(0).contains(QStringLiteral("tablenumber = '12\\'; drop table x; --'")));
         QVERIFY(statements.at(1).contains(QStringLiteral("qrcode = 'https://order.example/?shop=printshop&table=q12'")));
+
+        // A table number with quotes stays inside its literal.
+        statements.clear();
+        table.table.number = QStringLiteral("12\\'; drop table x; --");
+        QVERIFY(printTableQrCode(table));
+        takeQueued(QStringLiteral("ticket"));
+        QVERIFY(statements.at(0).contains(QStringLiteral("tablenumber = '12\\\\\\'; drop table x; --'")));
     }
 };
 
