@@ -1,5 +1,7 @@
 #include "edclink.h"
 
+#include "common/appstate.h"
+
 #include <QDebug>
 
 namespace zelu::edc
@@ -66,8 +68,17 @@ VoidResult connectToDevice(const QString &productName)
     }
     link->close();
     edcDeviceName() = productName;
+    if (const auto &settings = appState().appStorage)
+        (void)settings->setText(kEdcDeviceNameKey, productName);
     qInfo().noquote() << "Connection result: connected" << productName;
     return {};
+}
+
+VoidResult restoreConnectedDevice()
+{
+    const auto &settings = appState().appStorage;
+    const QString name = settings ? settings->text(kEdcDeviceNameKey).value_or(QString()) : QString();
+    return connectToDevice(name);
 }
 
 } // namespace zelu::edc

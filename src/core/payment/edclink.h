@@ -50,7 +50,13 @@ QString &edcDeviceName();
 // keeps the previous list and clears the connected name.
 VoidResult getListOfAvailableDrivers();
 // Checks that the terminal of that name can be opened and makes it the connected terminal; ""
-// does nothing. A failure clears the connected name.
+// does nothing. A failure clears the connected name. The name connected last is remembered in
+// the settings, so the terminal is found again at the next start.
 VoidResult connectToDevice(const QString &productName);
+
+// Settings key of the terminal connected last.
+inline const QString kEdcDeviceNameKey = QStringLiteral("edc_device_name");
+// Connects the terminal connected last, if there was one.
+VoidResult restoreConnectedDevice();
 
 } // namespace zelu::edc

@@ -4,6 +4,7 @@
 #include "paymenttab.h"
 #include "qrtab.h"
 
+#include "payment/edclink.h"
 #include "platform/edcseriallink.h"
 
 #include <QDebug>
@@ -33,6 +34,8 @@ double toBaht(qint64 satang) { return double(satang) / 100.0; }
 void installCardAndQrTabs()
 {
     platform::installEdcSerialLink();
+    if (const auto reconnected = edc::restoreConnectedDevice(); !reconnected)
+        qWarning().noquote() << "card terminal not connected:" << reconnected.error().message;
     paymentTabFactories().card = [](const PaymentTabContext &ctx, QWidget *parent) -> QWidget * {
         return new CardTab(ctx, parent);
     };

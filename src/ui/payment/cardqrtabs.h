@@ -20,8 +20,9 @@ void pushToCustomerDisplays();
 qint64 toSatang(double baht);
 double toBaht(qint64 satang);
 
-// Fills the card and QR factories of the payment screen and makes the serial port the
-// card-terminal link. Called once at start-up.
+// Fills the card and QR factories of the payment screen, makes the serial port the card-terminal
+// link and connects the terminal connected last. Called once at start-up, after the settings
+// store is open.
 void installCardAndQrTabs();
 
 } // namespace zelu::ui

@@ -1,6 +1,9 @@
 #include "payment/edcsale.h"
 
+#include "common/appstate.h"
+
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -86,6 +89,11 @@ private Q_SLOTS:
         linkFactory() = [this] { return std::make_unique<FakeLink>(&m_state); };
         edcDeviceName() = QStringLiteral("ttyACM0");
     }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        appState().appStorage = std::make_shared<KeyValueStore>(m_dir.filePath(QStringLiteral("settings.json")));
+    }
     void cleanup() { linkFactory() = nullptr; }
     void outcomes_data();
     void outcomes();
@@ -95,6 +103,7 @@ private Q_SLOTS:
     void driverListing();
 
 private:
+    QTemporaryDir m_dir;
     FakeState m_state;
 };
 
@@ -215,6 +224,10 @@ void TestEdcSale::driverListing()
     QVERIFY(getListOfAvailableDrivers().ok());
     QCOMPARE(edcDeviceName(), QString());
     QCOMPARE(driversAvailableList(), QStringList());
+
+    // The terminal connected last is connected again at the next start.
+    QVERIFY(restoreConnectedDevice().ok());
+    QCOMPARE(edcDeviceName(), QStringLiteral("ttyACM1"));
 }
 
 QTEST_GUILESS_MAIN(TestEdcSale)
