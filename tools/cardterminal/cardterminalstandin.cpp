@@ -40,11 +40,8 @@ bool CardTerminalStandIn::open()
     char name[256] = {};
     if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
         return false;
-    // Raw bytes both ways: no echo, no line editing, no newline translation.
-    termios tio{};
-    ::tcgetattr(m_slave, &tio);
-    ::cfmakeraw(&tio);
-    ::tcsetattr(m_slave, TCSANOW, &tio);
+    // The device side keeps the system's defaults (echo, line editing, XON/XOFF), as a serial
+    // device does before a program sets it up: the link under test must make it raw itself.
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_slavePath = QString::fromLocal8Bit(name);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
@@ -60,6 +57,7 @@ void CardTerminalStandIn::onReadable()
         if (n <= 0)
             break;
         m_buffer.append(chunk, n);
+        m_raw.append(chunk, n);
     }
     // Whole request frames: STX, BCD length, data, ETX, check byte.
     while (!m_buffer.isEmpty()) {

@@ -46,8 +46,11 @@ public:
     QString invoiceNumber = QStringLiteral("000123");
     int chunkDelayMs = 20; // between the pieces of a split reply
 
-    // Every whole request frame received, in order.
+    // Every whole request frame received, in order, and every byte received.
     const QList<QByteArray> &requests() const { return m_requests; }
+    const QByteArray &rawReceived() const { return m_raw; }
+    // Sends bytes as they are, outside any script.
+    void sendRaw(const QByteArray &bytes) { write(bytes); }
     // The reply the stand-in sends for a response code, as a whole frame.
     QByteArray replyFrame(const QByteArray &transactionCode, const QByteArray &responseCode) const;
 
@@ -64,6 +67,7 @@ private:
     QString m_slavePath;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_buffer;
+    QByteArray m_raw;
     QList<QByteArray> m_requests;
     Script m_script = Script::approve;
 };
