@@ -85,7 +85,8 @@ QrPaymentDialog::QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 s
     connect(m_cancel, &QPushButton::clicked, m_session, &QrPaymentSession::cancel);
     connect(m_save, &QPushButton::clicked, m_session, &QrPaymentSession::accept);
 
-    auto *header = new QVBoxLayout;
+    auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_header = header;
     header->addWidget(title);
     header->addWidget(m_countdown);
     header->addWidget(new QLabel(language(QStringLiteral("time_remaining_to_complete_the_transaction")), this), 0,
@@ -96,7 +97,8 @@ QrPaymentDialog::QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 s
     auto *qrColumn = new QVBoxLayout;
     qrColumn->addWidget(m_qr, 0, Qt::AlignCenter);
     qrColumn->addWidget(m_waiting);
-    auto *top = new QHBoxLayout;
+    auto *top = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_top = top;
     top->addLayout(header);
     top->addLayout(qrColumn);
     auto *buttons = new QHBoxLayout;
@@ -128,7 +130,11 @@ void QrPaymentDialog::refresh()
     m_error->setVisible(!m_session->error().isEmpty());
     // Waiting while the QR is being made; the picture once it is there.
     m_waiting->setVisible(m_session->qrText().isEmpty() && m_session->error().isEmpty());
-    const int side = height() >= width() ? 200 : 400;
+    // Upright: the header in one row above a small QR; wide: the header beside a large QR.
+    const bool upright = height() >= width();
+    m_top->setDirection(upright ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_header->setDirection(upright ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const int side = upright ? 200 : 400;
     m_qr->setFixedSize(side, side);
     if (m_session->ready()) {
         QPixmap picture;

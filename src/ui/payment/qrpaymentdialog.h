@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +41,8 @@ private:
     void refresh();
 
     QrPaymentSession *m_session;
+    QBoxLayout *m_top = nullptr;
+    QBoxLayout *m_header = nullptr;
     QLabel *m_qr;
     QLabel *m_countdown;
     QLabel *m_error;

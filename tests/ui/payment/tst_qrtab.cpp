@@ -1,6 +1,8 @@
 #include "cardqrfixture.h"
 #include "support/screenshot.h"
 
+#include "ui/payment/cardqrtabs.h"
+#include "ui/payment/cardtab.h"
 #include "ui/payment/edcsalepage.h"
 #include "ui/payment/qrpaymentdialog.h"
 #include "ui/payment/qrtab.h"
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void splitInTwo();
     void notPaid_data();
     void notPaid();
+    void qrBoxFollowsTheWindow();
+    void installFillsBothTabs();
     void zeroAmountShowsNoQr();
     void noProvidersNoTab();
     void deletingTheOnlyLineBringsBackTheFullAmount();
@@ -258,6 +262,34 @@ void TestQrTab::notPaid()
     QVERIFY(m_fx.pay.qr.empty());
     QCOMPARE(m_fx.completions, 0);
     QCOMPARE(tab.descriptionField()->text(), QStringLiteral("keep me"));
+}
+
+void TestQrTab::qrBoxFollowsTheWindow()
+{
+    QrPaymentDialog dialog(providers()[0], 4550);
+    dialog.start();
+    QVERIFY(dialog.session()->ready());
+    dialog.resize(900, 520);
+    dialog.show();
+    QTRY_COMPARE(dialog.qrBox()->size(), QSize(400, 400));
+    QTRY_VERIFY(dialog.qrBox()->x() > dialog.countdown()->geometry().right()); // beside the header
+    dialog.resize(480, 800);
+    QTRY_COMPARE(dialog.qrBox()->size(), QSize(200, 200));
+    QTRY_VERIFY(dialog.qrBox()->y() > dialog.countdown()->geometry().bottom()); // below the header
+    testsupport::saveScreenshot(&dialog, QStringLiteral("payment_qr_dialog_upright"));
+    QCOMPARE(dialog.countdown()->text(), QrPaymentSession::countdownText(dialog.session()->secondsLeft()));
+    dialog.reject();
+    QVERIFY(dialog.session()->isFinished());
+}
+
+void TestQrTab::installFillsBothTabs()
+{
+    installCardAndQrTabs();
+    auto ctx = m_fx.context();
+    std::unique_ptr<QWidget> card(paymentTabFactories().card(ctx, nullptr));
+    std::unique_ptr<QWidget> qr(paymentTabFactories().qr(ctx, nullptr));
+    QVERIFY(qobject_cast<CardTab *>(card.get()));
+    QVERIFY(qobject_cast<QrTab *>(qr.get()));
 }
 
 void TestQrTab::zeroAmountShowsNoQr()
