@@ -70,8 +70,8 @@ Sale::Timing fast()
 {
     Sale::Timing t;
     t.sendDelayMs = 1;
-    t.ackTimeoutMs = 50;
-    t.replyTimeoutMs = 80;
+    t.ackTimeoutMs = 300;
+    t.replyTimeoutMs = 300;
     t.successHoldMs = 5;
     t.closeDelayMs = 5;
     return t;

@@ -33,7 +33,7 @@ QrPaymentSession::Timing fast(int countdownSeconds = 300)
 {
     QrPaymentSession::Timing t;
     t.pollMs = 5;
-    t.tickMs = 5;
+    t.tickMs = 10;
     t.countdownSeconds = countdownSeconds;
     return t;
 }

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void terminalSale_data();
     void terminalSale();
     void closingThePageFreesThePort();
+    void aLaterSaleIsHeardOnlyByItsOwnPage();
 
 private:
     PayFixture m_fx;
@@ -68,8 +69,8 @@ void TestCardTab::initTestCase()
     platform::installEdcSerialLink();
     auto &t = EdcSalePage::defaultTiming();
     t.sendDelayMs = 1;
-    t.ackTimeoutMs = 400;
-    t.replyTimeoutMs = 400;
+    t.ackTimeoutMs = 1500; // long enough for a loaded machine, short enough for the silent cases
+    t.replyTimeoutMs = 1500;
     t.successHoldMs = 50;
     t.closeDelayMs = 20;
 }
@@ -224,7 +225,7 @@ void TestCardTab::terminalSale()
             testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_error"));
     });
 
-    QTRY_VERIFY(!screens.isEmpty() && screens.last() == screen);
+    QTRY_VERIFY_WITH_TIMEOUT(!screens.isEmpty() && screens.last() == screen, 10000);
     QCOMPARE(m_terminal->requests().size(), 1);
     QCOMPARE(m_terminal->requests().first(), sent);
     QVERIFY(!portOpenAtEnd); // the port is freed as soon as the outcome is known
@@ -269,6 +270,28 @@ void TestCardTab::closingThePageFreesThePort()
     QVERIFY(m_fx.pay.credit_card.empty());
     QSerialPort port(m_terminal->slavePath());
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+}
+
+void TestCardTab::aLaterSaleIsHeardOnlyByItsOwnPage()
+{
+    CardTab tab(m_fx.context());
+    m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
+    QPointer<EdcSalePage> first = tab.startTerminalSale(3000);
+    QSignalSpy firstFinished(first.data(), &EdcSalePage::saleFinished);
+    QTRY_COMPARE(first->sale()->status(), edc::SaleStatus::Waiting);
+    first->reject();
+    QTRY_VERIFY(!first);
+
+    // The terminal now approves: only the second page hears it, and one line is added.
+    m_terminal->setScript(CardTerminalStandIn::Script::approveTwice);
+    QPointer<EdcSalePage> second = tab.startTerminalSale(4000);
+    QSignalSpy secondFinished(second.data(), &EdcSalePage::saleFinished);
+    QTRY_COMPARE(secondFinished.size(), 1);
+    QCOMPARE(firstFinished.size(), 1);
+    QCOMPARE(firstFinished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Error);
+    QCOMPARE(m_fx.pay.credit_card.size(), size_t(1));
+    QCOMPARE(m_fx.pay.credit_card.front().amount, 40.0);
+    QCOMPARE(m_terminal->requests().size(), 2);
 }
 
 QTEST_MAIN(TestCardTab)

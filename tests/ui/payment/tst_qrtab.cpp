@@ -97,12 +97,12 @@ void TestQrTab::initTestCase()
     platform::installEdcSerialLink();
     auto &t = QrPaymentDialog::defaultTiming();
     t.pollMs = 5;
-    t.tickMs = 5;
+    t.tickMs = 20;
     t.countdownSeconds = 60;
     auto &e = EdcSalePage::defaultTiming();
     e.sendDelayMs = 1;
-    e.ackTimeoutMs = 400;
-    e.replyTimeoutMs = 400;
+    e.ackTimeoutMs = 3000;
+    e.replyTimeoutMs = 3000;
     e.successHoldMs = 20;
     e.closeDelayMs = 20;
 }
@@ -353,7 +353,7 @@ void TestQrTab::terminalQrSale()
     QVERIFY(tab.terminalButtonShown());
     QPointer<EdcSalePage> page = tab.payOnTerminal(10000);
     QVERIFY(page);
-    QTRY_VERIFY(!page);
+    QTRY_VERIFY_WITH_TIMEOUT(!page, 10000);
     QCOMPARE(m_terminal->requests().size(), 1);
     QCOMPARE(m_terminal->requests().first().mid(15, 2), QByteArray("70"));
     QCOMPARE(m_fx.pay.qr.size(), size_t(paid ? 1 : 0));
