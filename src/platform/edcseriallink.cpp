@@ -15,8 +15,8 @@ EdcSerialLink::EdcSerialLink(QObject *parent) : edc::Link(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::NoError || !m_port.isOpen())
             return;
-        if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError
-            || error == QSerialPort::WriteError) {
+        if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+            error == QSerialPort::WriteError) {
             const QString message = m_port.errorString();
             m_port.close();
             Q_EMIT failed(message);
@@ -24,7 +24,10 @@ EdcSerialLink::EdcSerialLink(QObject *parent) : edc::Link(parent)
     });
 }
 
-EdcSerialLink::~EdcSerialLink() { close(); }
+EdcSerialLink::~EdcSerialLink()
+{
+    close();
+}
 
 Result<QStringList> EdcSerialLink::listDrivers()
 {

@@ -82,7 +82,8 @@ void CardTerminalStandIn::onReadable()
     }
 }
 
-QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode, const QByteArray &responseCode) const
+QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode,
+                                           const QByteArray &responseCode) const
 {
     QByteArray data = QByteArray("60") + "0000" + "0000" + "1" + "0" + transactionCode + responseCode + "0";
     data += edc::FS;

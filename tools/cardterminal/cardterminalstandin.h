@@ -18,16 +18,16 @@ class CardTerminalStandIn : public QObject
     Q_OBJECT
 public:
     enum class Script {
-        approve,     // ACK, then an approved reply ("00")
-        approveTwice,// ACK, the approved reply, and the same reply once more
-        decline,     // ACK, then a reply with "ND"
-        nak,         // a single NAK
-        silent,      // nothing at all
-        ackOnly,     // ACK and then nothing
-        split,       // ACK, then the approved reply in three pieces
-        wrongLength, // ACK, then a reply whose length is two short
-        wrongCheck,  // ACK, then a reply whose check byte is wrong
-        otherCode,   // ACK, then a reply with "51"
+        approve,      // ACK, then an approved reply ("00")
+        approveTwice, // ACK, the approved reply, and the same reply once more
+        decline,      // ACK, then a reply with "ND"
+        nak,          // a single NAK
+        silent,       // nothing at all
+        ackOnly,      // ACK and then nothing
+        split,        // ACK, then the approved reply in three pieces
+        wrongLength,  // ACK, then a reply whose length is two short
+        wrongCheck,   // ACK, then a reply whose check byte is wrong
+        otherCode,    // ACK, then a reply with "51"
     };
 
     explicit CardTerminalStandIn(QObject *parent = nullptr);

@@ -28,11 +28,15 @@ QByteArray formField(const QByteArray &body, const QByteArray &name)
     return body.mid(start, end < 0 ? -1 : end - start);
 }
 
-QByteArray dumpJson(const Json &j) { return json::dump(j); }
+QByteArray dumpJson(const Json &j)
+{
+    return json::dump(j);
+}
 
 } // namespace
 
-QrGatewaysStandIn::QrGatewaysStandIn(QObject *parent) : QObject(parent), m_server(std::make_unique<QHttpServer>())
+QrGatewaysStandIn::QrGatewaysStandIn(QObject *parent)
+    : QObject(parent), m_server(std::make_unique<QHttpServer>())
 {
     m_server->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         handle(request, std::move(responder));
@@ -47,7 +51,10 @@ bool QrGatewaysStandIn::listen(const QHostAddress &address, quint16 port)
     return m_port != 0;
 }
 
-QString QrGatewaysStandIn::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString QrGatewaysStandIn::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 QList<QrGatewaysStandIn::Request> QrGatewaysStandIn::requestsTo(const QString &path) const
 {
@@ -110,7 +117,8 @@ QrGatewaysStandIn::Answer QrGatewaysStandIn::thaiQr(const Request &request)
 
 QrGatewaysStandIn::Answer QrGatewaysStandIn::thaiQrInquiry(const Request &request)
 {
-    if (!expectedAuthorization.isEmpty() && request.headers.value("authorization") != expectedAuthorization.toUtf8())
+    if (!expectedAuthorization.isEmpty() &&
+        request.headers.value("authorization") != expectedAuthorization.toUtf8())
         return {401, "application/json", R"({"resultCode":"90","resultMessage":"Unauthorized"})"};
     const auto body = json::parse(request.body);
     if (!body || !body->is_object() || !json::has(*body, "referenceNo"))
@@ -123,13 +131,15 @@ QrGatewaysStandIn::Answer QrGatewaysStandIn::thaiQrInquiry(const Request &reques
     Json reply = Json::object();
     reply["resultCode"] = "00";
     reply["resultMessage"] = "Success";
-    const bool paid = outcome != Outcome::neverPaid && (outcome != Outcome::paidAfter || m_checks >= paidAfterChecks);
+    const bool paid =
+        outcome != Outcome::neverPaid && (outcome != Outcome::paidAfter || m_checks >= paidAfterChecks);
     if (!paid) {
         reply["txn"] = nullptr;
         return {200, "application/json", dumpJson(reply)};
     }
     Json txn = Json::object();
-    txn["referenceNo"] = json::str(outcome == Outcome::otherReference ? QStringLiteral("zzzzz1700000000") : reference);
+    txn["referenceNo"] =
+        json::str(outcome == Outcome::otherReference ? QStringLiteral("zzzzz1700000000") : reference);
     txn["gbpReferenceNo"] = "gbp0001";
     QString amount = m_amountOf.value(reference, QStringLiteral("0"));
     if (outcome == Outcome::otherAmount)
@@ -159,7 +169,8 @@ QrGatewaysStandIn::Answer QrGatewaysStandIn::walletQr(const Request &request)
     reply["res_code"] = "00";
     reply["res_desc"] = "Success";
     reply["transactionId"] = json::str(id);
-    reply["qrCode"] = json::str(QStringLiteral("WALLET|") + id + QLatin1Char('|') + json::optText(*body, "amount"));
+    reply["qrCode"] =
+        json::str(QStringLiteral("WALLET|") + id + QLatin1Char('|') + json::optText(*body, "amount"));
     return {200, "application/json", dumpJson(reply)};
 }
 
@@ -172,11 +183,13 @@ QrGatewaysStandIn::Answer QrGatewaysStandIn::walletCheck(const Request &request)
     ++m_checks;
     if (outcome == Outcome::error)
         return {500, "application/json", R"({"res_code":"99","res_desc":"System error"})"};
-    const bool paid = outcome != Outcome::neverPaid && (outcome != Outcome::paidAfter || m_checks >= paidAfterChecks);
+    const bool paid =
+        outcome != Outcome::neverPaid && (outcome != Outcome::paidAfter || m_checks >= paidAfterChecks);
     Json reply = Json::object();
     reply["res_code"] = paid ? "00" : "01";
     reply["res_desc"] = paid ? "Paid" : "Waiting";
-    reply["transactionId"] = json::str(outcome == Outcome::otherReference && paid ? QStringLiteral("TXN999999") : id);
+    reply["transactionId"] =
+        json::str(outcome == Outcome::otherReference && paid ? QStringLiteral("TXN999999") : id);
     reply["paymentId"] = paid ? "PAY0001" : "";
     reply["amount"] = json::str(outcome == Outcome::otherAmount ? QStringLiteral("1") : m_amountOf.value(id));
     return {200, "application/json", dumpJson(reply)};

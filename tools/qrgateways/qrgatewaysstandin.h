@@ -45,8 +45,8 @@ public:
 
     Outcome outcome = Outcome::paidAfter;
     int paidAfterChecks = 2;
-    bool qrRefused = false;     // QR requests answer 500 (Thai QR) or res_code "99" (wallets)
-    int delayMs = 0;            // every answer waits this long
+    bool qrRefused = false;        // QR requests answer 500 (Thai QR) or res_code "99" (wallets)
+    int delayMs = 0;               // every answer waits this long
     QString expectedAuthorization; // when set, the Thai QR inquiry must carry exactly this
 
     const QList<Request> &requests() const { return m_requests; }

@@ -19,7 +19,10 @@ QByteArray field(const QByteArray &type, const QByteArray &value)
     return type + bcdLength(int(value.size())) + value + FS;
 }
 
-Error broken(const QString &why) { return makeError(QStringLiteral("edc.frame"), why); }
+Error broken(const QString &why)
+{
+    return makeError(QStringLiteral("edc.frame"), why);
+}
 
 std::optional<QString> strictUtf8(const QByteArray &bytes)
 {
@@ -138,7 +141,8 @@ Result<Reply> parseReply(const QByteArray &frame)
         if (size < 0)
             return broken(QStringLiteral("the length of field %1 is not BCD").arg(QString::fromLatin1(type)));
         if (p + 4 + size > area.size())
-            return broken(QStringLiteral("field %1 runs past the end of the reply").arg(QString::fromLatin1(type)));
+            return broken(
+                QStringLiteral("field %1 runs past the end of the reply").arg(QString::fromLatin1(type)));
         const auto value = strictUtf8(area.mid(p + 4, size));
         if (!value)
             return broken(QStringLiteral("field %1 is not UTF-8").arg(QString::fromLatin1(type)));
@@ -171,11 +175,12 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
         if (first != STX) {
             // Drop everything up to the next byte that can start a unit.
             qsizetype next = 1;
-            while (next < m_buffer.size() && m_buffer.at(next) != STX && m_buffer.at(next) != ACK
-                   && m_buffer.at(next) != NAK)
+            while (next < m_buffer.size() && m_buffer.at(next) != STX && m_buffer.at(next) != ACK &&
+                   m_buffer.at(next) != NAK)
                 ++next;
             m_buffer.remove(0, next);
-            events.push_back({Event::Kind::broken, {}, QStringLiteral("unexpected bytes from the card terminal")});
+            events.push_back(
+                {Event::Kind::broken, {}, QStringLiteral("unexpected bytes from the card terminal")});
             continue;
         }
         if (m_buffer.size() < 3)

@@ -47,11 +47,11 @@ struct Reply {
     QString transactionCode;
     QString responseCode; // "00" approved, "ND" declined or cancelled on the terminal
     // Stored values, empty when the frame does not carry the field.
-    QString approvalCode;      // field "01", kept whole
-    QString cardLastFour;      // field "30", only its last four characters are ever kept
-    QString invoiceNumber;     // field "65"
-    QString cardType;          // field "D2", trimmed
-    QString cardHolderName;    // field "D5", trimmed
+    QString approvalCode;   // field "01", kept whole
+    QString cardLastFour;   // field "30", only its last four characters are ever kept
+    QString invoiceNumber;  // field "65"
+    QString cardType;       // field "D2", trimmed
+    QString cardHolderName; // field "D5", trimmed
 
     bool isApproved() const { return responseCode == QLatin1String("00"); }
     bool isDeclined() const { return responseCode == QLatin1String("ND"); }

@@ -36,7 +36,8 @@ VoidResult getListOfAvailableDrivers()
     auto link = makeLink();
     if (!link) {
         edcDeviceName().clear();
-        return makeError(QStringLiteral("edc.unavailable"), QStringLiteral("no card-terminal link in this build"));
+        return makeError(QStringLiteral("edc.unavailable"),
+                         QStringLiteral("no card-terminal link in this build"));
     }
     auto drivers = link->listDrivers();
     edcDeviceName().clear();
@@ -58,7 +59,8 @@ VoidResult connectToDevice(const QString &productName)
     auto link = makeLink();
     if (!link) {
         edcDeviceName().clear();
-        return makeError(QStringLiteral("edc.unavailable"), QStringLiteral("no card-terminal link in this build"));
+        return makeError(QStringLiteral("edc.unavailable"),
+                         QStringLiteral("no card-terminal link in this build"));
     }
     const auto opened = link->open(productName);
     if (!opened) {

@@ -10,12 +10,18 @@ namespace zelu::edc
 QString statusText(SaleStatus status)
 {
     switch (status) {
-    case SaleStatus::Noting: return QStringLiteral("EDCStatus.Noting");
-    case SaleStatus::Waiting: return QStringLiteral("EDCStatus.Waiting");
-    case SaleStatus::Success: return QStringLiteral("EDCStatus.Success");
-    case SaleStatus::Error: return QStringLiteral("EDCStatus.Error");
-    case SaleStatus::Cancel: return QStringLiteral("EDCStatus.Cancel");
-    case SaleStatus::DuplicateSend: return QStringLiteral("EDCStatus.DuplicateSend");
+    case SaleStatus::Noting:
+        return QStringLiteral("EDCStatus.Noting");
+    case SaleStatus::Waiting:
+        return QStringLiteral("EDCStatus.Waiting");
+    case SaleStatus::Success:
+        return QStringLiteral("EDCStatus.Success");
+    case SaleStatus::Error:
+        return QStringLiteral("EDCStatus.Error");
+    case SaleStatus::Cancel:
+        return QStringLiteral("EDCStatus.Cancel");
+    case SaleStatus::DuplicateSend:
+        return QStringLiteral("EDCStatus.DuplicateSend");
     }
     return {};
 }
@@ -33,7 +39,10 @@ Sale::Sale(SaleKind kind, qint64 satang, const Timing &timing, QObject *parent)
             [this] { fail(QStringLiteral("The card terminal did not answer in time")); });
 }
 
-Sale::~Sale() { closeLink(); }
+Sale::~Sale()
+{
+    closeLink();
+}
 
 QString Sale::makeRef1()
 {
@@ -71,8 +80,9 @@ void Sale::start()
         return;
     }
     connect(m_link.get(), &Link::received, this, &Sale::onBytes);
-    connect(m_link.get(), &Link::failed, this,
-            [this](const QString &message) { fail(QStringLiteral("The card terminal link failed: ") + message); });
+    connect(m_link.get(), &Link::failed, this, [this](const QString &message) {
+        fail(QStringLiteral("The card terminal link failed: ") + message);
+    });
     m_ref1 = makeRef1();
     m_ref2 = makeRef2();
     m_sendTimer.start(m_timing.sendDelayMs);
@@ -123,8 +133,8 @@ void Sale::onBytes(const QByteArray &bytes)
 
 bool Sale::ended() const
 {
-    return m_status == SaleStatus::Success || m_status == SaleStatus::Cancel
-           || m_status == SaleStatus::DuplicateSend || m_status == SaleStatus::Error;
+    return m_status == SaleStatus::Success || m_status == SaleStatus::Cancel ||
+           m_status == SaleStatus::DuplicateSend || m_status == SaleStatus::Error;
 }
 
 void Sale::fail(const QString &message)

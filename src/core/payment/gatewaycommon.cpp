@@ -56,8 +56,8 @@ Result<QUrl> gatewayBase(const QString &settingValue, const QString &gatewayName
         return makeError(QStringLiteral("gateway.config"),
                          QStringLiteral("the address of %1 is not set").arg(gatewayName));
     const QString host = url.host();
-    const bool local = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
-                       || host == QLatin1String("::1");
+    const bool local = host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+                       host == QLatin1String("::1");
     if (url.scheme() != QLatin1String("https") && !(url.scheme() == QLatin1String("http") && local))
         return makeError(QStringLiteral("gateway.config"),
                          QStringLiteral("the address of %1 must be https").arg(gatewayName));

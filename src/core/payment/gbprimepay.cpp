@@ -12,7 +12,8 @@ namespace
 
 QByteArray formPart(const QByteArray &boundary, const QByteArray &name, const QByteArray &value)
 {
-    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
+           "\r\n";
 }
 
 } // namespace
@@ -147,7 +148,8 @@ void GBPrimePay::generateImageThaiQRPayment(const QString &referenceNo, qint64 s
     QUrl url = *base;
     url.setPath(url.path() + qrPath);
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("multipart/form-data; boundary=" + boundary));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArray("multipart/form-data; boundary=" + boundary));
     cloud::HttpCall::send(
         cloud::HttpCall::Verb::Post, request, body, context,
         [referenceNo, done](const cloud::HttpReply &reply) {

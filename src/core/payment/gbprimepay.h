@@ -84,7 +84,8 @@ public:
 
     // A 200 reply is the picture (resultCode "00"); another status the reply "99", "Failed to
     // load data"; no reply at all an error. `done` is not called once `context` is gone.
-    void generateImageThaiQRPayment(const QString &referenceNo, qint64 satang, QObject *context, QrDone done) const;
+    void generateImageThaiQRPayment(const QString &referenceNo, qint64 satang, QObject *context,
+                                    QrDone done) const;
     // Fails on a network error, an error status or a reply that is not the inquiry record.
     void inquiryQRPayment(const QString &referenceNo, QObject *context, InquiryDone done) const;
 

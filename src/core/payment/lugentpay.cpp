@@ -152,7 +152,8 @@ QString LugentPay::createReferenceWithUnixTimeNow()
     return createReferenceWithUnixTime(QDateTime::currentMSecsSinceEpoch());
 }
 
-QRPaymentRequest LugentPay::createQRPaymentRequest(const QString &reference, qint64 satang, Wallet wallet) const
+QRPaymentRequest LugentPay::createQRPaymentRequest(const QString &reference, qint64 satang,
+                                                   Wallet wallet) const
 {
     QRPaymentRequest r;
     r.billerCode = billerCode;
@@ -175,11 +176,11 @@ QRPaymentRequest LugentPay::createQRPaymentRequest(const QString &reference, qin
 void LugentPay::createTransaction(Wallet wallet, const QString &reference, qint64 satang, QObject *context,
                                   QrDone done) const
 {
-    const QString path = wallet == Wallet::aliPay     ? aliPayPath
+    const QString path = wallet == Wallet::aliPay      ? aliPayPath
                          : wallet == Wallet::trueMoney ? trueMoneyPath
                                                        : linePayPath;
-    postJson<QRPaymentResponse>(baseUrl, path, createQRPaymentRequest(reference, satang, wallet).toJson(), context,
-                                std::move(done));
+    postJson<QRPaymentResponse>(baseUrl, path, createQRPaymentRequest(reference, satang, wallet).toJson(),
+                                context, std::move(done));
 }
 
 void LugentPay::inquiryPayment(const QString &transactionId, QObject *context, InquiryDone done) const

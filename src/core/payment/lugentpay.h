@@ -102,7 +102,8 @@ public:
     using InquiryDone = std::function<void(Result<InquiryPaymentResponse>)>;
 
     // Each fails on a network error, an error status or a reply that is not its record.
-    void createTransaction(Wallet wallet, const QString &reference, qint64 satang, QObject *context, QrDone done) const;
+    void createTransaction(Wallet wallet, const QString &reference, qint64 satang, QObject *context,
+                           QrDone done) const;
     void inquiryPayment(const QString &transactionId, QObject *context, InquiryDone done) const;
 };
 

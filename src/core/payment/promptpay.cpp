@@ -21,7 +21,10 @@ bool allDigits(const QString &text)
     return !text.isEmpty();
 }
 
-Error badTarget(const QString &why) { return makeError(QStringLiteral("promptpay.target"), why); }
+Error badTarget(const QString &why)
+{
+    return makeError(QStringLiteral("promptpay.target"), why);
+}
 
 } // namespace
 
@@ -42,7 +45,8 @@ Result<Target> parseTarget(const QString &text)
         return Target{TargetKind::taxId, digits};
     if (digits.size() == 15)
         return Target{TargetKind::eWallet, digits};
-    return badTarget(QStringLiteral("a PromptPay account is a mobile number, a 13-digit tax id or a 15-digit e-wallet id"));
+    return badTarget(QStringLiteral(
+        "a PromptPay account is a mobile number, a 13-digit tax id or a 15-digit e-wallet id"));
 }
 
 quint16 crc16(const QByteArray &bytes)
@@ -59,15 +63,17 @@ quint16 crc16(const QByteArray &bytes)
 Result<QString> payload(const QString &targetText, qint64 satang)
 {
     if (satang <= 0)
-        return makeError(QStringLiteral("promptpay.amount"), QStringLiteral("a QR is made only for an amount above zero"));
+        return makeError(QStringLiteral("promptpay.amount"),
+                         QStringLiteral("a QR is made only for an amount above zero"));
     const auto target = parseTarget(targetText);
     if (!target)
         return target.error();
 
-    const QString subTag = target->kind == TargetKind::mobile ? QStringLiteral("01")
+    const QString subTag = target->kind == TargetKind::mobile  ? QStringLiteral("01")
                            : target->kind == TargetKind::taxId ? QStringLiteral("02")
                                                                : QStringLiteral("03");
-    const QString amount = QStringLiteral("%1.%2").arg(satang / 100).arg(satang % 100, 2, 10, QLatin1Char('0'));
+    const QString amount =
+        QStringLiteral("%1.%2").arg(satang / 100).arg(satang % 100, 2, 10, QLatin1Char('0'));
 
     QString text = tlv(QStringLiteral("00"), QStringLiteral("01"));
     text += tlv(QStringLiteral("01"), QStringLiteral("12")); // one payment, with its amount

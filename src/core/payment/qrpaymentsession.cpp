@@ -31,7 +31,9 @@ QrPaymentSession::QrPaymentSession(ProfileQrPaymentModel provider, qint64 satang
 QString QrPaymentSession::countdownText(int seconds)
 {
     seconds = qMax(0, seconds);
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void QrPaymentSession::start()
@@ -73,7 +75,8 @@ void QrPaymentSession::createQrCode()
                     return;
                 }
                 if (reply->resultCode != QLatin1String("00") || reply->image.isEmpty()) {
-                    setError(QStringLiteral("The Thai QR gateway did not give a QR: ") + reply->resultMessage);
+                    setError(QStringLiteral("The Thai QR gateway did not give a QR: ") +
+                             reply->resultMessage);
                     return;
                 }
                 m_reference = reply->referenceNo;
@@ -155,19 +158,21 @@ void QrPaymentSession::check()
         const QString token = m_provider.token.isEmpty() ? settingText(kGbTokenKey) : m_provider.token;
         if (secret.isEmpty()) {
             m_pollTimer.stop();
-            setError(QStringLiteral("No secret key is set for the Thai QR gateway; confirm the payment by hand"));
+            setError(
+                QStringLiteral("No secret key is set for the Thai QR gateway; confirm the payment by hand"));
             return;
         }
         m_checkInFlight = true;
         ++m_checksSent;
         GBPrimePay(settingText(kGbBaseUrlKey), token, secret)
-            .inquiryQRPayment(reference, this, [this, reference, conclude](Result<GBInquiryPaymentResponse> reply) {
-                if (!reply) {
-                    conclude(reply.error());
-                    return;
-                }
-                conclude(reply->isPaidFor(reference, m_satang));
-            });
+            .inquiryQRPayment(reference, this,
+                              [this, reference, conclude](Result<GBInquiryPaymentResponse> reply) {
+                                  if (!reply) {
+                                      conclude(reply.error());
+                                      return;
+                                  }
+                                  conclude(reply->isPaidFor(reference, m_satang));
+                              });
         return;
     }
     m_checkInFlight = true;
@@ -199,8 +204,14 @@ void QrPaymentSession::setError(const QString &message)
     Q_EMIT changed();
 }
 
-void QrPaymentSession::accept() { finish(true); }
-void QrPaymentSession::cancel() { finish(false); }
+void QrPaymentSession::accept()
+{
+    finish(true);
+}
+void QrPaymentSession::cancel()
+{
+    finish(false);
+}
 
 void QrPaymentSession::finish(bool paid)
 {

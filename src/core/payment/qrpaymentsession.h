@@ -27,7 +27,8 @@ public:
     };
 
     QrPaymentSession(ProfileQrPaymentModel provider, qint64 satang, QObject *parent = nullptr);
-    QrPaymentSession(ProfileQrPaymentModel provider, qint64 satang, const Timing &timing, QObject *parent = nullptr);
+    QrPaymentSession(ProfileQrPaymentModel provider, qint64 satang, const Timing &timing,
+                     QObject *parent = nullptr);
 
     void start();
     void accept(); // the cashier confirms the payment by hand

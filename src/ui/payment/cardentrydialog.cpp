@@ -24,9 +24,11 @@ CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString 
     m_field->setFont(big);
     if (kind == Kind::amount) {
         m_field->setAlignment(Qt::AlignRight);
-        m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}(\\.\\d{0,2})?")), m_field));
+        m_field->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("\\d{0,9}(\\.\\d{0,2})?")), m_field));
     } else {
-        m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,32}")), m_field));
+        m_field->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,32}")), m_field));
     }
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(language(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);
@@ -42,7 +44,10 @@ CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString 
     resize(320, 200);
 }
 
-QString CardEntryDialog::text() const { return m_field->text().trimmed(); }
+QString CardEntryDialog::text() const
+{
+    return m_field->text().trimmed();
+}
 
 void askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed)
 {

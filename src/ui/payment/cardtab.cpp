@@ -78,7 +78,10 @@ QString CardTab::maskedCardNumber(const QString &lastFour)
     return QStringLiteral("XXXXXXXX") + edc::cardLastFour(lastFour);
 }
 
-bool CardTab::terminalButtonShown() const { return m_terminalButton != nullptr; }
+bool CardTab::terminalButtonShown() const
+{
+    return m_terminalButton != nullptr;
+}
 
 void CardTab::changed()
 {
@@ -123,7 +126,8 @@ QWidget *CardTab::buildForm()
         accounts->addWidget(b);
     }
     if (!edc::edcDeviceName().isEmpty()) {
-        m_terminalButton = new QPushButton(QStringLiteral("▭ ") + language(QStringLiteral("pay_by_creditcard")) + QLatin1Char(' '), form);
+        m_terminalButton = new QPushButton(
+            QStringLiteral("▭ ") + language(QStringLiteral("pay_by_creditcard")) + QLatin1Char(' '), form);
         m_terminalButton->setObjectName(QStringLiteral("terminalButton"));
         m_terminalButton->setMinimumSize(100, 50);
         connect(m_terminalButton, &QPushButton::clicked, this, &CardTab::payOnTerminal);
@@ -133,7 +137,8 @@ QWidget *CardTab::buildForm()
     grid->addLayout(accounts, 0, 0, 1, 2);
 
     const bool haveBank = !m_bankCode.isEmpty();
-    auto *bank = fieldButton(m_bankName.isEmpty() ? language(QStringLiteral("bank")) : m_bankName, QStringLiteral("bank"), form);
+    auto *bank = fieldButton(m_bankName.isEmpty() ? language(QStringLiteral("bank")) : m_bankName,
+                             QStringLiteral("bank"), form);
     bank->setObjectName(QStringLiteral("bankButton"));
     connect(bank, &QPushButton::clicked, this, &CardTab::pickBank);
     grid->addWidget(bank, 1, 0);
@@ -150,7 +155,8 @@ QWidget *CardTab::buildForm()
     approval->setObjectName(QStringLiteral("approvalButton"));
     approval->setEnabled(haveBank);
     connect(approval, &QPushButton::clicked, this, [this] {
-        openEntry(QStringLiteral("authorization_code"), false, [this](const QString &t) { setApprovalCode(t); });
+        openEntry(QStringLiteral("authorization_code"), false,
+                  [this](const QString &t) { setApprovalCode(t); });
     });
     grid->addWidget(approval, 2, 0);
 
@@ -176,7 +182,8 @@ QWidget *CardTab::buildLine(int index)
     const PayCreditCardModel &line = m_ctx.pay->credit_card[size_t(index)];
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("cardLine%1").arg(index));
-    card->setStyleSheet(QStringLiteral("#cardLine%1 { border: 1px solid #bbb; border-radius: 8px; }").arg(index));
+    card->setStyleSheet(
+        QStringLiteral("#cardLine%1 { border: 1px solid #bbb; border-radius: 8px; }").arg(index));
     auto *row = new QHBoxLayout(card);
     auto *scheme = new QLabel(line.bank_code.isEmpty() ? QStringLiteral("CARD") : line.bank_code, card);
     scheme->setMinimumSize(60, 60);
@@ -190,15 +197,18 @@ QWidget *CardTab::buildLine(int index)
     number->setFont(mono);
     row->addWidget(number);
     auto detail = [card](const QString &caption, const QString &value) {
-        auto *l = new QLabel(QStringLiteral("<small style='color:grey'>%1</small><br><b style='color:green;font-size:16pt'>%2</b>")
-                                 .arg(caption.toHtmlEscaped(), value.toHtmlEscaped()),
-                             card);
+        auto *l = new QLabel(
+            QStringLiteral(
+                "<small style='color:grey'>%1</small><br><b style='color:green;font-size:16pt'>%2</b>")
+                .arg(caption.toHtmlEscaped(), value.toHtmlEscaped()),
+            card);
         return l;
     };
     row->addWidget(detail(language(QStringLiteral("authorization_code")), line.approved_code));
     row->addWidget(detail(language(QStringLiteral("amount")), moneyFormat().format(line.amount)));
     row->addStretch();
-    auto *remove = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), language(QStringLiteral("delete")), card);
+    auto *remove = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon),
+                                   language(QStringLiteral("delete")), card);
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setIconSize(QSize(30, 30));
     remove->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
@@ -280,7 +290,8 @@ void CardTab::openEntry(const QString &titleKey, bool amount, std::function<void
     if (m_bankCode.isEmpty())
         return;
     auto *dialog = new CardEntryDialog(language(titleKey),
-                                       amount ? CardEntryDialog::Kind::amount : CardEntryDialog::Kind::digits, QString(), this);
+                                       amount ? CardEntryDialog::Kind::amount : CardEntryDialog::Kind::digits,
+                                       QString(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [dialog, apply = std::move(apply)] { apply(dialog->text()); });
     connect(dialog, &QDialog::finished, this, [this] {
@@ -351,8 +362,8 @@ EdcSalePage *CardTab::startTerminalSale(qint64 satang)
     page->setOnApproved([self, satang](const edc::Reply &reply) {
         if (!self)
             return;
-        self->m_ctx.pay->credit_card.push_back(
-            {reply.cardType, reply.cardType, reply.cardHolderName, reply.cardLastFour, reply.approvalCode, toBaht(satang)});
+        self->m_ctx.pay->credit_card.push_back({reply.cardType, reply.cardType, reply.cardHolderName,
+                                                reply.cardLastFour, reply.approvalCode, toBaht(satang)});
         if (self->m_ctx.changed)
             self->m_ctx.changed();
     });

@@ -63,7 +63,8 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     wl->addStretch();
     auto *terminal = title(QStringLiteral("▭ EDC"), waiting);
     terminal->setMinimumSize(350, 120);
-    terminal->setStyleSheet(QStringLiteral("border: 3px solid #1565c0; border-radius: 16px; color: #1565c0;"));
+    terminal->setStyleSheet(
+        QStringLiteral("border: 3px solid #1565c0; border-radius: 16px; color: #1565c0;"));
     wl->addWidget(terminal, 0, Qt::AlignCenter);
     wl->addWidget(title(QStringLiteral("กรุณาทำรายที่เครื่องรูดบัตร"), waiting));
     m_waitingText = body(waiting);
@@ -118,18 +119,22 @@ void EdcSalePage::start()
     const QString amount = moneyFormatAndDot().format(double(m_sale->satang()) / 100.0);
     m_sale->start();
     // The references exist once the sale has started.
-    m_waitingText->setText(QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") + m_sale->ref2()
-                           + QStringLiteral("\nจำนวนเงิน : ") + amount);
+    m_waitingText->setText(QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") +
+                           m_sale->ref2() + QStringLiteral("\nจำนวนเงิน : ") + amount);
     showStatus(m_sale->status());
 }
 
 QString EdcSalePage::screenName() const
 {
     switch (m_screens->currentIndex()) {
-    case 1: return QStringLiteral("waiting");
-    case 2: return QStringLiteral("success");
-    case 3: return QStringLiteral("error");
-    default: return QStringLiteral("empty");
+    case 1:
+        return QStringLiteral("waiting");
+    case 2:
+        return QStringLiteral("success");
+    case 3:
+        return QStringLiteral("error");
+    default:
+        return QStringLiteral("empty");
     }
 }
 
@@ -142,11 +147,12 @@ void EdcSalePage::showStatus(edc::SaleStatus status)
     case edc::SaleStatus::Success: {
         const edc::Reply &r = m_sale->reply();
         m_successText->setText(
-            QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") + m_sale->ref2()
-            + QStringLiteral("\nCard Number : ") + (r.cardLastFour.isEmpty() ? QString() : QStringLiteral("XXXXXXXX") + r.cardLastFour)
-            + QStringLiteral("\nCard Type : ") + r.cardType + QStringLiteral("\nCard HolderName : ") + r.cardHolderName
-            + QStringLiteral("\nTerminalInvoiceNumber : ") + r.invoiceNumber + QStringLiteral("\nจำนวนเงิน : ")
-            + moneyFormatAndDot().format(double(m_sale->satang()) / 100.0));
+            QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") + m_sale->ref2() +
+            QStringLiteral("\nCard Number : ") +
+            (r.cardLastFour.isEmpty() ? QString() : QStringLiteral("XXXXXXXX") + r.cardLastFour) +
+            QStringLiteral("\nCard Type : ") + r.cardType + QStringLiteral("\nCard HolderName : ") +
+            r.cardHolderName + QStringLiteral("\nTerminalInvoiceNumber : ") + r.invoiceNumber +
+            QStringLiteral("\nจำนวนเงิน : ") + moneyFormatAndDot().format(double(m_sale->satang()) / 100.0));
         m_screens->setCurrentIndex(2);
         break;
     }

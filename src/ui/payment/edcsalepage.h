@@ -23,11 +23,15 @@ class EdcSalePage : public QDialog
     Q_OBJECT
 public:
     EdcSalePage(edc::SaleKind kind, qint64 satang, QWidget *parent = nullptr);
-    EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Timing &timing, QWidget *parent = nullptr);
+    EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Timing &timing,
+                QWidget *parent = nullptr);
     ~EdcSalePage() override;
 
     // Runs once, when the terminal approves, before the success screen shows.
-    void setOnApproved(std::function<void(const edc::Reply &)> onApproved) { m_onApproved = std::move(onApproved); }
+    void setOnApproved(std::function<void(const edc::Reply &)> onApproved)
+    {
+        m_onApproved = std::move(onApproved);
+    }
     void start();
 
     edc::Sale *sale() const { return m_sale; }

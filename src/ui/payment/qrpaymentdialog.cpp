@@ -57,12 +57,13 @@ QrPaymentDialog::QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 s
     cf.setPointSize(24);
     cf.setBold(true);
     m_countdown->setFont(cf);
-    auto *amount = new QLabel(language(QStringLiteral("money_amount")) + QStringLiteral(" : ")
-                                  + moneyFormat().format(toBaht(satang)) + QLatin1Char(' ')
-                                  + language(QStringLiteral("money_symbol")),
+    auto *amount = new QLabel(language(QStringLiteral("money_amount")) + QStringLiteral(" : ") +
+                                  moneyFormat().format(toBaht(satang)) + QLatin1Char(' ') +
+                                  language(QStringLiteral("money_symbol")),
                               this);
     amount->setAlignment(Qt::AlignCenter);
-    auto *target = new QLabel(provider.kind() == QrPaymentKind::promptPay ? provider.qrcode : QString(), this);
+    auto *target =
+        new QLabel(provider.kind() == QrPaymentKind::promptPay ? provider.qrcode : QString(), this);
     QFont bf = target->font();
     bf.setBold(true);
     target->setFont(bf);
@@ -72,7 +73,8 @@ QrPaymentDialog::QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 s
     m_qr = new QLabel(this);
     m_qr->setObjectName(QStringLiteral("qrBox"));
     m_qr->setAlignment(Qt::AlignCenter);
-    m_qr->setStyleSheet(QStringLiteral("#qrBox { border: 3px solid #1565c0; border-radius: 12px; background: white; }"));
+    m_qr->setStyleSheet(
+        QStringLiteral("#qrBox { border: 3px solid #1565c0; border-radius: 12px; background: white; }"));
     m_waiting = new QProgressBar(this);
     m_waiting->setRange(0, 0);
     m_error = new QLabel(this);
@@ -89,8 +91,9 @@ QrPaymentDialog::QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 s
     m_header = header;
     header->addWidget(title);
     header->addWidget(m_countdown);
-    header->addWidget(new QLabel(language(QStringLiteral("time_remaining_to_complete_the_transaction")), this), 0,
-                      Qt::AlignCenter);
+    header->addWidget(
+        new QLabel(language(QStringLiteral("time_remaining_to_complete_the_transaction")), this), 0,
+        Qt::AlignCenter);
     header->addWidget(amount);
     header->addWidget(target);
     header->addWidget(m_error);

@@ -20,8 +20,8 @@ class QrPaymentDialog : public QDialog
     Q_OBJECT
 public:
     QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 satang, QWidget *parent = nullptr);
-    QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 satang, const QrPaymentSession::Timing &timing,
-                    QWidget *parent = nullptr);
+    QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 satang,
+                    const QrPaymentSession::Timing &timing, QWidget *parent = nullptr);
 
     void start();
     QrPaymentSession *session() const { return m_session; }

@@ -41,7 +41,8 @@ QString captionOf(const ProfileQrPaymentModel &p)
 
 QString money(qint64 satang)
 {
-    return moneyFormatAndDot().format(toBaht(satang)) + QLatin1Char(' ') + language(QStringLiteral("money_symbol"));
+    return moneyFormatAndDot().format(toBaht(satang)) + QLatin1Char(' ') +
+           language(QStringLiteral("money_symbol"));
 }
 
 QLabel *header(const QString &text)
@@ -112,7 +113,8 @@ void QrTab::rebuild()
     const qint64 due = m_ctx.amountRemaining ? toSatang(m_ctx.amountRemaining()) : 0;
     if (m_ctx.pay->qr.empty()) {
         m_fullBlockShown = true;
-        m_content->addWidget(header(language(QStringLiteral("pay_qr_code_full_amount")) + QStringLiteral(" : ") + money(due)));
+        m_content->addWidget(
+            header(language(QStringLiteral("pay_qr_code_full_amount")) + QStringLiteral(" : ") + money(due)));
         m_content->addWidget(providerButtons(due));
     }
 
@@ -127,11 +129,13 @@ void QrTab::rebuild()
     m_description->show();
     descColumn->addWidget(m_description);
     row->addLayout(descColumn, 2);
-    auto *amount = new QPushButton(language(QStringLiteral("amount")) + QLatin1Char('\n') + moneyFormatAndDot().format(toBaht(m_split)));
+    auto *amount = new QPushButton(language(QStringLiteral("amount")) + QLatin1Char('\n') +
+                                   moneyFormatAndDot().format(toBaht(m_split)));
     amount->setObjectName(QStringLiteral("splitAmountButton"));
     amount->setMinimumHeight(60);
     connect(amount, &QPushButton::clicked, this, [this] {
-        auto *dialog = new CardEntryDialog(language(QStringLiteral("amount")), CardEntryDialog::Kind::amount, QString(), this);
+        auto *dialog = new CardEntryDialog(language(QStringLiteral("amount")), CardEntryDialog::Kind::amount,
+                                           QString(), this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::accepted, this, [this, dialog] { setSplitAmountText(dialog->text()); });
         connect(dialog, &QDialog::rejected, this, [this] { changed(); });
@@ -182,14 +186,16 @@ QWidget *QrTab::buildLine(int index)
     auto *row = new QHBoxLayout(card);
     row->addWidget(new QLabel(line.provider_name));
     auto detail = [](const QString &caption, const QString &value) {
-        return new QLabel(QStringLiteral("<span style='color:grey;font-size:12pt;font-weight:bold'>%1</span><br>"
-                                         "<span style='color:green;font-size:18pt;font-weight:bold'>%2</span>")
-                              .arg(caption.toHtmlEscaped(), value.toHtmlEscaped()));
+        return new QLabel(
+            QStringLiteral("<span style='color:grey;font-size:12pt;font-weight:bold'>%1</span><br>"
+                           "<span style='color:green;font-size:18pt;font-weight:bold'>%2</span>")
+                .arg(caption.toHtmlEscaped(), value.toHtmlEscaped()));
     };
     row->addWidget(detail(language(QStringLiteral("qr_description")), line.description));
     row->addWidget(detail(language(QStringLiteral("qr_amount")), moneyFormatAndDot().format(line.amount)));
     row->addStretch();
-    auto *remove = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), language(QStringLiteral("delete")));
+    auto *remove =
+        new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), language(QStringLiteral("delete")));
     remove->setObjectName(QStringLiteral("deleteButton"));
     remove->setIconSize(QSize(30, 30));
     remove->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
@@ -206,7 +212,8 @@ void QrTab::setSplitAmountText(const QString &text)
     changed();
 }
 
-bool QrTab::savePayData(const QString &logo, qint64 satang, const QString &providerCode, const QString &providerName)
+bool QrTab::savePayData(const QString &logo, qint64 satang, const QString &providerCode,
+                        const QString &providerName)
 {
     if (satang <= 0)
         return false;

@@ -30,7 +30,8 @@ public:
     // The QR sale on the card terminal for an amount.
     EdcSalePage *payOnTerminal(qint64 satang);
     // Appends a QR line with the description typed; false for an amount not above 0.
-    bool savePayData(const QString &logo, qint64 satang, const QString &providerCode, const QString &providerName);
+    bool savePayData(const QString &logo, qint64 satang, const QString &providerCode,
+                     const QString &providerName);
     void setSplitAmountText(const QString &text);
     void deleteLine(int index); // asks first
 

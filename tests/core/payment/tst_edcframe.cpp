@@ -8,7 +8,10 @@ using namespace zelu::edc;
 namespace
 {
 
-QByteArray hex(const char *spaced) { return QByteArray::fromHex(QByteArray(spaced).replace(' ', "")); }
+QByteArray hex(const char *spaced)
+{
+    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
 
 QByteArray field(const QByteArray &type, const QByteArray &value)
 {
@@ -23,11 +26,14 @@ QByteArray reply(const QByteArray &code, const QByteArray &fields = {})
     return frame + lrcXor(frame);
 }
 
-QByteArray withCheck(QByteArray frameWithoutCheck) { return frameWithoutCheck + lrcXor(frameWithoutCheck); }
+QByteArray withCheck(QByteArray frameWithoutCheck)
+{
+    return frameWithoutCheck + lrcXor(frameWithoutCheck);
+}
 
-const QByteArray kApprovedFields = field("01", "A1B2C3") + field("30", "4111111111111111")
-                                   + field("65", "000123") + field("D2", " VISA ") + field("D5", "  SOMCHAI J  ")
-                                   + field("R1", "20261214120000123");
+const QByteArray kApprovedFields = field("01", "A1B2C3") + field("30", "4111111111111111") +
+                                   field("65", "000123") + field("D2", " VISA ") +
+                                   field("D5", "  SOMCHAI J  ") + field("R1", "20261214120000123");
 
 } // namespace
 
@@ -58,7 +64,8 @@ void TestEdcFrame::request_data()
 
     QTest::newRow("card 150.00, no references")
         << int(SaleKind::card) << qint64(15000) << QString() << QString()
-        << hex("02 00 35 36 30 30 30 30 30 30 30 30 30 31 30 32 30 30 30 30 1C 34 30 00 12 30 30 30 30 30 30 30 31 "
+        << hex("02 00 35 36 30 30 30 30 30 30 30 30 30 31 30 32 30 30 30 30 1C 34 30 00 12 30 30 30 30 30 30 "
+               "30 31 "
                "35 30 30 30 1C 03 11");
 
     const QString r1 = QStringLiteral("20261214120000123456"); // 20 characters
@@ -127,37 +134,82 @@ void TestEdcFrame::parse_data()
     QTest::addColumn<QString>("cardType");
     QTest::addColumn<QString>("holder");
 
-    QTest::newRow("approved with fields") << reply("00", kApprovedFields) << true << "00" << "A1B2C3" << "1111"
-                                          << "VISA" << "SOMCHAI J";
-    QTest::newRow("declined") << reply("ND") << true << "ND" << "" << "" << "" << "";
-    QTest::newRow("no fields, only ETX") << reply("00") << true << "00" << "" << "" << "" << "";
+    QTest::newRow("approved with fields") << reply("00", kApprovedFields) << true << "00"
+                                          << "A1B2C3"
+                                          << "1111"
+                                          << "VISA"
+                                          << "SOMCHAI J";
+    QTest::newRow("declined") << reply("ND") << true << "ND"
+                              << ""
+                              << ""
+                              << ""
+                              << "";
+    QTest::newRow("no fields, only ETX") << reply("00") << true << "00"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "";
     QTest::newRow("card number with trailing blanks")
-        << reply("00", field("30", "XXXXXXXXXXXX9876  ")) << true << "00" << "" << "9876" << "" << "";
+        << reply("00", field("30", "XXXXXXXXXXXX9876  ")) << true << "00"
+        << ""
+        << "9876"
+        << ""
+        << "";
 
     QByteArray badCheck = reply("00", kApprovedFields);
     badCheck.back() = char(badCheck.back() ^ 1);
-    QTest::newRow("wrong check byte") << badCheck << false << "" << "" << "" << "" << "";
+    QTest::newRow("wrong check byte") << badCheck << false << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
 
     QByteArray shortLength = reply("00", kApprovedFields);
     const QByteArray len = bcdLength(bcdSize(shortLength.mid(1, 2)) - 1);
     shortLength[1] = len[0];
     shortLength[2] = len[1];
-    QTest::newRow("length one short") << shortLength << false << "" << "" << "" << "" << "";
+    QTest::newRow("length one short") << shortLength << false << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
 
     QByteArray noEtx = reply("00", kApprovedFields);
     noEtx[noEtx.size() - 2] = 'X';
     noEtx.back() = lrcXor(noEtx.left(noEtx.size() - 1));
-    QTest::newRow("no ETX") << noEtx << false << "" << "" << "" << "" << "";
+    QTest::newRow("no ETX") << noEtx << false << ""
+                            << ""
+                            << ""
+                            << ""
+                            << "";
 
     QTest::newRow("field runs past the end")
-        << reply("00", QByteArray("01") + hex("00 40") + "A1B2C3" + FS) << false << "" << "" << "" << "" << "";
+        << reply("00", QByteArray("01") + hex("00 40") + "A1B2C3" + FS) << false << ""
+        << ""
+        << ""
+        << ""
+        << "";
     QTest::newRow("field length not BCD")
-        << reply("00", QByteArray("01") + hex("00 0F") + "A1B2C3" + FS) << false << "" << "" << "" << "" << "";
-    QTest::newRow("value not UTF-8")
-        << reply("00", field("D5", hex("C3 28"))) << false << "" << "" << "" << "" << "";
-    QTest::newRow("headers cut short") << withCheck(STX + bcdLength(5) + "60000" + ETX) << false << "" << "" << ""
-                                       << "" << "";
-    QTest::newRow("ACK is no frame") << QByteArray(1, ACK) << false << "" << "" << "" << "" << "";
+        << reply("00", QByteArray("01") + hex("00 0F") + "A1B2C3" + FS) << false << ""
+        << ""
+        << ""
+        << ""
+        << "";
+    QTest::newRow("value not UTF-8") << reply("00", field("D5", hex("C3 28"))) << false << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("headers cut short") << withCheck(STX + bcdLength(5) + "60000" + ETX) << false << ""
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("ACK is no frame") << QByteArray(1, ACK) << false << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "";
 }
 
 void TestEdcFrame::parse()
@@ -231,10 +283,14 @@ void TestEdcFrame::cardNumberKeepsLastFour_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("16 digits") << "4111111111111111" << "1111";
-    QTest::newRow("with blanks") << " 4111 1111 1111 1234 " << "1234";
-    QTest::newRow("two characters") << "12" << "12";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("16 digits") << "4111111111111111"
+                               << "1111";
+    QTest::newRow("with blanks") << " 4111 1111 1111 1234 "
+                                 << "1234";
+    QTest::newRow("two characters") << "12"
+                                    << "12";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestEdcFrame::cardNumberKeepsLastFour()

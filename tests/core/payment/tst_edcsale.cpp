@@ -92,7 +92,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        appState().appStorage = std::make_shared<KeyValueStore>(m_dir.filePath(QStringLiteral("settings.json")));
+        appState().appStorage =
+            std::make_shared<KeyValueStore>(m_dir.filePath(QStringLiteral("settings.json")));
     }
     void cleanup() { linkFactory() = nullptr; }
     void outcomes_data();
@@ -115,9 +116,11 @@ void TestEdcSale::outcomes_data()
 
     const QByteArray ack(1, ACK);
     QTest::newRow("approved") << ack + reply("00") << int(SaleStatus::Success) << 1;
-    QTest::newRow("approved reply repeated") << ack + reply("00") + reply("00") << int(SaleStatus::Success) << 1;
+    QTest::newRow("approved reply repeated")
+        << ack + reply("00") + reply("00") << int(SaleStatus::Success) << 1;
     QTest::newRow("declined") << ack + reply("ND") << int(SaleStatus::Cancel) << 0;
-    QTest::newRow("declined, then an approval") << ack + reply("ND") + reply("00") << int(SaleStatus::Cancel) << 0;
+    QTest::newRow("declined, then an approval")
+        << ack + reply("ND") + reply("00") << int(SaleStatus::Cancel) << 0;
     QTest::newRow("NAK") << QByteArray(1, NAK) << int(SaleStatus::DuplicateSend) << 0;
     QTest::newRow("silence") << QByteArray() << int(SaleStatus::Error) << 0;
     QTest::newRow("ACK and silence") << ack << int(SaleStatus::Error) << 0;
@@ -165,8 +168,10 @@ void TestEdcSale::failsBeforeSending_data()
     QTest::addColumn<QString>("openError");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("zero amount") << qint64(0) << "ttyACM0" << QStringList{"ttyACM0"} << "" << "amount";
-    QTest::newRow("no terminal") << qint64(100) << "" << QStringList{} << "" << "Please select device";
+    QTest::newRow("zero amount") << qint64(0) << "ttyACM0" << QStringList{"ttyACM0"} << ""
+                                 << "amount";
+    QTest::newRow("no terminal") << qint64(100) << "" << QStringList{} << ""
+                                 << "Please select device";
     QTest::newRow("port will not open") << qint64(100) << "ttyACM0" << QStringList{"ttyACM0"} << "busy"
                                         << "Failed to connect to the device: busy";
 }

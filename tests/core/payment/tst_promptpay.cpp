@@ -100,10 +100,12 @@ void TestPromptPay::payloads_data()
         << "081-234-5678" << qint64(15000)
         << head + "29370016A0000006770101110113006681234567853037645406150.005802TH6304";
     QTest::newRow("mobile with country code, 0.01")
-        << "66812345678" << qint64(1) << head + "29370016A0000006770101110113006681234567853037645404" "0.015802TH6304";
-    QTest::newRow("tax id, 1,234.50")
-        << "1234567890123" << qint64(123450)
-        << head + "29370016A000000677010111021312345678901235303764540712" "34.505802TH6304";
+        << "66812345678" << qint64(1)
+        << head + "29370016A0000006770101110113006681234567853037645404"
+                  "0.015802TH6304";
+    QTest::newRow("tax id, 1,234.50") << "1234567890123" << qint64(123450)
+                                      << head + "29370016A000000677010111021312345678901235303764540712"
+                                                "34.505802TH6304";
     QTest::newRow("e-wallet, 99.05")
         << "123456789012345" << qint64(9905)
         << head + "29390016A00000067701011103151234567890123455303764540599.055802TH6304";
@@ -117,7 +119,8 @@ void TestPromptPay::payloads()
     const auto text = promptpay::payload(target, satang);
     QVERIFY2(text.ok(), qPrintable(text.ok() ? QString() : text.error().message));
     QCOMPARE(text->left(text->size() - 4), body);
-    const QString check = QStringLiteral("%1").arg(independentCrc(body.toLatin1()), 4, 16, QLatin1Char('0')).toUpper();
+    const QString check =
+        QStringLiteral("%1").arg(independentCrc(body.toLatin1()), 4, 16, QLatin1Char('0')).toUpper();
     QCOMPARE(text->right(4), check);
 }
 

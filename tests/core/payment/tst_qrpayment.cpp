@@ -101,7 +101,8 @@ void TestQrPayment::amounts()
     QFETCH(QString, text);
     QCOMPARE(decimalText(satang), text);
     QCOMPARE(satangFromDecimal(text), std::optional<qint64>(satang));
-    const QString padded = text.contains(QLatin1Char('.')) ? text + QStringLiteral("0") : text + QStringLiteral(".00");
+    const QString padded =
+        text.contains(QLatin1Char('.')) ? text + QStringLiteral("0") : text + QStringLiteral(".00");
     QCOMPARE(satangFromDecimal(padded), std::optional<qint64>(satang));
     QCOMPARE(satangFromDecimal(QStringLiteral("1.234")), std::optional<qint64>());
     QCOMPARE(satangFromDecimal(QStringLiteral("abc")), std::optional<qint64>());
@@ -110,8 +111,10 @@ void TestQrPayment::amounts()
 
 void TestQrPayment::thaiQrRecords()
 {
-    QCOMPARE(GBPrimePay::genRefUnixTime(1700000000123, QStringLiteral("ABCDEFG")), QStringLiteral("CDEFG1700000000"));
-    QCOMPARE(GBPrimePay::genRefUnixTime(1700000000123, QStringLiteral("xyz")), QStringLiteral("xyz1700000000"));
+    QCOMPARE(GBPrimePay::genRefUnixTime(1700000000123, QStringLiteral("ABCDEFG")),
+             QStringLiteral("CDEFG1700000000"));
+    QCOMPARE(GBPrimePay::genRefUnixTime(1700000000123, QStringLiteral("xyz")),
+             QStringLiteral("xyz1700000000"));
     const GBPrimePay client(QString(), QString(), QStringLiteral("K3y"));
     QCOMPARE(client.authorization(), QByteArray("Basic ") + QByteArray("K3y:").toBase64());
 
@@ -123,12 +126,17 @@ void TestQrPayment::thaiQrRecords()
     const Row rows[] = {
         {R"({"resultCode":"00","resultMessage":"Success"})", true, false},
         {R"({"resultCode":"00","resultMessage":"Success","txn":null})", true, false},
-        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":"150","status":"S"}})", true, true},
-        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":"150","status":"P"}})", true, false},
-        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":"150"}})", true, false},
+        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":"150","status":"S"}})",
+         true, true},
+        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":"150","status":"P"}})",
+         true, false},
+        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":"150"}})",
+         true, false},
         {R"({"resultCode":"00","txn":null})", false, false},
-        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","amount":"150","status":"S"}})", false, false},
-        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":150,"status":"S"}})", false, false},
+        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","amount":"150","status":"S"}})",
+         false, false},
+        {R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","gbpReferenceNo":"g","amount":150,"status":"S"}})",
+         false, false},
     };
     for (const Row &row : rows) {
         const auto reply = GBInquiryPaymentResponse::fromJson(*json::parse(QByteArray(row.reply)));
@@ -154,12 +162,14 @@ void TestQrPayment::walletRecords()
     client.productImageUrl = QStringLiteral("https://example.invalid/logo.png");
     QCOMPARE(LugentPay::createReferenceWithUnixTime(1700000000123), QStringLiteral("QARNINV1700000000123"));
 
-    QCOMPARE(json::dump(client.createQRPaymentRequest(QStringLiteral("QARNINV1"), 15000, Wallet::aliPay).toJson()),
-             QByteArray(R"({"billerCode":"ABC","billerID":"123456789012345","ref1":"QARNINV1","ref2":"QARNSOFT",)"
-                        R"("amount":"150","storeID":"1234567","terminalID":"0001","merchantName":"QARNSOFT",)"
-                        R"("accessCode":"walletAccessCode","currencyCode":"","productName":null,)"
-                        R"("productDescription":null,"productImageUrl":null})"));
-    const auto tmn = client.createQRPaymentRequest(QStringLiteral("QARNINV1"), 9950, Wallet::trueMoney).toJson();
+    QCOMPARE(
+        json::dump(client.createQRPaymentRequest(QStringLiteral("QARNINV1"), 15000, Wallet::aliPay).toJson()),
+        QByteArray(R"({"billerCode":"ABC","billerID":"123456789012345","ref1":"QARNINV1","ref2":"QARNSOFT",)"
+                   R"("amount":"150","storeID":"1234567","terminalID":"0001","merchantName":"QARNSOFT",)"
+                   R"("accessCode":"walletAccessCode","currencyCode":"","productName":null,)"
+                   R"("productDescription":null,"productImageUrl":null})"));
+    const auto tmn =
+        client.createQRPaymentRequest(QStringLiteral("QARNINV1"), 9950, Wallet::trueMoney).toJson();
     QCOMPARE(json::optText(tmn, "amount"), QStringLiteral("99.5"));
     QCOMPARE(json::optText(tmn, "productName"), QStringLiteral("ค่าอาหาร"));
     QCOMPARE(json::optText(tmn, "productDescription").front(), QChar(0x0E48));
@@ -173,7 +183,9 @@ void TestQrPayment::walletRecords()
     QVERIFY(!reply.isPaidFor(QStringLiteral("TXN1"), 100).ok());
     reply.res_code = QStringLiteral("01");
     QCOMPARE(reply.isPaidFor(QStringLiteral("TXN1"), 100).valueOr(true), false);
-    QVERIFY(!QRPaymentResponse::fromJson(*json::parse(QByteArray(R"({"res_code":"00","res_desc":"","qrCode":"x"})"))).ok());
+    QVERIFY(!QRPaymentResponse::fromJson(
+                 *json::parse(QByteArray(R"({"res_code":"00","res_desc":"","qrCode":"x"})")))
+                 .ok());
 }
 
 void TestQrPayment::addresses_data()
@@ -207,8 +219,10 @@ void TestQrPayment::gatewaySessions_data()
     for (const auto &k : kinds) {
         QTest::addRow("%s paid on the second check", k.name)
             << k.type << int(QrGatewaysStandIn::Outcome::paidAfter) << true << false;
-        QTest::addRow("%s never paid", k.name) << k.type << int(QrGatewaysStandIn::Outcome::neverPaid) << false << false;
-        QTest::addRow("%s error replies", k.name) << k.type << int(QrGatewaysStandIn::Outcome::error) << false << false;
+        QTest::addRow("%s never paid", k.name)
+            << k.type << int(QrGatewaysStandIn::Outcome::neverPaid) << false << false;
+        QTest::addRow("%s error replies", k.name)
+            << k.type << int(QrGatewaysStandIn::Outcome::error) << false << false;
         QTest::addRow("%s paid another amount", k.name)
             << k.type << int(QrGatewaysStandIn::Outcome::otherAmount) << false << true;
         QTest::addRow("%s paid another reference", k.name)
@@ -223,7 +237,8 @@ void TestQrPayment::gatewaySessions()
     QFETCH(bool, paid);
     QFETCH(bool, mismatch);
     m_gateways->outcome = QrGatewaysStandIn::Outcome(outcome);
-    m_gateways->expectedAuthorization = QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("providerSecret01:").toBase64());
+    m_gateways->expectedAuthorization =
+        QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("providerSecret01:").toBase64());
 
     // Not paid ends with the countdown; a countdown long enough for a few checks.
     QrPaymentSession session(provider(qrtype), 12550, fast(paid ? 300 : 40));
@@ -242,7 +257,7 @@ void TestQrPayment::gatewaySessions()
         QCOMPARE(session.secondsLeft(), 0);
 
     // The amount went out as a decimal; the checks stop with the session.
-    const QString qrPath = qrtype == 131 ? QStringLiteral("/v3/qrcode")
+    const QString qrPath = qrtype == 131   ? QStringLiteral("/v3/qrcode")
                            : qrtype == 112 ? LugentPay::trueMoneyPath
                            : qrtype == 114 ? LugentPay::linePayPath
                                            : LugentPay::aliPayPath;
@@ -268,9 +283,9 @@ void TestQrPayment::promptPaySession()
     QVERIFY(m_gateways->requests().isEmpty());
 
     // A malformed target or an amount of zero makes no QR.
-    for (const auto &[target, satang] : {std::pair{QStringLiteral(""), qint64(100)},
-                                          std::pair{QStringLiteral("12345"), qint64(100)},
-                                          std::pair{QStringLiteral("0812345678"), qint64(0)}}) {
+    for (const auto &[target, satang] :
+         {std::pair{QStringLiteral(""), qint64(100)}, std::pair{QStringLiteral("12345"), qint64(100)},
+          std::pair{QStringLiteral("0812345678"), qint64(0)}}) {
         QrPaymentSession bad(provider(100, target), satang, fast());
         bad.start();
         QVERIFY(!bad.ready());

@@ -28,9 +28,9 @@ struct PayFixture {
 
     qint64 paidSatang() const
     {
-        return std::llround((pay.cash_amount + pay.sumCreditCard() + pay.sumTransfer() + pay.sumCheque()
-                             + pay.sumCoupon() + pay.sumQr() + pay.credit_amount)
-                            * 100.0);
+        return std::llround((pay.cash_amount + pay.sumCreditCard() + pay.sumTransfer() + pay.sumCheque() +
+                             pay.sumCoupon() + pay.sumQr() + pay.credit_amount) *
+                            100.0);
     }
 
     ui::PaymentTabContext context()

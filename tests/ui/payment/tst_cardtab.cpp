@@ -64,8 +64,9 @@ private:
 void TestCardTab::initTestCase()
 {
     testsupport::loadTranslations();
-    posConfig().creditcards = {account(QStringLiteral("กสิกร บัตร"), QStringLiteral("ACC-KB-01"), QStringLiteral("KBANK")),
-                               account(QStringLiteral("ไทยพาณิชย์"), QStringLiteral("ACC-SCB-02"), QStringLiteral("SCB"))};
+    posConfig().creditcards = {
+        account(QStringLiteral("กสิกร บัตร"), QStringLiteral("ACC-KB-01"), QStringLiteral("KBANK")),
+        account(QStringLiteral("ไทยพาณิชย์"), QStringLiteral("ACC-SCB-02"), QStringLiteral("SCB"))};
     platform::installEdcSerialLink();
     auto &t = EdcSalePage::defaultTiming();
     t.sendDelayMs = 1;
@@ -250,7 +251,7 @@ void TestCardTab::terminalSale()
         QCOMPARE(line.amount, 50.0);
         QTRY_VERIFY(!tab.terminalAmountDialog());
     } else {
-        QVERIFY(m_fx.pay == before); // nothing paid
+        QVERIFY(m_fx.pay == before);         // nothing paid
         QVERIFY(tab.terminalAmountDialog()); // the amount dialog stays for another try
     }
 }

@@ -35,7 +35,8 @@ ProfileQrPaymentModel provider(qint64 qrtype, const QString &qrcode, const QStri
     p.qrtype = qrtype;
     p.qrcode = qrcode;
     p.logo = QStringLiteral("https://example.invalid/") + qrcode + QStringLiteral(".png");
-    p.qrnames = QList<LanguageDataModel>{{QStringLiteral("th"), name}, {QStringLiteral("en"), name + QStringLiteral(" EN")}};
+    p.qrnames = QList<LanguageDataModel>{{QStringLiteral("th"), name},
+                                         {QStringLiteral("en"), name + QStringLiteral(" EN")}};
     if (qrtype == 131) {
         p.token = QStringLiteral("provider-token");
         p.accessCode = QStringLiteral("providerSecret01");
@@ -205,7 +206,8 @@ void TestQrTab::splitInTwo()
     QCOMPARE(tab.splitAmount(), qint64(0));
     QCOMPARE(m_fx.completions, 0); // 60.00 still due
 
-    QTRY_VERIFY(tab.findChild<QWidget *>(QStringLiteral("qrLine0")) && tab.findChild<QWidget *>(QStringLiteral("qrLine0"))->isVisible());
+    QTRY_VERIFY(tab.findChild<QWidget *>(QStringLiteral("qrLine0")) &&
+                tab.findChild<QWidget *>(QStringLiteral("qrLine0"))->isVisible());
     testsupport::saveScreenshot(&tab, QStringLiteral("payment_qr_tab_split"));
 
     tab.setSplitAmountText(QStringLiteral("60"));
