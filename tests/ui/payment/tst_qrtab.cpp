@@ -187,8 +187,11 @@ void TestQrTab::fullAmount()
 void TestQrTab::splitInTwo_data()
 {
     QTest::addColumn<int>("index");
+    QTest::newRow("PromptPay, accepted by hand") << 0;
     QTest::newRow("Thai QR gateway") << 1;
+    QTest::newRow("AliPay") << 2;
     QTest::newRow("TrueMoney") << 3;
+    QTest::newRow("LINE Pay") << 4;
 }
 
 void TestQrTab::splitInTwo()
@@ -200,7 +203,7 @@ void TestQrTab::splitInTwo()
     tab.setSplitAmountText(QStringLiteral("40"));
     QCOMPARE(tab.splitAmount(), qint64(4000));
     tab.descriptionField()->setText(QStringLiteral("first half"));
-    QVERIFY(payBy(tab, index, tab.splitAmount()));
+    QVERIFY(payBy(tab, index, tab.splitAmount(), index == 0));
     QCOMPARE(m_fx.pay.qr.size(), size_t(1));
     QCOMPARE(m_fx.pay.qr.front().description, QStringLiteral("first half"));
     QCOMPARE(tab.splitAmount(), qint64(0));
@@ -215,7 +218,7 @@ void TestQrTab::splitInTwo()
     QVERIFY(m_gateways->listen());
     QVERIFY(appState().appStorage->setText(gateway::kGbBaseUrlKey, m_gateways->baseUrl()).ok());
     QVERIFY(appState().appStorage->setText(gateway::kLugentBaseUrlKey, m_gateways->baseUrl()).ok());
-    QVERIFY(payBy(tab, index, tab.splitAmount()));
+    QVERIFY(payBy(tab, index, tab.splitAmount(), index == 0));
     QCOMPARE(m_fx.pay.qr.size(), size_t(2));
     QCOMPARE(m_fx.pay.sumQr(), 100.0);
     QCOMPARE(m_fx.completions, 1);
@@ -227,8 +230,9 @@ void TestQrTab::notPaid_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<bool>("errorShown");
     using O = QrGatewaysStandIn::Outcome;
-    for (int index : {1, 2}) {
-        const char *name = index == 1 ? "Thai QR" : "AliPay";
+    const char *names[] = {"PromptPay", "Thai QR", "AliPay", "TrueMoney", "LINE Pay"};
+    for (int index : {1, 2, 3, 4}) {
+        const char *name = names[index];
         QTest::addRow("%s never paid", name) << index << int(O::neverPaid) << false;
         QTest::addRow("%s error replies", name) << index << int(O::error) << false;
         QTest::addRow("%s paid another amount", name) << index << int(O::otherAmount) << true;
