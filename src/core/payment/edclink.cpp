@@ -21,8 +21,7 @@ std::unique_ptr<Link> makeLink()
 
 QStringList &driversAvailableList()
 {
-    static QStringList list;
-    return list;
+    return appState().driversAvailableList;
 }
 
 QString &edcDeviceName()

@@ -41,8 +41,9 @@ Q_SIGNALS:
 std::function<std::unique_ptr<Link>()> &linkFactory();
 std::unique_ptr<Link> makeLink();
 
-// The terminal drivers last listed and the terminal the cashier connected ("" for none). A
-// non-empty name is what the card and QR tabs take as a connected terminal.
+// The terminal drivers last listed (the application state's list) and the terminal the cashier
+// connected ("" for none). A non-empty name is what the card and QR tabs take as a connected
+// terminal.
 QStringList &driversAvailableList();
 QString &edcDeviceName();
 
