@@ -352,18 +352,8 @@ void PosScreenState::updateLogCount(int holdIndex)
 
 void PosScreenState::processEvent(const QString &barcode, const QString &holdCode)
 {
-    if (!barcode.isEmpty()) {
-        auto found = productBarcodeHelper().selectByBarcodeFirst(barcode);
-        m_optionProduct = (found && found->has_value()) ? **found : blankProductRecord();
-        m_optionGroups.clear();
-        if (!m_optionProduct.options_json.isEmpty()) {
-            auto groups = readProductOptions(m_optionProduct.options_json);
-            if (groups)
-                m_optionGroups = *groups;
-            else
-                qCInfo(lcOrder) << "options of" << barcode << "not readable:" << groups.error().toString();
-        }
-    }
+    if (!barcode.isEmpty())
+        loadOptions(barcode);
     const int holdIndex = findPosHoldProcessResultIndex(holdCode);
     const QString formula = holdIndex >= 0 ? posHoldProcessResult()[std::size_t(holdIndex)].detailDiscountFormula : QString();
     auto result = posCompileProcess(ProcessArgs{.cashRoundAmount = false,
@@ -378,6 +368,26 @@ void PosScreenState::processEvent(const QString &barcode, const QString &holdCod
     if (!result->lineGuid.isEmpty() && result->commandCode == salecommand::addItem && holdIndex >= 0)
         posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid = result->lineGuid;
     processEventRefresh();
+}
+
+void PosScreenState::loadOptions(const QString &barcode)
+{
+    auto found = productBarcodeHelper().selectByBarcodeFirst(barcode);
+    m_optionProduct = (found && found->has_value()) ? **found : blankProductRecord();
+    m_optionGroups.clear();
+    if (!m_optionProduct.options_json.isEmpty()) {
+        auto groups = readProductOptions(m_optionProduct.options_json);
+        if (groups)
+            m_optionGroups = *groups;
+        else
+            qCInfo(lcOrder) << "options of" << barcode << "not readable:" << groups.error().toString();
+    }
+}
+
+void PosScreenState::showOptionsOf(const QString &barcode)
+{
+    loadOptions(barcode);
+    Q_EMIT changed();
 }
 
 void PosScreenState::processEventRefresh()

@@ -102,6 +102,23 @@ public:
     // Makes another open order the one on screen (a held bill, or a table with its number).
     void selectHold(const QString &holdCode, bool tableMode = false, const QString &tableNumber = {});
 
+    // A table order chosen from the table list: its own bill discount comes from its table row.
+    void selectTable(const QString &holdCode, const QString &tableNumber, const QString &discountFormula);
+
+    // The held-bill slots (kind 1) or the tables waiting for payment (kind 2) to choose from.
+    std::vector<PosHoldProcessModel> holdChoices(int kind) const;
+    // Whether any table-state row exists; the table list is refused without one.
+    bool hasTables() const;
+
+    // After the payment screen closed with the order paid: the paid order's command rows of this
+    // screen's document mode go, its table row is emptied, and a fresh order starts on slot "0".
+    VoidResult paymentCompleted(const QString &holdCode, const QString &tableNumber);
+
+    // The option groups with each choice ticked when the active line carries it.
+    QList<ProductOptionModel> optionGroupsWithTicks() const;
+    // Ticks a choice (within its group's limit) or unticks it, on the active line only.
+    VoidResult toggleOption(int group, int choice);
+
     bool tableMode() const { return m_tableMode; }
     const QString &activeTableNumber() const { return m_activeTableNumber; }
 
@@ -116,6 +133,8 @@ public:
     const ProductBarcodeObjectBoxStruct &optionProduct() const { return m_optionProduct; }
     const QList<ProductOptionModel> &optionGroups() const { return m_optionGroups; }
     void clearOptionGroups();
+    // A tap on a line: its product's option groups show; nothing is logged or recomputed.
+    void showOptionsOf(const QString &barcode);
 
 Q_SIGNALS:
     void changed();
@@ -132,6 +151,7 @@ private:
     Result<double> storedLineQty(const QString &holdCode, const QString &guid) const;
     void commonTail(int holdIndex, const QString &barcode);
     void updateLogCount(int holdIndex);
+    void loadOptions(const QString &barcode);
     void showLastItem(const ProductBarcodeObjectBoxStruct &product, double qty, double price);
     void showNotFound(const QString &barcode);
 
