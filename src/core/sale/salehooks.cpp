@@ -9,6 +9,12 @@ SaleHooks &saleHooks()
     return hooks;
 }
 
+std::function<void(const QString &holdCode)> &posScreenRefresh()
+{
+    static std::function<void(const QString &)> callback;
+    return callback;
+}
+
 Error notAvailableYet(const QString &what)
 {
     return makeError(QStringLiteral("not_available"), what + QStringLiteral(" is not available yet"));

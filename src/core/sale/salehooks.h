@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -35,9 +36,15 @@ struct SaleHooks {
     std::function<VoidResult(const QString &docNumber, PosScreenModeEnum mode, const QString &topText)> printBill;
     // Asks whether to print the summary slip of an open order and prints it.
     std::function<void(QWidget *parent, const QString &holdCode)> printHoldBill;
+    // The ready state of the cashier printer for the title bar; none when no printer is set up.
+    std::function<std::optional<bool>()> cashierPrinterReady;
 };
 
 SaleHooks &saleHooks();
+
+// Set while a sale screen is open: the local network service calls it after a remote change to
+// an open order (with that order's code, which the screen does not need) to redraw the screen.
+std::function<void(const QString &holdCode)> &posScreenRefresh();
 
 // The failure a hook left empty answers with.
 Error notAvailableYet(const QString &what);

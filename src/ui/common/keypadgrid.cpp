@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 namespace zelu::ui
 {
@@ -26,20 +27,16 @@ QIcon backspaceIcon()
     return QIcon(picture);
 }
 
-QGridLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,
-                        const std::function<QString(const QString &)> &labelOf, int spacing)
+QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,
+                       const std::function<QString(const QString &)> &labelOf, int spacing)
 {
-    auto *grid = new QGridLayout;
-    grid->setSpacing(spacing);
-    int columns = 1;
-    for (const QStringList &row : rows)
-        columns = std::max(columns, int(row.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList &row = rows[r];
-        // A short row spreads its keys over the full width.
-        const int span = columns / std::max<int>(1, int(row.size()));
-        for (int c = 0; c < row.size(); ++c) {
-            const QString name = row[c];
+    // Each row shares its width equally among its own keys, and the rows share the height.
+    auto *column = new QVBoxLayout;
+    column->setSpacing(spacing);
+    for (const QStringList &row : rows) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(spacing);
+        for (const QString &name : row) {
             NumPadButton::Options options;
             if (name == QStringLiteral("backspace"))
                 options.icon = backspaceIcon();
@@ -48,13 +45,11 @@ QGridLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const st
             options.onPressed = [press, name] { press(name); };
             auto *key = new NumPadButton(options, owner);
             key->setObjectName(QStringLiteral("key_") + name);
-            grid->addWidget(key, r, c * span, 1, c == row.size() - 1 ? columns - c * span : span);
+            line->addWidget(key, 1);
         }
-        grid->setRowStretch(r, 1);
+        column->addLayout(line, 1);
     }
-    for (int c = 0; c < columns; ++c)
-        grid->setColumnStretch(c, 1);
-    return grid;
+    return column;
 }
 
 } // namespace zelu::ui

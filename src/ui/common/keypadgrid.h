@@ -2,7 +2,7 @@
 
 #include "numpadbutton.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QStringList>
 
 #include <functional>
@@ -10,10 +10,10 @@
 namespace zelu::ui
 {
 
-// Rows of equal keys sharing the height; a key name "backspace" shows the backspace symbol. The
+// Rows of keys sharing the height, the keys of a row sharing its width; a key name "backspace" shows the backspace symbol. The
 // label of a key is what `labelOf` gives for its name.
-QGridLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,
-                        const std::function<QString(const QString &)> &labelOf, int spacing = 4);
+QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,
+                       const std::function<QString(const QString &)> &labelOf, int spacing = 4);
 
 QIcon backspaceIcon();
 
