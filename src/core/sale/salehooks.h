@@ -36,6 +36,8 @@ struct SaleHooks {
     std::function<VoidResult(const QString &docNumber, PosScreenModeEnum mode, const QString &topText)> printBill;
     // Asks whether to print the summary slip of an open order and prints it.
     std::function<void(QWidget *parent, const QString &holdCode)> printHoldBill;
+    // Opens the main menu as the only page, closing the sale screen.
+    std::function<void(QWidget *saleScreen)> openMainMenu;
     // The ready state of the cashier printer for the title bar; none when no printer is set up.
     std::function<std::optional<bool>()> cashierPrinterReady;
 };

@@ -323,32 +323,38 @@ void OrderListPanel::refresh()
 void OrderListPanel::rebuildFooter()
 {
     auto *grid = static_cast<QGridLayout *>(m_footer->layout());
-    while (QLayoutItem *item = grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const PosHoldProcessModel *hold = m_state.activeHold();
-    if (!hold)
-        return;
-    const QList<FooterRow> rows =
-        orderFooterRows(hold->posProcess, m_showDetail, posConfig().isvatregister, posConfig().vattype);
+    const QList<FooterRow> rows = hold ? orderFooterRows(hold->posProcess, m_showDetail, posConfig().isvatregister, posConfig().vattype)
+                                       : QList<FooterRow>{};
     QFont font = this->font();
     font.setPixelSize(std::clamp(int(width() / 70.0 * m_textScale), 9, 48));
-    for (int i = 0; i < rows.size(); ++i) {
-        QLabel *label = cell(rows[i].label, rows[i].bold, Qt::AlignLeft, m_footer);
-        QLabel *amount = cell(moneyFormatAndDot().format(rows[i].amount), rows[i].bold, Qt::AlignRight, m_footer);
-        for (QLabel *l : {label, amount}) {
-            QFont f = font;
-            f.setBold(rows[i].bold);
-            l->setFont(f);
+    // The rows stay and take new texts; only a change in their number rebuilds them.
+    if (grid->count() != 2 * rows.size()) {
+        while (QLayoutItem *item = grid->takeAt(0)) {
+            delete item->widget();
+            delete item;
         }
-        grid->addWidget(label, i, 0);
-        grid->addWidget(amount, i, 1);
-        label->show();
-        amount->show();
+        for (int i = 0; i < rows.size(); ++i) {
+            for (int column = 0; column < 2; ++column) {
+                QLabel *label = cell(QString(), false, column ? Qt::AlignRight : Qt::AlignLeft, m_footer);
+                grid->addWidget(label, i, column);
+                label->show();
+            }
+        }
+        grid->setColumnStretch(0, 10);
+        grid->setColumnStretch(1, 2);
     }
-    grid->setColumnStretch(0, 10);
-    grid->setColumnStretch(1, 2);
+    for (int i = 0; i < rows.size(); ++i) {
+        QFont f = font;
+        f.setBold(rows[i].bold);
+        auto *label = static_cast<QLabel *>(grid->itemAtPosition(i, 0)->widget());
+        auto *amount = static_cast<QLabel *>(grid->itemAtPosition(i, 1)->widget());
+        for (QLabel *l : {label, amount})
+            if (l->font() != f)
+                l->setFont(f);
+        label->setText(rows[i].label);
+        amount->setText(moneyFormatAndDot().format(rows[i].amount));
+    }
 }
 
 void OrderListPanel::placeButtonBar()

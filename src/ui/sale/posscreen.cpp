@@ -1,6 +1,10 @@
 #include "posscreen.h"
 
+#include "billhistory.h"
+#include "cataloguepanel.h"
+#include "commandbar.h"
 #include "holdbillpage.h"
+#include "searchpanels.h"
 #include "optionspanel.h"
 #include "orderlistview.h"
 #include "posnumpad.h"
@@ -13,7 +17,10 @@
 #include "ui/common/iconstatus.h"
 #include "ui/common/imagecache.h"
 
+#include "cloud/apirepository.h"
+#include "common/debounce.h"
 #include "common/errorreport.h"
+#include "sale/catalogue.h"
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "order/holdresults.h"
@@ -102,14 +109,52 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     padColumn->addWidget(lastBox);
     padColumn->addWidget(new PosNumPad(m_state->numPad(), m_numPadPanel), 1);
     m_panels->addWidget(m_numPadPanel);
-    for (const QString &name : {QStringLiteral("product_search"), QStringLiteral("product_category"), QStringLiteral("find_member"),
-                                QStringLiteral("xxx")}) {
-        auto *page = new QLabel(name == QStringLiteral("xxx") ? name : language(name), m_panels);
-        page->setAlignment(Qt::AlignCenter);
-        m_panels->addWidget(page);
-    }
-    m_commandBar = new QWidget(this);
-    m_commandBar->setObjectName(QStringLiteral("commandBar"));
+    static const cloud::ApiRepository api;
+    m_memberBloc = std::make_unique<FindMemberByTelNameBloc>(&api);
+    m_categoryBloc = std::make_unique<ProductCategoryBloc>();
+    m_search = std::make_unique<SharedSearch>();
+    m_search->debounce = new Debounce(this);
+    m_productSearch = new ProductSearchPanel(*m_state, *m_search, m_panels);
+    m_catalogue = new CataloguePanel(*m_state, m_panels);
+    m_memberSearch = new MemberSearchPanel(*m_state, *m_search, *m_memberBloc, m_panels);
+    m_search->clearProducts = [this] { m_productSearch->clearRows(); };
+    m_search->clearMembers = [this] { m_memberSearch->clearRows(); };
+    connect(m_memberSearch, &MemberSearchPanel::chosen, this, [this] {
+        m_tabletTab = 0;
+        QTimer::singleShot(0, this, [this] { rebuildBody(); });
+    });
+    m_panels->addWidget(m_productSearch);
+    m_panels->addWidget(m_catalogue);
+    m_panels->addWidget(m_memberSearch);
+    auto *placeholder = new QLabel(QStringLiteral("xxx"), m_panels);
+    placeholder->setAlignment(Qt::AlignCenter);
+    m_panels->addWidget(placeholder);
+    connect(m_categoryBloc.get(), &LoadHolder::stateChanged, this, [this](LoadState loaded) {
+        if (loaded != LoadState::success)
+            return;
+        (void)catalogue().loadProductByCategory(catalogue().selectedCategoryGuid());
+        m_state->processEvent(QString(), appState().activeHoldCode);
+        m_catalogue->refresh();
+        m_categoryBloc->finish();
+    });
+
+    m_commandBar = new CommandBar(this);
+    QList<CommandBar::Command> commands;
+    if (mode == PosScreenModeEnum::posSale)
+        commands.append({QStringLiteral("hold_bill"), [this] { holdBill(1); }});
+    commands.append({QStringLiteral("open_cash_drawer"), [this] { m_state->openCashDrawer(); }});
+    commands.append({QStringLiteral("select_employee"), [this] { findEmployee(*m_state, this); }});
+    commands.append({QStringLiteral("restart"), [this] { restart(); }});
+    commands.append({QStringLiteral("reprint_bill"), [this] { openBillHistory(int(BillAction::reprint)); }});
+    commands.append({QStringLiteral("full_bill_vat"), [this] { openBillHistory(int(BillAction::fullTaxInvoice)); }});
+    commands.append({QStringLiteral("cancel_bill"), [this] { openBillHistory(int(BillAction::cancel)); }});
+    commands.append({QStringLiteral("main_screen"), [this] {
+                         if (saleHooks().openMainMenu)
+                             saleHooks().openMainMenu(this);
+                         else
+                             showMessage(notAvailableYet(language(QStringLiteral("main_screen"))).message);
+                     }});
+    m_commandBar->setCommands(commands);
 
     m_body = new QWidget(this);
     column->addWidget(m_body, 1);
@@ -141,7 +186,9 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
                             appState().deviceMode == DeviceModeEnum::macosDesktop || appState().deviceMode == DeviceModeEnum::none
                         ? Arrangement::tablet
                         : Arrangement::phone;
+    catalogue().clearPath();
     m_state->open();
+    m_categoryBloc->start();
     checkOnline();
     QPointer<PosScreen> self(this);
     posScreenRefresh() = [self](const QString &) {
@@ -294,6 +341,7 @@ QWidget *PosScreen::buttonRow()
         m_productCardScale += 0.2;
         if (m_productCardScale > 1.75)
             m_productCardScale = 1.0;
+        m_catalogue->setCardScale(m_productCardScale);
     });
     add(QStringLiteral("listTextHeight"), QStringLiteral("↕"), false, [this] { bumpListTextHeight(); });
     if (m_arrangement != Arrangement::phone)
@@ -454,6 +502,9 @@ void PosScreen::rebuildBody()
 void PosScreen::refresh()
 {
     m_orderList->refresh();
+    m_catalogue->refresh();
+    m_productSearch->syncText();
+    m_memberSearch->syncText();
     m_totals->refresh();
     if (m_arrangement != Arrangement::phone && m_options->parentWidget() != this)
         m_options->refresh();
@@ -582,6 +633,13 @@ void PosScreen::restart()
         return;
     (void)m_state->logInsert(salecommand::clearOrder, QString());
     m_state->restartClearData();
+}
+
+void PosScreen::openBillHistory(int action)
+{
+    BillListScreen list(BillAction(action), m_state->mode(), this);
+    list.exec();
+    refresh();
 }
 
 QWidget *createSaleScreen(PosScreenModeEnum mode, QWidget *parent) { return new PosScreen(mode, parent); }

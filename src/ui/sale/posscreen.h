@@ -1,6 +1,9 @@
 #pragma once
 
 #include "common/appstate.h"
+#include "sale/searchholders.h"
+
+#include <memory>
 
 #include <QWidget>
 
@@ -18,7 +21,12 @@ class PosScreenState;
 namespace zelu::ui
 {
 
+class CataloguePanel;
+class CommandBar;
 class IconStatus;
+class MemberSearchPanel;
+class ProductSearchPanel;
+struct SharedSearch;
 class OptionsPanel;
 class OrderListPanel;
 class PosNumPad;
@@ -47,6 +55,12 @@ public:
     OrderListPanel *orderList() const { return m_orderList; }
     TotalsBar *totalsBar() const { return m_totals; }
     OptionsPanel *optionsPanel() const { return m_options; }
+    CataloguePanel *cataloguePanel() const { return m_catalogue; }
+    ProductSearchPanel *productSearch() const { return m_productSearch; }
+    MemberSearchPanel *memberSearch() const { return m_memberSearch; }
+    CommandBar *commandBar() const { return m_commandBar; }
+    // The command bar's bill history screens.
+    void openBillHistory(int action);
     ScannerListener *scanner() const { return m_scanner; }
     IconStatus *networkIcon() const { return m_network; }
     QString lastMessage() const;
@@ -101,7 +115,13 @@ private:
     QWidget *m_numPadPanel = nullptr;
     QLabel *m_lastItem = nullptr;
     QLabel *m_lastItemPicture = nullptr;
-    QWidget *m_commandBar = nullptr;
+    CommandBar *m_commandBar = nullptr;
+    CataloguePanel *m_catalogue = nullptr;
+    ProductSearchPanel *m_productSearch = nullptr;
+    MemberSearchPanel *m_memberSearch = nullptr;
+    std::unique_ptr<SharedSearch> m_search;
+    std::unique_ptr<ProductCategoryBloc> m_categoryBloc;
+    std::unique_ptr<FindMemberByTelNameBloc> m_memberBloc;
     QLabel *m_toast = nullptr;
     ScannerListener *m_scanner = nullptr;
 };
