@@ -115,6 +115,7 @@ BillDetailScreen::BillDetailScreen(BillAction action, PosScreenModeEnum mode, co
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
     auto *column = new QVBoxLayout(body);
     auto *title = new QLabel(windowTitle(), body);
@@ -140,7 +141,9 @@ BillDetailScreen::BillDetailScreen(BillAction action, PosScreenModeEnum mode, co
         }
         m_address = new QPlainTextEdit(m_bill ? m_bill->full_vat_address : QString(), body);
         m_address->setObjectName(QStringLiteral("customer_address"));
-        m_address->setFixedHeight(QFontMetrics(m_address->font()).lineSpacing() * 3 + 12);
+        m_address->setFixedHeight(QFontMetrics(m_address->font()).lineSpacing() * 3 + 16);
+        m_address->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         form->addRow(language(QStringLiteral("customer_address")), m_address);
         column->addLayout(form);
     }

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -250,7 +251,8 @@ void CataloguePanel::setCardScale(double scale)
 
 void CataloguePanel::layoutGrid()
 {
-    const int width = m_grid->viewport()->width();
+    // The panel's own width: the grid's viewport lags behind while the panel is being placed.
+    const int width = std::max(1, this->width() - m_grid->verticalScrollBar()->sizeHint().width() - 4);
     const int columns = Catalogue::columns(width, m_scale, appState().deviceMode == DeviceModeEnum::androidPhone);
     const int cardWidth = std::max(60, width / columns - 1);
     m_delegate->cardSize = QSize(cardWidth, cardWidth * 6 / 5);
@@ -263,6 +265,12 @@ bool CataloguePanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress)
         m_pressPos = static_cast<QMouseEvent *>(event)->position().toPoint();
     return QWidget::eventFilter(watched, event);
+}
+
+void CataloguePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutGrid();
 }
 
 void CataloguePanel::resizeEvent(QResizeEvent *event)
