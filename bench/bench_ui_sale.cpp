@@ -3,7 +3,9 @@
 // order list after one command. The catalogue holds 100,000 products. Run offscreen.
 #include "sale/posscreenstate.h"
 #include "sale/searchholders.h"
+#include "ui/sale/cataloguepanel.h"
 #include "ui/sale/orderlistview.h"
+#include "sale/catalogue.h"
 
 #include "common/appstate.h"
 #include "order/holdresults.h"
@@ -103,9 +105,10 @@ void BM_ScanToOrderList(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (list.model()->rowCount() != 101)
             state.SkipWithError("the new line is not shown");
-        auto rows = objectBoxStore()->box<PosLogObjectBoxStruct>().query(PosLogObjectBoxStruct_::barcode.equals(code)).build().findIds();
+        auto rows = posLogHelper().selectByGuidFixed(screen.activeHold()->activeLineGuid);
         if (rows)
-            (void)objectBoxStore()->box<PosLogObjectBoxStruct>().removeMany(*rows);
+            for (const PosLogObjectBoxStruct &row : *rows)
+                (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(row.id);
         screen.processEvent(QString(), QStringLiteral("0"));
     }
 }
@@ -173,6 +176,38 @@ void BM_OrderListAfterOneCommand(benchmark::State &state)
     state.counters["changedRows"] = list.model()->lastChangedRows();
 }
 BENCHMARK(BM_OrderListAfterOneCommand)->Unit(benchmark::kMicrosecond);
+
+// Opening a category of 2,000 products: its products read in one query and the first screen
+// of cards drawn; the cards below are drawn only when they scroll into view.
+void BM_OpenCategory2000(benchmark::State &state)
+{
+    fixture();
+    static bool stored = false;
+    ProductCategoryObjectBoxStruct big;
+    big.guid_fixed = QStringLiteral("big");
+    QStringList entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.append(QStringLiteral(R"({"barcode":"%1"})").arg(barcodeOf(i * 13)));
+    big.codelist = QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+    if (!stored) {
+        std::vector<ProductCategoryObjectBoxStruct> tree{big};
+        stored = ProductCategoryHelper().insertMany(tree).ok();
+    }
+    PosScreenState screen(PosScreenModeEnum::posSale);
+    ui::CataloguePanel panel(screen);
+    panel.resize(800, 700);
+    panel.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        catalogue().reset();
+        (void)catalogue().openCategory(big, true);
+        panel.model()->reload();
+        panel.refresh();
+        panel.grid()->viewport()->repaint();
+    }
+    state.counters["cards"] = double(panel.model()->rowCount());
+}
+BENCHMARK(BM_OpenCategory2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
