@@ -182,14 +182,16 @@ QWidget *PosSecondaryScreen::buildPaymentPage()
     box->setFixedSize(800, 500);
     box->setStyleSheet(QStringLiteral("QWidget#result { background: #0d2a6b; border-radius: 16px; }"));
     auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(32, 16, 32, 16);
     const QStringList keys{QStringLiteral("total_amount_product_service"), QStringLiteral("total_payment_amount"),
                            QStringLiteral("money_change")};
     QLabel **values[] = {&m_resultTotal, &m_resultPaid, &m_resultChange};
+    // Each amount goes under its label: both at full size do not fit side by side.
     for (int i = 0; i < 3; ++i) {
-        grid->addWidget(label(language(keys[i]), 40, false, box, QStringLiteral("color: white;")), i, 0);
+        grid->addWidget(label(language(keys[i]), 40, false, box, QStringLiteral("color: white;")), 2 * i, 0);
         *values[i] = label(QString(), 40, true, box, QStringLiteral("color: white;"));
         (*values[i])->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(*values[i], i, 1);
+        grid->addWidget(*values[i], 2 * i + 1, 0);
     }
     centre->addWidget(box, 0, Qt::AlignCenter);
     layout->addWidget(m_resultPanel);

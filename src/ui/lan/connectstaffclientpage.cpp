@@ -31,7 +31,7 @@ QLabel *boldLabel(const QString &text, int points, QWidget *parent)
     return label;
 }
 
-// The QR code of a text, 200 pixels square on white.
+// The QR code of a text, 200 pixels square on white, with the quiet margin a camera needs.
 QPixmap qrPixmap(const QString &text)
 {
     QPixmap out(200, 200);
@@ -43,7 +43,7 @@ QPixmap qrPixmap(const QString &text)
     image.loadFromData(*png, "PNG");
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(0, 0, 200, 200), image);
+    painter.drawImage(QRect(14, 14, 172, 172), image);
     return out;
 }
 
@@ -80,9 +80,7 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
     m_qr->setPixmap(qrPixmap(m_connection));
     m_qr->setAlignment(Qt::AlignCenter);
     right->addWidget(m_qr);
-    auto *noCamera = new QLabel(QStringLiteral("เครื่องที่ไม่มีกล้อง สามารถเชื่อมต่อด้วย IP Address"), this);
-    noCamera->setWordWrap(true);
-    right->addWidget(noCamera);
+    right->addWidget(boldLabel(QStringLiteral("เครื่องที่ไม่มีกล้อง สามารถเชื่อมต่อด้วย IP Address"), 14, this));
     right->addWidget(boldLabel(QStringLiteral("IP Address : ") + lan::serverIp(), 20, this));
     auto *codeLabel = boldLabel(QStringLiteral("รหัสสำหรับเชื่อมต่อ : ") + m_code, 20, this);
     codeLabel->setObjectName(QStringLiteral("code"));

@@ -3,6 +3,8 @@
 
 #include "ui/display/possecondaryscreen.h"
 
+#include "common/paths.h"
+#include "common/translation.h"
 #include "platform/displaymanager.h"
 #include "support/screenshot.h"
 
@@ -77,6 +79,7 @@ class TestPosSecondaryScreen : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void viewsFollowTheMessages_data();
     void viewsFollowTheMessages();
     void activeLineIsFoundAgainForEachOrder();
@@ -85,6 +88,12 @@ private Q_SLOTS:
     void screenshots();
     void presentationServiceDeliversMessages();
 };
+
+void TestPosSecondaryScreen::initTestCase()
+{
+    QVERIFY(loadLanguageTable(paths::assetPath(QStringLiteral("language.json"))).ok());
+    languageSelect();
+}
 
 void TestPosSecondaryScreen::viewsFollowTheMessages_data()
 {
