@@ -60,6 +60,7 @@ Respond responderFor(const QHttpServerRequest &request, QTcpSocket *socket)
             head += "Connection: close\r\n";
         head += "\r\n";
         guarded->write(head + reply.body);
+        guarded->flush(); // out now, not after whatever work follows the reply
         if (close)
             guarded->disconnectFromHost();
     };

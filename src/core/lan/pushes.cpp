@@ -119,17 +119,18 @@ const PosHoldProcessModel *holdOf(const QString &code)
 
 void sendProcessToCustomerDisplay()
 {
-    const auto &displays = customerDisplayDeviceList();
-    for (const SyncDeviceModel &display : displays) {
+    const PosHoldProcessModel *hold = holdOf(appState().activeHoldCode);
+    QByteArray message; // made once for all displays
+    for (const SyncDeviceModel &display : customerDisplayDeviceList()) {
         if (!display.connected)
             continue;
-        const PosHoldProcessModel *hold = holdOf(appState().activeHoldCode);
         if (!hold) {
             qCDebug(lcLan).noquote() << "no open order" << appState().activeHoldCode << ":" << display.ip;
             continue;
         }
-        pushClient().post(display.ip, lanSettings().displayPort, QStringLiteral("process"),
-                          wrap(QStringLiteral("process"), hold->toJson()));
+        if (message.isEmpty())
+            message = wrap(QStringLiteral("process"), hold->toJson());
+        pushClient().post(display.ip, lanSettings().displayPort, QStringLiteral("process"), message);
     }
 }
 

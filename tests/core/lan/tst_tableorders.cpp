@@ -132,6 +132,9 @@ private Q_SLOTS:
     void cancelPartOfALine_data();
     void cancelPartOfALine();
     void kitchenDisplayAndServing();
+    void kitchenDisplayReadsRecentLines_data();
+    void kitchenDisplayReadsRecentLines();
+    void openingATablePrintsItsSlip();
     void splitMovesOneUnit();
     void moveAndMergeTables();
     void closeTableMakesOneBillFromOwnTotals();
@@ -350,6 +353,68 @@ void TestTableOrders::kitchenDisplayAndServing()
              QStringLiteral("true"));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"), QStringLiteral(R"({"guid":"a","status":true})"));
     QVERIFY(linesOf("5").at(0).servedSuccess);
+}
+
+void TestTableOrders::kitchenDisplayReadsRecentLines_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<int>("secondsAgo");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("cooking") << false << 3600 << 1;
+    QTest::newRow("finished 299 s ago") << true << 299 << 1;
+    QTest::newRow("finished 301 s ago") << true << 301 << 0;
+}
+
+void TestTableOrders::kitchenDisplayReadsRecentLines()
+{
+    QFETCH(bool, done);
+    QFETCH(int, secondsAgo);
+    QFETCH(int, listed);
+    auto line = cartLine("5", "a", "1001", 1, 50);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    line.isOrderSendKdsSuccess = true;
+    line.kdsId = QStringLiteral("K1");
+    line.kdsSuccess = done;
+    line.kdsSuccessTime = Timestamp::now().addMillis(-1000LL * secondsAgo);
+    auto other = line;
+    other.orderGuid = QStringLiteral("b");
+    other.kdsId = QStringLiteral("K2");
+    std::vector<OrderTempObjectBoxStruct> lines{line, other};
+    QVERIFY(putAll(lines).ok());
+    const auto reply = peerAt(60)->getAndWait(QStringLiteral("kds.order_temp_get_data_from_kitchen"),
+                                              QStringLiteral(R"({"kitchenId":"K1"})"));
+    auto list = json::parse(reply.body);
+    QVERIFY(list.ok());
+    QCOMPARE(int(list->size()), listed);
+}
+
+void TestTableOrders::openingATablePrintsItsSlip()
+{
+    appState().appStorage.reset();
+    QStringList slips;
+    lanHooks().printTableQrCode = [&slips](const QString &qr, const TableProcessObjectBoxStruct &table, TableSlipAction action,
+                                           const QString &, const QString &, bool full) {
+        slips.append(table.number + QLatin1Char(' ') + qr + (action == TableSlipAction::open && full ? QStringLiteral(" open") : QString()));
+    };
+    QList<TableProcessObjectBoxStruct> mirrored;
+    lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) { mirrored.append(t); };
+    auto line = cartLine("5", "a", "1001", 2, 50);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    std::vector<OrderTempObjectBoxStruct> lines{line};
+    QVERIFY(putAll(lines).ok());
+
+    auto row = tableByNumber("5").value().value();
+    row.id = 12345; // the table is found by its number
+    row.man_count = 4;
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status, 200);
+    const auto stored = tableByNumber("5").value();
+    QCOMPARE(stored->man_count, std::int64_t(4));
+    QCOMPARE(stored->amount, 100.0);
+    QCOMPARE(slips, QStringList{QStringLiteral("5 /?shop=lantables&ticket=ticket5 open")});
+    QCOMPARE(mirrored.size(), 1);
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
 }
 
 void TestTableOrders::splitMovesOneUnit()
