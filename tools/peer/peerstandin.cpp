@@ -107,11 +107,12 @@ void PeerStandIn::send(const QByteArray &request, std::function<void(PeerReply)>
     };
     connect(socket, &QTcpSocket::readyRead, this, [socket, buffer] { buffer->append(socket->readAll()); });
     connect(socket, &QTcpSocket::disconnected, this, [socket, buffer, finish] {
-        buffer->append(socket->readAll());
+        if (socket->isOpen())
+            buffer->append(socket->readAll());
         finish();
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [socket, buffer, finish](QAbstractSocket::SocketError e) {
-        if (e == QAbstractSocket::RemoteHostClosedError)
+        if (e == QAbstractSocket::RemoteHostClosedError && socket->isOpen())
             buffer->append(socket->readAll());
         finish();
     });

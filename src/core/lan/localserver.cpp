@@ -10,6 +10,7 @@
 
 #include <QHttpServerRequest>
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -22,6 +23,12 @@ namespace zelu::lan
 
 namespace
 {
+
+// Per-connection marks of the size watch below: bytes of the request under way, and whether
+// the request was refused for its size.
+constexpr const char *kPendingBytes = "zeluPendingBytes";
+constexpr const char *kRefused = "zeluRefused";
+constexpr qint64 kHeaderAllowance = 64 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -59,6 +66,7 @@ Respond responderFor(const QHttpServerRequest &request, QTcpSocket *socket)
         if (close)
             head += "Connection: close\r\n";
         head += "\r\n";
+        guarded->setProperty(kPendingBytes, 0); // this request is done with
         guarded->write(head + reply.body);
         guarded->flush(); // out now, not after whatever work follows the reply
         if (close)
@@ -89,6 +97,44 @@ Result<HttpPost> decodePost(const QByteArray &body)
     return HttpPost::fromJson(*parsed);
 }
 
+// Listens for the server and watches each connection's incoming bytes, so that a request far
+// larger than any command is cut off while it arrives instead of being held in memory whole.
+class LimitedTcpServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        // Connected before the HTTP server's own handler, so it sees each chunk first.
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            if (socket->property(kRefused).toBool()) {
+                socket->readAll(); // the rest of a refused request is dropped unread
+                return;
+            }
+            const qint64 pending = socket->property(kPendingBytes).toLongLong() + socket->bytesAvailable();
+            socket->setProperty(kPendingBytes, pending);
+            if (pending <= lanSettings().maxBodyBytes + kHeaderAllowance)
+                return;
+            socket->setProperty(kRefused, true);
+            socket->readAll();
+            const QByteArray why = "The request is too large";
+            socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                          QByteArray::number(why.size()) + "\r\nConnection: close\r\n\r\n" + why);
+            socket->flush();
+            // Closed once the HTTP server's own handler of this chunk has run (and found nothing).
+            QMetaObject::invokeMethod(socket, [socket] { socket->disconnectFromHost(); }, Qt::QueuedConnection);
+        });
+        addPendingConnection(socket);
+    }
+};
+
 } // namespace
 
 QString requestText(const QHttpServerRequest &request)
@@ -105,10 +151,15 @@ Result<quint16> LocalServer::start(const QHostAddress &address, quint16 port)
 {
     if (m_port != 0)
         return makeError(QStringLiteral("lan.bind"), QStringLiteral("the server is already running"));
-    const quint16 bound = listen(address, port);
-    if (bound == 0)
+    auto *tcp = new LimitedTcpServer(this);
+    if (!tcp->listen(address, port)) {
+        const QString why = tcp->errorString();
+        delete tcp;
         return makeError(QStringLiteral("lan.bind"),
-                         QStringLiteral("cannot listen on %1 port %2").arg(address.toString()).arg(port));
+                         QStringLiteral("cannot listen on %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
+    }
+    bind(tcp);
+    const quint16 bound = tcp->serverPort();
     m_port = bound;
     m_address = address;
     qCInfo(lcLan).noquote() << "Server running on IP :" << address.toString() << "On Port :" << bound;

@@ -196,6 +196,11 @@ void TestLocalServer::refusedRequestsChangeNothing_data()
                                     << post(QStringLiteral("register_customer_display_device"),
                                             QString(int(lanSettings().maxBodyBytes), QLatin1Char('x')))
                                     << 413;
+    // Cut off while it arrives: refused, or the connection dropped before the answer was read.
+    QTest::newRow("body far too large") << QByteArray("POST") << QByteArray("application/json")
+                                        << post(QStringLiteral("register_customer_display_device"),
+                                                QString(int(lanSettings().maxBodyBytes) * 2, QLatin1Char('x')))
+                                        << -413;
     QTest::newRow("JSON array") << QByteArray("POST") << QByteArray("application/json") << QByteArray("[1,2]") << 400;
     QTest::newRow("data not a string")
         << QByteArray("POST") << QByteArray("application/json")
@@ -233,8 +238,12 @@ void TestLocalServer::refusedRequestsChangeNothing()
 
     auto peer = peerAt(7);
     const auto reply = method == "GET" ? peer->getPathAndWait(body) : peer->postRawAndWait(contentType, body);
-    QCOMPARE(reply.status, status);
-    QVERIFY(!reply.body.isEmpty()); // a refusal says why
+    if (status == -413) {
+        QVERIFY(reply.status == 413 || reply.status == 0);
+    } else {
+        QCOMPARE(reply.status, status);
+        QVERIFY(!reply.body.isEmpty()); // a refusal says why
+    }
     QCOMPARE(boxOf<TableProcessObjectBoxStruct>()->getAll().value(), tablesBefore);
     QCOMPARE(countOf<PosLogObjectBoxStruct>(), std::int64_t(0));
     QVERIFY(customerDisplayDeviceList().empty());
