@@ -43,6 +43,14 @@ QHash<QString, std::vector<Respond>> &closingTables()
     return closing;
 }
 
+// Owns the bill saves of table closes: it lives as long as the process, so a save always
+// reports back and a table is never left marked as closing (a restarted server included).
+QObject *closeContext()
+{
+    static QObject *context = new QObject();
+    return context;
+}
+
 void finishClose(const QString &number, const Reply &reply)
 {
     std::vector<Respond> waiting = closingTables().take(number);
@@ -202,9 +210,9 @@ void closeTable(const PostRequest &request, const Respond &respond)
     input.cashier = userLogin();
 
     closingTables()[number].push_back(respond);
-    QPointer<QObject> context(request.context);
+    QObject *context = closeContext();
     const CloseTableModel model = close.value();
-    saveBill(input, pay, request.context, [number, model, context](Result<SaveBillResultClass> saved) {
+    saveBill(input, pay, context, [number, model, context](Result<SaveBillResultClass> saved) {
         markClosedOnline(number, context);
         if (!saved) {
             sendErrorToDevTeam(QStringLiteral("server_post->staff.close_table"),

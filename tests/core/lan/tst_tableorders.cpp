@@ -139,6 +139,7 @@ private Q_SLOTS:
     void moveAndMergeTables();
     void closeTableMakesOneBillFromOwnTotals();
     void closeWithoutPaymentMakesNoBill();
+    void failedBillIsNotReportedAsClosed();
     void deliveryNumbersRun();
     void onlineLinesArriveOnceInOrder();
     void onlineLineWithoutProductWaits();
@@ -522,6 +523,28 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
     close.payMode = 1;
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(), QString());
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+}
+
+void TestTableOrders::failedBillIsNotReportedAsClosed()
+{
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 1, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+    QVERIFY(runPipeline());
+    const auto cashier = userLogin();
+    userLogin().reset(); // nobody signed in: the bill cannot be saved
+    CloseTableModel close;
+    close.table = tableByNumber("5").value().value();
+    close.payMode = 1;
+    const auto reply = m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    userLogin() = cashier;
+    QCOMPARE(reply.status, 500);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(linesOf("5").size(), std::size_t(1)); // the order is still there to be billed
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
+    // Once it can be billed, it is.
+    const auto again = m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(again.status, 200);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(1));
 }
 
 void TestTableOrders::deliveryNumbersRun()
