@@ -178,10 +178,8 @@ void closeTable(const PostRequest &request, const Respond &respond)
     row.id = (*stored)->id; // the table named by its number, whatever id was sent
     row.detail_discount_formula = close->discountFormula;
     LAN_TRY(place, putOne(row, store::PutMode::Update));
-    if (status != 3) {
-        markClosedOnline(number, request.context);
+    if (status != 3)
         return respond(Reply::text(QString()));
-    }
 
     // The bill is made from this terminal's own replay of the table's order and the table's own
     // payment record; neither the device's totals nor the cashier's working record are used.

@@ -9,6 +9,7 @@
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/helpers/posloghelper.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void customerDisplayGetsProcessAndInfo();
     void remoteTerminalRowIsRecomputedAndPushedBack();
     void silentDisplayDoesNotHoldUpOthers();
+    void peerProgramTalksToTheTerminal();
 };
 
 void TestLocalServer::initTestCase()
@@ -486,6 +488,19 @@ void TestLocalServer::silentDisplayDoesNotHoldUpOthers()
     // Each of its pushes is dropped at the time-out, and nothing is left waiting.
     QTRY_COMPARE_WITH_TIMEOUT(pushClient().waiting(), 0, 10000);
     lanSettings().pushTimeoutMs = 3000;
+}
+
+void TestLocalServer::peerProgramTalksToTheTerminal()
+{
+    QProcess peer;
+    QSignalSpy finished(&peer, &QProcess::finished);
+    const QString terminal = QStringLiteral("127.0.0.1:%1").arg(localServer()->port());
+    peer.start(QStringLiteral(ZELU_TOOLS_DIR "/peer/zelu-peer-standin"),
+               {QStringLiteral("--terminal"), terminal, QStringLiteral("--address"), QStringLiteral("127.0.0.70"),
+                QStringLiteral("--get"), QStringLiteral("get_connect"), QStringLiteral("{}")});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(peer.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()).trimmed(), QStringLiteral("200 connected"));
 }
 
 QTEST_GUILESS_MAIN(TestLocalServer)

@@ -519,6 +519,7 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(), QString());
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
     QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(2));
+    QVERIFY(m_neighbours.statements.isEmpty()); // the service hears of billed closes only
     close.table.number = QStringLiteral("404");
     close.payMode = 1;
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(), QString());
