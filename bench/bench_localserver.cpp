@@ -62,7 +62,8 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
     std::vector<std::unique_ptr<standin::PeerStandIn>> displays;
     quint16 displayPort = 0;
     for (int i = 0; i < kDisplays; ++i) {
-        auto d = std::make_unique<standin::PeerStandIn>(QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1)));
+        auto d =
+            std::make_unique<standin::PeerStandIn>(QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1)));
         auto bound = d->listenForPushes(displayPort);
         if (!bound) {
             state.SkipWithError("display listen");
@@ -80,9 +81,11 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
 
     std::vector<std::unique_ptr<standin::PeerStandIn>> devices;
     for (int i = 0; i < kDevices; ++i) {
-        auto d = std::make_unique<standin::PeerStandIn>(QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1)));
+        auto d =
+            std::make_unique<standin::PeerStandIn>(QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1)));
         d->setTerminal(QHostAddress::LocalHost, lan::localServer()->port());
-        staffClientList().emplace_back(QStringLiteral("staff-%1").arg(i), QStringLiteral("Tablet"), d->ownAddress().toString());
+        staffClientList().emplace_back(QStringLiteral("staff-%1").arg(i), QStringLiteral("Tablet"),
+                                       d->ownAddress().toString());
         devices.push_back(std::move(d));
     }
 
@@ -113,7 +116,8 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
             ++sent;
             auto timer = std::make_shared<QElapsedTimer>();
             timer->start();
-            device->post(QStringLiteral("staff.order_temp_served_status_by_guid"), QStringLiteral(R"({"guid":"none","status":true})"),
+            device->post(QStringLiteral("staff.order_temp_served_status_by_guid"),
+                         QStringLiteral(R"({"guid":"none","status":true})"),
                          [&, timer](standin::PeerReply reply) {
                              latencies.push_back(double(timer->nsecsElapsed()) / 1e6);
                              if (reply.status != 200)
@@ -131,7 +135,9 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
         std::sort(latencies.begin(), latencies.end());
-        const auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, std::size_t(q * latencies.size()))]; };
+        const auto at = [&](double q) {
+            return latencies[std::min(latencies.size() - 1, std::size_t(q * latencies.size()))];
+        };
         state.counters["replies"] = double(latencies.size());
         state.counters["failed"] = failed;
         state.counters["p50_ms"] = at(0.50);

@@ -15,19 +15,23 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelu-peer-standin"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Stand-in staff device, customer display or remote terminal"));
+    parser.setApplicationDescription(
+        QStringLiteral("Stand-in staff device, customer display or remote terminal"));
     parser.addHelpOption();
     const QCommandLineOption terminal(QStringLiteral("terminal"), QStringLiteral("Terminal host:port."),
                                       QStringLiteral("host:port"), QStringLiteral("127.0.0.1:2020"));
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("Own loopback address."),
                                      QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Listen for pushes on this port."),
-                                    QStringLiteral("port"));
-    const QCommandLineOption post(QStringLiteral("post"), QStringLiteral("Send a POST command (data is the next argument)."),
+    const QCommandLineOption listen(
+        QStringLiteral("listen"), QStringLiteral("Listen for pushes on this port."), QStringLiteral("port"));
+    const QCommandLineOption post(QStringLiteral("post"),
+                                  QStringLiteral("Send a POST command (data is the next argument)."),
                                   QStringLiteral("command"));
-    const QCommandLineOption get(QStringLiteral("get"), QStringLiteral("Send a GET command (argument is the next argument)."),
+    const QCommandLineOption get(QStringLiteral("get"),
+                                 QStringLiteral("Send a GET command (argument is the next argument)."),
                                  QStringLiteral("code"));
-    const QCommandLineOption scan(QStringLiteral("scan"), QStringLiteral("Ask the terminal for its device record."));
+    const QCommandLineOption scan(QStringLiteral("scan"),
+                                  QStringLiteral("Ask the terminal for its device record."));
     parser.addOptions({terminal, address, listen, post, get, scan});
     parser.addPositionalArgument(QStringLiteral("data"), QStringLiteral("The command's data."));
     parser.process(app);
@@ -45,9 +49,10 @@ int main(int argc, char **argv)
             return 1;
         }
         out << "listening " << peer.ownAddress().toString() << ':' << *bound << Qt::endl;
-        QObject::connect(&peer, &zelu::standin::PeerStandIn::pushReceived, &peer, [&](const QString &command) {
-            out << command << ' ' << peer.pushes().constLast().data.left(200) << Qt::endl;
-        });
+        QObject::connect(&peer, &zelu::standin::PeerStandIn::pushReceived, &peer,
+                         [&](const QString &command) {
+                             out << command << ' ' << peer.pushes().constLast().data.left(200) << Qt::endl;
+                         });
         return app.exec();
     }
     zelu::standin::PeerReply reply;

@@ -44,7 +44,10 @@ PeerReply parseResponse(const QByteArray &raw)
 
 } // namespace
 
-PeerStandIn::PeerStandIn(const QHostAddress &ownAddress, QObject *parent) : QAbstractHttpServer(parent), m_own(ownAddress) {}
+PeerStandIn::PeerStandIn(const QHostAddress &ownAddress, QObject *parent)
+    : QAbstractHttpServer(parent), m_own(ownAddress)
+{
+}
 
 void PeerStandIn::setTerminal(const QHostAddress &address, quint16 port)
 {
@@ -56,7 +59,8 @@ Result<quint16> PeerStandIn::listenForPushes(quint16 port)
 {
     const quint16 bound = listen(m_own, port);
     if (bound == 0)
-        return makeError(QStringLiteral("peer.listen"), QStringLiteral("cannot listen on ") + m_own.toString());
+        return makeError(QStringLiteral("peer.listen"),
+                         QStringLiteral("cannot listen on ") + m_own.toString());
     return bound;
 }
 
@@ -76,10 +80,12 @@ void PeerStandIn::post(const QString &command, const QString &data, std::functio
     postRaw(QByteArrayLiteral("application/json; charset=utf-8"), json::dump(j), std::move(done));
 }
 
-void PeerStandIn::postRaw(const QByteArray &contentType, const QByteArray &body, std::function<void(PeerReply)> done)
+void PeerStandIn::postRaw(const QByteArray &contentType, const QByteArray &body,
+                          std::function<void(PeerReply)> done)
 {
     QByteArray request = "POST / HTTP/1.1\r\nHost: terminal\r\nConnection: close\r\n";
-    request += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    request += "Content-Type: " + contentType + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\n\r\n";
     send(request + body, std::move(done));
 }
 
@@ -111,11 +117,12 @@ void PeerStandIn::send(const QByteArray &request, std::function<void(PeerReply)>
             buffer->append(socket->readAll());
         finish();
     });
-    connect(socket, &QTcpSocket::errorOccurred, this, [socket, buffer, finish](QAbstractSocket::SocketError e) {
-        if (e == QAbstractSocket::RemoteHostClosedError && socket->isOpen())
-            buffer->append(socket->readAll());
-        finish();
-    });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [socket, buffer, finish](QAbstractSocket::SocketError e) {
+                if (e == QAbstractSocket::RemoteHostClosedError && socket->isOpen())
+                    buffer->append(socket->readAll());
+                finish();
+            });
     connect(socket, &QTcpSocket::connected, this, [socket, request] { socket->write(request); });
     socket->bind(m_own, 0);
     socket->connectToHost(m_terminal, m_terminalPort);

@@ -5,14 +5,17 @@ namespace zelu::lan
 
 Result<CustomerDisplayQrData> CustomerDisplayQrData::fromJson(const Json &object)
 {
-    Result<Result<CustomerDisplayQrData>> read = json::guard("CustomerDisplayQrData", [&]() -> Result<CustomerDisplayQrData> {
-        json::requireObject(object, "CustomerDisplayQrData");
-        Result<ProfileQrPaymentModel> provider = ProfileQrPaymentModel::fromJson(json::requireObjectAt(object, "provider"));
-        if (!provider)
-            return provider.error();
-        return CustomerDisplayQrData{*provider, json::requireReal(object, "amount"),
-                                     json::requireText(object, "qrcodepaydata"), json::requireText(object, "qrcodeimage")};
-    });
+    Result<Result<CustomerDisplayQrData>> read =
+        json::guard("CustomerDisplayQrData", [&]() -> Result<CustomerDisplayQrData> {
+            json::requireObject(object, "CustomerDisplayQrData");
+            Result<ProfileQrPaymentModel> provider =
+                ProfileQrPaymentModel::fromJson(json::requireObjectAt(object, "provider"));
+            if (!provider)
+                return provider.error();
+            return CustomerDisplayQrData{*provider, json::requireReal(object, "amount"),
+                                         json::requireText(object, "qrcodepaydata"),
+                                         json::requireText(object, "qrcodeimage")};
+        });
     if (!read)
         return read.error();
     return std::move(read).value();
@@ -22,9 +25,9 @@ Result<CustomerDisplayPaySuccessData> CustomerDisplayPaySuccessData::fromJson(co
 {
     return json::guard("CustomerDisplayPaySuccessData", [&] {
         json::requireObject(object, "CustomerDisplayPaySuccessData");
-        return CustomerDisplayPaySuccessData{json::requireReal(object, "totalamount"),
-                                             json::requireReal(object, "totalpaymentamount"),
-                                             json::requireReal(object, "moneychange"), json::requireText(object, "moneysymbol")};
+        return CustomerDisplayPaySuccessData{
+            json::requireReal(object, "totalamount"), json::requireReal(object, "totalpaymentamount"),
+            json::requireReal(object, "moneychange"), json::requireText(object, "moneysymbol")};
     });
 }
 

@@ -91,9 +91,10 @@ void posLogInsert(const PostRequest &request, const Respond &respond)
 {
     Result<Json> parsed = json::parse(request.post.data);
     if (!parsed || !parsed->is_object())
-        return failCommand(respond, QStringLiteral("PosLogHelper.insert"),
-                           parsed ? makeError(QStringLiteral("json"), QStringLiteral("the row is not a JSON object"))
-                                  : parsed.error());
+        return failCommand(
+            respond, QStringLiteral("PosLogHelper.insert"),
+            parsed ? makeError(QStringLiteral("json"), QStringLiteral("the row is not a JSON object"))
+                   : parsed.error());
     Result<PosLogObjectBoxStruct> row = PosLogObjectBoxStruct::fromJson(*parsed);
     if (!row)
         return failCommand(respond, QStringLiteral("PosLogHelper.insert"), row.error());
@@ -105,8 +106,11 @@ void posLogInsert(const PostRequest &request, const Respond &respond)
     for (SyncDeviceModel &remote : posRemoteDeviceList())
         if (remote.holdCodeActive == row->hold_code)
             remote.processSuccess = false;
-    const ProcessArgs args{.cashRoundAmount = false, .detailDiscountFormula = QString(), .discountFoodOnly = false,
-                           .docMode = row->doc_mode, .holdCode = row->hold_code};
+    const ProcessArgs args{.cashRoundAmount = false,
+                           .detailDiscountFormula = QString(),
+                           .discountFoodOnly = false,
+                           .docMode = row->doc_mode,
+                           .holdCode = row->hold_code};
     if (Result<PosProcessResultModel> done = posCompileProcess(args); done)
         recountAndRefresh(appState().activeHoldCode);
 }
@@ -118,8 +122,11 @@ void posLogDeleteByHoldCode(const PostRequest &request, const Respond &respond)
     if (!removed)
         return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), removed.error());
     respond(Reply::text(QString()));
-    const ProcessArgs args{.cashRoundAmount = false, .detailDiscountFormula = QString(), .discountFoodOnly = false,
-                           .docMode = 0, .holdCode = holdCode};
+    const ProcessArgs args{.cashRoundAmount = false,
+                           .detailDiscountFormula = QString(),
+                           .discountFoodOnly = false,
+                           .docMode = 0,
+                           .holdCode = holdCode};
     if (Result<PosProcessResultModel> done = posCompileProcess(args); done)
         recountAndRefresh(holdCode);
 }
@@ -128,15 +135,17 @@ void processResult(const PostRequest &request, const Respond &respond)
 {
     Result<Json> parsed = json::parse(request.post.data);
     if (!parsed || !parsed->is_object())
-        return failCommand(respond, QStringLiteral("process_result"),
-                           makeError(QStringLiteral("json"), QStringLiteral("the open order is not a JSON object")));
+        return failCommand(
+            respond, QStringLiteral("process_result"),
+            makeError(QStringLiteral("json"), QStringLiteral("the open order is not a JSON object")));
     Result<PosHoldProcessModel> hold = PosHoldProcessModel::fromJson(*parsed);
     if (!hold)
         return failCommand(respond, QStringLiteral("process_result"), hold.error());
     const int index = findPosHoldProcessResultIndex(hold->code);
     if (index < 0)
-        return failCommand(respond, QStringLiteral("process_result"),
-                           makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + hold->code));
+        return failCommand(
+            respond, QStringLiteral("process_result"),
+            makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + hold->code));
     posHoldProcessResult()[std::size_t(index)] = std::move(hold).value();
     recountAndRefresh(posHoldProcessResult()[std::size_t(index)].code);
     respond(Reply::text(QString()));
@@ -177,9 +186,11 @@ void addDeviceCommands(QHash<QString, PostCommand> &t)
 {
     t.insert(QStringLiteral("register_staff_device"), {Sender::localNetwork, registerStaffDevice});
     t.insert(QStringLiteral("register_remote_device"), {Sender::localNetwork, registerRemoteDevice});
-    t.insert(QStringLiteral("register_customer_display_device"), {Sender::localNetwork, registerCustomerDisplay});
+    t.insert(QStringLiteral("register_customer_display_device"),
+             {Sender::localNetwork, registerCustomerDisplay});
     t.insert(QStringLiteral("PosLogHelper.insert"), {Sender::remoteTerminal, posLogInsert});
-    t.insert(QStringLiteral("PosLogHelper.deleteByHoldCode"), {Sender::remoteTerminal, posLogDeleteByHoldCode});
+    t.insert(QStringLiteral("PosLogHelper.deleteByHoldCode"),
+             {Sender::remoteTerminal, posLogDeleteByHoldCode});
     t.insert(QStringLiteral("process_result"), {Sender::remoteTerminal, processResult});
     t.insert(QStringLiteral("change_customer_by_phone"), {Sender::localNetwork, changeCustomerByPhone});
     t.insert(QStringLiteral("get_device_name"), {Sender::anyone, getDeviceName});

@@ -36,7 +36,10 @@ template <class T> Json listJson(const std::vector<T> &items)
     return list;
 }
 
-Reply jsonReply(const Json &value) { return Reply{200, json::dump(value), QByteArrayLiteral("text/plain; charset=utf-8")}; }
+Reply jsonReply(const Json &value)
+{
+    return Reply{200, json::dump(value), QByteArrayLiteral("text/plain; charset=utf-8")};
+}
 
 template <class T> Result<Reply> listReply(Result<std::vector<T>> items)
 {
@@ -85,7 +88,8 @@ Result<Reply> paySlip(const QString &docNumber)
     if (!*bill)
         return Reply::text(QString());
     // The bill number names a file: only a plain file name is looked up.
-    if (docNumber.contains(QLatin1Char('/')) || docNumber.contains(QLatin1Char('\\')) || docNumber.contains(QLatin1String("..")))
+    if (docNumber.contains(QLatin1Char('/')) || docNumber.contains(QLatin1Char('\\')) ||
+        docNumber.contains(QLatin1String("..")))
         return Reply::text(QString());
     auto folder = createPath(QStringLiteral("posbill"), (*bill)->date_time.toLocal().date());
     if (!folder)
@@ -100,7 +104,8 @@ Result<Reply> getTable(const Json &arg)
 {
     const QString number = json::requireText(arg, "number");
     const QString mainNumber = json::requireText(arg, "mainNumber");
-    auto found = findFirst<TableProcessObjectBoxStruct>(TP::number.equals(number) && TP::is_delivery.equals(false));
+    auto found =
+        findFirst<TableProcessObjectBoxStruct>(TP::number.equals(number) && TP::is_delivery.equals(false));
     if (!found)
         return found.error();
     if (*found)
@@ -201,9 +206,9 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
     if (code == QLatin1String("pos_information")) {
         Json info = Json::object();
         info["shop_id"] = str(appState().shopId);
-        info["shop_name"] = str(profileSetting() ? getNameFromLanguage(profileSetting()->company.names,
-                                                                       appState().userLanguage)
-                                                 : QString());
+        info["shop_name"] = str(
+            profileSetting() ? getNameFromLanguage(profileSetting()->company.names, appState().userLanguage)
+                             : QString());
         return jsonReply(info);
     }
     if (code == QLatin1String("staff.get_product_barcode_status"))
@@ -214,18 +219,21 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
         auto box = boxOf<OrderTempObjectBoxStruct>();
         if (!box)
             return box.error();
-        auto query = box->query(OT::kdsId.equals(requireText(arg, "kitchenId")) && OT::isOrder.equals(false) &&
-                                OT::isPaySuccess.equals(false) && OT::isOrderSendKdsSuccess.equals(true) &&
-                                (OT::kdsSuccess.equals(false) || OT::kdsSuccessTime.greaterThan(since)));
+        auto query =
+            box->query(OT::kdsId.equals(requireText(arg, "kitchenId")) && OT::isOrder.equals(false) &&
+                       OT::isPaySuccess.equals(false) && OT::isOrderSendKdsSuccess.equals(true) &&
+                       (OT::kdsSuccess.equals(false) || OT::kdsSuccessTime.greaterThan(since)));
         query.order(OT::kdsSuccess).order(OT::orderDateTime);
         return listReply(query.build().find());
     }
     if (code == QLatin1String("staff.order_temp_get_data_checker"))
-        return listReply(findAll<OrderTempObjectBoxStruct>(OT::isPaySuccess.equals(false), OT::orderDateTime));
+        return listReply(
+            findAll<OrderTempObjectBoxStruct>(OT::isPaySuccess.equals(false), OT::orderDateTime));
     if (code == QLatin1String("staff.order_temp_get_data_from_orderid_and_barcode")) {
         const Json arg = object();
         const QString barcode = requireText(arg, "barcode");
-        store::Condition c = OT::orderId.equals(requireText(arg, "orderId")) && OT::isPaySuccess.equals(false) &&
+        store::Condition c = OT::orderId.equals(requireText(arg, "orderId")) &&
+                             OT::isPaySuccess.equals(false) &&
                              OT::isOrder.equals(requireFlag(arg, "isOrder"));
         if (!barcode.isEmpty())
             c = c && OT::barcode.equals(barcode);
@@ -240,7 +248,8 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
     if (code == QLatin1String("staff.order_temp_get_data_from_order_main_id")) {
         const Json arg = object();
         return orderLines(OT::orderIdMain.equals(requireText(arg, "orderMainId")) &&
-                              OT::isPaySuccess.equals(false) && OT::isOrder.equals(requireFlag(arg, "isOrder")),
+                              OT::isPaySuccess.equals(false) &&
+                              OT::isOrder.equals(requireFlag(arg, "isOrder")),
                           true);
     }
     if (code == QLatin1String("staff.order_temp_get_data_from_order_guid")) {
@@ -251,8 +260,9 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
     }
     if (code == QLatin1String("staff.get_all_delivery_ticket")) {
         const bool sent = requireFlag(object(), "sendSuccess");
-        return listReply(findAll<TableProcessObjectBoxStruct>(
-            TP::is_delivery.equals(true) && TP::delivery_send_success.equals(sent), TP::table_open_datetime, true));
+        return listReply(findAll<TableProcessObjectBoxStruct>(TP::is_delivery.equals(true) &&
+                                                                  TP::delivery_send_success.equals(sent),
+                                                              TP::table_open_datetime, true));
     }
     if (code == QLatin1String("get_all_buffet_mode"))
         return allOf<BuffetModeObjectBoxStruct>();
@@ -279,10 +289,12 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
     if (code == QLatin1String("selectByBarcodeFirst"))
         return firstOrNull(productBarcodeHelper().selectByBarcodeFirst(parameter().barcode));
     if (code == QLatin1String("selectByBarcodeList"))
-        return listReply(productBarcodeHelper().selectByBarcodeList(parameter().barcode.split(QLatin1Char(','))));
+        return listReply(
+            productBarcodeHelper().selectByBarcodeList(parameter().barcode.split(QLatin1Char(','))));
     if (code == QLatin1String("selectByCategoryParentGuid") ||
         code == QLatin1String("selectByParentCategoryGuidOrderByXorder"))
-        return listReply(ProductCategoryHelper().selectByParentCategoryGuidOrderByXorder(parameter().parentGuid));
+        return listReply(
+            ProductCategoryHelper().selectByParentCategoryGuidOrderByXorder(parameter().parentGuid));
     if (code == QLatin1String("selectByCategoryGuidFindFirst"))
         return firstOrNull(ProductCategoryHelper().selectByCategoryGuidFindFirst(parameter().guid));
     return Reply::text(QString()); // an unknown code
@@ -292,7 +304,8 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
 
 Result<QString> createPath(const QString &name, const QDate &date)
 {
-    const QString folder = QDir(paths::documentsDir()).filePath(name + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd")));
+    const QString folder = QDir(paths::documentsDir())
+                               .filePath(name + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd")));
     if (!QDir().mkpath(folder))
         return makeError(QStringLiteral("file"), QStringLiteral("cannot make the folder ") + folder);
     return folder;

@@ -19,10 +19,10 @@ namespace zelu::lan
 namespace
 {
 
-#define LAN_TRY(place, expr)                                                                                           \
-    do {                                                                                                               \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                           \
-            return failCommand(respond, place, lanTry_.error());                                                       \
+#define LAN_TRY(place, expr)                                                                                 \
+    do {                                                                                                     \
+        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
+            return failCommand(respond, place, lanTry_.error());                                             \
     } while (false)
 
 using Line = OrderTempObjectBoxStruct;
@@ -123,7 +123,8 @@ void deliveryTicket(const PostRequest &request, const Respond &respond)
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     auto box = boxOf<TableProcessObjectBoxStruct>();
     LAN_TRY(place, box);
-    auto latest = box->query(TP::delivery_number.notEquals(QString()) && TP::delivery_number.lessThan(today + QStringLiteral("-9999")))
+    auto latest = box->query(TP::delivery_number.notEquals(QString()) &&
+                             TP::delivery_number.lessThan(today + QStringLiteral("-9999")))
                       .order(TP::delivery_number, true)
                       .build()
                       .findFirst();
@@ -133,14 +134,16 @@ void deliveryTicket(const PostRequest &request, const Respond &respond)
         bool ok = false;
         const int last = (*latest)->delivery_number.mid(7).toInt(&ok);
         if (!ok)
-            return failCommand(respond, place,
-                               makeError(QStringLiteral("lan.delivery"),
-                                         QStringLiteral("unreadable delivery number ") + (*latest)->delivery_number));
+            return failCommand(
+                respond, place,
+                makeError(QStringLiteral("lan.delivery"),
+                          QStringLiteral("unreadable delivery number ") + (*latest)->delivery_number));
         next = last + 1;
     }
     if (next > 9999)
-        return failCommand(respond, place,
-                           makeError(QStringLiteral("lan.delivery"), QStringLiteral("no delivery number left today")));
+        return failCommand(
+            respond, place,
+            makeError(QStringLiteral("lan.delivery"), QStringLiteral("no delivery number left today")));
     const QString number = today + QLatin1Char('-') + QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
     row->id = 0;
     row->delivery_number = number;
@@ -166,11 +169,12 @@ void printSummary(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, lines);
     if (lines->empty())
         return respond(Reply::text(QString()));
-    callPrintOrderSummery(*orderId, printLines(*lines), request.context, [respond, place](VoidResult printed) {
-        if (!printed)
-            return failCommand(respond, place, printed.error());
-        respond(Reply::text(QString()));
-    });
+    callPrintOrderSummery(*orderId, printLines(*lines), request.context,
+                          [respond, place](VoidResult printed) {
+                              if (!printed)
+                                  return failCommand(respond, place, printed.error());
+                              respond(Reply::text(QString()));
+                          });
 }
 
 void printTableSlip(const PostRequest &request, const Respond &respond)
@@ -183,9 +187,10 @@ void printTableSlip(const PostRequest &request, const Respond &respond)
     if (*row) {
         if (!lanHooks().printTableQrCode)
             return failCommand(respond, place,
-                               makeError(QStringLiteral("lan.unavailable"), QStringLiteral("Table slips cannot be printed here")));
-        lanHooks().printTableQrCode(qrCodeOrderOnline((*row)->qr_code), **row, TableSlipAction::open, QString(),
-                                    QString(), false);
+                               makeError(QStringLiteral("lan.unavailable"),
+                                         QStringLiteral("Table slips cannot be printed here")));
+        lanHooks().printTableQrCode(qrCodeOrderOnline((*row)->qr_code), **row, TableSlipAction::open,
+                                    QString(), QString(), false);
     }
     respond(Reply::text(QString()));
 }

@@ -13,7 +13,8 @@ namespace
 
 Error notAvailable(const QString &what)
 {
-    return makeError(QStringLiteral("lan.unavailable"), what + QStringLiteral(" is not available on this terminal"));
+    return makeError(QStringLiteral("lan.unavailable"),
+                     what + QStringLiteral(" is not available on this terminal"));
 }
 
 // Answers on the event loop, as a real call would, unless the context is gone.
@@ -35,7 +36,8 @@ void callClickHouseSelect(const QString &sql, QObject *context, std::function<vo
 {
     if (lanHooks().clickHouseSelect)
         return lanHooks().clickHouseSelect(sql, context, std::move(done));
-    later<Result<Json>>(context, std::move(done), notAvailable(QStringLiteral("The online-ordering service")));
+    later<Result<Json>>(context, std::move(done),
+                        notAvailable(QStringLiteral("The online-ordering service")));
 }
 
 void callClickHouseExecute(const QString &sql, QObject *context, DoneCallback done)
@@ -72,7 +74,8 @@ QString orderOnlineBaseUrl()
 
 QString qrCodeOrderOnline(const QString &ticket)
 {
-    return orderOnlineBaseUrl() + QStringLiteral("/?shop=") + appState().shopId + QStringLiteral("&ticket=") + ticket;
+    return orderOnlineBaseUrl() + QStringLiteral("/?shop=") + appState().shopId + QStringLiteral("&ticket=") +
+           ticket;
 }
 
 } // namespace zelu::lan

@@ -47,15 +47,17 @@ struct LanHooks {
     std::function<void(const TableProcessObjectBoxStruct &table)> clickHouseTableUpdate;
 
     // Printing. `done` tells that the job was handed to the printer queue (or why not).
-    std::function<void(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines, QObject *context,
-                       DoneCallback done)>
+    std::function<void(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
+                       QObject *context, DoneCallback done)>
         sendOrderToKitchen;
-    std::function<void(const QString &orderId, const std::vector<KitchenPrintLine> &lines)> sendOrderCancelToKitchen;
-    std::function<void(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines, QObject *context,
-                       DoneCallback done)>
+    std::function<void(const QString &orderId, const std::vector<KitchenPrintLine> &lines)>
+        sendOrderCancelToKitchen;
+    std::function<void(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
+                       QObject *context, DoneCallback done)>
         printOrderSummery;
-    std::function<void(const QString &qrText, const TableProcessObjectBoxStruct &table, TableSlipAction action,
-                       const QString &fromTable, const QString &toTable, bool fullDetail)>
+    std::function<void(const QString &qrText, const TableProcessObjectBoxStruct &table,
+                       TableSlipAction action, const QString &fromTable, const QString &toTable,
+                       bool fullDetail)>
         printTableQrCode;
     // Prints a saved bill; `copy` prints the copy marked as such, with the payment slip.
     std::function<void(const QString &docNumber, const Timestamp &docDate, bool copy)> printBill;

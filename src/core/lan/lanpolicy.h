@@ -14,8 +14,8 @@ namespace zelu::lan
 // loadLanSettings(); tests set them directly (port 0 for a free port on loopback).
 struct LanSettings {
     quint16 serverPort = 2020;
-    quint16 displayPort = 5041;        // customer displays listen for pushes here
-    quint16 remoteTerminalPort = 4040; // remote terminals listen for "process_result" here
+    quint16 displayPort = 5041;            // customer displays listen for pushes here
+    quint16 remoteTerminalPort = 4040;     // remote terminals listen for "process_result" here
     qint64 maxBodyBytes = 8 * 1024 * 1024; // a close-table request carries a slip picture
     qint64 maxGetArgumentBytes = 64 * 1024;
     int pushTimeoutMs = 3000;

@@ -25,7 +25,8 @@ template <class T> Result<store::Box<T>> boxOf()
 
 template <class T>
 Result<std::vector<T>> findAll(const store::Condition &condition,
-                               std::optional<store::PropertyHandle<T>> order = std::nullopt, bool descending = false)
+                               std::optional<store::PropertyHandle<T>> order = std::nullopt,
+                               bool descending = false)
 {
     auto box = boxOf<T>();
     if (!box)

@@ -52,7 +52,8 @@ Result<quint16> startServer(const QString &address)
     if (ip.isEmpty())
         ip = ipAddress();
     if (ip.isEmpty())
-        return makeError(QStringLiteral("lan.address"), QStringLiteral("this machine has no local network address"));
+        return makeError(QStringLiteral("lan.address"),
+                         QStringLiteral("this machine has no local network address"));
     const QHostAddress host(ip);
     if (host.isNull())
         return makeError(QStringLiteral("lan.address"), QStringLiteral("not an address: ") + ip);
@@ -60,7 +61,8 @@ Result<quint16> startServer(const QString &address)
     auto server = std::make_unique<LocalServer>();
     Result<quint16> port = server->start(host, lanSettings().serverPort);
     if (!port) {
-        sendErrorToDevTeam(QStringLiteral("server->startServer"), QStringLiteral("startServer 1 : ") + port.error().toString());
+        sendErrorToDevTeam(QStringLiteral("server->startServer"),
+                           QStringLiteral("startServer 1 : ") + port.error().toString());
         return port.error();
     }
     serverIp() = ip;
@@ -84,7 +86,8 @@ void installLocalNetwork()
     hooks.remoteTerminals = [] {
         std::vector<RemoteTerminalState> states;
         for (const SyncDeviceModel &remote : posRemoteDeviceList())
-            states.push_back(RemoteTerminalState{remote.holdCodeActive, remote.docModeActive, remote.processSuccess});
+            states.push_back(
+                RemoteTerminalState{remote.holdCodeActive, remote.docModeActive, remote.processSuccess});
         return states;
     };
     hooks.markRemoteProcessed = [](std::size_t position) {

@@ -33,17 +33,28 @@ constexpr qint64 kHeaderAllowance = 64 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Error";
     }
 }
 
@@ -51,7 +62,8 @@ QByteArray reasonPhrase(int status)
 // may come after the handler returned, so the connection is held by a guarded pointer.
 Respond responderFor(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    const bool close = request.value(QByteArrayLiteral("connection")).compare("close", Qt::CaseInsensitive) == 0;
+    const bool close =
+        request.value(QByteArrayLiteral("connection")).compare("close", Qt::CaseInsensitive) == 0;
     QPointer<QTcpSocket> guarded(socket);
     auto done = std::make_shared<bool>(false);
     return [guarded, close, done](Reply reply) {
@@ -60,7 +72,8 @@ Respond responderFor(const QHttpServerRequest &request, QTcpSocket *socket)
         *done = true;
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
             return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         head += "Content-Type: " + reply.contentType + "\r\n";
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         if (close)
@@ -125,11 +138,13 @@ protected:
             socket->setProperty(kRefused, true);
             socket->readAll();
             const QByteArray why = "The request is too large";
-            socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+            socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; "
+                          "charset=utf-8\r\nContent-Length: " +
                           QByteArray::number(why.size()) + "\r\nConnection: close\r\n\r\n" + why);
             socket->flush();
             // Closed once the HTTP server's own handler of this chunk has run (and found nothing).
-            QMetaObject::invokeMethod(socket, [socket] { socket->disconnectFromHost(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                socket, [socket] { socket->disconnectFromHost(); }, Qt::QueuedConnection);
         });
         addPendingConnection(socket);
     }
@@ -155,8 +170,9 @@ Result<quint16> LocalServer::start(const QHostAddress &address, quint16 port)
     if (!tcp->listen(address, port)) {
         const QString why = tcp->errorString();
         delete tcp;
-        return makeError(QStringLiteral("lan.bind"),
-                         QStringLiteral("cannot listen on %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
+        return makeError(
+            QStringLiteral("lan.bind"),
+            QStringLiteral("cannot listen on %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
     }
     bind(tcp);
     const quint16 bound = tcp->serverPort();
@@ -226,7 +242,8 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
     }
     const QString peer = hostText(request.remoteAddress());
     if (VoidResult allowed = checkSender(it->sender, peer, request.remoteAddress()); !allowed) {
-        qCWarning(lcLan).noquote() << "refused" << post->command << "from" << peer << ":" << allowed.error().message;
+        qCWarning(lcLan).noquote() << "refused" << post->command << "from" << peer << ":"
+                                   << allowed.error().message;
         respond(Reply::refused(403, allowed.error().message));
         return;
     }
@@ -245,7 +262,8 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
     try {
         it->run(postRequest, counted);
     } catch (const std::exception &e) {
-        failCommand(counted, QStringLiteral("POST"), makeError(QStringLiteral("lan.command"), QString::fromUtf8(e.what())));
+        failCommand(counted, QStringLiteral("POST"),
+                    makeError(QStringLiteral("lan.command"), QString::fromUtf8(e.what())));
     }
 }
 

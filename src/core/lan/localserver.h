@@ -21,7 +21,10 @@ struct Reply {
     QByteArray body;
     QByteArray contentType = QByteArrayLiteral("text/plain; charset=utf-8");
 
-    static Reply text(const QString &text) { return Reply{200, text.toUtf8(), QByteArrayLiteral("text/plain; charset=utf-8")}; }
+    static Reply text(const QString &text)
+    {
+        return Reply{200, text.toUtf8(), QByteArrayLiteral("text/plain; charset=utf-8")};
+    }
     static Reply refused(int status, const QString &why)
     {
         return Reply{status, why.toUtf8(), QByteArrayLiteral("text/plain; charset=utf-8")};

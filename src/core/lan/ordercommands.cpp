@@ -25,10 +25,10 @@ using Line = OrderTempObjectBoxStruct;
 using Stock = ProductBarcodeStatusObjectBoxStruct;
 
 // Ends a command on a failure: reported, answered with an error.
-#define LAN_TRY(place, expr)                                                                                           \
-    do {                                                                                                               \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                           \
-            return failCommand(respond, place, lanTry_.error());                                                       \
+#define LAN_TRY(place, expr)                                                                                 \
+    do {                                                                                                     \
+        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
+            return failCommand(respond, place, lanTry_.error());                                             \
     } while (false)
 
 // The stock row of a product whose stock is tracked, or none.
@@ -104,7 +104,8 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
                               OT::isOrder.equals(true) && OT::barcode.equals(line->barcode));
     LAN_TRY(place, cart);
     auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
-        return l.remark == line->remark && l.optionSelected == line->optionSelected && l.takeAway == line->takeAway;
+        return l.remark == line->remark && l.optionSelected == line->optionSelected &&
+               l.takeAway == line->takeAway;
     });
     if (same == cart->end()) {
         line->id = 0; // always a new line: a sent id never overwrites another line
@@ -125,8 +126,9 @@ void orderTempUpdate(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.order_temp_update");
     Result<Line> line = readRecord<Line>(request.post.data);
     LAN_TRY(place, line);
-    auto stored = findFirst<Line>(OT::orderId.equals(line->orderId) && OT::orderGuid.equals(line->orderGuid) &&
-                                  OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    auto stored =
+        findFirst<Line>(OT::orderId.equals(line->orderId) && OT::orderGuid.equals(line->orderGuid) &&
+                        OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
     LAN_TRY(place, stored);
     if (!*stored)
         return respond(Reply::text(QStringLiteral("2")));
@@ -220,7 +222,8 @@ void orderTempSendOrder(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_send_order_by_orderid");
     const QString orderId = request.post.data;
-    auto lines = findAll<Line>(OT::orderId.equals(orderId) && OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    auto lines = findAll<Line>(OT::orderId.equals(orderId) && OT::isPaySuccess.equals(false) &&
+                               OT::isOrder.equals(true));
     LAN_TRY(place, lines);
     for (Line &l : *lines)
         l.isOrder = false;
@@ -241,8 +244,12 @@ VoidResult rewriteHoldAtOwnPrices(const QString &orderId)
     for (const Line &line : *lines) {
         const Timestamp now = Timestamp::now();
         PosLogObjectBoxStruct item(1, 1, holdCode, now,
-                                   {.price = line.price, .name = line.names, .qty = line.qty, .unit_code = line.unitCode,
-                                    .unit_name = line.unitName, .barcode = line.barcode});
+                                   {.price = line.price,
+                                    .name = line.names,
+                                    .qty = line.qty,
+                                    .unit_code = line.unitCode,
+                                    .unit_name = line.unitName,
+                                    .barcode = line.barcode});
         if (auto put = posLogHelper().insert(item); !put)
             return put.error();
         auto choices = selectedChoices(line.optionSelected);
@@ -252,8 +259,11 @@ VoidResult rewriteHoldAtOwnPrices(const QString &orderId)
             bool ok = false;
             const double price = c.priceText.toDouble(&ok);
             PosLogObjectBoxStruct option(101, 1, holdCode, now,
-                                         {.guid_ref = item.guid_auto_fixed, .price = ok ? price : 0.0,
-                                          .name = json::dumpText(c.names), .qty = c.qty, .unit_code = c.refunitcode,
+                                         {.guid_ref = item.guid_auto_fixed,
+                                          .price = ok ? price : 0.0,
+                                          .name = json::dumpText(c.names),
+                                          .qty = c.qty,
+                                          .unit_code = c.refunitcode,
                                           .barcode = c.barcode});
             if (auto put = posLogHelper().insert(option); !put)
                 return put.error();
@@ -289,8 +299,9 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     respond(Reply::text(QString()));
     updateTotals(line.orderId);
     if (lanHooks().sendOrderCancelToKitchen) {
-        KitchenPrintLine ticket{line.orderId, line.orderGuid, line.barcode, cancel, line.optionSelected, line.remark,
-                                line.orderDateTime, line.price, line.amount, line.takeAway ? 1 : 0};
+        KitchenPrintLine ticket{line.orderId,        line.orderGuid,       line.barcode,       cancel,
+                                line.optionSelected, line.remark,          line.orderDateTime, line.price,
+                                line.amount,         line.takeAway ? 1 : 0};
         lanHooks().sendOrderCancelToKitchen(line.orderId, {ticket});
     }
 }
@@ -339,7 +350,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
     if (*source && (*source)->qty > 0) {
         Line &from = **source;
         auto same = std::find_if(targets->begin(), targets->end(), [&](const Line &l) {
-            return l.barcode == from.barcode && l.remark == from.remark && l.optionSelected == from.optionSelected;
+            return l.barcode == from.barcode && l.remark == from.remark &&
+                   l.optionSelected == from.optionSelected;
         });
         from.qty -= 1;
         from.orderQty -= 1;
@@ -367,8 +379,9 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
             auto sourceTable = tableByNumber(split->source);
             LAN_TRY(place, sourceTable);
             if (!*sourceTable)
-                return failCommand(respond, place,
-                                   makeError(QStringLiteral("lan.table"), QStringLiteral("no table ") + split->source));
+                return failCommand(
+                    respond, place,
+                    makeError(QStringLiteral("lan.table"), QStringLiteral("no table ") + split->source));
             TableProcessObjectBoxStruct t = **sourceTable;
             t.id = 0;
             t.guidfixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -398,11 +411,15 @@ void addOrderLineCommands(QHash<QString, PostCommand> &t)
     t.insert(QStringLiteral("staff.order_temp_insert"), {Sender::staffDevice, orderTempInsert});
     t.insert(QStringLiteral("staff.order_temp_update"), {Sender::staffDevice, orderTempUpdate});
     t.insert(QStringLiteral("staff.order_temp_delete_by_guid"), {Sender::staffDevice, orderTempDeleteByGuid});
-    t.insert(QStringLiteral("staff.order_temp_delete_by_barcode"), {Sender::staffDevice, orderTempDeleteByBarcode});
-    t.insert(QStringLiteral("staff.order_temp_delete_by_orderid"), {Sender::staffDevice, orderTempDeleteByOrderId});
-    t.insert(QStringLiteral("staff.order_temp_send_order_by_orderid"), {Sender::staffDevice, orderTempSendOrder});
+    t.insert(QStringLiteral("staff.order_temp_delete_by_barcode"),
+             {Sender::staffDevice, orderTempDeleteByBarcode});
+    t.insert(QStringLiteral("staff.order_temp_delete_by_orderid"),
+             {Sender::staffDevice, orderTempDeleteByOrderId});
+    t.insert(QStringLiteral("staff.order_temp_send_order_by_orderid"),
+             {Sender::staffDevice, orderTempSendOrder});
     t.insert(QStringLiteral("staff.order_temp_cancel_by_guid"), {Sender::staffDevice, orderTempCancelByGuid});
-    t.insert(QStringLiteral("staff.order_temp_served_status_by_guid"), {Sender::staffDevice, orderTempServed});
+    t.insert(QStringLiteral("staff.order_temp_served_status_by_guid"),
+             {Sender::staffDevice, orderTempServed});
     t.insert(QStringLiteral("staff.order_temp_update_for_split"), {Sender::staffDevice, orderTempSplit});
 }
 

@@ -52,7 +52,8 @@ Line importedLine(const Json &row)
     line.optionSelected = json::optText(row, "optionselected");
     line.remark = json::optText(row, "remark");
     const QString when = json::requireText(row, "orderdatetime");
-    const std::optional<Timestamp> time = Timestamp::parseIso(when.trimmed().replace(QLatin1Char(' '), QLatin1Char('T')));
+    const std::optional<Timestamp> time =
+        Timestamp::parseIso(when.trimmed().replace(QLatin1Char(' '), QLatin1Char('T')));
     if (!time)
         throw json::ReadError("orderdatetime", "not a date-time: " + when.toStdString());
     line.orderDateTime = *time;
@@ -86,9 +87,10 @@ void OrderPipeline::checkOrderOnline()
 // recognised by its order guid.
 void OrderPipeline::importOnline()
 {
-    const QString sql = QStringLiteral("SELECT orderid, orderguid, barcode, qty, optionselected, remark, orderdatetime, "
-                                       "istakeaway, price, amount FROM zedideravizover.ordertemp WHERE shopid = ") +
-                        sqlText(appState().shopId) + QStringLiteral(" AND isclose = 1 ORDER BY orderdatetime ASC");
+    const QString sql =
+        QStringLiteral("SELECT orderid, orderguid, barcode, qty, optionselected, remark, orderdatetime, "
+                       "istakeaway, price, amount FROM zedideravizover.ordertemp WHERE shopid = ") +
+        sqlText(appState().shopId) + QStringLiteral(" AND isclose = 1 ORDER BY orderdatetime ASC");
     callClickHouseSelect(sql, this, [this](Result<Json> reply) {
         if (!reply) {
             m_problems.append(QStringLiteral("import: ") + reply.error().toString());
@@ -151,12 +153,14 @@ void OrderPipeline::importOnline()
             for (const Line &l : batch->all)
                 if (l.orderId == orderId)
                     guids.append(sqlText(l.orderGuid));
-            const QString update = QStringLiteral("ALTER TABLE zedideravizover.ordertemp UPDATE isclose = 2 WHERE shopid = ") +
-                                   sqlText(appState().shopId) + QStringLiteral(" AND orderid = ") + sqlText(orderId) +
-                                   QStringLiteral(" AND orderguid IN (") + guids.join(QLatin1Char(',')) + QLatin1Char(')');
+            const QString update =
+                QStringLiteral("ALTER TABLE zedideravizover.ordertemp UPDATE isclose = 2 WHERE shopid = ") +
+                sqlText(appState().shopId) + QStringLiteral(" AND orderid = ") + sqlText(orderId) +
+                QStringLiteral(" AND orderguid IN (") + guids.join(QLatin1Char(',')) + QLatin1Char(')');
             callClickHouseExecute(update, this, [orderId](VoidResult done) {
                 if (!done)
-                    qCWarning(lcLan).noquote() << "online order" << orderId << "not marked taken:" << done.error().toString();
+                    qCWarning(lcLan).noquote()
+                        << "online order" << orderId << "not marked taken:" << done.error().toString();
             });
         }
         std::vector<Line> accepted;
@@ -233,40 +237,44 @@ void OrderPipeline::sendNextTable(QStringList tables)
     if (tables.isEmpty())
         return finish();
     const QString number = tables.takeFirst();
-    auto lines = findAll<Line>(OT::orderId.equals(number) && OT::isOrder.equals(false) &&
-                               OT::isOrderReadySendKds.equals(true) && OT::isOrderSendKdsSuccess.equals(false) &&
-                               OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
+    auto lines =
+        findAll<Line>(OT::orderId.equals(number) && OT::isOrder.equals(false) &&
+                      OT::isOrderReadySendKds.equals(true) && OT::isOrderSendKdsSuccess.equals(false) &&
+                      OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
     if (!lines) {
         m_problems.append(QStringLiteral("kitchen: ") + lines.error().toString());
         return finish();
     }
     std::vector<KitchenPrintLine> tickets;
     for (const Line &l : *lines)
-        tickets.push_back(KitchenPrintLine{l.orderId, l.orderGuid, l.barcode, l.qty, l.optionSelected, l.remark,
-                                           l.orderDateTime, l.price, l.amount, l.takeAway ? 1 : 0});
+        tickets.push_back(KitchenPrintLine{l.orderId, l.orderGuid, l.barcode, l.qty, l.optionSelected,
+                                           l.remark, l.orderDateTime, l.price, l.amount, l.takeAway ? 1 : 0});
     std::vector<Line> sent = std::move(lines).value();
-    callSendOrderToKitchen(number, tickets, this, [this, number, tickets, sent, tables](VoidResult queued) mutable {
-        if (!queued) {
-            m_problems.append(QStringLiteral("kitchen ") + number + QStringLiteral(": ") + queued.error().toString());
-            return finish();
-        }
-        // Marked from their stored state: the kitchen printing may have routed them meanwhile.
-        for (Line &l : sent) {
-            auto current = boxOf<Line>()->get(l.id);
-            if (current && *current)
-                l = **current;
-            l.isOrderSendKdsSuccess = true;
-        }
-        if (VoidResult stored = putAll(sent); !stored) {
-            m_problems.append(QStringLiteral("kitchen: ") + stored.error().toString());
-            return finish();
-        }
-        callPrintOrderSummery(number, tickets, this, [this, number, tables](VoidResult printed) {
-            if (!printed)
-                m_problems.append(QStringLiteral("summary ") + number + QStringLiteral(": ") + printed.error().toString());
-            sendNextTable(tables);
+    callSendOrderToKitchen(
+        number, tickets, this, [this, number, tickets, sent, tables](VoidResult queued) mutable {
+            if (!queued) {
+                m_problems.append(QStringLiteral("kitchen ") + number + QStringLiteral(": ") +
+                                  queued.error().toString());
+                return finish();
+            }
+            // Marked from their stored state: the kitchen printing may have routed them meanwhile.
+            for (Line &l : sent) {
+                auto current = boxOf<Line>()->get(l.id);
+                if (current && *current)
+                    l = **current;
+                l.isOrderSendKdsSuccess = true;
+            }
+            if (VoidResult stored = putAll(sent); !stored) {
+                m_problems.append(QStringLiteral("kitchen: ") + stored.error().toString());
+                return finish();
+            }
+            callPrintOrderSummery(number, tickets, this, [this, number, tables](VoidResult printed) {
+                if (!printed)
+                    m_problems.append(QStringLiteral("summary ") + number + QStringLiteral(": ") +
+                                      printed.error().toString());
+                sendNextTable(tables);
+            });
         });
-    });
 }
 
 void OrderPipeline::finish()

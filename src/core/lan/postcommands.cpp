@@ -34,17 +34,20 @@ Result<void> checkSender(Sender sender, const QString &peer, const QHostAddress 
     case Sender::localNetwork:
         if (isLocalNetworkAddress(address))
             return {};
-        return makeError(QStringLiteral("lan.sender"), QStringLiteral("Only devices of the shop's local network may register"));
+        return makeError(QStringLiteral("lan.sender"),
+                         QStringLiteral("Only devices of the shop's local network may register"));
     case Sender::staffDevice:
         for (const StaffClientObjectBoxStruct &client : staffClientList())
             if (client.client_ip == peer)
                 return {};
-        return makeError(QStringLiteral("lan.sender"), QStringLiteral("This device is not paired with the terminal"));
+        return makeError(QStringLiteral("lan.sender"),
+                         QStringLiteral("This device is not paired with the terminal"));
     case Sender::remoteTerminal:
         for (const SyncDeviceModel &remote : posRemoteDeviceList())
             if (remote.ip == peer)
                 return {};
-        return makeError(QStringLiteral("lan.sender"), QStringLiteral("This device is not a registered remote terminal"));
+        return makeError(QStringLiteral("lan.sender"),
+                         QStringLiteral("This device is not a registered remote terminal"));
     }
     return makeError(QStringLiteral("lan.sender"), QStringLiteral("Refused"));
 }

@@ -29,7 +29,8 @@ void PushClient::post(const QString &host, quint16 port, const QString &command,
     url.setPort(port);
     url.setPath(QStringLiteral("/"));
     if (!url.isValid() || host.isEmpty()) {
-        qCWarning(lcLan).noquote() << "sendToServer :" << "not a valid address:" << host;
+        qCWarning(lcLan).noquote() << "sendToServer :"
+                                   << "not a valid address:" << host;
         return;
     }
     const QString target = host + QLatin1Char(':') + QString::number(port);
@@ -78,7 +79,8 @@ void PushClient::sendNext(const QString &target)
     t.queue.pop_front();
 
     QNetworkRequest request(QUrl(QStringLiteral("http://") + target + QStringLiteral("/")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/json; charset=utf-8"));
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Accept", "text/event-stream");
     request.setTransferTimeout(lanSettings().pushTimeoutMs);
@@ -87,7 +89,8 @@ void PushClient::sendNext(const QString &target)
         reply->deleteLater();
         const bool ok = reply->error() == QNetworkReply::NoError;
         if (!ok)
-            qCDebug(lcLan).noquote() << "push" << item.command << "to" << target << "dropped:" << reply->errorString();
+            qCDebug(lcLan).noquote() << "push" << item.command << "to" << target
+                                     << "dropped:" << reply->errorString();
         else if (item.onReply)
             item.onReply(reply->readAll());
         Q_EMIT pushFinished(target, item.command, ok);
@@ -174,7 +177,8 @@ void systemProcess()
             if (i < customerDisplayDeviceList().size())
                 customerDisplayDeviceList()[i].connected = answer->connected;
         };
-        pushClient().post(displays[i].ip, lanSettings().displayPort, QStringLiteral("info"), message, onReply, true);
+        pushClient().post(displays[i].ip, lanSettings().displayPort, QStringLiteral("info"), message, onReply,
+                          true);
     }
 }
 

@@ -30,10 +30,10 @@ namespace zelu::lan
 namespace
 {
 
-#define LAN_TRY(place, expr)                                                                                           \
-    do {                                                                                                               \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                           \
-            return failCommand(respond, place, lanTry_.error());                                                       \
+#define LAN_TRY(place, expr)                                                                                 \
+    do {                                                                                                     \
+        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
+            return failCommand(respond, place, lanTry_.error());                                             \
     } while (false)
 
 // Tables whose bill is being made, with the replies of repeated closes waiting for it.
@@ -91,7 +91,8 @@ void writeSlip(const QString &docNumber, const QString &slipBase64)
 {
     if (slipBase64.isEmpty())
         return;
-    const auto bytes = QByteArray::fromBase64Encoding(slipBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto bytes =
+        QByteArray::fromBase64Encoding(slipBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes || docNumber.contains(QLatin1Char('/')) || docNumber.contains(QLatin1Char('\\'))) {
         qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written";
         return;
@@ -105,14 +106,16 @@ void writeSlip(const QString &docNumber, const QString &slipBase64)
 }
 
 // After the bill: prints, the table's lines and log cleared, the table freed, the uploads.
-void afterBill(const QString &number, const SaveBillResultClass &bill, const CloseTableModel &close, QObject *context)
+void afterBill(const QString &number, const SaveBillResultClass &bill, const CloseTableModel &close,
+               QObject *context)
 {
     writeSlip(bill.docNumber, close.slipImage);
     if (lanHooks().printBill) {
         lanHooks().printBill(bill.docNumber, bill.docDate, false);
         lanHooks().printBill(bill.docNumber, bill.docDate, true);
     }
-    if (auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(number)); lines && !lines->empty()) {
+    if (auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(number));
+        lines && !lines->empty()) {
         std::vector<std::int64_t> ids;
         for (const auto &l : *lines)
             ids.push_back(l.id);
@@ -136,8 +139,9 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
 
 void markClosedOnline(const QString &number, QObject *context)
 {
-    const QString sql = QStringLiteral("ALTER TABLE zedideravizover.tableinfo UPDATE tablestatus = 2 WHERE shopid = ") +
-                        sqlText(appState().shopId) + QStringLiteral(" AND tablenumber = ") + sqlText(number);
+    const QString sql =
+        QStringLiteral("ALTER TABLE zedideravizover.tableinfo UPDATE tablestatus = 2 WHERE shopid = ") +
+        sqlText(appState().shopId) + QStringLiteral(" AND tablenumber = ") + sqlText(number);
     callClickHouseExecute(sql, context, [](VoidResult done) {
         if (!done)
             qCWarning(lcLan).noquote() << "table close online:" << done.error().toString();
@@ -155,7 +159,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     if (!*stored)
         return respond(Reply::text(QString()));
 
-    const std::int64_t status = close->payMode == 0                            ? 2
+    const std::int64_t status = close->payMode == 0                          ? 2
                                 : close->payMode == 1 || close->payMode == 2 ? 3
                                                                              : (*stored)->table_status;
     // A close sent again while the bill is being made gets the same answer.
@@ -185,12 +189,17 @@ void closeTable(const PostRequest &request, const Respond &respond)
     // payment record; neither the device's totals nor the cashier's working record are used.
     LAN_TRY(place, orderSumAndUpdateTable(number));
     const QString holdCode = QStringLiteral("T-") + number;
-    auto computed = posCompileProcess(ProcessArgs{.cashRoundAmount = true, .detailDiscountFormula = close->discountFormula,
-                                                  .discountFoodOnly = true, .docMode = 1, .holdCode = holdCode});
+    auto computed = posCompileProcess(ProcessArgs{.cashRoundAmount = true,
+                                                  .detailDiscountFormula = close->discountFormula,
+                                                  .discountFoodOnly = true,
+                                                  .docMode = 1,
+                                                  .holdCode = holdCode});
     LAN_TRY(place, computed);
     const int index = findPosHoldProcessResultIndex(holdCode);
     if (index < 0)
-        return failCommand(respond, place, makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + holdCode));
+        return failCommand(
+            respond, place,
+            makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + holdCode));
     const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
     const double total = hold.posProcess.total_amount_pay;
     PosPayModel pay = hold.payScreenData;
@@ -214,7 +223,8 @@ void closeTable(const PostRequest &request, const Respond &respond)
         markClosedOnline(number, context);
         if (!saved) {
             sendErrorToDevTeam(QStringLiteral("server_post->staff.close_table"),
-                               QStringLiteral("Error Server POS : staff.close_table : ") + saved.error().toString());
+                               QStringLiteral("Error Server POS : staff.close_table : ") +
+                                   saved.error().toString());
             finishClose(number, Reply::refused(500, saved.error().message));
             return;
         }
@@ -236,7 +246,8 @@ void updateTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, putOne(*row, store::PutMode::Update));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
     if (row->table_status == 1 && lanHooks().printTableQrCode)
-        lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(), QString(), true);
+        lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(),
+                                    QString(), true);
     LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + row->number, row->number));
     if (lanHooks().clickHouseTableUpdate)
         lanHooks().clickHouseTableUpdate(*row);
@@ -264,7 +275,8 @@ VoidResult moveLog(const QString &from, const QString &to)
     auto box = boxOf<PosLogObjectBoxStruct>();
     if (!box)
         return box.error();
-    auto rows = box->query(PosLogObjectBoxStruct_::hold_code.equals(QStringLiteral("T-") + from)).build().find();
+    auto rows =
+        box->query(PosLogObjectBoxStruct_::hold_code.equals(QStringLiteral("T-") + from)).build().find();
     if (!rows)
         return rows.error();
     for (auto &r : *rows)
@@ -317,7 +329,8 @@ void moveTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, moveLog(move->from, move->to));
     LAN_TRY(place, moveLines(move->from, move->to, move->to));
     if (lanHooks().printTableQrCode)
-        lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number, t.number, true);
+        lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
+                                    t.number, true);
     LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move->from, move->from));
     LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move->to, move->to));
     LAN_TRY(place, orderSumAndUpdateTable(move->from));

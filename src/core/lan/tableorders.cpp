@@ -58,10 +58,14 @@ Result<std::vector<SelectedChoice>> selectedChoices(const QString &optionSelecte
             c.guid = json::optText(choice, "guid");
             c.names = choice.contains("names") ? choice["names"] : Json::array();
             c.qty = numberOf(choice.value("qty", Json(0)));
-            c.priceText = choice.contains("price") && choice["price"].is_string() ? json::qstr(choice["price"].get<std::string>())
-                                                                                   : QString();
-            c.priceValue = choice.contains("priceValue") ? numberOf(choice["priceValue"]) : numberOf(choice.value("price", Json(0)));
-            c.barcode = choice.contains("barcode") && choice["barcode"].is_string() ? json::qstr(choice["barcode"].get<std::string>()) : QString();
+            c.priceText = choice.contains("price") && choice["price"].is_string()
+                              ? json::qstr(choice["price"].get<std::string>())
+                              : QString();
+            c.priceValue = choice.contains("priceValue") ? numberOf(choice["priceValue"])
+                                                         : numberOf(choice.value("price", Json(0)));
+            c.barcode = choice.contains("barcode") && choice["barcode"].is_string()
+                            ? json::qstr(choice["barcode"].get<std::string>())
+                            : QString();
             c.refunitcode = choice.contains("refunitcode") && choice["refunitcode"].is_string()
                                 ? json::qstr(choice["refunitcode"].get<std::string>())
                                 : QString();
@@ -100,15 +104,22 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
             return choices.error();
         const Timestamp now = Timestamp::now();
         PosLogObjectBoxStruct item(1, 1, holdCode, now,
-                                   {.price = *price, .name = (*product)->names, .qty = line.qty,
-                                    .unit_code = (*product)->unit_code, .unit_name = (*product)->unit_names,
+                                   {.price = *price,
+                                    .name = (*product)->names,
+                                    .qty = line.qty,
+                                    .unit_code = (*product)->unit_code,
+                                    .unit_name = (*product)->unit_names,
                                     .barcode = line.barcode});
         if (auto put = posLogHelper().insert(item); !put)
             return put.error();
         for (const SelectedChoice &c : *choices) {
             PosLogObjectBoxStruct option(101, 1, holdCode, now,
-                                         {.guid_ref = item.guid_auto_fixed, .code = c.guid, .price = c.priceValue,
-                                          .name = json::dumpText(c.names), .qty = c.qty, .qty_fixed = c.qty,
+                                         {.guid_ref = item.guid_auto_fixed,
+                                          .code = c.guid,
+                                          .price = c.priceValue,
+                                          .name = json::dumpText(c.names),
+                                          .qty = c.qty,
+                                          .qty_fixed = c.qty,
                                           .selected = true});
             if (auto put = posLogHelper().insert(option); !put)
                 return put.error();
@@ -141,8 +152,8 @@ VoidResult rebuildOrderToHoldBill(const QString &holdCode, const QString &tableN
 
 VoidResult orderSumAndUpdateTable(const QString &tableNumber)
 {
-    auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(tableNumber) && OT::isPaySuccess.equals(false) &&
-                                                   OT::isOrderSuccess.equals(true));
+    auto lines = findAll<OrderTempObjectBoxStruct>(
+        OT::orderId.equals(tableNumber) && OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
     if (!lines)
         return lines.error();
     double count = 0.0;
@@ -171,7 +182,8 @@ VoidResult orderSumAndUpdateTable(const QString &tableNumber)
                 present = true;
         if (!present)
             posHoldProcessResult().emplace_back(QStringLiteral("T-") + table.number,
-                                                PosHoldOptions{.holdType = 2, .tableNumber = table.number,
+                                                PosHoldOptions{.holdType = 2,
+                                                               .tableNumber = table.number,
                                                                .isDelivery = table.is_delivery,
                                                                .deliveryNumber = table.delivery_number});
     }

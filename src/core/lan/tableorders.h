@@ -16,10 +16,10 @@ struct SelectedChoice {
     QString guid;
     Json names = Json::array(); // the choice's names list
     double qty = 0.0;
-    double priceValue = 0.0;    // the price as a number
-    QString priceText;          // the price as the device wrote it
-    QString barcode;            // optional
-    QString refunitcode;        // optional
+    double priceValue = 0.0; // the price as a number
+    QString priceText;       // the price as the device wrote it
+    QString barcode;         // optional
+    QString refunitcode;     // optional
 };
 
 // The selected choices of an optionSelected text ("" or a JSON list of option groups, each with

@@ -20,9 +20,18 @@ namespace zelu::ui
 namespace
 {
 
-QString money(double v) { return moneyFormatAndDot().format(v); }
-QString qty(double v) { return moneyFormat().format(v); }
-QString nameOf(const QString &jsonNames) { return getNameFromJsonLanguage(jsonNames, appState().userLanguage); }
+QString money(double v)
+{
+    return moneyFormatAndDot().format(v);
+}
+QString qty(double v)
+{
+    return moneyFormat().format(v);
+}
+QString nameOf(const QString &jsonNames)
+{
+    return getNameFromJsonLanguage(jsonNames, appState().userLanguage);
+}
 
 QLabel *label(const QString &text, int points, bool bold, QWidget *parent, const QString &style = QString())
 {
@@ -49,7 +58,10 @@ QWidget *numberBox(const QString &caption, QLabel **number, QWidget *parent)
     return box;
 }
 
-QString boxNumber(double v) { return v != double(qint64(v)) ? moneyFormatAndDot().format(v) : moneyFormat().format(v); }
+QString boxNumber(double v)
+{
+    return v != double(qint64(v)) ? moneyFormatAndDot().format(v) : moneyFormat().format(v);
+}
 
 // One entry of a line row: text, quantity with unit, comparison and own price, amount.
 struct Entry {
@@ -64,17 +76,23 @@ struct Entry {
 
 QString entryHtml(const Entry &e)
 {
-    QString html = e.colour.isEmpty() ? e.text.toHtmlEscaped()
-                                      : QStringLiteral("<span style='color:%1'>%2</span>").arg(e.colour, e.text.toHtmlEscaped());
+    QString html =
+        e.colour.isEmpty()
+            ? e.text.toHtmlEscaped()
+            : QStringLiteral("<span style='color:%1'>%2</span>").arg(e.colour, e.text.toHtmlEscaped());
     if (e.qty != 0) {
-        html += QStringLiteral(" <span style='color:green'>%1 %2</span>").arg(qty(e.qty), e.unit.toHtmlEscaped());
+        html +=
+            QStringLiteral(" <span style='color:green'>%1 %2</span>").arg(qty(e.qty), e.unit.toHtmlEscaped());
         if (e.price != e.comparePrice)
-            html += QStringLiteral(" <span style='color:red; text-decoration:line-through'> @%1</span>").arg(qty(e.comparePrice));
+            html += QStringLiteral(" <span style='color:red; text-decoration:line-through'> @%1</span>")
+                        .arg(qty(e.comparePrice));
         if (e.amount != e.price * e.qty || e.qty != 1 || e.price != e.comparePrice)
             html += QStringLiteral(" <span style='color:orange'> @%1</span>").arg(qty(e.price));
     }
     const QString amount = e.amount != 0 ? QStringLiteral("<b>%1</b>").arg(money(e.amount)) : QString();
-    return QStringLiteral("<table width='100%'><tr><td width='78%'>%1</td><td align='right'>%2</td></tr></table>").arg(html, amount);
+    return QStringLiteral(
+               "<table width='100%'><tr><td width='78%'>%1</td><td align='right'>%2</td></tr></table>")
+        .arg(html, amount);
 }
 
 } // namespace
@@ -183,8 +201,8 @@ QWidget *PosSecondaryScreen::buildPaymentPage()
     box->setStyleSheet(QStringLiteral("QWidget#result { background: #0d2a6b; border-radius: 16px; }"));
     auto *grid = new QGridLayout(box);
     grid->setContentsMargins(32, 16, 32, 16);
-    const QStringList keys{QStringLiteral("total_amount_product_service"), QStringLiteral("total_payment_amount"),
-                           QStringLiteral("money_change")};
+    const QStringList keys{QStringLiteral("total_amount_product_service"),
+                           QStringLiteral("total_payment_amount"), QStringLiteral("money_change")};
     QLabel **values[] = {&m_resultTotal, &m_resultPaid, &m_resultChange};
     // Each amount goes under its label: both at full size do not fit side by side.
     for (int i = 0; i < 3; ++i) {
@@ -255,7 +273,8 @@ void PosSecondaryScreen::drawOrder()
     const PosProcessDetailModel &active = p.details[std::size_t(m_state.activeLineIndex())];
     const QString symbol = language(QStringLiteral("money_symbol"));
     m_activeName->setText(nameOf(active.item_name));
-    m_activeQty->setText(QStringLiteral("จำนวน : ") + qty(active.qty) + QLatin1Char(' ') + nameOf(active.unit_name));
+    m_activeQty->setText(QStringLiteral("จำนวน : ") + qty(active.qty) + QLatin1Char(' ') +
+                         nameOf(active.unit_name));
     m_activePrice->setText(QStringLiteral("ราคา : ") + money(active.price) + QLatin1Char(' ') + symbol);
     m_activeTotal->setText(QStringLiteral("รวม : ") + money(active.total_amount) + QLatin1Char(' ') + symbol);
     m_pieces->setText(boxNumber(p.total_piece));
@@ -272,34 +291,41 @@ void PosSecondaryScreen::drawOrder()
             text += QStringLiteral(" (") + line.remark + QLatin1Char(')');
         if (line.is_except_vat)
             text += QStringLiteral(" (ยกเว้นภาษี)");
-        entries.push_back({text, line.qty, unit, line.price, line.price_original, line.total_amount, QString()});
+        entries.push_back(
+            {text, line.qty, unit, line.price, line.price_original, line.total_amount, QString()});
         double optionSum = 0;
         for (const auto &option : line.extra) {
-            entries.push_back({nameOf(option.item_name), option.qty, QString(), option.price, line.price_original,
-                               option.price != 0 ? option.total_amount : 0.0, QStringLiteral("grey")});
+            entries.push_back({nameOf(option.item_name), option.qty, QString(), option.price,
+                               line.price_original, option.price != 0 ? option.total_amount : 0.0,
+                               QStringLiteral("grey")});
             optionSum += option.total_amount;
         }
         if (optionSum != 0)
-            entries.push_back({QLatin1Char(' ') + language(QStringLiteral("total")) + QStringLiteral(" : ") + name +
-                                   QLatin1Char('/') + unit,
+            entries.push_back({QLatin1Char(' ') + language(QStringLiteral("total")) + QStringLiteral(" : ") +
+                                   name + QLatin1Char('/') + unit,
                                0, QString(), 0, 0, line.total_amount + optionSum, QString()});
         if (line.discount != 0) {
-            entries.push_back({language(QStringLiteral("discount")) + QStringLiteral(" : ") + line.discount_text, 0,
-                               QString(), 0, 0, -line.discount, QStringLiteral("red")});
-            entries.push_back({language(QStringLiteral("after_discount")) + QStringLiteral(" : ") + line.discount_text, 0,
-                               QString(), 0, 0, line.total_amount + optionSum - line.discount, QStringLiteral("blue")});
+            entries.push_back(
+                {language(QStringLiteral("discount")) + QStringLiteral(" : ") + line.discount_text, 0,
+                 QString(), 0, 0, -line.discount, QStringLiteral("red")});
+            entries.push_back(
+                {language(QStringLiteral("after_discount")) + QStringLiteral(" : ") + line.discount_text, 0,
+                 QString(), 0, 0, line.total_amount + optionSum - line.discount, QStringLiteral("blue")});
         }
         QString html;
         for (const Entry &e : entries)
             html += entryHtml(e);
-        html += QStringLiteral("<div style='font-size:9pt; color:#555'>%1</div>").arg(line.barcode.toHtmlEscaped());
+        html += QStringLiteral("<div style='font-size:9pt; color:#555'>%1</div>")
+                    .arg(line.barcode.toHtmlEscaped());
         auto *item = new QListWidgetItem(m_lines);
         auto *row = new QLabel(html, m_lines);
         row->setTextFormat(Qt::RichText);
         const QString background = line.guid == order.activeLineGuid ? QStringLiteral("#b2ebf2")
                                    : i % 2 == 1                      ? QStringLiteral("white")
                                                                      : QStringLiteral("#eeeeee");
-        row->setStyleSheet(QStringLiteral("background: %1; border-bottom: 1px solid #bbbbbb; font-size: 14pt; padding: 4px;").arg(background));
+        row->setStyleSheet(
+            QStringLiteral("background: %1; border-bottom: 1px solid #bbbbbb; font-size: 14pt; padding: 4px;")
+                .arg(background));
         item->setSizeHint(row->sizeHint());
         m_lines->setItemWidget(item, row);
     }
@@ -344,15 +370,21 @@ void PosSecondaryScreen::drawPayment()
     const auto key = [](const char *k) { return language(QString::fromLatin1(k)); };
     const Row rows[] = {
         {key("total_amount"), true, p.total_amount, QString()},
-        {key("total_pay_amount_discount") + QLatin1Char(' ') + pay.discount_formula, pay.discount_amount != 0, pay.discount_amount, QString()},
+        {key("total_pay_amount_discount") + QLatin1Char(' ') + pay.discount_formula, pay.discount_amount != 0,
+         pay.discount_amount, QString()},
         {QStringLiteral("ยอดรวมหลังหักส่วนลด"), pay.discount_amount != 0, pay.total_after_discount, QString()},
         {QStringLiteral("ปัดเศษ"), pay.round_amount != 0, pay.round_amount, QString()},
         {QStringLiteral("ยอดรวมหลังปัดเศษ"), pay.round_amount != 0, pay.total_after_round, QString()},
-        {key("total_pay_amount_coupon"), p.total_coupon_amount != 0, p.total_coupon_amount, QStringLiteral("green")},
-        {key("total_pay_amount_card"), p.total_credit_card_amount != 0, p.total_credit_card_amount, QStringLiteral("green")},
-        {key("total_pay_amount_transfer"), p.total_transfer_amount != 0, p.total_transfer_amount, QStringLiteral("green")},
-        {key("total_pay_amount_cheque"), p.total_cheque_amount != 0, p.total_cheque_amount, QStringLiteral("green")},
-        {key("total_pay_amount_wallet"), p.total_qr_code_amount != 0, p.total_qr_code_amount, QStringLiteral("green")},
+        {key("total_pay_amount_coupon"), p.total_coupon_amount != 0, p.total_coupon_amount,
+         QStringLiteral("green")},
+        {key("total_pay_amount_card"), p.total_credit_card_amount != 0, p.total_credit_card_amount,
+         QStringLiteral("green")},
+        {key("total_pay_amount_transfer"), p.total_transfer_amount != 0, p.total_transfer_amount,
+         QStringLiteral("green")},
+        {key("total_pay_amount_cheque"), p.total_cheque_amount != 0, p.total_cheque_amount,
+         QStringLiteral("green")},
+        {key("total_pay_amount_wallet"), p.total_qr_code_amount != 0, p.total_qr_code_amount,
+         QStringLiteral("green")},
         {key("total_pay_amount_cash"), true, pay.cash_amount, QStringLiteral("green")},
         {key("credit"), pay.credit_amount != 0, pay.credit_amount, QStringLiteral("green")},
         {key("total_pay_amount"), pay.cash_amount != paid, paid, QStringLiteral("blue")},
@@ -372,14 +404,17 @@ void PosSecondaryScreen::drawPayment()
         h->addWidget(label(symbol, 18, false, line, style));
         m_summaryRows->addWidget(line);
     }
-    const bool qr = m_state.received() && m_state.received()->command == QLatin1String("qr") && m_state.qrData();
+    const bool qr =
+        m_state.received() && m_state.received()->command == QLatin1String("qr") && m_state.qrData();
     m_qrText->setVisible(qr);
     m_qrPicture->setVisible(qr);
     if (qr) {
         const auto &data = *m_state.qrData();
-        QString text = data.provider.qrnames ? getNameFromLanguage(*data.provider.qrnames, appState().userLanguage) : QString();
-        text += QStringLiteral("\n") + language(QStringLiteral("money_amount")) + QStringLiteral(" : ") + money(data.amount) +
-                QLatin1Char(' ') + symbol;
+        QString text = data.provider.qrnames
+                           ? getNameFromLanguage(*data.provider.qrnames, appState().userLanguage)
+                           : QString();
+        text += QStringLiteral("\n") + language(QStringLiteral("money_amount")) + QStringLiteral(" : ") +
+                money(data.amount) + QLatin1Char(' ') + symbol;
         if (!data.provider.qrcode.isEmpty())
             text += QStringLiteral("\n") + data.provider.qrcode;
         m_qrText->setText(text);

@@ -6,9 +6,9 @@
 #include "lan/devicemodels.h"
 #include "lan/lanhooks.h"
 #include "lan/lanpolicy.h"
+#include "lan/lanstore.h"
 #include "lan/localnetwork.h"
 #include "lan/localserver.h"
-#include "lan/lanstore.h"
 #include "peer/peerstandin.h"
 
 #include "common/appstate.h"
@@ -74,10 +74,11 @@ inline std::unique_ptr<standin::PeerStandIn> peerAt(int n)
 inline bool pairStaff(standin::PeerStandIn &peer, const QString &guid = QStringLiteral("staff-1"))
 {
     const QString code = newStaffPairingCode();
-    const auto reply = peer.postAndWait(QStringLiteral("register_staff_device"),
-                                        json::dumpText(SyncStaffDeviceModel{guid, QStringLiteral("Tablet"),
-                                                                            peer.ownAddress().toString(), code}
-                                                           .toJson()));
+    const auto reply =
+        peer.postAndWait(QStringLiteral("register_staff_device"),
+                         json::dumpText(SyncStaffDeviceModel{guid, QStringLiteral("Tablet"),
+                                                             peer.ownAddress().toString(), code}
+                                            .toJson()));
     return reply.status == 200;
 }
 
@@ -96,9 +97,10 @@ inline ProductBarcodeObjectBoxStruct product(const QString &barcode, double pric
 
 inline void addProducts()
 {
-    std::vector<ProductBarcodeObjectBoxStruct> items{product(QStringLiteral("1001"), 50, QStringLiteral("ข้าวผัด")),
-                                                     product(QStringLiteral("1002"), 80, QStringLiteral("ต้มยำ")),
-                                                     product(QStringLiteral("1003"), 20, QStringLiteral("ชาเย็น"))};
+    std::vector<ProductBarcodeObjectBoxStruct> items{
+        product(QStringLiteral("1001"), 50, QStringLiteral("ข้าวผัด")),
+        product(QStringLiteral("1002"), 80, QStringLiteral("ต้มยำ")),
+        product(QStringLiteral("1003"), 20, QStringLiteral("ชาเย็น"))};
     QVERIFY(putAll(items).ok());
 }
 

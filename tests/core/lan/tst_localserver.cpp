@@ -132,7 +132,8 @@ void TestLocalServer::pairing()
     auto other = peerAt(4);
     const auto fromOther = other->postAndWait(
         QStringLiteral("register_staff_device"),
-        json::dumpText(SyncStaffDeviceModel{QStringLiteral("s1"), QStringLiteral("Tablet A"), QString(), code}.toJson()));
+        json::dumpText(SyncStaffDeviceModel{QStringLiteral("s1"), QStringLiteral("Tablet A"), QString(), code}
+                           .toJson()));
     QCOMPARE(fromOther.text(), QString());
     QCOMPARE(staffClientList().size(), std::size_t(1));
 
@@ -149,10 +150,10 @@ void TestLocalServer::wrongCodesMakeTheAddressWait()
     auto tablet = peerAt(5);
     const QString code = newStaffPairingCode();
     const auto send = [&](const QString &c) {
-        return tablet->postAndWait(QStringLiteral("register_staff_device"),
-                                   json::dumpText(SyncStaffDeviceModel{QStringLiteral("s9"), QStringLiteral("T"),
-                                                                       QString(), c}
-                                                      .toJson()));
+        return tablet->postAndWait(
+            QStringLiteral("register_staff_device"),
+            json::dumpText(
+                SyncStaffDeviceModel{QStringLiteral("s9"), QStringLiteral("T"), QString(), c}.toJson()));
     };
     const QString wrong = code == QLatin1String("1000") ? QStringLiteral("1001") : QStringLiteral("1000");
     for (int i = 0; i < lanSettings().pairingAttempts; ++i)
@@ -162,10 +163,11 @@ void TestLocalServer::wrongCodesMakeTheAddressWait()
     QVERIFY(staffClientList().empty());
     // Another address is not held up.
     auto other = peerAt(6);
-    QCOMPARE(other->postAndWait(QStringLiteral("register_staff_device"),
-                                json::dumpText(SyncStaffDeviceModel{QStringLiteral("s10"), QStringLiteral("T"),
-                                                                    QString(), code}
-                                                   .toJson()))
+    QCOMPARE(other
+                 ->postAndWait(QStringLiteral("register_staff_device"),
+                               json::dumpText(SyncStaffDeviceModel{QStringLiteral("s10"), QStringLiteral("T"),
+                                                                   QString(), code}
+                                                  .toJson()))
                  .status,
              200);
     now += lanSettings().pairingLockMs + 1;
@@ -193,21 +195,26 @@ void TestLocalServer::refusedRequestsChangeNothing_data()
                                            << 403;
     QTest::newRow("unregistered remote terminal")
         << QByteArray("POST") << QByteArray("application/json")
-        << post(QStringLiteral("PosLogHelper.insert"), logRowJson(QStringLiteral("1"), QStringLiteral("1001"), 1)) << 403;
+        << post(QStringLiteral("PosLogHelper.insert"),
+                logRowJson(QStringLiteral("1"), QStringLiteral("1001"), 1))
+        << 403;
     QTest::newRow("body too large") << QByteArray("POST") << QByteArray("application/json")
                                     << post(QStringLiteral("register_customer_display_device"),
                                             QString(int(lanSettings().maxBodyBytes), QLatin1Char('x')))
                                     << 413;
     // Cut off while it arrives: refused, or the connection dropped before the answer was read.
-    QTest::newRow("body far too large") << QByteArray("POST") << QByteArray("application/json")
-                                        << post(QStringLiteral("register_customer_display_device"),
-                                                QString(int(lanSettings().maxBodyBytes) * 2, QLatin1Char('x')))
-                                        << -413;
-    QTest::newRow("JSON array") << QByteArray("POST") << QByteArray("application/json") << QByteArray("[1,2]") << 400;
+    QTest::newRow("body far too large")
+        << QByteArray("POST") << QByteArray("application/json")
+        << post(QStringLiteral("register_customer_display_device"),
+                QString(int(lanSettings().maxBodyBytes) * 2, QLatin1Char('x')))
+        << -413;
+    QTest::newRow("JSON array") << QByteArray("POST") << QByteArray("application/json") << QByteArray("[1,2]")
+                                << 400;
     QTest::newRow("data not a string")
         << QByteArray("POST") << QByteArray("application/json")
         << QByteArray(R"({"command":"register_customer_display_device","data":{"deviceId":"d"}})") << 400;
-    QTest::newRow("not JSON") << QByteArray("POST") << QByteArray("application/json") << QByteArray("{oops") << 400;
+    QTest::newRow("not JSON") << QByteArray("POST") << QByteArray("application/json") << QByteArray("{oops")
+                              << 400;
     QTest::newRow("not UTF-8") << QByteArray("POST") << QByteArray("application/json")
                                << QByteArray("{\"command\":\"x\xff\",\"data\":\"\"}") << 400;
     QTest::newRow("record not an object")
@@ -217,7 +224,8 @@ void TestLocalServer::refusedRequestsChangeNothing_data()
                                 << post(QStringLiteral("register_customer_display_device"),
                                         deviceJson(QStringLiteral("d"), QStringLiteral("x"), true))
                                 << 415;
-    QTest::newRow("bad base64") << QByteArray("GET") << QByteArray() << QByteArray("/?json=%%%not-base64") << 400;
+    QTest::newRow("bad base64") << QByteArray("GET") << QByteArray() << QByteArray("/?json=%%%not-base64")
+                                << 400;
     QTest::newRow("GET argument not an object")
         << QByteArray("GET") << QByteArray() << QByteArray("/?json=") + QByteArray("\"x\"").toBase64() << 400;
     QTest::newRow("GET argument too large")
@@ -267,8 +275,9 @@ void TestLocalServer::unknownCommandOrOtherCaseIsIgnored()
 void TestLocalServer::registrations()
 {
     auto display = peerAt(10);
-    QCOMPARE(display->postAndWait(QStringLiteral("register_customer_display_device"),
-                                  deviceJson(QStringLiteral("d1"), QStringLiteral("192.168.1.50"), false))
+    QCOMPARE(display
+                 ->postAndWait(QStringLiteral("register_customer_display_device"),
+                               deviceJson(QStringLiteral("d1"), QStringLiteral("192.168.1.50"), false))
                  .status,
              200);
     QCOMPARE(customerDisplayDeviceList().size(), std::size_t(1));
@@ -301,11 +310,14 @@ void TestLocalServer::registrations()
     QCOMPARE(r.docModeActive, std::optional<std::int64_t>(1));
     QVERIFY(r.connected);
 
-    QCOMPARE(display->postAndWait(QStringLiteral("get_device_name"), QString()).text(), QStringLiteral(R"({"device":""})"));
+    QCOMPARE(display->postAndWait(QStringLiteral("get_device_name"), QString()).text(),
+             QStringLiteral(R"({"device":""})"));
     // A display sets the customer of the active order by phone.
-    const auto customer = display->postAndWait(
-        QStringLiteral("change_customer_by_phone"),
-        json::dumpText(SyncCustomerDisplayModel{QStringLiteral("C1"), QStringLiteral("0812345678"), QStringLiteral("A")}.toJson()));
+    const auto customer =
+        display->postAndWait(QStringLiteral("change_customer_by_phone"),
+                             json::dumpText(SyncCustomerDisplayModel{
+                                 QStringLiteral("C1"), QStringLiteral("0812345678"), QStringLiteral("A")}
+                                                .toJson()));
     QCOMPARE(customer.text(), QStringLiteral(R"({"code":"0812345678","phone":"0812345678","name":""})"));
     QCOMPARE(posHoldProcessResult()[0].customerPhone, QStringLiteral("0812345678"));
 }
@@ -316,19 +328,39 @@ void TestLocalServer::getCommands_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("reply");
 
-    QTest::newRow("connect") << "get_connect" << "" << "connected";
-    QTest::newRow("unknown code") << "no_such_code" << "" << "";
-    QTest::newRow("line by unknown guid") << "staff.order_temp_get_data_from_order_guid" << "nope" << "{}";
-    QTest::newRow("product not found") << "selectByBarcodeFirst" << R"({"barcode":"999"})" << "null";
-    QTest::newRow("category not found") << "selectByCategoryGuidFindFirst" << R"({"guid":"x"})" << "null";
-    QTest::newRow("hold count of unknown hold") << "PosLogHelper.holdCount" << R"({"holdCode":"T-99"})" << "0";
-    QTest::newRow("hold count") << "PosLogHelper.holdCount" << R"({"holdCode":"T-5"})" << "2";
-    QTest::newRow("pay slip of unknown bill") << "get_pay_slip" << "POS-1" << "";
-    QTest::newRow("information") << "pos_information" << "" << R"({"shop_id":"lanserver","shop_name":""})";
-    QTest::newRow("order lines with their total")
-        << "staff.order_temp_get_data_from_orderid" << R"({"orderId":"5","isOrder":false})" << "orderQty=3";
+    QTest::newRow("connect") << "get_connect"
+                             << ""
+                             << "connected";
+    QTest::newRow("unknown code") << "no_such_code"
+                                  << ""
+                                  << "";
+    QTest::newRow("line by unknown guid") << "staff.order_temp_get_data_from_order_guid"
+                                          << "nope"
+                                          << "{}";
+    QTest::newRow("product not found") << "selectByBarcodeFirst"
+                                       << R"({"barcode":"999"})"
+                                       << "null";
+    QTest::newRow("category not found") << "selectByCategoryGuidFindFirst"
+                                        << R"({"guid":"x"})"
+                                        << "null";
+    QTest::newRow("hold count of unknown hold") << "PosLogHelper.holdCount"
+                                                << R"({"holdCode":"T-99"})"
+                                                << "0";
+    QTest::newRow("hold count") << "PosLogHelper.holdCount"
+                                << R"({"holdCode":"T-5"})"
+                                << "2";
+    QTest::newRow("pay slip of unknown bill") << "get_pay_slip"
+                                              << "POS-1"
+                                              << "";
+    QTest::newRow("information") << "pos_information"
+                                 << ""
+                                 << R"({"shop_id":"lanserver","shop_name":""})";
+    QTest::newRow("order lines with their total") << "staff.order_temp_get_data_from_orderid"
+                                                  << R"({"orderId":"5","isOrder":false})"
+                                                  << "orderQty=3";
     QTest::newRow("replay of a hold") << "get_process"
-                                      << R"({"holdCode":"T-5","docMode":1,"discountFormula":"10%"})" << "total_amount=130";
+                                      << R"({"holdCode":"T-5","docMode":1,"discountFormula":"10%"})"
+                                      << "total_amount=130";
 }
 
 void TestLocalServer::getCommands()
@@ -338,14 +370,16 @@ void TestLocalServer::getCommands()
     QFETCH(QString, reply);
 
     addProducts();
-    PosLogObjectBoxStruct a(1, 1, QStringLiteral("T-5"), Timestamp::now(), {.price = 50, .qty = 1, .barcode = QStringLiteral("1001")});
-    PosLogObjectBoxStruct b(1, 1, QStringLiteral("T-5"), Timestamp::now(), {.price = 80, .qty = 1, .barcode = QStringLiteral("1002")});
+    PosLogObjectBoxStruct a(1, 1, QStringLiteral("T-5"), Timestamp::now(),
+                            {.price = 50, .qty = 1, .barcode = QStringLiteral("1001")});
+    PosLogObjectBoxStruct b(1, 1, QStringLiteral("T-5"), Timestamp::now(),
+                            {.price = 80, .qty = 1, .barcode = QStringLiteral("1002")});
     QVERIFY(posLogHelper().insert(a).ok());
     QVERIFY(posLogHelper().insert(b).ok());
-    std::vector<OrderTempObjectBoxStruct> lines{{.orderId = QStringLiteral("5"), .orderGuid = QStringLiteral("g1"), .qty = 1},
-                                                {.orderId = QStringLiteral("5"), .orderGuid = QStringLiteral("g2"), .qty = 2},
-                                                {.orderId = QStringLiteral("5"), .orderGuid = QStringLiteral("g3"), .qty = 4,
-                                                 .isPaySuccess = true}};
+    std::vector<OrderTempObjectBoxStruct> lines{
+        {.orderId = QStringLiteral("5"), .orderGuid = QStringLiteral("g1"), .qty = 1},
+        {.orderId = QStringLiteral("5"), .orderGuid = QStringLiteral("g2"), .qty = 2},
+        {.orderId = QStringLiteral("5"), .orderGuid = QStringLiteral("g3"), .qty = 4, .isPaySuccess = true}};
     QVERIFY(putAll(lines).ok());
 
     const auto answer = peerAt(2)->getAndWait(code, argument);
@@ -393,7 +427,8 @@ void TestLocalServer::customerDisplayGetsProcessAndInfo()
 
     // Not yet connected: the heartbeat goes, order pushes do not.
     addProducts();
-    PosLogObjectBoxStruct row(1, 1, QStringLiteral("0"), Timestamp::now(), {.qty = 2, .barcode = QStringLiteral("1001")});
+    PosLogObjectBoxStruct row(1, 1, QStringLiteral("0"), Timestamp::now(),
+                              {.qty = 2, .barcode = QStringLiteral("1001")});
     QVERIFY(posLogHelper().insert(row).ok());
     QVERIFY(posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("0")}).ok());
     systemProcess();
@@ -403,7 +438,8 @@ void TestLocalServer::customerDisplayGetsProcessAndInfo()
 
     // Every change now reaches it, in order.
     for (int qty = 3; qty <= 5; ++qty) {
-        PosLogObjectBoxStruct more(4, 1, QStringLiteral("0"), Timestamp::now(), {.guid_ref = row.guid_auto_fixed, .qty = double(qty)});
+        PosLogObjectBoxStruct more(4, 1, QStringLiteral("0"), Timestamp::now(),
+                                   {.guid_ref = row.guid_auto_fixed, .qty = double(qty)});
         QVERIFY(posLogHelper().insert(more).ok());
         QVERIFY(posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("0")}).ok());
     }
@@ -454,11 +490,13 @@ void TestLocalServer::remoteTerminalRowIsRecomputedAndPushedBack()
     // process_result from the remote terminal replaces the slot; an unknown hold changes nothing.
     PosHoldProcessModel sent(QStringLiteral("17"));
     sent.customerName = QStringLiteral("คุณบี");
-    QCOMPARE(remote->postAndWait(QStringLiteral("process_result"), json::dumpText(sent.toJson())).status, 200);
+    QCOMPARE(remote->postAndWait(QStringLiteral("process_result"), json::dumpText(sent.toJson())).status,
+             200);
     QCOMPARE(posHoldProcessResult()[17].customerName, QStringLiteral("คุณบี"));
     const std::size_t before = posHoldProcessResult().size();
-    QVERIFY(remote->postAndWait(QStringLiteral("process_result"),
-                                json::dumpText(PosHoldProcessModel(QStringLiteral("T-99")).toJson()))
+    QVERIFY(remote
+                ->postAndWait(QStringLiteral("process_result"),
+                              json::dumpText(PosHoldProcessModel(QStringLiteral("T-99")).toJson()))
                 .status != 200);
     QCOMPARE(posHoldProcessResult().size(), before);
 }
@@ -472,8 +510,10 @@ void TestLocalServer::silentDisplayDoesNotHoldUpOthers()
     QVERIFY(live->listenForPushes(silent.serverPort()).ok());
     lanSettings().displayPort = silent.serverPort();
     lanSettings().pushTimeoutMs = 300;
-    customerDisplayDeviceList().push_back(SyncDeviceModel{.deviceId = QStringLiteral("silent"), .ip = QStringLiteral("127.0.0.40"), .connected = true});
-    customerDisplayDeviceList().push_back(SyncDeviceModel{.deviceId = QStringLiteral("live"), .ip = QStringLiteral("127.0.0.41"), .connected = true});
+    customerDisplayDeviceList().push_back(SyncDeviceModel{
+        .deviceId = QStringLiteral("silent"), .ip = QStringLiteral("127.0.0.40"), .connected = true});
+    customerDisplayDeviceList().push_back(SyncDeviceModel{
+        .deviceId = QStringLiteral("live"), .ip = QStringLiteral("127.0.0.41"), .connected = true});
 
     for (int i = 0; i < 3; ++i)
         sendProcessToCustomerDisplay();
@@ -496,8 +536,9 @@ void TestLocalServer::peerProgramTalksToTheTerminal()
     QSignalSpy finished(&peer, &QProcess::finished);
     const QString terminal = QStringLiteral("127.0.0.1:%1").arg(localServer()->port());
     peer.start(QStringLiteral(ZELU_TOOLS_DIR "/peer/zelu-peer-standin"),
-               {QStringLiteral("--terminal"), terminal, QStringLiteral("--address"), QStringLiteral("127.0.0.70"),
-                QStringLiteral("--get"), QStringLiteral("get_connect"), QStringLiteral("{}")});
+               {QStringLiteral("--terminal"), terminal, QStringLiteral("--address"),
+                QStringLiteral("127.0.0.70"), QStringLiteral("--get"), QStringLiteral("get_connect"),
+                QStringLiteral("{}")});
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(peer.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(peer.readAllStandardOutput()).trimmed(), QStringLiteral("200 connected"));

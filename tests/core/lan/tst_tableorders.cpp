@@ -4,8 +4,10 @@
 
 #include "lanfixture.h"
 
+#include "common/backgroundwork.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
+#include "model/posconfigmodel.h"
 #include "order/billnumber.h"
 #include "payment/pospaymodel.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -14,8 +16,6 @@
 #include "store/entities/userlogin.h"
 #include "store/helpers/posloghelper.h"
 #include "store/helpers/tablehelpers.h"
-#include "common/backgroundwork.h"
-#include "model/posconfigmodel.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,8 +33,9 @@ const QString kOptions = QStringLiteral(
     R"({"guid":"c1","names":[{"code":"th","name":"ไข่ดาว"}],"price":"10","qty":1,"selected":true,"priceValue":10},)"
     R"({"guid":"c2","names":[{"code":"th","name":"พิเศษ"}],"price":"20","qty":1,"selected":false,"priceValue":20}]}])");
 
-OrderTempObjectBoxStruct cartLine(const QString &table, const QString &guid, const QString &barcode, double qty,
-                                  double price, const QString &options = QString(), const QString &remark = QString())
+OrderTempObjectBoxStruct cartLine(const QString &table, const QString &guid, const QString &barcode,
+                                  double qty, double price, const QString &options = QString(),
+                                  const QString &remark = QString())
 {
     return OrderTempObjectBoxStruct{.orderId = table,
                                     .orderGuid = guid,
@@ -51,7 +52,10 @@ OrderTempObjectBoxStruct cartLine(const QString &table, const QString &guid, con
                                     .remark = remark};
 }
 
-QString text(const OrderTempObjectBoxStruct &line) { return json::dumpText(line.toJson()); }
+QString text(const OrderTempObjectBoxStruct &line)
+{
+    return json::dumpText(line.toJson());
+}
 
 std::vector<OrderTempObjectBoxStruct> linesOf(const QString &table)
 {
@@ -71,8 +75,9 @@ struct Neighbours {
 
     void install()
     {
-        lanHooks().sendOrderToKitchen = [this](const QString &table, const std::vector<KitchenPrintLine> &lines,
-                                               QObject *context, DoneCallback done) {
+        lanHooks().sendOrderToKitchen = [this](const QString &table,
+                                               const std::vector<KitchenPrintLine> &lines, QObject *context,
+                                               DoneCallback done) {
             QTimer::singleShot(0, context, [this, table, lines, done] {
                 if (!kitchenWorks)
                     return done(makeError(QStringLiteral("printer"), QStringLiteral("printer offline")));
@@ -88,10 +93,12 @@ struct Neighbours {
                 done({});
             });
         };
-        lanHooks().sendOrderCancelToKitchen = [this](const QString &orderId, const std::vector<KitchenPrintLine> &lines) {
+        lanHooks().sendOrderCancelToKitchen = [this](const QString &orderId,
+                                                     const std::vector<KitchenPrintLine> &lines) {
             cancelTickets.append(orderId + QLatin1Char(':') + QString::number(lines.at(0).qty));
         };
-        lanHooks().clickHouseSelect = [this](const QString &sql, QObject *context, std::function<void(Result<Json>)> done) {
+        lanHooks().clickHouseSelect = [this](const QString &sql, QObject *context,
+                                             std::function<void(Result<Json>)> done) {
             statements.append(sql);
             QTimer::singleShot(0, context, [this, done] { done(onlineRows); });
         };
@@ -195,14 +202,19 @@ void TestTableOrders::lineAmount()
     QFETCH(double, price);
     QFETCH(QString, options);
     QFETCH(double, amount);
-    QCOMPARE(orderCalcSumAmount(cartLine(QStringLiteral("5"), QStringLiteral("g"), QStringLiteral("1001"), qty, price, options)).value(),
+    QCOMPARE(orderCalcSumAmount(cartLine(QStringLiteral("5"), QStringLiteral("g"), QStringLiteral("1001"),
+                                         qty, price, options))
+                 .value(),
              amount);
-    QVERIFY(!orderCalcSumAmount(cartLine(QStringLiteral("5"), QStringLiteral("g"), QStringLiteral("1001"), 1, 1, QStringLiteral("{\"x\":1}"))).ok());
+    QVERIFY(!orderCalcSumAmount(cartLine(QStringLiteral("5"), QStringLiteral("g"), QStringLiteral("1001"), 1,
+                                         1, QStringLiteral("{\"x\":1}")))
+                 .ok());
 }
 
 void TestTableOrders::cartMergesAndTracksStock()
 {
-    std::vector<ProductBarcodeStatusObjectBoxStruct> stock{{.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 3}};
+    std::vector<ProductBarcodeStatusObjectBoxStruct> stock{
+        {.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 3}};
     QVERIFY(putAll(stock).ok());
     const auto insert = [&](const OrderTempObjectBoxStruct &l) {
         return m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(l)).text();
@@ -212,7 +224,8 @@ void TestTableOrders::cartMergesAndTracksStock()
     QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 1.0);
     QCOMPARE(insert(cartLine("5", "c", "1002", 1, 80)), QStringLiteral("0"));
     QCOMPARE(insert(cartLine("5", "d", "1002", 2, 80)), QStringLiteral("0")); // merges
-    QCOMPARE(insert(cartLine("5", "e", "1002", 1, 80, QString(), QStringLiteral("ไม่เผ็ด"))), QStringLiteral("0"));
+    QCOMPARE(insert(cartLine("5", "e", "1002", 1, 80, QString(), QStringLiteral("ไม่เผ็ด"))),
+             QStringLiteral("0"));
     auto lines = linesOf("5");
     QCOMPARE(lines.size(), std::size_t(3));
     QCOMPARE(lines[0].amount, 120.0);
@@ -222,7 +235,8 @@ void TestTableOrders::cartMergesAndTracksStock()
 
 void TestTableOrders::lineWithoutProductIsRefused()
 {
-    const auto reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "x", "9999", 1, 10)));
+    const auto reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                                            text(cartLine("5", "x", "9999", 1, 10)));
     QCOMPARE(reply.status, 400);
     QVERIFY(reply.text().contains(QStringLiteral("9999")));
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(0));
@@ -230,14 +244,17 @@ void TestTableOrders::lineWithoutProductIsRefused()
 
 void TestTableOrders::cartUpdateAndDelete()
 {
-    std::vector<ProductBarcodeStatusObjectBoxStruct> stock{{.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 4}};
+    std::vector<ProductBarcodeStatusObjectBoxStruct> stock{
+        {.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 4}};
     QVERIFY(putAll(stock).ok());
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 2, 50)));
     auto changed = cartLine("5", "a", "1001", 5, 50);
     changed.id = 999; // a stray id names no other line
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(), QStringLiteral("1"));
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
+             QStringLiteral("1"));
     changed.qty = 3;
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(), QStringLiteral("0"));
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
+             QStringLiteral("0"));
     QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 1.0);
     QCOMPARE(linesOf("5").at(0).qty, 3.0);
 
@@ -245,19 +262,22 @@ void TestTableOrders::cartUpdateAndDelete()
     std::vector<OrderTempObjectBoxStruct> paid{cartLine("5", "p", "1001", 2, 50)};
     paid[0].isPaySuccess = true;
     QVERIFY(putAll(paid).ok());
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_delete_by_barcode"), QStringLiteral(R"({"orderId":"5","barcode":"1001"})"));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_delete_by_barcode"),
+                         QStringLiteral(R"({"orderId":"5","barcode":"1001"})"));
     QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 4.0);
     QCOMPARE(linesOf("5").size(), std::size_t(1));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_delete_by_orderid"), QStringLiteral("5"));
     QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 4.0);
     QCOMPARE(linesOf("5").size(), std::size_t(0));
     // A line no longer in the cart cannot be changed.
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(), QStringLiteral("2"));
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
+             QStringLiteral("2"));
 }
 
 void TestTableOrders::sentOrderIsAcceptedAndPrintedOnce()
 {
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 2, 50, kOptions)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine("5", "a", "1001", 2, 50, kOptions)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "b", "1002", 1, 80)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("7", "c", "1003", 1, 20)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
@@ -344,15 +364,19 @@ void TestTableOrders::kitchenDisplayAndServing()
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
     auto kitchen = peerAt(60); // the kitchen display is not paired
-    kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"), QStringLiteral(R"({"guid":"a"})"));
+    kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"),
+                         QStringLiteral(R"({"guid":"a"})"));
     QVERIFY(linesOf("5").at(0).kdsSuccess);
-    kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"), QStringLiteral(R"({"guid":"a"})"));
+    kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"),
+                         QStringLiteral(R"({"guid":"a"})"));
     QVERIFY(!linesOf("5").at(0).kdsSuccess);
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"),
-                                  QStringLiteral(R"({"guid":"nope","status":true})"))
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"),
+                               QStringLiteral(R"({"guid":"nope","status":true})"))
                  .text(),
              QStringLiteral("true"));
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"), QStringLiteral(R"({"guid":"a","status":true})"));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"),
+                         QStringLiteral(R"({"guid":"a","status":true})"));
     QVERIFY(linesOf("5").at(0).servedSuccess);
 }
 
@@ -394,12 +418,16 @@ void TestTableOrders::openingATablePrintsItsSlip()
 {
     appState().appStorage.reset();
     QStringList slips;
-    lanHooks().printTableQrCode = [&slips](const QString &qr, const TableProcessObjectBoxStruct &table, TableSlipAction action,
-                                           const QString &, const QString &, bool full) {
-        slips.append(table.number + QLatin1Char(' ') + qr + (action == TableSlipAction::open && full ? QStringLiteral(" open") : QString()));
+    lanHooks().printTableQrCode = [&slips](const QString &qr, const TableProcessObjectBoxStruct &table,
+                                           TableSlipAction action, const QString &, const QString &,
+                                           bool full) {
+        slips.append(table.number + QLatin1Char(' ') + qr +
+                     (action == TableSlipAction::open && full ? QStringLiteral(" open") : QString()));
     };
     QList<TableProcessObjectBoxStruct> mirrored;
-    lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) { mirrored.append(t); };
+    lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) {
+        mirrored.append(t);
+    };
     auto line = cartLine("5", "a", "1001", 2, 50);
     line.isOrder = false;
     line.isOrderSuccess = true;
@@ -409,7 +437,8 @@ void TestTableOrders::openingATablePrintsItsSlip()
     auto row = tableByNumber("5").value().value();
     row.id = 12345; // the table is found by its number
     row.man_count = 4;
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status, 200);
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
+             200);
     const auto stored = tableByNumber("5").value();
     QCOMPARE(stored->man_count, std::int64_t(4));
     QCOMPARE(stored->amount, 100.0);
@@ -425,8 +454,9 @@ void TestTableOrders::splitMovesOneUnit()
     line.isOrderSuccess = true;
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update_for_split"),
-                                  QStringLiteral(R"({"sourceTable":"5","targetTable":"9","sourceGuid":"a"})"))
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_update_for_split"),
+                               QStringLiteral(R"({"sourceTable":"5","targetTable":"9","sourceGuid":"a"})"))
                  .text(),
              QStringLiteral("true"));
     QCOMPARE(linesOf("5").size(), std::size_t(0));
@@ -449,7 +479,8 @@ void TestTableOrders::moveAndMergeTables()
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
 
-    m_staff->postAndWait(QStringLiteral("staff.move_table"), QStringLiteral(R"({"from_table":"3","to_table":"7"})"));
+    m_staff->postAndWait(QStringLiteral("staff.move_table"),
+                         QStringLiteral(R"({"from_table":"3","to_table":"7"})"));
     QCOMPARE(tableByNumber("3").value()->table_status, std::int64_t(0));
     QCOMPARE(tableByNumber("3").value()->man_count, std::int64_t(0));
     const auto seven = tableByNumber("7").value();
@@ -463,12 +494,15 @@ void TestTableOrders::moveAndMergeTables()
     auto sub = tableRow("7#2", 1);
     sub.man_count = 1;
     QVERIFY(putOne(sub).ok());
-    m_staff->postAndWait(QStringLiteral("staff.merge_table"), QStringLiteral(R"({"from_table":"7#2","to_table":"7"})"));
+    m_staff->postAndWait(QStringLiteral("staff.merge_table"),
+                         QStringLiteral(R"({"from_table":"7#2","to_table":"7"})"));
     QVERIFY(!tableByNumber("7#2").value().has_value());
     QCOMPARE(tableByNumber("7").value()->man_count, std::int64_t(3));
     const auto before = boxOf<TableProcessObjectBoxStruct>()->getAll().value();
-    m_staff->postAndWait(QStringLiteral("staff.merge_table"), QStringLiteral(R"({"from_table":"42","to_table":"7"})"));
-    m_staff->postAndWait(QStringLiteral("staff.move_table"), QStringLiteral(R"({"from_table":"7","to_table":"7"})"));
+    m_staff->postAndWait(QStringLiteral("staff.merge_table"),
+                         QStringLiteral(R"({"from_table":"42","to_table":"7"})"));
+    m_staff->postAndWait(QStringLiteral("staff.move_table"),
+                         QStringLiteral(R"({"from_table":"7","to_table":"7"})"));
     QCOMPARE(boxOf<TableProcessObjectBoxStruct>()->getAll().value(), before);
 }
 
@@ -483,13 +517,20 @@ void TestTableOrders::closeTableMakesOneBillFromOwnTotals()
     CloseTableModel close;
     close.table = tableByNumber("5").value().value();
     close.payMode = 2;
-    close.process = Json::object({{"total_amount_pay", 1.0}, {"cash_round_amount", 0.0}}); // the device's totals
+    close.process =
+        Json::object({{"total_amount_pay", 1.0}, {"cash_round_amount", 0.0}}); // the device's totals
     const QString body = json::dumpText(close.toJson());
     // Sent twice at once (a retry while the first is still being billed) and once more later.
     standin::PeerReply first, second;
     int answered = 0;
-    m_staff->post(QStringLiteral("staff.close_table"), body, [&](standin::PeerReply r) { first = r; ++answered; });
-    m_staff->post(QStringLiteral("staff.close_table"), body, [&](standin::PeerReply r) { second = r; ++answered; });
+    m_staff->post(QStringLiteral("staff.close_table"), body, [&](standin::PeerReply r) {
+        first = r;
+        ++answered;
+    });
+    m_staff->post(QStringLiteral("staff.close_table"), body, [&](standin::PeerReply r) {
+        second = r;
+        ++answered;
+    });
     QTRY_COMPARE(answered, 2);
     QCOMPARE(first.status, 200);
     QVERIFY(!first.text().isEmpty());
@@ -516,13 +557,15 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
     close.table = tableByNumber("5").value().value();
     close.payMode = 0;
     close.table.table_status = 2;
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(), QString());
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
+             QString());
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
     QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(2));
     QVERIFY(m_neighbours.statements.isEmpty()); // the service hears of billed closes only
     close.table.number = QStringLiteral("404");
     close.payMode = 1;
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(), QString());
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
+             QString());
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
 }
 
@@ -536,14 +579,16 @@ void TestTableOrders::failedBillIsNotReportedAsClosed()
     CloseTableModel close;
     close.table = tableByNumber("5").value().value();
     close.payMode = 1;
-    const auto reply = m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    const auto reply =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
     userLogin() = cashier;
     QCOMPARE(reply.status, 500);
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
     QCOMPARE(linesOf("5").size(), std::size_t(1)); // the order is still there to be billed
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
     // Once it can be billed, it is.
-    const auto again = m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    const auto again =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
     QCOMPARE(again.status, 200);
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(1));
 }
@@ -553,26 +598,41 @@ void TestTableOrders::deliveryNumbersRun()
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     auto yesterday = tableRow("D0", 1);
     yesterday.is_delivery = true;
-    yesterday.delivery_number = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyMMdd")) + QStringLiteral("-0017");
+    yesterday.delivery_number =
+        QDate::currentDate().addDays(-1).toString(QStringLiteral("yyMMdd")) + QStringLiteral("-0017");
     QVERIFY(putOne(yesterday).ok());
     const auto ticket = [&](const QString &number) {
-        return m_staff->postAndWait(QStringLiteral("staff.insert_delivery_ticket"), json::dumpText(tableRow(number, 1).toJson())).text();
+        return m_staff
+            ->postAndWait(QStringLiteral("staff.insert_delivery_ticket"),
+                          json::dumpText(tableRow(number, 1).toJson()))
+            .text();
     };
     QCOMPARE(ticket(QStringLiteral("D1")), today + QStringLiteral("-0018"));
     QCOMPARE(ticket(QStringLiteral("D2")), today + QStringLiteral("-0019"));
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.set_kds_start_cooking"), QStringLiteral(R"({"orderNumber":"x"})")).text(),
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.set_kds_start_cooking"),
+                               QStringLiteral(R"({"orderNumber":"x"})"))
+                 .text(),
              QStringLiteral("true"));
 }
 
 void TestTableOrders::onlineLinesArriveOnceInOrder()
 {
     const auto row = [](const char *table, const char *guid, const char *barcode, Json qty) {
-        return Json::object({{"orderid", table}, {"orderguid", guid}, {"barcode", barcode}, {"qty", qty},
-                             {"optionselected", ""}, {"remark", ""}, {"orderdatetime", "2026-12-14 11:00:00"},
-                             {"istakeaway", 0}, {"price", "50"}, {"amount", 50}});
+        return Json::object({{"orderid", table},
+                             {"orderguid", guid},
+                             {"barcode", barcode},
+                             {"qty", qty},
+                             {"optionselected", ""},
+                             {"remark", ""},
+                             {"orderdatetime", "2026-12-14 11:00:00"},
+                             {"istakeaway", 0},
+                             {"price", "50"},
+                             {"amount", 50}});
     };
-    m_neighbours.onlineRows = Json::object({{"data", Json::array({row("5", "o1", "1001", "2"), row("7", "o2", "1003", 1),
-                                                                    row("5", "o3", "1002", "x")})}});
+    m_neighbours.onlineRows =
+        Json::object({{"data", Json::array({row("5", "o1", "1001", "2"), row("7", "o2", "1003", 1),
+                                            row("5", "o3", "1002", "x")})}});
     QVERIFY(runPipeline());
     QCOMPARE(linesOf("5").size(), std::size_t(2));
     QCOMPARE(linesOf("5").at(0).qty, 2.0);
@@ -580,7 +640,8 @@ void TestTableOrders::onlineLinesArriveOnceInOrder()
     QCOMPARE(linesOf("7").size(), std::size_t(1));
     QStringList updates = m_neighbours.statements.filter(QStringLiteral("isclose = 2"));
     QCOMPARE(updates.size(), 2);
-    QVERIFY(updates[0].contains(QStringLiteral("orderid = '5'")) && updates[0].contains(QStringLiteral("'o1','o3'")));
+    QVERIFY(updates[0].contains(QStringLiteral("orderid = '5'")) &&
+            updates[0].contains(QStringLiteral("'o1','o3'")));
     QVERIFY(updates[1].contains(QStringLiteral("orderid = '7'")));
     QCOMPARE(m_neighbours.kitchenTables, (QStringList{QStringLiteral("5"), QStringLiteral("7")}));
 
@@ -599,15 +660,23 @@ void TestTableOrders::onlineLinesArriveOnceInOrder()
 
 void TestTableOrders::onlineLineWithoutProductWaits()
 {
-    m_neighbours.onlineRows = Json::object(
-        {{"data", Json::array({Json::object({{"orderid", "5"}, {"orderguid", "o9"}, {"barcode", "7777"}, {"qty", 1},
-                                             {"optionselected", ""}, {"remark", ""}, {"orderdatetime", "2026-12-14T11:00:00"},
-                                             {"istakeaway", 1}, {"price", 5}, {"amount", 5}})})}});
+    m_neighbours.onlineRows =
+        Json::object({{"data", Json::array({Json::object({{"orderid", "5"},
+                                                          {"orderguid", "o9"},
+                                                          {"barcode", "7777"},
+                                                          {"qty", 1},
+                                                          {"optionselected", ""},
+                                                          {"remark", ""},
+                                                          {"orderdatetime", "2026-12-14T11:00:00"},
+                                                          {"istakeaway", 1},
+                                                          {"price", 5},
+                                                          {"amount", 5}})})}});
     QVERIFY(runPipeline());
     QCOMPARE(linesOf("5").size(), std::size_t(1)); // kept, not lost
     QVERIFY(!linesOf("5").at(0).isOrderSuccess);
     QVERIFY(m_neighbours.kitchenLines.empty()); // never to the kitchen unbilled
-    std::vector<ProductBarcodeObjectBoxStruct> arrived{product(QStringLiteral("7777"), 5, QStringLiteral("น้ำ"))};
+    std::vector<ProductBarcodeObjectBoxStruct> arrived{
+        product(QStringLiteral("7777"), 5, QStringLiteral("น้ำ"))};
     QVERIFY(putAll(arrived).ok());
     QVERIFY(runPipeline());
     QVERIFY(linesOf("5").at(0).isOrderSuccess);

@@ -18,8 +18,8 @@ using View = lan::CustomerDisplayState::View;
 namespace
 {
 
-PosProcessDetailModel line(const QString &guid, const QString &name, double qty, double price, double original,
-                           double amount)
+PosProcessDetailModel line(const QString &guid, const QString &name, double qty, double price,
+                           double original, double amount)
 {
     PosProcessDetailModel d;
     d.guid = guid;
@@ -59,8 +59,8 @@ PosHoldProcessModel sampleOrder(const QString &activeGuid)
     return hold;
 }
 
-Json message(const QString &mode, const PosHoldProcessModel *order = nullptr, const QString &command = QString(),
-             const QString &paySuccess = QString())
+Json message(const QString &mode, const PosHoldProcessModel *order = nullptr,
+             const QString &command = QString(), const QString &paySuccess = QString())
 {
     Json j = Json::object();
     j["mode"] = json::str(mode);
@@ -103,12 +103,18 @@ void TestPosSecondaryScreen::viewsFollowTheMessages_data()
     QTest::addColumn<int>("view");
     QTest::addColumn<int>("page");
 
-    QTest::newRow("information") << "information" << "" << 0 << int(View::information) << 1;
-    QTest::newRow("order with active line") << "process" << "b" << 0 << int(View::order) << 2;
-    QTest::newRow("order without active line") << "process" << "zz" << 0 << int(View::order) << 4;
-    QTest::newRow("payment open") << "pay" << "" << 1 << int(View::payment) << 3;
-    QTest::newRow("payment screen closed") << "pay" << "" << 0 << int(View::payment) << 4;
-    QTest::newRow("other mode keeps the view") << "refresh" << "b" << 0 << int(View::title) << 0;
+    QTest::newRow("information") << "information"
+                                 << "" << 0 << int(View::information) << 1;
+    QTest::newRow("order with active line") << "process"
+                                            << "b" << 0 << int(View::order) << 2;
+    QTest::newRow("order without active line") << "process"
+                                               << "zz" << 0 << int(View::order) << 4;
+    QTest::newRow("payment open") << "pay"
+                                  << "" << 1 << int(View::payment) << 3;
+    QTest::newRow("payment screen closed") << "pay"
+                                           << "" << 0 << int(View::payment) << 4;
+    QTest::newRow("other mode keeps the view") << "refresh"
+                                               << "b" << 0 << int(View::title) << 0;
 }
 
 void TestPosSecondaryScreen::viewsFollowTheMessages()
@@ -148,7 +154,8 @@ void TestPosSecondaryScreen::unreadableMessageKeepsWhatIsShown()
     broken["posdata"] = "{not json";
     QVERIFY(!screen.handleMessage(broken).ok());
     QCOMPARE(screen.state().order().posProcess.details.size(), std::size_t(3));
-    Json noResultKeys = message(QStringLiteral("pay"), &order, QStringLiteral("success"), QStringLiteral(R"({"totalamount":1})"));
+    Json noResultKeys = message(QStringLiteral("pay"), &order, QStringLiteral("success"),
+                                QStringLiteral(R"({"totalamount":1})"));
     QVERIFY(!screen.handleMessage(noResultKeys).ok());
     QVERIFY(!screen.state().paySuccess().has_value());
     QVERIFY(!screen.handleMessage(Json::array()).ok()); // no order to take: refused, not a crash
@@ -187,9 +194,13 @@ void TestPosSecondaryScreen::screenshots()
     order.posProcess.total_qr_code_amount = 50;
     QVERIFY(screen.handleMessage(message(QStringLiteral("pay"), &order)).ok());
     QVERIFY(!testsupport::saveScreenshot(&screen, QStringLiteral("display_payment")).isEmpty());
-    QVERIFY(screen.handleMessage(message(QStringLiteral("pay"), &order, QStringLiteral("success"),
-                                         QStringLiteral(R"({"totalamount":270,"totalpaymentamount":290,"moneychange":-20,"moneysymbol":"บาท"})")))
-                .ok());
+    QVERIFY(
+        screen
+            .handleMessage(message(
+                QStringLiteral("pay"), &order, QStringLiteral("success"),
+                QStringLiteral(
+                    R"({"totalamount":270,"totalpaymentamount":290,"moneychange":-20,"moneysymbol":"บาท"})")))
+            .ok());
     QCOMPARE(screen.state().paySuccess()->moneychange, -20.0);
     QVERIFY(!testsupport::saveScreenshot(&screen, QStringLiteral("display_pay_result")).isEmpty());
 }

@@ -51,8 +51,10 @@ void TestConnectStaffClientPage::pairedDevicesAreListedWithinATick()
     page.resize(1000, 600);
     auto *list = page.findChild<QListWidget *>(QStringLiteral("devices"));
     QCOMPARE(list->count(), 0);
-    staffClientList().emplace_back(QStringLiteral("g1"), QStringLiteral("แท็บเล็ต โต๊ะหน้า"), QStringLiteral("192.168.1.31"));
-    staffClientList().emplace_back(QStringLiteral("g2"), QStringLiteral("Waiter 2"), QStringLiteral("192.168.1.32"));
+    staffClientList().emplace_back(QStringLiteral("g1"), QStringLiteral("แท็บเล็ต โต๊ะหน้า"),
+                                   QStringLiteral("192.168.1.31"));
+    staffClientList().emplace_back(QStringLiteral("g2"), QStringLiteral("Waiter 2"),
+                                   QStringLiteral("192.168.1.32"));
     QTRY_COMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("แท็บเล็ต โต๊ะหน้า (192.168.1.31)"));
     QVERIFY(!testsupport::saveScreenshot(&page, QStringLiteral("lan_pairing_page")).isEmpty());
