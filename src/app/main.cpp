@@ -1,6 +1,7 @@
 #include "bootstrap.h"
 #include "rootwindow.h"
 #include "routes.h"
+#include "wiring.h"
 
 #include "common/appstate.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     zelu::app::StartupReport report;
     zelu::app::initializeEnvironmentConfig(report, timers);
     zelu::app::initializeApp(report);
+    zelu::app::installSubsystems();
 
     zelu::app::RootWindow window;
     window.setWindowTitle(QStringLiteral("Zelu POS"));

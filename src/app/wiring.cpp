@@ -1,0 +1,169 @@
+#include "wiring.h"
+
+#include "app/routes.h"
+#include "cloud/shopconfig.h"
+#include "lan/lanhooks.h"
+#include "lan/localnetwork.h"
+#include "lan/pushes.h"
+#include "payment/promptpay.h"
+#include "printing/kitchentickets.h"
+#include "printing/slips.h"
+#include "common/appstate.h"
+#include "order/poscompileprocess.h"
+#include "payment/screen/paymenthooks.h"
+#include "payment/screen/payfigures.h"
+#include "printing/billprint.h"
+#include "printing/printerlist.h"
+#include "sale/salehooks.h"
+#include "store/entities/posticketobjectboxstruct.h"
+#include "ui/payment/cardqrtabs.h"
+#include "ui/payment/openpayscreen.h"
+#include "ui/printing/holdbilldialog.h"
+#include "ui/printing/installprinting.h"
+#include "ui/display/possecondaryscreen.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+#include <QObject>
+
+namespace zelu::app {
+
+namespace {
+
+void wirePrinting()
+{
+    printing::installPrinting();
+    // The kitchen printers of a shop are known once its store is open.
+    cloud::shopConfigHooks().loadPrinter = [](QObject *, std::function<void()> done) {
+        printing::reloadPrinters();
+        if (done)
+            done();
+    };
+}
+
+void wirePayment()
+{
+    if (appState().appStorage)
+        loadPayTotalMoneyRoundMode(*appState().appStorage);
+    paymentHooks().printBill = [](const BillPrintRequest &r, QObject *, std::function<void(VoidResult)> done) {
+        const auto printed = printing::printBillProcess(
+            {r.docNumber, r.screenMode, r.languageCode, r.printLogo, r.printPaySlip, r.topText});
+        if (done)
+            done(printed ? VoidResult{} : VoidResult(printed.error()));
+    };
+    ui::installCardAndQrTabs();
+    ui::cardQrHooks().sendProcessToCustomerDisplay = [] {
+        if (orderHooks().sendProcessToCustomerDisplay)
+            orderHooks().sendProcessToCustomerDisplay();
+    };
+}
+
+void wireSaleScreen()
+{
+    saleHooks().openPayment = [](PosScreenModeEnum mode, PosHoldProcessModel &order, int tab, int,
+                                 QWidget *parent, std::function<void(bool paid)> done) {
+        ui::openPayScreen(parent, order.code, mode, tab, std::move(done));
+    };
+    saleHooks().printBill = [](const QString &docNumber, PosScreenModeEnum mode,
+                               const QString &topText) -> VoidResult {
+        const auto printed = printing::printBillProcess(
+            {docNumber, mode, appState().userLanguage, posTicket().logo, false, topText});
+        return printed ? VoidResult{} : VoidResult(printed.error());
+    };
+    saleHooks().printHoldBill = [](QWidget *parent, const QString &holdCode) {
+        printing::confirmAndPrintHoldBill(parent, holdCode);
+    };
+    saleHooks().cashierPrinterReady = []() -> std::optional<bool> {
+        const auto first = printing::printerAt(0);
+        if (!first)
+            return std::nullopt;
+        return first->isReady;
+    };
+    saleHooks().sendProcessToCustomerDisplay = [] {
+        if (orderHooks().sendProcessToCustomerDisplay)
+            orderHooks().sendProcessToCustomerDisplay();
+    };
+}
+
+QList<printing::OrderTempDataModel> kitchenLines(const std::vector<lan::KitchenPrintLine> &lines)
+{
+    QList<printing::OrderTempDataModel> out;
+    out.reserve(static_cast<qsizetype>(lines.size()));
+    for (const lan::KitchenPrintLine &l : lines)
+        out.append({l.orderid, l.orderguid, l.barcode, l.qty, l.optionselected, l.remark, l.orderdatetime,
+                    l.price, l.amount, l.istakeaway});
+    return out;
+}
+
+VoidResult kitchenOutcome(const printing::KitchenRunResult &run)
+{
+    if (run.failures.isEmpty())
+        return {};
+    return makeError(QStringLiteral("print.kitchen"), run.failures.join(QLatin1Char('\n')));
+}
+
+void wireLocalNetwork()
+{
+    lan::installLocalNetwork();
+    lan::LanHooks &h = lan::lanHooks();
+    h.sendOrderToKitchen = [](const QString &table, const std::vector<lan::KitchenPrintLine> &lines, QObject *,
+                              lan::DoneCallback done) {
+        const VoidResult outcome = kitchenOutcome(printing::sendOrderToKitchen(table, kitchenLines(lines)));
+        if (done)
+            done(outcome);
+    };
+    h.sendOrderCancelToKitchen = [](const QString &orderId, const std::vector<lan::KitchenPrintLine> &lines) {
+        const printing::KitchenRunResult run = printing::sendOrderCancelToKitchen(orderId, kitchenLines(lines));
+        for (const QString &failure : run.failures)
+            qWarning().noquote() << "cancel ticket:" << failure;
+    };
+    h.printOrderSummery = [](const QString &table, const std::vector<lan::KitchenPrintLine> &lines, QObject *,
+                             lan::DoneCallback done) {
+        const auto printed = printing::printOrderSummery(table, kitchenLines(lines));
+        if (done)
+            done(printed ? VoidResult{} : VoidResult(printed.error()));
+    };
+    h.printTableQrCode = [](const QString &qrText, const TableProcessObjectBoxStruct &table,
+                            lan::TableSlipAction action, const QString &from, const QString &to, bool fullDetail) {
+        // The slip exists for an opened and a moved table only.
+        if (action == lan::TableSlipAction::close)
+            return;
+        const auto printed = printing::printTableQrCode({qrText, table,
+                                    action == lan::TableSlipAction::move ? TableManagerEnum::moveTable
+                                                                         : TableManagerEnum::openTable,
+                                    from, to, fullDetail});
+        if (!printed)
+            qWarning().noquote() << "table slip:" << printed.error().message;
+    };
+    h.printBill = [](const QString &docNumber, const Timestamp &, bool copy) {
+        const auto printed = printing::printBillProcess({docNumber, PosScreenModeEnum::posSale, appState().userLanguage,
+                                    copy ? false : posTicket().logo, copy,
+                                    copy ? QStringLiteral("สำเนา") : QString()});
+        if (!printed)
+            qWarning().noquote() << "bill print:" << printed.error().message;
+    };
+    h.promptPayPayload = [](const QString &target, double amount) -> QString {
+        const auto text = promptpay::payload(target, std::llround(amount * 100.0));
+        return text ? text.value() : QString();
+    };
+    orderHooks().sendPayScreenToCustomerDisplay = [] { lan::sendPayScreenCommandToCustomerDisplay(); };
+    registerRoute(routes::internalCustomerDisplay, [](QWidget *parent) { return new ui::PosSecondaryScreen(parent); });
+}
+
+} // namespace
+
+void installSubsystems()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    wirePrinting();
+    wirePayment();
+    wireSaleScreen();
+    wireLocalNetwork();
+}
+
+} // namespace zelu::app
