@@ -1,6 +1,7 @@
 #include "bootstrap.h"
 #include "rootwindow.h"
 #include "routes.h"
+#include "signinscreens.h"
 
 #include "common/appstate.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     zelu::app::initializeEnvironmentConfig(report, timers);
     zelu::app::initializeApp(report);
 
+    zelu::app::applyTheme(application);
+    zelu::app::installSignInRoutes();
     zelu::app::RootWindow window;
     window.setWindowTitle(QStringLiteral("Zelu POS"));
     window.pushNamed(zelu::app::routes::splash);
