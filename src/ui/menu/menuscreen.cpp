@@ -21,6 +21,7 @@
 #include "ui/signin/shopname.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -49,18 +50,16 @@ MenuScreen::MenuScreen(QWidget *parent)
         picture->setPixmap(logo.scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         m_title->setLeading(picture);
     }
-    m_fullScreen = iconButton(style()->standardIcon(QStyle::SP_TitleBarMaxButton), QStringLiteral("fullScreen"), this);
+    m_fullScreen = iconButton(lineIcon(LineIcon::FullScreen), QStringLiteral("fullScreen"), this);
     m_flag = pictureButton(flagPicture(appState().userLanguage, QSize(40, 28)), QStringLiteral("language"), this);
     m_flag->setStyleSheet(QStringLiteral("border: 2px solid #9e9e9e;"));
-    m_popup = iconButton(style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton), QStringLiteral("popup"), this);
+    m_popup = iconButton(lineIcon(LineIcon::More), QStringLiteral("popup"), this);
     m_popup->setPopupMode(QToolButton::InstantPopup);
     m_title->addButton(m_fullScreen);
     m_title->addButton(m_flag);
     m_title->addButton(m_popup);
     connect(m_fullScreen, &QToolButton::clicked, this, [this] {
         switchFullScreen(window());
-        m_fullScreen->setIcon(style()->standardIcon(appState().fullScreenMode ? QStyle::SP_TitleBarNormalButton
-                                                                               : QStyle::SP_TitleBarMaxButton));
     });
     connect(m_flag, &QToolButton::clicked, this, [this] {
         auto *screen = new SelectLanguageScreen;
@@ -76,7 +75,7 @@ MenuScreen::MenuScreen(QWidget *parent)
     auto *barRow = new QHBoxLayout(bar);
     m_employee->setObjectName(QStringLiteral("employee"));
     barRow->addWidget(m_employee, 1);
-    auto *signOutButton = iconButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("signOut"), bar);
+    auto *signOutButton = iconButton(lineIcon(LineIcon::SignOut, QColor(QStringLiteral("#c62828"))), QStringLiteral("signOut"), bar);
     barRow->addWidget(signOutButton);
     connect(signOutButton, &QToolButton::clicked, this, [this] { signOut(); });
 
@@ -151,21 +150,21 @@ void MenuScreen::retitle()
 void MenuScreen::rebuildScreen()
 {
     m_items = {
-        {{QStringLiteral("pos_screen"), QStringLiteral("assets/icons/point-of-sale.png"),
+        {{QStringLiteral("pos_screen"), QStringLiteral("assets/icons/point-of-sale.png"), QStringLiteral("฿"),
           [this] { push(makeScreen(screenHooks().saleScreen ? [] { return screenHooks().saleScreen(PosScreenModeEnum::posSale); }
                                                             : std::function<QWidget *()>{},
                                    language(QStringLiteral("pos_screen"))),
                         true); }},
-         {QStringLiteral("pos_return_screen"), QStringLiteral("assets/icons/return-box.png"),
+         {QStringLiteral("pos_return_screen"), QStringLiteral("assets/icons/return-box.png"), QStringLiteral("↩"),
           [this] { push(makeScreen(screenHooks().saleScreen ? [] { return screenHooks().saleScreen(PosScreenModeEnum::posReturn); }
                                                             : std::function<QWidget *()>{},
                                    language(QStringLiteral("pos_return_screen"))),
                         true); }}},
-        {{QStringLiteral("open_shift"), QStringLiteral("assets/icons/cashier.png"), [this] { showDialogShiftAndMoney(1); }},
-         {QStringLiteral("add_change_money"), QStringLiteral("assets/icons/deposit.png"), [this] { showDialogShiftAndMoney(3); }},
-         {QStringLiteral("withdraw_money"), QStringLiteral("assets/icons/cash-withdrawal.png"), [this] { showDialogShiftAndMoney(4); }},
-         {QStringLiteral("close_shift"), QStringLiteral("assets/icons/safe.png"), [this] { showDialogShiftAndMoney(2); }}},
-        {{QStringLiteral("connect_staff_client"), QStringLiteral("assets/icons/smartphone.png"),
+        {{QStringLiteral("open_shift"), QStringLiteral("assets/icons/cashier.png"), QStringLiteral("▶"), [this] { showDialogShiftAndMoney(1); }},
+         {QStringLiteral("add_change_money"), QStringLiteral("assets/icons/deposit.png"), QStringLiteral("+฿"), [this] { showDialogShiftAndMoney(3); }},
+         {QStringLiteral("withdraw_money"), QStringLiteral("assets/icons/cash-withdrawal.png"), QStringLiteral("−฿"), [this] { showDialogShiftAndMoney(4); }},
+         {QStringLiteral("close_shift"), QStringLiteral("assets/icons/safe.png"), QStringLiteral("■"), [this] { showDialogShiftAndMoney(2); }}},
+        {{QStringLiteral("connect_staff_client"), QStringLiteral("assets/icons/smartphone.png"), QStringLiteral("☎"),
           [this] { push(makeScreen(screenHooks().staffPairing, language(QStringLiteral("connect_staff_client")))); }}},
     };
     m_columns = 0; // forces a new layout
@@ -198,11 +197,19 @@ void MenuScreen::layoutRows()
             auto *b = new QToolButton(m_rows);
             b->setObjectName(QStringLiteral("item_") + row[i].key);
             b->setText(language(row[i].key));
-            b->setIcon(QIcon(assetPicture(row[i].picture, QSize(64, 64), language(row[i].key).left(2))));
+            b->setIcon(QIcon(assetPicture(row[i].picture, QSize(64, 64), row[i].symbol)));
             b->setIconSize(QSize(64, 64));
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setFixedSize(side, side);
-            b->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 10px; font-size: 16px; }"));
+            b->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 10px; }"));
+            // The label shrinks from 18 down to 12 points until it fits on one line.
+            QFont f = b->font();
+            for (int points = 18; points >= 12; --points) {
+                f.setPointSize(points);
+                if (QFontMetrics(f).horizontalAdvance(b->text()) <= side - 12)
+                    break;
+            }
+            b->setFont(f);
             const auto action = row[i].action;
             connect(b, &QToolButton::clicked, this, [action] { action(); });
             grid->addWidget(b, i / columns, i % columns, Qt::AlignLeft);

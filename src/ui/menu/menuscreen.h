@@ -39,6 +39,7 @@ private:
     struct Item {
         QString key;
         QString picture;
+        QString symbol; // drawn when the picture is not shipped
         std::function<void()> action;
     };
     void retitle();

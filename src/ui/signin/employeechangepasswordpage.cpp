@@ -42,7 +42,7 @@ EmployeeChangePasswordPage::EmployeeChangePasswordPage(QWidget *parent)
 
     auto *back = iconButton(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("back"), this);
     m_title->setLeading(back);
-    auto *gear = iconButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("settings"), this);
+    auto *gear = iconButton(lineIcon(LineIcon::Gear), QStringLiteral("settings"), this);
     m_flag = pictureButton(flagPicture(appState().userLanguage, QSize(40, 28)), QStringLiteral("language"), this);
     m_flag->setStyleSheet(QStringLiteral("border: 2px solid #2e7d32;"));
     m_title->addButton(gear);

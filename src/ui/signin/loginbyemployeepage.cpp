@@ -49,8 +49,8 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     setObjectName(QStringLiteral("LoginByEmployeePage"));
     session::signInPageOpened();
 
-    m_card = iconButton(style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("cardTerminal"), this);
-    auto *gear = iconButton(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("settings"), this);
+    m_card = iconButton(lineIcon(LineIcon::CardTerminal), QStringLiteral("cardTerminal"), this);
+    auto *gear = iconButton(lineIcon(LineIcon::Gear), QStringLiteral("settings"), this);
     m_flag = pictureButton(flagPicture(appState().userLanguage, QSize(40, 28)), QStringLiteral("language"), this);
     m_title->addButton(m_card);
     m_title->addButton(gear);
@@ -65,11 +65,11 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     });
 
     m_code->setObjectName(QStringLiteral("code"));
-    m_code->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QLineEdit::LeadingPosition);
+    m_code->addAction(lineIcon(LineIcon::Person, QColor(QLatin1String(kPrimaryBlue))), QLineEdit::LeadingPosition);
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::LeadingPosition);
-    QAction *eye = m_password->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QLineEdit::TrailingPosition);
+    m_password->addAction(lineIcon(LineIcon::Lock, QColor(QLatin1String(kPrimaryBlue))), QLineEdit::LeadingPosition);
+    QAction *eye = m_password->addAction(lineIcon(LineIcon::Eye, QColor(QStringLiteral("#607d8b"))), QLineEdit::TrailingPosition);
     eye->setObjectName(QStringLiteral("togglePassword"));
     connect(eye, &QAction::triggered, this, [this] {
         m_password->setEchoMode(m_password->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);

@@ -82,6 +82,74 @@ QPixmap flagPicture(const QString &code, const QSize &size)
     return assetPicture(QStringLiteral("assets/flags/") + code + QStringLiteral(".png"), size, code.toUpper());
 }
 
+QIcon lineIcon(LineIcon kind, const QColor &color, int size)
+{
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QPen pen(color, std::max(1.5, s / 14), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case LineIcon::Person:
+        p.drawEllipse(QPointF(s / 2, s * 0.32), s * 0.17, s * 0.17);
+        p.drawArc(QRectF(s * 0.18, s * 0.55, s * 0.64, s * 0.6), 0, 180 * 16);
+        break;
+    case LineIcon::Lock:
+        p.drawRoundedRect(QRectF(s * 0.2, s * 0.45, s * 0.6, s * 0.42), 3, 3);
+        p.drawArc(QRectF(s * 0.32, s * 0.15, s * 0.36, s * 0.5), 0, 180 * 16);
+        p.drawLine(QPointF(s * 0.32, s * 0.4), QPointF(s * 0.32, s * 0.46));
+        p.drawLine(QPointF(s * 0.68, s * 0.4), QPointF(s * 0.68, s * 0.46));
+        break;
+    case LineIcon::Eye:
+        p.drawEllipse(QRectF(s * 0.1, s * 0.3, s * 0.8, s * 0.4));
+        p.setBrush(color);
+        p.drawEllipse(QPointF(s / 2, s / 2), s * 0.1, s * 0.1);
+        break;
+    case LineIcon::Gear:
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(s / 2, s / 2);
+            p.rotate(i * 45);
+            p.drawLine(QPointF(0, s * 0.26), QPointF(0, s * 0.4));
+            p.restore();
+        }
+        p.drawEllipse(QPointF(s / 2, s / 2), s * 0.26, s * 0.26);
+        p.drawEllipse(QPointF(s / 2, s / 2), s * 0.09, s * 0.09);
+        break;
+    case LineIcon::SignOut:
+        p.drawPolyline(QPolygonF({QPointF(s * 0.45, s * 0.15), QPointF(s * 0.15, s * 0.15), QPointF(s * 0.15, s * 0.85),
+                                  QPointF(s * 0.45, s * 0.85)}));
+        p.drawLine(QPointF(s * 0.35, s / 2), QPointF(s * 0.88, s / 2));
+        p.drawPolyline(QPolygonF({QPointF(s * 0.7, s * 0.32), QPointF(s * 0.88, s / 2), QPointF(s * 0.7, s * 0.68)}));
+        break;
+    case LineIcon::CardTerminal:
+        p.drawRoundedRect(QRectF(s * 0.25, s * 0.1, s * 0.5, s * 0.8), 3, 3);
+        p.drawRect(QRectF(s * 0.35, s * 0.2, s * 0.3, s * 0.2));
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                p.drawPoint(QPointF(s * (0.36 + c * 0.14), s * (0.55 + r * 0.15)));
+        break;
+    case LineIcon::FullScreen:
+        for (int i = 0; i < 4; ++i) {
+            p.save();
+            p.translate(s / 2, s / 2);
+            p.rotate(i * 90);
+            p.drawPolyline(QPolygonF({QPointF(-s * 0.38, -s * 0.15), QPointF(-s * 0.38, -s * 0.38), QPointF(-s * 0.15, -s * 0.38)}));
+            p.restore();
+        }
+        break;
+    case LineIcon::More:
+        p.setBrush(color);
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(s / 2, s * (0.22 + i * 0.28)), s * 0.07, s * 0.07);
+        break;
+    }
+    return QIcon(picture);
+}
+
 QToolButton *pictureButton(const QPixmap &picture, const QString &objectName, QWidget *parent)
 {
     auto *b = new QToolButton(parent);

@@ -39,6 +39,10 @@ private:
 QPixmap assetPicture(const QString &relativePath, const QSize &size, const QString &fallbackText);
 // The flag of a language code ("assets/flags/<code>.png").
 QPixmap flagPicture(const QString &code, const QSize &size);
+// Small line icons of the sign-in road and the menu, drawn so they look the same everywhere.
+enum class LineIcon { Person, Lock, Eye, Gear, SignOut, CardTerminal, FullScreen, More };
+QIcon lineIcon(LineIcon kind, const QColor &color = Qt::white, int size = 28);
+
 // A title-bar button that shows a picture.
 QToolButton *pictureButton(const QPixmap &picture, const QString &objectName, QWidget *parent);
 // A title-bar button with a standard icon.

@@ -33,11 +33,12 @@ SelectLanguageScreen::SelectLanguageScreen(QWidget *parent) : QWidget(parent)
     column->setSpacing(8);
     for (int i = 0; i < countryCodes().size(); ++i) {
         const QString code = countryCodes().at(i);
-        auto *button = new QPushButton(countryNames().at(i), list);
+        // The name stands 10 pixels right of the flag.
+        auto *button = new QPushButton(QStringLiteral("  ") + countryNames().at(i), list);
         button->setObjectName(QStringLiteral("language_") + code);
         button->setIcon(QIcon(flagPicture(code, QSize(100, 100))));
         button->setIconSize(QSize(100, 100));
-        button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px; font-size: 20px;"));
+        button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 6px 6px 6px; font-size: 20px;"));
         connect(button, &QPushButton::clicked, this, [code] {
             if (auto written = session::chooseLanguage(code); !written.ok())
                 qCWarning(lcStartup).noquote() << "language not kept:" << written.error().message;
@@ -49,6 +50,7 @@ SelectLanguageScreen::SelectLanguageScreen(QWidget *parent) : QWidget(parent)
     column->addStretch();
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
 
     auto *layout = new QVBoxLayout(this);

@@ -253,6 +253,8 @@ void TestSignInRoad::languageChangeRelabelsTheMenu()
     QTRY_VERIFY(menu->findChild<QToolButton *>(QStringLiteral("item_pos_screen"))->text() != thaiSale);
     QCOMPARE(menu->findChild<QToolButton *>(QStringLiteral("item_pos_screen"))->text(), language(QStringLiteral("pos_screen")));
     QCOMPARE(appState().appStorage->text(QStringLiteral("language")), QStringLiteral("en"));
+    QTRY_VERIFY(menu->findChild<QToolButton *>(QStringLiteral("item_pos_screen"))->isVisible());
+    QTRY_VERIFY(!menu->findChild<QLabel *>(QStringLiteral("title"))->text().isEmpty());
     zelu::testsupport::saveScreenshot(m_window.get(), QStringLiteral("signin_08_menu_english"));
     QVERIFY(session::chooseLanguage(QStringLiteral("th")).ok());
 }
