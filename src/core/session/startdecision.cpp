@@ -8,6 +8,7 @@
 #include "common/environment.h"
 #include "common/log.h"
 #include "common/servicelocator.h"
+#include "common/translation.h"
 #include "model/profilesettingmodel.h"
 #include "store/storeopen.h"
 
@@ -64,6 +65,7 @@ void StartDecision::reload()
         Q_EMIT navigate(QStringLiteral("register_page"));
         return;
     }
+    sessionState().startNotice.clear();
     const auto user = cache->getUser();
     if (!user) {
         Q_EMIT navigate(QStringLiteral("register_page"));
@@ -91,13 +93,11 @@ void StartDecision::reload()
             return;
         case ShopAnswer::Kind::Unreachable:
             if (auto shop = cachedShop()) {
-                sessionState().startNotice =
-                    QStringLiteral("The back office cannot be reached; the terminal works with its stored data.");
+                sessionState().startNotice = language(QStringLiteral("back_office_unreachable"));
                 Q_EMIT notice(sessionState().startNotice);
                 goOn(*shop, false);
             } else {
-                Q_EMIT notice(QStringLiteral("The back office cannot be reached and this terminal has no stored shop. "
-                                             "Check the network and try again."));
+                Q_EMIT notice(language(QStringLiteral("back_office_unreachable_no_shop")));
             }
             return;
         }

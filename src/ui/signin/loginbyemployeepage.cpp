@@ -43,7 +43,7 @@ QString connectedTerminal()
 LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     : QWidget(parent), m_title(new TitleBar(this)), m_codeLabel(new QLabel(this)), m_passwordLabel(new QLabel(this)),
       m_code(new QLineEdit(this)), m_password(new QLineEdit(this)), m_close(new QPushButton(this)),
-      m_signIn(new QPushButton(this)), m_error(new QLabel(this)), m_background(new QVariantAnimation(this)),
+      m_signIn(new QPushButton(this)), m_error(new QLabel(this)), m_notice(new QLabel(this)), m_background(new QVariantAnimation(this)),
       m_corner(QColor(QLatin1String(kPrimaryBlue)))
 {
     setObjectName(QStringLiteral("LoginByEmployeePage"));
@@ -88,6 +88,11 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
     m_error->setWordWrap(true);
     m_error->hide();
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #e65100;"));
+    m_notice->setText(session::sessionState().startNotice);
+    m_notice->setVisible(!m_notice->text().isEmpty());
 
     auto *form = new QWidget(this);
     auto *column = new QVBoxLayout(form);
@@ -100,6 +105,7 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     buttons->addWidget(m_signIn);
     column->addLayout(buttons);
     column->addWidget(m_error);
+    column->addWidget(m_notice);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,6 +131,8 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     retranslate();
     m_code->setFocus();
 }
+
+QString LoginByEmployeePage::notice() const { return m_notice->isHidden() ? QString() : m_notice->text(); }
 
 QString LoginByEmployeePage::errorMessage() const { return m_error->isHidden() ? QString() : m_error->text(); }
 

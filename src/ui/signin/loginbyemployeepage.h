@@ -22,6 +22,8 @@ public:
     explicit LoginByEmployeePage(QWidget *parent = nullptr);
 
     QString errorMessage() const;
+    // Why the terminal started without the back office, when it did.
+    QString notice() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,6 +44,7 @@ private:
     QPushButton *m_close;
     QPushButton *m_signIn;
     QLabel *m_error;
+    QLabel *m_notice;
     QVariantAnimation *m_background;
     QColor m_corner;
 };

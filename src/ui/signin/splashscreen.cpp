@@ -3,6 +3,7 @@
 #include "navigator.h"
 #include "pagebits.h"
 
+#include "common/translation.h"
 #include "session/startdecision.h"
 
 #include <QLabel>
@@ -34,7 +35,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_notice(new QLab
     m_notice->setStyleSheet(QStringLiteral("color: #b71c1c;"));
     m_notice->hide();
     m_retry->setObjectName(QStringLiteral("retry"));
-    m_retry->setText(QStringLiteral("Retry"));
+    m_retry->setText(language(QStringLiteral("retry")));
     m_retry->hide();
     layout->addStretch();
     layout->addWidget(logo);

@@ -286,6 +286,7 @@ void TestEnrolment::startWithoutTheBackOffice()
     QStringList notices;
     QCOMPARE(runStart(decision, &notices), QStringLiteral("select_ip_server_page"));
     QCOMPARE(notices.size(), 1);
+    QCOMPARE(sessionState().startNotice, notices.first()); // the sign-in page shows it
     QCOMPARE(sessionState().selectedShopGuid, QStringLiteral("2YbSnKuaBaanSuan0001"));
     QCOMPARE(appState().shopId, QStringLiteral("2YbSnKuaBaanSuan0001"));
     QVERIFY(objectBoxStore());

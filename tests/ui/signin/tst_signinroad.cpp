@@ -10,7 +10,9 @@
 #include "session/shiftentry.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/billhelper.h"
+#include "cloud/shopconfig.h"
 #include "ui/menu/menuscreen.h"
+#include "ui/menu/screenhooks.h"
 #include "ui/menu/shiftdialog.h"
 #include "ui/signin/employeechangepasswordpage.h"
 #include "ui/signin/loadingscreen.h"
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void shiftDialogsStoreOneRowEach_data();
     void shiftDialogsStoreOneRowEach();
     void failedFirstPullOffersRetryAndStoredData();
+    void menuOpensItsScreensAndSignsOut();
 
 private:
     template <typename Page> Page *waitForPage(int timeoutMs = 15000);
@@ -329,6 +332,60 @@ void TestSignInRoad::failedFirstPullOffersRetryAndStoredData()
     QTRY_VERIFY(!loading->failure().isEmpty());
     QTest::mouseClick(child<QPushButton>(loading, QStringLiteral("goOn")), Qt::LeftButton);
     QVERIFY(waitForPage<ui::MenuScreen>());
+}
+
+void TestSignInRoad::menuOpensItsScreensAndSignsOut()
+{
+    QList<Json> secondScreen;
+    session::sessionHooks().sendToSecondScreen = [&secondScreen](const Json &m) { secondScreen.append(m); };
+    int printerLoads = 0;
+    cloud::shopConfigHooks().loadPrinter = [&printerLoads](QObject *ctx, std::function<void()> done) {
+        ++printerLoads;
+        QTimer::singleShot(0, ctx, done);
+    };
+    QList<PosScreenModeEnum> saleModes;
+    ui::screenHooks().saleScreen = [&saleModes](PosScreenModeEnum mode) -> QWidget * {
+        saleModes.append(mode);
+        auto *page = new QLabel(QStringLiteral("sale"));
+        page->setObjectName(QStringLiteral("saleStub"));
+        return page;
+    };
+
+    auto *menu = signInToMenu();
+    QVERIFY2(menu, "needs the enrolment of the first case");
+    QCOMPARE(secondScreen.size(), 1);
+    QVERIFY(secondScreen.first() == Json::parse(R"({"mode":"information"})"));
+
+    // Sale and return open the sale screen; leaving it sends the second display its view again.
+    QTest::mouseClick(menu->findChild<QToolButton *>(QStringLiteral("item_pos_return_screen")), Qt::LeftButton);
+    QCOMPARE(m_window->currentPage()->objectName(), QStringLiteral("saleStub"));
+    QCOMPARE(saleModes, QList<PosScreenModeEnum>{PosScreenModeEnum::posReturn});
+    m_window->pop();
+    QTRY_COMPARE(secondScreen.size(), 2);
+    QCOMPARE(m_window->currentPage(), static_cast<QWidget *>(menu));
+
+    // A screen nobody provides yet says so.
+    QTest::mouseClick(menu->findChild<QToolButton *>(QStringLiteral("item_connect_staff_client")), Qt::LeftButton);
+    QVERIFY(m_window->currentPage()->findChild<QLabel *>(QStringLiteral("message"))->text().contains(QStringLiteral("not available yet")));
+    m_window->pop();
+
+    // Printer settings: the printer list is read before the screen opens and again after it closed.
+    menu->popupChosen(1);
+    QTRY_COMPARE(m_window->currentPage()->objectName(), QStringLiteral("notAvailable"));
+    QCOMPARE(printerLoads, 1);
+    m_window->pop();
+    QTRY_COMPARE(printerLoads, 2);
+
+    // The bar's sign-out leaves only the sign-in page.
+    QTest::mouseClick(menu->findChild<QToolButton *>(QStringLiteral("signOut")), Qt::LeftButton);
+    QVERIFY(waitForPage<ui::LoginByEmployeePage>());
+    QCOMPARE(m_window->routeStack(), QStringList{QStringLiteral("login_by_employee_page")});
+    QVERIFY(!appState().loginSuccess);
+    QVERIFY(!userLogin());
+
+    session::sessionHooks().sendToSecondScreen = nullptr;
+    cloud::shopConfigHooks().loadPrinter = nullptr;
+    ui::screenHooks().saleScreen = nullptr;
 }
 
 QTEST_MAIN(TestSignInRoad)
