@@ -10,6 +10,7 @@
 #include "session/shiftentry.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/billhelper.h"
+#include "store/storeopen.h"
 #include "cloud/shopconfig.h"
 #include "ui/menu/menuscreen.h"
 #include "ui/menu/screenhooks.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void shiftDialogsStoreOneRowEach();
     void failedFirstPullOffersRetryAndStoredData();
     void menuOpensItsScreensAndSignsOut();
+    void reRegistrationKeepsUnsentRecords();
 
 private:
     template <typename Page> Page *waitForPage(int timeoutMs = 15000);
@@ -376,6 +378,13 @@ void TestSignInRoad::menuOpensItsScreensAndSignsOut()
     m_window->pop();
     QTRY_COMPARE(printerLoads, 2);
 
+    // The popup's "logout" ends the program.
+    int exitCode = -1;
+    ui::processExit() = [&exitCode](int code) { exitCode = code; };
+    menu->popupChosen(9);
+    QCOMPARE(exitCode, 0);
+    ui::processExit() = [](int) {};
+
     // The bar's sign-out leaves only the sign-in page.
     QTest::mouseClick(menu->findChild<QToolButton *>(QStringLiteral("signOut")), Qt::LeftButton);
     QVERIFY(waitForPage<ui::LoginByEmployeePage>());
@@ -386,6 +395,42 @@ void TestSignInRoad::menuOpensItsScreensAndSignsOut()
     session::sessionHooks().sendToSecondScreen = nullptr;
     cloud::shopConfigHooks().loadPrinter = nullptr;
     ui::screenHooks().saleScreen = nullptr;
+}
+
+void TestSignInRoad::reRegistrationKeepsUnsentRecords()
+{
+    QVERIFY2(objectBoxStore(), "needs the enrolment of the first case");
+    QVERIFY(shiftHelper().box()->removeAll().ok());
+    ShiftObjectBoxStruct unsent;
+    unsent.guidfixed = QStringLiteral("SHIFT-UNSENT");
+    unsent.doctype = 2;
+    unsent.amount = 4820;
+    QVERIFY(shiftHelper().insert(unsent).ok());
+
+    ui::RegisterPosTerminalPage::tickMs() = 1000; // the countdown must still run while we look
+    m_window->pushNamed(QStringLiteral("register_page"));
+    auto *page = waitForPage<ui::RegisterPosTerminalPage>();
+    QVERIFY(page);
+    const QString pin = page->shownPin();
+    auto *button = page->findChild<QPushButton *>(QStringLiteral("reRegister"));
+    QVERIFY(button->isVisible());
+    QVERIFY(button->text().startsWith(QStringLiteral("ลงทะเบียนใหม่ภายใน : ")));
+    QVERIFY(button->text().endsWith(QStringLiteral(" วินาที")));
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *dialog = page->findChild<QMessageBox *>(QStringLiteral("reRegisterDialog"));
+    QVERIFY(dialog);
+    zelu::testsupport::saveScreenshot(dialog, QStringLiteral("signin_02b_reregister"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirm")), Qt::LeftButton);
+    QMessageBox *refused = nullptr;
+    QTRY_VERIFY((refused = page->findChild<QMessageBox *>(QStringLiteral("reRegisterRefused"))) != nullptr);
+    QVERIFY(refused->text().contains(QStringLiteral("1 ")));
+    QCOMPARE(page->shownPin(), pin);
+    QCOMPARE(shiftHelper().selectSyncIsFalse()->size(), size_t(1));
+    QVERIFY(button->isVisible()); // the countdown goes on
+
+    QVERIFY(shiftHelper().box()->removeAll().ok());
+    ui::RegisterPosTerminalPage::tickMs() = 10;
 }
 
 QTEST_MAIN(TestSignInRoad)
