@@ -12,6 +12,7 @@
 #include "common/environment.h"
 #include "common/log.h"
 #include "common/servicelocator.h"
+#include "common/translation.h"
 #include "store/helpers/billhelper.h"
 #include "store/storeopen.h"
 
@@ -222,9 +223,7 @@ VoidResult Enrolment::confirmReRegistration()
     if (unsent > 0) {
         cancelReRegistration();
         return makeError(QStringLiteral("enrolment.unsent"),
-                         QStringLiteral("%1 bills or shift records have not reached the back office yet. "
-                                        "Upload them before registering this machine again.")
-                             .arg(unsent));
+                         language(QStringLiteral("reregister_unsent")).replace(QStringLiteral("%1"), QString::number(unsent)));
     }
     appState().loginSuccess = false;
     if (objectBoxStore()) {

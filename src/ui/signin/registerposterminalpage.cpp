@@ -3,6 +3,7 @@
 #include "navigator.h"
 #include "pagebits.h"
 
+#include "common/translation.h"
 #include "session/enrolment.h"
 
 #include <QFrame>
@@ -144,7 +145,7 @@ void RegisterPosTerminalPage::askReRegistration()
             return;
         }
         if (auto done = m_enrolment->confirmReRegistration(); !done.ok()) {
-            auto *refused = new QMessageBox(QMessageBox::Warning, QStringLiteral("ลงทะเบียนใหม่ไม่ได้"),
+            auto *refused = new QMessageBox(QMessageBox::Warning, language(QStringLiteral("reregister_refused")),
                                             done.error().message, QMessageBox::Ok, this);
             refused->setObjectName(QStringLiteral("reRegisterRefused"));
             refused->setAttribute(Qt::WA_DeleteOnClose);

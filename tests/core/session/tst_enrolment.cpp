@@ -199,7 +199,7 @@ void TestEnrolment::reRegistrationRefusedWhileRecordsWaitToBeSent()
     page.beginReRegistration();
     auto refused = page.confirmReRegistration();
     QVERIFY(!refused.ok());
-    QVERIFY(refused.error().message.contains(QStringLiteral("1 ")));
+    QCOMPARE(refused.error().code, QStringLiteral("enrolment.unsent"));
     QCOMPARE(Enrolment::unsentRecordCount(), 1);
     QCOMPARE(page.pin(), pin);
     QCOMPARE(employeeHelper().select(QString())->size(), employeesBefore);
