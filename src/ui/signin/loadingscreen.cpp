@@ -51,6 +51,10 @@ LoadingScreen::LoadingScreen(QWidget *parent)
     m_retry->setText(language(QStringLiteral("retry")));
     m_goOn->setObjectName(QStringLiteral("goOn"));
     m_goOn->setText(language(QStringLiteral("continue_with_stored_data")));
+    for (QPushButton *b : {m_retry, m_goOn}) {
+        b->setMinimumSize(200, 48);
+        b->setStyleSheet(QStringLiteral("padding: 8px 16px; font-size: 15px;"));
+    }
     m_failure->hide();
     m_retry->hide();
     m_goOn->hide();
@@ -83,6 +87,10 @@ void LoadingScreen::pull()
     if (m_pulling)
         return;
     m_pulling = true;
+    for (QPushButton *b : {m_retry, m_goOn}) {
+        b->setMinimumSize(200, 48);
+        b->setStyleSheet(QStringLiteral("padding: 8px 16px; font-size: 15px;"));
+    }
     m_failure->hide();
     m_retry->hide();
     m_goOn->hide();
