@@ -13,6 +13,7 @@
 #include "common/translation.h"
 #include "common/usercacheservice.h"
 #include "order/holdresults.h"
+#include "session/usecases.h"
 
 #include <QLocale>
 
@@ -95,6 +96,9 @@ void setUpServiceLocator()
         [] { return std::make_shared<cloud::LoginRemoteDataSource>(serviceLocator().get<cloud::Request>()); });
     (void)locator.registerFactory<cloud::LoginUserRepository>(
         [] { return std::make_shared<cloud::LoginUserRepositoryImpl>(); });
+    (void)locator.registerFactory<session::LoginUserUseCase>([] { return std::make_shared<session::LoginUserUseCase>(); });
+    (void)locator.registerFactory<session::CheckUserLoginStatus>(
+        [] { return std::make_shared<session::CheckUserLoginStatusImpl>(); });
     (void)locator.registerFactory<cloud::ShopRemoteRepository>(
         [] { return std::make_shared<cloud::ShopRemoteRepositoryImpl>(serviceLocator().get<cloud::Request>()); });
     (void)locator.registerFactory<cloud::ShopAuthenticationRepository>(

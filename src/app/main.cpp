@@ -1,6 +1,7 @@
 #include "bootstrap.h"
 #include "rootwindow.h"
 #include "routes.h"
+#include "signinscreens.h"
 #include "wiring.h"
 
 #include "common/appstate.h"
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
     zelu::app::initializeApp(report);
     zelu::app::installSubsystems();
 
+    zelu::app::applyTheme(application);
+    zelu::app::installSignInRoutes();
     zelu::app::RootWindow window;
     window.setWindowTitle(QStringLiteral("Zelu POS"));
     window.pushNamed(zelu::app::routes::splash);

@@ -3,6 +3,7 @@
 #include "routes.h"
 
 #include "common/serverbloc.h"
+#include "session/authblocs.h"
 
 #include <QStackedWidget>
 
@@ -14,18 +15,29 @@ RootWindow::RootWindow(QWidget *parent) : QMainWindow(parent), m_stack(new QStac
     setCentralWidget(m_stack);
     resize(1280, 800);
     // State holders whose owners are built register theirs beside this one.
+    (void)m_stateHolders.registerLazySingleton<session::AuthenticationBloc>(
+        [] { return std::make_shared<session::AuthenticationBloc>(); });
+    (void)m_stateHolders.registerLazySingleton<session::SelectShopBloc>(
+        [] { return std::make_shared<session::SelectShopBloc>(); });
     (void)m_stateHolders.registerLazySingleton<ServerBloc>([] { return std::make_shared<ServerBloc>(); });
+    if (!ui::navigator())
+        ui::setNavigator(this);
 }
 
-void RootWindow::pushNamed(const QString &name)
+RootWindow::~RootWindow()
 {
-    QWidget *page = generateRoute(name, m_stack);
+    if (ui::navigator() == this)
+        ui::setNavigator(nullptr);
+}
+
+void RootWindow::showPage(QWidget *page, const QString &name)
+{
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     m_names.append(name);
 }
 
-void RootWindow::pushNamedAndRemoveAll(const QString &name)
+void RootWindow::clear()
 {
     while (m_stack->count() > 0) {
         QWidget *w = m_stack->widget(0);
@@ -33,6 +45,24 @@ void RootWindow::pushNamedAndRemoveAll(const QString &name)
         w->deleteLater();
     }
     m_names.clear();
+}
+
+void RootWindow::replaceAll(QWidget *page)
+{
+    clear();
+    showPage(page, page->objectName());
+}
+
+void RootWindow::push(QWidget *page) { showPage(page, page->objectName()); }
+
+void RootWindow::pushNamed(const QString &name)
+{
+    showPage(generateRoute(name, m_stack), name);
+}
+
+void RootWindow::pushNamedAndRemoveAll(const QString &name)
+{
+    clear();
     pushNamed(name);
 }
 

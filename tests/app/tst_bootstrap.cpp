@@ -5,6 +5,7 @@
 #include "common/servicelocator.h"
 #include "common/translation.h"
 #include "common/usercacheservice.h"
+#include "session/usecases.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -141,6 +142,12 @@ void TestBootstrap::locatorFilledOnce()
     setUpServiceLocator(); // a second run changes nothing
     QCOMPARE(serviceLocator().get<UserCacheService>(), cache);
     QVERIFY(serviceLocator().get<Log>());
+    // The sign-in use cases: a new object at every look-up.
+    auto check = serviceLocator().get<session::CheckUserLoginStatus>();
+    QVERIFY(check);
+    QVERIFY(check != serviceLocator().get<session::CheckUserLoginStatus>());
+    QVERIFY(serviceLocator().get<session::LoginUserUseCase>());
+    QVERIFY(!check->checkIfUserLoggedIn()); // nothing cached on a new machine
 }
 
 QTEST_MAIN(TestBootstrap)

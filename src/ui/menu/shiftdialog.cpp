@@ -1,0 +1,164 @@
+#include "shiftdialog.h"
+
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "session/shiftentry.h"
+#include "store/entities/userlogin.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+namespace
+{
+const QString kBackspace = QStringLiteral("⌫");
+}
+
+ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(kind), m_display(new QLabel)
+{
+    setObjectName(QStringLiteral("ShiftDialog"));
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlag(Qt::FramelessWindowHint);
+    const session::ShiftKind info = session::shiftKind(kind);
+
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setFixedSize(300, 500);
+    panel->setStyleSheet(QStringLiteral("#panel { background: white; border: 1px solid black; border-radius: 10px; }"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 8);
+
+    auto *header = new QLabel(info.titleKey.isEmpty() ? QString() : language(info.titleKey), panel);
+    header->setObjectName(QStringLiteral("header"));
+    header->setAlignment(Qt::AlignCenter);
+    header->setStyleSheet(QStringLiteral("background: #b3e5fc; padding: 8px; border-top-left-radius: 10px; "
+                                         "border-top-right-radius: 10px;"));
+    QFont big = header->font();
+    big.setPointSize(15);
+    big.setBold(true);
+    header->setFont(big);
+    column->addWidget(header);
+
+    auto *who = new QGridLayout;
+    who->setContentsMargins(10, 4, 10, 4);
+    who->setColumnStretch(0, 1);
+    who->setColumnStretch(1, 2);
+    const auto &employee = userLogin();
+    auto value = [panel](const QString &t) {
+        auto *l = new QLabel(t, panel);
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    who->addWidget(new QLabel(language(QStringLiteral("employee_code")), panel), 0, 0);
+    who->addWidget(value(employee ? employee->code : QString()), 0, 1);
+    who->addWidget(new QLabel(language(QStringLiteral("employee_name")), panel), 1, 0);
+    who->addWidget(value(employee ? employee->name : QString()), 1, 1);
+    column->addLayout(who);
+
+    if (info.hasRemark) {
+        m_remark = new QLineEdit(panel);
+        m_remark->setObjectName(QStringLiteral("remark"));
+        m_remark->setPlaceholderText(language(QStringLiteral("remark")));
+        auto *row = new QVBoxLayout;
+        row->setContentsMargins(10, 0, 10, 0);
+        row->addWidget(m_remark);
+        column->addLayout(row);
+    }
+
+    auto *padTitle = new QLabel(language(QStringLiteral("amount_of_money")), panel);
+    padTitle->setAlignment(Qt::AlignCenter);
+    column->addWidget(padTitle);
+    m_display->setParent(panel);
+    m_display->setObjectName(QStringLiteral("display"));
+    m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_display->setStyleSheet(QStringLiteral("border: 1px solid #90a4ae; padding: 4px; margin: 0 10px;"));
+    QFont amount = m_display->font();
+    amount.setPointSize(20);
+    amount.setBold(true);
+    m_display->setFont(amount);
+    column->addWidget(m_display);
+
+    auto *pad = new QGridLayout;
+    pad->setContentsMargins(10, 4, 10, 0);
+    const QStringList keys = {QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
+                              QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                              QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                              QStringLiteral("0"), QStringLiteral("."), kBackspace};
+    for (int i = 0; i < keys.size(); ++i) {
+        auto *b = new QPushButton(keys[i], panel);
+        b->setObjectName(QStringLiteral("key_") + (keys[i] == kBackspace ? QStringLiteral("back") : keys[i]));
+        b->setMinimumHeight(40);
+        const QString key = keys[i];
+        connect(b, &QPushButton::clicked, this, [this, key] { press(key); });
+        pad->addWidget(b, i / 3, i % 3);
+    }
+    const QStringList actions = {QStringLiteral("cancel"), QStringLiteral("clear"), QStringLiteral("confirm")};
+    for (int i = 0; i < actions.size(); ++i) {
+        auto *b = new QPushButton(language(actions[i]), panel);
+        b->setObjectName(actions[i]);
+        b->setMinimumHeight(40);
+        const QString key = actions[i];
+        connect(b, &QPushButton::clicked, this, [this, key] { press(key); });
+        pad->addWidget(b, 4, i);
+    }
+    column->addLayout(pad);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    redraw();
+}
+
+void ShiftDialog::press(const QString &key)
+{
+    if (key == QLatin1String("cancel")) {
+        reject();
+        return;
+    }
+    if (key == QLatin1String("clear")) {
+        m_typed.clear();
+    } else if (key == QLatin1String("confirm")) {
+        const QString typed = m_typed;
+        const QString remark = m_remark ? m_remark->text() : QString();
+        accept();
+        Q_EMIT confirmed(typed, remark);
+        return;
+    } else if (key == kBackspace) {
+        m_typed.chop(1);
+    } else if (key.size() == 1 && (key.at(0).isDigit() || key == QLatin1String("."))) {
+        m_typed += key;
+    }
+    redraw();
+}
+
+void ShiftDialog::keyPressEvent(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (event->key() == Qt::Key_Backspace)
+        press(kBackspace);
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        press(QStringLiteral("confirm"));
+    else if (event->key() == Qt::Key_Escape)
+        press(QStringLiteral("cancel"));
+    else if (text.size() == 1 && (text.at(0).isDigit() || text == QLatin1String(".")) && !(m_remark && m_remark->hasFocus()))
+        press(text);
+    else
+        QDialog::keyPressEvent(event);
+}
+
+void ShiftDialog::redraw()
+{
+    m_display->setText(moneyFormat().format(session::readShiftAmount(m_typed)));
+}
+
+} // namespace zelu::ui

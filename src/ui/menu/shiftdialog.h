@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+namespace zelu::ui
+{
+
+// The shift and cash-movement panel for one kind (1 open shift, 2 close shift, 3 change added,
+// 4 money taken out): the signed-in employee, a remark for kinds 2 and 3, and a number pad for
+// the amount. "confirm" closes the dialog and hands the typed amount on through confirmed().
+class ShiftDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ShiftDialog(int kind, QWidget *parent = nullptr);
+
+    QString typed() const { return m_typed; }
+    // Presses the pad key with this text ("0"-"9", ".", "⌫", or the translated "cancel",
+    // "clear", "confirm" by object name); for tests and for the keyboard.
+    void press(const QString &key);
+
+Q_SIGNALS:
+    void confirmed(const QString &typedAmount, const QString &remark);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void redraw();
+
+    int m_kind;
+    QString m_typed;
+    QLabel *m_display;
+    QLineEdit *m_remark = nullptr;
+};
+
+} // namespace zelu::ui

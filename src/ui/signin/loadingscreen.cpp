@@ -1,0 +1,118 @@
+#include "loadingscreen.h"
+
+#include "navigator.h"
+
+#include "common/appstate.h"
+#include "common/translation.h"
+#include "session/sessionhooks.h"
+#include "session/sessionstate.h"
+#include "ui/menu/menuscreen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+int &LoadingScreen::checkMs()
+{
+    static int ms = 1000;
+    return ms;
+}
+
+namespace
+{
+void openMenu()
+{
+    if (Navigator *n = navigator())
+        n->replaceAll(new MenuScreen);
+}
+} // namespace
+
+LoadingScreen::LoadingScreen(QWidget *parent)
+    : QWidget(parent), m_indicator(new QProgressBar(this)), m_text(new QLabel(this)), m_failure(new QLabel(this)),
+      m_retry(new QPushButton(this)), m_goOn(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("LoadingScreen"));
+    appState().deviceMode = DeviceModeEnum::linuxDesktop;
+    m_indicator->setRange(0, 0);
+    m_indicator->setTextVisible(false);
+    m_indicator->setFixedSize(200, 12);
+    m_text->setText(language(QStringLiteral("Data Synchronization")));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_failure->setObjectName(QStringLiteral("failure"));
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setWordWrap(true);
+    m_failure->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_retry->setObjectName(QStringLiteral("retry"));
+    m_retry->setText(language(QStringLiteral("retry")));
+    m_goOn->setObjectName(QStringLiteral("goOn"));
+    m_goOn->setText(language(QStringLiteral("continue_with_stored_data")));
+    for (QPushButton *b : {m_retry, m_goOn}) {
+        b->setMinimumSize(200, 48);
+        b->setStyleSheet(QStringLiteral("padding: 8px 16px; font-size: 15px;"));
+    }
+    m_failure->hide();
+    m_retry->hide();
+    m_goOn->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(m_indicator, 0, Qt::AlignCenter);
+    layout->addSpacing(10);
+    layout->addWidget(m_text);
+    layout->addWidget(m_failure);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_retry);
+    buttons->addWidget(m_goOn);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    layout->addStretch();
+
+    connect(m_retry, &QPushButton::clicked, this, [this] { pull(); });
+    connect(m_goOn, &QPushButton::clicked, this, [] { openMenu(); });
+    connect(&m_check, &QTimer::timeout, this, [this] { check(); });
+    m_check.start(checkMs());
+    pull();
+}
+
+QString LoadingScreen::failure() const { return m_failure->isHidden() ? QString() : m_failure->text(); }
+
+void LoadingScreen::pull()
+{
+    if (m_pulling)
+        return;
+    m_pulling = true;
+    for (QPushButton *b : {m_retry, m_goOn}) {
+        b->setMinimumSize(200, 48);
+        b->setStyleSheet(QStringLiteral("padding: 8px 16px; font-size: 15px;"));
+    }
+    m_failure->hide();
+    m_retry->hide();
+    m_goOn->hide();
+    m_indicator->show();
+    session::firstMasterDataPull(this, [this](VoidResult done) {
+        m_pulling = false;
+        if (done.ok()) {
+            session::sessionState().syncMasterSuccess = true;
+            return;
+        }
+        m_indicator->hide();
+        m_failure->setText(language(QStringLiteral("sync_failed")) + QStringLiteral("\n") + done.error().message);
+        m_failure->show();
+        m_retry->show();
+        m_goOn->show();
+    });
+}
+
+void LoadingScreen::check()
+{
+    if (appState().loginSuccess && session::sessionState().syncMasterSuccess)
+        openMenu();
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "common/servicelocator.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace zelu::ui
+{
+
+// How a screen of the sign-in road moves to the next one. The root window implements it.
+// "replace all" removes every page first, so "back" cannot return past the new page; "push"
+// puts a page above the current one, and pop() removes the top page again.
+class Navigator
+{
+public:
+    virtual ~Navigator() = default;
+    virtual void replaceAllWithRoute(const QString &route) = 0;
+    virtual void replaceAll(QWidget *page) = 0;
+    virtual void push(QWidget *page) = 0;
+    virtual void pop() = 0;
+    // The application-wide state holders (AuthenticationBloc, SelectShopBloc, ...).
+    virtual ServiceLocator &stateHolders() = 0;
+};
+
+Navigator *navigator();
+void setNavigator(Navigator *navigator);
+
+// Ends the program with the exit code; tests replace it.
+std::function<void(int)> &processExit();
+
+} // namespace zelu::ui

@@ -1,0 +1,253 @@
+#include "cloudtestfixture.h"
+#include "onlineorder/onlineorderstandin.h"
+
+#include "cloud/onlineorderapi.h"
+#include "cloud/sqltext.h"
+
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::cloud;
+namespace st = zelu::cloud::onlineorder::statements;
+
+// The online-ordering calls against the stand-in service, which accepts only the fixed statement
+// shapes: a value that changed a statement's shape would be refused there and fail the test.
+class TestOnlineOrder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void literals_data();
+    void literals();
+    void numbers_data();
+    void numbers();
+    void hostileValuesKeepEveryStatementsShape_data();
+    void hostileValuesKeepEveryStatementsShape();
+    void failedQueryLooksLikeNoRows();
+    void failedStatementsGiveEmptyText_data();
+    void failedStatementsGiveEmptyText();
+    void unreachableServiceFailsTheQuery();
+    void tableUpdateReplacesTheRow();
+
+private:
+    Json select(const SqlText &sql);
+    QString execute(const SqlText &sql);
+
+    testing::CloudFixture m_fx;
+    standin::OnlineOrderStandIn m_service;
+};
+
+void TestOnlineOrder::initTestCase()
+{
+    QVERIFY(m_fx.start());
+    QVERIFY(m_service.listen().ok());
+    qputenv(onlineorder::kUrlOverrideEnv, m_service.baseUrl().toUtf8());
+}
+
+void TestOnlineOrder::init()
+{
+    m_service.clearRecords();
+    m_service.pinlist().clear();
+    m_service.tableinfo().clear();
+    m_service.ordertemp().clear();
+}
+
+Json TestOnlineOrder::select(const SqlText &sql)
+{
+    auto reply = testing::waitFor<Json>([&](QObject *ctx, Done<Json> done) { clickHouseSelect(sql, ctx, std::move(done)); });
+    if (!reply || !reply->ok())
+        return Json();
+    return **reply;
+}
+
+QString TestOnlineOrder::execute(const SqlText &sql)
+{
+    std::optional<QString> out;
+    QObject ctx;
+    clickHouseExecute(sql, &ctx, [&out](const QString &text) { out = text; });
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, 10000);
+    return out.value_or(QStringLiteral("<no answer>"));
+}
+
+void TestOnlineOrder::literals_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("plain") << "T1" << "'T1'";
+    QTest::newRow("quote") << "O'Brien" << "'O\\'Brien'";
+    QTest::newRow("backslash") << "a\\b" << "'a\\\\b'";
+    QTest::newRow("backslash before quote") << "\\'" << "'\\\\\\''";
+    QTest::newRow("newline and tab") << "a\nb\tc\r" << "'a\\nb\\tc\\r'";
+    QTest::newRow("nul and bell") << QString(QChar(0)) + QChar(7) << "'\\0\\x07'";
+    QTest::newRow("thai") << "โต๊ะ ๑" << "'โต๊ะ ๑'";
+    QTest::newRow("empty") << "" << "''";
+}
+
+void TestOnlineOrder::literals()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, literal);
+    QCOMPARE(sqlQuote(value), literal);
+}
+
+void TestOnlineOrder::numbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 250.0 << "250";
+    QTest::newRow("fraction") << 12.5 << "12.5";
+    QTest::newRow("large, no exponent") << 1e20 << "100000000000000000000";
+    QTest::newRow("small") << 0.000001 << "0.000001";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("not a number") << std::nan("") << "0";
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "0";
+}
+
+void TestOnlineOrder::numbers()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(sqlNumber(value), text);
+}
+
+void TestOnlineOrder::hostileValuesKeepEveryStatementsShape_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quote") << "O'Brien";
+    QTest::newRow("closing quote and drop") << "x'; drop table zivididid.pinlist; --";
+    QTest::newRow("backslash at end") << "C:\\";
+    QTest::newRow("escaped quote attempt") << "\\' or 1=1 --";
+    QTest::newRow("newlines") << "line 1\nline 2\r\n";
+    QTest::newRow("control characters") << QString(QChar(0)) + QChar(27) + QChar(0x7f) + QStringLiteral("end");
+    QTest::newRow("thai") << "โต๊ะริมน้ำ";
+    QTest::newRow("other scripts") << "桌子 стол طاولة 🍜";
+    QTest::newRow("empty") << "";
+}
+
+void TestOnlineOrder::hostileValuesKeepEveryStatementsShape()
+{
+    QFETCH(QString, value);
+    const QString shop = QStringLiteral("shop-") + value;
+
+    // PIN list: insert, existence check, poll.
+    QCOMPARE(execute(st::pinInsert(value)), QStringLiteral("{}"));
+    QCOMPARE(m_service.pinlist().size(), 1);
+    QCOMPARE(json::qstr(m_service.pinlist().first()["pincode"].get<std::string>()), value);
+    QCOMPARE(select(st::pinExists(value))["data"].size(), size_t(1));
+    QVERIFY((select(st::pinPoll(value))["data"][0]["status"]) == Json(0));
+
+    // Table info: insert, find, slip, close, delete.
+    TableProcessObjectBoxStruct table;
+    table.guidfixed = value;
+    table.number = value;
+    table.zone = value;
+    table.qr_code = value;
+    table.buffet_code = value;
+    table.amount = 120.5;
+    table.table_status = 1;
+    QCOMPARE(execute(st::tableInfoInsert(shop, table, value)), QStringLiteral("{}"));
+    QCOMPARE(m_service.tableinfo().size(), 1);
+    const Json row = m_service.tableinfo().first();
+    for (const char *column : {"shopid", "guidfixed", "tablenumber", "tablename", "tablezone", "qrcode", "buffetcode"})
+        QCOMPARE(json::qstr(row[column].get<std::string>()), column == std::string("shopid") ? shop : value);
+    QCOMPARE(row["amount"].get<double>(), 120.5);
+    QCOMPARE(select(st::tableInfoFind(shop, value))["data"].size(), size_t(1));
+    QCOMPARE(execute(st::tableInfoSlip(shop, value, value + QStringLiteral("/?shop=x"))), QStringLiteral("{}"));
+    QCOMPARE(json::qstr(m_service.tableinfo().first()["qrcode"].get<std::string>()), value + QStringLiteral("/?shop=x"));
+    QCOMPARE(execute(st::tableInfoClose(shop, value)), QStringLiteral("{}"));
+    QVERIFY((m_service.tableinfo().first()["tablestatus"]) == Json(2));
+    QCOMPARE(execute(st::tableInfoDelete(shop, value + QStringLiteral("/?shop=x"))), QStringLiteral("{}"));
+    QVERIFY(m_service.tableinfo().isEmpty());
+
+    // Online orders: the waiting ones, then closing one.
+    Json order = Json::object();
+    order["shopid"] = json::str(shop);
+    order["orderid"] = json::str(value);
+    order["isclose"] = 1;
+    order["orderdatetime"] = "2024-03-05 12:00:00";
+    m_service.ordertemp().append(order);
+    QCOMPARE(select(st::orderTempWaiting(shop))["data"].size(), size_t(1));
+    QCOMPARE(execute(st::orderTempClose(shop, value)), QStringLiteral("{}"));
+    QVERIFY((m_service.ordertemp().first()["isclose"]) == Json(2));
+
+    QCOMPARE(m_service.rejected(), QStringList());
+}
+
+void TestOnlineOrder::failedQueryLooksLikeNoRows()
+{
+    m_service.failNext(QStringLiteral("select"), 500);
+    const Json reply = select(st::pinPoll(QStringLiteral("12345678")));
+    QVERIFY(reply.is_object());
+    QVERIFY(reply.empty());
+}
+
+void TestOnlineOrder::failedStatementsGiveEmptyText_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("server error") << 500 << QByteArray("{\"error\":\"down\"}");
+    QTest::newRow("200 with an empty body") << 200 << QByteArray();
+    QTest::newRow("200 with a body that is not JSON") << 200 << QByteArray("OK");
+}
+
+void TestOnlineOrder::failedStatementsGiveEmptyText()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    m_service.failNext(QStringLiteral("execute"), status, 1, body);
+    QCOMPARE(execute(st::pinInsert(QStringLiteral("12345678"))), QString());
+    QVERIFY(m_service.pinlist().isEmpty());
+}
+
+void TestOnlineOrder::unreachableServiceFailsTheQuery()
+{
+    QByteArray address;
+    {
+        standin::OnlineOrderStandIn gone;
+        QVERIFY(gone.listen().ok());
+        address = gone.baseUrl().toUtf8();
+    }
+    // A port nobody listens on any more.
+    qputenv(onlineorder::kUrlOverrideEnv, address);
+    auto reply = testing::waitFor<Json>(
+        [](QObject *ctx, Done<Json> done) { clickHouseSelect(st::pinPoll(QStringLiteral("1")), ctx, std::move(done)); });
+    QCOMPARE(execute(st::pinInsert(QStringLiteral("1"))), QString());
+    qputenv(onlineorder::kUrlOverrideEnv, m_service.baseUrl().toUtf8());
+    QVERIFY(reply.has_value());
+    QVERIFY(!reply->ok());
+}
+
+void TestOnlineOrder::tableUpdateReplacesTheRow()
+{
+    appState().shopId = QStringLiteral("SHOP'1");
+    appState().userLanguage = QStringLiteral("en");
+    TableProcessObjectBoxStruct table;
+    table.guidfixed = QStringLiteral("T-GUID");
+    table.number = QStringLiteral("A'1");
+    table.names = QStringLiteral("[{\"code\":\"th\",\"name\":\"โต๊ะ A'1\"}]");
+    table.qr_code = QStringLiteral("ticket-1");
+    table.order_success = true;
+    table.table_al_la_crate_mode = true;
+    table.man_count = 2;
+    table.table_open_datetime = Timestamp::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(18, 30, 5)));
+    for (int round = 0; round < 2; ++round) {
+        bool done = false;
+        QObject ctx;
+        clickHouseTableUpdate(table, &ctx, [&done] { done = true; });
+        QTRY_VERIFY(done);
+    }
+    QCOMPARE(m_service.rejected(), QStringList());
+    QCOMPARE(m_service.tableinfo().size(), 1); // the second update replaced the first row
+    const Json row = m_service.tableinfo().first();
+    QVERIFY((row["tablenumber"]) == Json("A'1"));
+    QVERIFY((row["shopid"]) == Json("SHOP'1"));
+    QVERIFY(row["tablename"] == Json("")); // no English name
+    QCOMPARE(row["ordersuccess"].get<double>(), 1.0);
+    QCOMPARE(row["tableallacratemode"].get<double>(), 1.0);
+    QCOMPARE(row["mancount"].get<double>(), 2.0);
+    QVERIFY((row["tableopendatetime"]) == Json("2024-03-05 18:30:05"));
+}
+
+QTEST_GUILESS_MAIN(TestOnlineOrder)
+#include "tst_onlineorder.moc"
