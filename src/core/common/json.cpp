@@ -63,8 +63,44 @@ bool asFlag(const Json &v, std::string_view key)
 
 } // namespace
 
+namespace {
+
+// Whether arrays and objects of the text nest deeper than `limit`, brackets inside strings not
+// counted. Writing, copying and comparing a document recurse once per level, so a reply of a few
+// hundred kilobytes of "[" would overflow the stack long after the parser took it.
+constexpr int kMaxDepth = 512;
+
+bool nestsDeeperThan(const QByteArray &text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 Result<Json> parse(const QByteArray &text)
 {
+    if (nestsDeeperThan(text, kMaxDepth))
+        return makeError(QStringLiteral("json"), QStringLiteral("JSON text nested too deeply"));
     Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (doc.is_discarded())
         return makeError(QStringLiteral("json"), QStringLiteral("malformed JSON text"));
