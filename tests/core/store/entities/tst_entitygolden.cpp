@@ -69,6 +69,12 @@ struct Sample {
     QByteArray recordFromJson; // fromJson(json), written again
 };
 
+struct Entity {
+    std::function<Sample()> sample;
+    std::function<std::vector<store::FieldInfo>()> fields;
+    int entityId;
+};
+
 template <typename T> constexpr bool hasJson = requires(const T &t) { t.toJson(); };
 template <typename T> constexpr bool readsJson = requires(const Json &j) { T::fromJson(j); };
 
@@ -93,6 +99,37 @@ template <typename T> Sample sampleOf()
         }
     }
     return s;
+}
+
+template <typename T> Entity entityOf()
+{
+    return Entity{sampleOf<T>, store::Binding<T>::fields, store::Binding<T>::entityId};
+}
+
+const std::map<QString, Entity> &entities()
+{
+    static const std::map<QString, Entity> all = {
+        {QStringLiteral("BankObjectBoxStruct"), entityOf<BankObjectBoxStruct>()},
+        {QStringLiteral("BillDetailObjectBoxStruct"), entityOf<BillDetailObjectBoxStruct>()},
+        {QStringLiteral("BillObjectBoxStruct"), entityOf<BillObjectBoxStruct>()},
+        {QStringLiteral("BuffetModeObjectBoxStruct"), entityOf<BuffetModeObjectBoxStruct>()},
+        {QStringLiteral("EmployeeObjectBoxStruct"), entityOf<EmployeeObjectBoxStruct>()},
+        {QStringLiteral("FormDesignObjectBoxStruct"), entityOf<FormDesignObjectBoxStruct>()},
+        {QStringLiteral("KitchenObjectBoxStruct"), entityOf<KitchenObjectBoxStruct>()},
+        {QStringLiteral("OrderTempObjectBoxStruct"), entityOf<OrderTempObjectBoxStruct>()},
+        {QStringLiteral("PosLogObjectBoxStruct"), entityOf<PosLogObjectBoxStruct>()},
+        {QStringLiteral("PosTicketObjectBoxStruct"), entityOf<PosTicketObjectBoxStruct>()},
+        {QStringLiteral("PrinterObjectBoxStruct"), entityOf<PrinterObjectBoxStruct>()},
+        {QStringLiteral("ProductBarcodeObjectBoxStruct"), entityOf<ProductBarcodeObjectBoxStruct>()},
+        {QStringLiteral("ProductBarcodeStatusObjectBoxStruct"), entityOf<ProductBarcodeStatusObjectBoxStruct>()},
+        {QStringLiteral("ProductCategoryObjectBoxStruct"), entityOf<ProductCategoryObjectBoxStruct>()},
+        {QStringLiteral("ShiftObjectBoxStruct"), entityOf<ShiftObjectBoxStruct>()},
+        {QStringLiteral("StaffClientObjectBoxStruct"), entityOf<StaffClientObjectBoxStruct>()},
+        {QStringLiteral("TableObjectBoxStruct"), entityOf<TableObjectBoxStruct>()},
+        {QStringLiteral("TableProcessObjectBoxStruct"), entityOf<TableProcessObjectBoxStruct>()},
+        {QStringLiteral("WalletObjectBoxStruct"), entityOf<WalletObjectBoxStruct>()},
+    };
+    return all;
 }
 
 const std::map<QString, std::function<Sample()>> &samplers()
@@ -141,6 +178,25 @@ private Q_SLOTS:
         qputenv("TZ", "Asia/Bangkok");
         tzset();
         QCOMPARE(int(samplers().size()), store::kLastEntityId);
+    }
+
+    // Each entity's field table covers its model entry: every live property once, of the
+    // model's type, and no property the model does not have.
+    void fieldTableMatchesTheModel_data() { sameAsBefore_data(); }
+    void fieldTableMatchesTheModel()
+    {
+        QFETCH(QString, entity);
+        const Entity &e = entities().at(entity);
+        const store::EntityDef &def = store::entityDef(e.entityId);
+        QCOMPARE(QString::fromLatin1(def.name), entity);
+        std::map<int, store::PropertyType> table;
+        for (const store::FieldInfo &f : e.fields()) {
+            QVERIFY2(table.emplace(f.propertyId, f.type).second, qPrintable(QString::number(f.propertyId)));
+            const store::PropertyDef *p = store::findProperty(e.entityId, f.propertyId);
+            QVERIFY2(p, qPrintable(QStringLiteral("property %1 not in the model").arg(f.propertyId)));
+            QCOMPARE(int(f.type), int(p->type));
+        }
+        QCOMPARE(table.size(), def.properties.size());
     }
 
     void sameAsBefore_data()
