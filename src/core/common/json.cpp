@@ -63,8 +63,50 @@ bool asFlag(const Json &v, std::string_view key)
 
 } // namespace
 
+int nestingDepth(const QByteArray &text, int limit)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return deepest;
+}
+
 Result<Json> parse(const QByteArray &text)
 {
+    if (nestingDepth(text) > kMaxDepth)
+        return makeError(QStringLiteral("json"),
+                         QStringLiteral("JSON text nested deeper than %1 levels").arg(kMaxDepth));
     Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (doc.is_discarded())
         return makeError(QStringLiteral("json"), QStringLiteral("malformed JSON text"));
