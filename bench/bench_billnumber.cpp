@@ -73,7 +73,7 @@ void BM_BillNumberAndHeader(benchmark::State &state)
     const bool kept = state.range(1) != 0;
     store::Store &store = history(bills, kept);
     if (bills > 0 && kept)
-        (void)keepRunningNumber(store, plan(), composeBillNumber(plan(), bills - 2));
+        (void)keepRunningNumber(store, plan(), composeBillNumber(plan(), bills - 1)); // the last stored
     BillObjectBoxStruct header = sampleBill(QString());
     const Error rollBack{QStringLiteral("bench"), QString()};
     for (auto _ : state) {
