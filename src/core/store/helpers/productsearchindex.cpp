@@ -5,6 +5,7 @@
 #include "store/textfold.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 namespace zelu
@@ -110,9 +111,21 @@ std::vector<std::int64_t> ProductSearchIndex::searchWords(const QStringList &wor
     const auto inFields = [](std::string_view fields, const std::string &word) {
         return fields.find(word) != std::string_view::npos;
     };
+    // Thai text repeats its lead bytes every few bytes, which makes the library's first-byte
+    // search slow for a Thai word; a skip table serves those. Latin words keep the first-byte
+    // search, which is faster for them.
+    const std::string &lead = folded.front();
+    const bool thai = static_cast<unsigned char>(lead.front()) >= 0x80;
+    const std::boyer_moore_horspool_searcher skipping(lead.begin(), lead.end());
+    const auto next = [&](std::size_t from) {
+        if (!thai)
+            return blob.find(lead, from);
+        const auto hit = std::search(blob.begin() + std::ptrdiff_t(from), blob.end(), skipping);
+        return hit == blob.end() ? std::string_view::npos : std::size_t(hit - blob.begin());
+    };
     std::size_t pos = 0;
     while (int(out.size()) < limit) {
-        pos = blob.find(folded.front(), pos);
+        pos = next(pos);
         if (pos == std::string_view::npos)
             break;
         const std::size_t product = productAt(pos);
