@@ -1,5 +1,8 @@
 // The query helpers on catalogue-sized data: the product search and a master-data page.
 #include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/productsearchindex.h"
+
+#include <QElapsedTimer>
 
 #include <QTemporaryDir>
 
@@ -57,6 +60,45 @@ void BM_ProductSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProductSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same searches through the in-memory index: a word in no product (Latin, Thai), and a
+// common word. The index is built once; its build time and size are reported as counters.
+void BM_ProductSearchIndex(benchmark::State &state)
+{
+    static ProductSearchIndex index;
+    static double buildMs = 0;
+    if (index.size() == 0) {
+        QElapsedTimer clock;
+        clock.start();
+        (void)index.rebuild(*catalogue().store);
+        buildMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    static const QStringList texts{QStringLiteral("pizza"), QStringLiteral("พิซซ่า"), QStringLiteral("item 9999"),
+                                   QStringLiteral("แกงเขียวหวาน 123"), QStringLiteral("item")};
+    const QString text = texts[int(state.range(0))];
+    for (auto _ : state) {
+        auto found = index.find(*catalogue().store, text);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["build_ms"] = buildMs;
+    state.counters["index_MB"] = double(index.memoryBytes()) / 1e6;
+    state.SetLabel(text.toStdString());
+}
+BENCHMARK(BM_ProductSearchIndex)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The store's own search for the same texts, as the index's reference.
+void BM_ProductSearchStore(benchmark::State &state)
+{
+    ProductBarcodeHelper helper(catalogue().store.get());
+    static const QStringList texts{QStringLiteral("pizza"), QStringLiteral("พิซซ่า"), QStringLiteral("item")};
+    const QString text = texts[int(state.range(0))];
+    for (auto _ : state) {
+        auto found = helper.selectByCodeNameBarCode(text);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(text.toStdString());
+}
+BENCHMARK(BM_ProductSearchStore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // One master-data page: 10,000 changed products removed by key, then added again.
 void BM_MasterDataPage(benchmark::State &state)

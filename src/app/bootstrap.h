@@ -14,8 +14,8 @@ struct StartupReport {
     QStringList problems;
 };
 
-// The logging interface the cloud calls, store helpers and order engine fetch from the locator.
-// Its one implementation produces no output.
+// The logging interface registered in the service locator. Its one implementation produces no
+// output and nothing fetches it: the program logs through the categories of common/log.h.
 class Log
 {
 public:

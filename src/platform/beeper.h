@@ -6,7 +6,7 @@
 
 namespace zelu::platform {
 
-// The PC speaker in place of the Windows tone call: a tone of a frequency for a duration. On a
+// The PC speaker: a tone of a frequency for a duration. On a
 // machine without a speaker device it plays nothing. Every request is kept in a log so the
 // patterns can be checked without a sound device.
 class Beeper
@@ -19,7 +19,7 @@ public:
 
     static Beeper &instance();
 
-    // Blocks for the length of the tone when a speaker is there, as the Windows call does.
+    // Blocks for the length of the tone when a speaker is there.
     void tone(int frequency, int durationMs);
 
     const QList<Tone> &requests() const { return m_requests; }

@@ -6,6 +6,7 @@
 #include "mutator.h"
 
 #include "cloud/apiresponse.h"
+#include "common/json.h"
 #include "cloud/employeemodel.h"
 #include "cloud/httpcall.h"
 #include "cloud/shoprecords.h"
@@ -148,7 +149,7 @@ const std::vector<Reader> &readers()
     return list;
 }
 
-constexpr int kMaxDepth = 512; // the deepest nesting the parser takes
+constexpr int kMaxDepth = json::kMaxDepth; // the deepest nesting the parser takes
 
 constexpr int kRounds = 1500; // per reader: as many byte edits as tree edits
 

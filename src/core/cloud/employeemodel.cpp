@@ -1,37 +1,41 @@
 #include "employeemodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu::cloud
 {
 
-Json EmployeeModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["guidfixed"] = json::str(guidfixed);
-    j["code"] = json::str(code);
-    j["email"] = json::str(email);
-    j["isenabled"] = isenabled;
-    j["isusepos"] = isusepos;
-    j["name"] = json::str(name);
-    j["profilepicture"] = json::str(profilepicture);
-    j["pincode"] = json::str(pincode);
-    return j;
+
+using json::Rule;
+
+// The fields of EmployeeModel, in JSON key order.
+const auto &employeeModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &EmployeeModel::guidfixed),
+        json::field("code", &EmployeeModel::code),
+        json::field("email", &EmployeeModel::email),
+        json::field("isenabled", &EmployeeModel::isenabled),
+        json::field("isusepos", &EmployeeModel::isusepos),
+        json::field("name", &EmployeeModel::name),
+        json::field("profilepicture", &EmployeeModel::profilepicture),
+        json::field("pincode", &EmployeeModel::pincode),
+    };
+    return table;
 }
 
-Result<EmployeeModel> EmployeeModel::fromJson(const Json &j)
+} // namespace
+
+Json EmployeeModel::toJson() const
 {
-    return json::guard("EmployeeModel", [&] {
-        json::requireObject(j, "EmployeeModel");
-        EmployeeModel e;
-        e.guidfixed = json::requireText(j, "guidfixed");
-        e.code = json::requireText(j, "code");
-        e.email = json::requireText(j, "email");
-        e.isenabled = json::requireFlag(j, "isenabled");
-        e.isusepos = json::requireFlag(j, "isusepos");
-        e.name = json::requireText(j, "name");
-        e.profilepicture = json::requireText(j, "profilepicture");
-        e.pincode = json::requireText(j, "pincode");
-        return e;
-    });
+    return json::writeFields(*this, employeeModelFields());
+}
+
+Result<EmployeeModel> EmployeeModel::fromJson(const Json &value)
+{
+    return json::readFields<EmployeeModel>(value, "EmployeeModel", employeeModelFields());
 }
 
 Result<QList<EmployeeModel>> readEmployeeList(const Json &data)

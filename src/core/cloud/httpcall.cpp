@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace zelu::cloud
 {
 
@@ -85,6 +87,8 @@ HttpCall::HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &
 {
     m_connectTimer.setSingleShot(true);
     m_receiveTimer.setSingleShot(true);
+    m_totalTimer.setSingleShot(true);
+    connect(&m_totalTimer, &QTimer::timeout, this, [this] { stopWith(FailureKind::ReceiveTimeout); });
     connect(&m_connectTimer, &QTimer::timeout, this, [this] { stopWith(FailureKind::ConnectionTimeout); });
     connect(&m_receiveTimer, &QTimer::timeout, this, [this] { stopWith(FailureKind::ReceiveTimeout); });
 }
@@ -103,6 +107,10 @@ void HttpCall::start()
     Q_ASSERT(!m_reply && !m_done);
     QNetworkAccessManager *manager = networkAccess();
     m_reply = m_verb == Verb::Get ? manager->get(m_request) : manager->post(m_request, m_body);
+    // Past the limit the reply is dropped; the read buffer keeps what arrives meanwhile small.
+    if (m_maxBodyBytes >= 0)
+        m_reply->setReadBufferSize(std::max<qint64>(m_maxBodyBytes + 1, 64 * 1024));
+    m_totalTimer.start(m_timeouts.totalMs);
 
     // Until the request is on the wire the connect time-out runs; from then on every sign of
     // life of the reply restarts the receive time-out.
@@ -113,9 +121,9 @@ void HttpCall::start()
     };
     connect(m_reply, &QNetworkReply::requestSent, this, alive);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, alive);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this, alive](qint64 received, qint64) {
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this, alive](qint64 received, qint64 total) {
         alive();
-        if (m_maxBodyBytes >= 0 && received > m_maxBodyBytes)
+        if (m_maxBodyBytes >= 0 && (received > m_maxBodyBytes || total > m_maxBodyBytes))
             stopWith(FailureKind::TooLarge);
     });
     connect(m_reply, &QNetworkReply::sslErrors, this, [](const QList<QSslError> &errors) {
@@ -137,6 +145,7 @@ void HttpCall::stopWith(FailureKind kind)
     m_stoppedBy = kind;
     m_connectTimer.stop();
     m_receiveTimer.stop();
+    m_totalTimer.stop();
     if (m_reply)
         m_reply->abort(); // finished() follows, and onFinished reports m_stoppedBy
     else
@@ -147,6 +156,7 @@ void HttpCall::onFinished()
 {
     m_connectTimer.stop();
     m_receiveTimer.stop();
+    m_totalTimer.stop();
     HttpReply out;
     QNetworkReply *reply = m_reply;
     if (m_stoppedBy != FailureKind::None) {

@@ -31,8 +31,13 @@ QString failureKindName(FailureKind kind);
 
 struct Timeouts {
     int connectMs = 20000;
-    int receiveMs = 30000;
+    int receiveMs = 30000; // idle: no reply data for this long
+    int totalMs = 120000;  // the whole reply, however steadily it trickles in
 };
+
+// Largest reply body a back-office call takes; a master-data page may be given more.
+inline constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kMaxMasterDataReplyBytes = 32 * 1024 * 1024;
 
 // The time-outs every back-office request uses. Tests shorten them.
 Timeouts &requestTimeouts();
@@ -52,8 +57,9 @@ struct HttpReply {
 // nothing in the terminal ever ignores an SSL error.
 QNetworkAccessManager *networkAccess();
 
-// One outgoing request: owns its reply, watches the connect and the receive time-outs and emits
-// finished() exactly once, after which it deletes itself.
+// One outgoing request: owns its reply, watches the connect, receive and whole-reply time-outs
+// and the body's size limit (a negative limit: none), and emits finished() exactly once, after
+// which it deletes itself.
 class HttpCall : public QObject
 {
     Q_OBJECT
@@ -61,7 +67,7 @@ public:
     enum class Verb { Get, Post };
 
     HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &body = {},
-             const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = -1);
+             const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = kMaxReplyBytes);
     ~HttpCall() override;
 
     void start();
@@ -71,7 +77,7 @@ public:
     // `context` is gone by then.
     static void send(Verb verb, const QNetworkRequest &request, const QByteArray &body, QObject *context,
                      std::function<void(const HttpReply &)> done,
-                     const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = -1);
+                     const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = kMaxReplyBytes);
 
 Q_SIGNALS:
     void finished(const zelu::cloud::HttpReply &reply);
@@ -89,6 +95,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTimer m_connectTimer;
     QTimer m_receiveTimer;
+    QTimer m_totalTimer;
     FailureKind m_stoppedBy = FailureKind::None;
     bool m_done = false;
 };

@@ -1,37 +1,55 @@
 #include "shoprecords.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu::cloud
 {
 
-Json Shop::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["shopid"] = json::str(shopid);
-    j["guidfixed"] = json::str(guidfixed);
-    j["name"] = json::str(name);
-    j["name1"] = json::str(name1);
-    j["branchcode"] = json::str(branchcode);
-    j["role"] = role;
-    j["isfavorite"] = isfavorite;
-    j["lastaccessedat"] = json::str(lastaccessedat);
-    return j;
+
+using json::Rule;
+
+// The fields of Shop, in JSON key order.
+const auto &shopFields()
+{
+    static const auto table = std::tuple{
+        json::field("shopid", &Shop::shopid, Rule::Optional),
+        json::field("guidfixed", &Shop::guidfixed, Rule::Optional),
+        json::field("name", &Shop::name, Rule::Optional),
+        json::field("name1", &Shop::name1, Rule::Optional),
+        json::field("branchcode", &Shop::branchcode, Rule::Optional),
+        json::field("role", &Shop::role, Rule::Optional),
+        json::field("isfavorite", &Shop::isfavorite, Rule::Optional),
+        json::field("lastaccessedat", &Shop::lastaccessedat, Rule::Optional),
+    };
+    return table;
 }
 
-Result<Shop> Shop::fromJson(const Json &j)
+// The fields of ShopUser, in JSON key order.
+const auto &shopUserFields()
 {
-    return json::guard("Shop", [&] {
-        json::requireObject(j, "Shop");
-        Shop s;
-        s.shopid = json::optText(j, "shopid");
-        s.guidfixed = json::optText(j, "guidfixed");
-        s.name = json::optText(j, "name");
-        s.name1 = json::optText(j, "name1");
-        s.branchcode = json::optText(j, "branchcode");
-        s.role = json::optInt(j, "role");
-        s.isfavorite = json::optFlag(j, "isfavorite");
-        s.lastaccessedat = json::optText(j, "lastaccessedat");
-        return s;
-    });
+    static const auto table = std::tuple{
+        json::field("shopid", &ShopUser::shopid, Rule::Optional),
+        json::field("name", &ShopUser::name, Rule::Optional),
+        json::field("branchcode", &ShopUser::branchcode, Rule::Optional),
+        json::field("role", &ShopUser::role, Rule::Optional),
+        json::field("isfavorite", &ShopUser::isfavorite, Rule::Optional),
+        json::field("lastaccessedat", &ShopUser::lastaccessedat, Rule::Optional),
+    };
+    return table;
+}
+
+} // namespace
+
+Json Shop::toJson() const
+{
+    return json::writeFields(*this, shopFields());
+}
+
+Result<Shop> Shop::fromJson(const Json &value)
+{
+    return json::readFields<Shop>(value, "Shop", shopFields());
 }
 
 QString Shop::toString() const
@@ -45,29 +63,12 @@ QString Shop::toString() const
 
 Json ShopUser::toJson() const
 {
-    Json j = Json::object();
-    j["shopid"] = json::str(shopid);
-    j["name"] = json::str(name);
-    j["branchcode"] = json::str(branchcode);
-    j["role"] = role;
-    j["isfavorite"] = isfavorite;
-    j["lastaccessedat"] = json::str(lastaccessedat);
-    return j;
+    return json::writeFields(*this, shopUserFields());
 }
 
-Result<ShopUser> ShopUser::fromJson(const Json &j)
+Result<ShopUser> ShopUser::fromJson(const Json &value)
 {
-    return json::guard("ShopUser", [&] {
-        json::requireObject(j, "ShopUser");
-        ShopUser s;
-        s.shopid = json::optText(j, "shopid");
-        s.name = json::optText(j, "name");
-        s.branchcode = json::optText(j, "branchcode");
-        s.role = json::optInt(j, "role");
-        s.isfavorite = json::optFlag(j, "isfavorite");
-        s.lastaccessedat = json::optText(j, "lastaccessedat");
-        return s;
-    });
+    return json::readFields<ShopUser>(value, "ShopUser", shopUserFields());
 }
 
 QString ShopUser::toString() const

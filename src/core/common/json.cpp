@@ -63,16 +63,10 @@ bool asFlag(const Json &v, std::string_view key)
 
 } // namespace
 
-namespace {
-
-// Whether arrays and objects of the text nest deeper than `limit`, brackets inside strings not
-// counted. Writing, copying and comparing a document recurse once per level, so a reply of a few
-// hundred kilobytes of "[" would overflow the stack long after the parser took it.
-constexpr int kMaxDepth = 512;
-
-bool nestsDeeperThan(const QByteArray &text, int limit)
+int nestingDepth(const QByteArray &text, int limit)
 {
     int depth = 0;
+    int deepest = 0;
     bool inString = false;
     bool escaped = false;
     for (const char c : text) {
@@ -83,24 +77,36 @@ bool nestsDeeperThan(const QByteArray &text, int limit)
                 escaped = true;
             else if (c == '"')
                 inString = false;
-        } else if (c == '"') {
+            continue;
+        }
+        switch (c) {
+        case '"':
             inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
+            break;
+        case '[':
+        case '{':
+            if (++depth > deepest) {
+                deepest = depth;
+                if (deepest > limit)
+                    return deepest;
+            }
+            break;
+        case ']':
+        case '}':
             --depth;
+            break;
+        default:
+            break;
         }
     }
-    return false;
+    return deepest;
 }
-
-} // namespace
 
 Result<Json> parse(const QByteArray &text)
 {
-    if (nestsDeeperThan(text, kMaxDepth))
-        return makeError(QStringLiteral("json"), QStringLiteral("JSON text nested too deeply"));
+    if (nestingDepth(text) > kMaxDepth)
+        return makeError(QStringLiteral("json"),
+                         QStringLiteral("JSON text nested deeper than %1 levels").arg(kMaxDepth));
     Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (doc.is_discarded())
         return makeError(QStringLiteral("json"), QStringLiteral("malformed JSON text"));

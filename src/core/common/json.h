@@ -36,7 +36,16 @@ private:
     std::string m_key;
 };
 
-// Text <-> document.
+// Deepest nesting of lists and objects a parsed text may have. Documents are copied, written and
+// searched by recursion, so a deeper one from outside could overflow the stack; none of our
+// records comes near it.
+inline constexpr int kMaxDepth = 256;
+
+// Nesting depth of a JSON text, found without parsing and without recursion; stops counting
+// at `limit` + 1.
+int nestingDepth(const QByteArray &text, int limit = kMaxDepth);
+
+// Text <-> document. A text nested deeper than kMaxDepth is refused like a malformed one.
 Result<Json> parse(const QByteArray &text);
 Result<Json> parse(const QString &text);
 QByteArray dump(const Json &value);          // compact UTF-8

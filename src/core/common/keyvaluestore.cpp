@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -26,6 +27,22 @@ Result<Json> readObjectFile(const QString &path)
     return doc;
 }
 
+// Temporary files a write leaves when the process is killed half-way: the save file's
+// "<name>.XXXXXX" beside the settings file and the backup copy's "<name>.bak.new". Each is a full
+// copy of the settings, tokens included, so none may stay behind.
+void removeStaleTemporaries(const QString &path, const QString &backup)
+{
+    const QFileInfo info(path);
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir dir = info.absoluteDir();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (pattern.match(name).hasMatch() && dir.filePath(name) != backup)
+            QFile::remove(dir.filePath(name));
+    }
+    QFile::remove(backup + QStringLiteral(".new"));
+}
+
 } // namespace
 
 KeyValueStore::KeyValueStore(QString filePath) : m_path(std::move(filePath)) {}
@@ -33,6 +50,7 @@ KeyValueStore::KeyValueStore(QString filePath) : m_path(std::move(filePath)) {}
 VoidResult KeyValueStore::load()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    removeStaleTemporaries(m_path, backupPath());
     auto main = readObjectFile(m_path);
     if (main.ok()) {
         m_data = std::move(main).value();

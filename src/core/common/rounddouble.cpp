@@ -5,7 +5,10 @@
 namespace zelu
 {
 
-double roundDouble(double value, int places)
+namespace
+{
+
+double factorOf(int places)
 {
     double factor;
     switch (places) {
@@ -24,9 +27,27 @@ double roundDouble(double value, int places)
     default:
         factor = std::pow(10.0, places);
     }
+    return factor;
+}
+
+} // namespace
+
+double roundDouble(double value, int places)
+{
+    const double factor = factorOf(places);
     const double product = value * factor;
     if (!std::isfinite(product))
         return value;
+    return std::round(product) / factor;
+}
+
+Result<double> roundDoubleChecked(double value, int places)
+{
+    const double factor = factorOf(places);
+    const double product = value * factor;
+    if (!std::isfinite(product))
+        return makeError(QStringLiteral("number.notFinite"),
+                         QStringLiteral("%1 rounded to %2 places is not a finite number.").arg(value).arg(places));
     return std::round(product) / factor;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "result.h"
+
 namespace zelu
 {
 
@@ -10,5 +12,9 @@ namespace zelu
 // A value whose product is not finite (NaN, infinity, or an overflow) is given back unchanged:
 // amounts typed by people are read through calcTextToNumber, which never yields one.
 double roundDouble(double value, int places);
+
+// roundDouble for callers that must not go on with a value that is not a number: a value or
+// product that is not finite is the error "number.notFinite".
+Result<double> roundDoubleChecked(double value, int places);
 
 } // namespace zelu

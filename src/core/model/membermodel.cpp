@@ -5,6 +5,34 @@
 namespace zelu
 {
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of MemberAddressForBillingModel, in JSON key order.
+const auto &memberAddressForBillingModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("phoneprimary", &MemberAddressForBillingModel::phoneprimary),
+        json::field("phonesecondary", &MemberAddressForBillingModel::phonesecondary),
+    };
+    return table;
+}
+
+// The fields of MemberModel, in JSON key order.
+const auto &memberModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &MemberModel::code),
+        json::field("names", &MemberModel::names),
+        json::field("addressforbilling", &MemberModel::addressforbilling),
+    };
+    return table;
+}
+
+} // namespace
+
 QString MemberAddressForBillingModel::phonesText() const
 {
     return phonesecondary.isEmpty() ? phoneprimary : phoneprimary + QLatin1Char(',') + phonesecondary;
@@ -12,40 +40,22 @@ QString MemberAddressForBillingModel::phonesText() const
 
 Json MemberAddressForBillingModel::toJson() const
 {
-    Json j = Json::object();
-    j["phoneprimary"] = json::str(phoneprimary);
-    j["phonesecondary"] = json::str(phonesecondary);
-    return j;
+    return json::writeFields(*this, memberAddressForBillingModelFields());
 }
 
-Result<MemberAddressForBillingModel> MemberAddressForBillingModel::fromJson(const Json &j)
+Result<MemberAddressForBillingModel> MemberAddressForBillingModel::fromJson(const Json &value)
 {
-    return json::guard("MemberAddressForBillingModel", [&] {
-        json::requireObject(j, "MemberAddressForBillingModel");
-        return MemberAddressForBillingModel{json::requireText(j, "phoneprimary"),
-                                            json::requireText(j, "phonesecondary")};
-    });
+    return json::readFields<MemberAddressForBillingModel>(value, "MemberAddressForBillingModel", memberAddressForBillingModelFields());
 }
 
 Json MemberModel::toJson() const
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["names"] = json::writeList(names);
-    j["addressforbilling"] = addressforbilling.toJson();
-    return j;
+    return json::writeFields(*this, memberModelFields());
 }
 
-Result<MemberModel> MemberModel::fromJson(const Json &j)
+Result<MemberModel> MemberModel::fromJson(const Json &value)
 {
-    return json::guard("MemberModel", [&] {
-        json::requireObject(j, "MemberModel");
-        MemberModel m;
-        m.code = json::requireText(j, "code");
-        m.names = json::requireList<LanguageDataModel>(j, "names");
-        m.addressforbilling = json::requireRecord<MemberAddressForBillingModel>(j, "addressforbilling");
-        return m;
-    });
+    return json::readFields<MemberModel>(value, "MemberModel", memberModelFields());
 }
 
 } // namespace zelu

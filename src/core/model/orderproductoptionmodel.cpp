@@ -5,58 +5,59 @@
 namespace zelu
 {
 
-Json OrderProductOptionChoiceModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["guid"] = json::str(guid);
-    j["names"] = json::writeList(names);
-    j["price"] = json::str(price);
-    j["qty"] = qty;
-    j["selected"] = selected;
-    j["priceValue"] = priceValue;
-    return j;
+
+using json::Rule;
+
+// The fields of OrderProductOptionChoiceModel, in JSON key order.
+const auto &orderProductOptionChoiceModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("guid", &OrderProductOptionChoiceModel::guid),
+        json::field("names", &OrderProductOptionChoiceModel::names),
+        json::field("price", &OrderProductOptionChoiceModel::price),
+        json::field("qty", &OrderProductOptionChoiceModel::qty),
+        json::field("selected", &OrderProductOptionChoiceModel::selected),
+        json::field("priceValue", &OrderProductOptionChoiceModel::priceValue),
+    };
+    return table;
 }
 
-Result<OrderProductOptionChoiceModel> OrderProductOptionChoiceModel::fromJson(const Json &j)
+// The fields of OrderProductOptionModel, in JSON key order.
+const auto &orderProductOptionModelFields()
 {
-    return json::guard("OrderProductOptionChoiceModel", [&] {
-        json::requireObject(j, "OrderProductOptionChoiceModel");
-        OrderProductOptionChoiceModel m;
-        m.guid = json::requireText(j, "guid");
-        m.names = json::requireList<OrderProductLanguageNameModel>(j, "names");
-        m.price = json::requireText(j, "price");
-        m.qty = json::requireReal(j, "qty");
-        m.selected = json::requireFlag(j, "selected");
-        m.priceValue = json::requireReal(j, "priceValue");
-        return m;
-    });
+    static const auto table = std::tuple{
+        json::field("guid", &OrderProductOptionModel::guid),
+        json::field("choicetype", &OrderProductOptionModel::choicetype),
+        json::field("maxselect", &OrderProductOptionModel::maxselect),
+        json::field("minselect", &OrderProductOptionModel::minselect),
+        json::field("names", &OrderProductOptionModel::names),
+        json::field("choices", &OrderProductOptionModel::choices),
+    };
+    return table;
+}
+
+} // namespace
+
+Json OrderProductOptionChoiceModel::toJson() const
+{
+    return json::writeFields(*this, orderProductOptionChoiceModelFields());
+}
+
+Result<OrderProductOptionChoiceModel> OrderProductOptionChoiceModel::fromJson(const Json &value)
+{
+    return json::readFields<OrderProductOptionChoiceModel>(value, "OrderProductOptionChoiceModel", orderProductOptionChoiceModelFields());
 }
 
 Json OrderProductOptionModel::toJson() const
 {
-    Json j = Json::object();
-    j["guid"] = json::str(guid);
-    j["choicetype"] = choicetype;
-    j["maxselect"] = maxselect;
-    j["minselect"] = minselect;
-    j["names"] = json::writeList(names);
-    j["choices"] = json::writeList(choices);
-    return j;
+    return json::writeFields(*this, orderProductOptionModelFields());
 }
 
-Result<OrderProductOptionModel> OrderProductOptionModel::fromJson(const Json &j)
+Result<OrderProductOptionModel> OrderProductOptionModel::fromJson(const Json &value)
 {
-    return json::guard("OrderProductOptionModel", [&] {
-        json::requireObject(j, "OrderProductOptionModel");
-        OrderProductOptionModel m;
-        m.guid = json::requireText(j, "guid");
-        m.choicetype = json::requireInt(j, "choicetype");
-        m.maxselect = json::requireInt(j, "maxselect");
-        m.minselect = json::requireInt(j, "minselect");
-        m.names = json::requireList<OrderProductLanguageNameModel>(j, "names");
-        m.choices = json::requireList<OrderProductOptionChoiceModel>(j, "choices");
-        return m;
-    });
+    return json::readFields<OrderProductOptionModel>(value, "OrderProductOptionModel", orderProductOptionModelFields());
 }
 
 } // namespace zelu

@@ -5,128 +5,131 @@
 namespace zelu
 {
 
-Json PosConfigBranchModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["names"] = json::writeList(names);
-    return j;
+
+using json::Rule;
+
+// The fields of PosConfigBranchModel, in JSON key order.
+const auto &posConfigBranchModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &PosConfigBranchModel::code),
+        json::field("names", &PosConfigBranchModel::names),
+    };
+    return table;
 }
 
-Result<PosConfigBranchModel> PosConfigBranchModel::fromJson(const Json &j)
+// The fields of LocationModel, in JSON key order.
+const auto &locationModelFields()
 {
-    return json::guard("PosConfigBranchModel", [&] {
-        json::requireObject(j, "PosConfigBranchModel");
-        return PosConfigBranchModel{json::requireText(j, "code"),
-                                    json::requireList<LanguageDataModel>(j, "names")};
-    });
+    static const auto table = std::tuple{
+        json::field("code", &LocationModel::code),
+        json::field("names", &LocationModel::names),
+    };
+    return table;
+}
+
+// The fields of WarehouseModel, in JSON key order.
+const auto &warehouseModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &WarehouseModel::code),
+        json::field("guidfixed", &WarehouseModel::guidfixed),
+        json::field("names", &WarehouseModel::names),
+    };
+    return table;
+}
+
+// The fields of PosConfigSlipModel, in JSON key order.
+const auto &posConfigSlipModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &PosConfigSlipModel::code),
+        json::field("name", &PosConfigSlipModel::name),
+        json::field("formcode", &PosConfigSlipModel::formcode),
+        json::field("formnames", &PosConfigSlipModel::formnames),
+    };
+    return table;
+}
+
+// The fields of PosConfigModel, in JSON key order.
+const auto &posConfigModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &PosConfigModel::code, Rule::Optional),
+        json::field("doccode", &PosConfigModel::doccode, Rule::Optional),
+        json::field("vattype", &PosConfigModel::vattype, Rule::Optional),
+        json::field("vatrate", &PosConfigModel::vatrate, Rule::Optional),
+        json::field("docformatinv", &PosConfigModel::docformatinv, Rule::Optional),
+        json::field("billheader", &PosConfigModel::billheader, Rule::Optional),
+        json::field("billfooter", &PosConfigModel::billfooter, Rule::Optional),
+        json::field("isejournal", &PosConfigModel::isejournal, Rule::Optional),
+        json::field("devicenumber", &PosConfigModel::devicenumber, Rule::Optional),
+        json::field("isvatregister", &PosConfigModel::isvatregister, Rule::Optional),
+        json::field("slips", &PosConfigModel::slips, Rule::Optional),
+        json::field("logourl", &PosConfigModel::logourl, Rule::Optional),
+        json::field("qrcodes", &PosConfigModel::qrcodes, Rule::Optional),
+        json::field("creditcards", &PosConfigModel::creditcards, Rule::Optional),
+        json::field("transfers", &PosConfigModel::transfers, Rule::Optional),
+        json::field("location", &PosConfigModel::location, Rule::Optional),
+        json::field("warehouse", &PosConfigModel::warehouse, Rule::Optional),
+        json::field("branch", &PosConfigModel::branch, Rule::Optional),
+        json::field("businesstype", &PosConfigModel::businesstype, Rule::Optional),
+    };
+    return table;
+}
+
+} // namespace
+
+Json PosConfigBranchModel::toJson() const
+{
+    return json::writeFields(*this, posConfigBranchModelFields());
+}
+
+Result<PosConfigBranchModel> PosConfigBranchModel::fromJson(const Json &value)
+{
+    return json::readFields<PosConfigBranchModel>(value, "PosConfigBranchModel", posConfigBranchModelFields());
 }
 
 Json LocationModel::toJson() const
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["names"] = json::writeList(names);
-    return j;
+    return json::writeFields(*this, locationModelFields());
 }
 
-Result<LocationModel> LocationModel::fromJson(const Json &j)
+Result<LocationModel> LocationModel::fromJson(const Json &value)
 {
-    return json::guard("LocationModel", [&] {
-        json::requireObject(j, "LocationModel");
-        return LocationModel{json::requireText(j, "code"), json::requireList<TransNameInfoModel>(j, "names")};
-    });
+    return json::readFields<LocationModel>(value, "LocationModel", locationModelFields());
 }
 
 Json WarehouseModel::toJson() const
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["guidfixed"] = json::str(guidfixed);
-    j["names"] = json::writeList(names);
-    return j;
+    return json::writeFields(*this, warehouseModelFields());
 }
 
-Result<WarehouseModel> WarehouseModel::fromJson(const Json &j)
+Result<WarehouseModel> WarehouseModel::fromJson(const Json &value)
 {
-    return json::guard("WarehouseModel", [&] {
-        json::requireObject(j, "WarehouseModel");
-        return WarehouseModel{json::requireText(j, "code"), json::requireText(j, "guidfixed"),
-                              json::requireList<TransNameInfoModel>(j, "names")};
-    });
+    return json::readFields<WarehouseModel>(value, "WarehouseModel", warehouseModelFields());
 }
 
 Json PosConfigSlipModel::toJson() const
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["name"] = json::str(name);
-    j["formcode"] = json::str(formcode);
-    j["formnames"] = json::writeList(formnames);
-    return j;
+    return json::writeFields(*this, posConfigSlipModelFields());
 }
 
-Result<PosConfigSlipModel> PosConfigSlipModel::fromJson(const Json &j)
+Result<PosConfigSlipModel> PosConfigSlipModel::fromJson(const Json &value)
 {
-    return json::guard("PosConfigSlipModel", [&] {
-        json::requireObject(j, "PosConfigSlipModel");
-        return PosConfigSlipModel{json::requireText(j, "code"), json::requireText(j, "name"),
-                                  json::requireText(j, "formcode"),
-                                  json::requireList<LanguageDataModel>(j, "formnames")};
-    });
+    return json::readFields<PosConfigSlipModel>(value, "PosConfigSlipModel", posConfigSlipModelFields());
 }
 
 Json PosConfigModel::toJson() const
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["doccode"] = json::str(doccode);
-    j["vattype"] = vattype;
-    j["vatrate"] = vatrate;
-    j["docformatinv"] = json::str(docformatinv);
-    j["billheader"] = json::writeList(billheader);
-    j["billfooter"] = json::writeList(billfooter);
-    j["isejournal"] = isejournal;
-    j["devicenumber"] = json::str(devicenumber);
-    j["isvatregister"] = isvatregister;
-    j["slips"] = json::writeList(slips);
-    j["logourl"] = json::str(logourl);
-    j["qrcodes"] = json::writeList(qrcodes);
-    j["creditcards"] = json::writeList(creditcards);
-    j["transfers"] = json::writeList(transfers);
-    j["location"] = location.toJson();
-    j["warehouse"] = warehouse.toJson();
-    j["branch"] = branch.toJson();
-    j["businesstype"] = businesstype;
-    return j;
+    return json::writeFields(*this, posConfigModelFields());
 }
 
-Result<PosConfigModel> PosConfigModel::fromJson(const Json &j)
+Result<PosConfigModel> PosConfigModel::fromJson(const Json &value)
 {
-    return json::guard("PosConfigModel", [&] {
-        json::requireObject(j, "PosConfigModel");
-        PosConfigModel m;
-        m.code = json::optText(j, "code");
-        m.doccode = json::optText(j, "doccode");
-        m.vattype = json::optInt(j, "vattype");
-        m.vatrate = json::optReal(j, "vatrate");
-        m.docformatinv = json::optText(j, "docformatinv");
-        m.billheader = json::optList<LanguageDataModel>(j, "billheader");
-        m.billfooter = json::optList<LanguageDataModel>(j, "billfooter");
-        m.isejournal = json::optFlag(j, "isejournal");
-        m.devicenumber = json::optText(j, "devicenumber");
-        m.isvatregister = json::optFlag(j, "isvatregister");
-        m.slips = json::optList<PosConfigSlipModel>(j, "slips");
-        m.logourl = json::optText(j, "logourl");
-        m.qrcodes = json::optList<ProfileQrPaymentModel>(j, "qrcodes");
-        m.creditcards = json::optList<ProfileCreditCardModel>(j, "creditcards");
-        m.transfers = json::optList<ProfileTransferModel>(j, "transfers");
-        m.location = json::optRecord<LocationModel>(j, "location", {});
-        m.warehouse = json::optRecord<WarehouseModel>(j, "warehouse", {});
-        m.branch = json::optRecord<PosConfigBranchModel>(j, "branch", {});
-        m.businesstype = json::optInt(j, "businesstype");
-        return m;
-    });
+    return json::readFields<PosConfigModel>(value, "PosConfigModel", posConfigModelFields());
 }
 
 PosConfigModel &posConfig()

@@ -1,22 +1,35 @@
 #include "pricedatamodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
-Json PriceDataModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["keynumber"] = keynumber;
-    j["price"] = price;
-    return j;
+
+using json::Rule;
+
+// The fields of PriceDataModel, in JSON key order.
+const auto &priceDataModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("keynumber", &PriceDataModel::keynumber),
+        json::field("price", &PriceDataModel::price),
+    };
+    return table;
 }
 
-Result<PriceDataModel> PriceDataModel::fromJson(const Json &j)
+} // namespace
+
+Json PriceDataModel::toJson() const
 {
-    return json::guard("PriceDataModel", [&] {
-        json::requireObject(j, "PriceDataModel");
-        return PriceDataModel{json::requireInt(j, "keynumber"), json::requireReal(j, "price")};
-    });
+    return json::writeFields(*this, priceDataModelFields());
+}
+
+Result<PriceDataModel> PriceDataModel::fromJson(const Json &value)
+{
+    return json::readFields<PriceDataModel>(value, "PriceDataModel", priceDataModelFields());
 }
 
 double salePrice(const QList<PriceDataModel> &prices)

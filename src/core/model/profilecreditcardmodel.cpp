@@ -29,37 +29,38 @@ template <typename T> Result<T> readAccount(const char *record, const Json &j)
 
 } // namespace
 
-Json ProfileCreditCardBookBankModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["accountcode"] = json::orNull(accountcode);
-    j["accountname"] = json::orNull(accountname);
-    j["bankbranch"] = json::orNull(bankbranch);
-    j["bankcode"] = json::orNull(bankcode);
-    j["banknames"] = json::writeList(banknames);
-    j["bookcode"] = json::orNull(bookcode);
-    j["images"] = json::writeTextList(images);
-    j["names"] = json::writeList(names);
-    j["passbook"] = json::orNull(passbook);
-    return j;
+
+using json::Rule;
+
+// The fields of ProfileCreditCardBookBankModel, in JSON key order.
+const auto &profileCreditCardBookBankModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("accountcode", &ProfileCreditCardBookBankModel::accountcode, Rule::Optional),
+        json::field("accountname", &ProfileCreditCardBookBankModel::accountname, Rule::Optional),
+        json::field("bankbranch", &ProfileCreditCardBookBankModel::bankbranch, Rule::Optional),
+        json::field("bankcode", &ProfileCreditCardBookBankModel::bankcode, Rule::Optional),
+        json::field("banknames", &ProfileCreditCardBookBankModel::banknames, Rule::Optional),
+        json::field("bookcode", &ProfileCreditCardBookBankModel::bookcode, Rule::Optional),
+        json::field("images", &ProfileCreditCardBookBankModel::images, Rule::Optional),
+        json::field("names", &ProfileCreditCardBookBankModel::names, Rule::Optional),
+        json::field("passbook", &ProfileCreditCardBookBankModel::passbook, Rule::Optional),
+    };
+    return table;
 }
 
-Result<ProfileCreditCardBookBankModel> ProfileCreditCardBookBankModel::fromJson(const Json &j)
+} // namespace
+
+Json ProfileCreditCardBookBankModel::toJson() const
 {
-    return json::guard("ProfileCreditCardBookBankModel", [&] {
-        json::requireObject(j, "ProfileCreditCardBookBankModel");
-        ProfileCreditCardBookBankModel m;
-        m.accountcode = json::maybeText(j, "accountcode");
-        m.accountname = json::maybeText(j, "accountname");
-        m.bankbranch = json::maybeText(j, "bankbranch");
-        m.bankcode = json::maybeText(j, "bankcode");
-        m.banknames = json::maybeList<LanguageDataModel>(j, "banknames");
-        m.bookcode = json::maybeText(j, "bookcode");
-        m.images = json::maybeTextList(j, "images");
-        m.names = json::maybeList<LanguageDataModel>(j, "names");
-        m.passbook = json::maybeText(j, "passbook");
-        return m;
-    });
+    return json::writeFields(*this, profileCreditCardBookBankModelFields());
+}
+
+Result<ProfileCreditCardBookBankModel> ProfileCreditCardBookBankModel::fromJson(const Json &value)
+{
+    return json::readFields<ProfileCreditCardBookBankModel>(value, "ProfileCreditCardBookBankModel", profileCreditCardBookBankModelFields());
 }
 
 Json ProfileCreditCardModel::toJson() const

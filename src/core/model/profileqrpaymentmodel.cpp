@@ -5,6 +5,44 @@
 namespace zelu
 {
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of ProfileQrPaymentModel, in JSON key order.
+const auto &profileQrPaymentModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &ProfileQrPaymentModel::code),
+        json::field("bankcode", &ProfileQrPaymentModel::bankcode),
+        json::field("banknames", &ProfileQrPaymentModel::banknames),
+        json::field("bookbankcode", &ProfileQrPaymentModel::bookbankcode),
+        json::field("bookbanknames", &ProfileQrPaymentModel::bookbanknames, Rule::Optional),
+        json::field("bookbankimages", &ProfileQrPaymentModel::bookbankimages, Rule::Optional),
+        json::field("isactive", &ProfileQrPaymentModel::isactive),
+        json::field("qrtype", &ProfileQrPaymentModel::qrtype),
+        json::field("qrnames", &ProfileQrPaymentModel::qrnames, Rule::Optional),
+        json::field("qrcode", &ProfileQrPaymentModel::qrcode),
+        json::field("logo", &ProfileQrPaymentModel::logo),
+        json::field("apikey", &ProfileQrPaymentModel::apikey, Rule::Optional),
+        json::field("accessCode", &ProfileQrPaymentModel::accessCode, Rule::Optional),
+        json::field("bankcharge", &ProfileQrPaymentModel::bankcharge, Rule::Optional),
+        json::field("billerCode", &ProfileQrPaymentModel::billerCode, Rule::Optional),
+        json::field("billerID", &ProfileQrPaymentModel::billerID, Rule::Optional),
+        json::field("closeQr", &ProfileQrPaymentModel::closeQr, Rule::Optional),
+        json::field("customercharge", &ProfileQrPaymentModel::customercharge, Rule::Optional),
+        json::field("guidfixed", &ProfileQrPaymentModel::guidfixed, Rule::Optional),
+        json::field("merchantName", &ProfileQrPaymentModel::merchantName, Rule::Optional),
+        json::field("storeID", &ProfileQrPaymentModel::storeID, Rule::Optional),
+        json::field("terminalID", &ProfileQrPaymentModel::terminalID, Rule::Optional),
+        json::field("token", &ProfileQrPaymentModel::token, Rule::Optional),
+    };
+    return table;
+}
+
+} // namespace
+
 QrPaymentKind qrPaymentKindOf(qint64 qrtype)
 {
     switch (qrtype) {
@@ -27,63 +65,12 @@ QrPaymentKind qrPaymentKindOf(qint64 qrtype)
 
 Json ProfileQrPaymentModel::toJson() const
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["bankcode"] = json::str(bankcode);
-    j["banknames"] = json::writeList(banknames);
-    j["bookbankcode"] = json::str(bookbankcode);
-    j["bookbanknames"] = json::writeList(bookbanknames);
-    j["bookbankimages"] = json::writeList(bookbankimages);
-    j["isactive"] = isactive;
-    j["qrtype"] = qrtype;
-    j["qrnames"] = json::writeList(qrnames);
-    j["qrcode"] = json::str(qrcode);
-    j["logo"] = json::str(logo);
-    j["apikey"] = json::orNull(apikey);
-    j["accessCode"] = json::orNull(accessCode);
-    j["bankcharge"] = json::orNull(bankcharge);
-    j["billerCode"] = json::orNull(billerCode);
-    j["billerID"] = json::orNull(billerID);
-    j["closeQr"] = json::orNull(closeQr);
-    j["customercharge"] = json::orNull(customercharge);
-    j["guidfixed"] = json::orNull(guidfixed);
-    j["merchantName"] = json::orNull(merchantName);
-    j["storeID"] = json::orNull(storeID);
-    j["terminalID"] = json::orNull(terminalID);
-    j["token"] = json::str(token);
-    return j;
+    return json::writeFields(*this, profileQrPaymentModelFields());
 }
 
-Result<ProfileQrPaymentModel> ProfileQrPaymentModel::fromJson(const Json &j)
+Result<ProfileQrPaymentModel> ProfileQrPaymentModel::fromJson(const Json &value)
 {
-    return json::guard("ProfileQrPaymentModel", [&] {
-        json::requireObject(j, "ProfileQrPaymentModel");
-        ProfileQrPaymentModel m;
-        m.code = json::requireText(j, "code");
-        m.bankcode = json::requireText(j, "bankcode");
-        m.banknames = json::requireList<LanguageDataModel>(j, "banknames");
-        m.bookbankcode = json::requireText(j, "bookbankcode");
-        m.bookbanknames = json::maybeList<LanguageDataModel>(j, "bookbanknames");
-        m.bookbankimages = json::maybeList<ProfileSettingCompanyImageModel>(j, "bookbankimages");
-        m.isactive = json::requireFlag(j, "isactive");
-        m.qrtype = json::requireInt(j, "qrtype");
-        m.qrnames = json::maybeList<LanguageDataModel>(j, "qrnames");
-        m.qrcode = json::requireText(j, "qrcode");
-        m.logo = json::requireText(j, "logo");
-        m.apikey = json::maybeText(j, "apikey");
-        m.accessCode = json::maybeText(j, "accessCode");
-        m.bankcharge = json::maybeText(j, "bankcharge");
-        m.billerCode = json::maybeText(j, "billerCode");
-        m.billerID = json::maybeText(j, "billerID");
-        m.closeQr = json::maybeInt(j, "closeQr");
-        m.customercharge = json::maybeText(j, "customercharge");
-        m.guidfixed = json::maybeText(j, "guidfixed");
-        m.merchantName = json::maybeText(j, "merchantName");
-        m.storeID = json::maybeText(j, "storeID");
-        m.terminalID = json::maybeText(j, "terminalID");
-        m.token = json::optText(j, "token");
-        return m;
-    });
+    return json::readFields<ProfileQrPaymentModel>(value, "ProfileQrPaymentModel", profileQrPaymentModelFields());
 }
 
 } // namespace zelu

@@ -5,134 +5,130 @@
 namespace zelu
 {
 
-Json ProfileSettingCompanyImageModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["xorder"] = xorder;
-    j["uri"] = json::str(uri);
-    return j;
+
+using json::Rule;
+
+// The fields of ProfileSettingCompanyImageModel, in JSON key order.
+const auto &profileSettingCompanyImageModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("xorder", &ProfileSettingCompanyImageModel::xorder),
+        json::field("uri", &ProfileSettingCompanyImageModel::uri),
+    };
+    return table;
 }
 
-Result<ProfileSettingCompanyImageModel> ProfileSettingCompanyImageModel::fromJson(const Json &j)
+// The fields of ProfileSettingCompanyModel, in JSON key order.
+const auto &profileSettingCompanyModelFields()
 {
-    return json::guard("ProfileSettingCompanyImageModel", [&] {
-        json::requireObject(j, "ProfileSettingCompanyImageModel");
-        return ProfileSettingCompanyImageModel{json::requireInt(j, "xorder"), json::requireText(j, "uri")};
-    });
+    static const auto table = std::tuple{
+        json::field("names", &ProfileSettingCompanyModel::names),
+        json::field("taxID", &ProfileSettingCompanyModel::taxID),
+        json::field("branchNames", &ProfileSettingCompanyModel::branchNames),
+        json::field("addresses", &ProfileSettingCompanyModel::addresses),
+        json::field("phones", &ProfileSettingCompanyModel::phones),
+        json::field("emailOwners", &ProfileSettingCompanyModel::emailOwners),
+        json::field("emailStaffs", &ProfileSettingCompanyModel::emailStaffs),
+        json::field("latitude", &ProfileSettingCompanyModel::latitude),
+        json::field("longitude", &ProfileSettingCompanyModel::longitude),
+        json::field("usebranch", &ProfileSettingCompanyModel::usebranch),
+        json::field("usedepartment", &ProfileSettingCompanyModel::usedepartment),
+        json::field("images", &ProfileSettingCompanyModel::images),
+        json::field("logo", &ProfileSettingCompanyModel::logo, Rule::Optional),
+    };
+    return table;
+}
+
+// The fields of ProfileSettingConfigSystemModel, in JSON key order.
+const auto &profileSettingConfigSystemModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("vatrate", &ProfileSettingConfigSystemModel::vatrate),
+        json::field("vattypesale", &ProfileSettingConfigSystemModel::vattypesale),
+        json::field("vattypepurchase", &ProfileSettingConfigSystemModel::vattypepurchase),
+        json::field("inquirytypesale", &ProfileSettingConfigSystemModel::inquirytypesale),
+        json::field("inquirytypepurchase", &ProfileSettingConfigSystemModel::inquirytypepurchase),
+        json::field("headerreceiptpos", &ProfileSettingConfigSystemModel::headerreceiptpos, Rule::Optional),
+        json::field("footerreciptpos", &ProfileSettingConfigSystemModel::footerreciptpos, Rule::Optional),
+    };
+    return table;
+}
+
+// The fields of ProfileSettingBranchModel, in JSON key order.
+const auto &profileSettingBranchModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &ProfileSettingBranchModel::guidfixed, Rule::Optional),
+        json::field("code", &ProfileSettingBranchModel::code, Rule::Optional),
+        json::field("names", &ProfileSettingBranchModel::names, Rule::Optional),
+    };
+    return table;
+}
+
+// The fields of ProfileSettingModel, in JSON key order.
+const auto &profileSettingModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("company", &ProfileSettingModel::company),
+        json::field("languagelist", &ProfileSettingModel::languagelist),
+        json::field("configsystem", &ProfileSettingModel::configsystem),
+        json::field("branch", &ProfileSettingModel::branch),
+    };
+    return table;
+}
+
+} // namespace
+
+Json ProfileSettingCompanyImageModel::toJson() const
+{
+    return json::writeFields(*this, profileSettingCompanyImageModelFields());
+}
+
+Result<ProfileSettingCompanyImageModel> ProfileSettingCompanyImageModel::fromJson(const Json &value)
+{
+    return json::readFields<ProfileSettingCompanyImageModel>(value, "ProfileSettingCompanyImageModel", profileSettingCompanyImageModelFields());
 }
 
 Json ProfileSettingCompanyModel::toJson() const
 {
-    Json j = Json::object();
-    j["names"] = json::writeList(names);
-    j["taxID"] = json::str(taxID);
-    j["branchNames"] = json::writeList(branchNames);
-    j["addresses"] = json::writeList(addresses);
-    j["phones"] = json::strList(phones);
-    j["emailOwners"] = json::strList(emailOwners);
-    j["emailStaffs"] = json::strList(emailStaffs);
-    j["latitude"] = json::str(latitude);
-    j["longitude"] = json::str(longitude);
-    j["usebranch"] = usebranch;
-    j["usedepartment"] = usedepartment;
-    j["images"] = json::writeList(images);
-    j["logo"] = json::orNull(logo);
-    return j;
+    return json::writeFields(*this, profileSettingCompanyModelFields());
 }
 
-Result<ProfileSettingCompanyModel> ProfileSettingCompanyModel::fromJson(const Json &j)
+Result<ProfileSettingCompanyModel> ProfileSettingCompanyModel::fromJson(const Json &value)
 {
-    return json::guard("ProfileSettingCompanyModel", [&] {
-        json::requireObject(j, "ProfileSettingCompanyModel");
-        ProfileSettingCompanyModel m;
-        m.names = json::requireList<LanguageDataModel>(j, "names");
-        m.taxID = json::requireText(j, "taxID");
-        m.branchNames = json::requireList<LanguageDataModel>(j, "branchNames");
-        m.addresses = json::requireList<LanguageDataModel>(j, "addresses");
-        m.phones = json::requireTextList(j, "phones");
-        m.emailOwners = json::requireTextList(j, "emailOwners");
-        m.emailStaffs = json::requireTextList(j, "emailStaffs");
-        m.latitude = json::requireText(j, "latitude");
-        m.longitude = json::requireText(j, "longitude");
-        m.usebranch = json::requireFlag(j, "usebranch");
-        m.usedepartment = json::requireFlag(j, "usedepartment");
-        m.images = json::requireList<ProfileSettingCompanyImageModel>(j, "images");
-        m.logo = json::maybeText(j, "logo");
-        return m;
-    });
+    return json::readFields<ProfileSettingCompanyModel>(value, "ProfileSettingCompanyModel", profileSettingCompanyModelFields());
 }
 
 Json ProfileSettingConfigSystemModel::toJson() const
 {
-    Json j = Json::object();
-    j["vatrate"] = vatrate;
-    j["vattypesale"] = vattypesale;
-    j["vattypepurchase"] = vattypepurchase;
-    j["inquirytypesale"] = inquirytypesale;
-    j["inquirytypepurchase"] = inquirytypepurchase;
-    j["headerreceiptpos"] = json::str(headerreceiptpos);
-    j["footerreciptpos"] = json::str(footerreciptpos);
-    return j;
+    return json::writeFields(*this, profileSettingConfigSystemModelFields());
 }
 
-Result<ProfileSettingConfigSystemModel> ProfileSettingConfigSystemModel::fromJson(const Json &j)
+Result<ProfileSettingConfigSystemModel> ProfileSettingConfigSystemModel::fromJson(const Json &value)
 {
-    return json::guard("ProfileSettingConfigSystemModel", [&] {
-        json::requireObject(j, "ProfileSettingConfigSystemModel");
-        ProfileSettingConfigSystemModel m;
-        m.vatrate = json::requireReal(j, "vatrate");
-        m.vattypesale = json::requireInt(j, "vattypesale");
-        m.vattypepurchase = json::requireInt(j, "vattypepurchase");
-        m.inquirytypesale = json::requireInt(j, "inquirytypesale");
-        m.inquirytypepurchase = json::requireInt(j, "inquirytypepurchase");
-        m.headerreceiptpos = json::optText(j, "headerreceiptpos");
-        m.footerreciptpos = json::optText(j, "footerreciptpos");
-        return m;
-    });
+    return json::readFields<ProfileSettingConfigSystemModel>(value, "ProfileSettingConfigSystemModel", profileSettingConfigSystemModelFields());
 }
 
 Json ProfileSettingBranchModel::toJson() const
 {
-    Json j = Json::object();
-    j["guidfixed"] = json::str(guidfixed);
-    j["code"] = json::str(code);
-    j["names"] = json::writeList(names);
-    return j;
+    return json::writeFields(*this, profileSettingBranchModelFields());
 }
 
-Result<ProfileSettingBranchModel> ProfileSettingBranchModel::fromJson(const Json &j)
+Result<ProfileSettingBranchModel> ProfileSettingBranchModel::fromJson(const Json &value)
 {
-    return json::guard("ProfileSettingBranchModel", [&] {
-        json::requireObject(j, "ProfileSettingBranchModel");
-        ProfileSettingBranchModel m;
-        m.guidfixed = json::optText(j, "guidfixed");
-        m.code = json::optText(j, "code");
-        m.names = json::optList<LanguageDataModel>(j, "names");
-        return m;
-    });
+    return json::readFields<ProfileSettingBranchModel>(value, "ProfileSettingBranchModel", profileSettingBranchModelFields());
 }
 
 Json ProfileSettingModel::toJson() const
 {
-    Json j = Json::object();
-    j["company"] = company.toJson();
-    j["languagelist"] = json::strList(languagelist);
-    j["configsystem"] = configsystem.toJson();
-    j["branch"] = json::writeList(branch);
-    return j;
+    return json::writeFields(*this, profileSettingModelFields());
 }
 
-Result<ProfileSettingModel> ProfileSettingModel::fromJson(const Json &j)
+Result<ProfileSettingModel> ProfileSettingModel::fromJson(const Json &value)
 {
-    return json::guard("ProfileSettingModel", [&] {
-        json::requireObject(j, "ProfileSettingModel");
-        ProfileSettingModel m;
-        m.company = json::requireRecord<ProfileSettingCompanyModel>(j, "company");
-        m.languagelist = json::requireTextList(j, "languagelist");
-        m.configsystem = json::requireRecord<ProfileSettingConfigSystemModel>(j, "configsystem");
-        m.branch = json::requireList<ProfileSettingBranchModel>(j, "branch");
-        return m;
-    });
+    return json::readFields<ProfileSettingModel>(value, "ProfileSettingModel", profileSettingModelFields());
 }
 
 std::optional<ProfileSettingModel> &profileSetting()

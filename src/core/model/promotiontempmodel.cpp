@@ -1,56 +1,50 @@
 #include "promotiontempmodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu {
+
+namespace
+{
+
+using json::Rule;
+
+// The fields of PromotionTempModel, in JSON key order.
+const auto &promotionTempModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("promotion_code", &PromotionTempModel::promotion_code),
+        json::field("date_begin", &PromotionTempModel::date_begin),
+        json::field("date_end", &PromotionTempModel::date_end),
+        json::field("name_1", &PromotionTempModel::name_1, Rule::Optional),
+        json::field("name_2", &PromotionTempModel::name_2, Rule::Optional),
+        json::field("name_3", &PromotionTempModel::name_3, Rule::Optional),
+        json::field("name_4", &PromotionTempModel::name_4, Rule::Optional),
+        json::field("name_5", &PromotionTempModel::name_5, Rule::Optional),
+        json::field("promotion_name_1", &PromotionTempModel::promotion_name_1),
+        json::field("promotion_name_2", &PromotionTempModel::promotion_name_2, Rule::Optional),
+        json::field("promotion_name_3", &PromotionTempModel::promotion_name_3, Rule::Optional),
+        json::field("promotion_name_4", &PromotionTempModel::promotion_name_4, Rule::Optional),
+        json::field("promotion_name_5", &PromotionTempModel::promotion_name_5, Rule::Optional),
+        json::field("customer_only", &PromotionTempModel::customer_only, Rule::Optional),
+        json::field("barcode_promotion", &PromotionTempModel::barcode_promotion),
+        json::field("limit_qty", &PromotionTempModel::limit_qty),
+        json::field("discount_text", &PromotionTempModel::discount_text),
+        json::field("include_extra", &PromotionTempModel::include_extra, Rule::Optional),
+    };
+    return table;
+}
+
+} // namespace
 
 Json PromotionTempModel::toJson() const
 {
-    Json j = Json::object();
-    j["promotion_code"] = json::str(promotion_code);
-    j["date_begin"] = json::str(date_begin.toIsoLocal());
-    j["date_end"] = json::str(date_end.toIsoLocal());
-    j["name_1"] = json::str(name_1);
-    j["name_2"] = json::str(name_2);
-    j["name_3"] = json::str(name_3);
-    j["name_4"] = json::str(name_4);
-    j["name_5"] = json::str(name_5);
-    j["promotion_name_1"] = json::str(promotion_name_1);
-    j["promotion_name_2"] = json::str(promotion_name_2);
-    j["promotion_name_3"] = json::str(promotion_name_3);
-    j["promotion_name_4"] = json::str(promotion_name_4);
-    j["promotion_name_5"] = json::str(promotion_name_5);
-    j["customer_only"] = customer_only;
-    j["barcode_promotion"] = json::str(barcode_promotion);
-    j["limit_qty"] = limit_qty;
-    j["discount_text"] = json::str(discount_text);
-    j["include_extra"] = include_extra;
-    return j;
+    return json::writeFields(*this, promotionTempModelFields());
 }
 
-Result<PromotionTempModel> PromotionTempModel::fromJson(const Json &j)
+Result<PromotionTempModel> PromotionTempModel::fromJson(const Json &value)
 {
-    return json::guard("PromotionTempModel", [&] {
-        json::requireObject(j, "PromotionTempModel");
-        PromotionTempModel m;
-        m.promotion_code = json::requireText(j, "promotion_code");
-        m.date_begin = json::requireDate(j, "date_begin");
-        m.date_end = json::requireDate(j, "date_end");
-        m.name_1 = json::optText(j, "name_1");
-        m.name_2 = json::optText(j, "name_2");
-        m.name_3 = json::optText(j, "name_3");
-        m.name_4 = json::optText(j, "name_4");
-        m.name_5 = json::optText(j, "name_5");
-        m.promotion_name_1 = json::requireText(j, "promotion_name_1");
-        m.promotion_name_2 = json::optText(j, "promotion_name_2");
-        m.promotion_name_3 = json::optText(j, "promotion_name_3");
-        m.promotion_name_4 = json::optText(j, "promotion_name_4");
-        m.promotion_name_5 = json::optText(j, "promotion_name_5");
-        m.customer_only = json::optInt(j, "customer_only");
-        m.barcode_promotion = json::requireText(j, "barcode_promotion");
-        m.limit_qty = json::requireReal(j, "limit_qty");
-        m.discount_text = json::requireText(j, "discount_text");
-        m.include_extra = json::optInt(j, "include_extra");
-        return m;
-    });
+    return json::readFields<PromotionTempModel>(value, "PromotionTempModel", promotionTempModelFields());
 }
 
 } // namespace zelu

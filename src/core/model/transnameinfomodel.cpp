@@ -1,29 +1,37 @@
 #include "transnameinfomodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
-Json TransNameInfoModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["isauto"] = isauto;
-    j["isdelete"] = isdelete;
-    j["name"] = json::str(name);
-    return j;
+
+using json::Rule;
+
+// The fields of TransNameInfoModel, in JSON key order.
+const auto &transNameInfoModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &TransNameInfoModel::code, Rule::Optional),
+        json::field("isauto", &TransNameInfoModel::isauto, Rule::Optional),
+        json::field("isdelete", &TransNameInfoModel::isdelete, Rule::Optional),
+        json::field("name", &TransNameInfoModel::name, Rule::Optional),
+    };
+    return table;
 }
 
-Result<TransNameInfoModel> TransNameInfoModel::fromJson(const Json &j)
+} // namespace
+
+Json TransNameInfoModel::toJson() const
 {
-    return json::guard("TransNameInfoModel", [&] {
-        json::requireObject(j, "TransNameInfoModel");
-        TransNameInfoModel m;
-        m.code = json::optText(j, "code");
-        m.isauto = json::optFlag(j, "isauto");
-        m.isdelete = json::optFlag(j, "isdelete");
-        m.name = json::optText(j, "name");
-        return m;
-    });
+    return json::writeFields(*this, transNameInfoModelFields());
+}
+
+Result<TransNameInfoModel> TransNameInfoModel::fromJson(const Json &value)
+{
+    return json::readFields<TransNameInfoModel>(value, "TransNameInfoModel", transNameInfoModelFields());
 }
 
 } // namespace zelu

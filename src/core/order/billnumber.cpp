@@ -1,4 +1,5 @@
 #include "billnumber.h"
+#include "store/storeerrors.h"
 
 #include "cloud/apirepository.h"
 #include "common/errorreport.h"
@@ -108,11 +109,49 @@ QString composeBillNumber(const BillNumberPlan &plan, qint64 last)
     return plan.prefix + QStringLiteral("%1").arg(last + 1, plan.width, 10, QLatin1Char('0'));
 }
 
+namespace
+{
+
+QString keptRunningKey(const std::string &foldedPrefix)
+{
+    return QStringLiteral("billnumber/") + QString::fromStdString(foldedPrefix);
+}
+
+} // namespace
+
+VoidResult keepRunningNumber(store::Store &store, const BillNumberPlan &plan, const QString &docNumber)
+{
+    const std::string foldedPrefix = store::foldText(plan.prefix);
+    const auto rest = runningPart(docNumber, foldedPrefix);
+    if (!rest || rest->empty())
+        return {};
+    const auto value = digitsValue(*rest);
+    if (!value)
+        return {};
+    return store.setKeptValue(keptRunningKey(foldedPrefix), QByteArray::number(*value));
+}
+
 Result<std::optional<qint64>> lastStoredRunningNumber(store::Store &store, const BillNumberPlan &plan)
 {
     auto box = store.box<BillObjectBoxStruct>();
     const auto &docNumber = BillObjectBoxStruct_::doc_number;
     const std::string foldedPrefix = store::foldText(plan.prefix);
+
+    // The kept number, as long as the number after it is still free (one index look-up).
+    const auto kept = store.keptValue(keptRunningKey(foldedPrefix));
+    if (!kept)
+        return kept.error();
+    if (*kept) {
+        bool ok = false;
+        const qint64 last = (*kept)->toLongLong(&ok);
+        if (ok && last >= 0) {
+            const auto taken = box.query(docNumber.equals(composeBillNumber(plan, last))).build().count();
+            if (!taken)
+                return taken.error();
+            if (*taken == 0)
+                return std::optional<qint64>(last);
+        }
+    }
 
     // The usual case, read through the index order: the greatest number at or below the bound
     // is a number of the prefix at the format's width, short of its last value.
@@ -196,7 +235,7 @@ void prepareBillNumber(QObject *context, std::function<void(BillNumberSeed)> don
     store::Store *store = objectBoxStore();
     if (!store) {
         seed.fallback = reportedFallback(
-            makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open")));
+            makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
         return later(context, [done, seed] { done(seed); });
     }
     const auto stored = lastStoredRunningNumber(*store, seed.plan);
@@ -238,7 +277,7 @@ void billRunning(QObject *context, std::function<void(QString)> done)
         store::Store *store = objectBoxStore();
         Result<QString> number =
             store ? takeBillNumber(*store, seed)
-                  : Result<QString>(makeError(QStringLiteral("store.closed"),
+                  : Result<QString>(makeError(store::errors::kClosed,
                                               QStringLiteral("the local store is not open")));
         done(number ? *number : reportedFallback(number.error()));
     });

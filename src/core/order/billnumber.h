@@ -47,7 +47,14 @@ QString composeBillNumber(const BillNumberPlan &plan, qint64 last);
 // The greatest running number that the stored bills hold under the prefix. 0 when bills exist
 // at or below the bound but none carries the prefix with a running number (an earlier month);
 // none when the store has no bill at all to go by, so the back office must be asked.
+// The bill saving keeps the last running number of each prefix in the store (keepRunningNumber,
+// in the bill's own transaction), so this does not read the bills while the number after the
+// kept one is still free; otherwise it goes by the stored bills.
 Result<std::optional<qint64>> lastStoredRunningNumber(store::Store &store, const BillNumberPlan &plan);
+
+// Keeps the running number of `docNumber` as the last of its prefix; a number that is not of
+// the plan's prefix (a fallback key) is not kept.
+VoidResult keepRunningNumber(store::Store &store, const BillNumberPlan &plan, const QString &docNumber);
 
 // The running number of the back office's last bill number: "" is 0; a number of the prefix
 // counts by its whole running part; any other by its last `width` characters, which must be

@@ -1,4 +1,6 @@
 #include "billsave.h"
+#include "store/storeerrors.h"
+#include "store/storeopen.h"
 
 #include "holdresults.h"
 
@@ -259,6 +261,8 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
         BillObjectBoxStruct header = billHeader(input, pay, hold, saved.docNumber, saved.docDate);
         if (auto put = BillHelper(&store).insert(header); !put)
             return put.error();
+        if (VoidResult kept = keepRunningNumber(store, seed.plan, saved.docNumber); !kept)
+            return kept;
         if (VoidResult r = checkpoint(QStringLiteral("header")); !r)
             return r;
 
@@ -283,6 +287,9 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
     });
     if (!written)
         return written.error();
+    // Noted outside the store, so that a store that later comes back empty is not taken for new.
+    if (const Result<std::int64_t> unsent = BillHelper(&store).countSyncIsFalse(); unsent)
+        noteBillState(saved.docNumber, *unsent);
     return saved;
 }
 
@@ -303,7 +310,7 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
         store::Store *store = objectBoxStore();
         if (!store)
             return done(
-                makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open")));
+                makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
         done(writeBill(*store, seed, input, pay, posHoldProcessResult()[std::size_t(index)]));
     });
 }

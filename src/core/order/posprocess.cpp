@@ -1,4 +1,5 @@
 #include "posprocess.h"
+#include "store/storeerrors.h"
 
 #include "moneyround.h"
 
@@ -156,7 +157,7 @@ Result<std::vector<PosLogObjectBoxStruct>> selectOpenRows(const QString &holdCod
 {
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
     using P = PosLogObjectBoxStruct_;
     auto rows = store->box<PosLogObjectBoxStruct>()
                     .query(P::hold_code.equals(holdCode) && P::is_void.equals(0) &&

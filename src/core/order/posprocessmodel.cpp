@@ -1,33 +1,12 @@
 #include "posprocessmodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
 namespace
 {
-
-// Reads a list of nested records; one unreadable entry makes the enclosing record unreadable.
-template <typename T> std::vector<T> readList(const Json &list, std::string_view key)
-{
-    std::vector<T> out;
-    out.reserve(list.size());
-    for (const Json &item : list) {
-        Result<T> r = T::fromJson(item);
-        if (!r)
-            throw json::ReadError(std::string(key),
-                                  std::string(key) + ": " + r.error().message.toStdString());
-        out.push_back(std::move(r).value());
-    }
-    return out;
-}
-
-template <typename T> Json writeList(const std::vector<T> &list)
-{
-    Json a = Json::array();
-    for (const T &item : list)
-        a.push_back(item.toJson());
-    return a;
-}
 
 // An optional list: missing or null is empty, anything but a list is unreadable.
 const Json *optList(const Json &object, std::string_view key)
@@ -39,137 +18,109 @@ const Json *optList(const Json &object, std::string_view key)
 
 } // namespace
 
-Json PosProcessDetailExtraModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["guid_auto_fixed"] = json::str(guid_auto_fixed);
-    j["guid_code_or_ref"] = json::str(guid_code_or_ref);
-    j["guid_category"] = json::str(guid_category);
-    j["index"] = index;
-    j["barcode"] = json::str(barcode);
-    j["item_code"] = json::str(item_code);
-    j["item_name"] = json::str(item_name);
-    j["unit_code"] = json::str(unit_code);
-    j["unit_name"] = json::str(unit_name);
-    j["qty"] = qty;
-    j["qty_fixed"] = qty_fixed;
-    j["price"] = price;
-    j["total_amount"] = total_amount;
-    j["is_void"] = is_void;
-    j["price_exclude_vat_type"] = price_exclude_vat_type;
-    j["is_except_vat"] = is_except_vat;
-    j["price_exclude_vat"] = price_exclude_vat;
-    j["vat_type"] = vat_type;
-    return j;
+
+using json::Rule;
+
+// The fields of PosProcessDetailExtraModel, in JSON key order.
+const auto &posProcessDetailExtraModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("guid_auto_fixed", &PosProcessDetailExtraModel::guid_auto_fixed),
+        json::field("guid_code_or_ref", &PosProcessDetailExtraModel::guid_code_or_ref),
+        json::field("guid_category", &PosProcessDetailExtraModel::guid_category),
+        json::field("index", &PosProcessDetailExtraModel::index),
+        json::field("barcode", &PosProcessDetailExtraModel::barcode),
+        json::field("item_code", &PosProcessDetailExtraModel::item_code),
+        json::field("item_name", &PosProcessDetailExtraModel::item_name),
+        json::field("unit_code", &PosProcessDetailExtraModel::unit_code),
+        json::field("unit_name", &PosProcessDetailExtraModel::unit_name),
+        json::field("qty", &PosProcessDetailExtraModel::qty),
+        json::field("qty_fixed", &PosProcessDetailExtraModel::qty_fixed),
+        json::field("price", &PosProcessDetailExtraModel::price),
+        json::field("total_amount", &PosProcessDetailExtraModel::total_amount),
+        json::field("is_void", &PosProcessDetailExtraModel::is_void),
+        json::field("price_exclude_vat_type", &PosProcessDetailExtraModel::price_exclude_vat_type),
+        json::field("is_except_vat", &PosProcessDetailExtraModel::is_except_vat),
+        json::field("price_exclude_vat", &PosProcessDetailExtraModel::price_exclude_vat),
+        json::field("vat_type", &PosProcessDetailExtraModel::vat_type),
+    };
+    return table;
 }
 
-Result<PosProcessDetailExtraModel> PosProcessDetailExtraModel::fromJson(const Json &o)
+// The fields of PosProcessDetailModel, in JSON key order.
+const auto &posProcessDetailModelFields()
 {
-    return json::guard("PosProcessDetailExtraModel", [&] {
-        json::requireObject(o, "PosProcessDetailExtraModel");
-        PosProcessDetailExtraModel m;
-        m.guid_auto_fixed = json::requireText(o, "guid_auto_fixed");
-        m.guid_code_or_ref = json::requireText(o, "guid_code_or_ref");
-        m.guid_category = json::requireText(o, "guid_category");
-        m.index = json::requireInt(o, "index");
-        m.barcode = json::requireText(o, "barcode");
-        m.item_code = json::requireText(o, "item_code");
-        m.item_name = json::requireText(o, "item_name");
-        m.unit_code = json::requireText(o, "unit_code");
-        m.unit_name = json::requireText(o, "unit_name");
-        m.qty = json::requireReal(o, "qty");
-        m.qty_fixed = json::requireReal(o, "qty_fixed");
-        m.price = json::requireReal(o, "price");
-        m.total_amount = json::requireReal(o, "total_amount");
-        m.is_void = json::requireFlag(o, "is_void");
-        m.price_exclude_vat_type = json::requireFlag(o, "price_exclude_vat_type");
-        m.is_except_vat = json::requireFlag(o, "is_except_vat");
-        m.price_exclude_vat = json::requireReal(o, "price_exclude_vat");
-        m.vat_type = json::requireInt(o, "vat_type");
-        return m;
-    });
+    static const auto table = std::tuple{
+        json::field("guid", &PosProcessDetailModel::guid),
+        json::field("index", &PosProcessDetailModel::index),
+        json::field("barcode", &PosProcessDetailModel::barcode),
+        json::field("item_code", &PosProcessDetailModel::item_code),
+        json::field("item_name", &PosProcessDetailModel::item_name),
+        json::field("unit_code", &PosProcessDetailModel::unit_code),
+        json::field("unit_name", &PosProcessDetailModel::unit_name),
+        json::field("qty", &PosProcessDetailModel::qty),
+        json::field("price", &PosProcessDetailModel::price),
+        json::field("price_original", &PosProcessDetailModel::price_original),
+        json::field("discount_text", &PosProcessDetailModel::discount_text),
+        json::field("discount", &PosProcessDetailModel::discount),
+        json::field("total_amount", &PosProcessDetailModel::total_amount),
+        json::field("total_amount_with_extra", &PosProcessDetailModel::total_amount_with_extra),
+        json::field("is_void", &PosProcessDetailModel::is_void),
+        json::field("remark", &PosProcessDetailModel::remark),
+        json::field("image_url", &PosProcessDetailModel::image_url),
+        json::field("price_exclude_vat_type", &PosProcessDetailModel::price_exclude_vat_type),
+        json::field("is_except_vat", &PosProcessDetailModel::is_except_vat),
+        json::field("vat_type", &PosProcessDetailModel::vat_type),
+        json::field("price_exclude_vat", &PosProcessDetailModel::price_exclude_vat),
+        json::field("food_type", &PosProcessDetailModel::food_type),
+        json::field("extra", &PosProcessDetailModel::extra),
+    };
+    return table;
+}
+
+// The fields of PosProcessPromotionModel, in JSON key order.
+const auto &posProcessPromotionModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("promotion_name", &PosProcessPromotionModel::promotion_name),
+        json::field("discount_word", &PosProcessPromotionModel::discount_word),
+        json::field("discount", &PosProcessPromotionModel::discount),
+    };
+    return table;
+}
+
+} // namespace
+
+Json PosProcessDetailExtraModel::toJson() const
+{
+    return json::writeFields(*this, posProcessDetailExtraModelFields());
+}
+
+Result<PosProcessDetailExtraModel> PosProcessDetailExtraModel::fromJson(const Json &value)
+{
+    return json::readFields<PosProcessDetailExtraModel>(value, "PosProcessDetailExtraModel", posProcessDetailExtraModelFields());
 }
 
 Json PosProcessDetailModel::toJson() const
 {
-    Json j = Json::object();
-    j["guid"] = json::str(guid);
-    j["index"] = index;
-    j["barcode"] = json::str(barcode);
-    j["item_code"] = json::str(item_code);
-    j["item_name"] = json::str(item_name);
-    j["unit_code"] = json::str(unit_code);
-    j["unit_name"] = json::str(unit_name);
-    j["qty"] = qty;
-    j["price"] = price;
-    j["price_original"] = price_original;
-    j["discount_text"] = json::str(discount_text);
-    j["discount"] = discount;
-    j["total_amount"] = total_amount;
-    j["total_amount_with_extra"] = total_amount_with_extra;
-    j["is_void"] = is_void;
-    j["remark"] = json::str(remark);
-    j["image_url"] = json::str(image_url);
-    j["price_exclude_vat_type"] = price_exclude_vat_type;
-    j["is_except_vat"] = is_except_vat;
-    j["vat_type"] = vat_type;
-    j["price_exclude_vat"] = price_exclude_vat;
-    j["food_type"] = food_type;
-    j["extra"] = writeList(extra);
-    return j;
+    return json::writeFields(*this, posProcessDetailModelFields());
 }
 
-Result<PosProcessDetailModel> PosProcessDetailModel::fromJson(const Json &o)
+Result<PosProcessDetailModel> PosProcessDetailModel::fromJson(const Json &value)
 {
-    return json::guard("PosProcessDetailModel", [&] {
-        json::requireObject(o, "PosProcessDetailModel");
-        PosProcessDetailModel m;
-        m.guid = json::requireText(o, "guid");
-        m.index = json::requireInt(o, "index");
-        m.barcode = json::requireText(o, "barcode");
-        m.item_code = json::requireText(o, "item_code");
-        m.item_name = json::requireText(o, "item_name");
-        m.unit_code = json::requireText(o, "unit_code");
-        m.unit_name = json::requireText(o, "unit_name");
-        m.qty = json::requireReal(o, "qty");
-        m.price = json::requireReal(o, "price");
-        m.price_original = json::requireReal(o, "price_original");
-        m.discount_text = json::requireText(o, "discount_text");
-        m.discount = json::requireReal(o, "discount");
-        m.total_amount = json::requireReal(o, "total_amount");
-        m.total_amount_with_extra = json::requireReal(o, "total_amount_with_extra");
-        m.is_void = json::requireFlag(o, "is_void");
-        m.remark = json::requireText(o, "remark");
-        m.image_url = json::requireText(o, "image_url");
-        m.price_exclude_vat_type = json::requireFlag(o, "price_exclude_vat_type");
-        m.is_except_vat = json::requireFlag(o, "is_except_vat");
-        m.vat_type = json::requireInt(o, "vat_type");
-        m.price_exclude_vat = json::requireReal(o, "price_exclude_vat");
-        m.food_type = json::requireInt(o, "food_type");
-        m.extra = readList<PosProcessDetailExtraModel>(json::requireArray(o, "extra"), "extra");
-        return m;
-    });
+    return json::readFields<PosProcessDetailModel>(value, "PosProcessDetailModel", posProcessDetailModelFields());
 }
 
 Json PosProcessPromotionModel::toJson() const
 {
-    Json j = Json::object();
-    j["promotion_name"] = json::str(promotion_name);
-    j["discount_word"] = json::str(discount_word);
-    j["discount"] = discount;
-    return j;
+    return json::writeFields(*this, posProcessPromotionModelFields());
 }
 
-Result<PosProcessPromotionModel> PosProcessPromotionModel::fromJson(const Json &o)
+Result<PosProcessPromotionModel> PosProcessPromotionModel::fromJson(const Json &value)
 {
-    return json::guard("PosProcessPromotionModel", [&] {
-        json::requireObject(o, "PosProcessPromotionModel");
-        PosProcessPromotionModel m;
-        m.promotion_name = json::requireText(o, "promotion_name");
-        m.discount_word = json::requireText(o, "discount_word");
-        m.discount = json::requireReal(o, "discount");
-        return m;
-    });
+    return json::readFields<PosProcessPromotionModel>(value, "PosProcessPromotionModel", posProcessPromotionModelFields());
 }
 
 Json PosProcessModel::toJson() const
@@ -188,9 +139,9 @@ Json PosProcessModel::toJson() const
     j["vat_rate"] = vat_rate;
     j["total_item_vat_amount"] = total_item_vat_amount;
     j["total_item_except_vat_amount"] = total_item_except_vat_amount;
-    j["details"] = writeList(details);
-    j["select_promotion_temp_list"] = writeList(select_promotion_temp_list);
-    j["promotion_list"] = writeList(promotion_list);
+    j["details"] = json::writeList(details);
+    j["select_promotion_temp_list"] = json::writeList(select_promotion_temp_list);
+    j["promotion_list"] = json::writeList(promotion_list);
     j["detail_discount_formula"] = json::str(detail_discount_formula);
     j["detail_total_discount"] = detail_total_discount;
     j["total_discount_vat_amount"] = total_discount_vat_amount;
@@ -230,11 +181,11 @@ Result<PosProcessModel> PosProcessModel::fromJson(const Json &o)
         m.total_item_vat_amount = json::optReal(o, "total_item_vat_amount");
         m.total_item_except_vat_amount = json::optReal(o, "total_item_except_vat_amount");
         if (const Json *list = optList(o, "details"))
-            m.details = readList<PosProcessDetailModel>(*list, "details");
+            m.details = json::readListAs<std::vector<PosProcessDetailModel>>(*list, "details", json::ListErrors::KeyOnly);
         if (const Json *list = optList(o, "select_promotion_temp_list"))
-            m.select_promotion_temp_list = readList<PromotionTempModel>(*list, "select_promotion_temp_list");
+            m.select_promotion_temp_list = json::readListAs<std::vector<PromotionTempModel>>(*list, "select_promotion_temp_list", json::ListErrors::KeyOnly);
         if (const Json *list = optList(o, "promotion_list"))
-            m.promotion_list = readList<PosProcessPromotionModel>(*list, "promotion_list");
+            m.promotion_list = json::readListAs<std::vector<PosProcessPromotionModel>>(*list, "promotion_list", json::ListErrors::KeyOnly);
         m.detail_discount_formula = json::optText(o, "detail_discount_formula");
         m.detail_total_discount = json::optReal(o, "detail_total_discount");
         m.total_discount_vat_amount = json::optReal(o, "total_discount_vat_amount");

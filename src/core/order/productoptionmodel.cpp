@@ -1,70 +1,49 @@
 #include "productoptionmodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
 namespace
 {
 
-template <typename T> QList<T> readList(const Json &list, std::string_view key)
-{
-    QList<T> out;
-    out.reserve(qsizetype(list.size()));
-    for (const Json &item : list) {
-        Result<T> r = T::fromJson(item);
-        if (!r)
-            throw json::ReadError(std::string(key),
-                                  std::string(key) + ": " + r.error().message.toStdString());
-        out.push_back(std::move(r).value());
-    }
-    return out;
-}
+} // namespace
 
-template <typename T> Json writeList(const QList<T> &list)
+namespace
 {
-    Json a = Json::array();
-    for (const T &item : list)
-        a.push_back(item.toJson());
-    return a;
+
+using json::Rule;
+
+// The fields of ProductChoiceModel, in JSON key order.
+const auto &productChoiceModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("guid", &ProductChoiceModel::guid),
+        json::field("names", &ProductChoiceModel::names),
+        json::field("price", &ProductChoiceModel::price),
+        json::field("guidcode", &ProductChoiceModel::guidcode, Rule::Optional),
+        json::field("isdefault", &ProductChoiceModel::isdefault, Rule::Optional),
+        json::field("isstock", &ProductChoiceModel::isstock, Rule::Optional),
+        json::field("barcode", &ProductChoiceModel::barcode, Rule::Optional),
+        json::field("refproductcode", &ProductChoiceModel::refproductcode, Rule::Optional),
+        json::field("refunitcode", &ProductChoiceModel::refunitcode, Rule::Optional),
+        json::field("qty", &ProductChoiceModel::qty),
+        json::field("selected", &ProductChoiceModel::selected, Rule::Optional),
+    };
+    return table;
 }
 
 } // namespace
 
 Json ProductChoiceModel::toJson() const
 {
-    Json j = Json::object();
-    j["guid"] = json::str(guid);
-    j["names"] = writeList(names);
-    j["price"] = json::str(price);
-    j["guidcode"] = json::orNull(guidcode);
-    j["isdefault"] = json::orNull(isdefault);
-    j["isstock"] = json::orNull(isstock);
-    j["barcode"] = json::orNull(barcode);
-    j["refproductcode"] = json::orNull(refproductcode);
-    j["refunitcode"] = json::orNull(refunitcode);
-    j["qty"] = qty;
-    j["selected"] = json::orNull(selected);
-    return j;
+    return json::writeFields(*this, productChoiceModelFields());
 }
 
-Result<ProductChoiceModel> ProductChoiceModel::fromJson(const Json &o)
+Result<ProductChoiceModel> ProductChoiceModel::fromJson(const Json &value)
 {
-    return json::guard("ProductChoiceModel", [&] {
-        json::requireObject(o, "ProductChoiceModel");
-        ProductChoiceModel m;
-        m.guid = json::requireText(o, "guid");
-        m.names = readList<LanguageDataModel>(json::requireArray(o, "names"), "names");
-        m.price = json::requireText(o, "price");
-        m.guidcode = json::maybeText(o, "guidcode");
-        m.isdefault = json::maybeFlag(o, "isdefault");
-        m.isstock = json::maybeFlag(o, "isstock");
-        m.barcode = json::maybeText(o, "barcode");
-        m.refproductcode = json::maybeText(o, "refproductcode");
-        m.refunitcode = json::maybeText(o, "refunitcode");
-        m.qty = json::requireReal(o, "qty");
-        m.selected = json::maybeFlag(o, "selected");
-        return m;
-    });
+    return json::readFields<ProductChoiceModel>(value, "ProductChoiceModel", productChoiceModelFields());
 }
 
 Json ProductOptionModel::toJson() const
@@ -73,8 +52,8 @@ Json ProductOptionModel::toJson() const
     j["guid"] = json::str(guid);
     j["choicetype"] = choicetype;
     j["maxselect"] = maxselect;
-    j["names"] = writeList(names);
-    j["choices"] = writeList(choices);
+    j["names"] = json::writeList(names);
+    j["choices"] = json::writeList(choices);
     j["select_index"] = json::orNull(select_index);
     return j;
 }
@@ -87,8 +66,8 @@ Result<ProductOptionModel> ProductOptionModel::fromJson(const Json &o)
         m.guid = json::requireText(o, "guid");
         m.choicetype = json::requireInt(o, "choicetype");
         m.maxselect = json::requireInt(o, "maxselect");
-        m.names = readList<LanguageDataModel>(json::requireArray(o, "names"), "names");
-        m.choices = readList<ProductChoiceModel>(json::requireArray(o, "choices"), "choices");
+        m.names = json::readListAs<QList<LanguageDataModel>>(json::requireArray(o, "names"), "names", json::ListErrors::KeyOnly);
+        m.choices = json::readListAs<QList<ProductChoiceModel>>(json::requireArray(o, "choices"), "choices", json::ListErrors::KeyOnly);
         if (const auto index = json::maybeInt(o, "select_index"))
             m.select_index = *index;
         return m;
@@ -103,7 +82,7 @@ Result<QList<ProductOptionModel>> readProductOptions(const QString &optionsJson)
     return json::guard("option groups", [&] {
         if (!decoded->is_array())
             throw json::ReadError("options_json", "option groups are not a list");
-        return readList<ProductOptionModel>(*decoded, "options_json");
+        return json::readListAs<QList<ProductOptionModel>>(*decoded, "options_json", json::ListErrors::KeyOnly);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "pospaymodel.h"
 
+#include "common/jsonrecord.h"
 #include "store/helpers/cataloguehelpers.h"
 
 namespace zelu
@@ -7,30 +8,6 @@ namespace zelu
 
 namespace
 {
-
-template <typename T> Json writeList(const std::vector<T> &list)
-{
-    Json a = Json::array();
-    for (const T &line : list)
-        a.push_back(line.toJson());
-    return a;
-}
-
-// A required list of line objects; one unreadable line makes the whole record unreadable.
-template <typename T> std::vector<T> readList(const Json &object, std::string_view key)
-{
-    const Json &list = json::requireArray(object, key);
-    std::vector<T> out;
-    out.reserve(list.size());
-    for (const Json &item : list) {
-        Result<T> line = T::fromJson(item);
-        if (!line)
-            throw json::ReadError(std::string(key),
-                                  std::string(key) + ": " + line.error().message.toStdString());
-        out.push_back(std::move(line).value());
-    }
-    return out;
-}
 
 template <typename T> double sumOf(const std::vector<T> &list)
 {
@@ -42,54 +19,68 @@ template <typename T> double sumOf(const std::vector<T> &list)
 
 } // namespace
 
-Json PayCreditCardModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["book_bank_code"] = json::str(book_bank_code);
-    j["bank_code"] = json::str(bank_code);
-    j["bank_name"] = json::str(bank_name);
-    j["card_number"] = json::str(card_number);
-    j["approved_code"] = json::str(approved_code);
-    j["amount"] = amount;
-    return j;
+
+using json::Rule;
+
+// The fields of PayCreditCardModel, in JSON key order.
+const auto &payCreditCardModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("book_bank_code", &PayCreditCardModel::book_bank_code),
+        json::field("bank_code", &PayCreditCardModel::bank_code),
+        json::field("bank_name", &PayCreditCardModel::bank_name),
+        json::field("card_number", &PayCreditCardModel::card_number),
+        json::field("approved_code", &PayCreditCardModel::approved_code),
+        json::field("amount", &PayCreditCardModel::amount),
+    };
+    return table;
 }
 
-Result<PayCreditCardModel> PayCreditCardModel::fromJson(const Json &o)
+// The fields of PayTransferModel, in JSON key order.
+const auto &payTransferModelFields()
 {
-    return json::guard("PayCreditCardModel", [&] {
-        json::requireObject(o, "PayCreditCardModel");
-        PayCreditCardModel m;
-        m.book_bank_code = json::requireText(o, "book_bank_code");
-        m.bank_code = json::requireText(o, "bank_code");
-        m.bank_name = json::requireText(o, "bank_name");
-        m.card_number = json::requireText(o, "card_number");
-        m.approved_code = json::requireText(o, "approved_code");
-        m.amount = json::requireReal(o, "amount");
-        return m;
-    });
+    static const auto table = std::tuple{
+        json::field("book_bank_code", &PayTransferModel::book_bank_code),
+        json::field("bank_code", &PayTransferModel::bank_code),
+        json::field("bank_name", &PayTransferModel::bank_name),
+        json::field("amount", &PayTransferModel::amount),
+    };
+    return table;
+}
+
+// The fields of PayCouponModel, in JSON key order.
+const auto &payCouponModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("number", &PayCouponModel::number),
+        json::field("description", &PayCouponModel::description),
+        json::field("amount", &PayCouponModel::amount),
+    };
+    return table;
+}
+
+} // namespace
+
+Json PayCreditCardModel::toJson() const
+{
+    return json::writeFields(*this, payCreditCardModelFields());
+}
+
+Result<PayCreditCardModel> PayCreditCardModel::fromJson(const Json &value)
+{
+    return json::readFields<PayCreditCardModel>(value, "PayCreditCardModel", payCreditCardModelFields());
 }
 
 Json PayTransferModel::toJson() const
 {
-    Json j = Json::object();
-    j["book_bank_code"] = json::str(book_bank_code);
-    j["bank_code"] = json::str(bank_code);
-    j["bank_name"] = json::str(bank_name);
-    j["amount"] = amount;
-    return j;
+    return json::writeFields(*this, payTransferModelFields());
 }
 
-Result<PayTransferModel> PayTransferModel::fromJson(const Json &o)
+Result<PayTransferModel> PayTransferModel::fromJson(const Json &value)
 {
-    return json::guard("PayTransferModel", [&] {
-        json::requireObject(o, "PayTransferModel");
-        PayTransferModel m;
-        m.book_bank_code = json::requireText(o, "book_bank_code");
-        m.bank_code = json::requireText(o, "bank_code");
-        m.bank_name = json::requireText(o, "bank_name");
-        m.amount = json::requireReal(o, "amount");
-        return m;
-    });
+    return json::readFields<PayTransferModel>(value, "PayTransferModel", payTransferModelFields());
 }
 
 Json PayChequeModel::toJson() const
@@ -124,23 +115,12 @@ Result<PayChequeModel> PayChequeModel::fromJson(const Json &o)
 
 Json PayCouponModel::toJson() const
 {
-    Json j = Json::object();
-    j["number"] = json::str(number);
-    j["description"] = json::str(description);
-    j["amount"] = amount;
-    return j;
+    return json::writeFields(*this, payCouponModelFields());
 }
 
-Result<PayCouponModel> PayCouponModel::fromJson(const Json &o)
+Result<PayCouponModel> PayCouponModel::fromJson(const Json &value)
 {
-    return json::guard("PayCouponModel", [&] {
-        json::requireObject(o, "PayCouponModel");
-        PayCouponModel m;
-        m.number = json::requireText(o, "number");
-        m.description = json::requireText(o, "description");
-        m.amount = json::requireReal(o, "amount");
-        return m;
-    });
+    return json::readFields<PayCouponModel>(value, "PayCouponModel", payCouponModelFields());
 }
 
 PayQrModel::PayQrModel(double amount, const QString &provider_code, const QString &provider_name,
@@ -206,11 +186,11 @@ Json PosPayModel::toJson() const
     j["is_delivery"] = is_delivery;
     j["delivery_code"] = json::str(delivery_code);
     j["delivery_number"] = json::str(delivery_number);
-    j["credit_card"] = writeList(credit_card);
-    j["transfer"] = writeList(transfer);
-    j["cheque"] = writeList(cheque);
-    j["coupon"] = writeList(coupon);
-    j["qr"] = writeList(qr);
+    j["credit_card"] = json::writeList(credit_card);
+    j["transfer"] = json::writeList(transfer);
+    j["cheque"] = json::writeList(cheque);
+    j["coupon"] = json::writeList(coupon);
+    j["qr"] = json::writeList(qr);
     return j;
 }
 
@@ -230,11 +210,11 @@ Result<PosPayModel> PosPayModel::fromJson(const Json &o)
         m.is_delivery = json::optFlag(o, "is_delivery");
         m.delivery_code = json::optText(o, "delivery_code");
         m.delivery_number = json::optText(o, "delivery_number");
-        m.credit_card = readList<PayCreditCardModel>(o, "credit_card");
-        m.transfer = readList<PayTransferModel>(o, "transfer");
-        m.cheque = readList<PayChequeModel>(o, "cheque");
-        m.coupon = readList<PayCouponModel>(o, "coupon");
-        m.qr = readList<PayQrModel>(o, "qr");
+        m.credit_card = json::readListAs<std::vector<PayCreditCardModel>>(json::requireArray(o, "credit_card"), "credit_card", json::ListErrors::KeyOnly);
+        m.transfer = json::readListAs<std::vector<PayTransferModel>>(json::requireArray(o, "transfer"), "transfer", json::ListErrors::KeyOnly);
+        m.cheque = json::readListAs<std::vector<PayChequeModel>>(json::requireArray(o, "cheque"), "cheque", json::ListErrors::KeyOnly);
+        m.coupon = json::readListAs<std::vector<PayCouponModel>>(json::requireArray(o, "coupon"), "coupon", json::ListErrors::KeyOnly);
+        m.qr = json::readListAs<std::vector<PayQrModel>>(json::requireArray(o, "qr"), "qr", json::ListErrors::KeyOnly);
         return m;
     });
 }

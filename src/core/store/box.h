@@ -21,11 +21,13 @@ public:
     // Stores the object. An id of 0 makes it new: the store assigns an id and writes it back into
     // the object. Insert fails with "store.exists" when the id is stored already, Update with
     // "store.notFound" when it is not. A unique-index violation fails with "store.unique" and
-    // stores nothing.
+    // stores nothing. An amount that is not a finite number fails with "store.value".
     Result<std::int64_t> put(T &object, PutMode mode = PutMode::Put)
     {
         RecordBuilder builder(m_core.lastPropertyId());
         const std::int64_t id = Binding<T>::write(object, builder);
+        if (builder.nonFiniteProperty() != 0)
+            return m_core.nonFiniteError(builder.nonFiniteProperty());
         Result<std::int64_t> r = m_core.put(id, builder.finish(), mode);
         if (r)
             object.id = *r;
@@ -40,6 +42,8 @@ public:
         for (const T &object : objects) {
             RecordBuilder builder(m_core.lastPropertyId());
             const std::int64_t id = Binding<T>::write(object, builder);
+            if (builder.nonFiniteProperty() != 0)
+                return m_core.nonFiniteError(builder.nonFiniteProperty());
             records.emplace_back(id, builder.finish());
         }
         const VoidResult r = m_core.putMany(records, mode);

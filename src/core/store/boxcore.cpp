@@ -1,4 +1,5 @@
 #include "boxcore.h"
+#include "storeerrors.h"
 
 #include "storeimpl_p.h"
 #include "textfold.h"
@@ -47,13 +48,13 @@ RecordView viewOf(const MDB_val &v)
 
 Error noBox(int entityId)
 {
-    return makeError(QStringLiteral("store.entity"),
+    return makeError(errors::kEntity,
                      QStringLiteral("The store has no box for entity %1.").arg(entityId));
 }
 
 Error noStore()
 {
-    return makeError(QStringLiteral("store.closed"), QStringLiteral("The store is not open."));
+    return makeError(errors::kClosed, QStringLiteral("The store is not open."));
 }
 
 QString entityName(const EntityInfo &e)
@@ -178,7 +179,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
                             QByteArray &record, PutMode mode)
 {
     if (id < 0)
-        return makeError(QStringLiteral("store.id"),
+        return makeError(errors::kId,
                          QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
     MDB_val old{};
     bool exists = false;
@@ -191,10 +192,10 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
         exists = rc == MDB_SUCCESS;
     }
     if (mode == PutMode::Insert && exists)
-        return makeError(QStringLiteral("store.exists"),
+        return makeError(errors::kExists,
                          QStringLiteral("%1: object %2 is stored already.").arg(entityName(e)).arg(id));
     if (mode == PutMode::Update && !exists)
-        return makeError(QStringLiteral("store.notFound"),
+        return makeError(errors::kNotFound,
                          QStringLiteral("%1: object %2 is not stored.").arg(entityName(e)).arg(id));
 
     if (const int rc = seq.load(txn); rc != MDB_SUCCESS)
@@ -202,7 +203,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     if (id == 0) {
         id = seq.last + 1;
         if (!setRecordId(record, id))
-            return makeError(QStringLiteral("store.record"),
+            return makeError(errors::kRecord,
                              QStringLiteral("%1: the record has no id field.").arg(entityName(e)));
         seq.last = id;
         seq.dirty = true;
@@ -250,7 +251,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
                 continue; // a holder that cannot be read holds nothing that can be compared
             }
             if (candidateText == scratch)
-                return makeError(QStringLiteral("store.unique"),
+                return makeError(errors::kUnique,
                                  QStringLiteral("%1.%2: the value \"%3\" is held by object %4 already.")
                                      .arg(entityName(e), QString::fromLatin1(index.property->name),
                                           QString::fromUtf8(view.getStringUtf8(pid)))
@@ -338,7 +339,7 @@ VoidResult validate(const EntityInfo &e, const Condition::Node &n)
         break;
     }
     if (n.entityId != 0 && n.entityId != e.def->id)
-        return makeError(QStringLiteral("store.query"),
+        return makeError(errors::kQuery,
                          QStringLiteral("A condition on entity %1 was put to the box of %2.")
                              .arg(n.entityId)
                              .arg(entityName(e)));
@@ -346,7 +347,7 @@ VoidResult validate(const EntityInfo &e, const Condition::Node &n)
     const bool text = n.op == Op::TextEquals || n.op == Op::TextNotEquals || n.op == Op::TextContains ||
                       n.op == Op::TextLess || n.op == Op::TextLessOrEqual;
     if (!p || (text ? p->type != PropertyType::String : !isNumberKind(p->type)))
-        return makeError(QStringLiteral("store.query"),
+        return makeError(errors::kQuery,
                          QStringLiteral("%1 has no property %2 of the kind the condition compares.")
                              .arg(entityName(e))
                              .arg(n.propertyId));
@@ -612,7 +613,7 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
         const PropertyDef *p = e.property(o.propertyId);
         if (!p || p->type == PropertyType::StringVector)
             return makeError(
-                QStringLiteral("store.query"),
+                errors::kQuery,
                 QStringLiteral("%1 cannot be ordered by property %2.").arg(entityName(e)).arg(o.propertyId));
     }
     const std::int64_t offset = window ? std::max<std::int64_t>(spec.offset, 0) : 0;
@@ -722,6 +723,16 @@ int BoxCore::lastPropertyId() const
         return noStore();                                                                                    \
     if (!m_info)                                                                                             \
         return noBox(m_entityId);
+
+Error BoxCore::nonFiniteError(int propertyId) const
+{
+    const PropertyDef *p = findProperty(m_entityId, propertyId);
+    const EntityDef *e = findEntity(m_entityId);
+    return makeError(errors::kValue,
+                     QStringLiteral("%1 of %2 is not a number; the change was not saved.")
+                         .arg(p ? QString::fromLatin1(p->name) : QString::number(propertyId),
+                              e ? QString::fromLatin1(e->name) : QString::number(m_entityId)));
+}
 
 Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mode)
 {

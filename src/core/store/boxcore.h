@@ -48,6 +48,8 @@ public:
     int entityId() const { return m_entityId; }
     // The entity's last property id: a RecordBuilder for it takes this.
     int lastPropertyId() const;
+    // The "store.value" error of a record whose property holds a number that is not finite.
+    Error nonFiniteError(int propertyId) const;
 
     // Stores one record; `id` 0 makes it new and the returned id is the one assigned (written
     // into the record's slot 0).

@@ -1,4 +1,5 @@
 #include "model.h"
+#include "storeerrors.h"
 
 #include <QtGlobal>
 
@@ -526,22 +527,22 @@ VoidResult registerExtraEntity(const EntityDef &def)
     if (const EntityDef *existing = findEntity(def.id)) {
         if (def.id > kLastEntityId && sameDefinition(*existing, def))
             return {};
-        return makeError(QStringLiteral("store.model"),
+        return makeError(errors::kModel,
                          QStringLiteral("Entity id %1 is already in use.").arg(def.id));
     }
     if (def.id <= kLastEntityId)
-        return makeError(QStringLiteral("store.model"),
+        return makeError(errors::kModel,
                          QStringLiteral("Extra entities take ids above %1.").arg(kLastEntityId));
     int previous = 0;
     for (const PropertyDef &p : def.properties) {
         if (p.id <= previous || p.id > def.lastPropertyId)
-            return makeError(QStringLiteral("store.model"),
+            return makeError(errors::kModel,
                              QStringLiteral("Entity %1: property ids must ascend up to the last property id.")
                                  .arg(QString::fromLatin1(def.name)));
         previous = p.id;
         if (p.indexId != 0 &&
             (p.indexId <= kLastIndexId || indexIdInUse(p.indexId) || p.type != PropertyType::String))
-            return makeError(QStringLiteral("store.model"),
+            return makeError(errors::kModel,
                              QStringLiteral("Entity %1: index id %2 is taken or not on a text property.")
                                  .arg(QString::fromLatin1(def.name))
                                  .arg(p.indexId));
@@ -549,7 +550,7 @@ VoidResult registerExtraEntity(const EntityDef &def)
     if (def.properties.empty() || def.properties.front().id != 1 ||
         def.properties.front().type != PropertyType::Long)
         return makeError(
-            QStringLiteral("store.model"),
+            errors::kModel,
             QStringLiteral("Entity %1: property 1 must be the Long id.").arg(QString::fromLatin1(def.name)));
     extraEntities().push_back(def);
     return {};

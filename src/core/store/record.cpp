@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include <cmath>
+
 #include <QStringDecoder>
 
 #include <bit>
@@ -115,6 +117,8 @@ void RecordBuilder::addLong(int propertyId, std::int64_t value)
 
 void RecordBuilder::addDouble(int propertyId, double value)
 {
+    if (!std::isfinite(value) && m_nonFinite == 0)
+        m_nonFinite = propertyId;
     slot(propertyId, PropertyType::Double).scalar = std::bit_cast<std::uint64_t>(value);
 }
 

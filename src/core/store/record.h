@@ -45,6 +45,9 @@ public:
 
     QByteArray finish() const;
     int slotCount() const { return m_lastPropertyId + 1; }
+    // The first property given a double that is not finite (NaN, infinity), 0 when none was: the
+    // store refuses such a record, since its JSON form could not be read back.
+    int nonFiniteProperty() const { return m_nonFinite; }
 
 private:
     struct Field {
@@ -57,6 +60,7 @@ private:
     Field &slot(int propertyId, PropertyType type);
 
     int m_lastPropertyId;
+    int m_nonFinite = 0;
     std::vector<Field> m_fields;
 };
 

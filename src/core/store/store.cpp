@@ -1,11 +1,14 @@
 #include "store.h"
+#include "storeerrors.h"
 
 #include "storeimpl_p.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace zelu::store
@@ -38,7 +41,70 @@ bool isCorruption(int rc)
 Error openError(int rc, const QString &what)
 {
     const QString text = what + QStringLiteral(": ") + QString::fromLocal8Bit(mdb_strerror(rc));
-    return makeError(isCorruption(rc) ? QStringLiteral("store.corrupt") : QStringLiteral("store.open"), text);
+    return makeError(isCorruption(rc) ? errors::kCorrupt : errors::kOpen, text);
+}
+
+// The store file's own header: LMDB keeps two meta pages at the start of data.mdb, the newer of
+// them (higher transaction id) naming the last page in use. A file shorter than that page's end
+// was cut (a full disk, a copy stopped part-way); mapping it would fault on the first read of a
+// missing page, so such a file is refused before LMDB sees it.
+constexpr std::uint32_t kMetaMagic = 0xBEEFC0DE;
+constexpr qint64 kPageHeader = 16;    // page number, pad, flags, bounds
+constexpr qint64 kMetaPageSize = 24;  // of the free list's record: its pad holds the page size
+constexpr qint64 kMetaLastPage = 120; // after magic, version, address, map size and two trees
+constexpr qint64 kMetaTxnId = 128;
+
+// The start of one header page as read from the file; bytes past what was read are 0.
+using HeaderBytes = std::array<char, kPageHeader + kMetaTxnId + 8>;
+
+HeaderBytes readHeader(QFile &file)
+{
+    HeaderBytes bytes{};
+    (void)file.read(bytes.data(), qint64(bytes.size()));
+    return bytes;
+}
+
+template <typename T> T readAt(const HeaderBytes &bytes, qint64 offset)
+{
+    T value{};
+    if (offset >= 0 && std::size_t(offset) + sizeof(T) <= bytes.size())
+        std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+VoidResult checkDataFile(const QString &directory)
+{
+    QFile file(directory + QStringLiteral("/data.mdb"));
+    if (!file.exists())
+        return {};
+    const qint64 size = file.size();
+    if (size == 0)
+        return {}; // LMDB starts an empty file afresh
+    const auto damaged = [&](const QString &why) {
+        return makeError(errors::kCorrupt, QStringLiteral("The store file %1 is damaged: %2.").arg(file.fileName(), why));
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return makeError(errors::kOpen, QStringLiteral("Cannot read the store file %1.").arg(file.fileName()));
+    const HeaderBytes first = readHeader(file);
+    const auto pageSize = readAt<std::uint32_t>(first, kPageHeader + kMetaPageSize);
+    if (readAt<std::uint32_t>(first, kPageHeader) != kMetaMagic || pageSize < 512 || pageSize > 65536 ||
+        (pageSize & (pageSize - 1)) != 0)
+        return damaged(QStringLiteral("its first header page is not readable"));
+    if (size < 2 * qint64(pageSize))
+        return damaged(QStringLiteral("it is shorter than its two header pages"));
+    file.seek(pageSize);
+    const HeaderBytes second = readHeader(file);
+    // The newer of the two valid header pages tells how far the file reaches.
+    std::uint64_t lastPage = readAt<std::uint64_t>(first, kPageHeader + kMetaLastPage);
+    if (readAt<std::uint32_t>(second, kPageHeader) == kMetaMagic &&
+        readAt<std::uint64_t>(second, kPageHeader + kMetaTxnId) > readAt<std::uint64_t>(first, kPageHeader + kMetaTxnId))
+        lastPage = readAt<std::uint64_t>(second, kPageHeader + kMetaLastPage);
+    if (lastPage > (std::uint64_t(1) << 40))
+        return damaged(QStringLiteral("its header names an impossible size"));
+    const qint64 needed = qint64(lastPage + 1) * qint64(pageSize);
+    if (size < needed)
+        return damaged(QStringLiteral("it holds %1 of the %2 bytes its header names").arg(size).arg(needed));
+    return {};
 }
 
 } // namespace
@@ -47,13 +113,13 @@ Error mdbError(int rc, const QString &what)
 {
     if (rc == MDB_MAP_FULL)
         return makeError(
-            QStringLiteral("store.full"),
+            errors::kFull,
             QStringLiteral("The store is full; this change was not saved (what was saved before is kept)."));
     if (rc == ENOSPC)
         return makeError(
-            QStringLiteral("store.full"),
+            errors::kFull,
             QStringLiteral("The disk is full; this change was not saved (what was saved before is kept)."));
-    return makeError(isCorruption(rc) ? QStringLiteral("store.corrupt") : QStringLiteral("store"),
+    return makeError(isCorruption(rc) ? errors::kCorrupt : QStringLiteral("store"),
                      what + QStringLiteral(": ") + QString::fromLocal8Bit(mdb_strerror(rc)));
 }
 
@@ -63,14 +129,14 @@ Error exceptionError(const std::exception_ptr &e)
         std::rethrow_exception(e);
     } catch (const RecordError &error) {
         return makeError(
-            QStringLiteral("store.record"),
+            errors::kRecord,
             QStringLiteral("A stored record cannot be read: %1.").arg(QString::fromUtf8(error.what())));
     } catch (const std::exception &error) {
         return makeError(
-            QStringLiteral("store.aborted"),
+            errors::kAborted,
             QStringLiteral("The store call was aborted: %1.").arg(QString::fromUtf8(error.what())));
     } catch (...) {
-        return makeError(QStringLiteral("store.aborted"),
+        return makeError(errors::kAborted,
                          QStringLiteral("The store call was aborted by an exception."));
     }
 }
@@ -97,8 +163,11 @@ Store::~Store()
 Result<std::unique_ptr<Store>> Store::open(const QString &directory, const StoreOptions &options)
 {
     if (directory.isEmpty() || !QDir().mkpath(directory))
-        return makeError(QStringLiteral("store.open"),
+        return makeError(errors::kOpen,
                          QStringLiteral("Cannot create the store folder %1.").arg(directory));
+
+    if (VoidResult fileOk = checkDataFile(QDir(directory).absolutePath()); !fileOk)
+        return fileOk.error();
 
     auto impl = std::make_unique<Impl>();
     impl->directory = QDir(directory).absolutePath();
@@ -146,7 +215,7 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const Store
     if (rc == MDB_NOTFOUND) {
         if (mainStat.ms_entries != 0)
             return fail(
-                makeError(QStringLiteral("store.model"),
+                makeError(errors::kModel,
                           QStringLiteral("%1 holds an LMDB store that is not ours.").arg(impl->directory)));
         MDB_val format = valOf(kFormat);
         MDB_val modelKey = valOf(kModelKey);
@@ -167,7 +236,7 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const Store
                                model.mv_size == sizeof fingerprint &&
                                std::memcmp(model.mv_data, &fingerprint, sizeof fingerprint) == 0;
         if (!sameFormat || !sameModel)
-            return fail(makeError(QStringLiteral("store.model"),
+            return fail(makeError(errors::kModel,
                                   QStringLiteral("The store in %1 was written with another model or format.")
                                       .arg(impl->directory)));
     }
@@ -215,9 +284,65 @@ VoidResult Store::runInWriteTransaction(const std::function<VoidResult()> &work)
     return d->write([&work](MDB_txn *) { return work(); });
 }
 
+namespace
+{
+
+QByteArray keptKey(const QString &key)
+{
+    return QByteArrayLiteral("kept/") + key.toUtf8();
+}
+
+} // namespace
+
+Result<std::optional<QByteArray>> Store::keptValue(const QString &key)
+{
+    const QByteArray k = keptKey(key);
+    return d->read([&](MDB_txn *txn) -> Result<std::optional<QByteArray>> {
+        MDB_val mk{std::size_t(k.size()), const_cast<char *>(k.constData())};
+        MDB_val v{};
+        const int rc = mdb_get(txn, d->meta, &mk, &v);
+        if (rc == MDB_NOTFOUND)
+            return std::optional<QByteArray>();
+        if (rc != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("read a kept value"));
+        return std::optional<QByteArray>(QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size)));
+    });
+}
+
+VoidResult Store::setKeptValue(const QString &key, const QByteArray &value)
+{
+    const QByteArray k = keptKey(key);
+    return d->write([&](MDB_txn *txn) -> VoidResult {
+        MDB_val mk{std::size_t(k.size()), const_cast<char *>(k.constData())};
+        MDB_val v{std::size_t(value.size()), const_cast<char *>(value.constData())};
+        if (const int rc = mdb_put(txn, d->meta, &mk, &v, 0); rc != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("write a kept value"));
+        return {};
+    });
+}
+
 VoidResult Store::removeAllObjects()
 {
     return d->write([this](MDB_txn *txn) -> VoidResult {
+        // The kept values go with the objects they were kept for.
+        MDB_cursor *cursor = nullptr;
+        if (const int opened = mdb_cursor_open(txn, d->meta, &cursor); opened != MDB_SUCCESS)
+            return mdbError(opened, QStringLiteral("empty the kept values"));
+        const QByteArray prefix = keptKey(QString());
+        std::vector<QByteArray> kept;
+        MDB_val k{std::size_t(prefix.size()), const_cast<char *>(prefix.constData())};
+        MDB_val v{};
+        for (int got = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+             got == MDB_SUCCESS && k.mv_size >= std::size_t(prefix.size()) &&
+             std::memcmp(k.mv_data, prefix.constData(), std::size_t(prefix.size())) == 0;
+             got = mdb_cursor_get(cursor, &k, &v, MDB_NEXT))
+            kept.emplace_back(static_cast<const char *>(k.mv_data), qsizetype(k.mv_size));
+        mdb_cursor_close(cursor);
+        for (const QByteArray &key : kept) {
+            MDB_val mk{std::size_t(key.size()), const_cast<char *>(key.constData())};
+            if (const int removed = mdb_del(txn, d->meta, &mk, nullptr); removed != MDB_SUCCESS)
+                return mdbError(removed, QStringLiteral("empty the kept values"));
+        }
         for (const auto &[id, info] : d->entities) {
             int rc = mdb_drop(txn, info.data, 0);
             for (std::size_t i = 0; rc == MDB_SUCCESS && i < info.indexes.size(); ++i)
@@ -227,6 +352,32 @@ VoidResult Store::removeAllObjects()
         }
         return {};
     });
+}
+
+void Store::Impl::noteFailure(const Error &error)
+{
+    const bool page = error.code == errors::kCorrupt;
+    if (!page && error.code != errors::kRecord)
+        return;
+    damaged = damaged || page;
+    if (reported)
+        return;
+    reported = true;
+    QFile marker(directory + QLatin1Char('/') + QLatin1String(Store::kDamageMarker));
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        marker.write(error.toString().toUtf8());
+    if (onDamage)
+        onDamage(error);
+}
+
+void Store::setDamageHandler(std::function<void(const Error &)> handler)
+{
+    d->onDamage = std::move(handler);
+}
+
+bool Store::damaged() const
+{
+    return d->damaged;
 }
 
 QString Store::directory() const

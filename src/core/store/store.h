@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zelu::store
 {
@@ -43,6 +44,21 @@ public:
 
     QString directory() const;
     bool inWriteTransaction() const;
+
+    // Small values the store keeps for its users beside the boxes (a running number and the
+    // like), read and written in the same transactions as the boxes; removeAllObjects() drops
+    // them too. Errors: those of the store's reads and writes.
+    Result<std::optional<QByteArray>> keptValue(const QString &key);
+    VoidResult setKeptValue(const QString &key, const QByteArray &value);
+
+    // Damage found while running. A damaged page ("store.corrupt") stops every later write with
+    // "store.damaged", so nothing more goes into a store that cannot be trusted; a record that
+    // does not read ("store.record") leaves the store writable. Either way a file named
+    // kDamageMarker is left in the store's folder (the next start moves such a store aside) and
+    // the handler is called once, with the first error.
+    static constexpr const char *kDamageMarker = "damaged";
+    void setDamageHandler(std::function<void(const Error &)> handler);
+    bool damaged() const;
 
     struct Impl;
     Impl &impl() { return *d; }

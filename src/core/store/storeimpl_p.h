@@ -4,12 +4,14 @@
 
 #include "model.h"
 #include "store.h"
+#include "storeerrors.h"
 
 #include <lmdb.h>
 
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -50,6 +52,12 @@ struct Store::Impl {
     std::vector<MDB_txn *> writeStack; // outermost first; the last one takes every call
     MDB_txn *readTxn = nullptr;        // kept and renewed, so a read costs no allocation
     int readDepth = 0;
+    bool damaged = false;  // a damaged page was met: no more writes
+    bool reported = false; // the damage handler has been called
+    std::function<void(const Error &)> onDamage;
+
+    // Looks at a failed call's error for signs of damage (see Store::setDamageHandler).
+    void noteFailure(const Error &error);
 
     ~Impl();
 
@@ -75,6 +83,8 @@ struct Store::Impl {
         R r = guarded<R>(f, readTxn);
         --readDepth;
         mdb_txn_reset(readTxn);
+        if (!r)
+            noteFailure(r.error());
         return r;
     }
 
@@ -86,6 +96,9 @@ struct Store::Impl {
         if (readDepth > 0 && writeStack.empty())
             return R(
                 makeError(QStringLiteral("store"), QStringLiteral("A write was started inside a read.")));
+        if (damaged)
+            return R(makeError(errors::kDamaged,
+                               QStringLiteral("The store is damaged; nothing more is written to it.")));
         MDB_txn *txn = nullptr;
         int rc = mdb_txn_begin(env, writeStack.empty() ? nullptr : writeStack.back(), 0, &txn);
         if (rc != MDB_SUCCESS)
@@ -95,11 +108,15 @@ struct Store::Impl {
         writeStack.pop_back();
         if (!r) {
             mdb_txn_abort(txn);
+            noteFailure(r.error());
             return r;
         }
         rc = mdb_txn_commit(txn);
-        if (rc != MDB_SUCCESS)
-            return R(mdbError(rc, QStringLiteral("commit")));
+        if (rc != MDB_SUCCESS) {
+            R failed(mdbError(rc, QStringLiteral("commit")));
+            noteFailure(failed.error());
+            return failed;
+        }
         return r;
     }
 

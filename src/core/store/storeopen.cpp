@@ -1,6 +1,10 @@
 #include "storeopen.h"
 
+#include "boxcore.h"
+#include "storeerrors.h"
+
 #include "common/appstate.h"
+#include "common/json.h"
 #include "common/log.h"
 #include "common/paths.h"
 
@@ -8,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <exception>
 #include <memory>
@@ -43,12 +48,87 @@ Result<QString> moveAside(const QString &folder)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = folder + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!QDir().rename(folder, target))
-        return makeError(QStringLiteral("store.open"),
+        return makeError(store::errors::kOpen,
                          QStringLiteral("Cannot move the unreadable store %1 aside.").arg(folder));
     return target;
 }
 
+QString billStatePath(const QString &folder)
+{
+    return folder + QStringLiteral(".bills.json");
+}
+
+BillState readBillState(const QString &folder)
+{
+    QFile file(billStatePath(folder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const Result<Json> doc = json::parse(file.readAll());
+    if (!doc.ok() || !doc->is_object())
+        return {};
+    BillState state;
+    state.lastDocNumber = json::optText(*doc, "last_doc_number");
+    state.unsentBills = json::optInt(*doc, "unsent_bills");
+    return state;
+}
+
+void writeBillState(const QString &folder, const BillState &state)
+{
+    Json doc = Json::object();
+    doc["last_doc_number"] = json::str(state.lastDocNumber);
+    doc["unsent_bills"] = state.unsentBills;
+    QSaveFile file(billStatePath(folder));
+    if (!file.open(QIODevice::WriteOnly) || file.write(json::dump(doc)) < 0 || !file.commit())
+        qCWarning(lcStore) << "Cannot write" << billStatePath(folder);
+}
+
+QString &openFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+void report(const QString &message)
+{
+    qCWarning(lcStore).noquote() << message;
+    if (storeProblemHook())
+        storeProblemHook()(message);
+}
+
+QString unsentText(const BillState &state)
+{
+    return QStringLiteral(" It held %1 bill(s) not yet sent to the back office%2.")
+        .arg(state.unsentBills)
+        .arg(state.lastDocNumber.isEmpty() ? QString()
+                                           : QStringLiteral(", the last bill being %1").arg(state.lastDocNumber));
+}
+
+constexpr int kBillEntityId = 3;
+
 } // namespace
+
+std::function<void(const QString &)> &storeProblemHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+void noteBillState(const QString &lastDocNumber, qint64 unsentBills)
+{
+    const QString folder = openFolder();
+    if (folder.isEmpty())
+        return;
+    BillState state = readBillState(folder);
+    if (!lastDocNumber.isEmpty())
+        state.lastDocNumber = lastDocNumber;
+    state.unsentBills = unsentBills;
+    writeBillState(folder, state);
+}
+
+BillState billState()
+{
+    return openFolder().isEmpty() ? BillState{} : readBillState(openFolder());
+}
 
 store::Store *objectBoxStore()
 {
@@ -82,13 +162,13 @@ Result<QString> objectBoxDirectory(const QString &shopId)
 {
     if (!validShopId(shopId))
         return makeError(
-            QStringLiteral("store.shopId"),
+            store::errors::kShopId,
             QStringLiteral(
                 "The shop id is not 1 to 64 letters, digits, '-' or '_'; the store was not opened."));
     const QString documents = QDir::cleanPath(QDir(paths::documentsDir()).absolutePath());
     const QString folder = QDir::cleanPath(documents + QStringLiteral("/objectbox") + shopId + kPathSuffix);
     if (!folder.startsWith(documents + QLatin1Char('/')))
-        return makeError(QStringLiteral("store.shopId"),
+        return makeError(store::errors::kShopId,
                          QStringLiteral("The store folder would lie outside the documents folder."));
     return folder;
 }
@@ -102,23 +182,59 @@ VoidResult objectBoxInit()
         qCWarning(lcStore) << folder.error().toString();
         return folder.error();
     }
-    Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder);
-    if (!opened && (opened.error().code == QStringLiteral("store.corrupt") ||
-                    opened.error().code == QStringLiteral("store.model"))) {
+    const BillState noted = readBillState(*folder);
+    bool movedAside = false;
+    const auto putAside = [&](const QString &why) -> VoidResult {
+        movedAside = true;
         const Result<QString> aside = moveAside(*folder);
         if (!aside) {
-            qCWarning(lcStore) << opened.error().toString() << aside.error().toString();
+            qCWarning(lcStore) << why << aside.error().toString();
             return aside.error();
         }
-        qCWarning(lcStore).noquote() << "The store could not be read (" << opened.error().toString()
-                                     << "); moved to" << *aside << "and a new store opened.";
+        report(QStringLiteral("The local store could not be used (%1). It was kept as %2 and a new store opened.")
+                   .arg(why, *aside) +
+               (noted.unsentBills > 0 ? unsentText(noted) : QString()));
+        return {};
+    };
+
+    // Damage found while the last run used the store.
+    if (QFile::exists(*folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker))) {
+        if (VoidResult r = putAside(QStringLiteral("it was found damaged while in use")); !r)
+            return r;
+    }
+    Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder);
+    if (!opened && (opened.error().code == store::errors::kCorrupt ||
+                    opened.error().code == store::errors::kModel)) {
+        if (VoidResult r = putAside(opened.error().message); !r)
+            return r;
         opened = store::Store::open(*folder);
+    }
+    // A store that comes back without a bill although bills were noted: its files were lost or
+    // replaced. Keep what is there for whoever looks into it, and say so.
+    if (opened && !movedAside && (noted.unsentBills > 0 || !noted.lastDocNumber.isEmpty())) {
+        const Result<std::int64_t> bills = store::BoxCore(opened->get(), kBillEntityId).count();
+        if (bills.ok() && *bills == 0) {
+            opened->reset();
+            if (VoidResult r = putAside(QStringLiteral("it came back without any bill")); !r)
+                return r;
+            opened = store::Store::open(*folder);
+        }
     }
     if (!opened) {
         qCWarning(lcStore) << opened.error().toString();
         return opened.error();
     }
     openStore() = std::move(opened.value());
+    openFolder() = *folder;
+    if (movedAside)
+        writeBillState(*folder, BillState{}); // the new store holds no bill yet
+    openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
+        const BillState state = readBillState(folderPath);
+        report(QStringLiteral("The local store is damaged (%1). Saving stops; the store will be put aside at the next "
+                              "start. Please call for support.")
+                   .arg(error.message) +
+               unsentText(state));
+    });
     if (afterStoreOpened()) {
         try {
             afterStoreOpened()();
@@ -135,9 +251,10 @@ VoidResult objectBoxDeleteAll()
 {
     store::Store *s = objectBoxStore();
     if (!s)
-        return makeError(QStringLiteral("store.closed"), QStringLiteral("The store is not open."));
+        return makeError(store::errors::kClosed, QStringLiteral("The store is not open."));
     if (VoidResult r = s->removeAllObjects(); !r)
         return r;
+    writeBillState(openFolder(), BillState{});
     if (const auto &settings = appState().appStorage)
         return settings->removeMany(syncMarkKeys());
     return {};
@@ -146,6 +263,7 @@ VoidResult objectBoxDeleteAll()
 void objectBoxCloseForTests()
 {
     openStore().reset();
+    openFolder().clear();
 }
 
 } // namespace zelu

@@ -17,8 +17,10 @@ bool objectBoxReady();
 // Opens the store of the current shop (appState().shopId) in
 // "<documents>/objectbox<shopId><suffix>" and keeps what it holds. Synchronous: the handle is
 // set before it returns. The first success of the process opens it; later calls return at once.
-// A store that cannot be read (damaged files, another model or format) is moved aside under a
-// timestamped name, logged, and a new empty one is opened. Errors: "store.shopId" for a shop id
+// A store that cannot be read (damaged or cut-short files, another model or format, damage found
+// while the last run used it) is moved aside under a timestamped name, logged and reported
+// through storeProblemHook(), and a new empty one is opened. So is a store that opens without
+// bills while noteBillState() says it had some: its folder is kept aside. Errors: "store.shopId" for a shop id
 // that is not 1 to 64 letters, digits, '-' or '_'; "store.open" when no store can be opened.
 VoidResult objectBoxInit();
 
@@ -28,6 +30,22 @@ VoidResult objectBoxDeleteAll();
 
 // Run once the store has opened; the order engine sets it to its loadPosHoldProcess.
 std::function<void()> &afterStoreOpened();
+
+// Called with a message for the cashier when the store is found damaged (at a start or while
+// running) or comes back empty although it held bills; the message names the unsent bills the
+// store held. The screens set it to show the message; by default it is only logged.
+std::function<void(const QString &message)> &storeProblemHook();
+
+// What the terminal knows of its bills outside the store: the last bill number and the count
+// of bills not yet uploaded. Kept in "<store folder>.bills.json" beside the store, so that a
+// store that comes back empty or damaged can be told apart from a new one. The bill saving and
+// the upload call these after each change; an empty `lastDocNumber` keeps the one noted before.
+void noteBillState(const QString &lastDocNumber, qint64 unsentBills);
+struct BillState {
+    QString lastDocNumber;
+    qint64 unsentBills = 0;
+};
+BillState billState(); // of the open store's folder; empty when none was noted
 
 // The folder objectBoxInit() uses for a shop id, or an error for a shop id it refuses.
 Result<QString> objectBoxDirectory(const QString &shopId);

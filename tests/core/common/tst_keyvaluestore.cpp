@@ -19,7 +19,37 @@ private Q_SLOTS:
     void removeMissingKeyIsNoError();
     void failedWriteKeepsPreviousValue_data();
     void failedWriteKeepsPreviousValue();
+    void staleTemporariesAreRemoved();
 };
+
+// A write killed half-way leaves full copies of the settings (tokens included) beside them; the
+// next load removes those and nothing else.
+void TestKeyValueStore::staleTemporariesAreRemoved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    {
+        KeyValueStore s(path);
+        QVERIFY(s.load().ok());
+        QVERIFY(s.setText(QStringLiteral("token"), QStringLiteral("secret")).ok());
+        QVERIFY(s.setText(QStringLiteral("language"), QStringLiteral("en")).ok()); // makes the backup
+    }
+    const QStringList stale{QStringLiteral("settings.json.a1B2c3"), QStringLiteral("settings.json.bak.new")};
+    const QStringList kept{QStringLiteral("settings.json.notes"), QStringLiteral("other.json.a1B2c3"),
+                           QStringLiteral("settings.json.bak")};
+    for (const QString &name : stale + kept.mid(0, 2)) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"token":"secret"})");
+    }
+    KeyValueStore s(path);
+    QVERIFY(s.load().ok());
+    QCOMPARE(s.text(QStringLiteral("token")).value_or(QString()), QStringLiteral("secret"));
+    for (const QString &name : stale)
+        QVERIFY2(!QFile::exists(dir.filePath(name)), qPrintable(name));
+    for (const QString &name : kept)
+        QVERIFY2(QFile::exists(dir.filePath(name)), qPrintable(name));
+}
 
 void TestKeyValueStore::survivesReopen()
 {

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void roundDouble_data();
     void roundDouble();
     void roundDoubleKeepsNonFinite();
+    void roundDoubleCheckedRefusesNonFinite_data();
+    void roundDoubleCheckedRefusesNonFinite();
     void numberPatterns_data();
     void numberPatterns();
     void trailingZero_data();
@@ -148,6 +150,34 @@ void TestNumberHelpers::roundDoubleKeepsNonFinite()
     QVERIFY(std::isnan(zelu::roundDouble(std::nan(""), 2)));
     QCOMPARE(zelu::roundDouble(inf, 2), inf);
     QCOMPARE(zelu::roundDouble(1e307, 2), 1e307); // the product overflows: the value comes back
+}
+
+void TestNumberHelpers::roundDoubleCheckedRefusesNonFinite_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("places");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("finite") << 0.125 << 2 << true << 0.13;
+    QTest::newRow("NaN") << std::nan("") << 2 << false << 0.0;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 0 << false << 0.0;
+    QTest::newRow("product overflows") << 1e307 << 2 << false << 0.0;
+}
+
+void TestNumberHelpers::roundDoubleCheckedRefusesNonFinite()
+{
+    QFETCH(double, value);
+    QFETCH(int, places);
+    QFETCH(bool, ok);
+    QFETCH(double, expected);
+
+    const zelu::Result<double> r = zelu::roundDoubleChecked(value, places);
+    QCOMPARE(r.ok(), ok);
+    if (ok)
+        QCOMPARE(r.value(), expected);
+    else
+        QCOMPARE(r.error().code, QStringLiteral("number.notFinite"));
 }
 
 void TestNumberHelpers::numberPatterns_data()

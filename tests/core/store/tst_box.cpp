@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "store/storeerrors.h"
 #include "testentities.h"
 
 #include <lmdb.h>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using namespace zelu;
@@ -71,6 +74,8 @@ private Q_SLOTS:
     void damagedRecordCanBeReplacedAndRemoved();
     void fullStoreLosesNothing();
     void removeAllObjectsEmptiesEveryBox();
+    void nonFiniteAmountIsRefused_data();
+    void nonFiniteAmountIsRefused();
 };
 
 void TestBox::initTestCase()
@@ -117,6 +122,34 @@ void TestBox::putAssignsIdsAndReplaces()
     QVERIFY(box().remove(2).value());
     TestProduct c = product(QStringLiteral("C1"));
     QCOMPARE(box().put(c).value(), 3);
+}
+
+// An amount that is not a number would be written to the bill's JSON as null, which no reader
+// takes back: such a record is refused, alone or in a batch, and nothing of the batch is stored.
+void TestBox::nonFiniteAmountIsRefused_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::newRow("NaN") << std::nan("");
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity();
+    QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity();
+}
+
+void TestBox::nonFiniteAmountIsRefused()
+{
+    QFETCH(double, price);
+    TestProduct bad = product(QStringLiteral("N1"));
+    bad.price = price;
+    const Result<std::int64_t> one = box().put(bad);
+    QVERIFY(!one.ok());
+    QCOMPARE(one.error().code, store::errors::kValue);
+    QVERIFY(one.error().message.contains(QLatin1String("price")));
+    QCOMPARE(bad.id, 0);
+
+    std::vector<TestProduct> batch{product(QStringLiteral("G1")), bad};
+    const VoidResult many = box().putMany(batch);
+    QVERIFY(!many.ok());
+    QCOMPARE(many.error().code, store::errors::kValue);
+    QCOMPARE(box().count().value(), 0);
 }
 
 void TestBox::putModes_data()

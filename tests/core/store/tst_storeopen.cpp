@@ -1,4 +1,5 @@
 #include "store/storeopen.h"
+#include "store/boxcore.h"
 
 #include "common/appstate.h"
 #include "common/keyvaluestore.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +82,10 @@ private Q_SLOTS:
     void badShopIdIsRefused();
     void unreadableStoreIsMovedAside_data();
     void unreadableStoreIsMovedAside();
+    void damagedFileAtStart_data();
+    void damagedFileAtStart();
+    void damageWhileRunningIsPutAsideAtNextStart();
+    void storeWithBillsNotedIsNotTakenForNew();
     void deleteAllEmptiesBoxesAndMarks();
     void deleteAllWithoutStoreFails();
 };
@@ -218,6 +224,149 @@ void TestStoreOpen::unreadableStoreIsMovedAside()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), garbage);
     }
+}
+
+namespace
+{
+
+// A store folder holding `products` test objects and `bills` bill records, closed again.
+void fillStore(const QString &folder, int products, int bills)
+{
+    auto opened = Store::open(folder);
+    QVERIFY(opened.ok());
+    for (int i = 0; i < products; ++i) {
+        TestProduct p = product(QStringLiteral("P-%1").arg(i));
+        p.note = QString(200, QLatin1Char('n'));
+        QVERIFY(opened.value()->box<TestProduct>().put(p).ok());
+    }
+    BoxCore billBox(opened.value().get(), 3);
+    for (int i = 0; i < bills; ++i) {
+        RecordBuilder b(billBox.lastPropertyId());
+        b.addLong(1, 0);
+        b.addString(2, QStringLiteral("INV-%1").arg(i));
+        b.addString(70, QStringLiteral("guid-%1").arg(i)); // the bill key is unique
+        const Result<std::int64_t> put = billBox.put(0, b.finish(), PutMode::Put);
+        QVERIFY2(put.ok(), qPrintable(put.ok() ? QString() : put.error().toString()));
+    }
+}
+
+void noteBills(const QString &folder, const QString &last, qint64 unsent)
+{
+    QFile f(folder + QStringLiteral(".bills.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral(R"({"last_doc_number":"%1","unsent_bills":%2})").arg(last).arg(unsent).toUtf8());
+}
+
+} // namespace
+
+void TestStoreOpen::damagedFileAtStart_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut to 0") << "size:0";
+    QTest::newRow("cut to 4 KB") << "size:4096";
+    QTest::newRow("cut to 8 KB") << "size:8192";
+    QTest::newRow("cut to half") << "half";
+    QTest::newRow("last page cut") << "last";
+    QTest::newRow("meta pages zeroed") << "zero-meta";
+    QTest::newRow("data file missing") << "remove";
+}
+
+// Through the start-up path: no crash, the damaged store is moved aside with its files as they
+// were, the cashier is told how many unsent bills it held, and a new store opens.
+void TestStoreOpen::damagedFileAtStart()
+{
+    QFETCH(QString, damage);
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 400, 3);
+    noteBills(folder, QStringLiteral("INV-2"), 3);
+    QFile data(folder + QStringLiteral("/data.mdb"));
+    const qint64 size = data.size();
+    QVERIFY(size > 64 * 1024);
+    if (damage.startsWith(QLatin1String("size:")))
+        QVERIFY(data.resize(damage.mid(5).toLongLong()));
+    else if (damage == QLatin1String("half"))
+        QVERIFY(data.resize(size / 2));
+    else if (damage == QLatin1String("last"))
+        QVERIFY(data.resize(size - 100));
+    else if (damage == QLatin1String("remove"))
+        QVERIFY(data.remove());
+    else {
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        data.write(QByteArray(8192, '\0'));
+        data.close();
+    }
+    const qint64 damagedSize = QFileInfo(data.fileName()).size();
+
+    QStringList told;
+    storeProblemHook() = [&told](const QString &message) { told << message; };
+    QVERIFY(objectBoxInit().ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(m_hookCalls, 1);
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 0);
+    TestProduct p = product(QStringLiteral("NEW"));
+    QVERIFY(objectBoxStore()->box<TestProduct>().put(p).ok());
+
+    const QStringList aside = brokenFolders(m_docs->path());
+    QCOMPARE(aside.size(), 1);
+    // Kept as it was (an empty file LMDB has already begun afresh holds nothing to keep).
+    if (damage != QLatin1String("remove") && damage != QLatin1String("size:0"))
+        QCOMPARE(QFileInfo(m_docs->path() + QLatin1Char('/') + aside.first() + QStringLiteral("/data.mdb")).size(),
+                 damagedSize);
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QLatin1String("3 bill(s)")) && told.first().contains(QLatin1String("INV-2")),
+             qPrintable(told.first()));
+
+    // The next start finds the new store as it was left and says nothing.
+    objectBoxCloseForTests();
+    QVERIFY(objectBoxInit().ok());
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 1);
+}
+
+// A record found unreadable while running is reported at once; the next start puts the store
+// aside instead of going on with it.
+void TestStoreOpen::damageWhileRunningIsPutAsideAtNextStart()
+{
+    QVERIFY(objectBoxInit().ok());
+    noteBillState(QStringLiteral("INV-9"), 2);
+    RawText bad{0, "\xC3\x28"};
+    QVERIFY(objectBoxStore()->box<RawText>().put(bad).ok());
+    QStringList told;
+    storeProblemHook() = [&told](const QString &message) { told << message; };
+    QCOMPARE(objectBoxStore()->box<RawText>().get(bad.id).error().code, QStringLiteral("store.record"));
+    QCOMPARE(objectBoxStore()->box<RawText>().get(bad.id).error().code, QStringLiteral("store.record"));
+    QCOMPARE(told.size(), 1); // once, not at every read
+    QVERIFY2(told.first().contains(QLatin1String("2 bill(s)")), qPrintable(told.first()));
+
+    objectBoxCloseForTests();
+    told.clear();
+    QVERIFY(objectBoxInit().ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(objectBoxStore()->box<RawText>().count().value(), 0);
+}
+
+// The bill state kept beside the store tells a store that lost its bills from a new one.
+void TestStoreOpen::storeWithBillsNotedIsNotTakenForNew()
+{
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 1, 2);
+    noteBills(folder, QStringLiteral("INV-1"), 2);
+    QStringList told;
+    storeProblemHook() = [&told](const QString &message) { told << message; };
+    QVERIFY(objectBoxInit().ok()); // bills there: nothing to say
+    QCOMPARE(told.size(), 0);
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 2);
+    QCOMPARE(billState().unsentBills, 2);
+    objectBoxCloseForTests();
+
+    QVERIFY(QDir(folder).removeRecursively()); // the store's files are gone
+    QVERIFY(objectBoxInit().ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told.first().contains(QLatin1String("without any bill")));
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
 }
 
 void TestStoreOpen::deleteAllEmptiesBoxesAndMarks()

@@ -1,52 +1,54 @@
 #include "bankobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 namespace zelu
 {
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &BankObjectBoxStruct::id),
+        json::stored(2, "guidfixed", &BankObjectBoxStruct::guidfixed),
+        json::stored(3, "code", &BankObjectBoxStruct::code),
+        json::stored(4, "logo", &BankObjectBoxStruct::logo),
+        json::stored(5, "names", &BankObjectBoxStruct::names),
+    };
+    return table;
+}
+
+} // namespace
+
 Json BankObjectBoxStruct::toJson() const
 {
-    Json o = Json::object();
-    o["id"] = id;
-    o["guidfixed"] = json::str(guidfixed);
-    o["code"] = json::str(code);
-    o["logo"] = json::str(logo);
-    o["names"] = json::strList(names);
-    return o;
+    return json::writeFields(*this, fieldTable());
 }
 
-Result<BankObjectBoxStruct> BankObjectBoxStruct::fromJson(const Json &j)
+Result<BankObjectBoxStruct> BankObjectBoxStruct::fromJson(const Json &value)
 {
-    return json::guard("BankObjectBoxStruct", [&] {
-        json::requireObject(j, "BankObjectBoxStruct");
-        BankObjectBoxStruct e;
-        e.guidfixed = json::requireText(j, "guidfixed");
-        e.code = json::requireText(j, "code");
-        e.logo = json::requireText(j, "logo");
-        e.names = json::requireTextList(j, "names");
-        e.id = json::requireInt(j, "id");
-        return e;
-    });
+    return json::readFields<BankObjectBoxStruct>(value, "BankObjectBoxStruct", fieldTable());
 }
 
-std::int64_t writeBankRecord(const BankObjectBoxStruct &o, store::RecordBuilder &b)
+std::int64_t writeBankRecord(const BankObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    b.addLong(1, o.id);
-    b.addString(2, o.guidfixed);
-    b.addString(3, o.code);
-    b.addString(4, o.logo);
-    b.addStringList(5, o.names);
-    return o.id;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
 }
 
-BankObjectBoxStruct readBankRecord(const store::RecordView &v)
+BankObjectBoxStruct readBankRecord(const store::RecordView &view)
 {
-    BankObjectBoxStruct o;
-    o.guidfixed = v.getString(2);
-    o.code = v.getString(3);
-    o.logo = v.getString(4);
-    o.names = v.getStringList(5);
-    o.id = v.getLong(1);
-    return o;
+    return store::readFields<BankObjectBoxStruct>(view, fieldTable());
+}
+
+std::vector<store::FieldInfo> store::Binding<BankObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

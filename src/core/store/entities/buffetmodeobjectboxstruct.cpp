@@ -1,60 +1,56 @@
 #include "buffetmodeobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 namespace zelu
 {
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &BuffetModeObjectBoxStruct::id),
+        json::stored(2, "guid_fixed", &BuffetModeObjectBoxStruct::guid_fixed),
+        json::stored(3, "code", &BuffetModeObjectBoxStruct::code),
+        json::stored(4, "names", &BuffetModeObjectBoxStruct::names),
+        json::stored(5, "adult_price", &BuffetModeObjectBoxStruct::adult_price),
+        json::stored(6, "child_price", &BuffetModeObjectBoxStruct::child_price),
+        json::stored(7, "max_minute", &BuffetModeObjectBoxStruct::max_minute),
+    };
+    return table;
+}
+
+} // namespace
+
 Json BuffetModeObjectBoxStruct::toJson() const
 {
-    Json o = Json::object();
-    o["id"] = id;
-    o["guid_fixed"] = json::str(guid_fixed);
-    o["code"] = json::str(code);
-    o["names"] = json::strList(names);
-    o["adult_price"] = adult_price;
-    o["child_price"] = child_price;
-    o["max_minute"] = max_minute;
-    return o;
+    return json::writeFields(*this, fieldTable());
 }
 
-Result<BuffetModeObjectBoxStruct> BuffetModeObjectBoxStruct::fromJson(const Json &j)
+Result<BuffetModeObjectBoxStruct> BuffetModeObjectBoxStruct::fromJson(const Json &value)
 {
-    return json::guard("BuffetModeObjectBoxStruct", [&] {
-        json::requireObject(j, "BuffetModeObjectBoxStruct");
-        BuffetModeObjectBoxStruct e;
-        e.guid_fixed = json::requireText(j, "guid_fixed");
-        e.code = json::requireText(j, "code");
-        e.names = json::requireTextList(j, "names");
-        e.adult_price = json::requireReal(j, "adult_price");
-        e.child_price = json::requireReal(j, "child_price");
-        e.max_minute = json::requireInt(j, "max_minute");
-        e.id = json::requireInt(j, "id");
-        return e;
-    });
+    return json::readFields<BuffetModeObjectBoxStruct>(value, "BuffetModeObjectBoxStruct", fieldTable());
 }
 
-std::int64_t writeBuffetModeRecord(const BuffetModeObjectBoxStruct &o, store::RecordBuilder &b)
+std::int64_t writeBuffetModeRecord(const BuffetModeObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    b.addLong(1, o.id);
-    b.addString(2, o.guid_fixed);
-    b.addString(3, o.code);
-    b.addStringList(4, o.names);
-    b.addDouble(5, o.adult_price);
-    b.addDouble(6, o.child_price);
-    b.addLong(7, o.max_minute);
-    return o.id;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
 }
 
-BuffetModeObjectBoxStruct readBuffetModeRecord(const store::RecordView &v)
+BuffetModeObjectBoxStruct readBuffetModeRecord(const store::RecordView &view)
 {
-    BuffetModeObjectBoxStruct o;
-    o.guid_fixed = v.getString(2);
-    o.code = v.getString(3);
-    o.names = v.getStringList(4);
-    o.adult_price = v.getDouble(5);
-    o.child_price = v.getDouble(6);
-    o.max_minute = v.getLong(7);
-    o.id = v.getLong(1);
-    return o;
+    return store::readFields<BuffetModeObjectBoxStruct>(view, fieldTable());
+}
+
+std::vector<store::FieldInfo> store::Binding<BuffetModeObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

@@ -1,5 +1,7 @@
 #include "employeeobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -8,6 +10,30 @@
 
 namespace zelu
 {
+
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &EmployeeObjectBoxStruct::id),
+        json::stored(2, "guidfixed", &EmployeeObjectBoxStruct::guidfixed),
+        json::stored(3, "code", &EmployeeObjectBoxStruct::code),
+        json::stored(4, "email", &EmployeeObjectBoxStruct::email),
+        json::stored(5, "is_enabled", &EmployeeObjectBoxStruct::is_enabled),
+        json::stored(6, "is_use_pos", &EmployeeObjectBoxStruct::is_use_pos),
+        json::stored(7, "name", &EmployeeObjectBoxStruct::name),
+        json::stored(8, "profile_picture", &EmployeeObjectBoxStruct::profile_picture),
+        json::stored(9, "pin_code", &EmployeeObjectBoxStruct::pin_code),
+    };
+    return table;
+}
+
+} // namespace
 
 namespace
 {
@@ -78,64 +104,28 @@ bool EmployeeObjectBoxStruct::checkPassword(const QString &typed) const
 
 Json EmployeeObjectBoxStruct::toJson() const
 {
-    Json o = Json::object();
-    o["id"] = id;
-    o["guidfixed"] = json::str(guidfixed);
-    o["code"] = json::str(code);
-    o["email"] = json::str(email);
-    o["is_enabled"] = is_enabled;
-    o["is_use_pos"] = is_use_pos;
-    o["name"] = json::str(name);
-    o["profile_picture"] = json::str(profile_picture);
-    o["pin_code"] = json::str(pin_code);
-    return o;
+    return json::writeFields(*this, fieldTable());
 }
 
-Result<EmployeeObjectBoxStruct> EmployeeObjectBoxStruct::fromJson(const Json &j)
+Result<EmployeeObjectBoxStruct> EmployeeObjectBoxStruct::fromJson(const Json &value)
 {
-    return json::guard("EmployeeObjectBoxStruct", [&] {
-        json::requireObject(j, "EmployeeObjectBoxStruct");
-        EmployeeObjectBoxStruct e;
-        e.guidfixed = json::requireText(j, "guidfixed");
-        e.code = json::requireText(j, "code");
-        e.email = json::requireText(j, "email");
-        e.is_enabled = json::requireFlag(j, "is_enabled");
-        e.is_use_pos = json::requireFlag(j, "is_use_pos");
-        e.name = json::requireText(j, "name");
-        e.profile_picture = json::requireText(j, "profile_picture");
-        e.pin_code = json::requireText(j, "pin_code");
-        e.id = json::requireInt(j, "id");
-        return e;
-    });
+    return json::readFields<EmployeeObjectBoxStruct>(value, "EmployeeObjectBoxStruct", fieldTable());
 }
 
-std::int64_t writeEmployeeRecord(const EmployeeObjectBoxStruct &o, store::RecordBuilder &b)
+std::int64_t writeEmployeeRecord(const EmployeeObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    b.addLong(1, o.id);
-    b.addString(2, o.guidfixed);
-    b.addString(3, o.code);
-    b.addString(4, o.email);
-    b.addBool(5, o.is_enabled);
-    b.addBool(6, o.is_use_pos);
-    b.addString(7, o.name);
-    b.addString(8, o.profile_picture);
-    b.addString(9, o.pin_code);
-    return o.id;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
 }
 
-EmployeeObjectBoxStruct readEmployeeRecord(const store::RecordView &v)
+EmployeeObjectBoxStruct readEmployeeRecord(const store::RecordView &view)
 {
-    EmployeeObjectBoxStruct o;
-    o.guidfixed = v.getString(2);
-    o.code = v.getString(3);
-    o.email = v.getString(4);
-    o.is_enabled = v.getBool(5);
-    o.is_use_pos = v.getBool(6);
-    o.name = v.getString(7);
-    o.profile_picture = v.getString(8);
-    o.pin_code = v.getString(9);
-    o.id = v.getLong(1);
-    return o;
+    return store::readFields<EmployeeObjectBoxStruct>(view, fieldTable());
+}
+
+std::vector<store::FieldInfo> store::Binding<EmployeeObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

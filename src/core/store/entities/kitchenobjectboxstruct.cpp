@@ -1,56 +1,55 @@
 #include "kitchenobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 namespace zelu
 {
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &KitchenObjectBoxStruct::id),
+        json::stored(2, "guidfixed", &KitchenObjectBoxStruct::guidfixed),
+        json::stored(3, "code", &KitchenObjectBoxStruct::code),
+        json::stored(4, "names", &KitchenObjectBoxStruct::names),
+        json::stored(5, "products", &KitchenObjectBoxStruct::products),
+        json::stored(6, "zones", &KitchenObjectBoxStruct::zones),
+    };
+    return table;
+}
+
+} // namespace
+
 Json KitchenObjectBoxStruct::toJson() const
 {
-    Json o = Json::object();
-    o["id"] = id;
-    o["guidfixed"] = json::str(guidfixed);
-    o["code"] = json::str(code);
-    o["names"] = json::str(names);
-    o["products"] = json::strList(products);
-    o["zones"] = json::strList(zones);
-    return o;
+    return json::writeFields(*this, fieldTable());
 }
 
-Result<KitchenObjectBoxStruct> KitchenObjectBoxStruct::fromJson(const Json &j)
+Result<KitchenObjectBoxStruct> KitchenObjectBoxStruct::fromJson(const Json &value)
 {
-    return json::guard("KitchenObjectBoxStruct", [&] {
-        json::requireObject(j, "KitchenObjectBoxStruct");
-        KitchenObjectBoxStruct e;
-        e.guidfixed = json::requireText(j, "guidfixed");
-        e.code = json::requireText(j, "code");
-        e.names = json::requireText(j, "names");
-        e.products = json::requireTextList(j, "products");
-        e.zones = json::requireTextList(j, "zones");
-        e.id = json::requireInt(j, "id");
-        return e;
-    });
+    return json::readFields<KitchenObjectBoxStruct>(value, "KitchenObjectBoxStruct", fieldTable());
 }
 
-std::int64_t writeKitchenRecord(const KitchenObjectBoxStruct &o, store::RecordBuilder &b)
+std::int64_t writeKitchenRecord(const KitchenObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    b.addLong(1, o.id);
-    b.addString(2, o.guidfixed);
-    b.addString(3, o.code);
-    b.addString(4, o.names);
-    b.addStringList(5, o.products);
-    b.addStringList(6, o.zones);
-    return o.id;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
 }
 
-KitchenObjectBoxStruct readKitchenRecord(const store::RecordView &v)
+KitchenObjectBoxStruct readKitchenRecord(const store::RecordView &view)
 {
-    KitchenObjectBoxStruct o;
-    o.guidfixed = v.getString(2);
-    o.code = v.getString(3);
-    o.names = v.getString(4);
-    o.products = v.getStringList(5);
-    o.zones = v.getStringList(6);
-    o.id = v.getLong(1);
-    return o;
+    return store::readFields<KitchenObjectBoxStruct>(view, fieldTable());
+}
+
+std::vector<store::FieldInfo> store::Binding<KitchenObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

@@ -1,9 +1,54 @@
 #include "poslogobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 #include <QUuid>
 
 namespace zelu
 {
+
+namespace
+{
+
+using json::Rule;
+
+// The fields of the row, in JSON key order. A row posted as JSON needs only its key, time, hold
+// and command; every other key may be left out.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &PosLogObjectBoxStruct::id, Rule::Optional),
+        json::stored(2, "guid_auto_fixed", &PosLogObjectBoxStruct::guid_auto_fixed),
+        json::stored(3, "doc_mode", &PosLogObjectBoxStruct::doc_mode, Rule::Optional),
+        json::stored(4, "guid_ref", &PosLogObjectBoxStruct::guid_ref, Rule::Optional),
+        json::stored(5, "guid_code_ref", &PosLogObjectBoxStruct::guid_code_ref, Rule::Optional),
+        json::stored(6, "log_date_time", &PosLogObjectBoxStruct::log_date_time),
+        json::stored(7, "hold_code", &PosLogObjectBoxStruct::hold_code),
+        json::stored(8, "command_code", &PosLogObjectBoxStruct::command_code),
+        json::stored(9, "is_void", &PosLogObjectBoxStruct::is_void, Rule::Optional),
+        json::stored(10, "success", &PosLogObjectBoxStruct::success, Rule::Optional),
+        json::stored(11, "extra_code", &PosLogObjectBoxStruct::extra_code, Rule::Optional),
+        json::stored(12, "remark", &PosLogObjectBoxStruct::remark, Rule::Optional),
+        json::stored(13, "discount_text", &PosLogObjectBoxStruct::discount_text, Rule::Optional),
+        json::stored(14, "code", &PosLogObjectBoxStruct::code, Rule::Optional),
+        json::stored(15, "price", &PosLogObjectBoxStruct::price, Rule::Optional),
+        json::stored(16, "name", &PosLogObjectBoxStruct::name, Rule::Optional),
+        json::stored(17, "qty", &PosLogObjectBoxStruct::qty, Rule::Optional),
+        json::stored(18, "qty_fixed", &PosLogObjectBoxStruct::qty_fixed, Rule::Optional),
+        json::stored(19, "default_code", &PosLogObjectBoxStruct::default_code, Rule::Optional),
+        json::stored(20, "selected", &PosLogObjectBoxStruct::selected, Rule::Optional),
+        json::stored(21, "unit_code", &PosLogObjectBoxStruct::unit_code, Rule::Optional),
+        json::stored(22, "unit_name", &PosLogObjectBoxStruct::unit_name, Rule::Optional),
+        json::stored(23, "barcode", &PosLogObjectBoxStruct::barcode, Rule::Optional),
+        json::stored(26, "price_exclude_vat_type", &PosLogObjectBoxStruct::price_exclude_vat_type, Rule::Optional),
+        json::stored(25, "is_except_vat", &PosLogObjectBoxStruct::is_except_vat, Rule::Optional),
+        json::stored(24, "price_exclude_vat", &PosLogObjectBoxStruct::price_exclude_vat, Rule::Optional),
+    };
+    return table;
+}
+
+} // namespace
+
 
 PosLogObjectBoxStruct::PosLogObjectBoxStruct(std::int64_t command_code, std::int64_t doc_mode,
                                              const QString &hold_code, const Timestamp &log_date_time,
@@ -30,131 +75,35 @@ PosLogObjectBoxStruct::PosLogObjectBoxStruct(KeepKey, std::int64_t command_code,
 
 Json PosLogObjectBoxStruct::toJson() const
 {
-    Json j = Json::object();
-    j["id"] = id;
-    j["guid_auto_fixed"] = json::str(guid_auto_fixed);
-    j["doc_mode"] = doc_mode;
-    j["guid_ref"] = json::str(guid_ref);
-    j["guid_code_ref"] = json::str(guid_code_ref);
-    j["log_date_time"] = json::str(log_date_time.toIsoLocal());
-    j["hold_code"] = json::str(hold_code);
-    j["command_code"] = command_code;
-    j["is_void"] = is_void;
-    j["success"] = success;
-    j["extra_code"] = json::str(extra_code);
-    j["remark"] = json::str(remark);
-    j["discount_text"] = json::str(discount_text);
-    j["code"] = json::str(code);
-    j["price"] = price;
-    j["name"] = json::str(name);
-    j["qty"] = qty;
-    j["qty_fixed"] = qty_fixed;
-    j["default_code"] = json::str(default_code);
-    j["selected"] = selected;
-    j["unit_code"] = json::str(unit_code);
-    j["unit_name"] = json::str(unit_name);
-    j["barcode"] = json::str(barcode);
-    j["price_exclude_vat_type"] = price_exclude_vat_type;
-    j["is_except_vat"] = is_except_vat;
-    j["price_exclude_vat"] = price_exclude_vat;
-    return j;
+    return json::writeFields(*this, fieldTable());
 }
 
 Result<PosLogObjectBoxStruct> PosLogObjectBoxStruct::fromJson(const Json &object)
 {
     return json::guard("PosLogObjectBoxStruct", [&] {
         json::requireObject(object, "PosLogObjectBoxStruct");
-        PosLogOptions o;
-        o.id = json::optInt(object, "id");
-        const std::int64_t docMode = json::optInt(object, "doc_mode", 1);
-        o.guid_ref = json::optText(object, "guid_ref");
-        o.guid_code_ref = json::optText(object, "guid_code_ref");
-        o.barcode = json::optText(object, "barcode");
-        o.remark = json::optText(object, "remark");
-        o.name = json::optText(object, "name");
-        o.code = json::optText(object, "code");
-        o.default_code = json::optText(object, "default_code");
-        o.discount_text = json::optText(object, "discount_text");
-        o.extra_code = json::optText(object, "extra_code");
-        o.unit_code = json::optText(object, "unit_code");
-        o.unit_name = json::optText(object, "unit_name");
-        const Timestamp logDateTime = json::requireDate(object, "log_date_time");
-        const QString holdCode = json::requireText(object, "hold_code");
-        const std::int64_t commandCode = json::requireInt(object, "command_code");
-        o.is_void = json::optInt(object, "is_void");
-        o.success = json::optInt(object, "success");
-        o.qty = json::optReal(object, "qty");
-        o.qty_fixed = json::optReal(object, "qty_fixed");
-        o.price = json::optReal(object, "price");
-        o.price_exclude_vat = json::optReal(object, "price_exclude_vat");
-        o.selected = json::optFlag(object, "selected");
-        o.price_exclude_vat_type = json::optFlag(object, "price_exclude_vat_type");
-        o.is_except_vat = json::optFlag(object, "is_except_vat");
-        PosLogObjectBoxStruct row(KeepKey{}, commandCode, docMode, holdCode, logDateTime, o);
-        row.guid_auto_fixed = json::requireText(object, "guid_auto_fixed");
+        PosLogObjectBoxStruct row(KeepKey{}, 0, 1, QString(), Timestamp(), {});
+        json::readFieldsInto(object, row, fieldTable());
         return row;
     });
 }
 
-std::int64_t writePosLogRecord(const PosLogObjectBoxStruct &row, store::RecordBuilder &b)
+std::int64_t writePosLogRecord(const PosLogObjectBoxStruct &row, store::RecordBuilder &builder)
 {
-    b.addLong(1, row.id);
-    b.addString(2, row.guid_auto_fixed);
-    b.addLong(3, row.doc_mode);
-    b.addString(4, row.guid_ref);
-    b.addString(5, row.guid_code_ref);
-    b.addDate(6, row.log_date_time);
-    b.addString(7, row.hold_code);
-    b.addLong(8, row.command_code);
-    b.addLong(9, row.is_void);
-    b.addLong(10, row.success);
-    b.addString(11, row.extra_code);
-    b.addString(12, row.remark);
-    b.addString(13, row.discount_text);
-    b.addString(14, row.code);
-    b.addDouble(15, row.price);
-    b.addString(16, row.name);
-    b.addDouble(17, row.qty);
-    b.addDouble(18, row.qty_fixed);
-    b.addString(19, row.default_code);
-    b.addBool(20, row.selected);
-    b.addString(21, row.unit_code);
-    b.addString(22, row.unit_name);
-    b.addString(23, row.barcode);
-    b.addDouble(24, row.price_exclude_vat);
-    b.addBool(25, row.is_except_vat);
-    b.addBool(26, row.price_exclude_vat_type);
+    store::writeFields(row, builder, fieldTable());
     return row.id;
 }
 
-PosLogObjectBoxStruct readPosLogRecord(const store::RecordView &v)
+PosLogObjectBoxStruct readPosLogRecord(const store::RecordView &view)
 {
-    PosLogOptions o;
-    o.id = v.getLong(1);
-    o.guid_ref = v.getString(4);
-    o.guid_code_ref = v.getString(5);
-    o.is_void = v.getLong(9);
-    o.success = v.getLong(10);
-    o.extra_code = v.getString(11);
-    o.remark = v.getString(12);
-    o.discount_text = v.getString(13);
-    o.code = v.getString(14);
-    o.price = v.getDouble(15);
-    o.name = v.getString(16);
-    o.qty = v.getDouble(17);
-    o.qty_fixed = v.getDouble(18);
-    o.default_code = v.getString(19);
-    o.selected = v.getBool(20);
-    o.unit_code = v.getString(21);
-    o.unit_name = v.getString(22);
-    o.barcode = v.getString(23);
-    o.price_exclude_vat = v.getDouble(24);
-    o.is_except_vat = v.getBool(25);
-    o.price_exclude_vat_type = v.getBool(26);
-    PosLogObjectBoxStruct row(PosLogObjectBoxStruct::KeepKey{}, v.getLong(8), v.getLong(3), v.getString(7),
-                              v.getDate(6), o);
-    row.guid_auto_fixed = v.getString(2);
+    PosLogObjectBoxStruct row(PosLogObjectBoxStruct::KeepKey{}, 0, 1, QString(), Timestamp(), {});
+    store::readFieldsInto(view, row, fieldTable());
     return row;
+}
+
+std::vector<store::FieldInfo> store::Binding<PosLogObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

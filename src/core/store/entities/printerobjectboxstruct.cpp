@@ -1,30 +1,46 @@
 #include "printerobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 namespace zelu
 {
 
-std::int64_t writePrinterRecord(const PrinterObjectBoxStruct &p, store::RecordBuilder &b)
+namespace
 {
-    b.addLong(1, p.id);
-    b.addString(2, p.code);
-    b.addString(3, p.guid_fixed);
-    b.addString(4, p.name1);
-    b.addLong(5, p.type);
-    b.addString(6, p.print_ip_address);
-    b.addLong(7, p.printer_port);
-    return p.id;
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &PrinterObjectBoxStruct::id, Rule::NotInJson),
+        json::stored(2, "code", &PrinterObjectBoxStruct::code, Rule::NotInJson),
+        json::stored(3, "guid_fixed", &PrinterObjectBoxStruct::guid_fixed, Rule::NotInJson),
+        json::stored(4, "name1", &PrinterObjectBoxStruct::name1, Rule::NotInJson),
+        json::stored(5, "type", &PrinterObjectBoxStruct::type, Rule::NotInJson),
+        json::stored(6, "print_ip_address", &PrinterObjectBoxStruct::print_ip_address, Rule::NotInJson),
+        json::stored(7, "printer_port", &PrinterObjectBoxStruct::printer_port, Rule::NotInJson),
+    };
+    return table;
 }
 
-PrinterObjectBoxStruct readPrinterRecord(const store::RecordView &v)
+} // namespace
+
+std::int64_t writePrinterRecord(const PrinterObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    PrinterObjectBoxStruct p{.code = v.getString(2),
-                             .guid_fixed = v.getString(3),
-                             .name1 = v.getString(4),
-                             .type = v.getLong(5),
-                             .print_ip_address = v.getString(6),
-                             .printer_port = v.getLong(7)};
-    p.id = v.getLong(1);
-    return p;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
+}
+
+PrinterObjectBoxStruct readPrinterRecord(const store::RecordView &view)
+{
+    return store::readFields<PrinterObjectBoxStruct>(view, fieldTable());
+}
+
+std::vector<store::FieldInfo> store::Binding<PrinterObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

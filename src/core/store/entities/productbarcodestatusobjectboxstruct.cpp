@@ -1,65 +1,57 @@
 #include "productbarcodestatusobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 namespace zelu
 {
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &ProductBarcodeStatusObjectBoxStruct::id),
+        json::stored(2, "barcode", &ProductBarcodeStatusObjectBoxStruct::barcode),
+        json::stored(3, "orderStatus", &ProductBarcodeStatusObjectBoxStruct::orderStatus),
+        json::stored(4, "orderAutoStock", &ProductBarcodeStatusObjectBoxStruct::orderAutoStock),
+        json::stored(5, "orderDisable", &ProductBarcodeStatusObjectBoxStruct::orderDisable),
+        json::stored(6, "qtyStart", &ProductBarcodeStatusObjectBoxStruct::qtyStart),
+        json::stored(7, "qtyBalance", &ProductBarcodeStatusObjectBoxStruct::qtyBalance),
+        json::stored(8, "qtyMin", &ProductBarcodeStatusObjectBoxStruct::qtyMin),
+    };
+    return table;
+}
+
+} // namespace
+
 Json ProductBarcodeStatusObjectBoxStruct::toJson() const
 {
-    Json o = Json::object();
-    o["id"] = id;
-    o["barcode"] = json::str(barcode);
-    o["orderStatus"] = orderStatus;
-    o["orderAutoStock"] = orderAutoStock;
-    o["orderDisable"] = orderDisable;
-    o["qtyStart"] = qtyStart;
-    o["qtyBalance"] = qtyBalance;
-    o["qtyMin"] = qtyMin;
-    return o;
+    return json::writeFields(*this, fieldTable());
 }
 
-Result<ProductBarcodeStatusObjectBoxStruct> ProductBarcodeStatusObjectBoxStruct::fromJson(const Json &j)
+Result<ProductBarcodeStatusObjectBoxStruct> ProductBarcodeStatusObjectBoxStruct::fromJson(const Json &value)
 {
-    return json::guard("ProductBarcodeStatusObjectBoxStruct", [&] {
-        json::requireObject(j, "ProductBarcodeStatusObjectBoxStruct");
-        ProductBarcodeStatusObjectBoxStruct e;
-        e.barcode = json::requireText(j, "barcode");
-        e.orderStatus = json::requireInt(j, "orderStatus");
-        e.orderDisable = json::requireFlag(j, "orderDisable");
-        e.orderAutoStock = json::requireFlag(j, "orderAutoStock");
-        e.qtyStart = json::requireReal(j, "qtyStart");
-        e.qtyBalance = json::requireReal(j, "qtyBalance");
-        e.qtyMin = json::requireReal(j, "qtyMin");
-        e.id = json::requireInt(j, "id");
-        return e;
-    });
+    return json::readFields<ProductBarcodeStatusObjectBoxStruct>(value, "ProductBarcodeStatusObjectBoxStruct", fieldTable());
 }
 
-std::int64_t writeProductBarcodeStatusRecord(const ProductBarcodeStatusObjectBoxStruct &o,
-                                             store::RecordBuilder &b)
+std::int64_t writeProductBarcodeStatusRecord(const ProductBarcodeStatusObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    b.addLong(1, o.id);
-    b.addString(2, o.barcode);
-    b.addLong(3, o.orderStatus);
-    b.addBool(4, o.orderAutoStock);
-    b.addBool(5, o.orderDisable);
-    b.addDouble(6, o.qtyStart);
-    b.addDouble(7, o.qtyBalance);
-    b.addDouble(8, o.qtyMin);
-    return o.id;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
 }
 
-ProductBarcodeStatusObjectBoxStruct readProductBarcodeStatusRecord(const store::RecordView &v)
+ProductBarcodeStatusObjectBoxStruct readProductBarcodeStatusRecord(const store::RecordView &view)
 {
-    ProductBarcodeStatusObjectBoxStruct o;
-    o.barcode = v.getString(2);
-    o.orderStatus = v.getLong(3);
-    o.orderAutoStock = v.getBool(4);
-    o.orderDisable = v.getBool(5);
-    o.qtyStart = v.getDouble(6);
-    o.qtyBalance = v.getDouble(7);
-    o.qtyMin = v.getDouble(8);
-    o.id = v.getLong(1);
-    return o;
+    return store::readFields<ProductBarcodeStatusObjectBoxStruct>(view, fieldTable());
+}
+
+std::vector<store::FieldInfo> store::Binding<ProductBarcodeStatusObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

@@ -1,7 +1,28 @@
 #include "staffclientobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 namespace zelu
 {
+
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &StaffClientObjectBoxStruct::id, Rule::NotInJson),
+        json::stored(6, "client_guid", &StaffClientObjectBoxStruct::client_guid, Rule::NotInJson),
+        json::stored(7, "client_name", &StaffClientObjectBoxStruct::client_name, Rule::NotInJson),
+        json::stored(8, "client_ip", &StaffClientObjectBoxStruct::client_ip, Rule::NotInJson),
+    };
+    return table;
+}
+
+} // namespace
 
 std::vector<StaffClientObjectBoxStruct> &staffClientList()
 {
@@ -9,20 +30,22 @@ std::vector<StaffClientObjectBoxStruct> &staffClientList()
     return list;
 }
 
-std::int64_t writeStaffClientRecord(const StaffClientObjectBoxStruct &c, store::RecordBuilder &b)
+std::int64_t writeStaffClientRecord(const StaffClientObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    b.addLong(1, c.id);
-    b.addString(6, c.client_guid);
-    b.addString(7, c.client_name);
-    b.addString(8, c.client_ip);
-    return c.id;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
 }
 
-StaffClientObjectBoxStruct readStaffClientRecord(const store::RecordView &v)
+StaffClientObjectBoxStruct readStaffClientRecord(const store::RecordView &view)
 {
-    StaffClientObjectBoxStruct c(v.getString(6), v.getString(7), v.getString(8));
-    c.id = v.getLong(1);
-    return c;
+    StaffClientObjectBoxStruct client{QString(), QString(), QString()};
+    store::readFieldsInto(view, client, fieldTable());
+    return client;
+}
+
+std::vector<store::FieldInfo> store::Binding<StaffClientObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

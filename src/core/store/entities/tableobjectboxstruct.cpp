@@ -1,40 +1,50 @@
 #include "tableobjectboxstruct.h"
 
+#include "store/recordfields.h"
+
 namespace zelu
 {
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+const auto &fieldTable()
+{
+    static const auto table = std::tuple{
+        json::stored(1, "id", &TableObjectBoxStruct::id),
+        json::stored(2, "guidfixed", &TableObjectBoxStruct::guidfixed),
+        json::stored(3, "number", &TableObjectBoxStruct::number),
+        json::stored(4, "numberMain", &TableObjectBoxStruct::numberMain),
+        json::stored(5, "names", &TableObjectBoxStruct::names),
+        json::stored(6, "zone", &TableObjectBoxStruct::zone),
+    };
+    return table;
+}
+
+} // namespace
+
 Json TableObjectBoxStruct::toJson() const
 {
-    Json j = Json::object();
-    j["id"] = id;
-    j["guidfixed"] = json::str(guidfixed);
-    j["number"] = json::str(number);
-    j["numberMain"] = json::str(numberMain);
-    j["names"] = json::str(names);
-    j["zone"] = json::str(zone);
-    return j;
+    return json::writeFields(*this, fieldTable());
 }
 
-std::int64_t writeTableRecord(const TableObjectBoxStruct &table, store::RecordBuilder &b)
+std::int64_t writeTableRecord(const TableObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    b.addLong(1, table.id);
-    b.addString(2, table.guidfixed);
-    b.addString(3, table.number);
-    b.addString(4, table.numberMain);
-    b.addString(5, table.names);
-    b.addString(6, table.zone);
-    return table.id;
+    store::writeFields(object, builder, fieldTable());
+    return object.id;
 }
 
-TableObjectBoxStruct readTableRecord(const store::RecordView &v)
+TableObjectBoxStruct readTableRecord(const store::RecordView &view)
 {
-    TableObjectBoxStruct table{.guidfixed = v.getString(2),
-                               .number = v.getString(3),
-                               .numberMain = v.getString(4),
-                               .names = v.getString(5),
-                               .zone = v.getString(6)};
-    table.id = v.getLong(1);
-    return table;
+    return store::readFields<TableObjectBoxStruct>(view, fieldTable());
+}
+
+std::vector<store::FieldInfo> store::Binding<TableObjectBoxStruct>::fields()
+{
+    return store::describeFields(fieldTable());
 }
 
 } // namespace zelu

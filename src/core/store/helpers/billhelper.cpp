@@ -1,5 +1,7 @@
 #include "billhelper.h"
 
+#include "store/storeopen.h"
+
 namespace zelu
 {
 
@@ -49,6 +51,14 @@ ListResult<BillObjectBoxStruct> BillHelper::selectSyncIsFalse() const
     return b->query(BillObjectBoxStruct_::is_sync.equals(false)).build().find();
 }
 
+Result<std::int64_t> BillHelper::countSyncIsFalse() const
+{
+    auto b = box();
+    if (!b)
+        return b.error();
+    return b->query(BillObjectBoxStruct_::is_sync.equals(false)).build().count();
+}
+
 VoidResult BillHelper::update(const QString &docNumber,
                               const std::function<void(BillObjectBoxStruct &)> &change) const
 {
@@ -68,7 +78,11 @@ VoidResult BillHelper::update(const QString &docNumber,
 
 VoidResult BillHelper::updatesSyncSuccess(const QString &docNumber) const
 {
-    return update(docNumber, [](BillObjectBoxStruct &bill) { bill.is_sync = true; });
+    VoidResult r = update(docNumber, [](BillObjectBoxStruct &bill) { bill.is_sync = true; });
+    if (r)
+        if (const Result<std::int64_t> unsent = countSyncIsFalse(); unsent)
+            noteBillState(QString(), *unsent);
+    return r;
 }
 
 VoidResult BillHelper::updatesFullVat(const QString &docNumber, const QString &taxId,

@@ -18,6 +18,7 @@ public:
     // The bill must be new: its id is assigned, written into it and returned.
     Result<std::int64_t> insert(BillObjectBoxStruct &bill) const;
     ListResult<BillObjectBoxStruct> selectSyncIsFalse() const;
+    Result<std::int64_t> countSyncIsFalse() const;
 
     VoidResult updatesSyncSuccess(const QString &docNumber) const;
     VoidResult updatesFullVat(const QString &docNumber, const QString &taxId, const QString &branchNumber,

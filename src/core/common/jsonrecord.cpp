@@ -1,4 +1,4 @@
-#include "modeljson.h"
+#include "jsonrecord.h"
 
 namespace zelu::json
 {

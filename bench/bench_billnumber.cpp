@@ -1,0 +1,102 @@
+// The cost a bill's number adds to its save, with 0, 10,000 and 100,000 bills stored: the
+// number is taken and the header written in one write transaction, which is then rolled back so
+// that every iteration meets the same history. "kept" runs with the running number the bill
+// saving keeps beside the bills; "scan" without it, as the numbering went before (it reads and
+// sorts every bill of the prefix). The store lies in a folder on the disk of the build tree.
+
+#include "order/billnumber.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
+
+using namespace zelu;
+
+namespace
+{
+
+const BillNumberPlan &plan()
+{
+    static const BillNumberPlan p = billNumberPlan(QStringLiteral("POS"), QStringLiteral("YYMM-######"),
+                                                   QDate(2026, 12, 14));
+    return p;
+}
+
+BillObjectBoxStruct sampleBill(const QString &number)
+{
+    BillObjectBoxStruct bill;
+    bill.doc_number = number;
+    bill.doc_mode = 1;
+    bill.customer_name = QStringLiteral("ลูกค้าทั่วไป");
+    bill.cashier_code = QStringLiteral("E001");
+    bill.cashier_name = QStringLiteral("สมชาย ใจดี");
+    bill.total_amount = 1234.5;
+    bill.pay_cash_amount = 1300;
+    bill.pay_json = QStringLiteral("[]");
+    return bill;
+}
+
+struct History {
+    QTemporaryDir dir{QStringLiteral(ZELU_BENCH_DIR "/bench-billnumber-XXXXXX")};
+    std::unique_ptr<store::Store> store;
+};
+
+// One store per history size and kind of run, filled once.
+store::Store &history(int bills, bool kept)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<History>> all;
+    auto &h = all[{bills, kept}];
+    if (!h) {
+        h = std::make_unique<History>();
+        h->store = std::move(store::Store::open(h->dir.path()).value());
+        std::vector<BillObjectBoxStruct> batch;
+        for (int i = 0; i < bills; ++i) {
+            batch.push_back(sampleBill(composeBillNumber(plan(), i)));
+            if (batch.size() == 5000 || i + 1 == bills) {
+                (void)h->store->box<BillObjectBoxStruct>().putMany(batch);
+                batch.clear();
+            }
+        }
+    }
+    return *h->store;
+}
+
+void BM_BillNumberAndHeader(benchmark::State &state)
+{
+    const int bills = int(state.range(0));
+    const bool kept = state.range(1) != 0;
+    store::Store &store = history(bills, kept);
+    if (bills > 0 && kept)
+        (void)keepRunningNumber(store, plan(), composeBillNumber(plan(), bills - 1)); // the last stored
+    BillObjectBoxStruct header = sampleBill(QString());
+    const Error rollBack{QStringLiteral("bench"), QString()};
+    for (auto _ : state) {
+        (void)store.runInWriteTransaction([&]() -> VoidResult {
+            const auto last = lastStoredRunningNumber(store, plan());
+            if (!last)
+                return last.error();
+            header.id = 0;
+            header.doc_number = composeBillNumber(plan(), last->value_or(0));
+            if (auto put = store.box<BillObjectBoxStruct>().put(header); !put)
+                return put.error();
+            if (kept)
+                (void)keepRunningNumber(store, plan(), header.doc_number);
+            return rollBack;
+        });
+    }
+    state.SetLabel(kept ? "kept" : "scan");
+}
+
+} // namespace
+
+BENCHMARK(BM_BillNumberAndHeader)
+    ->ArgsProduct({{0, 10'000, 100'000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

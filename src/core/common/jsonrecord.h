@@ -1,0 +1,256 @@
+#pragma once
+
+#include "json.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+// The JSON-record toolkit: a record is described once, as a table of its fields (JSON key,
+// member, rule, and for stored entities the property id), and its JSON writer and reader come
+// from that table. Nested records and lists of records are read with the helpers below, which
+// work on QList and std::vector alike. Fields that are truly odd keep hand-written code beside
+// the table.
+namespace zelu::json
+{
+
+// ---------------------------------------------------------------- nested records and lists
+
+// A record with `static Result<T> fromJson(const Json &)` and `Json toJson() const`.
+template <typename T>
+concept JsonRecord = requires(const T &t, const Json &j) {
+    { t.toJson() } -> std::convertible_to<Json>;
+    T::fromJson(j);
+};
+
+template <typename C>
+concept RecordList = requires(C &c) {
+    typename C::value_type;
+    c.push_back(std::declval<typename C::value_type>());
+} && JsonRecord<typename C::value_type>;
+
+// Reads one nested record; a failure becomes a ReadError naming `where`.
+template <typename T> T readRecord(const Json &value, const std::string &where)
+{
+    auto r = T::fromJson(value);
+    if (!r.ok())
+        throw ReadError(where, where + ": " + r.error().message.toStdString());
+    return std::move(r).value();
+}
+
+// How a list names the failed element in its error: "key[2]: ..." or just "key: ...".
+enum class ListErrors : std::uint8_t { WithIndex, KeyOnly };
+
+// Reads a JSON list of records into any list type; one unreadable entry fails the whole list.
+template <typename L = void, typename T = void>
+auto readListAs(const Json &array, std::string_view key, ListErrors errors = ListErrors::WithIndex)
+{
+    if (!array.is_array())
+        throw ReadError(std::string(key), "key \"" + std::string(key) + "\" is not a list");
+    L out;
+    out.reserve(decltype(out.size())(array.size()));
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        const std::string where =
+            errors == ListErrors::WithIndex ? std::string(key) + "[" + std::to_string(i) + "]" : std::string(key);
+        out.push_back(readRecord<typename L::value_type>(array[i], where));
+    }
+    return out;
+}
+
+template <typename T> QList<T> readList(const Json &array, std::string_view key)
+{
+    return readListAs<QList<T>>(array, key);
+}
+
+// A required list of records: absent or null fails.
+template <typename T> QList<T> requireList(const Json &obj, std::string_view key)
+{
+    return readList<T>(requireArray(obj, key), key);
+}
+
+// An optional list of records whose default is the empty list.
+template <typename T> QList<T> optList(const Json &obj, std::string_view key)
+{
+    return has(obj, key) ? readList<T>(obj.at(std::string(key)), key) : QList<T>{};
+}
+
+// An optional list of records without a default: absent or null stays null.
+template <typename T> std::optional<QList<T>> maybeList(const Json &obj, std::string_view key)
+{
+    if (!has(obj, key))
+        return std::nullopt;
+    return readList<T>(obj.at(std::string(key)), key);
+}
+
+// A required nested record: absent, null or not an object fails.
+template <typename T> T requireRecord(const Json &obj, std::string_view key)
+{
+    return readRecord<T>(requireObjectAt(obj, key), std::string(key));
+}
+
+// An optional nested record: absent or null gives `fallback`.
+template <typename T> T optRecord(const Json &obj, std::string_view key, T fallback)
+{
+    return has(obj, key) ? readRecord<T>(obj.at(std::string(key)), std::string(key)) : std::move(fallback);
+}
+
+// An optional list of texts without a default.
+std::optional<QStringList> maybeTextList(const Json &obj, std::string_view key);
+
+template <typename L>
+    requires RecordList<L>
+Json writeList(const L &list)
+{
+    Json a = Json::array();
+    for (const auto &item : list)
+        a.push_back(item.toJson());
+    return a;
+}
+
+template <typename L> Json writeList(const std::optional<L> &list)
+{
+    return list ? writeList(*list) : Json(nullptr);
+}
+
+inline Json writeTextList(const std::optional<QStringList> &list)
+{
+    return list ? strList(*list) : Json(nullptr);
+}
+
+// ---------------------------------------------------------------- field tables
+
+// What a reader does with a key.
+enum class Rule : std::uint8_t {
+    Required, // absent or null fails
+    Optional, // absent or null keeps the member's default (std::optional members: stays empty)
+    NotInJson // a stored property that has no JSON key
+};
+
+// One field of a record. `propertyId` is the store slot of an entity's property (0: not stored).
+// `readLast` fields are read after all others (an entity's id, so that the first missing key a
+// reader reports is the same as it always was).
+template <typename Owner, typename M> struct Field {
+    using OwnerType = Owner;
+    using MemberType = M;
+    const char *key;
+    M Owner::*member;
+    Rule rule = Rule::Required;
+    int propertyId = 0;
+    bool readLast = false;
+};
+
+template <typename Owner, typename M>
+constexpr Field<Owner, M> field(const char *key, M Owner::*member, Rule rule = Rule::Required)
+{
+    return {key, member, rule, 0, false};
+}
+
+// A field of a stored entity: property id first, as the store model lists them.
+template <typename Owner, typename M>
+constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member, Rule rule = Rule::Required)
+{
+    return {key, member, rule, propertyId, propertyId == 1};
+}
+
+namespace detail
+{
+
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <typename M> M readValue(const Json &obj, std::string_view key)
+{
+    if constexpr (std::is_same_v<M, QString>)
+        return requireText(obj, key);
+    else if constexpr (std::is_same_v<M, bool>)
+        return requireFlag(obj, key);
+    else if constexpr (std::is_integral_v<M>)
+        return M(requireInt(obj, key));
+    else if constexpr (std::is_floating_point_v<M>)
+        return requireReal(obj, key);
+    else if constexpr (std::is_same_v<M, QStringList>)
+        return requireTextList(obj, key);
+    else if constexpr (std::is_same_v<M, Timestamp>)
+        return requireDate(obj, key);
+    else if constexpr (JsonRecord<M>)
+        return requireRecord<M>(obj, key);
+    else if constexpr (RecordList<M>)
+        return readListAs<M>(requireArray(obj, key), key);
+    else
+        static_assert(sizeof(M) == 0, "no JSON reader for this member type");
+}
+
+template <typename M> Json writeValue(const M &value)
+{
+    if constexpr (IsOptional<M>::value)
+        return value ? writeValue(*value) : Json(nullptr);
+    else if constexpr (std::is_same_v<M, QString>)
+        return str(value);
+    else if constexpr (std::is_same_v<M, QStringList>)
+        return strList(value);
+    else if constexpr (std::is_same_v<M, Timestamp>)
+        return str(value.toIsoLocal());
+    else if constexpr (JsonRecord<M>)
+        return value.toJson();
+    else if constexpr (RecordList<M>)
+        return writeList(value);
+    else
+        return Json(value);
+}
+
+template <typename Owner, typename M> void readField(const Json &obj, Owner &out, const Field<Owner, M> &f)
+{
+    if (f.rule == Rule::NotInJson)
+        return;
+    if constexpr (IsOptional<M>::value) {
+        if (has(obj, f.key))
+            out.*f.member = readValue<typename M::value_type>(obj, f.key);
+        else
+            out.*f.member = std::nullopt;
+    } else if (f.rule == Rule::Required || has(obj, f.key)) {
+        out.*f.member = readValue<M>(obj, f.key);
+    }
+}
+
+} // namespace detail
+
+// The JSON object of `record`: every field with a key, in table order.
+template <typename Owner, typename... F> Json writeFields(const Owner &record, const std::tuple<F...> &fields)
+{
+    Json o = Json::object();
+    std::apply(
+        [&](const auto &...f) {
+            ((f.rule != Rule::NotInJson ? void(o[f.key] = detail::writeValue(record.*f.member)) : void()), ...);
+        },
+        fields);
+    return o;
+}
+
+// Fills `out` (which holds the defaults) from `obj`; throws ReadError like the field readers.
+template <typename Owner, typename... F> void readFieldsInto(const Json &obj, Owner &out, const std::tuple<F...> &fields)
+{
+    std::apply([&](const auto &...f) { ((f.readLast ? void() : detail::readField(obj, out, f)), ...); }, fields);
+    std::apply([&](const auto &...f) { ((f.readLast ? detail::readField(obj, out, f) : void()), ...); }, fields);
+}
+
+// The reader of a record made only of its table.
+template <typename Owner, typename... F>
+Result<Owner> readFields(const Json &obj, const char *what, const std::tuple<F...> &fields)
+{
+    return guard(what, [&] {
+        requireObject(obj, what);
+        Owner out;
+        readFieldsInto(obj, out, fields);
+        return out;
+    });
+}
+
+} // namespace zelu::json

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/helpers/entityhelper.h"
+#include "store/store.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zelu
+{
+
+// The product text search held in memory: for every product its item code, barcode and names,
+// folded as the store folds them. A search gives what ProductBarcodeHelper's
+// selectByCodeNameBarCode gives (every word in one of the three fields, products in id order,
+// at most `limit`) without reading the catalogue from the store.
+//
+// Built once from the store after it opens (rebuild); the master-data apply keeps it current
+// with upsert() and remove() for every product it writes or removes. One instance per store,
+// owned by whoever owns the store's helpers.
+class ProductSearchIndex
+{
+public:
+    // Reads every product of the store. Errors: those of the store's read.
+    VoidResult rebuild(store::Store &store);
+    void upsert(const ProductBarcodeObjectBoxStruct &product); // by id; the id must be set
+    void remove(std::int64_t productId);
+    void clear();
+
+    // Ids of the matching products in id order. `text` is split into words as the sale screen
+    // splits it (Thai words too).
+    std::vector<std::int64_t> search(const QString &text, int limit = 50) const;
+    std::vector<std::int64_t> searchWords(const QStringList &words, int limit = 50) const;
+    // The matching products themselves, read from the store by id.
+    ListResult<ProductBarcodeObjectBoxStruct> find(store::Store &store, const QString &text, int limit = 50) const;
+
+    std::size_t size() const { return m_entries.size(); }
+    std::size_t memoryBytes() const; // what the index holds, roughly
+
+private:
+    struct Entry {
+        std::string itemCode;
+        std::string barcode;
+        std::string names;
+    };
+    void pack() const;
+
+    std::map<std::int64_t, Entry> m_entries;
+    // The three fields of every product, each followed by '\0', in id order: one search of the
+    // whole catalogue per word finds where to look.
+    mutable std::string m_blob;
+    mutable std::vector<std::size_t> m_starts; // where each product's fields start in m_blob
+    mutable std::vector<std::int64_t> m_ids;   // the product of each start
+    mutable bool m_packed = false;
+};
+
+} // namespace zelu

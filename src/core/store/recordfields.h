@@ -1,0 +1,132 @@
+#pragma once
+
+#include "common/jsonrecord.h"
+#include "binding.h"
+#include "model.h"
+#include "record.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+// The store side of a record's field table (see common/jsonrecord.h): the record writer and
+// reader of an entity come from the same table as its JSON writer and reader. Fields without a
+// property id are not stored.
+namespace zelu::store
+{
+
+namespace detail
+{
+
+template <typename M> constexpr PropertyType propertyTypeOf()
+{
+    if constexpr (std::is_same_v<M, bool>)
+        return PropertyType::Bool;
+    else if constexpr (std::is_integral_v<M>)
+        return PropertyType::Long;
+    else if constexpr (std::is_floating_point_v<M> || std::is_same_v<M, std::optional<double>>)
+        return PropertyType::Double;
+    else if constexpr (std::is_same_v<M, QString>)
+        return PropertyType::String;
+    else if constexpr (std::is_same_v<M, Timestamp>)
+        return PropertyType::Date;
+    else if constexpr (std::is_same_v<M, QStringList>)
+        return PropertyType::StringVector;
+    else
+        static_assert(sizeof(M) == 0, "no store type for this member type");
+}
+
+template <typename Owner, typename M>
+void writeField(const Owner &o, RecordBuilder &b, const json::Field<Owner, M> &f)
+{
+    if (f.propertyId == 0)
+        return;
+    const M &v = o.*f.member;
+    if constexpr (std::is_same_v<M, bool>)
+        b.addBool(f.propertyId, v);
+    else if constexpr (std::is_integral_v<M>)
+        b.addLong(f.propertyId, v);
+    else if constexpr (std::is_floating_point_v<M>)
+        b.addDouble(f.propertyId, v);
+    else if constexpr (std::is_same_v<M, std::optional<double>>) {
+        // An absent optional amount is not written; it reads back as 0.0.
+        if (v)
+            b.addDouble(f.propertyId, *v);
+    } else if constexpr (std::is_same_v<M, QString>)
+        b.addString(f.propertyId, v);
+    else if constexpr (std::is_same_v<M, Timestamp>)
+        b.addDate(f.propertyId, v);
+    else if constexpr (std::is_same_v<M, QStringList>)
+        b.addStringList(f.propertyId, v);
+    else
+        static_assert(sizeof(M) == 0, "no record writer for this member type");
+}
+
+template <typename Owner, typename M> void readField(const RecordView &v, Owner &o, const json::Field<Owner, M> &f)
+{
+    if (f.propertyId == 0)
+        return;
+    M &out = o.*f.member;
+    if constexpr (std::is_same_v<M, bool>)
+        out = v.getBool(f.propertyId);
+    else if constexpr (std::is_integral_v<M>)
+        out = M(v.getLong(f.propertyId));
+    else if constexpr (std::is_floating_point_v<M> || std::is_same_v<M, std::optional<double>>)
+        out = v.getDouble(f.propertyId);
+    else if constexpr (std::is_same_v<M, QString>)
+        out = v.getString(f.propertyId);
+    else if constexpr (std::is_same_v<M, Timestamp>)
+        out = v.getDate(f.propertyId);
+    else if constexpr (std::is_same_v<M, QStringList>)
+        out = v.getStringList(f.propertyId);
+    else
+        static_assert(sizeof(M) == 0, "no record reader for this member type");
+}
+
+} // namespace detail
+
+// Adds every stored field of `object` to the record.
+template <typename Owner, typename... F>
+void writeFields(const Owner &object, RecordBuilder &builder, const std::tuple<F...> &fields)
+{
+    std::apply([&](const auto &...f) { (detail::writeField(object, builder, f), ...); }, fields);
+}
+
+// Reads every stored field into `out`, the id (property 1) last. May throw RecordError.
+template <typename Owner, typename... F>
+void readFieldsInto(const RecordView &view, Owner &out, const std::tuple<F...> &fields)
+{
+    std::apply([&](const auto &...f) { ((f.propertyId == 1 ? void() : detail::readField(view, out, f)), ...); },
+               fields);
+    std::apply([&](const auto &...f) { ((f.propertyId == 1 ? detail::readField(view, out, f) : void()), ...); },
+               fields);
+}
+
+template <typename Owner, typename... F> Owner readFields(const RecordView &view, const std::tuple<F...> &fields)
+{
+    Owner out;
+    readFieldsInto(view, out, fields);
+    return out;
+}
+
+// The stored fields of a table, for the schema check.
+template <typename... F> std::vector<FieldInfo> describeFields(const std::tuple<F...> &fields)
+{
+    std::vector<FieldInfo> out;
+    std::apply(
+        [&](const auto &...f) {
+            ((f.propertyId != 0
+                  ? out.push_back({f.propertyId, f.rule == json::Rule::NotInJson ? nullptr : f.key,
+                                   detail::propertyTypeOf<typename std::decay_t<decltype(f)>::MemberType>()})
+                  : void()),
+             ...);
+        },
+        fields);
+    return out;
+}
+
+} // namespace zelu::store
