@@ -1,6 +1,16 @@
 #include "wiring.h"
 
 #include "app/routes.h"
+#include "store/storeopen.h"
+#include "payment/edclink.h"
+#include "platform/displaymanager.h"
+#include "session/sessionhooks.h"
+#include "session/sessionstate.h"
+#include "ui/lan/connectstaffclientpage.h"
+#include "ui/menu/screenhooks.h"
+#include "ui/printing/printerconfigscreen.h"
+#include "ui/sale/posscreen.h"
+#include "ui/signin/navigator.h"
 #include "cloud/shopconfig.h"
 #include "lan/lanhooks.h"
 #include "lan/localnetwork.h"
@@ -22,7 +32,9 @@
 #include "ui/printing/installprinting.h"
 #include "ui/display/possecondaryscreen.h"
 
+#include <QApplication>
 #include <QDebug>
+#include <QMessageBox>
 
 #include <cmath>
 
@@ -152,6 +164,73 @@ void wireLocalNetwork()
     registerRoute(routes::internalCustomerDisplay, [](QWidget *parent) { return new ui::PosSecondaryScreen(parent); });
 }
 
+// A page pushed above the main menu leaves the way it came when it says it is done.
+template <typename Page> void popOnSignal(Page *page, void (Page::*signal)())
+{
+    QObject::connect(page, signal, page, [] {
+        if (ui::Navigator *n = ui::navigator())
+            n->pop();
+    });
+}
+
+void wireSignInAndMenu()
+{
+    session::SessionHooks &h = session::sessionHooks();
+    h.startLocalServer = [](const QString &address) -> VoidResult {
+        const auto started = lan::startServer(address);
+        if (!started)
+            return started.error();
+        if (session::sessionState().serverIp.isEmpty())
+            session::sessionState().serverIp = lan::ipAddress();
+        return {};
+    };
+    h.printShiftSlip = [](const QString &guid, QObject *, std::function<void(VoidResult)> done) {
+        const auto printed = printing::shiftAndMoneyPrint(guid);
+        if (done)
+            done(printed ? VoidResult{} : VoidResult(printed.error()));
+    };
+    h.sendToSecondScreen = [](const Json &message) { displayManager().transferDataToPresentation(message); };
+    h.connectCardTerminal = [](const QString &name) {
+        if (const VoidResult connected = edc::connectToDevice(name); !connected)
+            qWarning().noquote() << "card terminal:" << connected.error().message;
+    };
+    h.connectedCardTerminal = [] { return edc::edcDeviceName(); };
+
+    ui::ScreenHooks &screens = ui::screenHooks();
+    screens.saleScreen = [](PosScreenModeEnum mode) -> QWidget * { return ui::createSaleScreen(mode); };
+    screens.printerSettings = []() -> QWidget * {
+        QWidget *page = printing::createPrinterConfigScreen();
+        if (auto *screen = qobject_cast<printing::PrinterConfigScreen *>(page))
+            popOnSignal(screen, &printing::PrinterConfigScreen::closed);
+        return page;
+    };
+    screens.staffPairing = []() -> QWidget * {
+        auto *page = new ui::ConnectStaffClientPage;
+        popOnSignal(page, &ui::ConnectStaffClientPage::backRequested);
+        return page;
+    };
+    saleHooks().openMainMenu = [](QWidget *) {
+        if (ui::Navigator *n = ui::navigator())
+            n->pop();
+    };
+}
+
+// A damaged or unexpectedly empty store is told to the cashier at once, and again on the sale
+// screen's banner, besides the log.
+void wireStoreProblems()
+{
+    storeProblemHook() = [](const QString &message) {
+        qWarning().noquote() << "store:" << message;
+        appState().errorMessage.append(message);
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zelu POS"), message, QMessageBox::Ok,
+                                    QApplication::activeWindow());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+}
+
 } // namespace
 
 void installSubsystems()
@@ -160,10 +239,12 @@ void installSubsystems()
     if (installed)
         return;
     installed = true;
+    wireStoreProblems();
     wirePrinting();
     wirePayment();
     wireSaleScreen();
     wireLocalNetwork();
+    wireSignInAndMenu();
 }
 
 } // namespace zelu::app
