@@ -10,9 +10,13 @@
 #include "store/helpers/tablehelpers.h"
 #include "store/queryproperties.h"
 #include "store/store.h"
+#include "store/textfold.h"
 
 #include <QHash>
+
 #include <QSet>
+#include <algorithm>
+#include <unordered_set>
 
 namespace zelu::cloud
 {
@@ -39,9 +43,51 @@ QString keyOf(const Json &row)
     return QString();
 }
 
+// The ids of the stored rows whose property equals one of the texts (letter case folded as the
+// store folds it). An indexed property is probed once per text; any other is read in one pass
+// over the box, one property of each record: a single query over an "or" of thousands of texts
+// would check every record against every text.
+template <class T>
+Result<std::vector<std::int64_t>> idsOf(store::Store &store, const store::StringProperty<T> &property,
+                                        const QStringList &values, bool indexed)
+{
+    std::vector<std::int64_t> ids;
+    if (values.isEmpty())
+        return ids;
+    if (indexed) {
+        auto box = store.box<T>();
+        ids.reserve(std::size_t(values.size()));
+        for (const QString &value : values) {
+            auto found = box.query(property.equals(value)).build().findIds();
+            if (!found)
+                return found.error();
+            ids.insert(ids.end(), found->begin(), found->end());
+        }
+    } else {
+        std::unordered_set<std::string> wanted;
+        wanted.reserve(std::size_t(values.size()));
+        for (const QString &value : values)
+            wanted.insert(store::foldText(value));
+        const int propertyId = property.propertyId();
+        std::string folded;
+        store::BoxCore core(&store, store::Binding<T>::entityId);
+        const VoidResult scanned = core.getAll([&](std::int64_t id, const store::RecordView &record) {
+            folded.clear();
+            store::foldUtf8(record.getStringUtf8(propertyId), folded);
+            if (wanted.count(folded))
+                ids.push_back(id);
+        });
+        if (!scanned)
+            return scanned.error();
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 struct PageRows {
     QStringList removedKeys;
-    QList<Json> fresh;
+    const Json *fresh = nullptr; // the page's "new" list, read in place
 };
 
 Result<PageRows> splitPage(const Json &member, const QString &module)
@@ -57,14 +103,14 @@ Result<PageRows> splitPage(const Json &member, const QString &module)
         if (removed.ok())
             rows.removedKeys.append(removed->guidfixed);
     }
-    for (const Json &n : member["new"])
-        rows.fresh.append(n);
+    rows.fresh = &member["new"];
     return rows;
 }
 
 // How one module reads, converts and stores its rows.
 template <class Entity, class Record> struct ModuleRules {
     const store::StringProperty<Entity> &key;
+    bool keyIndexed; // the store keeps an index on the key property
     std::function<Result<Entity>(const Record &)> toRow;
     std::function<QString(const Entity &)> keyOfRow;
     // Frees the unique values other than the key that stored rows hold and the page's rows need
@@ -91,7 +137,7 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
     // Read and convert every row; the last form of a key repeated in the page wins.
     std::vector<Entity> rows;
     QHash<QString, std::size_t> positionOfKey;
-    for (const Json &raw : split->fresh) {
+    for (const Json &raw : *split->fresh) {
         auto record = Record::fromJson(raw);
         if (!record.ok()) {
             outcome.skipped.append({name, keyOf(raw), record.error().message});
@@ -119,15 +165,10 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
 
     const VoidResult stored = store.runInWriteTransaction([&]() -> VoidResult {
         if (!keys.isEmpty()) {
-            std::vector<store::Condition> any;
-            any.reserve(std::size_t(keys.size()));
-            for (const QString &k : keys)
-                any.push_back(rules.key.equals(k));
-            auto box = store.box<Entity>();
-            auto ids = box.query(store::Condition::any(any)).build().findIds();
+            auto ids = idsOf(store, rules.key, keys, rules.keyIndexed);
             if (!ids)
                 return ids.error();
-            if (auto removed = box.removeMany(*ids); !removed)
+            if (auto removed = store.box<Entity>().removeMany(*ids); !removed)
                 return removed.error();
         }
         if (!rows.empty()) {
@@ -163,19 +204,23 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
 // Gives the listed a-la-carte products their missing stock-status rows.
 VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarcodeObjectBoxStruct> &products)
 {
-    std::vector<store::Condition> any;
+    QStringList barcodes;
     for (const auto &p : products)
         if (p.isalacarte)
-            any.push_back(ProductBarcodeStatusObjectBoxStruct_::barcode.equals(p.barcode));
-    if (any.empty())
+            barcodes.append(p.barcode);
+    if (barcodes.isEmpty())
         return {};
     auto box = store.box<ProductBarcodeStatusObjectBoxStruct>();
-    auto present = box.query(store::Condition::any(any)).build().find();
+    auto presentIds = idsOf(store, ProductBarcodeStatusObjectBoxStruct_::barcode, barcodes, true);
+    if (!presentIds)
+        return presentIds.error();
+    auto present = box.getMany(*presentIds);
     if (!present)
         return present.error();
     QSet<QString> have;
     for (const auto &s : *present)
-        have.insert(s.barcode.toCaseFolded());
+        if (s)
+            have.insert(s->barcode.toCaseFolded());
     std::vector<ProductBarcodeStatusObjectBoxStruct> fresh;
     for (const auto &p : products) {
         if (!p.isalacarte || have.contains(p.barcode.toCaseFolded()))
@@ -192,21 +237,21 @@ VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarco
 // Removes the stored products that hold a barcode one of the rows brings under another key.
 VoidResult freeBarcodes(store::Store &store, const std::vector<ProductBarcodeObjectBoxStruct> &rows)
 {
-    std::vector<store::Condition> any;
-    any.reserve(rows.size());
+    QStringList barcodes;
     for (const auto &r : rows)
-        any.push_back(ProductBarcodeObjectBoxStruct_::barcode.equals(r.barcode));
+        barcodes.append(r.barcode);
     auto box = store.box<ProductBarcodeObjectBoxStruct>();
-    auto holders = box.query(store::Condition::any(any)).build().find();
+    auto ids = idsOf(store, ProductBarcodeObjectBoxStruct_::barcode, barcodes, true);
+    if (!ids)
+        return ids.error();
+    auto holders = box.getMany(*ids);
     if (!holders)
         return holders.error();
-    std::vector<std::int64_t> ids;
-    for (const auto &h : *holders) {
-        qCWarning(lcCloud).noquote() << "master-data: barcode" << h.barcode << "moves from product"
-                                     << h.guid_fixed;
-        ids.push_back(h.id);
-    }
-    auto removed = box.removeMany(ids);
+    for (const auto &h : *holders)
+        if (h)
+            qCWarning(lcCloud).noquote()
+                << "master-data: barcode" << h->barcode << "moves from product" << h->guid_fixed;
+    auto removed = box.removeMany(*ids);
     return removed ? VoidResult{} : VoidResult(removed.error());
 }
 
@@ -360,21 +405,27 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
     switch (module) {
     case MasterModule::Category: {
         ModuleRules<ProductCategoryObjectBoxStruct, SyncCategoryModel> rules{
-            ProductCategoryObjectBoxStruct_::guid_fixed, categoryRowOf,
-            [](const ProductCategoryObjectBoxStruct &c) { return c.guid_fixed; }, nullptr,
+            ProductCategoryObjectBoxStruct_::guid_fixed,
+            true,
+            categoryRowOf,
+            [](const ProductCategoryObjectBoxStruct &c) { return c.guid_fixed; },
+            nullptr,
             [](store::Store &s, const std::vector<ProductCategoryObjectBoxStruct> &) -> VoidResult {
                 return syncState().syncRefreshProductCategory ? recountCategoryChildren(s) : VoidResult{};
             }};
         // Known before the transaction, so the recount inside it sees the flag.
-        const auto split = splitPage(member, moduleInfo(module).serverName);
-        if (split.ok() && (!split->removedKeys.isEmpty() || !split->fresh.isEmpty()))
+        if (member.is_object() && ((member.contains("remove") && !member["remove"].empty()) ||
+                                   (member.contains("new") && !member["new"].empty())))
             flags.syncRefreshProductCategory = true;
         return applyRows(store, module, member, rules);
     }
     case MasterModule::Product: {
         ModuleRules<ProductBarcodeObjectBoxStruct, SyncProductBarcodeModel> rules{
-            ProductBarcodeObjectBoxStruct_::guid_fixed, productRowOf,
-            [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; }, freeBarcodes,
+            ProductBarcodeObjectBoxStruct_::guid_fixed,
+            false,
+            productRowOf,
+            [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; },
+            freeBarcodes,
             addStockStatusFor};
         std::vector<ProductBarcodeObjectBoxStruct> written;
         auto outcome = applyRows(store, module, member, rules, &written);
@@ -388,28 +439,41 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
     case MasterModule::Bank: {
         ModuleRules<BankObjectBoxStruct, SyncBankModel> rules{
             BankObjectBoxStruct_::guidfixed,
+            true,
             [](const SyncBankModel &r) -> Result<BankObjectBoxStruct> { return bankRowOf(r); },
-            [](const BankObjectBoxStruct &b) { return b.guidfixed; }, nullptr, nullptr};
+            [](const BankObjectBoxStruct &b) { return b.guidfixed; },
+            nullptr,
+            nullptr};
         return applyRows(store, module, member, rules);
     }
     case MasterModule::Table: {
         ModuleRules<TableObjectBoxStruct, SyncTableModel> rules{
             TableObjectBoxStruct_::guidfixed,
+            true,
             [](const SyncTableModel &r) -> Result<TableObjectBoxStruct> { return tableRowOf(r); },
-            [](const TableObjectBoxStruct &t) { return t.guidfixed; }, nullptr, nullptr};
+            [](const TableObjectBoxStruct &t) { return t.guidfixed; },
+            nullptr,
+            nullptr};
         return applyRows(store, module, member, rules);
     }
     case MasterModule::BuffetMode: {
         ModuleRules<BuffetModeObjectBoxStruct, SyncBuffetModeModel> rules{
-            BuffetModeObjectBoxStruct_::guid_fixed, buffetModeRowOf,
-            [](const BuffetModeObjectBoxStruct &b) { return b.guid_fixed; }, nullptr, nullptr};
+            BuffetModeObjectBoxStruct_::guid_fixed,
+            true,
+            buffetModeRowOf,
+            [](const BuffetModeObjectBoxStruct &b) { return b.guid_fixed; },
+            nullptr,
+            nullptr};
         return applyRows(store, module, member, rules);
     }
     case MasterModule::Kitchen: {
         ModuleRules<KitchenObjectBoxStruct, SyncKitchenModel> rules{
             KitchenObjectBoxStruct_::guidfixed,
+            true,
             [](const SyncKitchenModel &r) -> Result<KitchenObjectBoxStruct> { return kitchenRowOf(r); },
-            [](const KitchenObjectBoxStruct &k) { return k.guidfixed; }, nullptr, nullptr};
+            [](const KitchenObjectBoxStruct &k) { return k.guidfixed; },
+            nullptr,
+            nullptr};
         return applyRows(store, module, member, rules);
     }
     }
@@ -481,14 +545,14 @@ VoidResult recountCategoryChildren(store::Store &store)
         auto all = box.getAll();
         if (!all)
             return all.error();
+        // Parents matched as the store matches texts: without regard to letter case.
+        QHash<QString, std::int64_t> children;
+        for (const ProductCategoryObjectBoxStruct &c : *all)
+            ++children[c.parent_guid_fixed.toCaseFolded()];
         for (ProductCategoryObjectBoxStruct &c : *all) {
-            auto n = box.query(ProductCategoryObjectBoxStruct_::parent_guid_fixed.equals(c.guid_fixed))
-                         .build()
-                         .count();
-            if (!n)
-                return n.error();
-            if (*n > 0 && c.category_count != *n) {
-                c.category_count = *n;
+            const std::int64_t n = children.value(c.guid_fixed.toCaseFolded());
+            if (n > 0 && c.category_count != n) {
+                c.category_count = n;
                 if (auto put = box.put(c); !put)
                     return put.error();
             }

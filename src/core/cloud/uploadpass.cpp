@@ -168,10 +168,12 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
     const BillObjectBoxStruct &bill = pass->bills[index];
     auto record = buildSaleInvoice(*pass->store, bill, posConfig());
     if (!record.ok()) {
-        // A bill whose record cannot be built waits with its reason; the others go on.
-        m_setAside.insert(billLabel(bill), record.error().toString());
-        sendErrorToDevTeam(QStringLiteral("syncBillProcess"),
-                           billLabel(bill) + QStringLiteral(": ") + record.error().toString());
+        // A bill whose record cannot be built waits with its reason; the others go on. It is
+        // reported once, not at every pass.
+        const QString reason = record.error().toString();
+        if (m_setAside.value(billLabel(bill)) != reason)
+            sendErrorToDevTeam(QStringLiteral("syncBillProcess"), billLabel(bill) + QStringLiteral(": ") + reason);
+        m_setAside.insert(billLabel(bill), reason);
         return postBill(pass, index + 1);
     }
     const ApiPath path(bill.doc_mode == 1 ? "/transaction/sale-invoice" : "/transaction/sale-invoice-return");
