@@ -1,0 +1,289 @@
+#include "billprint.h"
+
+#include "escpos.h"
+#include "formdesigns.h"
+#include "placeholders.h"
+#include "printerlist.h"
+#include "printlog.h"
+#include "ticketimage.h"
+
+#include "common/dateformat.h"
+#include "common/translation.h"
+#include "model/posconfigmodel.h"
+#include "model/profilesettingmodel.h"
+#include "store/helpers/billhelper.h"
+#include "store/helpers/entityhelper.h"
+#include "store/queryproperties.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QSet>
+
+#include <algorithm>
+
+namespace zelu::printing
+{
+
+namespace
+{
+FormDesignColumnModel printed(const FormDesignColumnModel &form, const QString &text, bool bold)
+{
+    FormDesignColumnModel c;
+    c.text = text;
+    c.width = form.width;
+    c.font_size = form.font_size;
+    c.font_weight_bold = bold;
+    c.text_align = form.text_align;
+    return c;
+}
+
+PosPrintBillCommandModel centred(const QString &text, double size = 24, bool bold = false)
+{
+    return textLine(text, size, PrintColumnAlign::Center, bold);
+}
+
+PosPrintBillCommandModel twoColumns(const QString &left, const QString &right)
+{
+    FormDesignColumnModel l, r;
+    l.text = left;
+    r.text = right;
+    r.text_align = PrintColumnAlign::Right;
+    return PosPrintBillCommandModel::row({l, r});
+}
+
+QByteArray logoPicture()
+{
+    const QString path = getShopLogoPathName();
+    if (!QFileInfo::exists(path))
+        return {};
+    QImage img;
+    if (!img.load(path))
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return png;
+}
+
+double readAmount(QString text)
+{
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? v : 0.0;
+}
+
+// Lines of the same barcode and options print as one, with the quantities and amounts summed.
+std::vector<BillDetailObjectBoxStruct> mergeLines(std::vector<BillDetailObjectBoxStruct> lines)
+{
+    std::vector<BillDetailObjectBoxStruct> kept;
+    for (BillDetailObjectBoxStruct &line : lines) {
+        auto it = std::find_if(kept.begin(), kept.end(), [&](const BillDetailObjectBoxStruct &k) {
+            return k.barcode == line.barcode && k.extra_json == line.extra_json;
+        });
+        if (it == kept.end()) {
+            kept.push_back(std::move(line));
+        } else {
+            it->qty += line.qty;
+            it->total_amount += line.total_amount;
+        }
+    }
+    return kept;
+}
+} // namespace
+
+QString receiptFormCode(const BillObjectBoxStruct &bill)
+{
+    if (!bill.is_vat_register)
+        return QStringLiteral("S-04");
+    return bill.bill_tax_type == 1 ? QStringLiteral("S-02") : QStringLiteral("S-03");
+}
+
+Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<BillDetailObjectBoxStruct> lines,
+                                   const FormDesignObjectBoxStruct &form, const BillPrintRequest &request)
+{
+    const QString &lang = request.languageCode;
+    auto detail = readColumns(form.detail_json);
+    if (!detail)
+        return detail.error();
+    auto extra = readColumns(form.detail_extra_json);
+    if (!extra)
+        return extra.error();
+    auto totals = readTotalRows(form.detail_total_json);
+    if (!totals)
+        return totals.error();
+
+    const ReceiptSettings &ticket = receiptSettings();
+    const PosConfigModel &config = posConfig();
+    const ProfileSettingModel profile = profileSetting().value_or(ProfileSettingModel{});
+    const auto &company = profile.company;
+    PrintCommands cmds;
+
+    if (ticket.logo) {
+        const QByteArray logo = logoPicture();
+        if (!logo.isEmpty())
+            cmds << PosPrintBillCommandModel::logo(logo);
+    }
+    if (!request.topText.isEmpty())
+        cmds << centred(request.topText, 32);
+    if (ticket.shopName)
+        cmds << centred(getNameFromLanguage(company.names, lang), 32, true);
+    {
+        QString branch = profile.branch.isEmpty() ? QString() : getNameFromLanguage(profile.branch.first().names, lang);
+        if (ticket.shopAddress)
+            branch += QStringLiteral(" ") + getNameFromLanguage(company.addresses, lang);
+        cmds << centred(branch.trimmed(), 18);
+    }
+    cmds << centred(getNameFromJsonLanguage(form.names_json, lang), 24, true);
+    if (ticket.shopTaxId && bill.is_vat_register && !company.taxID.trimmed().isEmpty())
+        cmds << centred(QStringLiteral("เลขประจำตัวผู้เสียภาษี : ") + company.taxID);
+    if (ticket.shopTel) {
+        QStringList phones;
+        for (const QString &p : company.phones)
+            if (!p.trimmed().isEmpty())
+                phones << p;
+        if (!phones.isEmpty())
+            cmds << centred(QStringLiteral("โทรศัพท์ : ") + phones.join(QLatin1Char(',')));
+    }
+    cmds << centred(QStringLiteral("หมายเลขเครื่อง POS : ") + config.devicenumber);
+    cmds << twoColumns(bill.doc_number, dateTimeFormatShort(bill.date_time.toLocal()));
+    if (bill.is_vat_register)
+        cmds << centred(bill.vat_type != 0 ? QStringLiteral("(ราคาไม่รวมภาษีมูลค่าเพิ่ม)") : QStringLiteral("(ราคารวมภาษีมูลค่าเพิ่มแล้ว)"));
+    if (const QString header = getNameFromLanguage(config.billheader, lang).trimmed(); !header.isEmpty())
+        cmds << centred(header);
+    cmds << PosPrintBillCommandModel::rule();
+
+    QList<FormDesignColumnModel> heading;
+    for (const FormDesignColumnModel &c : std::as_const(*detail))
+        heading << printed(c, getNameFromLanguage(c.header_names, lang), true);
+    cmds << PosPrintBillCommandModel::row(heading);
+    cmds << PosPrintBillCommandModel::rule();
+
+    if (form.sum_by_barcode)
+        lines = mergeLines(std::move(lines));
+    for (const BillDetailObjectBoxStruct &line : lines) {
+        const PlaceholderValues values = billDetailValues(line, lang);
+        QList<FormDesignColumnModel> row;
+        for (const FormDesignColumnModel &c : std::as_const(*detail))
+            row << printed(c, fillPlaceholders(c.command_text, values), false);
+        cmds << PosPrintBillCommandModel::row(row);
+        if (line.extra_json.trimmed().isEmpty())
+            continue;
+        auto options = BillDetailExtraObjectBoxStruct::listFromJsonText(line.extra_json);
+        if (!options)
+            return options.error();
+        for (const BillDetailExtraObjectBoxStruct &o : std::as_const(*options)) {
+            const PlaceholderValues ov = billDetailExtraValues(o, lang);
+            QList<FormDesignColumnModel> orow;
+            for (const FormDesignColumnModel &c : std::as_const(*extra))
+                orow << printed(c, fillPlaceholders(c.command_text, ov), c.font_weight_bold);
+            cmds << PosPrintBillCommandModel::row(orow);
+        }
+    }
+    cmds << PosPrintBillCommandModel::rule();
+
+    const PlaceholderValues tv = billTotalValues(bill);
+    QSet<std::int64_t> conditions{7};
+    if (bill.total_item_vat_amount != 0 && bill.total_item_except_vat_amount != 0)
+        conditions << 1;
+    if (bill.total_discount != 0)
+        conditions << 5;
+    if (bill.total_discount != 0 && bill.total_amount != bill.total_amount_after_discount.value_or(0))
+        conditions << 6;
+    for (const FormDesignRowModel &r : std::as_const(*totals)) {
+        if (!r.condition.isEmpty() &&
+            std::none_of(r.condition.cbegin(), r.condition.cend(), [&](std::int64_t c) { return conditions.contains(c); }))
+            continue;
+        bool hide = true;
+        QList<FormDesignColumnModel> row;
+        for (const FormDesignColumnModel &c : r.columns) {
+            const QString text = fillPlaceholders(c.command_text, tv);
+            if (readAmount(text) != 0)
+                hide = false;
+            row << printed(c, text, c.font_weight_bold);
+            if (c.condition_join_is_vat_register == 1 && !bill.is_vat_register)
+                hide = true;
+        }
+        if (!hide)
+            cmds << PosPrintBillCommandModel::row(row);
+    }
+    cmds << PosPrintBillCommandModel::rule();
+    if (const QString footer = getNameFromLanguage(config.billfooter, lang).trimmed(); !footer.isEmpty())
+        cmds << centred(footer);
+    cmds << PosPrintBillCommandModel::rule();
+    cmds << twoColumns(bill.cashier_code + QStringLiteral(" ") + bill.cashier_name, dateTimeFormatShort(bill.date_time.toLocal(), true));
+    QString place;
+    if (!bill.is_delivery)
+        place = bill.table_number.isEmpty() ? QString() : QStringLiteral("โต๊ะ ") + bill.table_number;
+    else
+        place = bill.delivery_code + QStringLiteral(" ") + bill.delivery_number;
+    if (!place.trimmed().isEmpty())
+        cmds << centred(place, 32);
+    return cmds;
+}
+
+Result<PrintOutcome> printBillProcess(const BillPrintRequest &request)
+{
+    if (receiptSettings().printMode != 0)
+        return PrintOutcome::notConfigured;
+    loadFormDesign();
+    // The printer chosen now, never a copy from an earlier moment.
+    const auto printer = printerAt(cashierPrinterIndex);
+    if (!printer || !printer->isConfigConnectSuccess)
+        return PrintOutcome::notConfigured;
+    if (printer->printerConnectType != PrinterConnectEnum::ip && printer->printerConnectType != PrinterConnectEnum::windows &&
+        printer->printerConnectType != PrinterConnectEnum::sunmi1)
+        return PrintOutcome::noTransport;
+
+    const int docMode = docModeOf(request.mode);
+    auto found = billHelper().selectByDocNumber(request.docNumber, docMode);
+    if (!found)
+        return found.error();
+    if (!found->has_value())
+        return makeError(QStringLiteral("printing.bill"), QStringLiteral("no bill %1 to print").arg(request.docNumber));
+    const BillObjectBoxStruct bill = **found;
+
+    auto lineBox = EntityHelper<BillDetailObjectBoxStruct>().box();
+    if (!lineBox)
+        return lineBox.error();
+    auto lines = lineBox->query(BillDetailObjectBoxStruct_::doc_number.equals(request.docNumber))
+                     .order(BillDetailObjectBoxStruct_::line_number)
+                     .build()
+                     .find();
+    if (!lines)
+        return lines.error();
+    std::vector<BillDetailObjectBoxStruct> ofBill;
+    for (BillDetailObjectBoxStruct &l : *lines)
+        if (l.doc_mode == bill.doc_mode)
+            ofBill.push_back(std::move(l));
+
+    const int formIndex = findFormByCode(receiptFormCode(bill));
+    auto cmds = billCommands(bill, std::move(ofBill), formDesignList().at(formIndex), request);
+    if (!cmds)
+        return cmds.error();
+    TicketOptions options;
+    options.docNumber = bill.doc_number;
+    options.printLogo = request.printLogo;
+    options.printPaySlip = request.printPaySlip;
+    const QImage picture = ticketCreateImage(*cmds, *printer, options);
+    return sendPicture(*printer, picture, true);
+}
+
+Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode)
+{
+    BillPrintRequest bill{docNumber, mode, languageCode, receiptSettings().logo, false, {}};
+    auto first = printBillProcess(bill);
+    if (!first)
+        return first;
+    BillPrintRequest copy{docNumber, mode, languageCode, false, true, QStringLiteral("สำเนา")};
+    return printBillProcess(copy);
+}
+
+Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode)
+{
+    return printBillProcess({docNumber, mode, languageCode, receiptSettings().logo, false, {}});
+}
+
+} // namespace zelu::printing

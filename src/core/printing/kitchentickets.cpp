@@ -1,0 +1,320 @@
+#include "kitchentickets.h"
+
+#include "printerlist.h"
+#include "printlog.h"
+#include "slips.h"
+
+#include "common/appstate.h"
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "model/orderproductoptionmodel.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/entityhelper.h"
+#include "store/queryproperties.h"
+
+#include <cmath>
+#include <optional>
+
+namespace zelu::printing
+{
+
+namespace
+{
+FormDesignColumnModel col(const QString &text, double width, double size, PrintColumnAlign align)
+{
+    FormDesignColumnModel c;
+    c.text = text;
+    c.width = width;
+    c.font_size = size;
+    c.text_align = align;
+    return c;
+}
+
+PosPrintBillCommandModel row1(const QString &text, double size, PrintColumnAlign align, bool boldStyle)
+{
+    return PosPrintBillCommandModel::row({col(text, 1, size, align)}, EscPosStyle{boldStyle, align, 1});
+}
+
+PosPrintBillCommandModel noOp() { return PosPrintBillCommandModel{int(PrintCommandKind::Nothing), {}, {}, {}, {}}; }
+
+QString tableLabel(const QString &orderid) { return QStringLiteral("โต๊ะ : ") + orderid; }
+
+std::optional<TableProcessObjectBoxStruct> tableOf(const QString &orderid)
+{
+    auto box = EntityHelper<TableProcessObjectBoxStruct>().box();
+    if (!box)
+        return std::nullopt;
+    auto found = box->query(TableProcessObjectBoxStruct_::number.equals(orderid)).build().findFirst();
+    if (!found || !found->has_value())
+        return std::nullopt;
+    return **found;
+}
+
+struct Product {
+    QString name;
+    QString unit;
+    bool splitUnit = false;
+};
+
+std::optional<Product> productOf(const QString &barcode)
+{
+    auto found = ProductBarcodeHelper().selectByBarcodeFirst(barcode);
+    if (!found || !found->has_value())
+        return std::nullopt;
+    const QString &lang = appState().userLanguage;
+    return Product{getNameFromJsonLanguage((*found)->names, lang), getNameFromJsonLanguage((*found)->unit_names, lang),
+                   (*found)->issplitunitprint};
+}
+
+// The remark and option rows of a line; a bad option text fails the line only.
+Result<PrintCommands> remarkAndOptions(const OrderTempDataModel &line, double size, bool withPrices)
+{
+    PrintCommands cmds;
+    if (!line.remark.trimmed().isEmpty())
+        cmds << row1(QStringLiteral("x หมายเหตุ x : ") + line.remark, size, PrintColumnAlign::Left, true);
+    if (line.optionselected.isEmpty())
+        return cmds;
+    auto doc = json::parse(line.optionselected);
+    if (!doc || !doc->is_array())
+        return makeError(QStringLiteral("printing.options"), QStringLiteral("the options of %1 are not a list").arg(line.barcode));
+    for (const Json &g : *doc) {
+        auto group = OrderProductOptionModel::fromJson(g);
+        if (!group)
+            return group.error();
+        bool first = true;
+        for (const OrderProductOptionChoiceModel &choice : group->choices) {
+            if (!choice.selected) // a choice taken back is not made
+                continue;
+            if (first) {
+                cmds << row1(QStringLiteral(" * ") + (group->names.isEmpty() ? QString() : group->names.first().name), size,
+                             PrintColumnAlign::Left, false);
+                first = false;
+            }
+            QString text = QStringLiteral("   - ") + (choice.names.isEmpty() ? QString() : choice.names.first().name);
+            if (withPrices && choice.priceValue != 0)
+                text += QStringLiteral(" @") + moneyFormat().format(choice.priceValue);
+            cmds << row1(text, size, PrintColumnAlign::Left, false);
+        }
+    }
+    return cmds;
+}
+
+PosPrintBillCommandModel itemRow(const QString &name, double qty, double size, double nameWidth = 4)
+{
+    return PosPrintBillCommandModel::row({col(name, nameWidth, size, PrintColumnAlign::Left),
+                                          col(moneyFormat().format(qty), 1, size, PrintColumnAlign::Right)},
+                                         EscPosStyle{true, PrintColumnAlign::Left, 1});
+}
+
+QString takeAwayMark() { return QStringLiteral("* ") + language(QStringLiteral("กลับบ้าน")) + QStringLiteral(" * "); }
+
+struct Kitchen {
+    QString code;
+    QString name;
+    QStringList products;
+};
+
+QList<Kitchen> kitchensOf(const QList<OrderTempDataModel> &lines, QStringList &failures)
+{
+    QList<Kitchen> out;
+    auto all = KitchenHelper().getAll();
+    if (!all) {
+        failures << all.error().message;
+        return out;
+    }
+    for (const KitchenObjectBoxStruct &k : *all) {
+        const bool takes = std::any_of(k.products.cbegin(), k.products.cend(), [&](const QString &barcode) {
+            return std::any_of(lines.cbegin(), lines.cend(), [&](const OrderTempDataModel &l) { return l.barcode == barcode; });
+        });
+        if (takes && std::none_of(out.cbegin(), out.cend(), [&](const Kitchen &o) { return o.code == k.code; }))
+            out << Kitchen{k.code, getNameFromJsonLanguage(k.names, appState().userLanguage), k.products};
+    }
+    // A line no kitchen takes is reported instead of vanishing.
+    for (const OrderTempDataModel &l : lines)
+        if (std::none_of(out.cbegin(), out.cend(), [&](const Kitchen &k) { return k.products.contains(l.barcode); }))
+            failures << QStringLiteral("no kitchen makes %1 (order %2)").arg(l.barcode, l.orderid);
+    return out;
+}
+
+PosPrintBillCommandModel footer(const Kitchen &k)
+{
+    return row1(k.name + QStringLiteral(" : เวลา : ") + printClock()().toString(QStringLiteral("HH:mm")), 40, PrintColumnAlign::Center, true);
+}
+
+void sendTicket(int printerIndex, const PrintCommands &cmds, KitchenRunResult &run, const Kitchen &k)
+{
+    PrinterClass job(printerIndex);
+    for (const auto &c : cmds)
+        job.addCommand(c);
+    auto sent = job.sendToPrinter();
+    if (sent)
+        ++run.ticketsSent;
+    else
+        run.failures << QStringLiteral("kitchen %1: %2").arg(k.code, sent.error().message);
+}
+
+void writeBack(const Kitchen &k, const QList<OrderTempDataModel> &lines, QStringList &failures)
+{
+    auto box = EntityHelper<OrderTempObjectBoxStruct>().box();
+    if (!box) {
+        failures << box.error().message;
+        return;
+    }
+    for (const OrderTempDataModel &l : lines) {
+        if (!k.products.contains(l.barcode))
+            continue;
+        auto found = box->query(OrderTempObjectBoxStruct_::orderGuid.equals(l.orderguid)).build().findFirst();
+        if (!found) {
+            failures << found.error().message;
+            continue;
+        }
+        if (!found->has_value())
+            continue;
+        OrderTempObjectBoxStruct stored = **found;
+        stored.kdsId = k.code;
+        stored.kdsSuccess = false;
+        stored.kdsSuccessTime = Timestamp::fromDateTime(printClock()());
+        if (auto put = box->put(stored); !put)
+            failures << put.error().message;
+    }
+}
+
+void report(const KitchenRunResult &run)
+{
+    for (const QString &f : run.failures) {
+        qCWarning(lcPrint) << "kitchen print:" << f;
+        appState().errorMessage.append(f);
+    }
+}
+
+// The per-unit tickets of a line: one per unit begun, the last showing what is left.
+QList<double> unitQuantities(double qty)
+{
+    QList<double> out;
+    const int n = qty > 0 ? int(std::ceil(qty - 1e-9)) : 0;
+    double r = qty;
+    for (int i = 0; i < n; ++i) {
+        out << (r > 1 ? 1.0 : r);
+        r -= 1;
+    }
+    return out;
+}
+
+KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &lines, bool cancel)
+{
+    KitchenRunResult result;
+    QString title = tableLabel(orderid);
+    if (!cancel)
+        if (const auto table = tableOf(orderid); table && !table->delivery_code.isEmpty())
+            title = table->delivery_code + QStringLiteral(" : ") + table->delivery_number;
+    const QList<Kitchen> kitchens = kitchensOf(lines, result.failures);
+    if (!cancel)
+        for (const Kitchen &k : kitchens)
+            writeBack(k, lines, result.failures);
+
+    for (const Kitchen &k : kitchens) {
+        const int printerIndex = printerIndexByCode(k.code);
+        if (printerIndex < 0) {
+            result.failures << QStringLiteral("kitchen %1 has no printer").arg(k.code);
+            continue;
+        }
+        struct Known {
+            OrderTempDataModel line;
+            Product product;
+            PrintCommands extras;
+        };
+        QList<Known> known;
+        for (const OrderTempDataModel &l : lines) {
+            if (!k.products.contains(l.barcode) || l.qty <= 0)
+                continue;
+            const auto product = productOf(l.barcode);
+            if (!product) {
+                result.failures << QStringLiteral("product %1 is not known").arg(l.barcode);
+                continue;
+            }
+            auto extras = remarkAndOptions(l, 40, false);
+            if (!extras) {
+                result.failures << QStringLiteral("%1: %2").arg(l.barcode, extras.error().message);
+                continue;
+            }
+            known << Known{l, *product, *extras};
+        }
+
+        const bool anyCombined = std::any_of(known.cbegin(), known.cend(), [](const Known &x) { return !x.product.splitUnit; });
+        if (!cancel && anyCombined) {
+            PrintCommands cmds{noOp(), row1(title, 80, PrintColumnAlign::Center, true)};
+            for (const Known &x : known) {
+                const QString mark = x.line.istakeaway == 1 ? takeAwayMark() : QString();
+                cmds << itemRow(mark + x.product.name + QStringLiteral("-") + x.product.unit, x.line.qty, 40) << x.extras;
+            }
+            cmds << footer(k);
+            sendTicket(printerIndex, cmds, result, k);
+        }
+        for (const Known &x : known) {
+            if (!x.product.splitUnit)
+                continue;
+            for (double q : unitQuantities(x.line.qty)) {
+                PrintCommands cmds{noOp()};
+                if (cancel)
+                    cmds << row1(QStringLiteral("* ยกเลิก *"), 80, PrintColumnAlign::Center, true);
+                else
+                    cmds << PosPrintBillCommandModel::qrPair(x.line.orderguid);
+                cmds << row1(title, 80, PrintColumnAlign::Center, true);
+                if (x.line.istakeaway == 1)
+                    cmds << row1(takeAwayMark(), 40, PrintColumnAlign::Center, true);
+                cmds << itemRow(x.product.name + QStringLiteral("-") + x.product.unit, q, 40) << x.extras << footer(k);
+                sendTicket(printerIndex, cmds, result, k);
+            }
+        }
+    }
+    report(result);
+    return result;
+}
+} // namespace
+
+KitchenRunResult sendOrderToKitchen(const QString &orderid, const QList<OrderTempDataModel> &lines)
+{
+    return run(orderid, lines, false);
+}
+
+KitchenRunResult sendOrderCancelToKitchen(const QString &orderid, const QList<OrderTempDataModel> &lines)
+{
+    return run(orderid, lines, true);
+}
+
+Result<PrintOutcome> printOrderSummery(const QString &orderid, const QList<OrderTempDataModel> &lines)
+{
+    QString title = QStringLiteral("สรุปโต๊ะ : ") + orderid;
+    if (const auto table = tableOf(orderid); table && !table->delivery_code.isEmpty())
+        title = table->delivery_code + QStringLiteral(" : ") + table->delivery_number;
+    const int printerIndex = printerIndexByCode(ticketPrinterKey);
+    if (printerIndex < 0)
+        return PrintOutcome::notConfigured;
+    PrinterClass job(printerIndex);
+    job.addCommand(noOp());
+    job.addCommand(row1(title, 64, PrintColumnAlign::Center, true));
+    double sum = 0;
+    for (const OrderTempDataModel &l : lines) {
+        const auto product = productOf(l.barcode);
+        if (!product)
+            continue;
+        auto extras = remarkAndOptions(l, 32, true);
+        if (!extras)
+            return extras.error();
+        const QString text = (l.istakeaway == 1 ? QStringLiteral("* กลับบ้าน * ") : QString()) + product->name + QStringLiteral("-") +
+                             product->unit + QStringLiteral(" @") + moneyFormat().format(l.price) + QStringLiteral(" = ") +
+                             moneyFormat().format(l.price * l.qty);
+        job.addCommand(itemRow(text, l.qty, 32));
+        for (const auto &c : std::as_const(*extras))
+            job.addCommand(c);
+        sum += l.price * l.qty;
+    }
+    job.addCommand(row1(QStringLiteral("รวมเงิน : ") + moneyFormat().format(sum) + QStringLiteral(" บาท"), 32, PrintColumnAlign::Center, true));
+    job.addCommand(row1(QStringLiteral("เวลา : ") + printClock()().toString(QStringLiteral("dd/MM/yyyy - HH:mm")), 32,
+                        PrintColumnAlign::Center, true));
+    return job.sendToPrinter();
+}
+
+} // namespace zelu::printing

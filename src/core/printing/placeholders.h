@@ -1,0 +1,34 @@
+#pragma once
+
+#include "order/posprocessmodel.h"
+#include "store/entities/billdetailextraobjectboxstruct.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/billobjectboxstruct.h"
+
+#include <QHash>
+#include <QString>
+
+namespace zelu::printing
+{
+
+// Values of the placeholders of a form, by name without the "&" signs.
+using PlaceholderValues = QHash<QString, QString>;
+
+// Fills the placeholders ("&name&") of a form's command text in one pass from left to right: a
+// value is put in as it stands, so a value that itself reads like a placeholder (a product named
+// "&total_amount&") is printed as written and never filled again. Names without a value stay
+// as they are. The result is trimmed and its double blanks made single.
+QString fillPlaceholders(const QString &commandText, const PlaceholderValues &values);
+
+// The values of a saved bill's line, of one of its options and of its totals; names in the
+// print language.
+PlaceholderValues billDetailValues(const BillDetailObjectBoxStruct &line, const QString &languageCode);
+PlaceholderValues billDetailExtraValues(const BillDetailExtraObjectBoxStruct &option, const QString &languageCode);
+PlaceholderValues billTotalValues(const BillObjectBoxStruct &bill);
+
+// The values of an open order's computed line, option and totals (the summary statement).
+PlaceholderValues holdDetailValues(const PosProcessDetailModel &line, const QString &languageCode);
+PlaceholderValues holdDetailExtraValues(const PosProcessDetailExtraModel &option, const QString &languageCode);
+PlaceholderValues holdTotalValues(const PosProcessModel &order);
+
+} // namespace zelu::printing

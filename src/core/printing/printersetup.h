@@ -1,0 +1,107 @@
+#pragma once
+
+#include "printerlist.h"
+#include "rastersender.h"
+
+#include "common/result.h"
+
+#include <QHostAddress>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace zelu::printing
+{
+
+// A printer offered by the printer selection screen.
+struct PrinterDeviceModel {
+    QString name; // what the list shows
+    QString productName;
+    QString deviceName; // what a saved record keeps: spooler name or address
+    QString deviceId;
+    QString manufacturer;
+    QString vendorId;
+    QString productId;
+    QString ipAddress; // network printers only
+    PrinterConnectEnum printerConnectType = PrinterConnectEnum::ip;
+    PrinterTypeEnum printerType = PrinterTypeEnum::thermal;
+    qint64 paperType = 0;
+
+    bool operator==(const PrinterDeviceModel &) const = default;
+};
+
+PrinterDeviceModel spoolerDevice(const QString &printerName);
+PrinterDeviceModel networkDevice(const QString &address);
+
+// Where a receipt form is chosen for the cashier printer.
+enum class FormRole { summary, tax, fullTax };
+
+// The record a slot gets when the user confirms the test of the chosen device: written whole,
+// so the form choices start empty again. The port is the port field read as an integer (0 when
+// it does not read).
+PrinterLocalStrongDataModel selectedPrinterRecord(const QString &code, const QString &name, const PrinterDeviceModel &device,
+                                                  const QString &address, const QString &portText, qint64 paperType,
+                                                  bool printBillAuto);
+
+// Marks the slot's record not set up, keeping every other field, and reloads the list.
+VoidResult disconnectPrinter(const QString &code);
+// Stores a form code for a role in the slot's record and reloads the list.
+VoidResult setPrinterForm(const QString &code, FormRole role, const QString &formCode);
+
+// The test page: lines in every script the terminal prints, at growing sizes.
+QImage testPagePicture(qint64 paperType);
+// The test page as printer bytes: raster bands, feed, cut and a drawer pulse.
+QByteArray testPageBytes(qint64 paperType);
+
+// Prints the test page on a device at once (not through the queue). For a network printer the
+// port text must be an integer, else nothing happens and the call fails. `done` (may be empty)
+// gets the outcome of a network send later; spooler and built-in prints finish within the call.
+VoidResult printTestPage(const PrinterDeviceModel &device, const QString &address, const QString &portText, qint64 paperType,
+                         std::function<void(const VoidResult &)> done = {});
+
+// Whether an address may be scanned for printers: the private ranges of a local network
+// (10/8, 172.16/12, 192.168/16) and the machine itself (127/8), never a public address.
+bool isScanAllowed(const QHostAddress &address);
+
+// The first three parts of the terminal's own private IPv4 address ("192.168.1" for
+// 192.168.1.25), "" when it has none.
+QString localScanPrefix();
+
+// Looks for receipt printers: a TCP connection to the printer port of each host, a bounded
+// number at a time, each with a short time-out. Hosts that are not allowed are skipped.
+class NetworkPrinterScan : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NetworkPrinterScan(QObject *parent = nullptr);
+
+    // The 254 host addresses of a prefix, ".1" to ".254".
+    static QStringList hostsOf(const QString &prefix);
+
+    void setPort(quint16 port) { m_port = port; }
+    void setParallel(int parallel) { m_parallel = std::max(1, parallel); }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void start(const QStringList &hosts);
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    void found(const QString &address);
+    void progress(int done, int total);
+    void finished();
+
+private:
+    void next();
+
+    QStringList m_queue;
+    quint16 m_port = 9100;
+    int m_parallel = 32;
+    int m_timeoutMs = 1500;
+    int m_inFlight = 0;
+    int m_done = 0;
+    int m_total = 0;
+    bool m_running = false;
+};
+
+} // namespace zelu::printing

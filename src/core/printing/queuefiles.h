@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+namespace zelu::printing
+{
+
+// The queue folder name of a printer's device name: trimmed, lower case, without "."; any
+// character other than a letter (with its marks), a digit, "-" or "_" becomes "_", so the folder always stays
+// directly inside the temporary folder. An address gives its digits without the dots; a blank
+// name gives "" (no queue).
+QString queueFolderName(const QString &deviceName);
+
+// The folder of a queue inside the temporary directory; created on demand.
+QString queueFolderPath(const QString &folderName);
+Result<QString> createQueueFolder(const QString &folderName);
+
+// Stores a PNG picture as a new file of the device's queue: named by the milliseconds since the
+// epoch and a random UUID without dashes, ".png". The bytes are written under a temporary name
+// and renamed when complete, so a drain never sees half a picture. Returns the file's path.
+Result<QString> savePrintQueueToFile(const QString &deviceName, const QByteArray &png);
+
+// The queued pictures of a folder, oldest first (change time, then name). Sub-folders and
+// files that are not ".png" are not listed; a missing folder lists nothing.
+QList<QFileInfo> queuedFiles(const QString &folderName);
+
+// Where a queued file that cannot be read as a picture is moved: "failed" inside its folder.
+Result<QString> moveToFailed(const QString &filePath);
+
+} // namespace zelu::printing

@@ -1,0 +1,186 @@
+#include "rowpainter.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelu::printing
+{
+
+QString printFontFamily() { return QStringLiteral("Loma"); }
+
+namespace
+{
+// Grapheme boundaries of a text, 0 and its length included.
+QList<qsizetype> graphemeBoundaries(const QString &text)
+{
+    QList<qsizetype> bounds;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    bounds.append(0);
+    while (finder.toNextBoundary() != -1)
+        bounds.append(finder.position());
+    if (bounds.last() != text.size())
+        bounds.append(text.size());
+    return bounds;
+}
+
+Qt::Alignment qtAlign(PrintColumnAlign a)
+{
+    switch (a) {
+    case PrintColumnAlign::Right:
+        return Qt::AlignRight;
+    case PrintColumnAlign::Center:
+        return Qt::AlignHCenter;
+    case PrintColumnAlign::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+QString stripLeading(const QString &s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s.at(i).isSpace())
+        ++i;
+    return s.mid(i);
+}
+} // namespace
+
+qsizetype graphemeCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits)
+{
+    const QList<qsizetype> bounds = graphemeBoundaries(text);
+    if (bounds.size() < 2)
+        return 0;
+    // The last boundary at or before the estimate, never before the first letter.
+    qsizetype i = 1;
+    while (i + 1 < bounds.size() && bounds.at(i + 1) <= guess)
+        ++i;
+    // The estimate assumes letters of even width; take letters back until the start fits.
+    while (i > 1 && !fits(text.left(bounds.at(i))))
+        --i;
+    return bounds.at(i);
+}
+
+PrintProcess::PrintProcess(PrinterLocalStrongDataModel printer)
+    : m_printer(std::move(printer)), m_width(printerWidthByPixel(m_printer))
+{
+}
+
+const QFont &PrintProcess::font(double size, bool bold)
+{
+    const int px = std::max(1, int(std::lround(size)));
+    auto it = m_fonts.find({px, bold});
+    if (it == m_fonts.end()) {
+        QFont f(printFontFamily());
+        f.setPixelSize(px);
+        f.setWeight(bold ? QFont::Bold : QFont::Normal);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        it = m_fonts.emplace(std::make_pair(px, bold), f).first;
+    }
+    return it->second;
+}
+
+QList<double> PrintProcess::columnPixelWidths() const
+{
+    double sum = 0;
+    for (double w : widths)
+        sum += std::max(0.0, w);
+    // The shares are of the whole part of the sum; a sum below 1 is taken as it is, and rows
+    // without any width share the paper evenly.
+    double total = std::floor(sum);
+    if (total <= 0)
+        total = sum;
+    QList<double> px;
+    for (qsizetype k = 0; k < columns.size(); ++k) {
+        const double w = k < widths.size() ? std::max(0.0, widths.at(k)) : 0.0;
+        px.append(total > 0 ? m_width * w / total : double(m_width) / double(std::max<qsizetype>(1, columns.size())));
+    }
+    return px;
+}
+
+QList<QStringList> PrintProcess::wrapLines()
+{
+    const QList<double> px = columnPixelWidths();
+    const qsizetype n = columns.size();
+    QList<QStringList> lines;
+    QStringList first;
+    for (const PrintColumn &c : std::as_const(columns))
+        first.append(c.text);
+    lines.append(first);
+
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        for (qsizetype k = 0; k < n; ++k) {
+            const QString s = lines[j][k].trimmed();
+            if (s.isEmpty())
+                continue;
+            // Measured at regular weight, as the shares were designed.
+            const QFontMetricsF fm(font(columns.at(k).fontSize, false));
+            const double m = fm.horizontalAdvance(s);
+            const double c = px.at(k);
+            if (m <= c)
+                continue;
+            const qsizetype guess = qsizetype(std::floor(double(s.size()) * c / m)) - 1;
+            const qsizetype cut = graphemeCut(s, guess, [&](const QString &part) { return fm.horizontalAdvance(part) <= c; });
+            if (cut >= s.size())
+                continue;
+            lines[j][k] = s.left(cut);
+            if (j + 1 == lines.size())
+                lines.append(QStringList(QList<QString>(n)));
+            lines[j + 1][k] = s.mid(cut);
+        }
+    }
+
+    // Continuation lines start at their first letter; lines left without any text go.
+    for (qsizetype j = lines.size() - 1; j >= 1; --j) {
+        bool kept = false;
+        for (qsizetype k = 0; k < n && !kept; ++k) {
+            lines[j][k] = stripLeading(lines[j][k]);
+            kept = !lines[j][k].trimmed().isEmpty();
+        }
+        if (!kept)
+            lines.removeAt(j);
+    }
+    return lines;
+}
+
+QImage PrintProcess::lineFeedImage(const EscPosStyle &style)
+{
+    Q_UNUSED(style);
+    const QList<QStringList> lines = wrapLines();
+    const QList<double> px = columnPixelWidths();
+
+    // Every line is as high as the tallest font of the row (an empty cell still takes a line);
+    // the heights come first, so the picture is made at its real size.
+    int lineHeight = 0;
+    for (const PrintColumn &c : std::as_const(columns))
+        lineHeight = std::max(lineHeight, int(QFontMetricsF(font(c.fontSize, c.bold)).height()));
+    const QList<int> heights(lines.size(), lineHeight);
+    const int total = lineHeight * int(lines.size());
+
+    QImage image(m_width, total + 1, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(Qt::black);
+    int y = 0;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        double x = 0;
+        for (qsizetype k = 0; k < columns.size(); ++k) {
+            const PrintColumn &col = columns.at(k);
+            const QFont &f = font(col.fontSize, col.bold);
+            p.setFont(f);
+            const QString &text = lines.at(j).at(k);
+            const double box = std::max(px.at(k), QFontMetricsF(f).horizontalAdvance(text));
+            p.drawText(QRectF(x, y, box, heights.at(j)), int(qtAlign(col.align) | Qt::AlignTop | Qt::TextSingleLine), text);
+            x += px.at(k);
+        }
+        y += heights.at(j);
+    }
+    p.end();
+    columns.clear();
+    return image;
+}
+
+} // namespace zelu::printing

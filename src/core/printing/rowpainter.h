@@ -1,0 +1,65 @@
+#pragma once
+
+#include "printcommand.h"
+#include "printerrecord.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <map>
+
+namespace zelu::printing
+{
+
+// The family every printed text is drawn in; it holds Thai and Latin letters.
+QString printFontFamily();
+
+// One column handed to the row painter.
+struct PrintColumn {
+    QString text;
+    PrintColumnAlign align = PrintColumnAlign::Left;
+    double fontSize = 24;
+    bool bold = false;
+};
+
+// Paints one row of columns for one printer: each column takes its share of the paper width by
+// its relative width, and a text longer than its share flows onto further lines of the row. A
+// line is cut only between whole letters (a Thai vowel or tone mark stays on its consonant), and
+// every line takes at least one letter, so the painter always ends and never drops text.
+class PrintProcess
+{
+public:
+    explicit PrintProcess(PrinterLocalStrongDataModel printer);
+
+    QList<PrintColumn> columns;
+    QList<double> widths;
+
+    // The row as a picture as wide as the paper and as high as its lines (plus one dot), black
+    // on white. Empties `columns` afterwards; `widths` stays for the caller to reset.
+    QImage lineFeedImage(const EscPosStyle &style = {});
+
+    // The texts of the row's lines, column by column, after wrapping: what lineFeedImage draws.
+    QList<QStringList> wrapLines();
+
+    // Pixel width of each column for the current widths.
+    QList<double> columnPixelWidths() const;
+
+    const PrinterLocalStrongDataModel &printer() const { return m_printer; }
+
+private:
+    const QFont &font(double size, bool bold);
+
+    PrinterLocalStrongDataModel m_printer;
+    int m_width;
+    std::map<std::pair<int, bool>, QFont> m_fonts;
+};
+
+// The longest start of `text`, in whole letters, that `fits` accepts, taking at least one letter
+// when the text is not empty. `guess` is a first estimate of the number of UTF-16 units that fit.
+// Exposed for tests of the cut rules.
+qsizetype graphemeCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits);
+
+} // namespace zelu::printing

@@ -1,0 +1,152 @@
+#include "printerconfigscreen.h"
+
+#include "formselectpage.h"
+#include "printerselectscreen.h"
+
+#include "printing/printerlist.h"
+#include "printing/printersetup.h"
+
+#include "common/translation.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zelu::printing
+{
+
+namespace
+{
+constexpr int cardsPerRow = 4;
+const QString green = QStringLiteral("background: #2e7d32; color: white; padding: 8px; font-weight: bold;");
+const QString red = QStringLiteral("background: #c62828; color: white; padding: 8px; font-weight: bold;");
+} // namespace
+
+PrinterConfigScreen::PrinterConfigScreen(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    auto *back = new QPushButton(QStringLiteral("←"), this);
+    back->setObjectName(QStringLiteral("back"));
+    auto *title = new QLabel(language(QStringLiteral("printer_config")), this);
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+    bar->addWidget(back);
+    bar->addWidget(title, 1);
+    layout->addLayout(bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto *body = new QWidget(scroll);
+    m_grid = new QGridLayout(body);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+    connect(back, &QPushButton::clicked, this, [this] {
+        reloadPrinters();
+        Q_EMIT closed();
+    });
+    redraw();
+}
+
+void PrinterConfigScreen::setScanHosts(QStringList hosts, quint16 port)
+{
+    m_scanHosts = std::move(hosts);
+    m_scanPort = port;
+}
+
+QPushButton *PrinterConfigScreen::connectButton(int index) const
+{
+    return index >= 0 && index < m_connectButtons.size() ? m_connectButtons.at(index) : nullptr;
+}
+
+void PrinterConfigScreen::redraw()
+{
+    while (QLayoutItem *item = m_grid->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_connectButtons.clear();
+    m_formButton = nullptr;
+
+    const PrinterList list = printerList();
+    for (int i = 0; i < list.size(); ++i) {
+        const PrinterLocalStrongDataModel &p = list.at(i);
+        auto *card = new QFrame;
+        card->setFrameShape(QFrame::StyledPanel);
+        card->setFixedWidth(175);
+        auto *v = new QVBoxLayout(card);
+        auto *name = new QLabel(p.name, card);
+        name->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+        name->setWordWrap(true);
+        v->addWidget(name);
+        auto *button = new QPushButton(language(p.isConfigConnectSuccess ? QStringLiteral("printer_remove") : QStringLiteral("printer_connect")), card);
+        button->setStyleSheet(p.isConfigConnectSuccess ? green : red);
+        v->addWidget(button);
+        m_connectButtons.append(button);
+        const QString code = p.code;
+        const QString slotName = p.name;
+        connect(button, &QPushButton::clicked, this, [this, code, slotName] {
+            const int index = printerIndexByCode(code);
+            const auto record = printerAt(index);
+            if (record && record->isConfigConnectSuccess) {
+                (void)disconnectPrinter(code);
+                redraw();
+                return;
+            }
+            m_select = new PrinterSelectScreen(code, slotName, this);
+            if (!m_scanHosts.isEmpty())
+                m_select->setScanHosts(m_scanHosts);
+            m_select->setScanPort(m_scanPort);
+            connect(m_select, &QDialog::finished, this, [this] {
+                m_select->deleteLater();
+                m_select = nullptr;
+                reloadPrinters();
+                redraw();
+            });
+            m_select->open();
+            m_select->refresh();
+        });
+        if (i == cashierPrinterIndex) {
+            m_formButton = new QPushButton(language(QStringLiteral("printer_select_form")), card);
+            m_formButton->setStyleSheet(green);
+            v->addWidget(m_formButton);
+            connect(m_formButton, &QPushButton::clicked, this, [this, code] {
+                m_forms = new FormSelectPage(code, this);
+                connect(m_forms, &QDialog::finished, this, [this] {
+                    m_forms->deleteLater();
+                    m_forms = nullptr;
+                    reloadPrinters();
+                    redraw();
+                });
+                m_forms->open();
+            });
+        }
+        if (p.isConfigConnectSuccess) {
+            QStringList details;
+            if (!p.ipAddress.isEmpty())
+                details << p.ipAddress + QLatin1Char(':') + QString::number(p.ipPort);
+            for (const QString &t : {p.deviceId, p.deviceName, p.manufacturer})
+                if (!t.isEmpty())
+                    details << t;
+            auto *info = new QLabel(details.join(QLatin1Char('\n')), card);
+            info->setWordWrap(true);
+            v->addWidget(info);
+        }
+        v->addStretch(1);
+        m_grid->addWidget(card, i / cardsPerRow, i % cardsPerRow);
+        card->show();
+    }
+}
+
+QWidget *createPrinterConfigScreen(QWidget *parent)
+{
+    reloadPrinters();
+    return new PrinterConfigScreen(parent);
+}
+
+} // namespace zelu::printing

@@ -1,0 +1,534 @@
+#include "printing/billprint.h"
+#include "printing/formdesigns.h"
+#include "printing/holdbillprint.h"
+#include "printing/kitchentickets.h"
+#include "printing/placeholders.h"
+#include "printing/printqueue.h"
+#include "printing/queuefiles.h"
+#include "printing/slips.h"
+#include "printing/ticketimage.h"
+
+#include "printer/printerstandin.h"
+#include "support/picturecompare.h"
+
+#include "common/appstate.h"
+#include "common/translation.h"
+#include "model/orderproductoptionmodel.h"
+#include "model/posconfigmodel.h"
+#include "model/profilesettingmodel.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/kitchenobjectboxstruct.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/entities/shiftobjectboxstruct.h"
+#include "store/storeopen.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::printing;
+
+namespace
+{
+const QString dataDir = QStringLiteral(ZELU_SOURCE_DIR "/tests/core/printing/data");
+const QDateTime kNow(QDate(2026, 12, 14), QTime(18, 5));
+
+QString names(const QString &th, const QString &en = {})
+{
+    Json list = Json::array();
+    list.push_back({{"code", "th"}, {"name", th.toStdString()}});
+    if (!en.isEmpty())
+        list.push_back({{"code", "en"}, {"name", en.toStdString()}});
+    return json::dumpText(list);
+}
+
+PrinterLocalStrongDataModel network(const QString &code, const QString &device, qint64 paper = 2)
+{
+    PrinterLocalStrongDataModel p = defaultPrinterRecord(code, code);
+    p.deviceName = device;
+    p.ipAddress = QStringLiteral("127.0.0.1");
+    p.ipPort = 9100;
+    p.paperType = paper;
+    p.isConfigConnectSuccess = true;
+    return p;
+}
+
+// The pictures queued for a device, oldest first, and their files removed.
+QList<QImage> takeQueued(const QString &device)
+{
+    QList<QImage> out;
+    for (const QFileInfo &f : queuedFiles(queueFolderName(device))) {
+        out << QImage(f.absoluteFilePath());
+        QFile::remove(f.absoluteFilePath());
+    }
+    return out;
+}
+
+QStringList texts(const PrintCommands &cmds)
+{
+    QStringList out;
+    for (const auto &c : cmds) {
+        QStringList cols;
+        for (const auto &col : c.columns)
+            cols << col.text;
+        if (!cols.isEmpty())
+            out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+BillObjectBoxStruct cashBill(bool vat, qint64 taxType)
+{
+    BillObjectBoxStruct b;
+    b.doc_number = QStringLiteral("POS2612-0007");
+    b.date_time = Timestamp::fromDateTime(kNow);
+    b.doc_mode = 1;
+    b.is_vat_register = vat;
+    b.bill_tax_type = taxType;
+    b.vat_rate = 7;
+    b.total_qty = 4;
+    b.total_item_vat_amount = 275;
+    b.total_amount = 275;
+    b.total_vat_amount = 17.99;
+    b.amount_before_calc_vat = 257.01;
+    b.detail_total_amount_before_discount = 275;
+    b.food_amount = 230;
+    b.beverage_amount = 45;
+    b.pay_cash_amount = 500;
+    b.pay_cash_change = 225;
+    b.cashier_code = QStringLiteral("E01");
+    b.cashier_name = QStringLiteral("สมหญิง");
+    b.table_number = QStringLiteral("12");
+    return b;
+}
+
+BillDetailObjectBoxStruct billLine(int n, const QString &barcode, const QString &name, double qty, double price,
+                                   const QString &extra = {})
+{
+    BillDetailObjectBoxStruct l;
+    l.doc_mode = 1;
+    l.doc_number = QStringLiteral("POS2612-0007");
+    l.line_number = n;
+    l.barcode = barcode;
+    l.item_name = names(name);
+    l.unit_name = names(QStringLiteral("จาน"), QStringLiteral("plate"));
+    l.qty = qty;
+    l.price = price;
+    l.total_amount = qty * price;
+    l.extra_json = extra;
+    return l;
+}
+
+std::vector<BillDetailObjectBoxStruct> billLines()
+{
+    const QString egg = BillDetailExtraObjectBoxStruct::listToJsonText(
+        {BillDetailExtraObjectBoxStruct{QStringLiteral("EGG"), {}, names(QStringLiteral("ไข่ดาว")), {}, names(QStringLiteral("ฟอง")), 1, 10, 10}});
+    return {billLine(1, QStringLiteral("A1"), QStringLiteral("ข้าวมันไก่ต้ม"), 1, 50),
+            billLine(2, QStringLiteral("A2"), QStringLiteral("กะเพราหมูสับ"), 1, 60, egg),
+            billLine(3, QStringLiteral("A1"), QStringLiteral("ข้าวมันไก่ต้ม"), 1, 50),
+            billLine(4, QStringLiteral("D1"), QStringLiteral("ชาไทยเย็น"), 1, 45)};
+}
+
+QString optionText(bool selectedSecond)
+{
+    OrderProductOptionModel group;
+    group.guid = QStringLiteral("g1");
+    group.names = {{QStringLiteral("th"), QStringLiteral("ระดับความเผ็ด")}};
+    group.choices = {{QStringLiteral("c1"), {{QStringLiteral("th"), QStringLiteral("เผ็ดน้อย")}}, QStringLiteral("0"), 1, true, 0},
+                     {QStringLiteral("c2"), {{QStringLiteral("th"), QStringLiteral("ไข่ดาว")}}, QStringLiteral("10"), 1, selectedSecond, 10}};
+    Json list = Json::array();
+    list.push_back(group.toJson());
+    return json::dumpText(list);
+}
+
+OrderTempDataModel orderLine(const QString &guid, const QString &barcode, double qty, double price, const QString &options = {},
+                             int takeAway = 0)
+{
+    OrderTempDataModel l;
+    l.orderid = QStringLiteral("12");
+    l.orderguid = guid;
+    l.barcode = barcode;
+    l.qty = qty;
+    l.price = price;
+    l.amount = qty * price;
+    l.optionselected = options;
+    l.istakeaway = takeAway;
+    l.remark = QStringLiteral("  ไม่ใส่ผัก ");
+    return l;
+}
+} // namespace
+
+class TestPrintedDocuments : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_docs;
+
+    void expectPicture(const QImage &img, const QString &name)
+    {
+        const QString diff = testsupport::matchesReference(img, dataDir, name);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
+        appState().shopId = QStringLiteral("printshop");
+        appState().userLanguage = QStringLiteral("th");
+        QVERIFY(objectBoxInit().ok());
+        printClock() = [] { return kNow; };
+
+        PosConfigModel &config = posConfig();
+        config.devicenumber = QStringLiteral("POS-01");
+        config.billheader = {{QStringLiteral("th"), QStringLiteral("ยินดีต้อนรับ")}};
+        config.billfooter = {{QStringLiteral("th"), QStringLiteral("ขอบคุณที่ใช้บริการ")}};
+        config.slips = {{QStringLiteral("S-01"), {}, QStringLiteral("F01"), {{QStringLiteral("th"), QStringLiteral("ใบสรุปรายการ")}}},
+                        {QStringLiteral("S-02"), {}, QStringLiteral("F02"), {{QStringLiteral("th"), QStringLiteral("ใบกำกับภาษีเต็มรูป")}}},
+                        {QStringLiteral("S-03"), {}, QStringLiteral("F03"), {{QStringLiteral("th"), QStringLiteral("ใบกำกับภาษีอย่างย่อ")}}},
+                        {QStringLiteral("S-04"), {}, QStringLiteral("F04"), {{QStringLiteral("th"), QStringLiteral("ใบเสร็จรับเงิน")}}},
+                        {QStringLiteral("S-02"), {}, QStringLiteral("F99"), {{QStringLiteral("th"), QStringLiteral("ซ้ำ")}}}};
+        ProfileSettingModel profile;
+        profile.company.names = {{QStringLiteral("th"), QStringLiteral("ร้านข้าวมันไก่ป้าน้อย")}};
+        profile.company.addresses = {{QStringLiteral("th"), QStringLiteral("11 สุขุมวิท กรุงเทพฯ")}};
+        profile.company.taxID = QStringLiteral("0105551234567");
+        profile.company.phones = {QString(), QStringLiteral("02-123-4567"), QStringLiteral("081-234-5678")};
+        ProfileSettingBranchModel branch;
+        branch.names = {{QStringLiteral("th"), QStringLiteral("สาขาอโศก")}};
+        profile.branch = {branch};
+        profileSetting() = profile;
+
+        // Products and two kitchens: the grill makes A1 and A2, the bar D1 and A2.
+        auto products = objectBoxStore()->box<ProductBarcodeObjectBoxStruct>();
+        for (auto [barcode, name] : {std::pair{"A1", "ข้าวมันไก่ต้ม"}, std::pair{"A2", "กะเพราหมูสับ"}, std::pair{"D1", "ชาไทยเย็น"}}) {
+            ProductBarcodeObjectBoxStruct p;
+            p.barcode = QString::fromLatin1(barcode);
+            p.names = names(QString::fromUtf8(name));
+            p.unit_names = names(QStringLiteral("จาน"));
+            QVERIFY(products.put(p).ok());
+        }
+        auto kitchens = objectBoxStore()->box<KitchenObjectBoxStruct>();
+        KitchenObjectBoxStruct grill{0, QStringLiteral("k-grill"), QStringLiteral("K1"), names(QStringLiteral("ครัวร้อน")),
+                                     {QStringLiteral("A1"), QStringLiteral("A2")}, {}};
+        KitchenObjectBoxStruct bar{0, QStringLiteral("k-bar"), QStringLiteral("K2"), names(QStringLiteral("บาร์น้ำ")),
+                                   {QStringLiteral("D1"), QStringLiteral("A2")}, {}};
+        QVERIFY(kitchens.put(grill).ok());
+        QVERIFY(kitchens.put(bar).ok());
+    }
+
+    void init()
+    {
+        setPrinterList({network(cashierPrinterKey, QStringLiteral("cashier")), network(ticketPrinterKey, QStringLiteral("ticket")),
+                        network(QStringLiteral("K1"), QStringLiteral("grill")), network(QStringLiteral("K2"), QStringLiteral("bar"))});
+        appState().errorMessage.clear();
+        for (const QString &d : {QStringLiteral("cashier"), QStringLiteral("ticket"), QStringLiteral("grill"), QStringLiteral("bar")})
+            takeQueued(d);
+    }
+
+    void cleanupTestCase() { objectBoxCloseForTests(); }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("commandText");
+        QTest::addColumn<PlaceholderValues>("values");
+        QTest::addColumn<QString>("expected");
+        const PlaceholderValues plain{{QStringLiteral("item_name"), QStringLiteral("ชาไทย")},
+                                      {QStringLiteral("item_qty"), QString()},
+                                      {QStringLiteral("item_extra_qty"), QString()},
+                                      {QStringLiteral("total_amount"), QStringLiteral("1,234.50")}};
+        QTest::newRow("filled and trimmed") << QStringLiteral("  &item_name& &item_qty& x ") << plain << QStringLiteral("ชาไทย x");
+        QTest::newRow("unknown stays") << QStringLiteral("&item_name& &nosuch&") << plain << QStringLiteral("ชาไทย &nosuch&");
+        QTest::newRow("empty values leave no double blanks")
+            << QStringLiteral(" + &item_name& &item_extra_qty& &item_qty& ml") << plain << QStringLiteral("+ ชาไทย ml");
+        QTest::newRow("a value that reads like a placeholder is printed as written")
+            << QStringLiteral("&item_name& = &total_amount&")
+            << PlaceholderValues{{QStringLiteral("item_name"), QStringLiteral("&total_amount&")},
+                                 {QStringLiteral("total_amount"), QStringLiteral("99.00")}}
+            << QStringLiteral("&total_amount& = 99.00");
+        QTest::newRow("a lone ampersand") << QStringLiteral("Fish & Chips &item_name&") << plain << QStringLiteral("Fish & Chips ชาไทย");
+    }
+    void placeholders()
+    {
+        QFETCH(QString, commandText);
+        QFETCH(PlaceholderValues, values);
+        QTEST(fillPlaceholders(commandText, values), "expected");
+    }
+
+    void lineAndTotalValues()
+    {
+        BillDetailObjectBoxStruct one = billLine(1, QStringLiteral("A1"), QStringLiteral("ชา"), 1, 45);
+        QCOMPARE(billDetailValues(one, QStringLiteral("th")).value(QStringLiteral("item_price_and_symbol")), QString());
+        BillDetailObjectBoxStruct two = billLine(1, QStringLiteral("A1"), QStringLiteral("ชา"), 1234.5, 2);
+        two.is_except_vat = true;
+        two.discount_text = QStringLiteral("10%");
+        two.discount = 246.9;
+        const auto v = billDetailValues(two, QStringLiteral("th"));
+        QCOMPARE(v.value(QStringLiteral("item_qty")), QStringLiteral("1,234.5"));
+        QCOMPARE(v.value(QStringLiteral("item_price_and_symbol")), QStringLiteral("@2"));
+        QCOMPARE(v.value(QStringLiteral("item_total_amount")), QStringLiteral("n 2,222.10"));
+        QCOMPARE(v.value(QStringLiteral("item_discount")),
+                 language(QStringLiteral("discount")) + QStringLiteral(" 10%= 246.9 ") + language(QStringLiteral("money_symbol")) +
+                     QStringLiteral("/จาน"));
+        BillObjectBoxStruct bill = cashBill(true, 1);
+        bill.vat_rate = 7.5;
+        QCOMPARE(fillPlaceholders(QStringLiteral("&total_vat_name&"), billTotalValues(bill)), QStringLiteral("ภาษีมูลค่าเพิ่ม : 7.5%"));
+        QCOMPARE(fillPlaceholders(QStringLiteral("&total_discount_name&"), billTotalValues(bill)), QStringLiteral("ส่วนลดท้ายบิล"));
+        QCOMPARE(fillPlaceholders(QStringLiteral("&total_amount&"), billTotalValues(bill)), QStringLiteral("275.00"));
+    }
+
+    void formsFromTheSlips()
+    {
+        loadFormDesign();
+        QCOMPARE(formDesignList().size(), 4);
+        QCOMPARE(findFormByCode(QStringLiteral("S-01")), 0);
+        QCOMPARE(findFormByCode(QStringLiteral("S-04")), 3);
+        QCOMPARE(findFormByCode(QStringLiteral("s-02")), -1);
+        // The first slip of a code gives names and code.
+        QCOMPARE(formDesignList().at(1).form_code, QStringLiteral("F02"));
+        QCOMPARE(getNameFromJsonLanguage(formDesignList().at(1).names_json, QStringLiteral("th")), QStringLiteral("ใบกำกับภาษีเต็มรูป"));
+        QCOMPARE(getPosFormNameByCode(QStringLiteral("S-09")), QStringLiteral("[{}]"));
+        // The summary's totals are plain lists of columns; the receipt's are rows with conditions.
+        QVERIFY(readColumnRows(formDesignList().at(0).detail_total_json));
+        QVERIFY(!readTotalRows(formDesignList().at(0).detail_total_json));
+        QCOMPARE(readTotalRows(formDesignList().at(2).detail_total_json)->size(), 26);
+        QCOMPARE(formDesignList().at(2).detail_json, formDesignList().at(3).detail_json);
+    }
+
+    void receiptPictures_data()
+    {
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<qint64>("taxType");
+        QTest::addColumn<qint64>("paper");
+        QTest::addColumn<QString>("form");
+        for (qint64 paper : {1, 2}) {
+            const QString mm = paper == 1 ? QStringLiteral("58mm") : QStringLiteral("80mm");
+            QTest::addRow("bill-S-02-%s", qPrintable(mm)) << true << qint64(1) << paper << QStringLiteral("S-02");
+            QTest::addRow("bill-S-03-%s", qPrintable(mm)) << true << qint64(0) << paper << QStringLiteral("S-03");
+            QTest::addRow("bill-S-04-%s", qPrintable(mm)) << false << qint64(0) << paper << QStringLiteral("S-04");
+        }
+    }
+    void receiptPictures()
+    {
+        QFETCH(bool, vat);
+        QFETCH(qint64, taxType);
+        QFETCH(qint64, paper);
+        QFETCH(QString, form);
+        loadFormDesign();
+        const BillObjectBoxStruct bill = cashBill(vat, taxType);
+        QCOMPARE(receiptFormCode(bill), form);
+        BillPrintRequest request{bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th"), true, false, {}};
+        auto cmds = billCommands(bill, billLines(), formDesignList().at(findFormByCode(form)), request);
+        QVERIFY(cmds);
+        const QStringList t = texts(*cmds);
+        // Like lines are merged; cash-only: no other payment rows; VAT rows only when registered.
+        QVERIFY(t.contains(QStringLiteral("2 ข้าวมันไก่ต้ม/จาน @50|100.00")));
+        QVERIFY(!t.join(QLatin1Char('\n')).contains(QStringLiteral("ชำระด้วย")));
+        QCOMPARE(t.contains(QStringLiteral("ภาษีมูลค่าเพิ่ม : 7%|17.99")), vat);
+        QCOMPARE(t.contains(QStringLiteral("เลขประจำตัวผู้เสียภาษี : 0105551234567")), vat);
+        QVERIFY(t.contains(QStringLiteral("โทรศัพท์ : 02-123-4567,081-234-5678")));
+        QVERIFY(t.contains(QStringLiteral("ยอดรวมอาหาร|230.00")));
+        QVERIFY(t.last() == QStringLiteral("โต๊ะ 12"));
+        PrinterLocalStrongDataModel printer = network(cashierPrinterKey, QStringLiteral("cashier"), paper);
+        expectPicture(ticketCreateImage(*cmds, printer), QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // A completed payment queues the bill, then its copy with the payment slip, on the cashier
+    // printer chosen at that moment.
+    void billAndCopyAreQueuedInOrder()
+    {
+        BillObjectBoxStruct bill = cashBill(true, 0);
+        QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().put(bill).ok());
+        std::vector<BillDetailObjectBoxStruct> lines = billLines();
+        QVERIFY(objectBoxStore()->box<BillDetailObjectBoxStruct>().putMany(lines).ok());
+        auto slipDir = createPath(QStringLiteral("payslip"), QDate::currentDate());
+        QVERIFY(slipDir);
+        QImage slip(300, 80, QImage::Format_RGB32);
+        slip.fill(Qt::black);
+        QVERIFY(slip.save(QDir(*slipDir).filePath(bill.doc_number + QStringLiteral(".jpg")), "JPG"));
+
+        // The cashier printer is changed after start-up: the new one is used.
+        auto list = printerList();
+        list[cashierPrinterIndex].deviceName = QStringLiteral("cashier2");
+        setPrinterList(list);
+        auto printed = printBillAndCopy(bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th"));
+        QVERIFY2(printed, qPrintable(printed ? QString() : printed.error().message));
+        QCOMPARE(takeQueued(QStringLiteral("cashier")).size(), 0);
+        const QList<QImage> queued = takeQueued(QStringLiteral("cashier2"));
+        QCOMPARE(queued.size(), 2);
+        QVERIFY(queued.at(1).height() > queued.at(0).height()); // the copy carries the slip
+        expectPicture(queued.at(1), QStringLiteral("bill-copy-80mm"));
+
+        QVERIFY(!printBillProcess({QStringLiteral("NOPE"), PosScreenModeEnum::posSale, QStringLiteral("th"), true, false, {}}));
+
+        // Through the queue the printer gets the bill first, then the copy.
+        tools::PrinterStandin standin;
+        QVERIFY(standin.start());
+        list[cashierPrinterIndex].ipPort = standin.port();
+        setPrinterList(list);
+        QVERIFY(printBillAndCopy(bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th")));
+        PrintQueue queue;
+        SenderTiming fast;
+        fast.afterConnectMs = fast.betweenBandsMs = fast.afterLastBandMs = fast.afterCutMs = 1;
+        fast.afterPictureMinMs = fast.afterPicturePerThousandRowsMs = 1;
+        queue.setTiming(fast);
+        queue.tick();
+        QTRY_COMPARE(standin.jobs().size(), 2);
+        const auto first = tools::decodeEscPosRaster(standin.jobs().at(0));
+        const auto second = tools::decodeEscPosRaster(standin.jobs().at(1));
+        QVERIFY(first && second);
+        QCOMPARE(first->picture.height(), queued.at(0).height());
+        QCOMPARE(second->picture.height(), queued.at(1).height());
+
+        // A cashier printer built into the terminal gets the bill as printer bytes at once.
+        QByteArray builtin;
+        printTransports().builtin = [&](const QByteArray &data) -> VoidResult {
+            builtin = data;
+            return {};
+        };
+        list[cashierPrinterIndex].printerConnectType = PrinterConnectEnum::sunmi1;
+        setPrinterList(list);
+        QCOMPARE(*reprintBill(bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th")), PrintOutcome::printed);
+        const auto onPaper = tools::decodeEscPosRaster(builtin);
+        QVERIFY(onPaper && onPaper->cut);
+        QCOMPARE(onPaper->picture.height(), queued.at(0).height());
+    }
+
+    void kitchenTickets()
+    {
+        const QList<OrderTempDataModel> lines{orderLine(QStringLiteral("g-1"), QStringLiteral("A2"), 2.5, 60, optionText(true), 1),
+                                              orderLine(QStringLiteral("g-2"), QStringLiteral("D1"), 1, 45, QStringLiteral("not json")),
+                                              orderLine(QStringLiteral("g-3"), QStringLiteral("ZZ"), 1, 10)};
+        OrderTempObjectBoxStruct stored;
+        stored.orderId = QStringLiteral("12");
+        stored.orderGuid = QStringLiteral("g-1");
+        QVERIFY(objectBoxStore()->box<OrderTempObjectBoxStruct>().put(stored).ok());
+
+        const KitchenRunResult run = sendOrderToKitchen(QStringLiteral("12"), lines);
+        // A2 goes to both kitchens, one ticket per unit begun: 1, 1 and 0.5. The bad options of
+        // D1 and the unknown ZZ are reported and stop nothing.
+        const QList<QImage> grill = takeQueued(QStringLiteral("grill"));
+        const QList<QImage> bar = takeQueued(QStringLiteral("bar"));
+        QCOMPARE(grill.size(), 3);
+        QCOMPARE(bar.size(), 3);
+        QCOMPARE(run.ticketsSent, 6);
+        QCOMPARE(run.failures.size(), 2);
+        QCOMPARE(appState().errorMessage.size(), 2);
+        expectPicture(grill.first(), QStringLiteral("kitchen-unit-80mm"));
+        auto back = objectBoxStore()->box<OrderTempObjectBoxStruct>().getAll();
+        QCOMPARE(back->front().kdsId, QStringLiteral("K2"));
+
+        const KitchenRunResult cancel = sendOrderCancelToKitchen(QStringLiteral("12"), {orderLine(QStringLiteral("g-1"), QStringLiteral("A1"), 1, 50)});
+        QCOMPARE(cancel.ticketsSent, 1);
+        const QList<QImage> cancelled = takeQueued(QStringLiteral("grill"));
+        QCOMPARE(cancelled.size(), 1);
+        expectPicture(cancelled.first(), QStringLiteral("kitchen-cancel-80mm"));
+    }
+
+    void heldOrderSummary()
+    {
+        loadFormDesign();
+        PosProcessModel order;
+        auto line = [](const QString &barcode, const QString &name, double qty, double price, bool isVoid) {
+            PosProcessDetailModel l;
+            l.barcode = barcode;
+            l.item_name = names(name);
+            l.unit_name = names(QStringLiteral("แก้ว"));
+            l.qty = qty;
+            l.price = price;
+            l.total_amount = qty * price;
+            l.is_void = isVoid;
+            return l;
+        };
+        order.details = {line(QStringLiteral("D1"), QStringLiteral("ชาไทยเย็น"), 1, 45, false),
+                         line(QStringLiteral("D2"), QStringLiteral("กาแฟที่ยกเลิก"), 1, 55, true),
+                         line(QStringLiteral("D1"), QStringLiteral("ชาไทยเย็น"), 1, 45, false)};
+        PosProcessDetailExtraModel sweet;
+        sweet.item_name = names(QStringLiteral("หวานน้อย"));
+        sweet.qty = 1;
+        PosProcessDetailExtraModel voidOption = sweet;
+        voidOption.item_name = names(QStringLiteral("วิปครีม"));
+        voidOption.price = voidOption.total_amount = 15;
+        voidOption.is_void = true;
+        order.details[0].extra = {sweet, voidOption};
+        order.details[2].extra = {sweet, voidOption};
+        order.total_piece = 2;
+        order.total_item_vat_amount = 90;
+        order.total_vat_amount = 5.89;
+        order.vat_rate = 7;
+        order.total_amount = 90;
+        const PrintCommands cmds = holdBillCommands(QStringLiteral("T-12"), order, formDesignList().at(0), QStringLiteral("th"));
+        const QString all = texts(cmds).join(QLatin1Char('\n'));
+        QVERIFY(!all.contains(QStringLiteral("ยกเลิก")));
+        QVERIFY(!all.contains(QStringLiteral("วิปครีม")));
+        QVERIFY(all.contains(QStringLiteral("2 ชาไทยเย็น/แก้ว @45|90")));
+        expectPicture(ticketCreateImage(cmds, network(cashierPrinterKey, QStringLiteral("cashier"))), QStringLiteral("held-order-80mm"));
+    }
+
+    void tableSummary()
+    {
+        auto printed = printOrderSummery(QStringLiteral("12"), {orderLine(QStringLiteral("g-5"), QStringLiteral("A1"), 2, 45),
+                                                                orderLine(QStringLiteral("g-6"), QStringLiteral("A2"), 1, 30, optionText(true), 1),
+                                                                orderLine(QStringLiteral("g-7"), QStringLiteral("ZZ"), 1, 99)});
+        QVERIFY(printed);
+        const QList<QImage> queued = takeQueued(QStringLiteral("ticket"));
+        QCOMPARE(queued.size(), 1);
+        expectPicture(queued.first(), QStringLiteral("table-summary-80mm"));
+    }
+
+    void slips()
+    {
+        ShiftObjectBoxStruct shift;
+        shift.guidfixed = QStringLiteral("shift-1");
+        shift.doctype = 3;
+        shift.docdate = Timestamp::fromDateTime(kNow);
+        shift.usercode = QStringLiteral("E01");
+        shift.username = QStringLiteral("สมหญิง");
+        shift.amount = 1500.5;
+        const PrintCommands shiftCmds = shiftSlipCommands(shift, QStringLiteral("ร้านข้าวมันไก่ป้าน้อย"), kNow);
+        QVERIFY(texts(shiftCmds).contains(QStringLiteral("จำนวนเงิน 1,500.5 บาท")));
+        QVERIFY(texts(shiftCmds).contains(QStringLiteral("รับเงินทอนเพิ่ม")));
+        expectPicture(ticketCreateImage(shiftCmds, network(ticketPrinterKey, QStringLiteral("ticket"), 1)), QStringLiteral("shift-slip-58mm"));
+        QVERIFY(objectBoxStore()->box<ShiftObjectBoxStruct>().put(shift).ok());
+        QCOMPARE(*shiftAndMoneyPrint(QStringLiteral("shift-1")), PrintOutcome::queued);
+        QCOMPARE(takeQueued(QStringLiteral("ticket")).size(), 1);
+        QVERIFY(!shiftAndMoneyPrint(QStringLiteral("nope")));
+
+        TableSlipRequest table;
+        table.qrText = QStringLiteral("https://order.example/?shop=printshop&table=q12");
+        table.table.number = QStringLiteral("12");
+        table.table.table_open_datetime = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(23, 30)));
+        table.table.man_count = 1;
+        table.table.woman_count = 1;
+        table.table.child_count = 2;
+        const QStringList t = texts(tableSlipCommands(table, QStringLiteral("ร้าน"), kNow));
+        QVERIFY(t.contains(QStringLiteral("เวลาปิดโต๊ะ : 01:30")));
+        QVERIFY(t.contains(QStringLiteral("ผู้ใหญ่ 2 คน : เด็ก 2 คน")));
+        QVERIFY(t.contains(QStringLiteral("เงื่อนไข : ")));
+
+        QStringList statements;
+        onlineTableHooks().select = [&](const QString &sql) -> Result<Json> {
+            statements << sql;
+            return Json{{"data", Json::array({Json{{"tablenumber", "12"}}})}};
+        };
+        onlineTableHooks().execute = [&](const QString &sql) { statements << sql; };
+        table.table.table_al_la_crate_mode = true;
+        QVERIFY(printTableQrCode(table));
+        const QList<QImage> queued = takeQueued(QStringLiteral("ticket"));
+        QCOMPARE(queued.size(), 1);
+        expectPicture(queued.first(), QStringLiteral("table-slip-80mm"));
+        QCOMPARE(statements.size(), 2);
+        QVERIFY(statements.at(1).contains(QStringLiteral("qrcode = 'https://order.example/?shop=printshop&table=q12'")));
+
+        // A table number with quotes stays inside its literal.
+        statements.clear();
+        table.table.number = QStringLiteral("12\\'; drop table x; --");
+        QVERIFY(printTableQrCode(table));
+        takeQueued(QStringLiteral("ticket"));
+        QVERIFY(statements.at(0).contains(QStringLiteral("tablenumber = '12\\\\\\'; drop table x; --'")));
+    }
+};
+
+QTEST_MAIN(TestPrintedDocuments)
+#include "tst_printeddocuments.moc"

@@ -1,0 +1,148 @@
+#include "printing/rowpainter.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::printing;
+
+namespace
+{
+PrinterLocalStrongDataModel paper(qint64 type)
+{
+    PrinterLocalStrongDataModel p;
+    p.paperType = type;
+    return p;
+}
+
+double textWidth(const QString &s, double size)
+{
+    QFont f(printFontFamily());
+    f.setPixelSize(int(size));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return QFontMetricsF(f).horizontalAdvance(s);
+}
+} // namespace
+
+class TestRowPainter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void columnWidths_data()
+    {
+        QTest::addColumn<QList<double>>("widths");
+        QTest::addColumn<QList<double>>("pixels");
+        QTest::newRow("halves of whole shares") << QList<double>{1, 1} << QList<double>{288, 288};
+        QTest::newRow("shares summing to one") << QList<double>{0.5, 0.5} << QList<double>{288, 288};
+        QTest::newRow("item and amount") << QList<double>{5, 2} << QList<double>{576.0 * 5 / 7, 576.0 * 2 / 7};
+        QTest::newRow("sum below one") << QList<double>{0.25, 0.25} << QList<double>{288, 288};
+        QTest::newRow("no width at all") << QList<double>{0, 0} << QList<double>{288, 288};
+    }
+    void columnWidths()
+    {
+        QFETCH(QList<double>, widths);
+        QFETCH(QList<double>, pixels);
+        PrintProcess painter(paper(2));
+        painter.widths = widths;
+        for (qsizetype i = 0; i < widths.size(); ++i)
+            painter.columns.append(PrintColumn{QStringLiteral("x")});
+        const QList<double> px = painter.columnPixelWidths();
+        QCOMPARE(px.size(), pixels.size());
+        for (qsizetype i = 0; i < px.size(); ++i)
+            QVERIFY2(qAbs(px.at(i) - pixels.at(i)) < 1e-9, qPrintable(QString::number(px.at(i))));
+    }
+
+    // Wrapping keeps every letter, in order, and never splits a vowel or tone mark from its
+    // consonant; each line fits its column.
+    void wrapKeepsTextWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("fontSize");
+        QTest::addColumn<double>("share"); // of a two-column row 1 : share
+        QTest::newRow("thai words") << QStringLiteral("ข้าวผัดกุ้งใส่ไข่ดาวพิเศษ น้ำพริกกะปิ ผักบุ้งไฟแดง ต้มยำน้ำข้น") << 24.0 << 1.0;
+        QTest::newRow("one long thai word, narrow") << QStringLiteral("ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นเครื่องในพิเศษสุดๆ") << 24.0 << 9.0;
+        QTest::newRow("tone marks stacked") << QStringLiteral("กิ่งก้านใบไม้ที่ร่วงหล่นลงมาบนพื้นหญ้าสีเขียวขจี") << 32.0 << 5.0;
+        QTest::newRow("english, very narrow") << QStringLiteral("Americano with extra shot and oat milk, no sugar") << 24.0 << 40.0;
+        QTest::newRow("column narrower than a letter") << QStringLiteral("ญญญญญญ") << 40.0 << 500.0;
+    }
+    void wrapKeepsTextWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, fontSize);
+        QFETCH(double, share);
+        PrintProcess painter(paper(1));
+        painter.widths = {1, share};
+        painter.columns = {PrintColumn{text, PrintColumnAlign::Left, fontSize}, PrintColumn{QStringLiteral("99.00"), PrintColumnAlign::Right, fontSize}};
+        const double column = painter.columnPixelWidths().at(0);
+        const QList<QStringList> lines = painter.wrapLines();
+        QVERIFY(lines.size() >= 2);
+        QString joined;
+        for (const QStringList &line : lines) {
+            const QString part = line.at(0);
+            QVERIFY2(!part.isEmpty() && !part.at(0).isMark(), qPrintable(QStringLiteral("line starts with a mark: ") + part));
+            // A single letter wider than the column is still printed rather than lost.
+            QVERIFY2(textWidth(part, fontSize) <= column + 0.01 || part.size() <= 3, qPrintable(part));
+            joined += part;
+        }
+        QString expected = text;
+        expected.remove(QLatin1Char(' '));
+        joined.remove(QLatin1Char(' '));
+        QCOMPARE(joined, expected);
+        QCOMPARE(lines.at(0).at(1), QStringLiteral("99.00"));
+    }
+
+    void textThatFitsIsKeptAsGiven()
+    {
+        PrintProcess painter(paper(2));
+        painter.widths = {1};
+        painter.columns = {PrintColumn{QStringLiteral("  ชา  ")}};
+        const QList<QStringList> lines = painter.wrapLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).at(0), QStringLiteral("  ชา  "));
+    }
+
+    void rowPictureIsAsHighAsItsLines()
+    {
+        PrintProcess painter(paper(2));
+        painter.widths = {1, 1};
+        painter.columns = {PrintColumn{QString(), PrintColumnAlign::Left, 24}, PrintColumn{QStringLiteral("x"), PrintColumnAlign::Left, 32, true}};
+        QFont f(printFontFamily());
+        f.setPixelSize(32);
+        f.setWeight(QFont::Bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        const QImage row = painter.lineFeedImage();
+        QCOMPARE(row.width(), 576);
+        QCOMPARE(row.height(), int(QFontMetricsF(f).height()) + 1);
+        QVERIFY(painter.columns.isEmpty());
+        QCOMPARE(painter.widths.size(), 2);
+
+        // Three lines of wrapped text make the picture three lines high, no more.
+        PrintProcess narrow(paper(1));
+        narrow.widths = {1};
+        narrow.columns = {PrintColumn{QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg"), PrintColumnAlign::Left, 24}};
+        const int lines = int(narrow.wrapLines().size());
+        narrow.columns = {PrintColumn{QStringLiteral("aaaa bbbb cccc dddd eeee ffff gggg"), PrintColumnAlign::Left, 24}};
+        f.setPixelSize(24);
+        f.setWeight(QFont::Normal);
+        QCOMPARE(narrow.lineFeedImage().height(), lines * int(QFontMetricsF(f).height()) + 1);
+    }
+
+    void continuationLinesLoseLeadingBlanks()
+    {
+        PrintProcess painter(paper(1));
+        painter.widths = {1};
+        // Runs of blanks everywhere, so some cuts fall inside them.
+        const QString text = QStringLiteral("ab       ").repeated(40) + QStringLiteral("tail");
+        painter.columns = {PrintColumn{text, PrintColumnAlign::Left, 24}};
+        const QList<QStringList> lines = painter.wrapLines();
+        for (qsizetype j = 1; j < lines.size(); ++j)
+            QVERIFY(!lines.at(j).at(0).startsWith(QLatin1Char(' ')));
+        QVERIFY(lines.size() > 3);
+        QVERIFY(lines.last().at(0).endsWith(QStringLiteral("tail")));
+    }
+};
+
+QTEST_MAIN(TestRowPainter)
+#include "tst_rowpainter.moc"

@@ -1,0 +1,205 @@
+#include "printing/rowpainter.h"
+#include "printing/ticketimage.h"
+
+#include "support/picturecompare.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::printing;
+
+namespace
+{
+const QString dataDir = QStringLiteral(ZELU_SOURCE_DIR "/tests/core/printing/data");
+
+PrinterLocalStrongDataModel paper(qint64 type)
+{
+    PrinterLocalStrongDataModel p;
+    p.paperType = type;
+    return p;
+}
+
+FormDesignColumnModel col(const QString &text, double width, PrintColumnAlign align = PrintColumnAlign::Left,
+                          double size = 24, bool bold = false)
+{
+    FormDesignColumnModel c;
+    c.text = text;
+    c.width = width;
+    c.text_align = align;
+    c.font_size = size;
+    c.font_weight_bold = bold;
+    return c;
+}
+
+// A small logo: a black frame with a black disc, 120 x 60.
+QByteArray logoPng()
+{
+    QImage img(120, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setPen(QPen(Qt::black, 4));
+    p.drawRect(2, 2, 116, 56);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPoint(60, 30), 18, 18);
+    p.end();
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return png;
+}
+
+bool black(const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+
+int rowHeight(double size)
+{
+    PrintProcess p(paper(2));
+    p.widths = {1};
+    p.columns = {PrintColumn{QStringLiteral("x"), PrintColumnAlign::Left, size}};
+    return p.lineFeedImage().height();
+}
+} // namespace
+
+class TestTicketImage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void commandTableMatchesReference_data()
+    {
+        QTest::addColumn<qint64>("paperType");
+        QTest::newRow("58mm") << qint64(1);
+        QTest::newRow("80mm") << qint64(2);
+    }
+    void commandTableMatchesReference()
+    {
+        QFETCH(qint64, paperType);
+        PrintCommands cmds;
+        cmds << PosPrintBillCommandModel::logo(logoPng());
+        cmds << textLine(QStringLiteral("ร้านข้าวมันไก่ป้าน้อย"), 40, PrintColumnAlign::Center, true);
+        cmds << textLine(QStringLiteral("Sukhumvit Soi 11, Bangkok"), 24, PrintColumnAlign::Center);
+        cmds << PosPrintBillCommandModel::rule();
+        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("ซ้าย left"), 1), col(QStringLiteral("กลาง"), 1, PrintColumnAlign::Center),
+                                               col(QStringLiteral("right ขวา"), 1, PrintColumnAlign::Right)});
+        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("2 ข้าวมันไก่ต้ม/จาน @50.00"), 5, PrintColumnAlign::Left, 24, true),
+                                               col(QStringLiteral("100.00"), 2, PrintColumnAlign::Right, 24, true)});
+        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("1 ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นเครื่องในพิเศษสุดอร่อยเหาะ"), 5),
+                                               col(QStringLiteral("1,250.75"), 2, PrintColumnAlign::Right)});
+        cmds << PosPrintBillCommandModel::rule();
+        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("รวมทั้งสิ้น Total"), 5, PrintColumnAlign::Left, 32, true),
+                                               col(QStringLiteral("1,350.75"), 2, PrintColumnAlign::Right, 32, true)});
+        cmds << PosPrintBillCommandModel::qrPair(QStringLiteral("https://order.example/t/12"));
+        cmds << textLine(QStringLiteral("ขอบคุณที่ใช้บริการ"), 24);
+        TicketOptions options;
+        options.printLogo = true;
+        options.qrCodeBottom = QStringLiteral("00020101021129370016A000000677010111");
+        const QImage img = ticketCreateImage(cmds, paper(paperType), options);
+        QCOMPARE(img.format(), QImage::Format_Mono);
+        const QString diff = testsupport::matchesReference(img, dataDir, QStringLiteral("commands-%1").arg(QTest::currentDataTag()));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // Each kind moves the drawing position as far as it draws, and the picture ends there.
+    void advancesByKind_data()
+    {
+        QTest::addColumn<qint64>("paperType");
+        QTest::addColumn<int>("qrSide");
+        QTest::addColumn<int>("bottomSide");
+        QTest::newRow("58mm") << qint64(1) << 153 << 189;
+        QTest::newRow("80mm") << qint64(2) << 230 << 287;
+    }
+    void advancesByKind()
+    {
+        QFETCH(qint64, paperType);
+        QFETCH(int, qrSide);
+        QFETCH(int, bottomSide);
+        const PrinterLocalStrongDataModel printer = paper(paperType);
+        const int w = printerWidthByPixel(printer);
+
+        PrintCommands cmds{PosPrintBillCommandModel::rule(), PosPrintBillCommandModel::qrPair(QStringLiteral("A1")),
+                           PosPrintBillCommandModel{0, {}, {}, {}, {}}, PosPrintBillCommandModel{4, {}, {}, {}, {}},
+                           PosPrintBillCommandModel{77, {}, {}, {}, QStringLiteral("x")},
+                           PosPrintBillCommandModel::logo(logoPng())}; // logo flag off: nothing
+        TicketOptions options;
+        options.qrCodeBottom = QStringLiteral("A1");
+        const QImage img = ticketCreateImage(cmds, printer, options);
+        QCOMPARE(img.width(), w);
+        QCOMPARE(img.height(), 4 + qrSide + 10 + bottomSide + 100);
+        // The rule, then the two codes from the top-left and top-right corners (finder patterns
+        // are black at their corners), then the bottom code centred in the printable width.
+        QVERIFY(black(img, w / 2, 1));
+        QVERIFY(black(img, 0, 4) && black(img, w - qrSide, 4) && black(img, w - 1, 4));
+        QVERIFY(!black(img, qrSide, 4 + qrSide / 2) || !black(img, qrSide + 1, 4 + qrSide / 2));
+        const int bottomTop = 4 + qrSide + 10;
+        QVERIFY(black(img, bottomSide / 2 + 1, bottomTop));
+        QVERIFY(!black(img, bottomSide / 2 - 2, bottomTop));
+    }
+
+    void logoNeedsFlagAndReadablePicture_data()
+    {
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("height");
+        QTest::newRow("flag and picture") << true << logoPng() << 60;
+        QTest::newRow("flag off") << false << logoPng() << 0;
+        QTest::newRow("no bytes") << true << QByteArray() << 0;
+        QTest::newRow("not a picture") << true << QByteArray("\x89PNG broken") << 0;
+    }
+    void logoNeedsFlagAndReadablePicture()
+    {
+        QFETCH(bool, flag);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, height);
+        TicketOptions options;
+        options.printLogo = flag;
+        const QImage img = ticketCreateImage({PosPrintBillCommandModel::logo(bytes), PosPrintBillCommandModel::rule()}, paper(2), options);
+        QCOMPARE(img.height(), height + 4);
+        if (height) // centred: the frame starts at (576 - 120) / 2
+            QVERIFY(black(img, 228 + 1, 10) && !black(img, 226, 10));
+    }
+
+    void paySlipOfTodayOnly()
+    {
+        QTemporaryDir dir;
+        qputenv("ZELUPOS_DATA_DIR", dir.path().toUtf8());
+        QImage slip(200, 50, QImage::Format_RGB32);
+        slip.fill(Qt::black);
+        auto today = createPath(QStringLiteral("payslip"), QDate(2026, 12, 14));
+        QVERIFY(today);
+        QVERIFY(slip.save(QDir(*today).filePath(QStringLiteral("INV0001.jpg")), "JPG"));
+
+        TicketOptions options;
+        options.docNumber = QStringLiteral("INV0001");
+        options.printPaySlip = true;
+        options.slipDate = QDate(2026, 12, 14);
+        const PrintCommands rule{PosPrintBillCommandModel::rule()};
+        QCOMPARE(ticketCreateImage(rule, paper(2), options).height(), 4 + 50);
+        options.slipDate = QDate(2026, 12, 15);
+        QCOMPARE(ticketCreateImage(rule, paper(2), options).height(), 4);
+        options.slipDate = QDate(2026, 12, 14);
+        options.docNumber = QStringLiteral("../20261214/INV0001");
+        QCOMPARE(ticketCreateImage(rule, paper(2), options).height(), 4);
+        qunsetenv("ZELUPOS_DATA_DIR");
+    }
+
+    // Thirty lines make a picture thirty lines high: the picture is never made taller than what
+    // is drawn on it.
+    void pictureTakesOnlyItsHeight()
+    {
+        PrintCommands cmds;
+        for (int i = 0; i < 30; ++i)
+            cmds << textLine(QStringLiteral("บรรทัด %1 line").arg(i), 24, PrintColumnAlign::Left);
+        const QImage img = ticketCreateImage(cmds, paper(2));
+        QCOMPARE(img.height(), 30 * rowHeight(24));
+        QVERIFY(img.sizeInBytes() < 576 / 8 * 2000);
+        QVERIFY(ticketCreateImage({}, paper(2)).isNull());
+    }
+};
+
+QTEST_MAIN(TestTicketImage)
+#include "tst_ticketimage.moc"

@@ -1,0 +1,40 @@
+// A stand-in network receipt printer for manual runs: listens on the given port of 127.0.0.1
+// and writes each received print as a picture into the output folder.
+#include "printerstandin.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0 picks one)."), QStringLiteral("port"), QStringLiteral("9100")});
+    parser.addOption({QStringLiteral("mode"), QStringLiteral("accept, refuse, stall or drop."), QStringLiteral("mode"), QStringLiteral("accept")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the received prints."), QStringLiteral("dir"), QStringLiteral(".")});
+    parser.process(app);
+
+    zelu::tools::PrinterStandin printer;
+    const QString mode = parser.value(QStringLiteral("mode"));
+    if (mode == QLatin1String("stall"))
+        printer.setMode(zelu::tools::PrinterStandin::Mode::stall);
+    else if (mode == QLatin1String("drop"))
+        printer.setMode(zelu::tools::PrinterStandin::Mode::drop);
+    if (!printer.start(QHostAddress::LocalHost, quint16(parser.value(QStringLiteral("port")).toUInt())))
+        return 1;
+    if (mode == QLatin1String("refuse"))
+        printer.setMode(zelu::tools::PrinterStandin::Mode::refuse);
+    const QString out = parser.value(QStringLiteral("out"));
+    QDir().mkpath(out);
+    QObject::connect(&printer, &zelu::tools::PrinterStandin::jobReceived, &app, [&](int index) {
+        const auto decoded = zelu::tools::decodeEscPosRaster(printer.jobs().at(index));
+        if (decoded)
+            decoded->picture.save(QDir(out).filePath(QStringLiteral("print-%1.png").arg(index)));
+        else
+            qWarning("print %d: %s", index, qPrintable(decoded.error().message));
+    });
+    qInfo("printer stand-in on 127.0.0.1:%u", printer.port());
+    return app.exec();
+}
