@@ -85,6 +85,71 @@ Result<std::vector<std::int64_t>> idsOf(store::Store &store, const store::String
     return ids;
 }
 
+// The writer's form of the product's inner lists, made straight from the page's JSON once the
+// record reader has accepted it: the same keys in the same order and kinds (reals written as
+// reals), without the detour through the record's texts. Tests hold it equal to the writers.
+Json canonicalNames(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &n : list)
+        out.push_back(Json{{"code", n.at("code")}, {"name", n.at("name")}});
+    return out;
+}
+
+Json canonicalPrices(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &p : list)
+        out.push_back(Json{{"keynumber", p.at("keynumber")}, {"price", p.at("price").get<double>()}});
+    return out;
+}
+
+Json canonicalOptions(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &o : list) {
+        Json choices = Json::array();
+        for (const Json &c : o.at("choices")) {
+            Json choice = Json::object();
+            choice["guid"] = c.at("guid");
+            choice["names"] = canonicalNames(c.at("names"));
+            for (const char *key :
+                 {"price", "isdefault", "isstock", "refbarcode", "refproductcode", "refunitcode"})
+                choice[key] = c.at(key);
+            choice["qty"] = c.at("qty").get<double>();
+            choices.push_back(std::move(choice));
+        }
+        Json option = Json::object();
+        for (const char *key : {"guid", "choicetype", "minselect", "maxselect"})
+            option[key] = o.at(key);
+        option["names"] = canonicalNames(o.at("names"));
+        option["choices"] = std::move(choices);
+        out.push_back(std::move(option));
+    }
+    return out;
+}
+
+Json canonicalOrderTypes(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &t : list)
+        out.push_back(Json{{"code", t.at("code")},
+                           {"names", canonicalNames(t.at("names"))},
+                           {"price", t.at("price").get<double>()}});
+    return out;
+}
+
+QString textOf(const Json &value)
+{
+    return QString::fromUtf8(json::dump(value));
+}
+
+bool present(const Json &raw, const char *key)
+{
+    auto it = raw.find(key);
+    return it != raw.end() && !it->is_null();
+}
+
 struct PageRows {
     QStringList removedKeys;
     const Json *fresh = nullptr; // the page's "new" list, read in place
@@ -111,7 +176,7 @@ Result<PageRows> splitPage(const Json &member, const QString &module)
 template <class Entity, class Record> struct ModuleRules {
     const store::StringProperty<Entity> &key;
     bool keyIndexed; // the store keeps an index on the key property
-    std::function<Result<Entity>(const Record &)> toRow;
+    std::function<Result<Entity>(const Record &, const Json &raw)> toRow;
     std::function<QString(const Entity &)> keyOfRow;
     // Frees the unique values other than the key that stored rows hold and the page's rows need
     // (a product's barcode). Runs only when the store refused the rows as they were.
@@ -143,7 +208,7 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
             outcome.skipped.append({name, keyOf(raw), record.error().message});
             continue;
         }
-        auto row = rules.toRow(*record);
+        auto row = rules.toRow(*record, raw);
         if (!row.ok()) {
             outcome.skipped.append({name, keyOf(raw), row.error().message});
             continue;
@@ -283,13 +348,27 @@ ApplyHooks &applyHooks()
     return hooks;
 }
 
-Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &r)
+Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &r, const Json *raw)
 {
     if (!r.isalacarte)
         return makeError(QStringLiteral("json"), QStringLiteral("the item has no \"isalacarte\""));
     ProductBarcodeObjectBoxStruct p;
     p.barcode = r.barcode;
-    p.names = namesText(r.names);
+    if (raw) {
+        p.names = textOf(canonicalNames(raw->at("names")));
+        p.unit_names = textOf(canonicalNames(raw->at("itemunitnames")));
+        p.prices = present(*raw, "prices") ? textOf(canonicalPrices(raw->at("prices"))) : QString();
+        p.options_json =
+            present(*raw, "options") ? textOf(canonicalOptions(raw->at("options"))) : QStringLiteral("null");
+        p.ordertypes =
+            present(*raw, "ordertypes") ? textOf(canonicalOrderTypes(raw->at("ordertypes"))) : QString();
+    } else {
+        p.names = namesText(r.names);
+        p.unit_names = namesText(r.itemunitnames);
+        p.prices = r.prices ? namesText(r.prices) : QString();
+        p.options_json = namesText(r.options);
+        p.ordertypes = r.ordertypes ? namesText(r.ordertypes) : QString();
+    }
     QStringList all;
     for (const LanguageDataModel &n : r.names)
         all.append(n.name);
@@ -298,9 +377,6 @@ Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel
     p.item_code = r.itemcode;
     p.item_unit_code = r.itemunitcode;
     p.unit_code = r.itemunitcode;
-    p.unit_names = namesText(r.itemunitnames);
-    p.prices = r.prices ? namesText(r.prices) : QString();
-    p.options_json = namesText(r.options);
     p.images_url = r.imageuri;
     p.image_or_color = true;
     p.color_select = r.colorselect;
@@ -308,7 +384,6 @@ Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel
     p.vat_type = 1;
     p.isalacarte = *r.isalacarte;
     p.is_except_vat = r.vatcal == 1;
-    p.ordertypes = r.ordertypes ? namesText(r.ordertypes) : QString();
     p.issplitunitprint = r.issplitunitprint;
     p.food_type = r.foodtype;
     p.is_resterant_use_stock = r.isstockforrestaurant;
@@ -407,7 +482,7 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         ModuleRules<ProductCategoryObjectBoxStruct, SyncCategoryModel> rules{
             ProductCategoryObjectBoxStruct_::guid_fixed,
             true,
-            categoryRowOf,
+            [](const SyncCategoryModel &r, const Json &) { return categoryRowOf(r); },
             [](const ProductCategoryObjectBoxStruct &c) { return c.guid_fixed; },
             nullptr,
             [](store::Store &s, const std::vector<ProductCategoryObjectBoxStruct> &) -> VoidResult {
@@ -423,7 +498,7 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         ModuleRules<ProductBarcodeObjectBoxStruct, SyncProductBarcodeModel> rules{
             ProductBarcodeObjectBoxStruct_::guid_fixed,
             false,
-            productRowOf,
+            [](const SyncProductBarcodeModel &r, const Json &raw) { return productRowOf(r, &raw); },
             [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; },
             freeBarcodes,
             addStockStatusFor};
@@ -440,7 +515,7 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         ModuleRules<BankObjectBoxStruct, SyncBankModel> rules{
             BankObjectBoxStruct_::guidfixed,
             true,
-            [](const SyncBankModel &r) -> Result<BankObjectBoxStruct> { return bankRowOf(r); },
+            [](const SyncBankModel &r, const Json &) -> Result<BankObjectBoxStruct> { return bankRowOf(r); },
             [](const BankObjectBoxStruct &b) { return b.guidfixed; },
             nullptr,
             nullptr};
@@ -450,7 +525,9 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         ModuleRules<TableObjectBoxStruct, SyncTableModel> rules{
             TableObjectBoxStruct_::guidfixed,
             true,
-            [](const SyncTableModel &r) -> Result<TableObjectBoxStruct> { return tableRowOf(r); },
+            [](const SyncTableModel &r, const Json &) -> Result<TableObjectBoxStruct> {
+                return tableRowOf(r);
+            },
             [](const TableObjectBoxStruct &t) { return t.guidfixed; },
             nullptr,
             nullptr};
@@ -460,7 +537,7 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         ModuleRules<BuffetModeObjectBoxStruct, SyncBuffetModeModel> rules{
             BuffetModeObjectBoxStruct_::guid_fixed,
             true,
-            buffetModeRowOf,
+            [](const SyncBuffetModeModel &r, const Json &) { return buffetModeRowOf(r); },
             [](const BuffetModeObjectBoxStruct &b) { return b.guid_fixed; },
             nullptr,
             nullptr};
@@ -470,7 +547,9 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         ModuleRules<KitchenObjectBoxStruct, SyncKitchenModel> rules{
             KitchenObjectBoxStruct_::guidfixed,
             true,
-            [](const SyncKitchenModel &r) -> Result<KitchenObjectBoxStruct> { return kitchenRowOf(r); },
+            [](const SyncKitchenModel &r, const Json &) -> Result<KitchenObjectBoxStruct> {
+                return kitchenRowOf(r);
+            },
             [](const KitchenObjectBoxStruct &k) { return k.guidfixed; },
             nullptr,
             nullptr};

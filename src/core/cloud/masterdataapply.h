@@ -76,8 +76,11 @@ Result<qint64> completeStockStatus(store::Store &store);
 // theirs).
 VoidResult recountCategoryChildren(store::Store &store);
 
-// The stored forms of the records; an Error for a record that lacks what the form needs.
-Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &record);
+// The stored forms of the records; an Error for a record that lacks what the form needs. Given
+// the row's page JSON that the record was read from, the product's inner lists are written from
+// it directly (the same text, faster).
+Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &record,
+                                                   const Json *pageRow = nullptr);
 Result<ProductCategoryObjectBoxStruct> categoryRowOf(const SyncCategoryModel &record);
 BankObjectBoxStruct bankRowOf(const SyncBankModel &record);
 TableObjectBoxStruct tableRowOf(const SyncTableModel &record);

@@ -1,6 +1,7 @@
 #include "cloud/masterdataapply.h"
 #include "cloud/masterdatarecords.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace zelu;
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void storedForms();
+    void productTextsFromThePageMatchTheWriters();
 };
 
 void TestMasterDataRecords::roundTrip_data()
@@ -226,6 +228,29 @@ void TestMasterDataRecords::storedForms()
          QString(),
          {{QStringLiteral("th"), QStringLiteral("กสิกร")}, {QStringLiteral("en"), QStringLiteral("K")}}});
     QCOMPARE(bank.names, (QStringList{QStringLiteral("กสิกร"), QStringLiteral("K")}));
+}
+
+void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
+{
+    // Key order, extra keys and whole-number reals differ in the page; the stored texts do not.
+    QList<QByteArray> rows{product("{}"),
+                           product(R"({"options":"<absent>","prices":null,"ordertypes":"<absent>"})"),
+                           product(R"({"names":[{"name":"ข้าว","code":"th","extra":1}],
+                                       "prices":[{"price":35,"keynumber":2}],
+                                       "ordertypes":[{"price":10,"names":[],"code":"T"}]})")};
+    QFile sample(QStringLiteral(ZELU_SOURCE_DIR "/tools/backoffice/data/products.json"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    for (const Json &row : json::parse(sample.readAll()).value())
+        rows.append(json::dump(row));
+    for (const QByteArray &text : rows) {
+        const Json raw = json::parse(text).value();
+        auto record = SyncProductBarcodeModel::fromJson(raw);
+        QVERIFY(record.ok());
+        auto viaWriters = productRowOf(*record);
+        auto viaPage = productRowOf(*record, &raw);
+        QVERIFY(viaWriters.ok() && viaPage.ok());
+        QCOMPARE(*viaPage, *viaWriters);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMasterDataRecords)

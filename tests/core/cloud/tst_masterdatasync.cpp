@@ -153,10 +153,11 @@ void TestMasterDataSync::firstPullStoresTheSampleRestaurant()
     const QString base = m_fx.standIn.baseUrl();
     auto rows = [&](const char *module) { return withBase(master.rows(QString::fromLatin1(module)), base); };
 
-    QVERIFY(sameRows(stored<ProductBarcodeObjectBoxStruct>(s),
-                     expectedRows<SyncProductBarcodeModel, ProductBarcodeObjectBoxStruct>(
-                         rows("productbarcode"), productRowOf),
-                     productKey));
+    QVERIFY(sameRows(
+        stored<ProductBarcodeObjectBoxStruct>(s),
+        expectedRows<SyncProductBarcodeModel, ProductBarcodeObjectBoxStruct>(
+            rows("productbarcode"), [](const SyncProductBarcodeModel &r) { return productRowOf(r); }),
+        productKey));
     QVERIFY(sameRows(stored<BankObjectBoxStruct>(s),
                      expectedRows<SyncBankModel, BankObjectBoxStruct>(
                          rows("bankmaster"),
