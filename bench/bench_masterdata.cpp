@@ -26,14 +26,18 @@ namespace
 constexpr int kCatalogue = 100000;
 constexpr int kPage = 10000;
 
+// The store of 100,000 products, and the pages the benchmarks apply. The generated catalogue
+// itself is dropped once stored, as the terminal holds no more than one page in memory.
 struct Catalogue {
     QTemporaryDir dir;
     std::unique_ptr<store::Store> store;
-    standin::MasterChanges master;
+    Json productPage;
+    Json categoryPage;
 
     Catalogue()
     {
         store = std::move(store::Store::open(dir.path())).value();
+        standin::MasterChanges master;
         master.generateCatalogue(kCatalogue);
         const Json rows = master.rows(QStringLiteral("productbarcode"));
         for (int first = 0; first < kCatalogue; first += kPage) {
@@ -43,9 +47,19 @@ struct Catalogue {
             if (auto applied = applyMasterPage(*store, MasterModule::Product, page); !applied.ok())
                 qFatal("The benchmark catalogue was not stored: %s", qPrintable(applied.error().toString()));
         }
-        const Json categories{{"remove", Json::array()},
-                              {"new", master.rows(QStringLiteral("productcategory"))}};
-        (void)applyMasterPage(*store, MasterModule::Category, categories);
+        categoryPage =
+            Json{{"remove", Json::array()}, {"new", master.rows(QStringLiteral("productcategory"))}};
+        (void)applyMasterPage(*store, MasterModule::Category, categoryPage);
+
+        // 10,000 changed products spread over the catalogue, of which 1,000 are removed as well.
+        productPage = Json{{"remove", Json::array()}, {"new", Json::array()}};
+        for (int i = 0; i < kPage; ++i) {
+            Json row = rows[std::size_t(i * (kCatalogue / kPage))];
+            row["names"][1]["name"] = QStringLiteral("Renamed %1").arg(i).toStdString();
+            productPage["new"].push_back(row);
+            if (i % 10 == 0)
+                productPage["remove"].push_back(Json{{"guidfixed", row["guidfixed"]}});
+        }
     }
 };
 
@@ -55,19 +69,10 @@ Catalogue &catalogue()
     return c;
 }
 
-// 10,000 changed products spread over the catalogue, of which 1,000 are removed as well.
 void BM_ApplyProductPageInto100k(benchmark::State &state)
 {
     Catalogue &c = catalogue();
-    const Json rows = c.master.rows(QStringLiteral("productbarcode"));
-    Json page{{"remove", Json::array()}, {"new", Json::array()}};
-    for (int i = 0; i < kPage; ++i) {
-        Json row = rows[std::size_t(i * (kCatalogue / kPage))];
-        row["names"][1]["name"] = QStringLiteral("Renamed %1").arg(i).toStdString();
-        page["new"].push_back(row);
-        if (i % 10 == 0)
-            page["remove"].push_back(Json{{"guidfixed", row["guidfixed"]}});
-    }
+    const Json &page = c.productPage;
     for (auto _ : state) {
         auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
         if (!applied.ok())
@@ -81,7 +86,7 @@ BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2
 void BM_ApplyCategoryPageWithRecount(benchmark::State &state)
 {
     Catalogue &c = catalogue();
-    const Json page{{"remove", Json::array()}, {"new", c.master.rows(QStringLiteral("productcategory"))}};
+    const Json &page = c.categoryPage;
     for (auto _ : state) {
         syncState().syncRefreshProductCategory = true;
         auto applied = applyMasterPage(*c.store, MasterModule::Category, page);

@@ -183,6 +183,11 @@ template <class Entity, class Record> struct ModuleRules {
     std::function<VoidResult(store::Store &, const std::vector<Entity> &)> freeUniqueValues;
     // Runs inside the page's transaction after the rows are in.
     std::function<VoidResult(store::Store &, const std::vector<Entity> &)> followUp;
+    // Optional: finds stored rows of the page's rows by another indexed property, and takes the
+    // keys it found out of `keys`; the rest are found by the key itself.
+    std::function<Result<std::vector<std::int64_t>>(store::Store &, const std::vector<Entity> &,
+                                                    QStringList &keys)>
+        idsByRows = nullptr;
 };
 
 template <class Entity, class Record>
@@ -230,9 +235,18 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
 
     const VoidResult stored = store.runInWriteTransaction([&]() -> VoidResult {
         if (!keys.isEmpty()) {
-            auto ids = idsOf(store, rules.key, keys, rules.keyIndexed);
+            QStringList remaining = keys;
+            std::vector<std::int64_t> found;
+            if (rules.idsByRows) {
+                auto byRows = rules.idsByRows(store, rows, remaining);
+                if (!byRows)
+                    return byRows.error();
+                found = std::move(byRows).value();
+            }
+            auto ids = idsOf(store, rules.key, remaining, rules.keyIndexed);
             if (!ids)
                 return ids.error();
+            ids->insert(ids->end(), found.begin(), found.end());
             if (auto removed = store.box<Entity>().removeMany(*ids); !removed)
                 return removed.error();
         }
@@ -297,6 +311,33 @@ VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarco
         fresh.push_back(s);
     }
     return fresh.empty() ? VoidResult{} : box.putMany(fresh);
+}
+
+// The stored products that the page's rows replace, found through the barcode index: a changed
+// product usually keeps its barcode. The keys found so are taken out of `keys`.
+Result<std::vector<std::int64_t>> productIdsByBarcode(store::Store &store,
+                                                      const std::vector<ProductBarcodeObjectBoxStruct> &rows,
+                                                      QStringList &keys)
+{
+    auto box = store.box<ProductBarcodeObjectBoxStruct>();
+    std::vector<std::int64_t> ids;
+    std::unordered_set<std::string> resolved;
+    for (const ProductBarcodeObjectBoxStruct &row : rows) {
+        auto holder =
+            box.query(ProductBarcodeObjectBoxStruct_::barcode.equals(row.barcode)).build().findFirst();
+        if (!holder)
+            return holder.error();
+        if (*holder && store::foldText((*holder)->guid_fixed) == store::foldText(row.guid_fixed)) {
+            ids.push_back((*holder)->id);
+            resolved.insert(store::foldText(row.guid_fixed));
+        }
+    }
+    QStringList rest;
+    for (const QString &key : keys)
+        if (!resolved.count(store::foldText(key)))
+            rest.append(key);
+    keys = rest;
+    return ids;
 }
 
 // Removes the stored products that hold a barcode one of the rows brings under another key.
@@ -501,7 +542,8 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
             [](const SyncProductBarcodeModel &r, const Json &raw) { return productRowOf(r, &raw); },
             [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; },
             freeBarcodes,
-            addStockStatusFor};
+            addStockStatusFor,
+            productIdsByBarcode};
         std::vector<ProductBarcodeObjectBoxStruct> written;
         auto outcome = applyRows(store, module, member, rules, &written);
         if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0)) {
