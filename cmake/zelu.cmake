@@ -11,6 +11,27 @@ target_compile_definitions(zelu_options INTERFACE
   QT_NO_KEYWORDS)
 target_include_directories(zelu_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/core)
 
+# The JSON library and the Qt headers that nearly every file includes cost most of a file's
+# compile time; each library precompiles them once (a build on two cores would take far longer
+# without). Only headers that do not read per-target macros belong here.
+option(ZELU_PCH "Precompile the common headers" ON)
+set(ZELU_PCH_HEADERS <nlohmann/json.hpp> <QString> <QStringList> <QByteArray> <QList> <QHash> <QObject>
+  <QTimer> <functional> <memory> <optional> <vector>)
+function(zelu_use_pch target)
+  if(ZELU_PCH)
+    target_precompile_headers(${target} PRIVATE ${ZELU_PCH_HEADERS})
+  endif()
+endfunction()
+
+# Test programs share one precompiled header, made with the test programs' own definitions.
+if(ZELU_PCH)
+  file(WRITE ${PROJECT_BINARY_DIR}/zelu_test_pch.cpp "// precompiled-header anchor for the tests\n")
+  add_library(zelu_test_pch OBJECT ${PROJECT_BINARY_DIR}/zelu_test_pch.cpp)
+  target_link_libraries(zelu_test_pch PRIVATE zelu_options Qt6::Core)
+  target_compile_definitions(zelu_test_pch PRIVATE QT_FORCE_ASSERTS)
+  target_precompile_headers(zelu_test_pch PRIVATE ${ZELU_PCH_HEADERS})
+endif()
+
 # A core library made of every source file in the calling folder.
 #   zelu_core_library(NAME zelu_common DEPENDS Qt6::Core ...)
 function(zelu_core_library)
@@ -18,6 +39,7 @@ function(zelu_core_library)
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${ARG_NAME} STATIC ${_sources})
   target_link_libraries(${ARG_NAME} PUBLIC zelu_options ${ARG_DEPENDS})
+  zelu_use_pch(${ARG_NAME})
 endfunction()
 
 # One Qt Test executable registered with ctest.
@@ -26,6 +48,9 @@ function(zelu_add_test)
   cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE zelu_options Qt6::Test ${ARG_LIBS})
+  if(ZELU_PCH)
+    target_precompile_headers(${ARG_NAME} REUSE_FROM zelu_test_pch)
+  endif()
   target_compile_definitions(${ARG_NAME} PRIVATE QT_FORCE_ASSERTS
     ZELU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELU_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools"
     ZELU_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -210,8 +210,10 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
     }
     b.pay_cash_amount = input.cashAmount;
     // Summed in this order and not rounded: negative when the payments fall short.
-    b.pay_cash_change = input.cashAmount + pay.credit_amount + pay.sumCoupon() + pay.sumQr() +
-                        pay.sumCreditCard() + pay.sumTransfer() + pay.sumCheque() - input.total;
+    b.pay_cash_change = input.cashChange
+                            ? *input.cashChange
+                            : input.cashAmount + pay.credit_amount + pay.sumCoupon() + pay.sumQr() +
+                                  pay.sumCreditCard() + pay.sumTransfer() + pay.sumCheque() - input.total;
     b.sum_qr_code = pay.sumQr();
     b.sum_credit_card = pay.sumCreditCard();
     b.sum_money_transfer = pay.sumTransfer();

@@ -40,6 +40,9 @@ struct SaveBillInput {
     double totalAfterDiscount = 0.0;
     // The signed-in employee, who becomes the bill's cashier; none refuses the save.
     std::optional<EmployeeObjectBoxStruct> cashier;
+    // The change as the payment screen worked it out in whole satang; without it the change is
+    // every payment less the total.
+    std::optional<double> cashChange;
 };
 
 struct SaveBillResultClass {

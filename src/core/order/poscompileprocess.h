@@ -33,6 +33,9 @@ struct OrderHooks {
     // terminal's shown order ("process_result"); neither is waited for.
     std::function<void()> sendProcessToCustomerDisplay;
     std::function<void()> sendProcessToRemote;
+    // Start the "pay_screen" push of the active order to every registered customer display,
+    // connected or not, when the payment screen opens; not waited for.
+    std::function<void()> sendPayScreenToCustomerDisplay;
 };
 
 OrderHooks &orderHooks();

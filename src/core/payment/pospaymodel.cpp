@@ -1,5 +1,7 @@
 #include "pospaymodel.h"
 
+#include "store/helpers/cataloguehelpers.h"
+
 namespace zelu
 {
 
@@ -237,10 +239,51 @@ Result<PosPayModel> PosPayModel::fromJson(const Json &o)
     });
 }
 
+namespace
+{
+
+struct WorkingRecord {
+    PosPayModel own;
+    PosPayModel *linked = nullptr;
+};
+
+WorkingRecord &working()
+{
+    static WorkingRecord w;
+    return w;
+}
+
+} // namespace
+
 PosPayModel &payScreenData()
 {
-    static PosPayModel working;
-    return working;
+    WorkingRecord &w = working();
+    return w.linked ? *w.linked : w.own;
+}
+
+void linkPayScreenData(PosPayModel &orderRecord)
+{
+    working().linked = &orderRecord;
+}
+
+void resetPayScreenData()
+{
+    WorkingRecord &w = working();
+    w.linked = nullptr;
+    w.own = PosPayModel();
+}
+
+bool payScreenDataIsLinkedTo(const PosPayModel &record)
+{
+    return &payScreenData() == &record;
+}
+
+QString findBankLogo(const QString &bankCode)
+{
+    const auto bank = BankHelper().selectByCode(bankCode);
+    if (!bank || !bank->has_value())
+        return {};
+    return (*bank)->logo;
 }
 
 } // namespace zelu

@@ -125,8 +125,24 @@ struct PosPayModel {
     bool operator==(const PosPayModel &) const = default;
 };
 
-// The working payment record of the order on the payment screen, empty at first use. Saving a
-// bill never reads it: callers hand the record they mean to save to saveBill.
+// The working payment record of the order on the payment screen. While an open order is edited
+// or paid it is that order's own record (linked below), not a copy of it; unlinked it is a
+// record of its own, empty at first use. Saving a bill never reads it: callers hand the record
+// they mean to save to saveBill.
 PosPayModel &payScreenData();
+
+// Makes the working record the very record `orderRecord` (an open order's own payment record).
+// The record must outlive the link: the open orders are kept for the life of the process and
+// replaced in place, never removed. The sale screen links the active order's record when it
+// opens and whenever the cashier switches orders; the payment screen links the order it pays.
+void linkPayScreenData(PosPayModel &orderRecord);
+// Ends any link and gives the working record a new empty record of its own (after a paid sale).
+void resetPayScreenData();
+// Whether the working record is `record` itself.
+bool payScreenDataIsLinkedTo(const PosPayModel &record);
+
+// The logo address of the first bank of the local bank table with this code; "" when no bank
+// has it or the table cannot be read.
+QString findBankLogo(const QString &bankCode);
 
 } // namespace zelu

@@ -1,0 +1,222 @@
+// The sale screen's own work on a large terminal: a scan on a 100-line order (row stored,
+// order replayed, order list updated), the search holders' look-ups, and re-showing a 300-line
+// order list after one command. The catalogue holds 100,000 products. Run offscreen.
+#include "sale/posscreenstate.h"
+#include "sale/searchholders.h"
+#include "ui/sale/cataloguepanel.h"
+#include "ui/sale/orderlistview.h"
+#include "sale/catalogue.h"
+
+#include "common/appstate.h"
+#include "order/holdresults.h"
+#include "store/entities/employeeobjectboxstruct.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/posloghelper.h"
+#include "store/storeopen.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace zelu;
+
+namespace
+{
+
+constexpr int kProducts = 100'000;
+constexpr int kEmployees = 2'000;
+
+QString barcodeOf(int i) { return QStringLiteral("885%1").arg(i, 9, 10, QLatin1Char('0')); }
+
+struct Fixture {
+    QTemporaryDir dir;
+
+    Fixture()
+    {
+        qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.path()));
+        appState().shopId = QStringLiteral("benchsale");
+        installOrderEngine();
+        if (!objectBoxInit().ok())
+            qFatal("store did not open");
+        std::vector<ProductBarcodeObjectBoxStruct> products(kProducts);
+        static const char *words[] = {"ข้าวผัด", "ต้มยำ", "ชาเย็น", "ก๋วยเตี๋ยว", "ผัดไทย", "กาแฟ", "noodle", "rice"};
+        for (int i = 0; i < kProducts; ++i) {
+            ProductBarcodeObjectBoxStruct &p = products[std::size_t(i)];
+            p.barcode = barcodeOf(i);
+            p.guid_fixed = QStringLiteral("guid-%1").arg(i);
+            p.item_code = QStringLiteral("IC-%1").arg(i);
+            const QString name = QString::fromUtf8(words[i % 8]) + QStringLiteral(" %1").arg(i);
+            p.names = QStringLiteral(R"([{"code":"th","name":"%1"}])").arg(name);
+            p.name_all = name;
+            p.unit_names = QStringLiteral(R"([{"code":"th","name":"จาน"}])");
+            p.prices = QStringLiteral(R"([{"keynumber":1,"price":%1}])").arg(40 + i % 60);
+            p.options_json = QStringLiteral("[]");
+        }
+        if (!objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok())
+            qFatal("catalogue not stored");
+        std::vector<EmployeeObjectBoxStruct> staff(kEmployees);
+        for (int i = 0; i < kEmployees; ++i) {
+            staff[std::size_t(i)].guidfixed = QStringLiteral("e%1").arg(i);
+            staff[std::size_t(i)].code = QStringLiteral("E%1").arg(i);
+            staff[std::size_t(i)].name = QStringLiteral("พนักงาน %1").arg(i);
+            staff[std::size_t(i)].is_enabled = i % 10 != 0;
+        }
+        if (!employeeHelper().insertMany(staff).ok())
+            qFatal("staff not stored");
+    }
+
+    // The order on slot "0" with `lines` different products, each added once.
+    void order(PosScreenState &state, int lines)
+    {
+        appState().activeHoldCode = QStringLiteral("0");
+        (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
+        for (int i = 0; i < lines; ++i)
+            (void)state.logInsert(salecommand::addItem, QString(), {.barcode = barcodeOf(i * 7), .qty = "1"});
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// A scan of a new product on a 100-line order: the row stored durably, the order replayed and
+// the order list updated with the new line. The row is taken out again, untimed, so every round
+// sees 100 lines.
+void BM_ScanToOrderList(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    PosScreenState screen(PosScreenModeEnum::posSale);
+    f.order(screen, 100);
+    ui::OrderListPanel list(screen);
+    list.resize(700, 900);
+    QObject::connect(&screen, &PosScreenState::changed, &list, [&list] { list.refresh(); });
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = barcodeOf(50'000 + (i++ % 1000));
+        const auto start = std::chrono::steady_clock::now();
+        screen.onScan(code);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (list.model()->rowCount() != 101)
+            state.SkipWithError("the new line is not shown");
+        auto rows = posLogHelper().selectByGuidFixed(screen.activeHold()->activeLineGuid);
+        if (rows)
+            for (const PosLogObjectBoxStruct &row : *rows)
+                (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(row.id);
+        screen.processEvent(QString(), QStringLiteral("0"));
+    }
+}
+BENCHMARK(BM_ScanToOrderList)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The durable commit of one row alone, to take off the figure above.
+void BM_StoreOneRow(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        PosLogObjectBoxStruct row(1, 1, QStringLiteral("9"), Timestamp::now(), {.qty = 1, .barcode = barcodeOf(1)});
+        const auto start = std::chrono::steady_clock::now();
+        auto id = posLogHelper().insert(row);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (id)
+            (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(*id);
+    }
+}
+BENCHMARK(BM_StoreOneRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ProductSearch(benchmark::State &state)
+{
+    fixture();
+    FindItemByCodeNameBarcodeBloc bloc;
+    static const char *texts[] = {"ต้มยำ 12", "IC-4711", "885000099", "noodle 9"};
+    int i = 0;
+    for (auto _ : state) {
+        bloc.start(QString::fromUtf8(texts[i++ % 4]));
+        benchmark::DoNotOptimize(bloc.results().size());
+    }
+}
+BENCHMARK(BM_ProductSearch)->Unit(benchmark::kMillisecond);
+
+void BM_EmployeeSearch(benchmark::State &state)
+{
+    fixture();
+    FindEmployeeByNameBloc bloc;
+    for (auto _ : state) {
+        bloc.start(QStringLiteral("พนักงาน 15"));
+        benchmark::DoNotOptimize(bloc.results().size());
+    }
+}
+BENCHMARK(BM_EmployeeSearch)->Unit(benchmark::kMillisecond);
+
+// Re-showing a 300-line order list after one +1 on a line in the middle.
+void BM_OrderListAfterOneCommand(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    PosScreenState screen(PosScreenModeEnum::posSale);
+    f.order(screen, 300);
+    ui::OrderListPanel list(screen);
+    list.resize(700, 900);
+    list.show();
+    list.selectLine(150);
+    PosHoldProcessModel &hold = *screen.activeHold();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        hold.posProcess.details[150].qty = 2 + (i++ % 5); // as a recompute leaves it
+        state.ResumeTiming();
+        list.refresh();
+        QCoreApplication::processEvents();
+    }
+    state.counters["changedRows"] = list.model()->lastChangedRows();
+}
+BENCHMARK(BM_OrderListAfterOneCommand)->Unit(benchmark::kMicrosecond);
+
+// Opening a category of 2,000 products: its products read in one query and the first screen
+// of cards drawn; the cards below are drawn only when they scroll into view.
+void BM_OpenCategory2000(benchmark::State &state)
+{
+    fixture();
+    static bool stored = false;
+    ProductCategoryObjectBoxStruct big;
+    big.guid_fixed = QStringLiteral("big");
+    QStringList entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.append(QStringLiteral(R"({"barcode":"%1"})").arg(barcodeOf(i * 13)));
+    big.codelist = QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+    if (!stored) {
+        std::vector<ProductCategoryObjectBoxStruct> tree{big};
+        stored = ProductCategoryHelper().insertMany(tree).ok();
+    }
+    PosScreenState screen(PosScreenModeEnum::posSale);
+    ui::CataloguePanel panel(screen);
+    panel.resize(800, 700);
+    panel.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        catalogue().reset();
+        (void)catalogue().openCategory(big, true);
+        panel.model()->reload();
+        panel.refresh();
+        panel.grid()->viewport()->repaint();
+    }
+    state.counters["cards"] = double(panel.model()->rowCount());
+}
+BENCHMARK(BM_OpenCategory2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,199 @@
+// Commands through which devices make themselves known and remote terminals share open orders.
+#include "devicemodels.h"
+#include "lanhooks.h"
+#include "lanpolicy.h"
+#include "postcommands.h"
+#include "pushes.h"
+
+#include "common/appstate.h"
+#include "model/profilesettingmodel.h"
+#include "order/holdresults.h"
+#include "order/poscompileprocess.h"
+#include "store/entities/staffclientobjectboxstruct.h"
+#include "store/helpers/posloghelper.h"
+
+namespace zelu::lan
+{
+
+namespace
+{
+
+void recountAndRefresh(const QString &holdCode)
+{
+    const int index = findPosHoldProcessResultIndex(holdCode);
+    if (index >= 0 && orderHooks().recountProductBadges)
+        orderHooks().recountProductBadges(posHoldProcessResult()[std::size_t(index)].posProcess);
+    if (lanHooks().posScreenRefresh)
+        lanHooks().posScreenRefresh();
+}
+
+QString shopName()
+{
+    if (!profileSetting())
+        return QString();
+    return getNameFromLanguage(profileSetting()->company.names, appState().userLanguage);
+}
+
+// Pairing. The device is known by the request's address. A wrong code changes nothing, and
+// after a few wrong codes the address must wait before it may try again.
+void registerStaffDevice(const PostRequest &request, const Respond &respond)
+{
+    Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
+    if (!model)
+        return failCommand(respond, QStringLiteral("register_staff_device"), model.error());
+    if (pairingGuard().isLocked(request.peer))
+        return respond(Reply::refused(429, QStringLiteral("Too many wrong codes; try again later")));
+    const QString &code = staffPairingCode();
+    if (code.isEmpty() || model->securityCode != code) {
+        pairingGuard().wrongCode(request.peer);
+        return respond(Reply::text(QString()));
+    }
+    pairingGuard().rightCode(request.peer);
+    auto &list = staffClientList();
+    std::erase_if(list, [&](const StaffClientObjectBoxStruct &c) { return c.client_ip == request.peer; });
+    for (const StaffClientObjectBoxStruct &c : list)
+        if (c.client_guid == model->clientGuid)
+            return respond(Reply::text(QString())); // paired already under another address
+    list.emplace_back(model->clientGuid, model->clientName, request.peer);
+    respond(Reply::text(shopName()));
+}
+
+void registerRemoteDevice(const PostRequest &request, const Respond &respond)
+{
+    Result<SyncDeviceModel> model = readRecord<SyncDeviceModel>(request.post.data);
+    if (!model)
+        return failCommand(respond, QStringLiteral("register_remote_device"), model.error());
+    model->ip = request.peer; // pushes go where the request came from
+    auto &list = posRemoteDeviceList();
+    const int index = findDevice(list, model->deviceId);
+    if (index < 0) {
+        list.push_back(std::move(model).value());
+    } else {
+        list[std::size_t(index)].ip = model->ip;
+        list[std::size_t(index)].holdCodeActive = model->holdCodeActive;
+    }
+    respond(Reply::text(QString()));
+}
+
+void registerCustomerDisplay(const PostRequest &request, const Respond &respond)
+{
+    Result<SyncDeviceModel> model = readRecord<SyncDeviceModel>(request.post.data);
+    if (!model)
+        return failCommand(respond, QStringLiteral("register_customer_display_device"), model.error());
+    model->ip = request.peer;
+    auto &list = customerDisplayDeviceList();
+    if (findDevice(list, model->deviceId) < 0)
+        list.push_back(std::move(model).value());
+    respond(Reply::text(QString()));
+}
+
+void posLogInsert(const PostRequest &request, const Respond &respond)
+{
+    Result<Json> parsed = json::parse(request.post.data);
+    if (!parsed || !parsed->is_object())
+        return failCommand(
+            respond, QStringLiteral("PosLogHelper.insert"),
+            parsed ? makeError(QStringLiteral("json"), QStringLiteral("the row is not a JSON object"))
+                   : parsed.error());
+    Result<PosLogObjectBoxStruct> row = PosLogObjectBoxStruct::fromJson(*parsed);
+    if (!row)
+        return failCommand(respond, QStringLiteral("PosLogHelper.insert"), row.error());
+    Result<std::int64_t> id = posLogHelper().insert(*row);
+    if (!id)
+        return failCommand(respond, QStringLiteral("PosLogHelper.insert"), id.error());
+    respond(Reply::text(QString::number(*id)));
+
+    for (SyncDeviceModel &remote : posRemoteDeviceList())
+        if (remote.holdCodeActive == row->hold_code)
+            remote.processSuccess = false;
+    const ProcessArgs args{.cashRoundAmount = false,
+                           .detailDiscountFormula = QString(),
+                           .discountFoodOnly = false,
+                           .docMode = row->doc_mode,
+                           .holdCode = row->hold_code};
+    if (Result<PosProcessResultModel> done = posCompileProcess(args); done)
+        recountAndRefresh(appState().activeHoldCode);
+}
+
+void posLogDeleteByHoldCode(const PostRequest &request, const Respond &respond)
+{
+    const QString holdCode = request.post.data;
+    Result<std::int64_t> removed = posLogHelper().deleteByHoldCode(holdCode);
+    if (!removed)
+        return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), removed.error());
+    respond(Reply::text(QString()));
+    const ProcessArgs args{.cashRoundAmount = false,
+                           .detailDiscountFormula = QString(),
+                           .discountFoodOnly = false,
+                           .docMode = 0,
+                           .holdCode = holdCode};
+    if (Result<PosProcessResultModel> done = posCompileProcess(args); done)
+        recountAndRefresh(holdCode);
+}
+
+void processResult(const PostRequest &request, const Respond &respond)
+{
+    Result<Json> parsed = json::parse(request.post.data);
+    if (!parsed || !parsed->is_object())
+        return failCommand(
+            respond, QStringLiteral("process_result"),
+            makeError(QStringLiteral("json"), QStringLiteral("the open order is not a JSON object")));
+    Result<PosHoldProcessModel> hold = PosHoldProcessModel::fromJson(*parsed);
+    if (!hold)
+        return failCommand(respond, QStringLiteral("process_result"), hold.error());
+    const int index = findPosHoldProcessResultIndex(hold->code);
+    if (index < 0)
+        return failCommand(
+            respond, QStringLiteral("process_result"),
+            makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + hold->code));
+    posHoldProcessResult()[std::size_t(index)] = std::move(hold).value();
+    recountAndRefresh(posHoldProcessResult()[std::size_t(index)].code);
+    respond(Reply::text(QString()));
+}
+
+void changeCustomerByPhone(const PostRequest &request, const Respond &respond)
+{
+    Result<SyncCustomerDisplayModel> model = readRecord<SyncCustomerDisplayModel>(request.post.data);
+    if (!model)
+        return failCommand(respond, QStringLiteral("change_customer_by_phone"), model.error());
+    const QString phone = model->phone;
+    respond(Reply::text(json::dumpText(SyncCustomerDisplayModel{phone, phone, QString()}.toJson())));
+    const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    if (index < 0)
+        return;
+    PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    hold.customerCode.clear();
+    hold.customerName.clear();
+    hold.customerPhone = phone;
+    if (orderHooks().recountProductBadges)
+        orderHooks().recountProductBadges(hold.posProcess);
+    if (lanHooks().posScreenRefresh) {
+        lanHooks().posScreenRefresh();
+        sendProcessToCustomerDisplay();
+    }
+}
+
+void getDeviceName(const PostRequest &, const Respond &respond)
+{
+    Json j = Json::object();
+    j["device"] = json::str(deviceName());
+    respond(Reply::text(json::dumpText(j)));
+}
+
+} // namespace
+
+void addDeviceCommands(QHash<QString, PostCommand> &t)
+{
+    t.insert(QStringLiteral("register_staff_device"), {Sender::localNetwork, registerStaffDevice});
+    t.insert(QStringLiteral("register_remote_device"), {Sender::localNetwork, registerRemoteDevice});
+    t.insert(QStringLiteral("register_customer_display_device"),
+             {Sender::localNetwork, registerCustomerDisplay});
+    t.insert(QStringLiteral("PosLogHelper.insert"), {Sender::remoteTerminal, posLogInsert});
+    t.insert(QStringLiteral("PosLogHelper.deleteByHoldCode"),
+             {Sender::remoteTerminal, posLogDeleteByHoldCode});
+    t.insert(QStringLiteral("process_result"), {Sender::remoteTerminal, processResult});
+    t.insert(QStringLiteral("change_customer_by_phone"), {Sender::localNetwork, changeCustomerByPhone});
+    t.insert(QStringLiteral("get_device_name"), {Sender::anyone, getDeviceName});
+}
+
+} // namespace zelu::lan

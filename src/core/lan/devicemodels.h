@@ -1,0 +1,119 @@
+#pragma once
+
+#include "common/json.h"
+#include "common/result.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zelu::lan
+{
+
+// The message of every POST to the local server and of every push to a device: a command name
+// and its argument as text (for most commands the JSON text of a record).
+struct HttpPost {
+    QString command;
+    QString data;
+
+    Json toJson() const;
+    // Both keys are required and must be strings.
+    static Result<HttpPost> fromJson(const Json &object);
+};
+
+// A device on the shop's network, and the form in which this terminal describes itself.
+struct SyncDeviceModel {
+    QString deviceId{};
+    std::optional<QString> deviceName{};
+    QString ip{}; // host only; a push goes to this host at the push's port
+    bool connected = false;
+    std::optional<bool> isCashierTerminal{};
+    std::optional<bool> isClient{};
+    std::optional<QString> holdCodeActive{};
+    std::optional<std::int64_t> docModeActive{};
+    bool processSuccess = true; // true when missing or null
+
+    Json toJson() const;
+    // deviceId and ip text and connected a flag are required; the rest may be null or missing.
+    static Result<SyncDeviceModel> fromJson(const Json &object);
+    bool operator==(const SyncDeviceModel &) const = default;
+};
+
+// A customer looked up by telephone number.
+struct SyncCustomerDisplayModel {
+    QString code;
+    QString phone;
+    QString name;
+
+    Json toJson() const;
+    static Result<SyncCustomerDisplayModel> fromJson(const Json &object);
+};
+
+// A staff ordering device's pairing request.
+struct SyncStaffDeviceModel {
+    QString clientGuid;
+    QString clientName;
+    QString clientIp; // as the device reports it; the terminal uses the request's own address
+    QString securityCode;
+
+    Json toJson() const;
+    static Result<SyncStaffDeviceModel> fromJson(const Json &object);
+};
+
+// The command of one GET request.
+struct HttpGetDataModel {
+    QString code;
+    QString json;
+
+    Json toJson() const;
+    static Result<HttpGetDataModel> fromJson(const Json &object);
+};
+
+// The argument of the GET commands named after the query helpers. Every key may be missing.
+struct HttpParameterModel {
+    QString parentGuid;
+    QString guid;
+    QString barcode;
+    QString jsonData;
+    QString holdCode;
+    std::int64_t docMode = 0;
+
+    Json toJson() const;
+    static Result<HttpParameterModel> fromJson(const Json &object);
+};
+
+// Reads a record from the JSON text of a command's argument: the text must be a JSON object.
+template <class T> Result<T> readRecord(const QString &text)
+{
+    Result<Json> parsed = json::parse(text);
+    if (!parsed)
+        return parsed.error();
+    if (!parsed->is_object())
+        return makeError(QStringLiteral("json"), QStringLiteral("the argument is not a JSON object"));
+    return T::fromJson(*parsed);
+}
+
+// The devices that work with this terminal, in registration order, for the life of the process.
+// Entries are only appended (and the staff list loses the entries of a re-pairing address), so a
+// position in the two device lists stays valid.
+std::vector<SyncDeviceModel> &customerDisplayDeviceList();
+std::vector<SyncDeviceModel> &posRemoteDeviceList();
+
+// Position of the first entry with that device id, or -1.
+int findDevice(const std::vector<SyncDeviceModel> &list, const QString &deviceId);
+
+// The pairing code shown by the pairing page: empty until the page first opens, then four digits.
+QString &staffPairingCode();
+// Draws a new pairing code (1000 to 9999) from the system's secure random source and makes it
+// the one in force.
+QString newStaffPairingCode();
+
+// This terminal's device name as answered to "get_device_name"; nothing sets it.
+QString &deviceName();
+
+// The address the local server listens on; empty while no server runs.
+QString &serverIp();
+
+} // namespace zelu::lan

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "localserver.h"
+
+#include <QHttpServerRequest>
+
+namespace zelu::lan
+{
+
+// Serves one GET: "/scan" answers this terminal's device record; any other path runs the command
+// carried Base64-encoded after "json=" in its query. A request that cannot be read, or a failing
+// store query, is an error (no partial reply).
+Result<Reply> serveGet(const QHttpServerRequest &request);
+
+// The same for a path and a raw (percent-encoded) query, for tests and benchmarks.
+Result<Reply> serveGet(const QString &path, const QByteArray &rawQuery);
+
+// Runs one decoded command.
+Result<Reply> runGetCommand(const QString &code, const QString &argument);
+
+// The folder "<documents>/<name>/<yyyyMMdd>", made when missing.
+Result<QString> createPath(const QString &name, const QDate &date);
+
+} // namespace zelu::lan

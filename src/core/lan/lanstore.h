@@ -1,0 +1,74 @@
+#pragma once
+
+#include "store/box.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/queryproperties.h"
+#include "store/storeopen.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zelu::lan
+{
+
+// The box of T in the terminal's open store, or "store.closed".
+template <class T> Result<store::Box<T>> boxOf()
+{
+    store::Store *s = objectBoxStore();
+    if (!s)
+        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+    return s->template box<T>();
+}
+
+template <class T>
+Result<std::vector<T>> findAll(const store::Condition &condition,
+                               std::optional<store::PropertyHandle<T>> order = std::nullopt,
+                               bool descending = false)
+{
+    auto box = boxOf<T>();
+    if (!box)
+        return box.error();
+    auto builder = box->query(condition);
+    if (order)
+        builder.order(*order, descending);
+    return builder.build().find();
+}
+
+template <class T> Result<std::optional<T>> findFirst(const store::Condition &condition)
+{
+    auto box = boxOf<T>();
+    if (!box)
+        return box.error();
+    return box->query(condition).build().findFirst();
+}
+
+template <class T> Result<std::int64_t> putOne(T &object, store::PutMode mode = store::PutMode::Put)
+{
+    auto box = boxOf<T>();
+    if (!box)
+        return box.error();
+    return box->put(object, mode);
+}
+
+template <class T> VoidResult putAll(std::vector<T> &objects, store::PutMode mode = store::PutMode::Put)
+{
+    if (objects.empty())
+        return {};
+    auto box = boxOf<T>();
+    if (!box)
+        return box.error();
+    return box->putMany(objects, mode);
+}
+
+using OT = OrderTempObjectBoxStruct_;
+using TP = TableProcessObjectBoxStruct_;
+
+// The first table state row with that number (letters compared without regard to case).
+Result<std::optional<TableProcessObjectBoxStruct>> tableByNumber(const QString &number);
+// The unpaid lines of an order (orderId), in store order.
+Result<std::vector<OrderTempObjectBoxStruct>> unpaidLines(const QString &orderId);
+
+} // namespace zelu::lan

@@ -1,0 +1,426 @@
+// Staff devices' order lines: the cart, sending, cancelling, serving and splitting.
+#include "lanhooks.h"
+#include "lanstore.h"
+#include "postcommands.h"
+#include "tableorders.h"
+
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/productbarcodestatusobjectboxstruct.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/posloghelper.h"
+#include "store/helpers/tablehelpers.h"
+
+#include <QLoggingCategory>
+#include <QUuid>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
+
+namespace zelu::lan
+{
+
+namespace
+{
+
+using Line = OrderTempObjectBoxStruct;
+using Stock = ProductBarcodeStatusObjectBoxStruct;
+
+// Ends a command on a failure: reported, answered with an error.
+#define LAN_TRY(place, expr)                                                                                 \
+    do {                                                                                                     \
+        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
+            return failCommand(respond, place, lanTry_.error());                                             \
+    } while (false)
+
+// The stock row of a product whose stock is tracked, or none.
+Result<std::optional<Stock>> trackedStock(const QString &barcode)
+{
+    auto row = ProductBarcodeStatusHelper().selectByBarcodeFirst(barcode);
+    if (!row)
+        return row.error();
+    if (*row && (*row)->orderAutoStock)
+        return row;
+    return std::optional<Stock>();
+}
+
+// Gives `qty` back to (or, negative, takes it from) a tracked product's stock.
+VoidResult giveBack(const QString &barcode, double qty)
+{
+    auto stock = trackedStock(barcode);
+    if (!stock)
+        return stock.error();
+    if (!*stock || qty == 0.0)
+        return {};
+    (*stock)->qtyBalance += qty;
+    auto put = putOne(**stock);
+    return put ? VoidResult{} : VoidResult(put.error());
+}
+
+Result<Json> objectOf(const QString &data)
+{
+    Result<Json> parsed = json::parse(data);
+    if (!parsed)
+        return parsed.error();
+    if (!parsed->is_object())
+        return makeError(QStringLiteral("json"), QStringLiteral("the argument is not a JSON object"));
+    return parsed;
+}
+
+VoidResult setAmount(Line &line)
+{
+    Result<double> amount = orderCalcSumAmount(line);
+    if (!amount)
+        return amount.error();
+    line.amount = *amount;
+    return {};
+}
+
+void updateTotals(const QString &orderId)
+{
+    if (VoidResult done = orderSumAndUpdateTable(orderId); !done)
+        qCWarning(lcLan).noquote() << "table totals of" << orderId << ":" << done.error().toString();
+}
+
+void orderTempInsert(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_insert");
+    Result<Line> line = readRecord<Line>(request.post.data);
+    LAN_TRY(place, line);
+    // A line the terminal cannot bill never reaches the kitchen.
+    auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode);
+    LAN_TRY(place, product);
+    if (!*product)
+        return respond(Reply::refused(400, QStringLiteral("No product with barcode ") + line->barcode));
+    LAN_TRY(place, selectedChoices(line->optionSelected));
+    auto stock = trackedStock(line->barcode);
+    LAN_TRY(place, stock);
+    if (*stock) {
+        const double balance = (*stock)->qtyBalance - line->qty;
+        if (balance < 0)
+            return respond(Reply::text(QStringLiteral("1")));
+        (*stock)->qtyBalance = balance;
+        LAN_TRY(place, putOne(**stock));
+    }
+    auto cart = findAll<Line>(OT::orderId.equals(line->orderId) && OT::isPaySuccess.equals(false) &&
+                              OT::isOrder.equals(true) && OT::barcode.equals(line->barcode));
+    LAN_TRY(place, cart);
+    auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
+        return l.remark == line->remark && l.optionSelected == line->optionSelected &&
+               l.takeAway == line->takeAway;
+    });
+    if (same == cart->end()) {
+        line->id = 0; // always a new line: a sent id never overwrites another line
+        LAN_TRY(place, setAmount(*line));
+        LAN_TRY(place, putOne(*line));
+    } else {
+        same->qty += line->qty;
+        same->orderQty += line->orderQty;
+        LAN_TRY(place, setAmount(*same));
+        LAN_TRY(place, putOne(*same));
+    }
+    updateTotals(line->orderId);
+    respond(Reply::text(QStringLiteral("0")));
+}
+
+void orderTempUpdate(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_update");
+    Result<Line> line = readRecord<Line>(request.post.data);
+    LAN_TRY(place, line);
+    auto stored =
+        findFirst<Line>(OT::orderId.equals(line->orderId) && OT::orderGuid.equals(line->orderGuid) &&
+                        OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    LAN_TRY(place, stored);
+    if (!*stored)
+        return respond(Reply::text(QStringLiteral("2")));
+    LAN_TRY(place, selectedChoices(line->optionSelected));
+    auto stock = trackedStock(line->barcode);
+    LAN_TRY(place, stock);
+    if (*stock) {
+        const double balance = (*stock)->qtyBalance - (line->qty - (*stored)->qty);
+        if (balance < 0)
+            return respond(Reply::text(QStringLiteral("1")));
+        (*stock)->qtyBalance = balance;
+        LAN_TRY(place, putOne(**stock));
+    }
+    line->id = (*stored)->id; // replaces the line found, whatever id was sent
+    LAN_TRY(place, setAmount(*line));
+    LAN_TRY(place, putOne(*line, store::PutMode::Update));
+    respond(Reply::text(QStringLiteral("0")));
+    updateTotals(line->orderId);
+}
+
+VoidResult removeLines(const std::vector<Line> &lines)
+{
+    if (lines.empty())
+        return {};
+    std::vector<std::int64_t> ids;
+    for (const Line &l : lines)
+        ids.push_back(l.id);
+    auto box = boxOf<Line>();
+    if (!box)
+        return box.error();
+    auto removed = box->removeMany(ids);
+    return removed ? VoidResult{} : VoidResult(removed.error());
+}
+
+void orderTempDeleteByGuid(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_delete_by_guid");
+    auto arg = objectOf(request.post.data);
+    LAN_TRY(place, arg);
+    Result<std::pair<QString, QString>> keys = json::guard("delete_by_guid", [&] {
+        return std::pair{json::requireText(*arg, "orderId"), json::requireText(*arg, "guid")};
+    });
+    LAN_TRY(place, keys);
+    auto lines = findAll<Line>(OT::orderId.equals(keys->first) && OT::orderGuid.equals(keys->second) &&
+                               OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    LAN_TRY(place, lines);
+    if (!lines->empty())
+        LAN_TRY(place, giveBack(lines->front().barcode, lines->front().qty));
+    LAN_TRY(place, removeLines(*lines));
+    respond(Reply::text(QString()));
+    updateTotals(keys->first);
+}
+
+void orderTempDeleteByBarcode(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_delete_by_barcode");
+    auto arg = objectOf(request.post.data);
+    LAN_TRY(place, arg);
+    Result<std::pair<QString, QString>> keys = json::guard("delete_by_barcode", [&] {
+        return std::pair{json::requireText(*arg, "orderId"), json::requireText(*arg, "barcode")};
+    });
+    LAN_TRY(place, keys);
+    // Only unpaid cart lines go, and only they give their stock back.
+    auto lines = findAll<Line>(OT::orderId.equals(keys->first) && OT::barcode.equals(keys->second) &&
+                               OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    LAN_TRY(place, lines);
+    double qty = 0.0;
+    for (const Line &l : *lines)
+        qty += l.qty;
+    LAN_TRY(place, giveBack(keys->second, qty));
+    LAN_TRY(place, removeLines(*lines));
+    respond(Reply::text(QString()));
+    updateTotals(keys->first);
+}
+
+void orderTempDeleteByOrderId(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_delete_by_orderid");
+    const QString orderId = request.post.data;
+    auto lines = findAll<Line>(OT::orderId.equals(orderId));
+    LAN_TRY(place, lines);
+    for (const Line &l : *lines)
+        if (!l.isPaySuccess) // stock of billed lines was sold
+            LAN_TRY(place, giveBack(l.barcode, l.qty));
+    LAN_TRY(place, removeLines(*lines));
+    respond(Reply::text(QString()));
+    updateTotals(orderId);
+}
+
+void orderTempSendOrder(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_send_order_by_orderid");
+    const QString orderId = request.post.data;
+    auto lines = findAll<Line>(OT::orderId.equals(orderId) && OT::isPaySuccess.equals(false) &&
+                               OT::isOrder.equals(true));
+    LAN_TRY(place, lines);
+    for (Line &l : *lines)
+        l.isOrder = false;
+    LAN_TRY(place, putAll(*lines));
+    respond(Reply::text(QString()));
+    updateTotals(orderId);
+}
+
+// The hold of an order rewritten from its unpaid lines at their own prices.
+VoidResult rewriteHoldAtOwnPrices(const QString &orderId)
+{
+    const QString holdCode = QStringLiteral("T-") + orderId;
+    if (auto removed = posLogHelper().deleteByHoldCode(holdCode); !removed)
+        return removed.error();
+    auto lines = unpaidLines(orderId);
+    if (!lines)
+        return lines.error();
+    for (const Line &line : *lines) {
+        const Timestamp now = Timestamp::now();
+        PosLogObjectBoxStruct item(1, 1, holdCode, now,
+                                   {.price = line.price,
+                                    .name = line.names,
+                                    .qty = line.qty,
+                                    .unit_code = line.unitCode,
+                                    .unit_name = line.unitName,
+                                    .barcode = line.barcode});
+        if (auto put = posLogHelper().insert(item); !put)
+            return put.error();
+        auto choices = selectedChoices(line.optionSelected);
+        if (!choices)
+            return choices.error();
+        for (const SelectedChoice &c : *choices) {
+            bool ok = false;
+            const double price = c.priceText.toDouble(&ok);
+            PosLogObjectBoxStruct option(101, 1, holdCode, now,
+                                         {.guid_ref = item.guid_auto_fixed,
+                                          .price = ok ? price : 0.0,
+                                          .name = json::dumpText(c.names),
+                                          .qty = c.qty,
+                                          .unit_code = c.refunitcode,
+                                          .barcode = c.barcode});
+            if (auto put = posLogHelper().insert(option); !put)
+                return put.error();
+        }
+    }
+    return {};
+}
+
+void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_cancel_by_guid");
+    auto arg = objectOf(request.post.data);
+    LAN_TRY(place, arg);
+    Result<std::pair<QString, double>> keys = json::guard("cancel_by_guid", [&] {
+        return std::pair{json::requireText(*arg, "guid"), json::requireReal(*arg, "qty")};
+    });
+    LAN_TRY(place, keys);
+    auto found = findFirst<Line>(OT::orderGuid.equals(keys->first));
+    LAN_TRY(place, found);
+    const double cancel = keys->second;
+    // Cancelling less than nothing would add to the line unseen by the kitchen.
+    if (!*found || cancel <= 0 || (*found)->qty - cancel < 0)
+        return respond(Reply::text(QString()));
+    Line line = **found;
+    line.qty -= cancel;
+    line.cancelQty += cancel;
+    line.lastUpdateDateTime = Timestamp::now();
+    if (line.qty == 0)
+        line.kdsSuccess = true;
+    LAN_TRY(place, setAmount(line));
+    LAN_TRY(place, putOne(line));
+    LAN_TRY(place, rewriteHoldAtOwnPrices(line.orderId));
+    respond(Reply::text(QString()));
+    updateTotals(line.orderId);
+    if (lanHooks().sendOrderCancelToKitchen) {
+        KitchenPrintLine ticket{line.orderId,        line.orderGuid,       line.barcode,       cancel,
+                                line.optionSelected, line.remark,          line.orderDateTime, line.price,
+                                line.amount,         line.takeAway ? 1 : 0};
+        lanHooks().sendOrderCancelToKitchen(line.orderId, {ticket});
+    }
+}
+
+void orderTempServed(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_served_status_by_guid");
+    auto arg = objectOf(request.post.data);
+    LAN_TRY(place, arg);
+    Result<std::pair<QString, bool>> keys = json::guard("served_status_by_guid", [&] {
+        return std::pair{json::requireText(*arg, "guid"), json::requireFlag(*arg, "status")};
+    });
+    LAN_TRY(place, keys);
+    auto found = findFirst<Line>(OT::orderGuid.equals(keys->first));
+    LAN_TRY(place, found);
+    if (*found) {
+        const Timestamp now = Timestamp::now();
+        (*found)->servedSuccess = keys->second;
+        (*found)->kdsSuccess = keys->second;
+        (*found)->servedTime = now;
+        (*found)->kdsSuccessTime = now;
+        LAN_TRY(place, putOne(**found));
+    }
+    respond(Reply::text(QStringLiteral("true")));
+}
+
+void orderTempSplit(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.order_temp_update_for_split");
+    auto arg = objectOf(request.post.data);
+    LAN_TRY(place, arg);
+    struct Split {
+        QString source, target, guid;
+    };
+    Result<Split> split = json::guard("OrderTempUpdateForSplitModel", [&] {
+        return Split{json::requireText(*arg, "sourceTable"), json::requireText(*arg, "targetTable"),
+                     json::requireText(*arg, "sourceGuid")};
+    });
+    LAN_TRY(place, split);
+    qCInfo(lcLan).noquote() << "ย้ายจาก" << split->source << "ไป" << split->target;
+    auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
+                                  OT::isPaySuccess.equals(false));
+    LAN_TRY(place, source);
+    auto targets = unpaidLines(split->target);
+    LAN_TRY(place, targets);
+    if (*source && (*source)->qty > 0) {
+        Line &from = **source;
+        auto same = std::find_if(targets->begin(), targets->end(), [&](const Line &l) {
+            return l.barcode == from.barcode && l.remark == from.remark &&
+                   l.optionSelected == from.optionSelected;
+        });
+        from.qty -= 1;
+        from.orderQty -= 1;
+        LAN_TRY(place, setAmount(from));
+        if (same != targets->end()) {
+            same->qty += 1;
+            same->orderQty += 1;
+            LAN_TRY(place, setAmount(*same));
+            LAN_TRY(place, putOne(*same));
+            LAN_TRY(place, putOne(from));
+        } else {
+            LAN_TRY(place, putOne(from));
+            Line copy = from;
+            copy.id = 0;
+            copy.orderId = split->target;
+            copy.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            copy.qty = 1;
+            copy.orderQty = 1;
+            LAN_TRY(place, setAmount(copy));
+            LAN_TRY(place, putOne(copy));
+        }
+        auto targetTable = tableByNumber(split->target);
+        LAN_TRY(place, targetTable);
+        if (!*targetTable) {
+            auto sourceTable = tableByNumber(split->source);
+            LAN_TRY(place, sourceTable);
+            if (!*sourceTable)
+                return failCommand(
+                    respond, place,
+                    makeError(QStringLiteral("lan.table"), QStringLiteral("no table ") + split->source));
+            TableProcessObjectBoxStruct t = **sourceTable;
+            t.id = 0;
+            t.guidfixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            t.number = split->target;
+            t.table_child_count = 0;
+            LAN_TRY(place, putOne(t));
+        }
+    }
+    auto empty = findAll<Line>((OT::orderId.equals(split->source) || OT::orderId.equals(split->target)));
+    LAN_TRY(place, empty);
+    std::vector<Line> gone;
+    for (const Line &l : *empty)
+        if (l.orderQty == 0)
+            gone.push_back(l);
+    LAN_TRY(place, removeLines(gone));
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + split->source, split->source));
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + split->target, split->target));
+    LAN_TRY(place, orderSumAndUpdateTable(split->source));
+    LAN_TRY(place, orderSumAndUpdateTable(split->target));
+    respond(Reply::text(QStringLiteral("true")));
+}
+
+} // namespace
+
+void addOrderLineCommands(QHash<QString, PostCommand> &t)
+{
+    t.insert(QStringLiteral("staff.order_temp_insert"), {Sender::staffDevice, orderTempInsert});
+    t.insert(QStringLiteral("staff.order_temp_update"), {Sender::staffDevice, orderTempUpdate});
+    t.insert(QStringLiteral("staff.order_temp_delete_by_guid"), {Sender::staffDevice, orderTempDeleteByGuid});
+    t.insert(QStringLiteral("staff.order_temp_delete_by_barcode"),
+             {Sender::staffDevice, orderTempDeleteByBarcode});
+    t.insert(QStringLiteral("staff.order_temp_delete_by_orderid"),
+             {Sender::staffDevice, orderTempDeleteByOrderId});
+    t.insert(QStringLiteral("staff.order_temp_send_order_by_orderid"),
+             {Sender::staffDevice, orderTempSendOrder});
+    t.insert(QStringLiteral("staff.order_temp_cancel_by_guid"), {Sender::staffDevice, orderTempCancelByGuid});
+    t.insert(QStringLiteral("staff.order_temp_served_status_by_guid"),
+             {Sender::staffDevice, orderTempServed});
+    t.insert(QStringLiteral("staff.order_temp_update_for_split"), {Sender::staffDevice, orderTempSplit});
+}
+
+} // namespace zelu::lan

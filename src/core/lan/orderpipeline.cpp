@@ -1,0 +1,295 @@
+#include "orderpipeline.h"
+
+#include "lanhooks.h"
+#include "lanstore.h"
+#include "tableorders.h"
+
+#include "common/appstate.h"
+#include "store/helpers/cataloguehelpers.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
+
+namespace zelu::lan
+{
+
+namespace
+{
+
+using Line = OrderTempObjectBoxStruct;
+
+double numberText(const Json &value)
+{
+    QString text;
+    if (value.is_string())
+        text = json::qstr(value.get<std::string>());
+    else if (value.is_number())
+        return value.get<double>();
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+QStringList distinctOrderIds(const std::vector<Line> &lines)
+{
+    QStringList ids;
+    for (const Line &l : lines)
+        if (!ids.contains(l.orderId))
+            ids.append(l.orderId);
+    return ids;
+}
+
+// An order line from one row of the service's order table.
+Line importedLine(const Json &row)
+{
+    Line line;
+    line.orderId = json::requireText(row, "orderid");
+    line.orderGuid = json::requireText(row, "orderguid");
+    line.orderIdMain = mainTableOf(line.orderId);
+    line.barcode = json::requireText(row, "barcode");
+    line.optionSelected = json::optText(row, "optionselected");
+    line.remark = json::optText(row, "remark");
+    const QString when = json::requireText(row, "orderdatetime");
+    const std::optional<Timestamp> time =
+        Timestamp::parseIso(when.trimmed().replace(QLatin1Char(' '), QLatin1Char('T')));
+    if (!time)
+        throw json::ReadError("orderdatetime", "not a date-time: " + when.toStdString());
+    line.orderDateTime = *time;
+    line.qty = numberText(row.value("qty", Json()));
+    line.orderQty = line.qty;
+    line.price = numberText(row.value("price", Json()));
+    line.amount = numberText(row.value("amount", Json()));
+    line.takeAway = json::optInt(row, "istakeaway") == 1;
+    const Timestamp now = Timestamp::now();
+    line.kdsSuccessTime = now;
+    line.servedTime = now;
+    line.lastUpdateDateTime = now;
+    return line;
+}
+
+} // namespace
+
+OrderPipeline::OrderPipeline(QObject *parent) : QObject(parent) {}
+
+void OrderPipeline::checkOrderOnline()
+{
+    if (appState().orderOnlineRunning)
+        return;
+    appState().orderOnlineRunning = true;
+    m_problems.clear();
+    importOnline();
+}
+
+// Step 1: the lines customers ordered online. They are stored first and only then marked taken
+// in the service, so a failure in between never loses an order: it is offered again and
+// recognised by its order guid.
+void OrderPipeline::importOnline()
+{
+    const QString sql =
+        QStringLiteral("SELECT orderid, orderguid, barcode, qty, optionselected, remark, orderdatetime, "
+                       "istakeaway, price, amount FROM zedideravizover.ordertemp WHERE shopid = ") +
+        sqlText(appState().shopId) + QStringLiteral(" AND isclose = 1 ORDER BY orderdatetime ASC");
+    callClickHouseSelect(sql, this, [this](Result<Json> reply) {
+        if (!reply) {
+            m_problems.append(QStringLiteral("import: ") + reply.error().toString());
+            return afterImport();
+        }
+        if (!reply->is_object() || reply->empty())
+            return afterImport();
+        struct Batch {
+            std::vector<Line> fresh; // not stored yet
+            std::vector<Line> all;
+        };
+        Result<Batch> batch = json::guard("ordertemp", [&] {
+            Batch b;
+            const Json &rows = json::requireArray(*reply, "data");
+            for (const Json &row : rows) {
+                json::requireObject(row, "ordertemp row");
+                b.all.push_back(importedLine(row));
+            }
+            return b;
+        });
+        if (!batch) {
+            m_problems.append(QStringLiteral("import: ") + batch.error().toString());
+            return afterImport();
+        }
+        QSet<QString> seen;
+        for (Line &line : batch->all) {
+            if (seen.contains(line.orderGuid))
+                continue;
+            seen.insert(line.orderGuid);
+            auto known = findFirst<Line>(OT::orderGuid.equals(line.orderGuid));
+            if (!known) {
+                m_problems.append(QStringLiteral("import: ") + known.error().toString());
+                return afterImport();
+            }
+            if (*known)
+                continue; // stored by an earlier run whose marking did not reach the service
+            auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode);
+            if (!product) {
+                m_problems.append(QStringLiteral("import: ") + product.error().toString());
+                return afterImport();
+            }
+            if (*product) {
+                line.names = (*product)->names;
+                line.unitCode = (*product)->unit_code;
+                line.unitName = (*product)->unit_names;
+                line.imageUri = (*product)->images_url;
+            }
+            // A line the terminal cannot bill waits unaccepted, out of the kitchen's reach,
+            // until its product is in the catalogue.
+            line.isOrderSuccess = bool(*product);
+            line.isOrderReadySendKds = true;
+            batch->fresh.push_back(line);
+        }
+        if (VoidResult stored = putAll(batch->fresh, store::PutMode::Insert); !stored) {
+            m_problems.append(QStringLiteral("import: ") + stored.error().toString());
+            return afterImport();
+        }
+        for (const QString &orderId : distinctOrderIds(batch->all)) {
+            QStringList guids;
+            for (const Line &l : batch->all)
+                if (l.orderId == orderId)
+                    guids.append(sqlText(l.orderGuid));
+            const QString update =
+                QStringLiteral("ALTER TABLE zedideravizover.ordertemp UPDATE isclose = 2 WHERE shopid = ") +
+                sqlText(appState().shopId) + QStringLiteral(" AND orderid = ") + sqlText(orderId) +
+                QStringLiteral(" AND orderguid IN (") + guids.join(QLatin1Char(',')) + QLatin1Char(')');
+            callClickHouseExecute(update, this, [orderId](VoidResult done) {
+                if (!done)
+                    qCWarning(lcLan).noquote()
+                        << "online order" << orderId << "not marked taken:" << done.error().toString();
+            });
+        }
+        std::vector<Line> accepted;
+        for (const Line &l : batch->fresh)
+            if (l.isOrderSuccess)
+                accepted.push_back(l);
+        for (const QString &orderId : distinctOrderIds(batch->fresh))
+            if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
+                m_problems.append(QStringLiteral("import: ") + totals.error().toString());
+        if (!accepted.empty())
+            if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
+                m_problems.append(QStringLiteral("import: ") + appended.error().toString());
+        afterImport();
+    });
+}
+
+void OrderPipeline::afterImport()
+{
+    acceptStaffOrders();
+    sendToKitchen();
+}
+
+// Step 2: orders that staff devices have sent (and online lines whose product has arrived)
+// become part of their table's order. Lines still in a device's cart stay there.
+void OrderPipeline::acceptStaffOrders()
+{
+    auto pending = findAll<Line>(OT::isOrder.equals(false) && OT::isPaySuccess.equals(false) &&
+                                 OT::isOrderSuccess.equals(false));
+    if (!pending) {
+        m_problems.append(QStringLiteral("accept: ") + pending.error().toString());
+        return;
+    }
+    std::vector<Line> accepted;
+    for (Line &line : *pending) {
+        auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode);
+        if (!product) {
+            m_problems.append(QStringLiteral("accept: ") + product.error().toString());
+            return;
+        }
+        if (!*product)
+            continue; // never to the kitchen without being billed
+        line.isOrderSuccess = true;
+        line.isOrderSendKdsSuccess = false;
+        accepted.push_back(line);
+    }
+    if (VoidResult stored = putAll(accepted, store::PutMode::Update); !stored) {
+        m_problems.append(QStringLiteral("accept: ") + stored.error().toString());
+        return;
+    }
+    for (const QString &orderId : distinctOrderIds(accepted))
+        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
+            m_problems.append(QStringLiteral("accept: ") + totals.error().toString());
+    if (!accepted.empty())
+        if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
+            m_problems.append(QStringLiteral("accept: ") + appended.error().toString());
+}
+
+// Step 3: accepted lines that are ready go to the kitchen, table by table, then the table's
+// summary. A line is marked sent only once its ticket has been handed to the printer queue.
+void OrderPipeline::sendToKitchen()
+{
+    auto ready = findAll<Line>(OT::isOrder.equals(false) && OT::isOrderReadySendKds.equals(true) &&
+                               OT::isOrderSendKdsSuccess.equals(false) && OT::isPaySuccess.equals(false) &&
+                               OT::isOrderSuccess.equals(true));
+    if (!ready) {
+        m_problems.append(QStringLiteral("kitchen: ") + ready.error().toString());
+        return finish();
+    }
+    sendNextTable(distinctOrderIds(*ready));
+}
+
+void OrderPipeline::sendNextTable(QStringList tables)
+{
+    if (tables.isEmpty())
+        return finish();
+    const QString number = tables.takeFirst();
+    auto lines =
+        findAll<Line>(OT::orderId.equals(number) && OT::isOrder.equals(false) &&
+                      OT::isOrderReadySendKds.equals(true) && OT::isOrderSendKdsSuccess.equals(false) &&
+                      OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
+    if (!lines) {
+        m_problems.append(QStringLiteral("kitchen: ") + lines.error().toString());
+        return finish();
+    }
+    std::vector<KitchenPrintLine> tickets;
+    for (const Line &l : *lines)
+        tickets.push_back(KitchenPrintLine{l.orderId, l.orderGuid, l.barcode, l.qty, l.optionSelected,
+                                           l.remark, l.orderDateTime, l.price, l.amount, l.takeAway ? 1 : 0});
+    std::vector<Line> sent = std::move(lines).value();
+    callSendOrderToKitchen(
+        number, tickets, this, [this, number, tickets, sent, tables](VoidResult queued) mutable {
+            if (!queued) {
+                m_problems.append(QStringLiteral("kitchen ") + number + QStringLiteral(": ") +
+                                  queued.error().toString());
+                return finish();
+            }
+            // Marked from their stored state: the kitchen printing may have routed them meanwhile.
+            for (Line &l : sent) {
+                auto current = boxOf<Line>()->get(l.id);
+                if (current && *current)
+                    l = **current;
+                l.isOrderSendKdsSuccess = true;
+            }
+            if (VoidResult stored = putAll(sent); !stored) {
+                m_problems.append(QStringLiteral("kitchen: ") + stored.error().toString());
+                return finish();
+            }
+            callPrintOrderSummery(number, tickets, this, [this, number, tables](VoidResult printed) {
+                if (!printed)
+                    m_problems.append(QStringLiteral("summary ") + number + QStringLiteral(": ") +
+                                      printed.error().toString());
+                sendNextTable(tables);
+            });
+        });
+}
+
+void OrderPipeline::finish()
+{
+    appState().orderOnlineRunning = false;
+    const QString problems = m_problems.join(QStringLiteral("; "));
+    if (!problems.isEmpty())
+        qCInfo(lcLan).noquote() << "order pipeline:" << problems;
+    Q_EMIT runFinished(problems);
+}
+
+OrderPipeline &orderPipeline()
+{
+    static OrderPipeline *pipeline = new OrderPipeline();
+    return *pipeline;
+}
+
+} // namespace zelu::lan

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "localserver.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+namespace zelu::lan
+{
+
+// Who may send a command, judged by the address the request came from.
+enum class Sender {
+    anyone,         // any address that reaches the server
+    localNetwork,   // loopback and the private ranges
+    staffDevice,    // a paired staff device
+    remoteTerminal, // a registered remote terminal
+};
+
+struct PostCommand {
+    Sender sender = Sender::localNetwork;
+    std::function<void(const PostRequest &request, Respond respond)> run;
+};
+
+// The POST commands by exact, case-sensitive name.
+const QHash<QString, PostCommand> &postCommands();
+
+// Whether the request's address may send a command of that kind, and if not, why.
+Result<void> checkSender(Sender sender, const QString &peer, const QHostAddress &address);
+
+// The command groups, each adding its commands to the table.
+void addDeviceCommands(QHash<QString, PostCommand> &table);
+void addOrderLineCommands(QHash<QString, PostCommand> &table);
+void addTableCommands(QHash<QString, PostCommand> &table);
+void addKitchenCommands(QHash<QString, PostCommand> &table);
+
+// Reports a failure of a command ("server_post->" + place) and answers it with a clear error.
+void failCommand(const Respond &respond, const QString &place, const Error &error);
+
+} // namespace zelu::lan

@@ -1,0 +1,383 @@
+// Staff devices' table commands: closing a table with its bill, replacing a table's state,
+// moving and merging tables.
+#include "lanhooks.h"
+#include "lanstore.h"
+#include "postcommands.h"
+#include "tableorders.h"
+
+#include "common/appstate.h"
+#include "common/errorreport.h"
+#include "getcommands.h"
+#include "order/billsave.h"
+#include "order/holdresults.h"
+#include "order/poscompileprocess.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/closetablemodel.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/userlogin.h"
+#include "store/helpers/posloghelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
+
+namespace zelu::lan
+{
+
+namespace
+{
+
+#define LAN_TRY(place, expr)                                                                                 \
+    do {                                                                                                     \
+        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
+            return failCommand(respond, place, lanTry_.error());                                             \
+    } while (false)
+
+// Tables whose bill is being made, with the replies of repeated closes waiting for it.
+QHash<QString, std::vector<Respond>> &closingTables()
+{
+    static QHash<QString, std::vector<Respond>> closing;
+    return closing;
+}
+
+// Owns the bill saves of table closes: it lives as long as the process, so a save always
+// reports back and a table is never left marked as closing (a restarted server included).
+QObject *closeContext()
+{
+    static QObject *context = new QObject();
+    return context;
+}
+
+void finishClose(const QString &number, const Reply &reply)
+{
+    std::vector<Respond> waiting = closingTables().take(number);
+    for (const Respond &r : waiting)
+        r(reply);
+}
+
+// The latest bill made for a table, "" when none.
+Result<QString> lastBillOfTable(const QString &number)
+{
+    auto box = boxOf<BillObjectBoxStruct>();
+    if (!box)
+        return box.error();
+    auto bills = box->query().order(BillObjectBoxStruct_::date_time, true).build().find();
+    if (!bills)
+        return bills.error();
+    for (const BillObjectBoxStruct &bill : *bills)
+        if (bill.table_number == number)
+            return bill.doc_number;
+    return QString();
+}
+
+// Whether the table has anything left to bill: open command rows or unpaid order lines.
+Result<bool> hasOpenOrder(const QString &number)
+{
+    auto rows = selectOpenRows(QStringLiteral("T-") + number, 1);
+    if (!rows)
+        return rows.error();
+    if (!rows->empty())
+        return true;
+    auto lines = unpaidLines(number);
+    if (!lines)
+        return lines.error();
+    return !lines->empty();
+}
+
+void writeSlip(const QString &docNumber, const QString &slipBase64)
+{
+    if (slipBase64.isEmpty())
+        return;
+    const auto bytes =
+        QByteArray::fromBase64Encoding(slipBase64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes || docNumber.contains(QLatin1Char('/')) || docNumber.contains(QLatin1Char('\\'))) {
+        qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written";
+        return;
+    }
+    auto folder = createPath(QStringLiteral("payslip"), QDate::currentDate());
+    if (!folder)
+        return;
+    QFile file(QDir(*folder).filePath(docNumber + QStringLiteral(".jpg")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != (*bytes).size())
+        qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written:" << file.errorString();
+}
+
+// After the bill: prints, the table's lines and log cleared, the table freed, the uploads.
+void afterBill(const QString &number, const SaveBillResultClass &bill, const CloseTableModel &close,
+               QObject *context)
+{
+    writeSlip(bill.docNumber, close.slipImage);
+    if (lanHooks().printBill) {
+        lanHooks().printBill(bill.docNumber, bill.docDate, false);
+        lanHooks().printBill(bill.docNumber, bill.docDate, true);
+    }
+    if (auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(number));
+        lines && !lines->empty()) {
+        std::vector<std::int64_t> ids;
+        for (const auto &l : *lines)
+            ids.push_back(l.id);
+        (void)boxOf<OrderTempObjectBoxStruct>()->removeMany(ids);
+    }
+    (void)posLogHelper().deleteByHoldCode(QStringLiteral("T-") + number);
+    if (auto table = tableByNumber(number); table && *table) {
+        if (number.contains(QLatin1Char('#'))) {
+            (void)boxOf<TableProcessObjectBoxStruct>()->remove((*table)->id);
+        } else {
+            (*table)->table_status = 0;
+            (void)putOne(**table);
+        }
+    }
+    if (findPosHoldProcessResultIndex(QStringLiteral("T-") + number) >= 0)
+        (void)posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
+    if (lanHooks().syncBillProcess)
+        lanHooks().syncBillProcess();
+    Q_UNUSED(context);
+}
+
+void markClosedOnline(const QString &number, QObject *context)
+{
+    const QString sql =
+        QStringLiteral("ALTER TABLE zedideravizover.tableinfo UPDATE tablestatus = 2 WHERE shopid = ") +
+        sqlText(appState().shopId) + QStringLiteral(" AND tablenumber = ") + sqlText(number);
+    callClickHouseExecute(sql, context, [](VoidResult done) {
+        if (!done)
+            qCWarning(lcLan).noquote() << "table close online:" << done.error().toString();
+    });
+}
+
+void closeTable(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.close_table");
+    Result<CloseTableModel> close = readRecord<CloseTableModel>(request.post.data);
+    LAN_TRY(place, close);
+    const QString number = close->table.number;
+    auto stored = tableByNumber(number);
+    LAN_TRY(place, stored);
+    if (!*stored)
+        return respond(Reply::text(QString()));
+
+    const std::int64_t status = close->payMode == 0                          ? 2
+                                : close->payMode == 1 || close->payMode == 2 ? 3
+                                                                             : (*stored)->table_status;
+    // A close sent again while the bill is being made gets the same answer.
+    if (status == 3 && closingTables().contains(number)) {
+        closingTables()[number].push_back(respond);
+        return;
+    }
+    // A close sent again after the bill (a retry after a lost reply) answers with that bill.
+    if (status == 3) {
+        auto open = hasOpenOrder(number);
+        LAN_TRY(place, open);
+        if (!*open) {
+            auto last = lastBillOfTable(number);
+            LAN_TRY(place, last);
+            return respond(Reply::text(*last));
+        }
+    }
+
+    TableProcessObjectBoxStruct row = close->table;
+    row.id = (*stored)->id; // the table named by its number, whatever id was sent
+    row.detail_discount_formula = close->discountFormula;
+    LAN_TRY(place, putOne(row, store::PutMode::Update));
+    if (status != 3)
+        return respond(Reply::text(QString()));
+
+    // The bill is made from this terminal's own replay of the table's order and the table's own
+    // payment record; neither the device's totals nor the cashier's working record are used.
+    LAN_TRY(place, orderSumAndUpdateTable(number));
+    const QString holdCode = QStringLiteral("T-") + number;
+    auto computed = posCompileProcess(ProcessArgs{.cashRoundAmount = true,
+                                                  .detailDiscountFormula = close->discountFormula,
+                                                  .discountFoodOnly = true,
+                                                  .docMode = 1,
+                                                  .holdCode = holdCode});
+    LAN_TRY(place, computed);
+    const int index = findPosHoldProcessResultIndex(holdCode);
+    if (index < 0)
+        return failCommand(
+            respond, place,
+            makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + holdCode));
+    const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    const double total = hold.posProcess.total_amount_pay;
+    PosPayModel pay = hold.payScreenData;
+    SaveBillInput input;
+    input.cashAmount = total;
+    if (close->payMode == 2) {
+        input.cashAmount = 0;
+        pay.qr.emplace_back(total, QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
+    }
+    input.docMode = 1;
+    input.holdCode = holdCode;
+    input.roundAmount = hold.posProcess.cash_round_amount;
+    input.tableNumber = number;
+    input.total = total;
+    input.cashier = userLogin();
+
+    closingTables()[number].push_back(respond);
+    QObject *context = closeContext();
+    const CloseTableModel model = close.value();
+    saveBill(input, pay, context, [number, model, context](Result<SaveBillResultClass> saved) {
+        markClosedOnline(number, context);
+        if (!saved) {
+            sendErrorToDevTeam(QStringLiteral("server_post->staff.close_table"),
+                               QStringLiteral("Error Server POS : staff.close_table : ") +
+                                   saved.error().toString());
+            finishClose(number, Reply::refused(500, saved.error().message));
+            return;
+        }
+        finishClose(number, Reply::text(saved->docNumber));
+        afterBill(number, *saved, model, context);
+    });
+}
+
+void updateTable(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.update_table");
+    Result<TableProcessObjectBoxStruct> row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
+    LAN_TRY(place, row);
+    auto stored = tableByNumber(row->number);
+    LAN_TRY(place, stored);
+    if (!*stored)
+        return respond(Reply::text(QString()));
+    row->id = (*stored)->id;
+    LAN_TRY(place, putOne(*row, store::PutMode::Update));
+    LAN_TRY(place, orderSumAndUpdateTable(row->number));
+    if (row->table_status == 1 && lanHooks().printTableQrCode)
+        lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(),
+                                    QString(), true);
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + row->number, row->number));
+    if (lanHooks().clickHouseTableUpdate)
+        lanHooks().clickHouseTableUpdate(*row);
+    respond(Reply::text(QString()));
+}
+
+struct FromTo {
+    QString from, to;
+};
+
+Result<FromTo> fromTo(const QString &data)
+{
+    Result<Json> parsed = json::parse(data);
+    if (!parsed)
+        return parsed.error();
+    return json::guard("move", [&] {
+        json::requireObject(*parsed, "move");
+        return FromTo{json::requireText(*parsed, "from_table"), json::requireText(*parsed, "to_table")};
+    });
+}
+
+// Moves the hold's command rows to another hold code.
+VoidResult moveLog(const QString &from, const QString &to)
+{
+    auto box = boxOf<PosLogObjectBoxStruct>();
+    if (!box)
+        return box.error();
+    auto rows =
+        box->query(PosLogObjectBoxStruct_::hold_code.equals(QStringLiteral("T-") + from)).build().find();
+    if (!rows)
+        return rows.error();
+    for (auto &r : *rows)
+        r.hold_code = QStringLiteral("T-") + to;
+    return putAll(*rows);
+}
+
+VoidResult moveLines(const QString &from, const QString &to, const QString &main)
+{
+    auto lines = unpaidLines(from);
+    if (!lines)
+        return lines.error();
+    for (auto &l : *lines) {
+        l.orderId = to;
+        l.orderIdMain = main;
+    }
+    return putAll(*lines);
+}
+
+void moveTable(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.move_table");
+    auto move = fromTo(request.post.data);
+    LAN_TRY(place, move);
+    auto source = tableByNumber(move->from);
+    LAN_TRY(place, source);
+    auto target = tableByNumber(move->to);
+    LAN_TRY(place, target);
+    if (!*source || !*target || move->from.compare(move->to, Qt::CaseInsensitive) == 0)
+        return respond(Reply::text(QString()));
+    TableProcessObjectBoxStruct &s = **source;
+    TableProcessObjectBoxStruct &t = **target;
+    t.number_main = t.number;
+    t.table_status = 1;
+    t.man_count = s.man_count;
+    t.woman_count = s.woman_count;
+    t.child_count = s.child_count;
+    t.table_al_la_crate_mode = s.table_al_la_crate_mode;
+    t.buffet_code = s.buffet_code;
+    t.amount = s.amount;
+    t.order_count = s.order_count;
+    t.table_open_datetime = s.table_open_datetime;
+    LAN_TRY(place, putOne(t));
+    s.table_status = 0;
+    s.order_count = 0;
+    s.amount = 0;
+    s.man_count = s.woman_count = s.child_count = 0;
+    s.number_main.clear();
+    LAN_TRY(place, putOne(s));
+    LAN_TRY(place, moveLog(move->from, move->to));
+    LAN_TRY(place, moveLines(move->from, move->to, move->to));
+    if (lanHooks().printTableQrCode)
+        lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
+                                    t.number, true);
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move->from, move->from));
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move->to, move->to));
+    LAN_TRY(place, orderSumAndUpdateTable(move->from));
+    LAN_TRY(place, orderSumAndUpdateTable(move->to));
+    respond(Reply::text(QString()));
+}
+
+void mergeTable(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.merge_table");
+    auto merge = fromTo(request.post.data);
+    LAN_TRY(place, merge);
+    auto source = tableByNumber(merge->from);
+    LAN_TRY(place, source);
+    auto target = tableByNumber(merge->to);
+    LAN_TRY(place, target);
+    if (!*source || !*target || merge->from.compare(merge->to, Qt::CaseInsensitive) == 0)
+        return respond(Reply::text(QString()));
+    const TableProcessObjectBoxStruct &s = **source;
+    TableProcessObjectBoxStruct &t = **target;
+    t.table_status = 1;
+    t.man_count += s.man_count;
+    t.woman_count += s.woman_count;
+    t.child_count += s.child_count;
+    t.table_al_la_crate_mode = s.table_al_la_crate_mode;
+    t.buffet_code = s.buffet_code;
+    t.amount = s.amount;
+    t.order_count = s.order_count;
+    t.table_open_datetime = s.table_open_datetime;
+    LAN_TRY(place, putOne(t));
+    LAN_TRY(place, moveLog(merge->from, merge->to));
+    LAN_TRY(place, moveLines(merge->from, merge->to, mainTableOf(merge->to)));
+    if (merge->from.contains(QLatin1Char('#')))
+        LAN_TRY(place, boxOf<TableProcessObjectBoxStruct>()->remove(s.id));
+    LAN_TRY(place, orderSumAndUpdateTable(merge->from));
+    LAN_TRY(place, orderSumAndUpdateTable(merge->to));
+    respond(Reply::text(QString()));
+}
+
+} // namespace
+
+void addTableCommands(QHash<QString, PostCommand> &t)
+{
+    t.insert(QStringLiteral("staff.close_table"), {Sender::staffDevice, closeTable});
+    t.insert(QStringLiteral("staff.update_table"), {Sender::staffDevice, updateTable});
+    t.insert(QStringLiteral("staff.move_table"), {Sender::staffDevice, moveTable});
+    t.insert(QStringLiteral("staff.merge_table"), {Sender::staffDevice, mergeTable});
+}
+
+} // namespace zelu::lan

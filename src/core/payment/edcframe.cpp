@@ -1,0 +1,211 @@
+#include "edcframe.h"
+
+#include <QStringDecoder>
+
+namespace zelu::edc
+{
+
+namespace
+{
+
+constexpr int kResponseCodeAt = 17;
+constexpr int kTransactionCodeAt = 15;
+constexpr int kFirstFieldAt = 21;
+// The header ahead of the fields: STX, two length bytes, 10 + 7 characters of headers and FS.
+constexpr int kHeaderBytes = kFirstFieldAt;
+
+QByteArray field(const QByteArray &type, const QByteArray &value)
+{
+    return type + bcdLength(int(value.size())) + value + FS;
+}
+
+Error broken(const QString &why)
+{
+    return makeError(QStringLiteral("edc.frame"), why);
+}
+
+std::optional<QString> strictUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QByteArray bcdLength(int count)
+{
+    Q_ASSERT(count >= 0 && count < 10000);
+    const int high = count / 100;
+    const int low = count % 100;
+    QByteArray out;
+    out.append(char(((high / 10) << 4) | (high % 10)));
+    out.append(char(((low / 10) << 4) | (low % 10)));
+    return out;
+}
+
+int bcdSize(const QByteArray &twoBytes)
+{
+    if (twoBytes.size() != 2)
+        return -1;
+    int value = 0;
+    for (const char c : twoBytes) {
+        const int b = quint8(c);
+        const int hi = b >> 4;
+        const int lo = b & 0x0F;
+        if (hi > 9 || lo > 9)
+            return -1;
+        value = value * 100 + hi * 10 + lo;
+    }
+    return value;
+}
+
+QByteArray amountDigits(qint64 satang)
+{
+    Q_ASSERT(satang >= 0);
+    return QByteArray::number(satang).rightJustified(12, '0');
+}
+
+char lrcXor(const QByteArray &bytes)
+{
+    char x = 0;
+    for (qsizetype i = 1; i < bytes.size(); ++i)
+        x ^= bytes.at(i);
+    return x;
+}
+
+QByteArray saleRequest(SaleKind kind, qint64 satang, const QString &ref1, const QString &ref2)
+{
+    const QByteArray code = kind == SaleKind::card ? "20" : "70";
+    QByteArray data = QByteArray("60") + "0000" + "0000";
+    data += QByteArray("1") + "0" + code + "00" + "0";
+    data += FS;
+    data += field("40", amountDigits(satang));
+    if (kind == SaleKind::qr)
+        data += field("A1", "04");
+    if (!ref1.isEmpty())
+        data += field("R1", ref1.toLatin1());
+    if (!ref2.isEmpty())
+        data += field("R2", ref2.toLatin1());
+
+    QByteArray frame;
+    frame += STX;
+    frame += bcdLength(int(data.size()));
+    frame += data;
+    frame += ETX;
+    frame += lrcXor(frame);
+    return frame;
+}
+
+QString cardLastFour(const QString &cardNumber)
+{
+    QString compact = cardNumber;
+    compact.remove(QLatin1Char(' '));
+    compact = compact.trimmed();
+    return compact.right(4);
+}
+
+Result<Reply> parseReply(const QByteArray &frame)
+{
+    if (frame.isEmpty() || frame.at(0) != STX)
+        return broken(QStringLiteral("a reply must start with STX"));
+    if (frame.size() < 3)
+        return broken(QStringLiteral("the reply ends inside its length"));
+    const int length = bcdSize(frame.mid(1, 2));
+    if (length < 0)
+        return broken(QStringLiteral("the reply's length is not BCD"));
+    // STX, length, data, ETX, LRC.
+    if (frame.size() != length + 5)
+        return broken(QStringLiteral("the reply's length does not match its bytes"));
+    if (frame.at(frame.size() - 2) != ETX)
+        return broken(QStringLiteral("the reply does not end with ETX"));
+    if (lrcXor(frame.left(frame.size() - 1)) != frame.back())
+        return broken(QStringLiteral("the reply's check byte is wrong"));
+    if (frame.size() < kHeaderBytes + 2)
+        return broken(QStringLiteral("the reply is too short for its headers"));
+
+    Reply reply;
+    reply.transactionCode = QString::fromLatin1(frame.mid(kTransactionCodeAt, 2));
+    reply.responseCode = QString::fromLatin1(frame.mid(kResponseCodeAt, 2));
+
+    // The fields run up to ETX.
+    const QByteArray area = frame.mid(kFirstFieldAt, frame.size() - 2 - kFirstFieldAt);
+    qsizetype p = 0;
+    while (p < area.size()) {
+        if (area.size() - p < 4)
+            return broken(QStringLiteral("a field ends inside its header"));
+        const QByteArray type = area.mid(p, 2);
+        const int size = bcdSize(area.mid(p + 2, 2));
+        if (size < 0)
+            return broken(QStringLiteral("the length of field %1 is not BCD").arg(QString::fromLatin1(type)));
+        if (p + 4 + size > area.size())
+            return broken(
+                QStringLiteral("field %1 runs past the end of the reply").arg(QString::fromLatin1(type)));
+        const auto value = strictUtf8(area.mid(p + 4, size));
+        if (!value)
+            return broken(QStringLiteral("field %1 is not UTF-8").arg(QString::fromLatin1(type)));
+        if (type == "01")
+            reply.approvalCode = *value;
+        else if (type == "30")
+            reply.cardLastFour = cardLastFour(*value);
+        else if (type == "65")
+            reply.invoiceNumber = *value;
+        else if (type == "D2")
+            reply.cardType = value->trimmed();
+        else if (type == "D5")
+            reply.cardHolderName = value->trimmed();
+        p += 4 + size + 1; // and the separator
+    }
+    return reply;
+}
+
+std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
+{
+    m_buffer += bytes;
+    std::vector<Event> events;
+    while (!m_buffer.isEmpty()) {
+        const char first = m_buffer.at(0);
+        if (first == ACK || first == NAK) {
+            events.push_back({first == ACK ? Event::Kind::ack : Event::Kind::nak, {}, {}});
+            m_buffer.remove(0, 1);
+            continue;
+        }
+        if (first != STX) {
+            // Drop everything up to the next byte that can start a unit.
+            qsizetype next = 1;
+            while (next < m_buffer.size() && m_buffer.at(next) != STX && m_buffer.at(next) != ACK &&
+                   m_buffer.at(next) != NAK)
+                ++next;
+            m_buffer.remove(0, next);
+            events.push_back(
+                {Event::Kind::broken, {}, QStringLiteral("unexpected bytes from the card terminal")});
+            continue;
+        }
+        if (m_buffer.size() < 3)
+            break;
+        const int length = bcdSize(m_buffer.mid(1, 2));
+        if (length < 0) {
+            m_buffer.clear();
+            events.push_back({Event::Kind::broken, {}, QStringLiteral("the reply's length is not BCD")});
+            break;
+        }
+        const qsizetype whole = length + 5;
+        if (m_buffer.size() < whole)
+            break; // the rest is still on its way
+        const QByteArray frame = m_buffer.left(whole);
+        m_buffer.remove(0, whole);
+        auto reply = parseReply(frame);
+        if (reply)
+            events.push_back({Event::Kind::reply, std::move(reply).value(), {}});
+        else {
+            // After a broken frame nothing that follows can be placed; start afresh.
+            m_buffer.clear();
+            events.push_back({Event::Kind::broken, {}, reply.error().message});
+        }
+    }
+    return events;
+}
+
+} // namespace zelu::edc

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zelu::edc
+{
+
+// The byte frames spoken with the card terminal at the cashier desk.
+//
+// A request is STX, the BCD length of the message data, the message data, ETX and the check byte
+// (XOR of everything after STX up to and including ETX). The message data is a 10-character
+// transport header, a 7-character presentation header holding the transaction code, FS, then the
+// fields, each a 2-character type, a 2-byte BCD length, the value and FS. A reply has the same
+// shape; its response code sits at bytes 17 and 18 and its first field at byte 21. Besides whole
+// frames the terminal sends the single bytes ACK (request taken) and NAK (request refused).
+
+inline constexpr char STX = 0x02;
+inline constexpr char ETX = 0x03;
+inline constexpr char ACK = 0x06;
+inline constexpr char NAK = 0x15;
+inline constexpr char FS = 0x1C;
+
+enum class SaleKind { card, qr };
+
+// The two bytes of a count below 10 000 in BCD: 35 gives 00 35, 120 gives 01 20.
+QByteArray bcdLength(int count);
+// The count of a 2-byte BCD length; -1 when it is not exactly two bytes of decimal digits.
+int bcdSize(const QByteArray &twoBytes);
+// The amount in satang as 12 digits: 15000 gives "000000015000".
+QByteArray amountDigits(qint64 satang);
+// XOR of every byte but the first; 0 for an empty array.
+char lrcXor(const QByteArray &bytes);
+
+// The whole sale request for an amount (whole satang, above 0) and the two references; an empty
+// reference leaves its field out. A card sale has transaction code "20"; a QR sale "70" and the
+// field "A1" with "04" after the amount.
+QByteArray saleRequest(SaleKind kind, qint64 satang, const QString &ref1, const QString &ref2);
+
+// A reply frame that passed its length, end byte and check byte.
+struct Reply {
+    QString transactionCode;
+    QString responseCode; // "00" approved, "ND" declined or cancelled on the terminal
+    // Stored values, empty when the frame does not carry the field.
+    QString approvalCode;   // field "01", kept whole
+    QString cardLastFour;   // field "30", only its last four characters are ever kept
+    QString invoiceNumber;  // field "65"
+    QString cardType;       // field "D2", trimmed
+    QString cardHolderName; // field "D5", trimmed
+
+    bool isApproved() const { return responseCode == QLatin1String("00"); }
+    bool isDeclined() const { return responseCode == QLatin1String("ND"); }
+};
+
+// The last four characters of a card number with its blanks removed (the whole of a shorter
+// one): the only part of a card number that the terminal stores, prints, logs or pushes.
+QString cardLastFour(const QString &cardNumber);
+
+// Reads one whole frame (STX .. LRC). Fails on a wrong length, end byte or check byte, on a field
+// whose length runs past the field area or is not BCD, and on a value that is not UTF-8.
+Result<Reply> parseReply(const QByteArray &frame);
+
+// What the terminal said, one item per complete unit of bytes.
+struct Event {
+    enum class Kind { ack, nak, reply, broken };
+    Kind kind = Kind::broken;
+    Reply reply;   // for Kind::reply
+    QString error; // for Kind::broken
+};
+
+// Joins the bytes that arrive in pieces into whole units. A unit is believed only once it is
+// complete: a frame whose declared length, end byte or check byte does not hold, or a byte that
+// cannot start a unit, is reported as broken and its bytes are dropped.
+class ReplyAssembler
+{
+public:
+    std::vector<Event> feed(const QByteArray &bytes);
+    // Bytes held while a frame is still incomplete.
+    bool hasPartialFrame() const { return !m_buffer.isEmpty(); }
+    void clear() { m_buffer.clear(); }
+
+private:
+    QByteArray m_buffer;
+};
+
+} // namespace zelu::edc

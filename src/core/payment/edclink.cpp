@@ -1,0 +1,85 @@
+#include "edclink.h"
+
+#include "common/appstate.h"
+
+#include <QDebug>
+
+namespace zelu::edc
+{
+
+std::function<std::unique_ptr<Link>()> &linkFactory()
+{
+    static std::function<std::unique_ptr<Link>()> factory;
+    return factory;
+}
+
+std::unique_ptr<Link> makeLink()
+{
+    auto &factory = linkFactory();
+    return factory ? factory() : nullptr;
+}
+
+QStringList &driversAvailableList()
+{
+    return appState().driversAvailableList;
+}
+
+QString &edcDeviceName()
+{
+    static QString name;
+    return name;
+}
+
+VoidResult getListOfAvailableDrivers()
+{
+    auto link = makeLink();
+    if (!link) {
+        edcDeviceName().clear();
+        return makeError(QStringLiteral("edc.unavailable"),
+                         QStringLiteral("no card-terminal link in this build"));
+    }
+    auto drivers = link->listDrivers();
+    edcDeviceName().clear();
+    if (!drivers) {
+        qWarning().noquote() << "Failed to get drivers:" << drivers.error().message;
+        return drivers.error();
+    }
+    driversAvailableList() = *drivers;
+    qInfo().noquote() << "listAvailableDrivers of devices:" << drivers->join(QStringLiteral(", "));
+    if (drivers->isEmpty())
+        return {};
+    return connectToDevice(drivers->first());
+}
+
+VoidResult connectToDevice(const QString &productName)
+{
+    if (productName.isEmpty())
+        return {};
+    auto link = makeLink();
+    if (!link) {
+        edcDeviceName().clear();
+        return makeError(QStringLiteral("edc.unavailable"),
+                         QStringLiteral("no card-terminal link in this build"));
+    }
+    const auto opened = link->open(productName);
+    if (!opened) {
+        edcDeviceName().clear();
+        qWarning().noquote() << "Failed to connect to the device:" << opened.error().message;
+        return opened;
+    }
+    link->close();
+    edcDeviceName() = productName;
+    if (const auto &settings = appState().appStorage)
+        (void)settings->setText(kEdcDeviceNameKey, productName);
+    qInfo().noquote() << "Connection result: connected" << productName;
+    return {};
+}
+
+VoidResult restoreConnectedDevice()
+{
+    const auto &settings = appState().appStorage;
+    const QString name = settings ? settings->text(kEdcDeviceNameKey).value_or(QString()) : QString();
+    return connectToDevice(name);
+}
+
+} // namespace zelu::edc

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace zelu::edc
+{
+
+// The byte link to the card terminal. The platform layer provides it over a serial port; tests
+// may give their own. Everything runs on the UI thread: received bytes arrive as signals in the
+// order the terminal sent them, in whatever pieces the port delivers.
+class Link : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The names of the terminals that can be connected (the serial ports found).
+    virtual Result<QStringList> listDrivers() = 0;
+    // Opens the terminal of that name (a port name or a device path) for a sale.
+    virtual VoidResult open(const QString &name) = 0;
+    virtual VoidResult send(const QByteArray &bytes) = 0;
+    // Closes the port and frees it; nothing is delivered after it.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+Q_SIGNALS:
+    void received(const QByteArray &bytes);
+    void failed(const QString &message); // the port broke while open
+};
+
+// Makes a new link; empty until the platform layer installs its own, in which case the terminal
+// is reported as not available.
+std::function<std::unique_ptr<Link>()> &linkFactory();
+std::unique_ptr<Link> makeLink();
+
+// The terminal drivers last listed (the application state's list) and the terminal the cashier
+// connected ("" for none). A non-empty name is what the card and QR tabs take as a connected
+// terminal.
+QStringList &driversAvailableList();
+QString &edcDeviceName();
+
+// Lists the drivers into driversAvailableList() and connects the first one. A failed listing
+// keeps the previous list and clears the connected name.
+VoidResult getListOfAvailableDrivers();
+// Checks that the terminal of that name can be opened and makes it the connected terminal; ""
+// does nothing. A failure clears the connected name. The name connected last is remembered in
+// the settings, so the terminal is found again at the next start.
+VoidResult connectToDevice(const QString &productName);
+
+// Settings key of the terminal connected last.
+inline const QString kEdcDeviceNameKey = QStringLiteral("edc_device_name");
+// Connects the terminal connected last, if there was one.
+VoidResult restoreConnectedDevice();
+
+} // namespace zelu::edc

@@ -1,0 +1,499 @@
+#include "paymentsession.h"
+
+#include "common/log.h"
+#include "common/numberinput.h"
+#include "order/billsave.h"
+#include "order/holdresults.h"
+#include "order/poscompileprocess.h"
+#include "store/box.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/posticketobjectboxstruct.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/userlogin.h"
+#include "store/query.h"
+#include "store/queryproperties.h"
+#include "store/store.h"
+#include "store/storeopen.h"
+
+#include <QSet>
+
+namespace zelu
+{
+
+namespace
+{
+
+// The orders whose completion runs or ran in this process: hold code and document mode. A
+// second page on the same order cannot save a second bill while the first one completes.
+QSet<QString> &ordersCompleting()
+{
+    static QSet<QString> set;
+    return set;
+}
+
+QString orderKey(const QString &holdCode, int docMode)
+{
+    return holdCode + QLatin1Char('/') + QString::number(docMode);
+}
+
+// Whole-satang amount typed on a keypad: at most two decimals.
+bool takesAnotherDigit(const QString &text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 || text.size() - point - 1 < 2;
+}
+
+// The shortest text that reads back as the amount, always with a decimal point ("1000.0").
+QString decimalText(double amount)
+{
+    QString text = QString::number(amount, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+template <typename T> void removeAt(std::vector<T> &list, int index)
+{
+    if (index >= 0 && std::size_t(index) < list.size())
+        list.erase(list.begin() + index);
+}
+
+// The table of the paid order becomes free: a child table ("#" in its number) is removed.
+VoidResult freeTable(store::Store &store, const QString &tableNumber)
+{
+    if (tableNumber.isEmpty())
+        return {};
+    auto box = store.box<TableProcessObjectBoxStruct>();
+    auto row = box.query(TableProcessObjectBoxStruct_::number.equals(tableNumber)).build().findFirst();
+    if (!row)
+        return row.error();
+    if (!row->has_value())
+        return {};
+    TableProcessObjectBoxStruct table = **row;
+    if (table.number.contains(QLatin1Char('#'))) {
+        auto removed = box.remove(table.id);
+        return removed ? VoidResult{} : VoidResult(removed.error());
+    }
+    table.table_status = 0;
+    auto put = box.put(table, store::PutMode::Update);
+    return put ? VoidResult{} : VoidResult(put.error());
+}
+
+// The paid order's command rows of its own document mode; an order of the other mode on the
+// same hold keeps its rows.
+VoidResult deleteOrderLog(store::Store &store, const QString &holdCode, int docMode)
+{
+    auto removed = store.box<PosLogObjectBoxStruct>()
+                       .query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) &&
+                              PosLogObjectBoxStruct_::doc_mode.equals(docMode))
+                       .build()
+                       .remove();
+    return removed ? VoidResult{} : VoidResult(removed.error());
+}
+
+} // namespace
+
+PaymentSession::PaymentSession(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
+                               PayScreenBloc *bloc, QObject *parent)
+    : QObject(parent), m_holdCode(holdCode), m_docMode(docMode), m_screenMode(screenMode), m_bloc(bloc)
+{
+    qRegisterMetaType<PayCompletionResult>();
+    if (PosHoldProcessModel *h = hold())
+        linkPayScreenData(h->payScreenData);
+    m_pushTimer.setSingleShot(true);
+    m_pushTimer.setInterval(500);
+    connect(&m_pushTimer, &QTimer::timeout, this, [] {
+        if (const auto &push = orderHooks().sendProcessToCustomerDisplay)
+            push();
+    });
+    if (m_bloc)
+        connect(m_bloc, &PayScreenBloc::stateChanged, this, [this] { onBlocRefresh(); });
+}
+
+PosHoldProcessModel *PaymentSession::hold() const
+{
+    const int index = findPosHoldProcessResultIndex(m_holdCode);
+    return index < 0 ? nullptr : &posHoldProcessResult()[std::size_t(index)];
+}
+
+double PaymentSession::orderTotal() const
+{
+    const PosHoldProcessModel *h = hold();
+    return h ? h->posProcess.total_amount : 0.0;
+}
+
+QString PaymentSession::customerCode() const
+{
+    const PosHoldProcessModel *h = hold();
+    return h ? h->customerCode : QString();
+}
+
+QString PaymentSession::customerName() const
+{
+    const PosHoldProcessModel *h = hold();
+    return h ? h->customerName : QString();
+}
+
+void PaymentSession::open()
+{
+    if (const auto &push = orderHooks().sendPayScreenToCustomerDisplay)
+        push();
+    reCalc();
+}
+
+const PayFigures &PaymentSession::reCalc()
+{
+    if (m_completed || m_saving)
+        return m_figures;
+    PosHoldProcessModel *h = hold();
+    if (h && !payScreenDataIsLinkedTo(h->payScreenData))
+        linkPayScreenData(h->payScreenData);
+    PosPayModel &record = pay();
+    m_figures = computePayFigures(orderTotal(), record, payTotalMoneyRoundMode() == 1);
+    storeDerivedTotals(record, m_figures);
+    if (h) {
+        PosProcessModel &order = h->posProcess;
+        order.total_credit_card_amount = fromSatang(m_figures.card);
+        order.total_transfer_amount = fromSatang(m_figures.transfer);
+        order.total_cheque_amount = fromSatang(m_figures.cheque);
+        order.total_qr_code_amount = fromSatang(m_figures.qr);
+        order.total_coupon_amount = fromSatang(m_figures.coupon);
+        order.total_credit_amount = fromSatang(m_figures.credit);
+    }
+    return m_figures;
+}
+
+double PaymentSession::diffAmount() const
+{
+    return fromSatang(computePayFigures(orderTotal(), pay(), payTotalMoneyRoundMode() == 1).remaining);
+}
+
+void PaymentSession::refresh()
+{
+    if (m_bloc)
+        m_bloc->refresh();
+}
+
+void PaymentSession::onBlocRefresh()
+{
+    if (m_completed || m_saving)
+        return;
+    reCalc();
+    m_pushTimer.start();
+}
+
+void PaymentSession::setCashFromText()
+{
+    const Result<double> amount = calcTextToNumber(pay().cash_amount_text);
+    pay().cash_amount = amount ? fromSatang(toSatang(*amount)) : 0.0;
+}
+
+void PaymentSession::cashTextAdd(const QString &digit)
+{
+    PosPayModel &p = pay();
+    if (!takesAnotherDigit(p.cash_amount_text))
+        return;
+    p.cash_amount_text += digit;
+    setCashFromText();
+    refresh();
+}
+
+void PaymentSession::cashPoint()
+{
+    PosPayModel &p = pay();
+    if (p.cash_amount_text.contains(QLatin1Char('.')))
+        return;
+    p.cash_amount_text += p.cash_amount_text.isEmpty() ? QStringLiteral("0.") : QStringLiteral(".");
+    setCashFromText();
+    refresh();
+}
+
+void PaymentSession::cashBackspace()
+{
+    PosPayModel &p = pay();
+    if (p.cash_amount_text.isEmpty())
+        return;
+    p.cash_amount_text.chop(1);
+    setCashFromText();
+    refresh();
+}
+
+void PaymentSession::cashClear()
+{
+    pay().cash_amount_text.clear();
+    pay().cash_amount = 0.0;
+    refresh();
+}
+
+void PaymentSession::cashAddNote(int baht)
+{
+    PosPayModel &p = pay();
+    p.cash_amount = fromSatang(toSatang(p.cash_amount) + qint64(baht) * 100);
+    p.cash_amount_text = decimalText(p.cash_amount);
+    refresh();
+}
+
+double PaymentSession::exactCash() const
+{
+    const PayFigures f = computePayFigures(orderTotal(), pay(), payTotalMoneyRoundMode() == 1);
+    return fromSatang(f.remaining + f.cash);
+}
+
+void PaymentSession::cashExact()
+{
+    pay().cash_amount = exactCash();
+    pay().cash_amount_text.clear();
+    refresh();
+}
+
+void PaymentSession::applyDiscountFormula(const QString &formula)
+{
+    PosPayModel &p = pay();
+    p.discount_formula = formula;
+    p.discount_amount = fromSatang(heldDiscount(formula, orderTotal(), p));
+    // The working record is the order's own record; should a caller have unlinked it, the
+    // order's record still learns the discount.
+    if (PosHoldProcessModel *h = hold(); h && &h->payScreenData != &p) {
+        h->payScreenData.discount_formula = p.discount_formula;
+        h->payScreenData.discount_amount = p.discount_amount;
+    }
+    refresh();
+}
+
+VoidResult PaymentSession::checkNonCash(double amount, double replaced) const
+{
+    const PayFigures f = computePayFigures(orderTotal(), pay(), payTotalMoneyRoundMode() == 1);
+    if (toSatang(amount) > f.nonCashRoom + toSatang(replaced))
+        return makeError(kOverDue, QStringLiteral("payments other than cash may not exceed the amount due"));
+    return {};
+}
+
+VoidResult PaymentSession::addCheque(const PayChequeModel &line)
+{
+    if (line.cheque_number.trimmed().isEmpty() || toSatang(line.amount) <= 0)
+        return makeError(kIncomplete, QStringLiteral("a cheque needs a number and an amount"));
+    if (VoidResult r = checkNonCash(line.amount); !r)
+        return r;
+    PayChequeModel taken = line;
+    taken.amount = fromSatang(toSatang(line.amount));
+    pay().cheque.push_back(taken);
+    refresh();
+    return {};
+}
+
+VoidResult PaymentSession::addCoupon(const PayCouponModel &line)
+{
+    if (line.number.trimmed().isEmpty() || toSatang(line.amount) <= 0)
+        return makeError(kIncomplete, QStringLiteral("a coupon needs a number and an amount"));
+    if (VoidResult r = checkNonCash(line.amount); !r)
+        return r;
+    PayCouponModel taken = line;
+    taken.amount = fromSatang(toSatang(line.amount));
+    pay().coupon.push_back(taken);
+    refresh();
+    return {};
+}
+
+VoidResult PaymentSession::addTransfer(const PayTransferModel &line)
+{
+    if (line.bank_code.trimmed().isEmpty() || toSatang(line.amount) <= 0)
+        return makeError(kIncomplete, QStringLiteral("a transfer needs a bank and an amount"));
+    if (VoidResult r = checkNonCash(line.amount); !r)
+        return r;
+    PayTransferModel taken = line;
+    taken.amount = fromSatang(toSatang(line.amount));
+    pay().transfer.push_back(taken);
+    refresh();
+    return {};
+}
+
+void PaymentSession::removeCheque(int index)
+{
+    removeAt(pay().cheque, index);
+    refresh();
+}
+
+void PaymentSession::removeCoupon(int index)
+{
+    removeAt(pay().coupon, index);
+    refresh();
+}
+
+void PaymentSession::removeTransfer(int index)
+{
+    removeAt(pay().transfer, index);
+    refresh();
+}
+
+VoidResult PaymentSession::setCreditAmount(double amount)
+{
+    const double taken = std::max(0.0, fromSatang(toSatang(amount)));
+    if (VoidResult r = checkNonCash(taken, pay().credit_amount); !r)
+        return r;
+    pay().credit_amount = taken;
+    refresh();
+    return {};
+}
+
+bool PaymentSession::hasSoldLine() const
+{
+    const PosHoldProcessModel *h = hold();
+    if (!h)
+        return false;
+    return std::any_of(h->posProcess.details.begin(), h->posProcess.details.end(),
+                       [](const PosProcessDetailModel &line) { return !line.is_void; });
+}
+
+bool PaymentSession::canPay() const
+{
+    return !m_saving && !m_completed && m_figures.fullyPaid() && hasSoldLine();
+}
+
+bool PaymentSession::payProcessSave()
+{
+    if (m_saving || m_completed)
+        return false;
+    reCalc();
+    if (!m_figures.fullyPaid() || !hasSoldLine())
+        return false;
+    const QString key = orderKey(m_holdCode, m_docMode);
+    if (ordersCompleting().contains(key))
+        return false;
+    ordersCompleting().insert(key);
+    m_saving = true;
+    m_pushTimer.stop();
+    Q_EMIT savingChanged(true);
+
+    prepareBillNumber(this, [this, key](const BillNumberSeed &seed) {
+        PayCompletionResult result;
+        const VoidResult written = writeCompletion(seed, result);
+        if (!written) {
+            // Nothing was stored: the cashier may try again.
+            qCWarning(lcOrder).noquote()
+                << "payment of" << m_holdCode << "not saved:" << written.error().toString();
+            ordersCompleting().remove(key);
+            m_saving = false;
+            Q_EMIT savingChanged(false);
+            Q_EMIT completionFailed(written.error());
+            return;
+        }
+        ordersCompleting().remove(key);
+        afterSave(std::move(result));
+    });
+    return true;
+}
+
+VoidResult PaymentSession::writeCompletion(const BillNumberSeed &seed, PayCompletionResult &result)
+{
+    PosHoldProcessModel *h = hold();
+    if (!h)
+        return makeError(QStringLiteral("bill.hold"),
+                         QStringLiteral("there is no open order \"%1\"").arg(m_holdCode));
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+
+    const PosPayModel &p = pay();
+    SaveBillInput input;
+    input.cashAmount = fromSatang(m_figures.cash);
+    input.deliveryCode = p.delivery_code;
+    input.deliveryNumber = p.delivery_number;
+    input.discountAmount = fromSatang(m_figures.discount);
+    input.discountFormula = p.discount_formula;
+    input.docMode = m_docMode;
+    input.isDelivery = p.is_delivery;
+    input.holdCode = m_holdCode;
+    input.roundAmount = fromSatang(m_figures.round);
+    input.tableNumber = h->tableNumber;
+    input.total = fromSatang(m_figures.totalAfterRound);
+    input.totalAfterDiscount = fromSatang(m_figures.totalAfterDiscount);
+    input.cashier = userLogin();
+    input.cashChange = fromSatang(m_figures.change);
+
+    const QString tableNumber = h->tableNumber;
+    return store->runInWriteTransaction([&]() -> VoidResult {
+        Result<SaveBillResultClass> saved = writeBill(*store, seed, input, p, *h);
+        if (!saved)
+            return saved.error();
+        if (VoidResult r = freeTable(*store, tableNumber); !r)
+            return r;
+        if (VoidResult r = deleteOrderLog(*store, m_holdCode, m_docMode); !r)
+            return r;
+        result.docNumber = saved->docNumber;
+        result.docDate = saved->docDate;
+        result.figures = m_figures;
+        return {};
+    });
+}
+
+void PaymentSession::afterSave(PayCompletionResult result)
+{
+    m_completed = true;
+    m_docNumber = result.docNumber;
+    m_docDate = result.docDate;
+
+    // The paid order starts again empty (its log is gone, so a recompute gives the same); the
+    // terminal returns to the plain sale.
+    if (PosHoldProcessModel *h = hold()) {
+        h->payScreenData = PosPayModel();
+        h->posProcess = PosProcessModel();
+    }
+    resetPayScreenData();
+    appState().activeHoldCode = QStringLiteral("0");
+    if (const int plain = findPosHoldProcessResultIndex(QStringLiteral("0")); plain >= 0) {
+        PosHoldProcessModel &sale = posHoldProcessResult()[std::size_t(plain)];
+        sale.customerCode.clear();
+        sale.customerName.clear();
+        sale.saleCode.clear();
+        sale.saleName.clear();
+    }
+
+    if (const auto &upload = paymentHooks().syncBillProcess)
+        upload();
+    else
+        qCInfo(lcOrder) << "bill upload is not available yet";
+
+    printBoth([this, result](std::optional<Error> printError) mutable {
+        result.printError = std::move(printError);
+        Q_EMIT completionFinished(result);
+    });
+}
+
+void PaymentSession::printBoth(std::function<void(std::optional<Error>)> done)
+{
+    if (posTicket().print_mode != 0) {
+        done(std::nullopt);
+        return;
+    }
+    BillPrintRequest bill;
+    bill.docDate = m_docDate;
+    bill.docNumber = m_docNumber;
+    bill.languageCode = appState().userLanguage;
+    bill.screenMode = m_screenMode;
+    bill.printLogo = posTicket().logo;
+    BillPrintRequest copy = bill;
+    copy.printLogo = false;
+    copy.printPaySlip = true;
+    copy.topText = QStringLiteral("สำเนา");
+    // The copy is printed even when the bill's print failed: the first failure is reported.
+    printBillThroughHook(bill, this, [this, copy, done = std::move(done)](VoidResult first) {
+        printBillThroughHook(copy, this, [first, done](VoidResult second) {
+            if (!first)
+                return done(first.error());
+            if (!second)
+                return done(second.error());
+            done(std::nullopt);
+        });
+    });
+}
+
+void PaymentSession::reprint()
+{
+    if (!m_completed)
+        return;
+    printBoth([this](std::optional<Error> error) {
+        Q_EMIT reprintFinished(error ? VoidResult(*error) : VoidResult{});
+    });
+}
+
+} // namespace zelu

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "payfigures.h"
+#include "paymenthooks.h"
+#include "payscreenbloc.h"
+
+#include "common/appstate.h"
+#include "common/result.h"
+#include "payment/pospaymodel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+namespace zelu
+{
+
+struct PosHoldProcessModel;
+
+// What a finished completion hands to the success dialog.
+struct PayCompletionResult {
+    QString docNumber;
+    Timestamp docDate;
+    PayFigures figures;              // as the bill was saved
+    std::optional<Error> printError; // the bill is saved; only its print failed
+};
+
+// The state behind one payment page: the open order being paid, its payment record (the working
+// record, linked to the order's own record, so both are one object), the derived figures and
+// the completion. Tabs edit the record through it and it tells the page through PayScreenBloc.
+// One session completes at most one bill.
+class PaymentSession : public QObject
+{
+    Q_OBJECT
+public:
+    // The error codes of refused edits. An incomplete form is refused without a message; an
+    // amount that would make payments other than cash exceed the amount due is refused with one.
+    static inline const QString kIncomplete = QStringLiteral("pay.incomplete");
+    static inline const QString kOverDue = QStringLiteral("pay.over_due");
+
+    PaymentSession(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
+                   PayScreenBloc *bloc = &payScreenBloc(), QObject *parent = nullptr);
+
+    const QString &holdCode() const { return m_holdCode; }
+    int docMode() const { return m_docMode; }
+    PosScreenModeEnum screenMode() const { return m_screenMode; }
+    // The open order, or none when the hold results have no entry of the code.
+    PosHoldProcessModel *hold() const;
+    double orderTotal() const;
+    QString customerCode() const;
+    QString customerName() const;
+    PosPayModel &pay() const { return payScreenData(); }
+
+    // Starts the page: the "pay_screen" push to the customer displays.
+    void open();
+
+    // The recalculation: derives the record's totals, the paid total and the amount still due
+    // from the record as it is, copies the per-kind sums into the order's computed order and
+    // returns the figures. Does nothing after completion has saved the bill.
+    const PayFigures &reCalc();
+    const PayFigures &figures() const { return m_figures; }
+    // What is still due now (recomputed), in baht.
+    double diffAmount() const;
+
+    // Posts the PayScreenRefresh event.
+    void refresh();
+
+    // Cash tab.
+    void cashTextAdd(const QString &digit); // a digit; a third decimal is not taken
+    void cashPoint();
+    void cashBackspace();
+    void cashClear();
+    void cashAddNote(int baht);
+    // The cash that leaves nothing due with the other payments as they are.
+    double exactCash() const;
+    void cashExact();
+
+    // Discount tab: stores the formula and the discount it grants (held to its bounds).
+    void applyDiscountFormula(const QString &formula);
+
+    // Line tabs. Each refuses an incomplete form (kIncomplete) and an amount beyond what payments
+    // other than cash may still cover (kOverDue); nothing changes then.
+    VoidResult addCheque(const PayChequeModel &line);
+    VoidResult addCoupon(const PayCouponModel &line);
+    VoidResult addTransfer(const PayTransferModel &line);
+    void removeCheque(int index);
+    void removeCoupon(int index);
+    void removeTransfer(int index);
+    // On-account tab: replaces the amount; refused beyond what is due (kOverDue).
+    VoidResult setCreditAmount(double amount);
+
+    // The order has a line that is not void: an empty order is never billed.
+    bool hasSoldLine() const;
+    // "pay" may be pressed: nothing remains due, the order has a sold line and no completion
+    // has started.
+    bool canPay() const;
+    bool saving() const { return m_saving; }
+    bool completed() const { return m_completed; }
+
+    // Completion: saves the bill (with the freed table and the order's cleared command log of
+    // this document mode, in one transaction), resets the active order, starts the upload and
+    // prints the bill and its copy. Runs at most once per session; a second call while it runs
+    // or after it finished does nothing and answers false. A failed save stores nothing and
+    // lets "pay" be pressed again.
+    bool payProcessSave();
+    // Prints the saved bill and its copy again (after a failed print).
+    void reprint();
+
+    // The delay of the "process" push after a refresh (500 ms in the program).
+    void setProcessPushDelay(int ms) { m_pushTimer.setInterval(ms); }
+
+Q_SIGNALS:
+    void savingChanged(bool saving);
+    void completionFinished(const zelu::PayCompletionResult &result);
+    void completionFailed(const zelu::Error &error);
+    void reprintFinished(const zelu::VoidResult &result);
+
+private:
+    void onBlocRefresh();
+    VoidResult checkNonCash(double amount, double replaced = 0.0) const;
+    void setCashFromText();
+    VoidResult writeCompletion(const struct BillNumberSeed &seed, PayCompletionResult &result);
+    void afterSave(PayCompletionResult result);
+    void printBoth(std::function<void(std::optional<Error>)> done);
+
+    QString m_holdCode;
+    int m_docMode;
+    PosScreenModeEnum m_screenMode;
+    QPointer<PayScreenBloc> m_bloc;
+    PayFigures m_figures;
+    bool m_saving = false;
+    bool m_completed = false;
+    QString m_docNumber;
+    Timestamp m_docDate;
+    QTimer m_pushTimer;
+};
+
+} // namespace zelu
+
+Q_DECLARE_METATYPE(zelu::PayCompletionResult)

@@ -1,0 +1,18 @@
+#include "payscreenbloc.h"
+
+namespace zelu
+{
+
+void PayScreenBloc::refresh()
+{
+    m_state = State::PayScreenRefreshFinish;
+    Q_EMIT stateChanged(m_state);
+}
+
+PayScreenBloc &payScreenBloc()
+{
+    static PayScreenBloc bloc;
+    return bloc;
+}
+
+} // namespace zelu

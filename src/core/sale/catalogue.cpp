@@ -1,0 +1,99 @@
+#include "catalogue.h"
+
+#include "searchholders.h"
+
+#include "common/json.h"
+#include "common/log.h"
+#include "order/posprocess.h"
+#include "store/helpers/cataloguehelpers.h"
+
+#include <cmath>
+
+namespace zelu
+{
+
+Catalogue &catalogue()
+{
+    static Catalogue c;
+    return c;
+}
+
+const std::vector<ProductCategoryObjectBoxStruct> &Catalogue::lowerRow() const
+{
+    return m_children.empty() ? productCategoryList() : m_children;
+}
+
+VoidResult Catalogue::loadProductByCategory(const QString &guid)
+{
+    if (guid.isEmpty())
+        return {};
+    ProductCategoryHelper categories;
+    auto children = categories.selectByParentCategoryGuidOrderByXorder(guid);
+    if (!children)
+        return children.error();
+    m_children = std::move(children).value();
+    m_products.clear();
+    auto category = categories.selectByCategoryGuidFindFirst(guid);
+    if (!category)
+        return category.error();
+    if (!category->has_value())
+        return {};
+    QStringList barcodes;
+    auto list = json::parse((*category)->codelist);
+    if (list && list->is_array()) {
+        for (const Json &entry : *list)
+            if (entry.is_object() && entry.contains("barcode") && entry["barcode"].is_string())
+                barcodes.append(QString::fromStdString(entry["barcode"].get<std::string>()));
+    } else {
+        qCInfo(lcOrder) << "code list of category" << guid << "is not a list of barcodes";
+    }
+    auto found = productBarcodeHelper().selectByBarcodeList(barcodes);
+    if (!found)
+        return found.error();
+    QHash<QString, std::size_t> byBarcode;
+    for (std::size_t i = 0; i < found->size(); ++i)
+        if (!byBarcode.contains((*found)[i].barcode))
+            byBarcode.insert((*found)[i].barcode, i);
+    for (const QString &barcode : barcodes)
+        if (auto it = byBarcode.constFind(barcode); it != byBarcode.constEnd())
+            m_products.push_back((*found)[*it]);
+    return {};
+}
+
+VoidResult Catalogue::openCategory(const ProductCategoryObjectBoxStruct &category, bool fromLowerRow)
+{
+    m_selected = category.guid_fixed;
+    if (fromLowerRow && (category.category_count > 0 || !category.parent_guid_fixed.isEmpty())) {
+        bool inPath = false;
+        for (const auto &entry : m_path)
+            inPath = inPath || entry.guid_fixed == m_selected;
+        if (!inPath)
+            m_path.push_back(category);
+    }
+    return loadProductByCategory(m_selected);
+}
+
+void Catalogue::reset()
+{
+    m_children.clear();
+    m_path.clear();
+    m_selected.clear();
+}
+
+void Catalogue::clearPath()
+{
+    m_path.clear();
+    m_selected.clear();
+}
+
+void Catalogue::recountBadges(const PosProcessModel &order) { PosProcess::sumCategoryCount(order, m_products); }
+
+int Catalogue::columns(int width, double cardScale, bool phone)
+{
+    const double unit = cardScale * (phone ? 100.0 : 120.0);
+    if (width <= unit)
+        return 1;
+    return int(std::floor(width / unit + 0.5));
+}
+
+} // namespace zelu

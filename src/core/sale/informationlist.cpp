@@ -1,0 +1,12 @@
+#include "informationlist.h"
+
+namespace zelu
+{
+
+std::vector<InformationModel> &informationList()
+{
+    static std::vector<InformationModel> list;
+    return list;
+}
+
+} // namespace zelu

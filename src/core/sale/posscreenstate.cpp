@@ -1,0 +1,456 @@
+#include "posscreenstate.h"
+
+#include "salehooks.h"
+
+#include "common/log.h"
+#include "common/numberformat.h"
+#include "common/numberinput.h"
+#include "common/timestamp.h"
+#include "common/translation.h"
+#include "order/holdresults.h"
+#include "order/poscompileprocess.h"
+#include "order/posprocess.h"
+#include "payment/pospaymodel.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/posloghelper.h"
+
+namespace zelu
+{
+
+ProductBarcodeObjectBoxStruct blankProductRecord()
+{
+    ProductBarcodeObjectBoxStruct p;
+    p.new_line = 0;
+    p.product_count = 0;
+    p.vat_type = 1;
+    p.image_or_color = true;
+    p.isalacarte = true;
+    p.food_type = 0;
+    p.is_except_vat = false;
+    p.issplitunitprint = false;
+    p.is_resterant_use_stock = false;
+    return p;
+}
+
+PosScreenState::PosScreenState(PosScreenModeEnum mode, QObject *parent)
+    : QObject(parent), m_mode(mode), m_optionProduct(blankProductRecord())
+{
+    connect(&m_numPad, &NumPadState::changed, this, [this](const QString &text) { m_numPadText = text; });
+    connect(&m_numPad, &NumPadState::submitted, this, [this](const QString &text) { onSubmit(text); });
+}
+
+PosScreenState::~PosScreenState() = default;
+
+void PosScreenState::open()
+{
+    restartClearData();
+    if (PosHoldProcessModel *hold = activeHold())
+        payScreenData() = hold->payScreenData;
+    processEvent(QString(), appState().activeHoldCode);
+}
+
+PosHoldProcessModel *PosScreenState::activeHold()
+{
+    const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    return index < 0 ? nullptr : &posHoldProcessResult()[std::size_t(index)];
+}
+
+const PosHoldProcessModel *PosScreenState::activeHold() const
+{
+    const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    return index < 0 ? nullptr : &posHoldProcessResult()[std::size_t(index)];
+}
+
+QString PosScreenState::billDiscountFormula() const
+{
+    const PosHoldProcessModel *hold = activeHold();
+    return hold ? hold->detailDiscountFormula : QString();
+}
+
+void PosScreenState::setBillDiscountFormula(const QString &formula)
+{
+    if (PosHoldProcessModel *hold = activeHold())
+        hold->detailDiscountFormula = formula;
+    processEvent(QString(), appState().activeHoldCode);
+}
+
+void PosScreenState::selectHold(const QString &holdCode, bool tableMode, const QString &tableNumber)
+{
+    m_tableMode = tableMode;
+    m_activeTableNumber = tableMode ? tableNumber : QString();
+    appState().activeHoldCode = holdCode;
+    if (PosHoldProcessModel *hold = activeHold())
+        payScreenData() = hold->payScreenData;
+    processEvent(QString(), holdCode);
+    Q_EMIT sound(SaleSound::beep);
+}
+
+void PosScreenState::clearOptionGroups()
+{
+    m_optionGroups.clear();
+    Q_EMIT changed();
+}
+
+VoidResult PosScreenState::refuse(const QString &code, const QString &text)
+{
+    qCInfo(lcOrder) << "sale command refused:" << code << text;
+    Q_EMIT sound(SaleSound::fail);
+    Q_EMIT message(text);
+    return makeError(code, text);
+}
+
+Result<bool> PosScreenState::lineExists(const QString &guid) const
+{
+    if (guid.isEmpty())
+        return false;
+    auto rows = posLogHelper().selectByGuidFixed(guid);
+    if (!rows)
+        return rows.error();
+    return !rows->empty();
+}
+
+// The line's quantity after every row stored so far, whatever the screen last showed: two fast
+// taps on -1 are each judged on what the log already holds.
+Result<double> PosScreenState::storedLineQty(const QString &holdCode, const QString &guid) const
+{
+    PosProcess process;
+    auto order = process.process(ProcessArgs{.cashRoundAmount = false,
+                                             .detailDiscountFormula = billDiscountFormula(),
+                                             .discountFoodOnly = true,
+                                             .docMode = docMode(),
+                                             .holdCode = holdCode});
+    if (!order)
+        return order.error();
+    const int index = process.findByGuid(guid);
+    if (index < 0)
+        return 0.0;
+    const PosProcessDetailModel &line = order->details[std::size_t(index)];
+    return line.is_void ? 0.0 : line.qty;
+}
+
+VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, const LogInsertArgs &args)
+{
+    // The hold found now is the one the command belongs to, whatever becomes active meanwhile.
+    const int holdIndex = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    const QString holdCode = appState().activeHoldCode;
+    if (m_numPadPresent)
+        m_numPad.clear();
+
+    double qty = 0.0;
+    if (!args.qty.isEmpty()) {
+        Result<double> parsed = calcTextToNumber(args.qty);
+        if (!parsed)
+            return refuse(QStringLiteral("qty"), language(QStringLiteral("qty_not_a_number")) +
+                                                     QStringLiteral(" : ") + args.qty);
+        qty = *parsed;
+    }
+
+    const QString activeLine = holdIndex >= 0 ? posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid : QString();
+    auto newRow = [&](int code, const PosLogOptions &options) {
+        return PosLogObjectBoxStruct(code, docMode(), holdCode, Timestamp::now(), options);
+    };
+    auto store = [&](PosLogObjectBoxStruct row) -> VoidResult {
+        auto id = posLogHelper().insert(row);
+        if (!id) {
+            qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
+            Q_EMIT sound(SaleSound::fail);
+            Q_EMIT message(language(QStringLiteral("save_failed")));
+            return id.error();
+        }
+        return {};
+    };
+
+    switch (commandCode) {
+    case salecommand::addItem: {
+        VoidResult added = addItem(holdIndex, qty, args);
+        if (!added && added.error().code != QStringLiteral("not_found") && added.error().code != QStringLiteral("zero_qty"))
+            return added;
+        commonTail(holdIndex, args.barcode);
+        return added;
+    }
+    case salecommand::qtyPlusOne:
+    case salecommand::qtyMinusOne: {
+        const QString guid = commandCode == salecommand::qtyPlusOne ? lineGuid : activeLine;
+        Result<bool> exists = lineExists(guid);
+        if (!exists)
+            return exists.error();
+        if (!*exists) {
+            Q_EMIT sound(SaleSound::fail);
+            commonTail(holdIndex, args.barcode);
+            return makeError(QStringLiteral("no_line"), QStringLiteral("the line is gone"));
+        }
+        if (commandCode == salecommand::qtyMinusOne) {
+            Result<double> current = storedLineQty(holdCode, guid);
+            if (!current)
+                return current.error();
+            if (*current <= 1.0) {
+                VoidResult refused = refuse(QStringLiteral("qty_minimum"), language(QStringLiteral("qty_minimum_one")));
+                commonTail(holdIndex, args.barcode);
+                return refused;
+            }
+        }
+        VoidResult stored = store(newRow(int(commandCode), {.guid_ref = activeLine, .qty = qty}));
+        if (!stored)
+            return stored;
+        Q_EMIT sound(SaleSound::beep);
+        break;
+    }
+    case salecommand::setQty:
+        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .qty = qty})); !r)
+            return r;
+        break;
+    case salecommand::setPrice:
+        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .price = args.price})); !r)
+            return r;
+        break;
+    case salecommand::lineDiscount:
+        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .discount_text = args.discount})); !r)
+            return r;
+        break;
+    case salecommand::remark:
+        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .remark = args.remark})); !r)
+            return r;
+        break;
+    case salecommand::voidLine:
+        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine})); !r)
+            return r;
+        m_optionGroups.clear();
+        Q_EMIT sound(SaleSound::beep);
+        break;
+    case salecommand::clearOrder: {
+        // Only the rows of this screen's document mode: a return in progress on the same slot
+        // survives the restart of a sale, and the reverse.
+        auto removed = posLogHelper().deleteByHoldCodeDocMode(holdCode, docMode());
+        if (!removed) {
+            qCWarning(lcOrder) << "the order was not cleared:" << removed.error().toString();
+            Q_EMIT sound(SaleSound::fail);
+            Q_EMIT message(language(QStringLiteral("save_failed")));
+            return removed.error();
+        }
+        m_optionGroups.clear();
+        if (holdIndex >= 0)
+            posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid.clear();
+        Q_EMIT sound(SaleSound::beep);
+        break;
+    }
+    case salecommand::addOption: {
+        Result<bool> exists = lineExists(lineGuid);
+        if (!exists)
+            return exists.error();
+        if (*exists) {
+            VoidResult r = store(newRow(commandCode, {.guid_ref = args.guidRef,
+                                                      .guid_code_ref = args.guidCodeRef,
+                                                      .price = args.price,
+                                                      .name = args.name,
+                                                      .qty = qty,
+                                                      .qty_fixed = qty,
+                                                      .selected = args.selected}));
+            if (!r)
+                return r;
+        }
+        break;
+    }
+    default:
+        qCDebug(lcOrder) << "commandCode=" << commandCode;
+        break;
+    }
+    commonTail(holdIndex, args.barcode);
+    return {};
+}
+
+VoidResult PosScreenState::addItem(int holdIndex, double qty, const LogInsertArgs &args)
+{
+    auto found = productBarcodeHelper().selectByBarcodeFirst(args.barcode);
+    if (!found) {
+        qCWarning(lcOrder) << "product look-up failed:" << found.error().toString();
+        Q_EMIT sound(SaleSound::fail);
+        Q_EMIT message(language(QStringLiteral("save_failed")));
+        return found.error();
+    }
+    if (!found->has_value()) {
+        showNotFound(args.barcode);
+        Q_EMIT sound(SaleSound::fail);
+        Q_EMIT message(language(QStringLiteral("item_not_found")) + QLatin1Char(' ') + args.barcode);
+        return makeError(QStringLiteral("not_found"), QStringLiteral("no product with that barcode"));
+    }
+    const ProductBarcodeObjectBoxStruct &product = **found;
+    if (qty == 0.0)
+        return makeError(QStringLiteral("zero_qty"), QStringLiteral("a quantity of 0 adds nothing"));
+    Result<double> price = getProductPrice(product.prices);
+    if (!price) {
+        // Selling at a guessed price would be wrong to the satang: the item is refused.
+        qCWarning(lcOrder) << "unreadable price list of" << product.barcode << ":" << price.error().toString();
+        return refuse(QStringLiteral("price"), language(QStringLiteral("price_unreadable")) + QLatin1Char(' ') + product.barcode);
+    }
+    PosLogObjectBoxStruct row(salecommand::addItem, docMode(), appState().activeHoldCode, Timestamp::now(),
+                              {.price = *price,
+                               .name = product.names,
+                               .qty = qty,
+                               .unit_code = product.unit_code,
+                               .unit_name = product.unit_names,
+                               .barcode = args.barcode,
+                               .is_except_vat = product.is_except_vat});
+    if (holdIndex >= 0)
+        posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid = row.guid_auto_fixed;
+    auto id = posLogHelper().insert(row);
+    if (!id) {
+        qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
+        Q_EMIT sound(SaleSound::fail);
+        Q_EMIT message(language(QStringLiteral("save_failed")));
+        return id.error();
+    }
+    showLastItem(product, qty, *price);
+    Q_EMIT sound(SaleSound::beep);
+    return {};
+}
+
+void PosScreenState::showLastItem(const ProductBarcodeObjectBoxStruct &product, double qty, double price)
+{
+    const QString lang = appState().userLanguage;
+    const QString money = language(QStringLiteral("money_symbol"));
+    m_lastItemInfo = {
+        {LastItemLine::Kind::name, getNameFromJsonLanguage(product.names, lang)},
+        {LastItemLine::Kind::detail, language(QStringLiteral("qty")) + QLatin1Char(' ') + moneyFormat().format(qty) +
+                                         QLatin1Char(' ') + getNameFromJsonLanguage(product.unit_names, lang)},
+        {LastItemLine::Kind::detail,
+         language(QStringLiteral("price")) + QLatin1Char(' ') + moneyFormat().format(price) + QLatin1Char(' ') + money},
+        {LastItemLine::Kind::detail, language(QStringLiteral("total")) + QLatin1Char(' ') +
+                                         moneyFormat().format(qty * price) + QLatin1Char(' ') + money},
+        {LastItemLine::Kind::barcode, QStringLiteral("Barcode : ") + product.barcode},
+    };
+    m_lastItemImageUrl = product.images_url;
+}
+
+void PosScreenState::showNotFound(const QString &barcode)
+{
+    m_lastItemInfo = {{LastItemLine::Kind::notFound, language(QStringLiteral("item_not_found")) + QLatin1Char(' ') + barcode}};
+    m_lastItemImageUrl.clear();
+}
+
+void PosScreenState::commonTail(int holdIndex, const QString &barcode)
+{
+    const QString holdCode = appState().activeHoldCode;
+    if (saleHooks().markRemoteTerminalsStale)
+        saleHooks().markRemoteTerminalsStale(holdCode);
+    updateLogCount(holdIndex);
+    processEvent(barcode, holdCode);
+    if (saleHooks().uploadTableState)
+        saleHooks().uploadTableState();
+}
+
+void PosScreenState::updateLogCount(int holdIndex)
+{
+    if (holdIndex < 0)
+        return;
+    PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(holdIndex)];
+    auto count = posLogHelper().holdCount(hold.code);
+    if (count)
+        hold.logCount = *count;
+    else
+        qCWarning(lcOrder) << "row count of hold" << hold.code << "failed:" << count.error().toString();
+}
+
+void PosScreenState::processEvent(const QString &barcode, const QString &holdCode)
+{
+    if (!barcode.isEmpty())
+        loadOptions(barcode);
+    const int holdIndex = findPosHoldProcessResultIndex(holdCode);
+    const QString formula = holdIndex >= 0 ? posHoldProcessResult()[std::size_t(holdIndex)].detailDiscountFormula : QString();
+    auto result = posCompileProcess(ProcessArgs{.cashRoundAmount = false,
+                                                .detailDiscountFormula = formula,
+                                                .discountFoodOnly = true,
+                                                .docMode = docMode(),
+                                                .holdCode = holdCode});
+    if (!result) {
+        qCWarning(lcOrder) << "recompute of hold" << holdCode << "failed:" << result.error().toString();
+        return;
+    }
+    if (!result->lineGuid.isEmpty() && result->commandCode == salecommand::addItem && holdIndex >= 0)
+        posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid = result->lineGuid;
+    processEventRefresh();
+}
+
+void PosScreenState::loadOptions(const QString &barcode)
+{
+    auto found = productBarcodeHelper().selectByBarcodeFirst(barcode);
+    m_optionProduct = (found && found->has_value()) ? **found : blankProductRecord();
+    m_optionGroups.clear();
+    if (!m_optionProduct.options_json.isEmpty()) {
+        auto groups = readProductOptions(m_optionProduct.options_json);
+        if (groups)
+            m_optionGroups = *groups;
+        else
+            qCInfo(lcOrder) << "options of" << barcode << "not readable:" << groups.error().toString();
+    }
+}
+
+void PosScreenState::showOptionsOf(const QString &barcode)
+{
+    loadOptions(barcode);
+    Q_EMIT changed();
+}
+
+void PosScreenState::processEventRefresh()
+{
+    const int index = findActiveLineIndex(appState().activeHoldCode);
+    if (saleHooks().markRemoteTerminalsStale)
+        saleHooks().markRemoteTerminalsStale(appState().activeHoldCode);
+    Q_EMIT scrollToLine(index < 0 ? 0 : index);
+    Q_EMIT changed();
+}
+
+void PosScreenState::onSubmit(const QString &text)
+{
+    QString entry = text.trimmed();
+    entry.replace(QLatin1Char('*'), QLatin1Char('X'));
+    if (entry.isEmpty())
+        return;
+    QString qty = QStringLiteral("1.0");
+    QString barcode = entry;
+    if (entry.indexOf(QLatin1Char('X')) >= 1) {
+        const QStringList parts = entry.split(QLatin1Char('X'));
+        qty = parts.value(0).trimmed();
+        barcode = parts.value(1).trimmed();
+    }
+    (void)logInsert(salecommand::addItem, QString(), {.barcode = barcode, .qty = qty});
+}
+
+void PosScreenState::onScan(const QString &text)
+{
+    QString barcode = text;
+    if (barcode.trimmed().isEmpty() && m_numPadPresent) {
+        barcode = m_numPad.text();
+        m_numPad.clear();
+    }
+    const QString qty = m_numPadText.isEmpty() ? QStringLiteral("1.0") : m_numPadText;
+    (void)logInsert(salecommand::addItem, QString(), {.barcode = barcode, .qty = qty});
+    m_numPadText.clear();
+}
+
+void PosScreenState::openCashDrawer()
+{
+    (void)logInsert(salecommand::openCashDrawer, QString());
+}
+
+void PosScreenState::restartClearData()
+{
+    if (PosHoldProcessModel *hold = activeHold()) {
+        hold->payScreenActive = 0;
+        hold->detailDiscountFormula.clear();
+        hold->payScreenData = PosPayModel();
+    }
+    m_lastItemInfo.clear();
+    m_lastItemImageUrl.clear();
+    m_numPadText.clear();
+    payScreenData() = PosPayModel();
+    const int holdIndex = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    processEvent(QString(), appState().activeHoldCode);
+    m_optionGroups.clear();
+    m_tableMode = false;
+    m_activeTableNumber.clear();
+    appState().activeHoldCode = QStringLiteral("0");
+    updateLogCount(holdIndex);
+    Q_EMIT changed();
+}
+
+} // namespace zelu

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "numpadstate.h"
+
+#include "common/appstate.h"
+#include "common/result.h"
+#include "order/posholdprocessmodel.h"
+#include "order/productoptionmodel.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace zelu
+{
+
+enum class SaleSound { beep, fail };
+
+// Command codes the sale screen writes to an open order's log.
+namespace salecommand
+{
+inline constexpr int addItem = 1;
+inline constexpr int qtyPlusOne = 2;
+inline constexpr int qtyMinusOne = 3;
+inline constexpr int setQty = 4;
+inline constexpr int setPrice = 5;
+inline constexpr int lineDiscount = 6;
+inline constexpr int remark = 8;
+inline constexpr int voidLine = 9;
+inline constexpr int openCashDrawer = 98;
+inline constexpr int clearOrder = 99;
+inline constexpr int addOption = 101;
+} // namespace salecommand
+
+// What a command carries besides its code and line; each member holds its default.
+struct LogInsertArgs {
+    QString barcode{};
+    QString discount{};
+    QString guidCodeRef{};
+    QString guidRef{};
+    QString name{};
+    double price = 0.0;
+    QString qty{};
+    QString remark{};
+    bool selected = false;
+};
+
+// One line of the last-item panel.
+struct LastItemLine {
+    enum class Kind { name, detail, barcode, notFound };
+    Kind kind = Kind::detail;
+    QString text;
+    bool operator==(const LastItemLine &) const = default;
+};
+
+// A product record with nothing known: where the screen needs a product and none is found.
+ProductBarcodeObjectBoxStruct blankProductRecord();
+
+// The sale screen without its widgets: the order on screen, the commands the cashier gives it
+// and what the screen shows beside the order (the last-item panel, the option groups of the
+// product last touched, the number-pad text). Every command is one row in the open order's
+// command log followed by a recompute; the widgets only show this state and forward taps.
+// One instance per open sale screen.
+class PosScreenState : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PosScreenState(PosScreenModeEnum mode, QObject *parent = nullptr);
+    ~PosScreenState() override;
+
+    PosScreenModeEnum mode() const { return m_mode; }
+    int docMode() const { return docModeOf(m_mode); }
+
+    // Starts on the plain-sale slot "0" and recomputes it; rows already logged there stay.
+    void open();
+
+    // Writes one command of the active order and recomputes it. Refused commands (unknown
+    // product, quantity that is not a number, a line that is gone, a quantity that would drop
+    // below 1) play the failure sound, say why through `message` and answer the reason.
+    VoidResult logInsert(int commandCode, const QString &lineGuid, const LogInsertArgs &args = {});
+    // Loads the option groups of the product (when a barcode is given) and recomputes the hold.
+    void processEvent(const QString &barcode, const QString &holdCode);
+    // Brings the active line into view and redraws.
+    void processEventRefresh();
+    // The number pad's check key: "3X885" or "3*885" adds 3 of 885, a bare code adds 1.
+    void onSubmit(const QString &text);
+    // A finished scan from the scanner listener.
+    void onScan(const QString &text);
+    void openCashDrawer();
+    // A fresh order: the plain-sale slot "0", no table, no bill discount, empty panels.
+    void restartClearData();
+
+    // The bill discount of the order on screen; it belongs to that order, so switching orders
+    // shows each order's own formula.
+    QString billDiscountFormula() const;
+    void setBillDiscountFormula(const QString &formula);
+
+    // The open order on screen (the entry of the active hold code).
+    PosHoldProcessModel *activeHold();
+    const PosHoldProcessModel *activeHold() const;
+    // Makes another open order the one on screen (a held bill, or a table with its number).
+    void selectHold(const QString &holdCode, bool tableMode = false, const QString &tableNumber = {});
+
+    // A table order chosen from the table list: its own bill discount comes from its table row.
+    void selectTable(const QString &holdCode, const QString &tableNumber, const QString &discountFormula);
+
+    // The held-bill slots (kind 1) or the tables waiting for payment (kind 2) to choose from.
+    std::vector<PosHoldProcessModel> holdChoices(int kind) const;
+    // Whether any table-state row exists; the table list is refused without one.
+    bool hasTables() const;
+
+    // After the payment screen closed with the order paid: the paid order's command rows of this
+    // screen's document mode go, its table row is emptied, and a fresh order starts on slot "0".
+    VoidResult paymentCompleted(const QString &holdCode, const QString &tableNumber);
+
+    // The option groups with each choice ticked when the active line carries it.
+    QList<ProductOptionModel> optionGroupsWithTicks() const;
+    // Ticks a choice (within its group's limit) or unticks it, on the active line only.
+    VoidResult toggleOption(int group, int choice);
+
+    bool tableMode() const { return m_tableMode; }
+    const QString &activeTableNumber() const { return m_activeTableNumber; }
+
+    NumPadState &numPad() { return m_numPad; }
+    // The pad is on screen only in the desktop arrangement's number-pad panel.
+    void setNumPadPresent(bool present) { m_numPadPresent = present; }
+    bool numPadPresent() const { return m_numPadPresent; }
+    const QString &numPadText() const { return m_numPadText; }
+
+    const QList<LastItemLine> &lastItemInfo() const { return m_lastItemInfo; }
+    const QString &lastItemImageUrl() const { return m_lastItemImageUrl; }
+    const ProductBarcodeObjectBoxStruct &optionProduct() const { return m_optionProduct; }
+    const QList<ProductOptionModel> &optionGroups() const { return m_optionGroups; }
+    void clearOptionGroups();
+    // A tap on a line: its product's option groups show; nothing is logged or recomputed.
+    void showOptionsOf(const QString &barcode);
+
+Q_SIGNALS:
+    void changed();
+    void sound(zelu::SaleSound sound);
+    // A short text for the cashier about a refused command.
+    void message(const QString &text);
+    // The position of the active line in the computed order, 0 when none is active.
+    void scrollToLine(int index);
+
+private:
+    VoidResult refuse(const QString &code, const QString &text);
+    VoidResult addItem(int holdIndex, double qty, const LogInsertArgs &args);
+    Result<bool> lineExists(const QString &guid) const;
+    Result<double> storedLineQty(const QString &holdCode, const QString &guid) const;
+    void commonTail(int holdIndex, const QString &barcode);
+    void updateLogCount(int holdIndex);
+    void loadOptions(const QString &barcode);
+    void showLastItem(const ProductBarcodeObjectBoxStruct &product, double qty, double price);
+    void showNotFound(const QString &barcode);
+
+    PosScreenModeEnum m_mode;
+    NumPadState m_numPad;
+    bool m_numPadPresent = false;
+    QString m_numPadText;
+    bool m_tableMode = false;
+    QString m_activeTableNumber;
+    QList<LastItemLine> m_lastItemInfo;
+    QString m_lastItemImageUrl;
+    ProductBarcodeObjectBoxStruct m_optionProduct;
+    QList<ProductOptionModel> m_optionGroups;
+};
+
+} // namespace zelu

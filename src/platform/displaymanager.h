@@ -1,0 +1,40 @@
+#pragma once
+
+#include "common/json.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QScreen;
+
+namespace zelu
+{
+
+// Our second-display (presentation) service: it names the screen where the customer display
+// goes and carries the messages the terminal passes to the view shown there. The view installs
+// itself as the receiver; messages sent while no view listens are dropped.
+class DisplayManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DisplayManager(QObject *parent = nullptr) : QObject(parent) {}
+
+    // The first screen other than the primary one, or null when there is only one.
+    static QScreen *secondScreen();
+
+    void setReceiver(QObject *context, std::function<void(const Json &message)> receiver);
+    // Hands the message to the view on the event loop.
+    void transferDataToPresentation(const Json &message);
+    bool hasReceiver() const { return m_context && m_receiver; }
+
+private:
+    QObject *m_context = nullptr;
+    std::function<void(const Json &)> m_receiver;
+    QMetaObject::Connection m_contextGone;
+};
+
+// The application-wide service, made at first use.
+DisplayManager &displayManager();
+
+} // namespace zelu

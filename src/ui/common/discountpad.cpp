@@ -1,0 +1,89 @@
+#include "discountpad.h"
+
+#include "keypadgrid.h"
+#include "numberpad.h"
+
+#include "common/translation.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+DiscountPad::DiscountPad(const QString &title, const QString &header, std::function<void(const QString &)> onChange,
+                         QWidget *parent)
+    : QWidget(parent), m_onChange(std::move(onChange))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(4);
+    if (!title.isEmpty()) {
+        auto *titleLabel = new QLabel(title, this);
+        titleLabel->setObjectName(QStringLiteral("padTitle"));
+        titleLabel->setAlignment(Qt::AlignCenter);
+        titleLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 32pt;"));
+        column->addWidget(titleLabel);
+    }
+    auto *headerLabel = new QLabel(header, this);
+    headerLabel->setObjectName(QStringLiteral("padHeader"));
+    headerLabel->setWordWrap(true);
+    headerLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
+    column->addWidget(headerLabel);
+    m_display = new QLabel(this);
+    m_display->setObjectName(QStringLiteral("padValue"));
+    m_display->setMinimumHeight(56);
+    m_display->setStyleSheet(QStringLiteral("font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
+    column->addWidget(m_display);
+
+    const QList<QStringList> rows{{"7", "8", "9"}, {"4", "5", "6"}, {"1", "2", "3"}, {"0", ".", "backspace"},
+                                  {",", "%"}, {"cancel", "clear", "confirm"}};
+    auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
+    column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+}
+
+void DiscountPad::setValue(const QString &character)
+{
+    m_value += character;
+    m_display->setText(m_value);
+}
+
+void DiscountPad::backspace()
+{
+    if (m_value.isEmpty())
+        return;
+    m_value.chop(1);
+    m_display->setText(m_value);
+}
+
+void DiscountPad::press(const QString &key)
+{
+    if (key == QStringLiteral("backspace")) {
+        backspace();
+    } else if (key == QStringLiteral("clear")) {
+        m_value.clear();
+        m_display->setText(m_value);
+    } else if (key == QStringLiteral("cancel")) {
+        Q_EMIT closeRequested();
+    } else if (key == QStringLiteral("confirm")) {
+        const QString text = m_value;
+        auto callback = m_onChange;
+        Q_EMIT closeRequested();
+        if (callback)
+            callback(text);
+    } else {
+        setValue(key);
+    }
+}
+
+void DiscountPad::exec(QWidget *parent, const QString &title, const QString &header,
+                       std::function<void(const QString &)> onChange)
+{
+    auto *pad = new DiscountPad(title, header, std::move(onChange));
+    QPointer<QDialog> dialog = padDialog(parent, pad, {440, 500});
+    connect(pad, &DiscountPad::closeRequested, dialog, &QDialog::accept);
+    dialog->exec();
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,55 @@
+#include "keypadgrid.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+QIcon backspaceIcon()
+{
+    QPixmap picture(64, 64);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.moveTo(4, 32);
+    outline.lineTo(20, 12);
+    outline.lineTo(60, 12);
+    outline.lineTo(60, 52);
+    outline.lineTo(20, 52);
+    outline.closeSubpath();
+    p.setPen(QPen(Qt::white, 5));
+    p.drawPath(outline);
+    p.drawLine(30, 22, 48, 42);
+    p.drawLine(48, 22, 30, 42);
+    return QIcon(picture);
+}
+
+QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,
+                       const std::function<QString(const QString &)> &labelOf, int spacing)
+{
+    // Each row shares its width equally among its own keys, and the rows share the height.
+    auto *column = new QVBoxLayout;
+    column->setSpacing(spacing);
+    for (const QStringList &row : rows) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(spacing);
+        for (const QString &name : row) {
+            NumPadButton::Options options;
+            if (name == QStringLiteral("backspace"))
+                options.icon = backspaceIcon();
+            else
+                options.text = labelOf(name);
+            options.onPressed = [press, name] { press(name); };
+            auto *key = new NumPadButton(options, owner);
+            key->setObjectName(QStringLiteral("key_") + name);
+            line->addWidget(key, 1);
+        }
+        column->addLayout(line, 1);
+    }
+    return column;
+}
+
+} // namespace zelu::ui

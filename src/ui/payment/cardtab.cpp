@@ -1,0 +1,383 @@
+#include "cardtab.h"
+
+#include "cardentrydialog.h"
+#include "cardqrtabs.h"
+#include "edcsalepage.h"
+
+#include "common/appstate.h"
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "model/posconfigmodel.h"
+#include "payment/edclink.h"
+#include "store/helpers/cataloguehelpers.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+namespace
+{
+
+QString nameIn(const std::optional<QList<LanguageDataModel>> &names, const QString &code)
+{
+    if (names)
+        for (const auto &n : *names)
+            if (n.code == code)
+                return n.name;
+    return QStringLiteral("*");
+}
+
+// A tall button with its value in large type above its caption.
+QPushButton *fieldButton(const QString &value, const QString &captionKey, QWidget *parent)
+{
+    auto *b = new QPushButton(value + QLatin1Char('\n') + language(captionKey), parent);
+    b->setMinimumHeight(90);
+    QFont f = b->font();
+    f.setPointSize(14);
+    b->setFont(f);
+    return b;
+}
+
+} // namespace
+
+CardTab::CardTab(const PaymentTabContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    Q_ASSERT(m_ctx.pay);
+    setObjectName(QStringLiteral("cardTab"));
+    const auto &accounts = posConfig().creditcards;
+    if (!accounts.isEmpty())
+        m_bookBankCode = accounts.first().bookbank.accountcode.value_or(QString());
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto *inner = new QWidget(scroll);
+    m_content = new QVBoxLayout(inner);
+    scroll->setWidget(inner);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    rebuild();
+}
+
+void CardTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuild();
+}
+
+QString CardTab::maskedCardNumber(const QString &lastFour)
+{
+    return QStringLiteral("XXXXXXXX") + edc::cardLastFour(lastFour);
+}
+
+bool CardTab::terminalButtonShown() const
+{
+    return m_terminalButton != nullptr;
+}
+
+void CardTab::changed()
+{
+    if (m_ctx.changed)
+        m_ctx.changed();
+    rebuild();
+}
+
+void CardTab::rebuild()
+{
+    if (m_amount == 0 && m_ctx.amountRemaining)
+        m_amount = qMax<qint64>(0, toSatang(m_ctx.amountRemaining()));
+    while (QLayoutItem *item = m_content->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the tab at once (so nothing finds the old form), deleted once its events ran.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_terminalButton = nullptr;
+    m_content->addWidget(buildForm());
+    for (int i = 0; i < int(m_ctx.pay->credit_card.size()); ++i)
+        m_content->addWidget(buildLine(i));
+    m_content->addStretch();
+}
+
+QWidget *CardTab::buildForm()
+{
+    auto *form = new QWidget;
+    auto *grid = new QGridLayout(form);
+
+    // Accounts, then the terminal while one is connected.
+    auto *accounts = new QHBoxLayout;
+    const auto &cards = posConfig().creditcards;
+    for (int i = 0; i < cards.size(); ++i) {
+        auto *b = new QPushButton(nameIn(cards[i].names, appState().userLanguage) + QLatin1Char(' '), form);
+        b->setMinimumSize(100, 50);
+        b->setObjectName(QStringLiteral("account%1").arg(i));
+        connect(b, &QPushButton::clicked, this, [this, i] { selectAccount(i); });
+        accounts->addWidget(b);
+    }
+    if (!edc::edcDeviceName().isEmpty()) {
+        m_terminalButton = new QPushButton(
+            QStringLiteral("▭ ") + language(QStringLiteral("pay_by_creditcard")) + QLatin1Char(' '), form);
+        m_terminalButton->setObjectName(QStringLiteral("terminalButton"));
+        m_terminalButton->setMinimumSize(100, 50);
+        connect(m_terminalButton, &QPushButton::clicked, this, &CardTab::payOnTerminal);
+        accounts->addWidget(m_terminalButton);
+    }
+    accounts->addStretch();
+    grid->addLayout(accounts, 0, 0, 1, 2);
+
+    const bool haveBank = !m_bankCode.isEmpty();
+    auto *bank = fieldButton(m_bankName.isEmpty() ? language(QStringLiteral("bank")) : m_bankName,
+                             QStringLiteral("bank"), form);
+    bank->setObjectName(QStringLiteral("bankButton"));
+    connect(bank, &QPushButton::clicked, this, &CardTab::pickBank);
+    grid->addWidget(bank, 1, 0);
+
+    auto *number = fieldButton(m_cardNumber, QStringLiteral("card_number"), form);
+    number->setObjectName(QStringLiteral("cardNumberButton"));
+    number->setEnabled(haveBank);
+    connect(number, &QPushButton::clicked, this, [this] {
+        openEntry(QStringLiteral("card_number"), false, [this](const QString &t) { setCardNumber(t); });
+    });
+    grid->addWidget(number, 1, 1);
+
+    auto *approval = fieldButton(m_approvalCode, QStringLiteral("authorization_code"), form);
+    approval->setObjectName(QStringLiteral("approvalButton"));
+    approval->setEnabled(haveBank);
+    connect(approval, &QPushButton::clicked, this, [this] {
+        openEntry(QStringLiteral("authorization_code"), false,
+                  [this](const QString &t) { setApprovalCode(t); });
+    });
+    grid->addWidget(approval, 2, 0);
+
+    auto *amount = fieldButton(moneyFormat().format(toBaht(m_amount)), QStringLiteral("amount"), form);
+    amount->setObjectName(QStringLiteral("amountButton"));
+    amount->setEnabled(haveBank);
+    connect(amount, &QPushButton::clicked, this, [this] {
+        openEntry(QStringLiteral("amount"), true, [this](const QString &t) { setAmountText(t); });
+    });
+    grid->addWidget(amount, 2, 1);
+
+    auto *save = new QPushButton(language(QStringLiteral("credit_card_save")), form);
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setMinimumHeight(56);
+    save->setStyleSheet(QStringLiteral("background: #2e7d32; color: white; font-weight: bold;"));
+    connect(save, &QPushButton::clicked, this, [this] { saveData(); });
+    grid->addWidget(save, 3, 0, 1, 2);
+    return form;
+}
+
+QWidget *CardTab::buildLine(int index)
+{
+    const PayCreditCardModel &line = m_ctx.pay->credit_card[size_t(index)];
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("cardLine%1").arg(index));
+    card->setStyleSheet(
+        QStringLiteral("#cardLine%1 { border: 1px solid #bbb; border-radius: 8px; }").arg(index));
+    auto *row = new QHBoxLayout(card);
+    auto *scheme = new QLabel(line.bank_code.isEmpty() ? QStringLiteral("CARD") : line.bank_code, card);
+    scheme->setMinimumSize(60, 60);
+    scheme->setAlignment(Qt::AlignCenter);
+    row->addWidget(scheme);
+    auto *number = new QLabel(maskedCardNumber(line.card_number), card);
+    number->setObjectName(QStringLiteral("maskedNumber"));
+    QFont mono(QStringLiteral("Monospace"));
+    mono.setBold(true);
+    mono.setPointSize(14);
+    number->setFont(mono);
+    row->addWidget(number);
+    auto detail = [card](const QString &caption, const QString &value) {
+        auto *l = new QLabel(
+            QStringLiteral(
+                "<small style='color:grey'>%1</small><br><b style='color:green;font-size:16pt'>%2</b>")
+                .arg(caption.toHtmlEscaped(), value.toHtmlEscaped()),
+            card);
+        return l;
+    };
+    row->addWidget(detail(language(QStringLiteral("authorization_code")), line.approved_code));
+    row->addWidget(detail(language(QStringLiteral("amount")), moneyFormat().format(line.amount)));
+    row->addStretch();
+    auto *remove = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon),
+                                   language(QStringLiteral("delete")), card);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    remove->setIconSize(QSize(30, 30));
+    remove->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+    connect(remove, &QPushButton::clicked, this, [this, index] { deleteLine(index); });
+    row->addWidget(remove);
+    return card;
+}
+
+void CardTab::selectAccount(int index)
+{
+    const auto &cards = posConfig().creditcards;
+    if (index < 0 || index >= cards.size())
+        return;
+    m_bookBankCode = cards[index].bookbank.bankcode.value_or(QString());
+    changed();
+}
+
+void CardTab::selectBank(const QString &code, const QString &name)
+{
+    m_bankCode = code;
+    m_bankName = name;
+    changed();
+}
+
+void CardTab::setCardNumber(const QString &text)
+{
+    if (m_bankCode.isEmpty())
+        return;
+    m_cardNumber = text;
+    changed();
+}
+
+void CardTab::setApprovalCode(const QString &text)
+{
+    if (m_bankCode.isEmpty())
+        return;
+    m_approvalCode = text;
+    changed();
+}
+
+void CardTab::setAmountText(const QString &text)
+{
+    if (m_bankCode.isEmpty())
+        return;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    m_amount = ok && value > 0 ? toSatang(value) : 0;
+    changed();
+}
+
+bool CardTab::saveData()
+{
+    if (m_cardNumber.trimmed().isEmpty() || m_amount <= 0)
+        return false;
+    // Only the last four digits of a card number are ever kept.
+    m_ctx.pay->credit_card.push_back({m_bookBankCode, m_bankCode, m_bankName, edc::cardLastFour(m_cardNumber),
+                                      m_approvalCode, toBaht(m_amount)});
+    m_bankCode.clear();
+    m_cardNumber.clear();
+    m_approvalCode.clear();
+    m_amount = 0;
+    changed();
+    return true;
+}
+
+void CardTab::deleteLine(int index)
+{
+    askToConfirm(this, language(QStringLiteral("delete_confirm_warning")), [this, index] {
+        auto &lines = m_ctx.pay->credit_card;
+        if (index < 0 || index >= int(lines.size()))
+            return;
+        lines.erase(lines.begin() + index);
+        changed();
+    });
+}
+
+void CardTab::openEntry(const QString &titleKey, bool amount, std::function<void(const QString &)> apply)
+{
+    if (m_bankCode.isEmpty())
+        return;
+    auto *dialog = new CardEntryDialog(language(titleKey),
+                                       amount ? CardEntryDialog::Kind::amount : CardEntryDialog::Kind::digits,
+                                       QString(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [dialog, apply = std::move(apply)] { apply(dialog->text()); });
+    connect(dialog, &QDialog::finished, this, [this] {
+        if (m_ctx.changed)
+            m_ctx.changed();
+    });
+    dialog->open();
+}
+
+void CardTab::pickBank()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("bankDialog"));
+    dialog->setWindowTitle(language(QStringLiteral("select_card_type")));
+    dialog->resize(350, 300);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *list = new QListWidget(dialog);
+    const auto banks = BankHelper().selectAll();
+    if (banks) {
+        for (const BankObjectBoxStruct &bank : *banks) {
+            const QString name = bank.names.isEmpty() ? bank.code : bank.names.first();
+            auto *item = new QListWidgetItem(name, list);
+            item->setData(Qt::UserRole, bank.code);
+        }
+    }
+    layout->addWidget(list);
+    connect(list, &QListWidget::itemClicked, this, [this, dialog](QListWidgetItem *item) {
+        dialog->accept();
+        selectBank(item->data(Qt::UserRole).toString(), item->text());
+    });
+    dialog->open();
+    if (m_ctx.changed)
+        m_ctx.changed();
+}
+
+void CardTab::payOnTerminal()
+{
+    const qint64 due = m_ctx.amountRemaining ? qMax<qint64>(0, toSatang(m_ctx.amountRemaining())) : 0;
+    auto *dialog = new CardEntryDialog(QStringLiteral("จำนวนเงินที่ต้องการชำระ"), CardEntryDialog::Kind::amount,
+                                       QString::number(toBaht(due), 'f', 2), this);
+    dialog->setObjectName(QStringLiteral("terminalAmountDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_terminalAmount = dialog;
+    // "ตกลง" opens the card-sale page and keeps the dialog until the sale is approved.
+    auto *ok = dialog->findChild<QDialogButtonBox *>();
+    if (ok) {
+        ok->disconnect();
+        connect(ok, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        connect(ok, &QDialogButtonBox::accepted, this, [this, dialog] {
+            bool valid = false;
+            const double value = dialog->text().toDouble(&valid);
+            if (valid && value > 0)
+                startTerminalSale(toSatang(value));
+        });
+    }
+    dialog->open();
+}
+
+EdcSalePage *CardTab::startTerminalSale(qint64 satang)
+{
+    if (m_page)
+        return m_page; // one sale at a time
+    auto *page = new EdcSalePage(edc::SaleKind::card, satang, this);
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    m_page = page;
+    QPointer<CardTab> self(this);
+    page->setOnApproved([self, satang](const edc::Reply &reply) {
+        if (!self)
+            return;
+        self->m_ctx.pay->credit_card.push_back({reply.cardType, reply.cardType, reply.cardHolderName,
+                                                reply.cardLastFour, reply.approvalCode, toBaht(satang)});
+        if (self->m_ctx.changed)
+            self->m_ctx.changed();
+    });
+    connect(page, &EdcSalePage::saleFinished, this, [this](edc::SaleStatus status) {
+        if (status == edc::SaleStatus::Success) {
+            if (m_terminalAmount)
+                m_terminalAmount->accept();
+            changed();
+        }
+    });
+    page->setWindowState(Qt::WindowFullScreen);
+    page->open();
+    page->start();
+    return page;
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,183 @@
+#include "edcsalepage.h"
+
+#include "common/numberformat.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+namespace
+{
+
+QLabel *title(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPointSize(22);
+    f.setBold(true);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel *body(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    QFont f = label->font();
+    f.setPointSize(14);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+edc::Sale::Timing &EdcSalePage::defaultTiming()
+{
+    static edc::Sale::Timing timing;
+    return timing;
+}
+
+EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, QWidget *parent)
+    : EdcSalePage(kind, satang, defaultTiming(), parent)
+{
+}
+
+EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Timing &timing, QWidget *parent)
+    : QDialog(parent), m_sale(new edc::Sale(kind, satang, timing, this)), m_screens(new QStackedWidget(this))
+{
+    setObjectName(QStringLiteral("edcSalePage"));
+    setModal(true);
+    setWindowFlag(Qt::FramelessWindowHint);
+
+    auto *empty = new QWidget(m_screens);
+
+    auto *waiting = new QWidget(m_screens);
+    auto *wl = new QVBoxLayout(waiting);
+    wl->addStretch();
+    auto *terminal = title(QStringLiteral("▭ EDC"), waiting);
+    terminal->setMinimumSize(350, 120);
+    terminal->setStyleSheet(
+        QStringLiteral("border: 3px solid #1565c0; border-radius: 16px; color: #1565c0;"));
+    wl->addWidget(terminal, 0, Qt::AlignCenter);
+    wl->addWidget(title(QStringLiteral("กรุณาทำรายที่เครื่องรูดบัตร"), waiting));
+    m_waitingText = body(waiting);
+    wl->addWidget(m_waitingText);
+    wl->addStretch();
+
+    auto *success = new QWidget(m_screens);
+    auto *sl = new QVBoxLayout(success);
+    sl->addStretch();
+    sl->addWidget(title(QStringLiteral("ชำระเงินสำเร็จ"), success));
+    m_successText = body(success);
+    sl->addWidget(m_successText);
+    auto *busy = new QProgressBar(success);
+    busy->setRange(0, 0);
+    busy->setMaximumWidth(300);
+    sl->addWidget(busy, 0, Qt::AlignCenter);
+    sl->addStretch();
+
+    auto *error = new QWidget(m_screens);
+    auto *el = new QVBoxLayout(error);
+    el->addStretch();
+    el->addWidget(title(QStringLiteral("Error"), error));
+    m_errorText = body(error);
+    m_errorText->setWordWrap(true);
+    el->addWidget(m_errorText);
+    m_cancel = new QPushButton(QStringLiteral("ยกเลิก"), error);
+    m_cancel->setMinimumHeight(48);
+    el->addWidget(m_cancel, 0, Qt::AlignCenter);
+    el->addStretch();
+
+    m_screens->addWidget(empty);
+    m_screens->addWidget(waiting);
+    m_screens->addWidget(success);
+    m_screens->addWidget(error);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_screens);
+    resize(800, 600);
+
+    connect(m_sale, &edc::Sale::statusChanged, this, &EdcSalePage::showStatus);
+    connect(m_sale, &edc::Sale::approved, this, [this](const edc::Reply &reply) {
+        if (m_onApproved)
+            m_onApproved(reply);
+    });
+    connect(m_sale, &edc::Sale::finished, this, [this](edc::SaleStatus) { done(QDialog::Accepted); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
+
+EdcSalePage::~EdcSalePage() = default;
+
+void EdcSalePage::start()
+{
+    const QString amount = moneyFormatAndDot().format(double(m_sale->satang()) / 100.0);
+    m_sale->start();
+    // The references exist once the sale has started.
+    m_waitingText->setText(QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") +
+                           m_sale->ref2() + QStringLiteral("\nจำนวนเงิน : ") + amount);
+    showStatus(m_sale->status());
+}
+
+QString EdcSalePage::screenName() const
+{
+    switch (m_screens->currentIndex()) {
+    case 1:
+        return QStringLiteral("waiting");
+    case 2:
+        return QStringLiteral("success");
+    case 3:
+        return QStringLiteral("error");
+    default:
+        return QStringLiteral("empty");
+    }
+}
+
+void EdcSalePage::showStatus(edc::SaleStatus status)
+{
+    switch (status) {
+    case edc::SaleStatus::Waiting:
+        m_screens->setCurrentIndex(1);
+        break;
+    case edc::SaleStatus::Success: {
+        const edc::Reply &r = m_sale->reply();
+        m_successText->setText(
+            QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") + m_sale->ref2() +
+            QStringLiteral("\nCard Number : ") +
+            (r.cardLastFour.isEmpty() ? QString() : QStringLiteral("XXXXXXXX") + r.cardLastFour) +
+            QStringLiteral("\nCard Type : ") + r.cardType + QStringLiteral("\nCard HolderName : ") +
+            r.cardHolderName + QStringLiteral("\nTerminalInvoiceNumber : ") + r.invoiceNumber +
+            QStringLiteral("\nจำนวนเงิน : ") + moneyFormatAndDot().format(double(m_sale->satang()) / 100.0));
+        m_screens->setCurrentIndex(2);
+        break;
+    }
+    case edc::SaleStatus::Error:
+        m_errorText->setText(QStringLiteral("สถานะเครื่องEDC : ") + m_sale->message());
+        m_screens->setCurrentIndex(3);
+        break;
+    case edc::SaleStatus::Noting:
+    case edc::SaleStatus::Cancel:
+    case edc::SaleStatus::DuplicateSend:
+        m_screens->setCurrentIndex(0);
+        break;
+    }
+}
+
+void EdcSalePage::done(int result)
+{
+    // However the page closes, the sale ends here and the port is freed.
+    m_sale->disconnect(this);
+    m_sale->abandon();
+    if (!m_reported) {
+        m_reported = true;
+        Q_EMIT saleFinished(m_sale->status());
+    }
+    QDialog::done(result);
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,187 @@
+#include "paychequetab.h"
+
+#include "paywidgets.h"
+
+#include "common/dateformat.h"
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "payment/screen/paymentsession.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
+    : PayLineTab(session, parent), m_bankButton(new QPushButton(this)), m_bankName(new QLabel),
+      m_number(new PayFieldButton(language(QStringLiteral("cheque_number")), this)),
+      m_branch(new PayFieldButton(language(QStringLiteral("chq_branch_number")), this)),
+      m_due(new PayFieldButton(language(QStringLiteral("due_date")), this)),
+      m_amount(new PayFieldButton(language(QStringLiteral("amount")), this))
+{
+    m_form.dueDate = Timestamp::now();
+    m_bankButton->setObjectName(QStringLiteral("bankButton"));
+    m_number->setObjectName(QStringLiteral("chequeNumberButton"));
+    m_branch->setObjectName(QStringLiteral("branchButton"));
+    m_due->setObjectName(QStringLiteral("dueDateButton"));
+    m_amount->setObjectName(QStringLiteral("amountButton"));
+
+    m_bankButton->setMinimumHeight(90);
+    m_bankButton->setMinimumWidth(140);
+    auto *bankLayout = new QVBoxLayout(m_bankButton);
+    m_bankName->setParent(m_bankButton);
+    m_bankName->setAlignment(Qt::AlignCenter);
+    m_bankName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bankLayout->addWidget(m_bankName);
+
+    auto *row1 = new QHBoxLayout;
+    row1->addWidget(m_bankButton);
+    row1->addWidget(m_number, 1);
+    row1->addWidget(m_branch, 1);
+    auto *row2 = new QHBoxLayout;
+    row2->addWidget(m_due, 1);
+    row2->addWidget(m_amount, 1);
+    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("cheque_save")), this);
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setMinimumHeight(50);
+    save->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
+    formLayout()->addLayout(row1);
+    formLayout()->addLayout(row2);
+    formLayout()->addWidget(save);
+
+    connect(m_bankButton, &QPushButton::clicked, this, [this] {
+        pickBank(this, [this](const BankObjectBoxStruct &bank) {
+            m_form.bankCode = bank.code;
+            m_form.bankName = bank.names.front();
+            refreshAfterChange();
+        });
+        m_session.refresh();
+    });
+    connect(m_number, &QPushButton::clicked, this, [this] {
+        if (m_form.bankCode.isEmpty())
+            return;
+        PayNumberPad::ask(
+            this, language(QStringLiteral("cheque_number")), PayNumberPad::Mode::DigitText,
+            [this](const QString &text) { m_form.chequeNumber = text; }, [this] { refreshAfterChange(); });
+    });
+    connect(m_branch, &QPushButton::clicked, this, [this] {
+        if (m_form.bankCode.isEmpty())
+            return;
+        PayNumberPad::ask(
+            this, language(QStringLiteral("chq_branch_number")), PayNumberPad::Mode::DigitText,
+            [this](const QString &text) { m_form.branchNumber = text; }, [this] { refreshAfterChange(); });
+    });
+    connect(m_due, &QPushButton::clicked, this, [this] {
+        if (m_form.bankCode.isEmpty())
+            return;
+        // Dismissing the calendar keeps the date the form had.
+        pickDate(
+            this, m_form.dueDate.toLocal().date(),
+            [this](const QDate &date) { m_form.dueDate = Timestamp::fromDateTime(date.startOfDay()); },
+            [this] { refreshAfterChange(); });
+    });
+    connect(m_amount, &QPushButton::clicked, this, [this] {
+        if (m_form.bankCode.isEmpty())
+            return;
+        PayNumberPad::ask(
+            this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
+            [this](const QString &text) { m_form.amount = typedAmount(text); },
+            [this] { refreshAfterChange(); });
+    });
+    connect(save, &QPushButton::clicked, this, [this] { saveData(); });
+
+    showForm();
+    rebuildCards();
+}
+
+bool PayChequeTab::saveData()
+{
+    PayChequeModel line;
+    line.due_date = m_form.dueDate;
+    line.bank_code = m_form.bankCode;
+    line.bank_name = m_form.bankName;
+    line.branch_number = m_form.branchNumber;
+    line.cheque_number = m_form.chequeNumber;
+    line.amount = m_form.amount;
+    const VoidResult added = m_session.addCheque(line);
+    if (!added) {
+        showRefusal(added.error());
+        return false;
+    }
+    clearMessage();
+    // The bank name and the due date stay for the next cheque.
+    m_form.bankCode.clear();
+    m_form.amount = 0.0;
+    m_form.chequeNumber.clear();
+    m_form.branchNumber.clear();
+    refreshAfterChange();
+    return true;
+}
+
+int PayChequeTab::lineCount() const
+{
+    return int(m_session.pay().cheque.size());
+}
+
+QWidget *PayChequeTab::buildCard(int index, QWidget *parent)
+{
+    const PayChequeModel &line = m_session.pay().cheque[std::size_t(index)];
+    auto *details = new QWidget;
+    auto *grid = new QGridLayout(details);
+    grid->addWidget(bankLogoLabel(line.bank_code, details), 0, 0, 2, 1);
+    grid->addWidget(detailsBlock(language(QStringLiteral("cheque_number")), line.cheque_number, details), 0,
+                    1);
+    grid->addWidget(detailsBlock(language(QStringLiteral("bank_branch_number")), line.branch_number, details),
+                    0, 2);
+    grid->addWidget(detailsBlock(language(QStringLiteral("due_date")),
+                                 dateTimeFormatFull(line.due_date.toLocal()), details),
+                    1, 1);
+    grid->addWidget(
+        detailsBlock(language(QStringLiteral("amount")), moneyFormat().format(line.amount), details), 1, 2);
+    return cardFrame(
+        details, language(QStringLiteral("delete_confirm")),
+        [this, index] {
+            m_session.removeCheque(index);
+            refreshAfterChange();
+        },
+        parent);
+}
+
+void PayChequeTab::refreshAfterChange()
+{
+    m_session.refresh();
+    showForm();
+    rebuildCards();
+}
+
+void PayChequeTab::showForm()
+{
+    // An empty amount follows what is still due.
+    if (m_form.amount == 0.0)
+        m_form.amount = m_session.diffAmount();
+    if (m_bankLogo) {
+        m_bankLogo->deleteLater();
+        m_bankLogo = nullptr;
+    }
+    if (!m_form.bankCode.isEmpty()) {
+        m_bankLogo = bankLogoLabel(m_form.bankCode, m_bankButton);
+        m_bankLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QVBoxLayout *>(m_bankButton->layout())->insertWidget(0, m_bankLogo, 0, Qt::AlignHCenter);
+    }
+    m_bankName->setText(m_form.bankName.isEmpty() ? language(QStringLiteral("bank_name")) : m_form.bankName);
+    const bool enabled = !m_form.bankCode.isEmpty();
+    for (PayFieldButton *b : {m_number, m_branch, m_due, m_amount})
+        b->setEnabled(enabled);
+    m_number->setValue(m_form.chequeNumber);
+    m_branch->setValue(m_form.branchNumber);
+    m_due->setValue(dateTimeFormatFull(m_form.dueDate.toLocal()));
+    m_amount->setValue(moneyFormat().format(m_form.amount));
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "paylinetab.h"
+
+#include "common/timestamp.h"
+
+class QLabel;
+class QPushButton;
+
+namespace zelu::ui
+{
+
+class PayFieldButton;
+
+// The cheque tab: bank, cheque number, branch number, due date and amount; "save" adds one
+// cheque line. The fields after the bank stay inert until a bank is picked.
+class PayChequeTab : public PayLineTab
+{
+    Q_OBJECT
+public:
+    explicit PayChequeTab(PaymentSession &session, QWidget *parent = nullptr);
+
+    // The form, for the screen's tests.
+    struct Form {
+        QString bankCode;
+        QString bankName;
+        QString chequeNumber;
+        QString branchNumber;
+        Timestamp dueDate;
+        double amount = 0.0;
+    };
+    const Form &form() const { return m_form; }
+
+    // The save button: true when a line was added.
+    bool saveData();
+
+protected:
+    int lineCount() const override;
+    QWidget *buildCard(int index, QWidget *parent) override;
+
+private:
+    void showForm();
+    void refreshAfterChange();
+
+    Form m_form;
+    QPushButton *m_bankButton;
+    QLabel *m_bankLogo = nullptr;
+    QLabel *m_bankName;
+    PayFieldButton *m_number;
+    PayFieldButton *m_branch;
+    PayFieldButton *m_due;
+    PayFieldButton *m_amount;
+};
+
+} // namespace zelu::ui

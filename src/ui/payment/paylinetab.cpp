@@ -1,0 +1,97 @@
+#include "paylinetab.h"
+
+#include "paywidgets.h"
+
+#include "common/translation.h"
+#include "payment/screen/paymentsession.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+PayLineTab::PayLineTab(PaymentSession &session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_form(new QVBoxLayout), m_message(new QLabel),
+      m_cards(new QVBoxLayout)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(area);
+    auto *layout = new QVBoxLayout(content);
+    layout->addLayout(m_form);
+    m_message->setParent(content);
+    m_message->setObjectName(QStringLiteral("refusalMessage"));
+    m_message->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold"));
+    m_message->setWordWrap(true);
+    m_message->hide();
+    layout->addWidget(m_message);
+    layout->addLayout(m_cards);
+    layout->addStretch(1);
+    area->setWidget(content);
+    outer->addWidget(area);
+}
+
+QString PayLineTab::message() const
+{
+    return m_message->isHidden() ? QString() : m_message->text();
+}
+
+void PayLineTab::rebuildCards()
+{
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (int i = 0; i < lineCount(); ++i) {
+        QWidget *card = buildCard(i, this);
+        card->setObjectName(QStringLiteral("lineCard_%1").arg(i));
+        m_cards->addWidget(card);
+    }
+}
+
+void PayLineTab::showRefusal(const Error &error)
+{
+    if (error.code == PaymentSession::kOverDue) {
+        m_message->setText(language(QStringLiteral("pay_amount_over_due")));
+        m_message->show();
+    } else {
+        clearMessage();
+    }
+}
+
+void PayLineTab::clearMessage()
+{
+    m_message->clear();
+    m_message->hide();
+}
+
+QWidget *PayLineTab::cardFrame(QWidget *details, const QString &question, std::function<void()> onDelete,
+                               QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto *row = new QHBoxLayout(card);
+    details->setParent(card);
+    row->addWidget(details, 1);
+    auto *remove = new QPushButton(QStringLiteral("✕"), card);
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    remove->setFixedSize(44, 44);
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton{color:white;background:#c62828;font-size:18pt;border-radius:4px}"));
+    connect(remove, &QPushButton::clicked, card,
+            [this, question, onDelete = std::move(onDelete)] { confirmDelete(this, question, onDelete); });
+    row->addWidget(remove);
+    return card;
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace zelu
+{
+class PaymentSession;
+struct Error;
+} // namespace zelu
+
+namespace zelu::ui
+{
+
+// The common frame of the tabs that enter payment lines (cheque, coupon, transfer): a form on
+// top, a line for a refusal message, and one card per line already entered below it, the whole
+// tab scrolling. A tab fills the form and the cards; the frame rebuilds the cards after every
+// change.
+class PayLineTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PayLineTab(PaymentSession &session, QWidget *parent = nullptr);
+
+    // The message of the last refused save ("" when none).
+    QString message() const;
+
+protected:
+    // Lays the form out in formLayout() and returns nothing; called once by the tab.
+    QVBoxLayout *formLayout() const { return m_form; }
+    // Rebuilds the cards from the payment record.
+    void rebuildCards();
+    virtual int lineCount() const = 0;
+    virtual QWidget *buildCard(int index, QWidget *parent) = 0;
+    // Shows why a save was refused; an incomplete form is refused without a word.
+    void showRefusal(const Error &error);
+    void clearMessage();
+    // A card's row with its details and a red delete button that asks first.
+    QWidget *cardFrame(QWidget *details, const QString &question, std::function<void()> onDelete,
+                       QWidget *parent);
+
+    PaymentSession &m_session;
+
+private:
+    QVBoxLayout *m_form;
+    QLabel *m_message;
+    QVBoxLayout *m_cards;
+};
+
+} // namespace zelu::ui

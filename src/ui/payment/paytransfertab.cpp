@@ -1,0 +1,181 @@
+#include "paytransfertab.h"
+
+#include "paywidgets.h"
+
+#include "common/appstate.h"
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "model/posconfigmodel.h"
+#include "payment/screen/paymentsession.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+namespace
+{
+
+// The code a transfer line carries for a receiving account: the account's own code, and its
+// bank's code only when the setting gives the account none.
+QString accountCodeOf(const ProfileTransferModel &account)
+{
+    if (account.bookbank.accountcode && !account.bookbank.accountcode->isEmpty())
+        return *account.bookbank.accountcode;
+    return account.bookbank.bankcode.value_or(QString());
+}
+
+} // namespace
+
+PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
+    : PayLineTab(session, parent),
+      m_amountButton(new PayFieldButton(language(QStringLiteral("amount")), this, 24)),
+      m_bankButton(new QPushButton(this)), m_bankNameLabel(new QLabel)
+{
+    const QList<ProfileTransferModel> &accounts = posConfig().transfers;
+    if (!accounts.isEmpty())
+        m_accountCode = accountCodeOf(accounts.front());
+
+    auto *accountRow = new QHBoxLayout;
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const ProfileTransferModel &account = accounts[i];
+        auto *b = new QPushButton(this);
+        b->setObjectName(QStringLiteral("account_%1").arg(i));
+        b->setMinimumSize(200, 80);
+        auto *v = new QVBoxLayout(b);
+        QLabel *logo = bankLogoLabel(account.bookbank.bankcode.value_or(QString()), b);
+        logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *name = new QLabel(
+            getNameFromLanguage(account.names.value_or(QList<LanguageDataModel>{}), appState().userLanguage) +
+                QLatin1Char(' '),
+            b);
+        name->setStyleSheet(QStringLiteral("font-weight:bold"));
+        name->setAlignment(Qt::AlignCenter);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        v->addWidget(logo, 0, Qt::AlignHCenter);
+        v->addWidget(name);
+        const QString code = accountCodeOf(account);
+        connect(b, &QPushButton::clicked, this, [this, code] {
+            m_accountCode = code;
+            refreshAfterChange();
+        });
+        m_accountButtons.append(b);
+        m_accountCodes.append(code);
+        accountRow->addWidget(b);
+    }
+    accountRow->addStretch(1);
+
+    m_amountButton->setObjectName(QStringLiteral("amountButton"));
+    m_bankButton->setObjectName(QStringLiteral("bankButton"));
+    m_bankButton->setMinimumHeight(90);
+    m_bankButton->setMinimumWidth(140);
+    auto *bankLayout = new QVBoxLayout(m_bankButton);
+    m_bankNameLabel->setParent(m_bankButton);
+    m_bankNameLabel->setAlignment(Qt::AlignCenter);
+    m_bankNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bankLayout->addWidget(m_bankNameLabel);
+    auto *row = new QHBoxLayout;
+    row->addWidget(m_amountButton, 1);
+    row->addWidget(m_bankButton, 1);
+
+    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("money_transfer")), this);
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setMinimumHeight(50);
+    save->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
+    formLayout()->addLayout(accountRow);
+    formLayout()->addLayout(row);
+    formLayout()->addWidget(save);
+
+    connect(m_amountButton, &QPushButton::clicked, this, [this] {
+        PayNumberPad::ask(
+            this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
+            [this](const QString &text) { m_amountValue = typedAmount(text); },
+            [this] { refreshAfterChange(); });
+    });
+    connect(m_bankButton, &QPushButton::clicked, this, [this] {
+        pickBank(this, [this](const BankObjectBoxStruct &bank) {
+            m_bankCode = bank.code;
+            m_bankName = bank.names.front();
+            refreshAfterChange();
+        });
+        m_session.refresh();
+    });
+    connect(save, &QPushButton::clicked, this, [this] { saveData(); });
+    showForm();
+    rebuildCards();
+}
+
+bool PayTransferTab::saveData()
+{
+    const VoidResult added =
+        m_session.addTransfer(PayTransferModel{m_accountCode, m_bankCode, m_bankName, m_amountValue});
+    if (!added) {
+        showRefusal(added.error());
+        return false;
+    }
+    clearMessage();
+    m_bankCode.clear();
+    m_amountValue = 0.0;
+    refreshAfterChange();
+    return true;
+}
+
+int PayTransferTab::lineCount() const
+{
+    return int(m_session.pay().transfer.size());
+}
+
+QWidget *PayTransferTab::buildCard(int index, QWidget *parent)
+{
+    const PayTransferModel &line = m_session.pay().transfer[std::size_t(index)];
+    auto *details = new QWidget;
+    auto *h = new QHBoxLayout(details);
+    h->addWidget(bankLogoLabel(line.bank_code, details));
+    h->addWidget(detailsBlock(line.bank_name, line.book_bank_code, details), 1);
+    h->addWidget(
+        detailsBlock(language(QStringLiteral("total_amount")), moneyFormat().format(line.amount), details),
+        1);
+    return cardFrame(
+        details, language(QStringLiteral("delete_confirm")),
+        [this, index] {
+            m_session.removeTransfer(index);
+            refreshAfterChange();
+        },
+        parent);
+}
+
+void PayTransferTab::refreshAfterChange()
+{
+    m_session.refresh();
+    showForm();
+    rebuildCards();
+}
+
+void PayTransferTab::showForm()
+{
+    if (m_amountValue == 0.0)
+        m_amountValue = m_session.diffAmount();
+    m_amountButton->setValue(moneyFormat().format(m_amountValue));
+    if (m_bankLogo) {
+        m_bankLogo->deleteLater();
+        m_bankLogo = nullptr;
+    }
+    if (!m_bankCode.isEmpty()) {
+        m_bankLogo = bankLogoLabel(m_bankCode, m_bankButton);
+        m_bankLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QVBoxLayout *>(m_bankButton->layout())->insertWidget(0, m_bankLogo, 0, Qt::AlignHCenter);
+    }
+    m_bankNameLabel->setText(m_bankName.isEmpty() ? language(QStringLiteral("bank_name")) : m_bankName);
+    for (qsizetype i = 0; i < m_accountButtons.size(); ++i) {
+        const bool chosen = m_accountCodes[i] == m_accountCode;
+        m_accountButtons[i]->setStyleSheet(chosen ? QStringLiteral("QPushButton{border:3px solid #2e7d32}")
+                                                  : QString());
+    }
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "paylinetab.h"
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace zelu::ui
+{
+
+class PayFieldButton;
+
+// The transfer tab: the shop's receiving account (buttons from the POS setting), the customer's
+// bank and the amount; "save" adds one transfer line.
+class PayTransferTab : public PayLineTab
+{
+    Q_OBJECT
+public:
+    explicit PayTransferTab(PaymentSession &session, QWidget *parent = nullptr);
+
+    QString accountCode() const { return m_accountCode; }
+    QString bankCode() const { return m_bankCode; }
+    double amount() const { return m_amountValue; }
+    bool saveData();
+
+protected:
+    int lineCount() const override;
+    QWidget *buildCard(int index, QWidget *parent) override;
+
+private:
+    void showForm();
+    void refreshAfterChange();
+
+    QString m_accountCode;
+    QString m_bankCode;
+    QString m_bankName;
+    double m_amountValue = 0.0;
+    QList<QPushButton *> m_accountButtons;
+    QStringList m_accountCodes;
+    PayFieldButton *m_amountButton;
+    QPushButton *m_bankButton;
+    QLabel *m_bankLogo = nullptr;
+    QLabel *m_bankNameLabel;
+};
+
+} // namespace zelu::ui

@@ -1,0 +1,299 @@
+#include "paywidgets.h"
+
+#include "common/numberformat.h"
+#include "common/numberinput.h"
+#include "common/translation.h"
+#include "payment/pospaymodel.h"
+#include "store/helpers/cataloguehelpers.h"
+
+#include <QCalendarWidget>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+namespace
+{
+
+QPushButton *keyButton(const QString &label, const QString &name, QWidget *parent)
+{
+    auto *b = new QPushButton(label, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(44);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:#1565c0;color:white;font-weight:bold;font-size:18pt;"
+                       "border-radius:4px}"));
+    return b;
+}
+
+} // namespace
+
+PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
+    : QDialog(parent), m_mode(mode), m_display(new QLabel(this))
+{
+    setObjectName(QStringLiteral("payNumberPad"));
+    setWindowTitle(title);
+    setMinimumSize(300, 300);
+    auto *layout = new QVBoxLayout(this);
+    if (!title.isEmpty()) {
+        auto *header = new QLabel(title, this);
+        header->setObjectName(QStringLiteral("padTitle"));
+        layout->addWidget(header);
+    }
+    m_display->setObjectName(QStringLiteral("padDisplay"));
+    m_display->setAlignment(mode == Mode::Amount ? Qt::AlignRight | Qt::AlignVCenter
+                                                 : Qt::AlignLeft | Qt::AlignVCenter);
+    m_display->setStyleSheet(QStringLiteral("font-size:24pt;font-weight:bold"));
+    layout->addWidget(m_display);
+    auto *grid = new QGridLayout;
+    const QStringList keys{QStringLiteral("7"),      QStringLiteral("8"),     QStringLiteral("9"),
+                           QStringLiteral("4"),      QStringLiteral("5"),     QStringLiteral("6"),
+                           QStringLiteral("1"),      QStringLiteral("2"),     QStringLiteral("3"),
+                           QStringLiteral("0"),      QStringLiteral("."),     QStringLiteral("back"),
+                           QStringLiteral("cancel"), QStringLiteral("clear"), QStringLiteral("confirm")};
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString &key = keys[i];
+        QString label = key;
+        if (key == QLatin1String("back"))
+            label = QStringLiteral("⌫");
+        else if (key.size() > 1)
+            label = language(key);
+        QPushButton *b = keyButton(label, QStringLiteral("key_") + key, this);
+        connect(b, &QPushButton::clicked, this, [this, key] { press(key); });
+        grid->addWidget(b, i / 3, i % 3);
+    }
+    layout->addLayout(grid, 1);
+    showText();
+}
+
+PayNumberPad *PayNumberPad::ask(QWidget *parent, const QString &title, Mode mode,
+                                std::function<void(const QString &)> onConfirm,
+                                std::function<void()> onClosed)
+{
+    auto *pad = new PayNumberPad(title, mode, parent);
+    pad->setAttribute(Qt::WA_DeleteOnClose);
+    pad->setWindowModality(Qt::WindowModal);
+    connect(pad, &PayNumberPad::confirmed, pad, [onConfirm = std::move(onConfirm)](const QString &text) {
+        if (onConfirm)
+            onConfirm(text);
+    });
+    if (onClosed)
+        connect(pad, &QDialog::finished, pad, [onClosed = std::move(onClosed)] { onClosed(); });
+    pad->open();
+    return pad;
+}
+
+void PayNumberPad::press(const QString &key)
+{
+    if (key == QLatin1String("confirm")) {
+        const QString text = m_text;
+        Q_EMIT confirmed(text);
+        accept();
+        return;
+    }
+    if (key == QLatin1String("cancel")) {
+        reject();
+        return;
+    }
+    if (key == QLatin1String("clear")) {
+        m_text.clear();
+    } else if (key == QLatin1String("back")) {
+        if (!m_text.isEmpty())
+            m_text.chop(1);
+    } else if (key == QLatin1String(".")) {
+        // An amount takes one point; a digit text (a cheque or coupon number) takes any.
+        if (m_mode == Mode::DigitText || !m_text.contains(QLatin1Char('.')))
+            m_text += key;
+    } else {
+        const qsizetype point = m_text.indexOf(QLatin1Char('.'));
+        // An amount is whole satang: no third decimal.
+        if (m_mode == Mode::Amount && point >= 0 && m_text.size() - point - 1 >= 2)
+            return;
+        m_text += key;
+    }
+    showText();
+}
+
+void PayNumberPad::showText()
+{
+    if (m_mode == Mode::DigitText)
+        m_display->setText(m_text);
+    else
+        m_display->setText(moneyFormat().format(typedAmount(m_text)));
+}
+
+PayFieldButton::PayFieldButton(const QString &caption, QWidget *parent, int valuePointSize)
+    : QPushButton(parent), m_value(new QLabel(this)), m_caption(new QLabel(caption, this))
+{
+    setMinimumHeight(90);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *layout = new QVBoxLayout(this);
+    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_value->setStyleSheet(
+        QStringLiteral("font-size:%1pt;font-weight:bold;color:#1565c0").arg(valuePointSize));
+    m_caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_caption->setStyleSheet(QStringLiteral("font-size:11pt;color:#555"));
+    m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(m_value);
+    layout->addWidget(m_caption);
+}
+
+void PayFieldButton::setValue(const QString &value)
+{
+    m_value->setText(value);
+}
+
+QString PayFieldButton::value() const
+{
+    return m_value->text();
+}
+
+QWidget *detailsBlock(const QString &caption, const QString &value, QWidget *parent)
+{
+    auto *block = new QWidget(parent);
+    auto *layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *c = new QLabel(caption, block);
+    c->setStyleSheet(QStringLiteral("font-size:10pt;color:grey"));
+    auto *v = new QLabel(value, block);
+    v->setObjectName(QStringLiteral("detailValue"));
+    v->setStyleSheet(QStringLiteral("font-size:15pt;color:#2e7d32"));
+    layout->addWidget(c);
+    layout->addWidget(v);
+    return block;
+}
+
+QLabel *bankLogoLabel(const QString &bankCode, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedSize(100, 50);
+    label->setAlignment(Qt::AlignCenter);
+    if (bankCode.isEmpty())
+        return label;
+    const QString logo = findBankLogo(bankCode);
+    const QString file = logo.startsWith(QLatin1String("file:")) ? QUrl(logo).toLocalFile() : logo;
+    QPixmap picture;
+    if (!file.isEmpty() && QFileInfo(file).isFile() && picture.load(file)) {
+        label->setPixmap(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        // Pictures on the network are not fetched here: the bank code stands in for them.
+        label->setText(bankCode);
+        label->setStyleSheet(
+            QStringLiteral("background:#e3f2fd;color:#0d47a1;font-weight:bold;border-radius:4px"));
+    }
+    return label;
+}
+
+void pickBank(QWidget *parent, std::function<void(const BankObjectBoxStruct &)> onPicked)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("bankPicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(language(QStringLiteral("please_select_bank")));
+    dialog->resize(350, 300);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(language(QStringLiteral("please_select_bank")), dialog));
+    auto *area = new QScrollArea(dialog);
+    auto *list = new QWidget(area);
+    auto *rows = new QVBoxLayout(list);
+    const auto banks = BankHelper().selectAll();
+    for (const BankObjectBoxStruct &bank : banks.valueOr({})) {
+        const QString name = bank.names.isEmpty() ? bank.code : bank.names.front();
+        auto *entry = new QPushButton(list);
+        entry->setObjectName(QStringLiteral("bank_") + bank.code);
+        entry->setMinimumHeight(60);
+        auto *h = new QHBoxLayout(entry);
+        QLabel *logo = bankLogoLabel(bank.code, entry);
+        logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *text = new QLabel(name, entry);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        h->addWidget(logo);
+        h->addWidget(text, 1);
+        QObject::connect(entry, &QPushButton::clicked, dialog, [dialog, bank, name, onPicked] {
+            BankObjectBoxStruct picked = bank;
+            if (picked.names.isEmpty())
+                picked.names = QStringList{name};
+            dialog->accept();
+            onPicked(picked);
+        });
+        rows->addWidget(entry);
+    }
+    rows->addStretch(1);
+    area->setWidget(list);
+    area->setWidgetResizable(true);
+    layout->addWidget(area, 1);
+    dialog->open();
+}
+
+void confirmDelete(QWidget *parent, const QString &question, std::function<void()> onConfirm)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("confirmDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(question, dialog));
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton(language(QStringLiteral("cancel")), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto *confirm = new QPushButton(language(QStringLiteral("confirm")), dialog);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, onConfirm = std::move(onConfirm)] {
+        dialog->accept();
+        onConfirm();
+    });
+    dialog->open();
+}
+
+void pickDate(QWidget *parent, const QDate &initial, std::function<void(const QDate &)> onPicked,
+              std::function<void()> onClosed)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("datePicker"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *calendar = new QCalendarWidget(dialog);
+    const int year = QDate::currentDate().year();
+    calendar->setMinimumDate(QDate(year - 10, 1, 1));
+    calendar->setMaximumDate(QDate(year + 10, 1, 1));
+    calendar->setSelectedDate(initial);
+    layout->addWidget(calendar);
+    QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog, onPicked](const QDate &date) {
+        dialog->accept();
+        onPicked(date);
+    });
+    auto *ok = new QPushButton(language(QStringLiteral("confirm")), dialog);
+    ok->setObjectName(QStringLiteral("confirmButton"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog, calendar, onPicked] {
+        const QDate date = calendar->selectedDate();
+        dialog->accept();
+        onPicked(date);
+    });
+    layout->addWidget(ok);
+    if (onClosed)
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [onClosed = std::move(onClosed)] { onClosed(); });
+    dialog->open();
+}
+
+double typedAmount(const QString &text)
+{
+    const Result<double> value = calcTextToNumber(text);
+    return value ? *value : 0.0;
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,84 @@
+#pragma once
+
+// Small controls the payment tabs share: the keypad dialog, the field button, the bank picker,
+// the delete confirmation, the due-date picker, a caption-and-value block and a bank logo.
+
+#include "store/entities/bankobjectboxstruct.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+
+namespace zelu::ui
+{
+
+// A keypad dialog for an amount (shown in the money format, right-aligned, at most two
+// decimals) or for a text of digits and points (shown as typed). Confirm closes it and hands
+// over the typed text; cancel closes it without. It is opened window-modal and not waited for.
+class PayNumberPad : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Mode { Amount, DigitText };
+
+    PayNumberPad(const QString &title, Mode mode, QWidget *parent);
+    static PayNumberPad *ask(QWidget *parent, const QString &title, Mode mode,
+                             std::function<void(const QString &text)> onConfirm,
+                             std::function<void()> onClosed = {});
+
+    QString text() const { return m_text; }
+    void press(const QString &key); // "0"-"9", ".", "back", "clear", "cancel", "confirm"
+
+Q_SIGNALS:
+    void confirmed(const QString &text);
+
+private:
+    void showText();
+
+    Mode m_mode;
+    QString m_text;
+    QLabel *m_display;
+};
+
+// A tall button that shows a value above its caption.
+class PayFieldButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    PayFieldButton(const QString &caption, QWidget *parent, int valuePointSize = 24);
+    void setValue(const QString &value);
+    QString value() const;
+
+private:
+    QLabel *m_value;
+    QLabel *m_caption;
+};
+
+// A caption in small grey above a value in green.
+QWidget *detailsBlock(const QString &caption, const QString &value, QWidget *parent);
+
+// The picture of a bank by its logo address: a local file is shown, anything else gives the
+// bank code on a plain tile.
+QLabel *bankLogoLabel(const QString &bankCode, QWidget *parent);
+
+// The bank choice: every bank of the local bank table in stored order.
+void pickBank(QWidget *parent, std::function<void(const BankObjectBoxStruct &bank)> onPicked);
+
+// Asks the question with "cancel" and "confirm"; runs onConfirm only for "confirm".
+void confirmDelete(QWidget *parent, const QString &question, std::function<void()> onConfirm);
+
+// A calendar from 1 January ten years back to 1 January ten years on, starting on `initial`.
+// Picking a day hands it over; dismissing it hands nothing.
+void pickDate(QWidget *parent, const QDate &initial, std::function<void(const QDate &date)> onPicked,
+              std::function<void()> onClosed = {});
+
+// A form amount typed on the keypad: the text read as a number, 0 when it does not read.
+double typedAmount(const QString &text);
+
+} // namespace zelu::ui

@@ -1,0 +1,293 @@
+#include "qrtab.h"
+
+#include "cardentrydialog.h"
+#include "cardqrtabs.h"
+#include "edcsalepage.h"
+#include "qrpaymentdialog.h"
+
+#include "common/appstate.h"
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "model/posconfigmodel.h"
+#include "payment/edclink.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+namespace
+{
+
+QString firstName(const ProfileQrPaymentModel &p)
+{
+    return p.qrnames && !p.qrnames->isEmpty() ? p.qrnames->first().name : p.qrcode;
+}
+
+QString captionOf(const ProfileQrPaymentModel &p)
+{
+    if (p.qrnames)
+        for (const auto &n : *p.qrnames)
+            if (n.code == appState().userLanguage)
+                return n.name;
+    return QStringLiteral("*");
+}
+
+QString money(qint64 satang)
+{
+    return moneyFormatAndDot().format(toBaht(satang)) + QLatin1Char(' ') +
+           language(QStringLiteral("money_symbol"));
+}
+
+QLabel *header(const QString &text)
+{
+    auto *l = new QLabel(text);
+    QFont f = l->font();
+    f.setPointSize(14);
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+QrTab::QrTab(const PaymentTabContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    Q_ASSERT(m_ctx.pay);
+    setObjectName(QStringLiteral("qrTab"));
+    m_description = new QLineEdit(this);
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setPlaceholderText(language(QStringLiteral("description")));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto *inner = new QWidget(scroll);
+    m_content = new QVBoxLayout(inner);
+    scroll->setWidget(inner);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    rebuild();
+}
+
+void QrTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    rebuild();
+}
+
+void QrTab::changed()
+{
+    if (m_ctx.changed)
+        m_ctx.changed();
+    rebuild();
+}
+
+void QrTab::rebuild()
+{
+    // The description field lives on; everything else is drawn afresh.
+    m_description->setParent(nullptr);
+    while (QLayoutItem *item = m_content->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the tab at once (so nothing finds the old form), deleted once its events ran.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_fullBlockShown = false;
+    m_terminalShown = false;
+    if (posConfig().qrcodes.isEmpty()) {
+        m_description->setParent(this);
+        m_description->hide();
+        m_content->addStretch();
+        return;
+    }
+
+    const qint64 due = m_ctx.amountRemaining ? toSatang(m_ctx.amountRemaining()) : 0;
+    if (m_ctx.pay->qr.empty()) {
+        m_fullBlockShown = true;
+        m_content->addWidget(
+            header(language(QStringLiteral("pay_qr_code_full_amount")) + QStringLiteral(" : ") + money(due)));
+        m_content->addWidget(providerButtons(due));
+    }
+
+    auto *split = new QWidget;
+    split->setObjectName(QStringLiteral("splitBlock"));
+    auto *sl = new QVBoxLayout(split);
+    sl->addWidget(header(language(QStringLiteral("qr_code_split"))));
+    auto *row = new QHBoxLayout;
+    auto *descColumn = new QVBoxLayout;
+    descColumn->addWidget(new QLabel(language(QStringLiteral("description"))));
+    m_description->setParent(split);
+    m_description->show();
+    descColumn->addWidget(m_description);
+    row->addLayout(descColumn, 2);
+    auto *amount = new QPushButton(language(QStringLiteral("amount")) + QLatin1Char('\n') +
+                                   moneyFormatAndDot().format(toBaht(m_split)));
+    amount->setObjectName(QStringLiteral("splitAmountButton"));
+    amount->setMinimumHeight(60);
+    connect(amount, &QPushButton::clicked, this, [this] {
+        auto *dialog = new CardEntryDialog(language(QStringLiteral("amount")), CardEntryDialog::Kind::amount,
+                                           QString(), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::accepted, this, [this, dialog] { setSplitAmountText(dialog->text()); });
+        connect(dialog, &QDialog::rejected, this, [this] { changed(); });
+        dialog->open();
+    });
+    row->addWidget(amount, 1);
+    sl->addLayout(row);
+    sl->addWidget(header(language(QStringLiteral("wallet_amount")) + QStringLiteral(" : ") + money(m_split)));
+    sl->addWidget(providerButtons(m_split));
+    m_content->addWidget(split);
+
+    for (int i = 0; i < int(m_ctx.pay->qr.size()); ++i)
+        m_content->addWidget(buildLine(i));
+    m_content->addStretch();
+}
+
+QWidget *QrTab::providerButtons(qint64 satang)
+{
+    auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setSpacing(2);
+    const auto &providers = posConfig().qrcodes;
+    int n = 0;
+    for (const ProfileQrPaymentModel &p : providers) {
+        auto *b = new QPushButton(captionOf(p));
+        b->setObjectName(QStringLiteral("provider_") + p.qrcode);
+        b->setFixedSize(100, 100);
+        connect(b, &QPushButton::clicked, this, [this, satang, p] { promptPay(satang, p); });
+        grid->addWidget(b, n / 5, n % 5);
+        ++n;
+    }
+    if (!edc::edcDeviceName().isEmpty()) {
+        m_terminalShown = true;
+        auto *b = new QPushButton(QStringLiteral("▦\n") + language(QStringLiteral("edc_qrcode")));
+        b->setObjectName(QStringLiteral("edcQrButton"));
+        b->setFixedSize(100, 100);
+        connect(b, &QPushButton::clicked, this, [this, satang] { payOnTerminal(satang); });
+        grid->addWidget(b, n / 5, n % 5);
+    }
+    return box;
+}
+
+QWidget *QrTab::buildLine(int index)
+{
+    const PayQrModel &line = m_ctx.pay->qr[size_t(index)];
+    auto *card = new QWidget;
+    card->setObjectName(QStringLiteral("qrLine%1").arg(index));
+    auto *row = new QHBoxLayout(card);
+    row->addWidget(new QLabel(line.provider_name));
+    auto detail = [](const QString &caption, const QString &value) {
+        return new QLabel(
+            QStringLiteral("<span style='color:grey;font-size:12pt;font-weight:bold'>%1</span><br>"
+                           "<span style='color:green;font-size:18pt;font-weight:bold'>%2</span>")
+                .arg(caption.toHtmlEscaped(), value.toHtmlEscaped()));
+    };
+    row->addWidget(detail(language(QStringLiteral("qr_description")), line.description));
+    row->addWidget(detail(language(QStringLiteral("qr_amount")), moneyFormatAndDot().format(line.amount)));
+    row->addStretch();
+    auto *remove =
+        new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), language(QStringLiteral("delete")));
+    remove->setObjectName(QStringLiteral("deleteButton"));
+    remove->setIconSize(QSize(30, 30));
+    remove->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+    connect(remove, &QPushButton::clicked, this, [this, index] { deleteLine(index); });
+    row->addWidget(remove);
+    return card;
+}
+
+void QrTab::setSplitAmountText(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    m_split = ok && value > 0 ? toSatang(value) : 0;
+    changed();
+}
+
+bool QrTab::savePayData(const QString &logo, qint64 satang, const QString &providerCode,
+                        const QString &providerName)
+{
+    if (satang <= 0)
+        return false;
+    m_ctx.pay->qr.emplace_back(toBaht(satang), providerCode, providerName, m_description->text(), logo);
+    return true;
+}
+
+void QrTab::afterPayment(bool lineAdded)
+{
+    if (lineAdded) {
+        m_description->clear();
+        m_split = 0;
+    }
+    changed();
+    // Exactly nothing left to pay: the sale completes without the pay button.
+    if (lineAdded && m_ctx.amountRemaining && toSatang(m_ctx.amountRemaining()) == 0 && m_ctx.completeIfPaid)
+        m_ctx.completeIfPaid();
+}
+
+QrPaymentDialog *QrTab::promptPay(qint64 satang, const ProfileQrPaymentModel &provider)
+{
+    if (m_ctx.changed)
+        m_ctx.changed();
+    if (satang <= 0) {
+        showMessage(this, language(QStringLiteral("money_amount")));
+        return nullptr;
+    }
+    if (m_dialog)
+        return m_dialog;
+    auto *dialog = new QrPaymentDialog(provider, satang, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, satang, provider](int result) {
+        if (result == QDialog::Accepted)
+            afterPayment(savePayData(provider.logo, satang, provider.qrcode, firstName(provider)));
+        pushToCustomerDisplays();
+    });
+    dialog->open();
+    dialog->start();
+    return dialog;
+}
+
+EdcSalePage *QrTab::payOnTerminal(qint64 satang)
+{
+    if (satang <= 0) {
+        showMessage(this, language(QStringLiteral("money_amount")));
+        return nullptr;
+    }
+    if (m_page)
+        return m_page;
+    auto *page = new EdcSalePage(edc::SaleKind::qr, satang, this);
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    m_page = page;
+    connect(page, &EdcSalePage::saleFinished, this, [this, satang](edc::SaleStatus status) {
+        if (status != edc::SaleStatus::Success)
+            return;
+        afterPayment(savePayData(QString(), satang, QStringLiteral("QR_EDC"), QStringLiteral("KBANKEDC")));
+        pushToCustomerDisplays();
+    });
+    page->setWindowState(Qt::WindowFullScreen);
+    page->open();
+    page->start();
+    return page;
+}
+
+void QrTab::deleteLine(int index)
+{
+    askToConfirm(this, language(QStringLiteral("delete_confirm")), [this, index] {
+        auto &lines = m_ctx.pay->qr;
+        if (index < 0 || index >= int(lines.size()))
+            return;
+        lines.erase(lines.begin() + index);
+        changed();
+    });
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,282 @@
+#include "cataloguepanel.h"
+
+#include "sale/catalogue.h"
+#include "sale/posscreenstate.h"
+#include "ui/common/imagecache.h"
+
+#include "common/appstate.h"
+#include "common/colorfromhex.h"
+#include "common/log.h"
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "order/holdresults.h"
+#include "order/posprocess.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+int ProductCardModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(catalogue().products().size());
+}
+
+QVariant ProductCardModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return getNameFromJsonLanguage(catalogue().products()[std::size_t(index.row())].names, appState().userLanguage);
+    return {};
+}
+
+void ProductCardModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return cardSize; }
+
+QRect ProductCardDelegate::badgeRect(const QRect &card) { return {card.right() - 4 - 24, card.top() + 6, 24, 20}; }
+
+void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto &products = catalogue().products();
+    if (index.row() >= int(products.size()))
+        return;
+    const ProductBarcodeObjectBoxStruct &product = products[std::size_t(index.row())];
+    const QString lang = appState().userLanguage;
+    const QRect card = option.rect.adjusted(4, 4, -4, -4);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QColor background = Qt::white;
+    if (!product.image_or_color) {
+        // A colour the back office sent unreadable leaves the card white; it never hides it.
+        auto colour = colorFromHex(product.color_select_hex);
+        if (colour)
+            background = *colour;
+        else
+            qCInfo(lcOrder) << "card colour of" << product.barcode << "not readable:" << product.color_select_hex;
+    }
+    p->setPen(QColor(0xbd, 0xbd, 0xbd));
+    p->setBrush(background);
+    p->drawRoundedRect(card, 6, 6);
+    const QString name = getNameFromJsonLanguage(product.names, lang);
+    const int strip = std::max(18, card.height() / 6);
+    const QRect upper(card.left() + 4, card.top() + 4, card.width() - 8, card.height() - strip - 8);
+    QFont font = option.font;
+    const QString picture = product.images_url.trimmed();
+    if (!picture.isEmpty()) {
+        const int pictureHeight = upper.height() * 2 / 3;
+        QPixmap pixmap = ImageCache::instance().request(picture, const_cast<QAbstractItemModel *>(index.model()), [model = index.model(), row = index.row()](const QPixmap &) {
+            Q_EMIT const_cast<QAbstractItemModel *>(model)->dataChanged(model->index(row, 0), model->index(row, 0));
+        });
+        const QRect box(upper.left(), upper.top(), upper.width(), pictureHeight);
+        if (!pixmap.isNull())
+            p->drawPixmap(box, pixmap.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        else
+            p->fillRect(box, QColor(0xee, 0xee, 0xee));
+        font.setPixelSize(std::max(9, card.width() / 11));
+        p->setFont(font);
+        p->setPen(Qt::black);
+        p->drawText(QRect(upper.left(), box.bottom() + 2, upper.width(), upper.bottom() - box.bottom() - 2),
+                    Qt::AlignLeft | Qt::TextWordWrap, name);
+    } else {
+        font.setPixelSize(std::max(10, card.width() / 8));
+        font.setBold(true);
+        p->setFont(font);
+        p->setPen(Qt::black);
+        p->drawText(upper, Qt::AlignCenter | Qt::TextWordWrap, name);
+    }
+    // The price shown on a card with an unreadable price list is 0, with a log line.
+    double price = 0;
+    if (auto read = getProductPrice(product.prices))
+        price = *read;
+    else
+        qCInfo(lcOrder) << "price list of" << product.barcode << "not readable";
+    QFont stripFont = option.font;
+    stripFont.setBold(true);
+    stripFont.setPixelSize(std::max(9, card.width() / 10));
+    p->setFont(stripFont);
+    p->setPen(QColor(0x0d, 0x47, 0xa1));
+    const QRect bottom(card.left() + 6, card.bottom() - strip, card.width() - 12, strip);
+    p->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, getNameFromJsonLanguage(product.unit_names, lang));
+    p->drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, moneyFormat().format(price));
+    if (product.product_count != 0) {
+        const QRect badge = badgeRect(option.rect);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0x19, 0x76, 0xd2));
+        p->drawRoundedRect(badge, 4, 4);
+        p->setPen(Qt::white);
+        p->drawText(badge, Qt::AlignCenter, formatDoubleTrailingZero(product.product_count));
+    }
+    p->restore();
+}
+
+CataloguePanel::CataloguePanel(PosScreenState &state, QWidget *parent)
+    : QWidget(parent), m_state(state), m_model(new ProductCardModel(this)), m_delegate(new ProductCardDelegate(this)),
+      m_grid(new QListView(this)), m_pathRow(new QWidget(this)), m_lowerRow(new QWidget(this))
+{
+    setObjectName(QStringLiteral("catalogue"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_grid->setObjectName(QStringLiteral("productGrid"));
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setMovement(QListView::Static);
+    m_grid->setUniformItemSizes(true);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_grid->setStyleSheet(QStringLiteral("QListView { background: #f5f5f5; }"));
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(m_delegate);
+    m_grid->viewport()->installEventFilter(this);
+    connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QPoint at = m_pressPos;
+        if (ProductCardDelegate::badgeRect(m_grid->visualRect(index)).contains(at) &&
+            catalogue().products()[std::size_t(index.row())].product_count != 0)
+            tapBadge(index.row());
+        else
+            tapProduct(index.row());
+    });
+    column->addWidget(m_grid, 1);
+    for (QWidget *row : {m_pathRow, m_lowerRow}) {
+        row->setFixedHeight(84);
+        row->setStyleSheet(QStringLiteral("background: white;"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(2, 2, 2, 2);
+        column->addWidget(row);
+    }
+    m_pathRow->setObjectName(QStringLiteral("categoryPath"));
+    m_lowerRow->setObjectName(QStringLiteral("categoryRow"));
+    refresh();
+}
+
+void CataloguePanel::tapProduct(int row)
+{
+    const auto &products = catalogue().products();
+    if (row < 0 || row >= int(products.size()))
+        return;
+    (void)m_state.logInsert(salecommand::addItem, QString(), {.barcode = products[std::size_t(row)].barcode, .qty = QStringLiteral("1.0")});
+}
+
+void CataloguePanel::tapBadge(int row)
+{
+    const auto &products = catalogue().products();
+    PosHoldProcessModel *hold = m_state.activeHold();
+    if (row < 0 || row >= int(products.size()) || !hold)
+        return;
+    for (const PosProcessDetailModel &line : hold->posProcess.details) {
+        if (line.barcode == products[std::size_t(row)].barcode) {
+            hold->activeLineGuid = line.guid;
+            break;
+        }
+    }
+    m_state.processEventRefresh();
+}
+
+void CataloguePanel::refresh()
+{
+    if (const PosHoldProcessModel *hold = m_state.activeHold())
+        catalogue().recountBadges(hold->posProcess);
+    if (m_model->rowCount() != m_grid->model()->rowCount())
+        m_model->reload();
+    m_grid->viewport()->update();
+    rebuildCategoryRows();
+}
+
+void CataloguePanel::rebuildCategoryRows()
+{
+    auto fill = [this](QWidget *row, const std::vector<ProductCategoryObjectBoxStruct> &categories, bool lower, bool withReset) {
+        auto *line = static_cast<QHBoxLayout *>(row->layout());
+        while (QLayoutItem *item = line->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        if (withReset) {
+            auto *reset = new QPushButton(QStringLiteral("⟲"), row);
+            reset->setObjectName(QStringLiteral("categoryReset"));
+            reset->setFixedSize(80, 80);
+            connect(reset, &QPushButton::clicked, this, [this] {
+                catalogue().reset();
+                m_state.clearOptionGroups();
+                refresh();
+            });
+            line->addWidget(reset);
+        }
+        for (const ProductCategoryObjectBoxStruct &category : categories) {
+            auto *card = new QPushButton(getNameFromJsonLanguage(category.names, appState().userLanguage), row);
+            card->setObjectName(QStringLiteral("category_") + category.guid_fixed);
+            card->setFixedSize(80, 80);
+            QString style = QStringLiteral("font-weight: bold; font-size: 9pt;");
+            if (!category.use_image_or_color) {
+                if (auto colour = colorFromHex(category.colorselecthex))
+                    style += QStringLiteral("background: %1;").arg(colour->name());
+                else
+                    qCInfo(lcOrder) << "category colour not readable:" << category.colorselecthex;
+            }
+            card->setStyleSheet(style);
+            connect(card, &QPushButton::clicked, this, [this, category, lower] {
+                const VoidResult opened = catalogue().openCategory(category, lower);
+                if (!opened)
+                    qCWarning(lcOrder) << "category not opened:" << opened.error().toString();
+                m_model->reload();
+                m_state.clearOptionGroups();
+                refresh();
+            });
+            line->addWidget(card);
+        }
+        line->addStretch(1);
+    };
+    m_pathRow->setVisible(!catalogue().path().empty());
+    fill(m_pathRow, catalogue().path(), false, true);
+    fill(m_lowerRow, catalogue().lowerRow(), true, false);
+}
+
+void CataloguePanel::setCardScale(double scale)
+{
+    m_scale = scale;
+    layoutGrid();
+}
+
+void CataloguePanel::layoutGrid()
+{
+    // The panel's own width: the grid's viewport lags behind while the panel is being placed.
+    const int width = std::max(1, this->width() - m_grid->verticalScrollBar()->sizeHint().width() - 4);
+    const int columns = Catalogue::columns(width, m_scale, appState().deviceMode == DeviceModeEnum::androidPhone);
+    const int cardWidth = std::max(60, width / columns - 1);
+    m_delegate->cardSize = QSize(cardWidth, cardWidth * 6 / 5);
+    m_grid->setGridSize(m_delegate->cardSize);
+    m_grid->doItemsLayout();
+}
+
+bool CataloguePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_pressPos = static_cast<QMouseEvent *>(event)->position().toPoint();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CataloguePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    layoutGrid();
+}
+
+void CataloguePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutGrid();
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+class QListView;
+class QHBoxLayout;
+
+namespace zelu
+{
+class PosScreenState;
+}
+
+namespace zelu::ui
+{
+
+// The products of the open category as cards. The view asks only for the cards on screen, so a
+// category of thousands of products opens at once and the rest are drawn as they scroll in;
+// pictures arrive in the background.
+class ProductCardModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    void reload();
+};
+
+class ProductCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize cardSize;
+    static QRect badgeRect(const QRect &card);
+};
+
+// The catalogue: the product grid over the category rows (the path behind a reset button, then
+// the sub-categories or the top level).
+class CataloguePanel : public QWidget
+{
+    Q_OBJECT
+public:
+    CataloguePanel(PosScreenState &state, QWidget *parent = nullptr);
+
+    void refresh();
+    void setCardScale(double scale);
+    QListView *grid() const { return m_grid; }
+    ProductCardModel *model() const { return m_model; }
+    void tapProduct(int row);
+    void tapBadge(int row);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuildCategoryRows();
+    void layoutGrid();
+
+    PosScreenState &m_state;
+    double m_scale = 1.0;
+    ProductCardModel *m_model;
+    ProductCardDelegate *m_delegate;
+    QListView *m_grid;
+    QWidget *m_pathRow;
+    QWidget *m_lowerRow;
+    QPoint m_pressPos;
+};
+
+} // namespace zelu::ui

@@ -1,0 +1,115 @@
+#include "holdbillpage.h"
+
+#include "sale/posscreenstate.h"
+
+#include "common/numberformat.h"
+#include "common/translation.h"
+#include "order/holdresults.h"
+#include "store/helpers/tablehelpers.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zelu::ui
+{
+
+HoldBillPage::HoldBillPage(PosScreenState &state, int kind, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_choices(state.holdChoices(kind))
+{
+    setObjectName(QStringLiteral("holdBillPage"));
+    setWindowTitle(language(kind == 1 ? QStringLiteral("pos_hold_bill") : QStringLiteral("pos_hold_table")));
+    resize(960, 640);
+    auto *column = new QVBoxLayout(this);
+    auto *title = new QLabel(windowTitle(), this);
+    title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
+    column->addWidget(title);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    auto *grid = new QWidget(scroll);
+    auto *cards = new QGridLayout(grid);
+    cards->setSpacing(10);
+    const int perRow = 5;
+    for (int i = 0; i < int(m_choices.size()); ++i) {
+        auto *card = new QPushButton(grid);
+        card->setObjectName(QStringLiteral("hold_") + m_choices[std::size_t(i)].code);
+        card->setMinimumSize(150, 100);
+        card->setMaximumWidth(300);
+        auto *inner = new QVBoxLayout(card);
+        inner->setContentsMargins(0, 0, 0, 0);
+        auto *head = new QLabel(cardTitle(m_choices[std::size_t(i)]), card);
+        head->setStyleSheet(QStringLiteral("background: #1976d2; color: white; font-weight: bold; padding: 4px;"));
+        auto *body = new QLabel(cardBody(m_choices[std::size_t(i)]), card);
+        body->setAlignment(Qt::AlignCenter);
+        body->setWordWrap(true);
+        inner->addWidget(head);
+        inner->addWidget(body, 1);
+        connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
+        cards->addWidget(card, i / perRow, i % perRow);
+    }
+    scroll->setWidget(grid);
+    column->addWidget(scroll, 1);
+}
+
+void HoldBillPage::choose(int index)
+{
+    if (index < 0 || index >= int(m_choices.size()))
+        return;
+    m_chosen = m_choices[std::size_t(index)];
+    accept();
+}
+
+QString HoldBillPage::cardTitle(const PosHoldProcessModel &hold) const
+{
+    if (hold.isDelivery)
+        return hold.deliveryNumber;
+    if (hold.code.contains(QStringLiteral("T-")))
+        return language(QStringLiteral("โต๊ะ")) + QStringLiteral(" : ") + QString(hold.code).remove(QStringLiteral("T-"));
+    return language(QStringLiteral("พักบิล")) + QStringLiteral(" : ") + hold.code;
+}
+
+QString HoldBillPage::cardBody(const PosHoldProcessModel &hold) const
+{
+    if (m_kind == 1) {
+        const int index = findPosHoldProcessResultIndex(hold.code);
+        const std::int64_t count = index >= 0 ? posHoldProcessResult()[std::size_t(index)].logCount : 0;
+        if (count == 0)
+            return language(QStringLiteral("blank"));
+        return language(QStringLiteral("qty")) + QLatin1Char(' ') + QString::number(count) + QLatin1Char(' ') +
+               language(QStringLiteral("รายการ"));
+    }
+    auto tables = TableProcessHelper().getAll();
+    if (!tables)
+        return {};
+    const QString number = QString(hold.code).remove(QStringLiteral("T-"));
+    for (const TableProcessObjectBoxStruct &row : *tables) {
+        if (row.number != number)
+            continue;
+        QStringList lines;
+        if (row.is_delivery)
+            lines.append(QStringLiteral("<b>") + language(QStringLiteral("สั่งกลับบ้าน")) + QStringLiteral("</b>"));
+        QString service;
+        if (row.table_al_la_crate_mode) {
+            service = language(QStringLiteral("อาราคัส"));
+        } else {
+            const int buffet = findBuffetModeIndex(row.buffet_code);
+            if (buffet >= 0 && !buffetModeLists()[std::size_t(buffet)].names.isEmpty())
+                service = buffetModeLists()[std::size_t(buffet)].names.first();
+        }
+        lines.append(language(QStringLiteral("ประเภท")) + QStringLiteral(" : ") + service);
+        const QList<std::pair<QString, std::int64_t>> guests{{QStringLiteral("ผู้ชาย"), row.man_count},
+                                                             {QStringLiteral("ผู้หญิง"), row.woman_count},
+                                                             {QStringLiteral("เด็ก"), row.child_count}};
+        for (const auto &[key, count] : guests)
+            if (count != 0)
+                lines.append(language(key) + QStringLiteral(" : ") + moneyFormat().format(double(count)));
+        lines.append(language(QStringLiteral("เวลาเปิดโต๊ะ")) + QStringLiteral(" : ") +
+                     row.table_open_datetime.toLocal().toString(QStringLiteral("dd-HH:mm")));
+        return lines.join(QStringLiteral("<br>"));
+    }
+    return {};
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,114 @@
+#include "scannerlistener.h"
+
+#include "sale/posscreenstate.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace zelu::ui
+{
+
+bool isTextField(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget) ||
+        qobject_cast<const QPlainTextEdit *>(widget))
+        return true;
+    if (auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return !edit->isReadOnly();
+    if (auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+ScannerListener::ScannerListener(QWidget *screen, PosScreenState &state, ScanCollector::Clock clock)
+    : QObject(screen), m_screen(screen), m_state(state), m_collector(std::move(clock))
+{
+    qApp->installEventFilter(this);
+}
+
+ScannerListener::~ScannerListener()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool ScannerListener::takesKeys() const
+{
+    if (!m_screen || !m_screen->isVisible())
+        return false;
+    if (isOnTop)
+        return isOnTop();
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    QWidget *active = QApplication::activeWindow();
+    return !active || active == m_screen->window();
+}
+
+bool ScannerListener::handleNumberBlock(QKeyEvent *key)
+{
+    if (!m_state.numPadPresent())
+        return true; // nothing else takes them: the number block never reaches the scan
+    switch (key->key()) {
+    case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
+    case Qt::Key_5: case Qt::Key_6: case Qt::Key_7: case Qt::Key_8: case Qt::Key_9:
+        m_state.numPad().addValue(QString(QChar('0' + (key->key() - Qt::Key_0))));
+        break;
+    case Qt::Key_Period:
+    case Qt::Key_Comma: // the decimal key of some layouts
+        m_state.numPad().addValue(QStringLiteral("."));
+        break;
+    case Qt::Key_Asterisk:
+        m_state.numPad().addValue(QStringLiteral("*"));
+        break;
+    default:
+        break; // plus, minus, divide and the number block's Enter do nothing
+    }
+    return true;
+}
+
+bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    // A key event travels from the focus widget up to its parents; take it once, where it
+    // starts.
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *target = qobject_cast<QWidget *>(watched);
+    if (!target || (focus ? target != focus : !target->isWindow()))
+        return false;
+    if (!takesKeys()) {
+        m_collector.reset();
+        return false;
+    }
+    if (isTextField(focus)) {
+        m_collector.reset();
+        return false;
+    }
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & Qt::KeypadModifier)
+        return handleNumberBlock(key);
+    if (key->key() == Qt::Key_Backspace && m_state.numPadPresent()) {
+        m_state.numPad().backspace();
+        return true;
+    }
+    if (key->key() == Qt::Key_Return) {
+        m_state.onScan(m_collector.enter());
+        return true;
+    }
+    const QString text = key->text();
+    if (text.size() == 1 && text[0].isPrint()) {
+        m_collector.addCharacter(text);
+        return true;
+    }
+    return false;
+}
+
+} // namespace zelu::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "sale/scancollector.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace zelu
+{
+class PosScreenState;
+}
+
+namespace zelu::ui
+{
+
+// The keyboard-wedge scanner and the number block of the sale screen. It listens to the whole
+// application but acts only while the sale screen is the page on top and no text field has the
+// focus, so keys typed into a search field are never a scan and a scan never lands in an order
+// behind another page. Number-block keys type into the number pad (when it is shown) and never
+// reach the scan collection; main-keyboard characters are collected and the main Enter hands
+// them to the state as one scan.
+class ScannerListener : public QObject
+{
+    Q_OBJECT
+public:
+    ScannerListener(QWidget *screen, PosScreenState &state, ScanCollector::Clock clock = {});
+    ~ScannerListener() override;
+
+    // Whether the screen takes keys now; the default asks whether it is visible, in the active
+    // window, and not covered by a dialog.
+    std::function<bool()> isOnTop;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool takesKeys() const;
+    bool handleNumberBlock(QKeyEvent *key);
+
+    QPointer<QWidget> m_screen;
+    PosScreenState &m_state;
+    ScanCollector m_collector;
+};
+
+// Whether a widget takes typed text, so that its keys are no scan.
+bool isTextField(const QWidget *widget);
+
+} // namespace zelu::ui

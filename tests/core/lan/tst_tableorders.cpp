@@ -1,0 +1,688 @@
+// Tables and their order lines as staff devices, the kitchen display and the online-ordering
+// service drive them: the cart, stock, the order pipeline, kitchen tickets, moving, merging and
+// closing tables.
+
+#include "lanfixture.h"
+
+#include "common/backgroundwork.h"
+#include "lan/orderpipeline.h"
+#include "lan/tableorders.h"
+#include "model/posconfigmodel.h"
+#include "order/billnumber.h"
+#include "payment/pospaymodel.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/closetablemodel.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/userlogin.h"
+#include "store/helpers/posloghelper.h"
+#include "store/helpers/tablehelpers.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelu;
+using namespace zelu::lan;
+using namespace zelu::lan::testing;
+
+namespace
+{
+
+const QString kOptions = QStringLiteral(
+    R"([{"guid":"o1","choicetype":0,"maxselect":1,"minselect":0,"names":[],"choices":[)"
+    R"({"guid":"c1","names":[{"code":"th","name":"ไข่ดาว"}],"price":"10","qty":1,"selected":true,"priceValue":10},)"
+    R"({"guid":"c2","names":[{"code":"th","name":"พิเศษ"}],"price":"20","qty":1,"selected":false,"priceValue":20}]}])");
+
+OrderTempObjectBoxStruct cartLine(const QString &table, const QString &guid, const QString &barcode,
+                                  double qty, double price, const QString &options = QString(),
+                                  const QString &remark = QString())
+{
+    return OrderTempObjectBoxStruct{.orderId = table,
+                                    .orderGuid = guid,
+                                    .orderIdMain = mainTableOf(table),
+                                    .machineId = QStringLiteral("tablet"),
+                                    .orderDateTime = Timestamp::now(),
+                                    .barcode = barcode,
+                                    .orderQty = qty,
+                                    .qty = qty,
+                                    .price = price,
+                                    .isOrder = true,
+                                    .isOrderReadySendKds = true,
+                                    .optionSelected = options,
+                                    .remark = remark};
+}
+
+QString text(const OrderTempObjectBoxStruct &line)
+{
+    return json::dumpText(line.toJson());
+}
+
+std::vector<OrderTempObjectBoxStruct> linesOf(const QString &table)
+{
+    return findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table)).value();
+}
+
+// Records what the printing and the online-ordering service were asked to do.
+struct Neighbours {
+    QStringList kitchenTables;
+    std::vector<KitchenPrintLine> kitchenLines;
+    QStringList summaries;
+    QStringList cancelTickets;
+    QStringList statements;
+    QStringList bills;
+    bool kitchenWorks = true;
+    Json onlineRows = Json::object();
+
+    void install()
+    {
+        lanHooks().sendOrderToKitchen = [this](const QString &table,
+                                               const std::vector<KitchenPrintLine> &lines, QObject *context,
+                                               DoneCallback done) {
+            QTimer::singleShot(0, context, [this, table, lines, done] {
+                if (!kitchenWorks)
+                    return done(makeError(QStringLiteral("printer"), QStringLiteral("printer offline")));
+                kitchenTables.append(table);
+                kitchenLines.insert(kitchenLines.end(), lines.begin(), lines.end());
+                done({});
+            });
+        };
+        lanHooks().printOrderSummery = [this](const QString &table, const std::vector<KitchenPrintLine> &,
+                                              QObject *context, DoneCallback done) {
+            QTimer::singleShot(0, context, [this, table, done] {
+                summaries.append(table);
+                done({});
+            });
+        };
+        lanHooks().sendOrderCancelToKitchen = [this](const QString &orderId,
+                                                     const std::vector<KitchenPrintLine> &lines) {
+            cancelTickets.append(orderId + QLatin1Char(':') + QString::number(lines.at(0).qty));
+        };
+        lanHooks().clickHouseSelect = [this](const QString &sql, QObject *context,
+                                             std::function<void(Result<Json>)> done) {
+            statements.append(sql);
+            QTimer::singleShot(0, context, [this, done] { done(onlineRows); });
+        };
+        lanHooks().clickHouseExecute = [this](const QString &sql, QObject *context, DoneCallback done) {
+            statements.append(sql);
+            QTimer::singleShot(0, context, [done] { done({}); });
+        };
+        lanHooks().printBill = [this](const QString &doc, const Timestamp &, bool copy) {
+            bills.append(doc + (copy ? QStringLiteral(" copy") : QString()));
+        };
+    }
+};
+
+bool runPipeline()
+{
+    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    backgroundHooks().checkOrderOnline();
+    return finished.count() == 1 || finished.wait(5000);
+}
+
+} // namespace
+
+class TestTableOrders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void lineAmount_data();
+    void lineAmount();
+    void cartMergesAndTracksStock();
+    void lineWithoutProductIsRefused();
+    void cartUpdateAndDelete();
+    void sentOrderIsAcceptedAndPrintedOnce();
+    void ticketIsMarkedSentOnlyWhenPrinted();
+    void cancelPartOfALine_data();
+    void cancelPartOfALine();
+    void kitchenDisplayAndServing();
+    void kitchenDisplayReadsRecentLines_data();
+    void kitchenDisplayReadsRecentLines();
+    void openingATablePrintsItsSlip();
+    void splitMovesOneUnit();
+    void moveAndMergeTables();
+    void closeTableMakesOneBillFromOwnTotals();
+    void closeWithoutPaymentMakesNoBill();
+    void failedBillIsNotReportedAsClosed();
+    void deliveryNumbersRun();
+    void onlineLinesArriveOnceInOrder();
+    void onlineLineWithoutProductWaits();
+
+private:
+    std::unique_ptr<standin::PeerStandIn> m_staff;
+    Neighbours m_neighbours;
+    PosPayModel m_workingRecord;
+};
+
+void TestTableOrders::initTestCase()
+{
+    QVERIFY(startLan(QStringLiteral("lantables")));
+    posConfig().doccode = QStringLiteral("POS");
+    posConfig().docformatinv = QStringLiteral("YYMM-####");
+    lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    };
+    EmployeeObjectBoxStruct cashier;
+    cashier.code = QStringLiteral("E01");
+    userLogin() = cashier;
+}
+
+void TestTableOrders::init()
+{
+    resetLan();
+    m_neighbours = Neighbours();
+    m_neighbours.install();
+    addProducts();
+    addTable(QStringLiteral("5"));
+    addTable(QStringLiteral("7"));
+    m_staff = peerAt(50);
+    QVERIFY(pairStaff(*m_staff));
+    payScreenData() = PosPayModel();
+    for (PosHoldProcessModel &hold : posHoldProcessResult())
+        hold.posProcess = PosProcessModel();
+}
+
+void TestTableOrders::lineAmount_data()
+{
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("plain") << 3.0 << 20.0 << QString() << 60.0;
+    QTest::newRow("one selected choice counts") << 2.0 << 50.0 << kOptions << 120.0;
+    QTest::newRow("null options") << 1.5 << 10.0 << QStringLiteral("null") << 15.0;
+}
+
+void TestTableOrders::lineAmount()
+{
+    QFETCH(double, qty);
+    QFETCH(double, price);
+    QFETCH(QString, options);
+    QFETCH(double, amount);
+    QCOMPARE(orderCalcSumAmount(cartLine(QStringLiteral("5"), QStringLiteral("g"), QStringLiteral("1001"),
+                                         qty, price, options))
+                 .value(),
+             amount);
+    QVERIFY(!orderCalcSumAmount(cartLine(QStringLiteral("5"), QStringLiteral("g"), QStringLiteral("1001"), 1,
+                                         1, QStringLiteral("{\"x\":1}")))
+                 .ok());
+}
+
+void TestTableOrders::cartMergesAndTracksStock()
+{
+    std::vector<ProductBarcodeStatusObjectBoxStruct> stock{
+        {.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 3}};
+    QVERIFY(putAll(stock).ok());
+    const auto insert = [&](const OrderTempObjectBoxStruct &l) {
+        return m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(l)).text();
+    };
+    QCOMPARE(insert(cartLine("5", "a", "1001", 2, 50, kOptions)), QStringLiteral("0"));
+    QCOMPARE(insert(cartLine("5", "b", "1001", 2, 50, kOptions)), QStringLiteral("1")); // only 1 left
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 1.0);
+    QCOMPARE(insert(cartLine("5", "c", "1002", 1, 80)), QStringLiteral("0"));
+    QCOMPARE(insert(cartLine("5", "d", "1002", 2, 80)), QStringLiteral("0")); // merges
+    QCOMPARE(insert(cartLine("5", "e", "1002", 1, 80, QString(), QStringLiteral("ไม่เผ็ด"))),
+             QStringLiteral("0"));
+    auto lines = linesOf("5");
+    QCOMPARE(lines.size(), std::size_t(3));
+    QCOMPARE(lines[0].amount, 120.0);
+    QCOMPARE(lines[1].qty, 3.0);
+    QCOMPARE(lines[1].amount, 240.0);
+}
+
+void TestTableOrders::lineWithoutProductIsRefused()
+{
+    const auto reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                                            text(cartLine("5", "x", "9999", 1, 10)));
+    QCOMPARE(reply.status, 400);
+    QVERIFY(reply.text().contains(QStringLiteral("9999")));
+    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(0));
+}
+
+void TestTableOrders::cartUpdateAndDelete()
+{
+    std::vector<ProductBarcodeStatusObjectBoxStruct> stock{
+        {.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 4}};
+    QVERIFY(putAll(stock).ok());
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 2, 50)));
+    auto changed = cartLine("5", "a", "1001", 5, 50);
+    changed.id = 999; // a stray id names no other line
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
+             QStringLiteral("1"));
+    changed.qty = 3;
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
+             QStringLiteral("0"));
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 1.0);
+    QCOMPARE(linesOf("5").at(0).qty, 3.0);
+
+    // A paid line of the same product stays, and gives nothing back.
+    std::vector<OrderTempObjectBoxStruct> paid{cartLine("5", "p", "1001", 2, 50)};
+    paid[0].isPaySuccess = true;
+    QVERIFY(putAll(paid).ok());
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_delete_by_barcode"),
+                         QStringLiteral(R"({"orderId":"5","barcode":"1001"})"));
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 4.0);
+    QCOMPARE(linesOf("5").size(), std::size_t(1));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_delete_by_orderid"), QStringLiteral("5"));
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 4.0);
+    QCOMPARE(linesOf("5").size(), std::size_t(0));
+    // A line no longer in the cart cannot be changed.
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
+             QStringLiteral("2"));
+}
+
+void TestTableOrders::sentOrderIsAcceptedAndPrintedOnce()
+{
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine("5", "a", "1001", 2, 50, kOptions)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "b", "1002", 1, 80)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("7", "c", "1003", 1, 20)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+
+    QVERIFY(runPipeline());
+    QCOMPARE(m_neighbours.kitchenTables, QStringList{QStringLiteral("5")});
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(2));
+    QCOMPARE(m_neighbours.summaries, QStringList{QStringLiteral("5")});
+    for (const auto &line : linesOf("5")) {
+        QVERIFY(line.isOrderSuccess);
+        QVERIFY(line.isOrderSendKdsSuccess);
+    }
+    QVERIFY(!linesOf("7").at(0).isOrderSuccess); // still in its cart
+    // The table's open order holds both lines and the option; its state the totals.
+    const int index = findPosHoldProcessResultIndex(QStringLiteral("T-5"));
+    QVERIFY(index >= 0);
+    QCOMPARE(posHoldProcessResult()[std::size_t(index)].posProcess.details.size(), std::size_t(2));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(3));
+    const auto table = tableByNumber("5").value();
+    QCOMPARE(table->order_count, 3.0);
+    QCOMPARE(table->amount, 200.0);
+
+    QVERIFY(runPipeline()); // nothing new
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(2));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(3));
+}
+
+void TestTableOrders::ticketIsMarkedSentOnlyWhenPrinted()
+{
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 1, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+    m_neighbours.kitchenWorks = false;
+    QVERIFY(runPipeline());
+    QVERIFY(linesOf("5").at(0).isOrderSuccess);
+    QVERIFY(!linesOf("5").at(0).isOrderSendKdsSuccess);
+    QVERIFY(!appState().orderOnlineRunning);
+    m_neighbours.kitchenWorks = true;
+    QVERIFY(runPipeline());
+    QVERIFY(linesOf("5").at(0).isOrderSendKdsSuccess);
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
+}
+
+void TestTableOrders::cancelPartOfALine_data()
+{
+    QTest::addColumn<double>("cancel");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<QString>("ticket");
+    QTest::newRow("one of three") << 1.0 << 2.0 << "5:1";
+    QTest::newRow("all three") << 3.0 << 0.0 << "5:3";
+    QTest::newRow("four of three") << 4.0 << 3.0 << "";
+    QTest::newRow("less than nothing") << -1.0 << 3.0 << "";
+}
+
+void TestTableOrders::cancelPartOfALine()
+{
+    QFETCH(double, cancel);
+    QFETCH(double, left);
+    QFETCH(QString, ticket);
+    auto line = cartLine("5", "a", "1001", 3, 45);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    std::vector<OrderTempObjectBoxStruct> lines{line};
+    QVERIFY(putAll(lines).ok());
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
+                         QStringLiteral(R"({"guid":"a","qty":%1})").arg(cancel));
+    const auto stored = linesOf("5").at(0);
+    QCOMPARE(stored.qty, left);
+    QCOMPARE(stored.kdsSuccess, left == 0.0);
+    QCOMPARE(m_neighbours.cancelTickets.join(QLatin1Char(',')), ticket);
+    if (!ticket.isEmpty()) {
+        QCOMPARE(stored.cancelQty, cancel);
+        // The hold is rewritten at the line's own price.
+        const auto log = boxOf<PosLogObjectBoxStruct>()->getAll().value();
+        QCOMPARE(log.size(), std::size_t(1));
+        QCOMPARE(log[0].price, 45.0);
+        QCOMPARE(log[0].qty, left);
+    }
+}
+
+void TestTableOrders::kitchenDisplayAndServing()
+{
+    auto line = cartLine("5", "a", "1001", 1, 50);
+    line.isOrder = false;
+    std::vector<OrderTempObjectBoxStruct> lines{line};
+    QVERIFY(putAll(lines).ok());
+    auto kitchen = peerAt(60); // the kitchen display is not paired
+    kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"),
+                         QStringLiteral(R"({"guid":"a"})"));
+    QVERIFY(linesOf("5").at(0).kdsSuccess);
+    kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"),
+                         QStringLiteral(R"({"guid":"a"})"));
+    QVERIFY(!linesOf("5").at(0).kdsSuccess);
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"),
+                               QStringLiteral(R"({"guid":"nope","status":true})"))
+                 .text(),
+             QStringLiteral("true"));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"),
+                         QStringLiteral(R"({"guid":"a","status":true})"));
+    QVERIFY(linesOf("5").at(0).servedSuccess);
+}
+
+void TestTableOrders::kitchenDisplayReadsRecentLines_data()
+{
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<int>("secondsAgo");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("cooking") << false << 3600 << 1;
+    QTest::newRow("finished 299 s ago") << true << 299 << 1;
+    QTest::newRow("finished 301 s ago") << true << 301 << 0;
+}
+
+void TestTableOrders::kitchenDisplayReadsRecentLines()
+{
+    QFETCH(bool, done);
+    QFETCH(int, secondsAgo);
+    QFETCH(int, listed);
+    auto line = cartLine("5", "a", "1001", 1, 50);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    line.isOrderSendKdsSuccess = true;
+    line.kdsId = QStringLiteral("K1");
+    line.kdsSuccess = done;
+    line.kdsSuccessTime = Timestamp::now().addMillis(-1000LL * secondsAgo);
+    auto other = line;
+    other.orderGuid = QStringLiteral("b");
+    other.kdsId = QStringLiteral("K2");
+    std::vector<OrderTempObjectBoxStruct> lines{line, other};
+    QVERIFY(putAll(lines).ok());
+    const auto reply = peerAt(60)->getAndWait(QStringLiteral("kds.order_temp_get_data_from_kitchen"),
+                                              QStringLiteral(R"({"kitchenId":"K1"})"));
+    auto list = json::parse(reply.body);
+    QVERIFY(list.ok());
+    QCOMPARE(int(list->size()), listed);
+}
+
+void TestTableOrders::openingATablePrintsItsSlip()
+{
+    appState().appStorage.reset();
+    QStringList slips;
+    lanHooks().printTableQrCode = [&slips](const QString &qr, const TableProcessObjectBoxStruct &table,
+                                           TableSlipAction action, const QString &, const QString &,
+                                           bool full) {
+        slips.append(table.number + QLatin1Char(' ') + qr +
+                     (action == TableSlipAction::open && full ? QStringLiteral(" open") : QString()));
+    };
+    QList<TableProcessObjectBoxStruct> mirrored;
+    lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) {
+        mirrored.append(t);
+    };
+    auto line = cartLine("5", "a", "1001", 2, 50);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    std::vector<OrderTempObjectBoxStruct> lines{line};
+    QVERIFY(putAll(lines).ok());
+
+    auto row = tableByNumber("5").value().value();
+    row.id = 12345; // the table is found by its number
+    row.man_count = 4;
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
+             200);
+    const auto stored = tableByNumber("5").value();
+    QCOMPARE(stored->man_count, std::int64_t(4));
+    QCOMPARE(stored->amount, 100.0);
+    QCOMPARE(slips, QStringList{QStringLiteral("5 /?shop=lantables&ticket=ticket5 open")});
+    QCOMPARE(mirrored.size(), 1);
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
+}
+
+void TestTableOrders::splitMovesOneUnit()
+{
+    auto line = cartLine("5", "a", "1001", 1, 50);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    std::vector<OrderTempObjectBoxStruct> lines{line};
+    QVERIFY(putAll(lines).ok());
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_update_for_split"),
+                               QStringLiteral(R"({"sourceTable":"5","targetTable":"9","sourceGuid":"a"})"))
+                 .text(),
+             QStringLiteral("true"));
+    QCOMPARE(linesOf("5").size(), std::size_t(0));
+    const auto moved = linesOf("9");
+    QCOMPARE(moved.size(), std::size_t(1));
+    QVERIFY(moved[0].orderGuid != QLatin1String("a"));
+    QVERIFY(tableByNumber("9").value().has_value()); // made from table 5
+    QCOMPARE(tableByNumber("9").value()->amount, 50.0);
+}
+
+void TestTableOrders::moveAndMergeTables()
+{
+    auto three = tableRow("3", 1);
+    three.man_count = 2;
+    three.table_open_datetime = Timestamp::fromMillis(1700000000000);
+    QVERIFY(putOne(three).ok());
+    auto line = cartLine("3", "a", "1001", 1, 50);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    std::vector<OrderTempObjectBoxStruct> lines{line};
+    QVERIFY(putAll(lines).ok());
+
+    m_staff->postAndWait(QStringLiteral("staff.move_table"),
+                         QStringLiteral(R"({"from_table":"3","to_table":"7"})"));
+    QCOMPARE(tableByNumber("3").value()->table_status, std::int64_t(0));
+    QCOMPARE(tableByNumber("3").value()->man_count, std::int64_t(0));
+    const auto seven = tableByNumber("7").value();
+    QCOMPARE(seven->man_count, std::int64_t(2));
+    QCOMPARE(seven->table_open_datetime, three.table_open_datetime);
+    QCOMPARE(seven->amount, 50.0);
+    QCOMPARE(linesOf("7").size(), std::size_t(1));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-7")).value(), std::int64_t(1));
+
+    // A sub-table merged into its main table goes; a missing table changes nothing.
+    auto sub = tableRow("7#2", 1);
+    sub.man_count = 1;
+    QVERIFY(putOne(sub).ok());
+    m_staff->postAndWait(QStringLiteral("staff.merge_table"),
+                         QStringLiteral(R"({"from_table":"7#2","to_table":"7"})"));
+    QVERIFY(!tableByNumber("7#2").value().has_value());
+    QCOMPARE(tableByNumber("7").value()->man_count, std::int64_t(3));
+    const auto before = boxOf<TableProcessObjectBoxStruct>()->getAll().value();
+    m_staff->postAndWait(QStringLiteral("staff.merge_table"),
+                         QStringLiteral(R"({"from_table":"42","to_table":"7"})"));
+    m_staff->postAndWait(QStringLiteral("staff.move_table"),
+                         QStringLiteral(R"({"from_table":"7","to_table":"7"})"));
+    QCOMPARE(boxOf<TableProcessObjectBoxStruct>()->getAll().value(), before);
+}
+
+void TestTableOrders::closeTableMakesOneBillFromOwnTotals()
+{
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 2, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "b", "1002", 1, 80)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+    QVERIFY(runPipeline());
+    payScreenData().cash_amount = 999; // the cashier's payment in progress is not this table's
+
+    CloseTableModel close;
+    close.table = tableByNumber("5").value().value();
+    close.payMode = 2;
+    close.process =
+        Json::object({{"total_amount_pay", 1.0}, {"cash_round_amount", 0.0}}); // the device's totals
+    const QString body = json::dumpText(close.toJson());
+    // Sent twice at once (a retry while the first is still being billed) and once more later.
+    standin::PeerReply first, second;
+    int answered = 0;
+    m_staff->post(QStringLiteral("staff.close_table"), body, [&](standin::PeerReply r) {
+        first = r;
+        ++answered;
+    });
+    m_staff->post(QStringLiteral("staff.close_table"), body, [&](standin::PeerReply r) {
+        second = r;
+        ++answered;
+    });
+    QTRY_COMPARE(answered, 2);
+    QCOMPARE(first.status, 200);
+    QVERIFY(!first.text().isEmpty());
+    QCOMPARE(second.text(), first.text());
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), body).text(), first.text());
+
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount, 180.0); // this terminal's totals, not the device's
+    QCOMPARE(bills[0].pay_cash_amount, 0.0);
+    QCOMPARE(bills[0].table_number, QStringLiteral("5"));
+    QCOMPARE(payScreenData().cash_amount, 999.0);
+    QVERIFY(payScreenData().qr.empty());
+    QCOMPARE(m_neighbours.bills, (QStringList{first.text(), first.text() + QStringLiteral(" copy")}));
+    QCOMPARE(linesOf("5").size(), std::size_t(0));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(0));
+    QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(0));
+    QVERIFY(m_neighbours.statements.last().contains(QStringLiteral("tablestatus = 2")));
+}
+
+void TestTableOrders::closeWithoutPaymentMakesNoBill()
+{
+    CloseTableModel close;
+    close.table = tableByNumber("5").value().value();
+    close.payMode = 0;
+    close.table.table_status = 2;
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
+             QString());
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(2));
+    QVERIFY(m_neighbours.statements.isEmpty()); // the service hears of billed closes only
+    close.table.number = QStringLiteral("404");
+    close.payMode = 1;
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
+             QString());
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+}
+
+void TestTableOrders::failedBillIsNotReportedAsClosed()
+{
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 1, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+    QVERIFY(runPipeline());
+    const auto cashier = userLogin();
+    userLogin().reset(); // nobody signed in: the bill cannot be saved
+    CloseTableModel close;
+    close.table = tableByNumber("5").value().value();
+    close.payMode = 1;
+    const auto reply =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    userLogin() = cashier;
+    QCOMPARE(reply.status, 500);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(linesOf("5").size(), std::size_t(1)); // the order is still there to be billed
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
+    // Once it can be billed, it is.
+    const auto again =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(again.status, 200);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(1));
+}
+
+void TestTableOrders::deliveryNumbersRun()
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
+    auto yesterday = tableRow("D0", 1);
+    yesterday.is_delivery = true;
+    yesterday.delivery_number =
+        QDate::currentDate().addDays(-1).toString(QStringLiteral("yyMMdd")) + QStringLiteral("-0017");
+    QVERIFY(putOne(yesterday).ok());
+    const auto ticket = [&](const QString &number) {
+        return m_staff
+            ->postAndWait(QStringLiteral("staff.insert_delivery_ticket"),
+                          json::dumpText(tableRow(number, 1).toJson()))
+            .text();
+    };
+    QCOMPARE(ticket(QStringLiteral("D1")), today + QStringLiteral("-0018"));
+    QCOMPARE(ticket(QStringLiteral("D2")), today + QStringLiteral("-0019"));
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.set_kds_start_cooking"),
+                               QStringLiteral(R"({"orderNumber":"x"})"))
+                 .text(),
+             QStringLiteral("true"));
+}
+
+void TestTableOrders::onlineLinesArriveOnceInOrder()
+{
+    const auto row = [](const char *table, const char *guid, const char *barcode, Json qty) {
+        return Json::object({{"orderid", table},
+                             {"orderguid", guid},
+                             {"barcode", barcode},
+                             {"qty", qty},
+                             {"optionselected", ""},
+                             {"remark", ""},
+                             {"orderdatetime", "2026-12-14 11:00:00"},
+                             {"istakeaway", 0},
+                             {"price", "50"},
+                             {"amount", 50}});
+    };
+    m_neighbours.onlineRows =
+        Json::object({{"data", Json::array({row("5", "o1", "1001", "2"), row("7", "o2", "1003", 1),
+                                            row("5", "o3", "1002", "x")})}});
+    QVERIFY(runPipeline());
+    QCOMPARE(linesOf("5").size(), std::size_t(2));
+    QCOMPARE(linesOf("5").at(0).qty, 2.0);
+    QCOMPARE(linesOf("5").at(1).qty, 0.0); // not a number
+    QCOMPARE(linesOf("7").size(), std::size_t(1));
+    QStringList updates = m_neighbours.statements.filter(QStringLiteral("isclose = 2"));
+    QCOMPARE(updates.size(), 2);
+    QVERIFY(updates[0].contains(QStringLiteral("orderid = '5'")) &&
+            updates[0].contains(QStringLiteral("'o1','o3'")));
+    QVERIFY(updates[1].contains(QStringLiteral("orderid = '7'")));
+    QCOMPARE(m_neighbours.kitchenTables, (QStringList{QStringLiteral("5"), QStringLiteral("7")}));
+
+    // The service offers them again (its marking was lost): they are recognised, not doubled.
+    QVERIFY(runPipeline());
+    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(3));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(2));
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(3));
+
+    // A shop id with a quote stays inside its literal.
+    appState().shopId = QStringLiteral("o'neil");
+    QVERIFY(runPipeline());
+    QVERIFY(m_neighbours.statements.last().contains(QStringLiteral("'o\\'neil'")));
+    appState().shopId = QStringLiteral("lantables");
+}
+
+void TestTableOrders::onlineLineWithoutProductWaits()
+{
+    m_neighbours.onlineRows =
+        Json::object({{"data", Json::array({Json::object({{"orderid", "5"},
+                                                          {"orderguid", "o9"},
+                                                          {"barcode", "7777"},
+                                                          {"qty", 1},
+                                                          {"optionselected", ""},
+                                                          {"remark", ""},
+                                                          {"orderdatetime", "2026-12-14T11:00:00"},
+                                                          {"istakeaway", 1},
+                                                          {"price", 5},
+                                                          {"amount", 5}})})}});
+    QVERIFY(runPipeline());
+    QCOMPARE(linesOf("5").size(), std::size_t(1)); // kept, not lost
+    QVERIFY(!linesOf("5").at(0).isOrderSuccess);
+    QVERIFY(m_neighbours.kitchenLines.empty()); // never to the kitchen unbilled
+    std::vector<ProductBarcodeObjectBoxStruct> arrived{
+        product(QStringLiteral("7777"), 5, QStringLiteral("น้ำ"))};
+    QVERIFY(putAll(arrived).ok());
+    QVERIFY(runPipeline());
+    QVERIFY(linesOf("5").at(0).isOrderSuccess);
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
+    QCOMPARE(m_neighbours.kitchenLines[0].istakeaway, 1);
+}
+
+QTEST_GUILESS_MAIN(TestTableOrders)
+#include "tst_tableorders.moc"

@@ -1,0 +1,303 @@
+#include "payment/edcframe.h"
+
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::edc;
+
+namespace
+{
+
+QByteArray hex(const char *spaced)
+{
+    return QByteArray::fromHex(QByteArray(spaced).replace(' ', ""));
+}
+
+QByteArray field(const QByteArray &type, const QByteArray &value)
+{
+    return type + bcdLength(int(value.size())) + value + FS;
+}
+
+// A reply frame with a response code and fields, its length and check byte correct.
+QByteArray reply(const QByteArray &code, const QByteArray &fields = {})
+{
+    QByteArray data = QByteArray("6000000000") + "10" + "20" + code + "0" + FS + fields;
+    QByteArray frame = STX + bcdLength(int(data.size())) + data + ETX;
+    return frame + lrcXor(frame);
+}
+
+QByteArray withCheck(QByteArray frameWithoutCheck)
+{
+    return frameWithoutCheck + lrcXor(frameWithoutCheck);
+}
+
+const QByteArray kApprovedFields = field("01", "A1B2C3") + field("30", "4111111111111111") +
+                                   field("65", "000123") + field("D2", " VISA ") +
+                                   field("D5", "  SOMCHAI J  ") + field("R1", "20261214120000123");
+
+} // namespace
+
+class TestEdcFrame : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void request_data();
+    void request();
+    void bcd_data();
+    void bcd();
+    void parse_data();
+    void parse();
+    void assemblerJoinsPieces();
+    void assemblerReportsBrokenUnits_data();
+    void assemblerReportsBrokenUnits();
+    void cardNumberKeepsLastFour_data();
+    void cardNumberKeepsLastFour();
+};
+
+void TestEdcFrame::request_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qint64>("satang");
+    QTest::addColumn<QString>("ref1");
+    QTest::addColumn<QString>("ref2");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("card 150.00, no references")
+        << int(SaleKind::card) << qint64(15000) << QString() << QString()
+        << hex("02 00 35 36 30 30 30 30 30 30 30 30 30 31 30 32 30 30 30 30 1C 34 30 00 12 30 30 30 30 30 30 "
+               "30 31 "
+               "35 30 30 30 1C 03 11");
+
+    const QString r1 = QStringLiteral("20261214120000123456"); // 20 characters
+    const QString r2 = QStringLiteral("1a2b3c4d5e6f");         // 12 characters
+    const QByteArray head = QByteArray("6000000000") + "10";
+    const QByteArray amount = field("40", "000000015000");
+    const QByteArray refs = field("R1", r1.toLatin1()) + field("R2", r2.toLatin1());
+
+    QByteArray cardData = head + "20" + "00" + "0" + FS + amount + refs;
+    QCOMPARE(cardData.size(), 77);
+    QTest::newRow("card with both references")
+        << int(SaleKind::card) << qint64(15000) << r1 << r2 << withCheck(STX + hex("00 77") + cardData + ETX);
+
+    QByteArray qrData = head + "70" + "00" + "0" + FS + amount + field("A1", "04") + refs;
+    QCOMPARE(qrData.size(), 84);
+    QTest::newRow("qr with both references")
+        << int(SaleKind::qr) << qint64(15000) << r1 << r2 << withCheck(STX + hex("00 84") + qrData + ETX);
+
+    QByteArray onlySecond = head + "20" + "00" + "0" + FS + field("40", "000000008950") + field("R2", "abc");
+    QTest::newRow("card 89.50, empty first reference")
+        << int(SaleKind::card) << qint64(8950) << QString() << QStringLiteral("abc")
+        << withCheck(STX + bcdLength(int(onlySecond.size())) + onlySecond + ETX);
+}
+
+void TestEdcFrame::request()
+{
+    QFETCH(int, kind);
+    QFETCH(qint64, satang);
+    QFETCH(QString, ref1);
+    QFETCH(QString, ref2);
+    QFETCH(QByteArray, expected);
+    const QByteArray frame = saleRequest(SaleKind(kind), satang, ref1, ref2);
+    QCOMPARE(frame.toHex(' '), expected.toHex(' '));
+    // Whatever is built reads back as a whole frame.
+    QVERIFY(parseReply(frame).ok());
+}
+
+void TestEdcFrame::bcd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("size");
+    QTest::newRow("12") << hex("00 12") << 12;
+    QTest::newRow("123") << hex("01 23") << 123;
+    QTest::newRow("9999") << hex("99 99") << 9999;
+    QTest::newRow("one byte") << hex("12") << -1;
+    QTest::newRow("three bytes") << hex("00 01 02") << -1;
+    QTest::newRow("not decimal") << hex("00 1A") << -1;
+}
+
+void TestEdcFrame::bcd()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, size);
+    QCOMPARE(bcdSize(bytes), size);
+    if (size >= 0)
+        QCOMPARE(bcdLength(size), bytes);
+}
+
+void TestEdcFrame::parse_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("approval");
+    QTest::addColumn<QString>("lastFour");
+    QTest::addColumn<QString>("cardType");
+    QTest::addColumn<QString>("holder");
+
+    QTest::newRow("approved with fields") << reply("00", kApprovedFields) << true << "00"
+                                          << "A1B2C3"
+                                          << "1111"
+                                          << "VISA"
+                                          << "SOMCHAI J";
+    QTest::newRow("declined") << reply("ND") << true << "ND"
+                              << ""
+                              << ""
+                              << ""
+                              << "";
+    QTest::newRow("no fields, only ETX") << reply("00") << true << "00"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("card number with trailing blanks")
+        << reply("00", field("30", "XXXXXXXXXXXX9876  ")) << true << "00"
+        << ""
+        << "9876"
+        << ""
+        << "";
+
+    QByteArray badCheck = reply("00", kApprovedFields);
+    badCheck.back() = char(badCheck.back() ^ 1);
+    QTest::newRow("wrong check byte") << badCheck << false << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
+
+    QByteArray shortLength = reply("00", kApprovedFields);
+    const QByteArray len = bcdLength(bcdSize(shortLength.mid(1, 2)) - 1);
+    shortLength[1] = len[0];
+    shortLength[2] = len[1];
+    QTest::newRow("length one short") << shortLength << false << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "";
+
+    QByteArray noEtx = reply("00", kApprovedFields);
+    noEtx[noEtx.size() - 2] = 'X';
+    noEtx.back() = lrcXor(noEtx.left(noEtx.size() - 1));
+    QTest::newRow("no ETX") << noEtx << false << ""
+                            << ""
+                            << ""
+                            << ""
+                            << "";
+
+    QTest::newRow("field runs past the end")
+        << reply("00", QByteArray("01") + hex("00 40") + "A1B2C3" + FS) << false << ""
+        << ""
+        << ""
+        << ""
+        << "";
+    QTest::newRow("field length not BCD")
+        << reply("00", QByteArray("01") + hex("00 0F") + "A1B2C3" + FS) << false << ""
+        << ""
+        << ""
+        << ""
+        << "";
+    QTest::newRow("value not UTF-8") << reply("00", field("D5", hex("C3 28"))) << false << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("headers cut short") << withCheck(STX + bcdLength(5) + "60000" + ETX) << false << ""
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("ACK is no frame") << QByteArray(1, ACK) << false << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "";
+}
+
+void TestEdcFrame::parse()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, ok);
+    const auto r = parseReply(frame);
+    QCOMPARE(r.ok(), ok);
+    if (!ok)
+        return;
+    QTEST(r->responseCode, "code");
+    QTEST(r->approvalCode, "approval");
+    QTEST(r->cardLastFour, "lastFour");
+    QTEST(r->cardType, "cardType");
+    QTEST(r->cardHolderName, "holder");
+    QCOMPARE(r->isApproved(), r->responseCode == QLatin1String("00"));
+    QCOMPARE(r->isDeclined(), r->responseCode == QLatin1String("ND"));
+}
+
+void TestEdcFrame::assemblerJoinsPieces()
+{
+    const QByteArray whole = QByteArray(1, ACK) + reply("00", kApprovedFields);
+    // Every way of cutting the bytes in two gives the same two events, the reply only once whole.
+    for (qsizetype cut = 1; cut < whole.size(); ++cut) {
+        ReplyAssembler assembler;
+        auto first = assembler.feed(whole.left(cut));
+        auto second = assembler.feed(whole.mid(cut));
+        first.insert(first.end(), second.begin(), second.end());
+        QCOMPARE(first.size(), size_t(2));
+        QCOMPARE(first[0].kind, Event::Kind::ack);
+        QCOMPARE(first[1].kind, Event::Kind::reply);
+        QCOMPARE(first[1].reply.approvalCode, QStringLiteral("A1B2C3"));
+        QVERIFY(!assembler.hasPartialFrame());
+    }
+    // Byte by byte, a reply repeated by the terminal comes out twice; the sale decides what that means.
+    ReplyAssembler assembler;
+    std::vector<Event> all;
+    const QByteArray twice = reply("ND") + reply("ND");
+    for (char c : twice) {
+        auto events = assembler.feed(QByteArray(1, c));
+        all.insert(all.end(), events.begin(), events.end());
+    }
+    QCOMPARE(all.size(), size_t(2));
+    QCOMPARE(all[1].reply.responseCode, QStringLiteral("ND"));
+}
+
+void TestEdcFrame::assemblerReportsBrokenUnits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("brokenAt"); // index of the broken event
+
+    QByteArray badCheck = reply("00", kApprovedFields);
+    badCheck.back() = char(badCheck.back() ^ 0x5A);
+    QTest::newRow("wrong check byte after ACK") << QByteArray(1, ACK) + badCheck << 1;
+    QTest::newRow("garbage before a frame") << QByteArray("zz") + reply("00") << 0;
+    QTest::newRow("length not BCD") << QByteArray(1, STX) + hex("0A 00") << 0;
+}
+
+void TestEdcFrame::assemblerReportsBrokenUnits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, brokenAt);
+    ReplyAssembler assembler;
+    const auto events = assembler.feed(bytes);
+    QVERIFY(int(events.size()) > brokenAt);
+    QCOMPARE(events[size_t(brokenAt)].kind, Event::Kind::broken);
+    QVERIFY(!events[size_t(brokenAt)].error.isEmpty());
+}
+
+void TestEdcFrame::cardNumberKeepsLastFour_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("16 digits") << "4111111111111111"
+                               << "1111";
+    QTest::newRow("with blanks") << " 4111 1111 1111 1234 "
+                                 << "1234";
+    QTest::newRow("two characters") << "12"
+                                    << "12";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestEdcFrame::cardNumberKeepsLastFour()
+{
+    QFETCH(QString, number);
+    QTEST(cardLastFour(number), "kept");
+}
+
+QTEST_GUILESS_MAIN(TestEdcFrame)
+#include "tst_edcframe.moc"

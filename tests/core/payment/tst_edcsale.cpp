@@ -1,0 +1,239 @@
+#include "payment/edcsale.h"
+
+#include "common/appstate.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelu;
+using namespace zelu::edc;
+
+namespace
+{
+
+QByteArray field(const QByteArray &type, const QByteArray &value)
+{
+    return type + bcdLength(int(value.size())) + value + FS;
+}
+
+QByteArray reply(const QByteArray &code)
+{
+    QByteArray data = QByteArray("6000000000") + "10" + "20" + code + "0" + FS;
+    if (code == "00")
+        data += field("01", "APP001") + field("30", "5500000000000004") + field("D2", "MASTER");
+    QByteArray frame = STX + bcdLength(int(data.size())) + data + ETX;
+    return frame + lrcXor(frame);
+}
+
+// A terminal in memory: answers the first request it gets with the scripted bytes.
+struct FakeState {
+    QByteArray answer;
+    QString openError;
+    QStringList drivers = {QStringLiteral("ttyACM0")};
+    QList<QByteArray> sent;
+    int opens = 0;
+    bool open = false;
+};
+
+class FakeLink : public Link
+{
+public:
+    explicit FakeLink(FakeState *state) : m_state(state) {}
+    ~FakeLink() override { close(); }
+    Result<QStringList> listDrivers() override { return m_state->drivers; }
+    VoidResult open(const QString &) override
+    {
+        if (!m_state->openError.isEmpty())
+            return makeError(QStringLiteral("edc.open"), m_state->openError);
+        ++m_state->opens;
+        m_state->open = true;
+        return {};
+    }
+    VoidResult send(const QByteArray &bytes) override
+    {
+        m_state->sent.append(bytes);
+        const QByteArray answer = m_state->answer;
+        if (!answer.isEmpty())
+            QTimer::singleShot(0, this, [this, answer] { Q_EMIT received(answer); });
+        return {};
+    }
+    void close() override { m_state->open = false; }
+    bool isOpen() const override { return m_state->open; }
+
+private:
+    FakeState *m_state;
+};
+
+Sale::Timing fast()
+{
+    Sale::Timing t;
+    t.sendDelayMs = 1;
+    t.ackTimeoutMs = 300;
+    t.replyTimeoutMs = 300;
+    t.successHoldMs = 5;
+    t.closeDelayMs = 5;
+    return t;
+}
+
+} // namespace
+
+class TestEdcSale : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_state = FakeState{};
+        linkFactory() = [this] { return std::make_unique<FakeLink>(&m_state); };
+        edcDeviceName() = QStringLiteral("ttyACM0");
+    }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        appState().appStorage =
+            std::make_shared<KeyValueStore>(m_dir.filePath(QStringLiteral("settings.json")));
+    }
+    void cleanup() { linkFactory() = nullptr; }
+    void outcomes_data();
+    void outcomes();
+    void failsBeforeSending_data();
+    void failsBeforeSending();
+    void referencesHaveTheirForm();
+    void driverListing();
+
+private:
+    QTemporaryDir m_dir;
+    FakeState m_state;
+};
+
+void TestEdcSale::outcomes_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("approvals");
+
+    const QByteArray ack(1, ACK);
+    QTest::newRow("approved") << ack + reply("00") << int(SaleStatus::Success) << 1;
+    QTest::newRow("approved reply repeated")
+        << ack + reply("00") + reply("00") << int(SaleStatus::Success) << 1;
+    QTest::newRow("declined") << ack + reply("ND") << int(SaleStatus::Cancel) << 0;
+    QTest::newRow("declined, then an approval")
+        << ack + reply("ND") + reply("00") << int(SaleStatus::Cancel) << 0;
+    QTest::newRow("NAK") << QByteArray(1, NAK) << int(SaleStatus::DuplicateSend) << 0;
+    QTest::newRow("silence") << QByteArray() << int(SaleStatus::Error) << 0;
+    QTest::newRow("ACK and silence") << ack << int(SaleStatus::Error) << 0;
+    QByteArray badCheck = reply("00");
+    badCheck.back() = char(badCheck.back() ^ 1);
+    QTest::newRow("wrong check byte") << ack + badCheck << int(SaleStatus::Error) << 0;
+    QTest::newRow("other response code") << ack + reply("51") << int(SaleStatus::Error) << 0;
+}
+
+void TestEdcSale::outcomes()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, status);
+    QFETCH(int, approvals);
+    m_state.answer = answer;
+
+    Sale sale(SaleKind::card, 15000, fast());
+    QSignalSpy approved(&sale, &Sale::approved);
+    QSignalSpy finished(&sale, &Sale::finished);
+    sale.start();
+    QVERIFY(m_state.open);
+    QTRY_COMPARE(int(sale.status()), status);
+    QCOMPARE(m_state.sent.size(), 1);
+    QCOMPARE(m_state.sent.first(), saleRequest(SaleKind::card, 15000, sale.ref1(), sale.ref2()));
+    // The port is freed as soon as the outcome is known.
+    QVERIFY(!m_state.open);
+    QCOMPARE(approved.size(), approvals);
+    if (approvals)
+        QCOMPARE(approved.first().first().value<Reply>().cardLastFour, QStringLiteral("0004"));
+    if (SaleStatus(status) == SaleStatus::Error) {
+        QVERIFY(!sale.message().isEmpty());
+        QCOMPARE(finished.size(), 0); // the error screen waits for the cashier
+        sale.abandon();
+    }
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().value<SaleStatus>(), SaleStatus(status));
+    QCOMPARE(approved.size(), approvals);
+}
+
+void TestEdcSale::failsBeforeSending_data()
+{
+    QTest::addColumn<qint64>("satang");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QStringList>("drivers");
+    QTest::addColumn<QString>("openError");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("zero amount") << qint64(0) << "ttyACM0" << QStringList{"ttyACM0"} << ""
+                                 << "amount";
+    QTest::newRow("no terminal") << qint64(100) << "" << QStringList{} << ""
+                                 << "Please select device";
+    QTest::newRow("port will not open") << qint64(100) << "ttyACM0" << QStringList{"ttyACM0"} << "busy"
+                                        << "Failed to connect to the device: busy";
+}
+
+void TestEdcSale::failsBeforeSending()
+{
+    QFETCH(qint64, satang);
+    QFETCH(QString, device);
+    QFETCH(QStringList, drivers);
+    QFETCH(QString, openError);
+    QFETCH(QString, message);
+    edcDeviceName() = device;
+    m_state.drivers = drivers;
+    m_state.openError = openError;
+
+    Sale sale(SaleKind::qr, satang, fast());
+    sale.start();
+    QCOMPARE(sale.status(), SaleStatus::Error);
+    QVERIFY2(sale.message().contains(message), qPrintable(sale.message()));
+    QVERIFY(m_state.sent.isEmpty());
+}
+
+void TestEdcSale::referencesHaveTheirForm()
+{
+    const QString r1 = Sale::makeRef1();
+    QCOMPARE(r1.size(), 17);
+    QVERIFY(r1.toStdString().find_first_not_of("0123456789") == std::string::npos);
+    const QString r2 = Sale::makeRef2();
+    QCOMPARE(r2.size(), 12);
+    QVERIFY(r2.toStdString().find_first_not_of("0123456789abcdef") == std::string::npos);
+    QVERIFY(Sale::makeRef2() != r2);
+}
+
+void TestEdcSale::driverListing()
+{
+    edcDeviceName().clear();
+    m_state.drivers = {QStringLiteral("ttyACM0"), QStringLiteral("ttyACM1"), QStringLiteral("ttyUSB0")};
+    QVERIFY(getListOfAvailableDrivers().ok());
+    QCOMPARE(driversAvailableList(), m_state.drivers);
+    QCOMPARE(edcDeviceName(), QStringLiteral("ttyACM0"));
+    QCOMPARE(m_state.opens, 1);
+    QVERIFY(!m_state.open);
+
+    QVERIFY(connectToDevice(QStringLiteral("ttyACM1")).ok());
+    QCOMPARE(edcDeviceName(), QStringLiteral("ttyACM1"));
+    QVERIFY(connectToDevice(QString()).ok()); // nothing happens
+    QCOMPARE(edcDeviceName(), QStringLiteral("ttyACM1"));
+
+    m_state.openError = QStringLiteral("gone");
+    QVERIFY(!connectToDevice(QStringLiteral("ttyUSB0")).ok());
+    QCOMPARE(edcDeviceName(), QString());
+
+    m_state.drivers.clear();
+    m_state.openError.clear();
+    QVERIFY(getListOfAvailableDrivers().ok());
+    QCOMPARE(edcDeviceName(), QString());
+    QCOMPARE(driversAvailableList(), QStringList());
+
+    // The terminal connected last is connected again at the next start.
+    QVERIFY(restoreConnectedDevice().ok());
+    QCOMPARE(edcDeviceName(), QStringLiteral("ttyACM1"));
+}
+
+QTEST_GUILESS_MAIN(TestEdcSale)
+#include "tst_edcsale.moc"

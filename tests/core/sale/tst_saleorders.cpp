@@ -1,0 +1,304 @@
+#include "sale/orderlisttext.h"
+#include "sale/posscreenstate.h"
+#include "sale/salehooks.h"
+
+#include "salefixture.h"
+
+#include "common/translation.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::testsupport;
+
+Q_DECLARE_METATYPE(zelu::SaleSound)
+
+namespace
+{
+
+// A product with two option groups: a size (one choice at most) and toppings (two at most).
+const char *optionsJson = R"([
+ {"guid":"size","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"ขนาด"}],
+  "choices":[{"guid":"big","names":[{"code":"th","name":"ใหญ่"}],"price":"10","qty":1},
+             {"guid":"small","names":[{"code":"th","name":"เล็ก"}],"price":"","qty":1}]},
+ {"guid":"top","choicetype":0,"maxselect":2,"names":[{"code":"th","name":"ท็อปปิ้ง"}],
+  "choices":[{"guid":"egg","names":[{"code":"th","name":"ไข่"}],"price":"5","qty":1},
+             {"guid":"pork","names":[{"code":"th","name":"หมู"}],"price":"15","qty":1},
+             {"guid":"shrimp","names":[{"code":"th","name":"กุ้ง"}],"price":"20","qty":1}]}])";
+
+QStringList tickedOf(const PosScreenState &state)
+{
+    QStringList ticked;
+    for (const ProductOptionModel &group : state.optionGroupsWithTicks())
+        for (const ProductChoiceModel &choice : group.choices)
+            if (choice.selected.value_or(false))
+                ticked.append(choice.guid);
+    return ticked;
+}
+
+} // namespace
+
+class TestSaleOrders : public QObject
+{
+    Q_OBJECT
+
+private:
+    SaleStoreFixture m_fixture;
+
+    QString add(PosScreenState &state, const QString &barcode, const QString &qty = QStringLiteral("1"))
+    {
+        if (!state.logInsert(salecommand::addItem, QString(), {.barcode = barcode, .qty = qty}).ok())
+            qFatal("add failed");
+        return state.activeHold()->activeLineGuid;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<SaleSound>();
+        m_fixture.open(QStringLiteral("saleorders"));
+    }
+    void init()
+    {
+        m_fixture.reset({product("885", "ข้าวผัด", 50), product("900", "ก๋วยเตี๋ยว", 40, optionsJson)});
+    }
+    void cleanupTestCase() { m_fixture.close(); }
+
+    void optionTicksFollowTheGroupLimits();
+    void untickingRemovesTheChoiceOfThatLineOnly();
+    void paymentCleanupKeepsTheOtherDocumentMode();
+    void holdChoices();
+    void tableTakesItsOwnDiscount();
+    void lineRows_data();
+    void lineRows();
+    void footerRows_data();
+    void footerRows();
+};
+
+void TestSaleOrders::optionTicksFollowTheGroupLimits()
+{
+    PosScreenState state(PosScreenModeEnum::posSale);
+    add(state, "900");
+    QCOMPARE(state.optionGroups().size(), 2);
+    QSignalSpy sounds(&state, &PosScreenState::sound);
+
+    QVERIFY(state.toggleOption(0, 0).ok()); // big
+    QVERIFY(!state.toggleOption(0, 1).ok()); // a second size is refused
+    QCOMPARE(sounds.last().at(0).value<SaleSound>(), SaleSound::fail);
+    QVERIFY(state.toggleOption(1, 0).ok()); // the limit is per group
+    QVERIFY(state.toggleOption(1, 1).ok());
+    QVERIFY(!state.toggleOption(1, 2).ok());
+    QCOMPARE(tickedOf(state), (QStringList{"big", "egg", "pork"}));
+    QCOMPARE(holdOf("0").posProcess.total_amount, 40.0 + 10 + 5 + 15);
+
+    QVERIFY(state.toggleOption(0, 0).ok()); // untick big, then small may be ticked
+    QVERIFY(state.toggleOption(0, 1).ok());
+    QCOMPARE(tickedOf(state), (QStringList{"small", "egg", "pork"}));
+    QCOMPARE(holdOf("0").posProcess.total_amount, 40.0 + 5 + 15);
+}
+
+// Two lines carry the same choice; unticking it on the active (second) line keeps it on the
+// first line.
+void TestSaleOrders::untickingRemovesTheChoiceOfThatLineOnly()
+{
+    PosScreenState state(PosScreenModeEnum::posSale);
+    const QString first = add(state, "900");
+    QVERIFY(state.toggleOption(1, 0).ok());
+    const QString second = add(state, "900");
+    QVERIFY(first != second); // a product with options never merges
+    QVERIFY(state.toggleOption(1, 0).ok());
+    QCOMPARE(tickedOf(state), QStringList{"egg"});
+
+    QVERIFY(state.toggleOption(1, 0).ok());
+    QVERIFY(tickedOf(state).isEmpty());
+    const auto &lines = holdOf("0").posProcess.details;
+    QCOMPARE(lines.size(), std::size_t(2));
+    QCOMPARE(lines[0].extra.size(), std::size_t(1));
+    QCOMPARE(lines[0].extra[0].guid_code_or_ref, QStringLiteral("egg"));
+    QVERIFY(lines[1].extra.empty());
+}
+
+// Paying a sale on slot "0" removes the sale's rows only; a return open on the same slot stays.
+// The paid table's row is emptied and the screen is back on slot "0".
+void TestSaleOrders::paymentCleanupKeepsTheOtherDocumentMode()
+{
+    TableProcessObjectBoxStruct table;
+    table.guidfixed = "t5";
+    table.number = "5";
+    table.order_count = 3;
+    table.amount = 150;
+    QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().put(table).ok());
+    posHoldProcessResult().emplace_back(QStringLiteral("T-5"), PosHoldOptions{.holdType = 2, .tableNumber = "5"});
+
+    PosScreenState sale(PosScreenModeEnum::posSale);
+    PosScreenState back(PosScreenModeEnum::posReturn);
+    add(back, "885");
+    sale.selectTable(QStringLiteral("T-5"), QStringLiteral("5"), QString());
+    add(sale, "885", "3");
+    QVERIFY(sale.paymentCompleted(QStringLiteral("T-5"), QStringLiteral("5")).ok());
+    QCOMPARE(appState().activeHoldCode, QStringLiteral("0"));
+    QVERIFY(!sale.tableMode());
+
+    appState().activeHoldCode = QStringLiteral("0");
+    add(sale, "885");
+    QVERIFY(sale.paymentCompleted(QStringLiteral("0"), QString()).ok());
+    const auto rows = storedRows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QCOMPARE(rows[0].doc_mode, std::int64_t(2));
+    auto stored = objectBoxStore()->box<TableProcessObjectBoxStruct>().getAll();
+    QCOMPARE((*stored)[0].order_count, 0.0);
+    QCOMPARE((*stored)[0].amount, 0.0);
+}
+
+void TestSaleOrders::holdChoices()
+{
+    PosScreenState state(PosScreenModeEnum::posSale);
+    state.selectHold(QStringLiteral("7"));
+    add(state, "885");
+    add(state, "885");
+    const auto slots = state.holdChoices(1);
+    QCOMPARE(slots.size(), std::size_t(50));
+    QCOMPARE(slots[0].code, QStringLiteral("0"));
+    QCOMPARE(slots[7].logCount, std::int64_t(2));
+
+    QVERIFY(!state.hasTables());
+    std::vector<TableProcessObjectBoxStruct> tables(3);
+    const char *numbers[] = {"1", "2", "3"};
+    for (int i = 0; i < 3; ++i) {
+        tables[std::size_t(i)].guidfixed = numbers[i];
+        tables[std::size_t(i)].number = numbers[i];
+        tables[std::size_t(i)].table_status = i == 1 ? 0 : 2;
+    }
+    tables[2].is_delivery = true;
+    tables[2].delivery_number = "261214-0001";
+    tables[2].detail_discount_formula = "5%";
+    QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().putMany(tables).ok());
+    QVERIFY(state.hasTables());
+    const auto waiting = state.holdChoices(2);
+    QCOMPARE(waiting.size(), std::size_t(2));
+    QCOMPARE(waiting[0].code, QStringLiteral("T-1"));
+    QCOMPARE(waiting[1].holdType, std::int64_t(2));
+    QVERIFY(waiting[1].isDelivery);
+    QCOMPARE(waiting[1].detailDiscountFormula, QStringLiteral("5%"));
+}
+
+// Choosing a table takes the table's own formula; choosing a held bill shows that bill's own.
+void TestSaleOrders::tableTakesItsOwnDiscount()
+{
+    posHoldProcessResult().emplace_back(QStringLiteral("T-8"), PosHoldOptions{.holdType = 2, .tableNumber = "8"});
+    PosScreenState state(PosScreenModeEnum::posSale);
+    state.setBillDiscountFormula(QStringLiteral("20"));
+    state.selectTable(QStringLiteral("T-8"), QStringLiteral("8"), QStringLiteral("10%"));
+    QCOMPARE(state.billDiscountFormula(), QStringLiteral("10%"));
+    QVERIFY(state.tableMode());
+    QCOMPARE(state.activeTableNumber(), QStringLiteral("8"));
+    state.selectHold(QStringLiteral("3"));
+    QVERIFY(state.billDiscountFormula().isEmpty());
+    QVERIFY(!state.tableMode());
+    state.selectHold(QStringLiteral("0"));
+    QCOMPARE(state.billDiscountFormula(), QStringLiteral("20"));
+}
+
+void TestSaleOrders::lineRows_data()
+{
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("original");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<QList<double>>("options");
+    QTest::addColumn<QList<double>>("totals");
+    QTest::addColumn<bool>("basePrice");
+    QTest::addColumn<bool>("unitPrice");
+
+    QTest::newRow("one at its price") << 1.0 << 50.0 << 50.0 << 0.0 << QList<double>{} << QList<double>{50} << false << false;
+    QTest::newRow("three at 20") << 3.0 << 20.0 << 20.0 << 0.0 << QList<double>{} << QList<double>{60} << false << true;
+    QTest::newRow("price changed") << 1.0 << 40.0 << 50.0 << 0.0 << QList<double>{} << QList<double>{40} << true << true;
+    QTest::newRow("free option adds no total row") << 1.0 << 100.0 << 100.0 << 0.0 << QList<double>{0} << QList<double>{100, 0} << false << false;
+    QTest::newRow("discount with options") << 1.0 << 100.0 << 100.0 << 10.0 << QList<double>{20}
+                                          << QList<double>{100, 20, 120, -10, 110} << false << false;
+}
+
+void TestSaleOrders::lineRows()
+{
+    QFETCH(double, qty);
+    QFETCH(double, price);
+    QFETCH(double, original);
+    QFETCH(double, discount);
+    QFETCH(QList<double>, options);
+    QFETCH(QList<double>, totals);
+    QFETCH(bool, basePrice);
+    QFETCH(bool, unitPrice);
+
+    PosProcessDetailModel line;
+    line.item_name = R"([{"code":"th","name":"ข้าว"}])";
+    line.qty = qty;
+    line.price = price;
+    line.price_original = original;
+    line.total_amount = qty * price;
+    line.discount = discount;
+    line.discount_text = "10";
+    line.remark = "ไม่เผ็ด";
+    line.is_except_vat = true;
+    for (double amount : options) {
+        PosProcessDetailExtraModel option;
+        option.qty = 1;
+        option.price = amount;
+        option.total_amount = amount;
+        line.extra.push_back(option);
+    }
+    const QList<OrderTextRow> rows = orderLineRows(line, false, "th");
+    QList<double> shown;
+    for (const OrderTextRow &row : rows)
+        shown.append(row.total);
+    QCOMPARE(shown, totals);
+    QCOMPARE(rows[0].name, QStringLiteral("ข้าว (ไม่เผ็ด) (ยกเว้นภาษี)"));
+    QCOMPARE(rows[0].showsBasePrice(), basePrice);
+    QCOMPARE(rows[0].showsPrice(), unitPrice);
+}
+
+void TestSaleOrders::footerRows_data()
+{
+    QTest::addColumn<bool>("showDetail");
+    QTest::addColumn<bool>("vatRegister");
+    QTest::addColumn<qint64>("vatType");
+    QTest::addColumn<double>("billDiscount");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("plain, no discount, VAT added") << false << true << qint64(1) << 0.0 << 3;
+    QTest::newRow("plain with discount and VAT row") << false << true << qint64(1) << 10.0 << 6;
+    QTest::newRow("plain with discount, VAT included") << false << true << qint64(0) << 10.0 << 5;
+    QTest::newRow("detail in a shop without VAT") << true << false << qint64(1) << 10.0 << 5;
+    QTest::newRow("VAT footer") << true << true << qint64(1) << 10.0 << 8;
+}
+
+void TestSaleOrders::footerRows()
+{
+    QFETCH(bool, showDetail);
+    QFETCH(bool, vatRegister);
+    QFETCH(qint64, vatType);
+    QFETCH(double, billDiscount);
+    QFETCH(int, rows);
+
+    PosProcessModel order;
+    order.details.resize(2);
+    order.details[1].is_void = true; // counted too
+    order.total_piece = 3;
+    order.total_piece_vat = 3;
+    order.detail_total_amount_before_discount = 100;
+    order.detail_total_discount = billDiscount;
+    order.detail_discount_formula = "10";
+    order.total_discount_vat_amount = billDiscount;
+    order.amount_before_calc_vat = 90;
+    order.total_vat_amount = 6.3;
+    order.amount_after_calc_vat = 96.3;
+    order.total_amount = 96.3;
+    const QList<FooterRow> footer = orderFooterRows(order, showDetail, vatRegister, vatType);
+    QCOMPARE(footer.size(), rows);
+    QVERIFY(footer[0].label.contains(QStringLiteral(" 2 ")));
+    QCOMPARE(footer.last().amount, billDiscount != 0 ? 96.3 : order.total_drink_amount);
+}
+
+QTEST_GUILESS_MAIN(TestSaleOrders)
+#include "tst_saleorders.moc"

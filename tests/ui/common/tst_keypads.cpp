@@ -1,0 +1,193 @@
+#include "ui/common/commandbutton.h"
+#include "ui/common/discountpad.h"
+#include "ui/common/iconstatus.h"
+#include "ui/common/numberpad.h"
+#include "ui/common/numpadbutton.h"
+
+#include "support/screenshot.h"
+
+#include "common/appstate.h"
+#include "common/paths.h"
+#include "common/translation.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelu;
+using namespace zelu::ui;
+
+namespace
+{
+
+void pressAll(QWidget *pad, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        auto *button = pad->findChild<NumPadButton *>(QStringLiteral("key_") + key);
+        QVERIFY2(button, qPrintable(key));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+} // namespace
+
+class TestKeypads : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(loadLanguageTable(paths::assetPath(QStringLiteral("language.json"))).ok());
+        appState().userLanguage = QStringLiteral("th");
+        languageSelect();
+    }
+
+    void numberPad_data();
+    void numberPad();
+    void numberPadHandsBackItsExtra();
+    void discountPad_data();
+    void discountPad();
+    void padInADialogClosesBeforeTheCallback();
+    void buttonsPreferIconAndAsset();
+    void screenshots();
+};
+
+// Keys pressed, what each pad shows, what confirm hands over (none when it is not pressed).
+void TestKeypads::numberPad_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("asTyped");
+    QTest::addColumn<QString>("handed");
+
+    QTest::newRow("untouched confirm") << QStringList{"confirm"} << "0" << "" << "";
+    QTest::newRow("point five") << QStringList{".", "5", "confirm"} << "0.5" << ".5" << ".5";
+    QTest::newRow("two points") << QStringList{"1", ".", ".", "2", "confirm"} << "0" << "1..2" << "1..2";
+    QTest::newRow("leading zeros") << QStringList{"0", "0", "7", "confirm"} << "7" << "007" << "007";
+    QTest::newRow("trailing point") << QStringList{"1", ".", "confirm"} << "1" << "1." << "1.";
+    QTest::newRow("thousands") << QStringList{"1", "2", "3", "4", "5", "confirm"} << "12,345" << "12345" << "12345";
+    QTest::newRow("backspace on empty") << QStringList{"backspace", "backspace", "4", "confirm"} << "4" << "4" << "4";
+    QTest::newRow("clear") << QStringList{"9", "clear", "confirm"} << "0" << "" << "";
+    QTest::newRow("cancel hands nothing") << QStringList{"9", "cancel"} << "9" << "9" << QString();
+}
+
+void TestKeypads::numberPad()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, amount);
+    QFETCH(QString, asTyped);
+    QFETCH(QString, handed);
+
+    for (NumberPad::Display display : {NumberPad::Display::amount, NumberPad::Display::text}) {
+        QStringList calls;
+        NumberPad pad({.title = language("qty"), .display = display},
+                      [&](const QString &text, const std::optional<QString> &extra) {
+                          QVERIFY(!extra);
+                          calls.append(text);
+                      });
+        pad.resize(300, 400);
+        pressAll(&pad, keys.mid(0, keys.size() - 1));
+        QCOMPARE(pad.shownValue(), display == NumberPad::Display::amount ? amount : asTyped);
+        QCOMPARE(pad.findChild<QLabel *>("padValue")->text(), pad.shownValue());
+        pressAll(&pad, keys.mid(keys.size() - 1));
+        QCOMPARE(calls, handed.isNull() ? QStringList{} : QStringList{handed});
+    }
+}
+
+void TestKeypads::numberPadHandsBackItsExtra()
+{
+    std::optional<QString> got;
+    NumberPad pad({.title = language("qty"), .extra = QStringLiteral(R"([{"code":"th","name":"จาน"}])")},
+                  [&](const QString &, const std::optional<QString> &extra) { got = extra; });
+    pressAll(&pad, {"2", "confirm"});
+    QCOMPARE(got.value_or(QString()), QStringLiteral(R"([{"code":"th","name":"จาน"}])"));
+}
+
+void TestKeypads::discountPad_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("handed");
+
+    QTest::newRow("chain") << QStringList{"1", "0", "%", ",", "2", "0", "confirm"} << QStringList{"10%,20"};
+    QTest::newRow("empty confirm") << QStringList{"confirm"} << QStringList{""};
+    QTest::newRow("commas only") << QStringList{",", ",", "confirm"} << QStringList{",,"};
+    QTest::newRow("backspace on empty") << QStringList{"backspace", "5", "confirm"} << QStringList{"5"};
+    QTest::newRow("clear then confirm") << QStringList{"5", "%", "clear", "confirm"} << QStringList{""};
+    QTest::newRow("cancel") << QStringList{"5", "cancel"} << QStringList{};
+}
+
+void TestKeypads::discountPad()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, handed);
+    QStringList calls;
+    DiscountPad pad(language("discount"), QStringLiteral("ข้าวผัด"), [&](const QString &text) { calls.append(text); });
+    pad.resize(400, 500);
+    pressAll(&pad, keys);
+    QCOMPARE(calls, handed);
+}
+
+// Confirm closes the dialog first, so a callback that opens another dialog finds none open.
+void TestKeypads::padInADialogClosesBeforeTheCallback()
+{
+    QWidget host;
+    host.show();
+    bool dialogOpenAtCallback = true;
+    QString handed;
+    QTimer::singleShot(0, this, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        pressAll(dialog, {"8", "confirm"});
+    });
+    DiscountPad::exec(&host, QString(), QString(), [&](const QString &text) {
+        handed = text;
+        auto *open = QApplication::activeModalWidget();
+        dialogOpenAtCallback = open && open->isVisible();
+    });
+    QCOMPARE(handed, QStringLiteral("8"));
+    QVERIFY(!dialogOpenAtCallback);
+}
+
+void TestKeypads::buttonsPreferIconAndAsset()
+{
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    NumPadButton key({.text = QStringLiteral("7"), .icon = QIcon(picture)});
+    QVERIFY(key.showsIcon());
+    int pressed = 0;
+    NumPadButton plain({.text = QStringLiteral("7"), .onPressed = [&] { ++pressed; }});
+    QVERIFY(!plain.showsIcon());
+    QTest::mouseClick(&plain, Qt::LeftButton);
+    QCOMPARE(pressed, 1);
+
+    CommandButton both({.label = QStringLiteral("QR"), .assetPath = QStringLiteral("images/none.png"),
+                        .networkAddress = QStringLiteral("http://127.0.0.1:1/qr.png")});
+    QCOMPARE(both.pictureSource(), QStringLiteral("asset"));
+    CommandButton none({.label = QStringLiteral("QR")});
+    QVERIFY(!none.hasPicture());
+    QCOMPARE(none.size(), QSize(100, 100));
+}
+
+void TestKeypads::screenshots()
+{
+    QWidget sheet;
+    sheet.resize(1000, 620);
+    auto *header = new QLabel(QStringLiteral("ข้าวผัดกุ้ง จำนวน 2 จาน"));
+    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
+    auto *number = new NumberPad({.title = language("qty"), .header = header}, {}, &sheet);
+    number->setGeometry(10, 10, 420, 600);
+    pressAll(number, {"1", "2", "3", "4", ".", "5"});
+    auto *discount = new DiscountPad(language("discount"), language("ส่วนลดท้ายบิล"), {}, &sheet);
+    discount->setGeometry(450, 10, 420, 500);
+    pressAll(discount, {"1", "0", "%", ",", "2", "0"});
+    auto *online = new IconStatus(QStringLiteral("internet_connect"), true, &sheet);
+    online->move(900, 20);
+    auto *offline = new IconStatus(QStringLiteral("thermal_printer"), false, &sheet);
+    offline->move(940, 20);
+    QVERIFY(!zelu::testsupport::saveScreenshot(&sheet, QStringLiteral("keypads_number_and_discount")).isEmpty());
+}
+
+QTEST_MAIN(TestKeypads)
+#include "tst_keypads.moc"

@@ -1,0 +1,627 @@
+#include "core/payment/screen/payfixture.h"
+#include "support/screenshot.h"
+
+#include "common/translation.h"
+#include "order/poscompileprocess.h"
+#include "store/entities/bankobjectboxstruct.h"
+#include "ui/common/messagepage.h"
+#include "ui/payment/openpayscreen.h"
+#include "ui/payment/paychequetab.h"
+#include "ui/payment/paydiscounttab.h"
+#include "ui/payment/paylinetab.h"
+#include "ui/payment/paymenttab.h"
+#include "ui/payment/payscreenpage.h"
+#include "ui/payment/paysuccessdialog.h"
+#include "ui/payment/paytransfertab.h"
+#include "ui/payment/paywidgets.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::paytest;
+using zelu::ui::PayScreenPage;
+
+namespace
+{
+
+void putBanks()
+{
+    auto box = objectBoxStore()->box<BankObjectBoxStruct>();
+    for (const auto &[code, name] : {std::pair{"KTB", "ธนาคารกรุงไทย"}, std::pair{"SCB", "ธนาคารไทยพาณิชย์"},
+                                     std::pair{"KBANK", "ธนาคารกสิกรไทย"}}) {
+        BankObjectBoxStruct b{0, QStringLiteral("bank-") + QString::fromLatin1(code),
+                              QString::fromLatin1(code),
+                              QStringLiteral("https://example.invalid/%1.png").arg(QString::fromLatin1(code)),
+                              QStringList{QString::fromUtf8(name)}};
+        (void)box.put(b);
+    }
+}
+
+ProfileTransferModel account(const QString &accountCode, const QString &bankCode, const QString &name)
+{
+    ProfileTransferModel a;
+    a.names = QList<LanguageDataModel>{{QStringLiteral("th"), name}};
+    a.bookbank.accountcode = accountCode;
+    a.bookbank.bankcode = bankCode;
+    return a;
+}
+
+// The visible widget of that name and type below `root`, or null.
+template <class T> T *shown(QWidget *root, const QString &name)
+{
+    for (T *w : root->findChildren<T *>(name)) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+ui::PayNumberPad *openPad(QWidget *root)
+{
+    for (ui::PayNumberPad *pad : root->findChildren<ui::PayNumberPad *>()) {
+        if (pad->isVisible())
+            return pad;
+    }
+    return nullptr;
+}
+
+// Runs one step of a scripted payment on the page:
+//   tab:N  click:NAME  pad:TEXT (type on the open keypad and confirm)  bank:CODE  type:NAME:TEXT
+bool step(PayScreenPage &page, const QString &command)
+{
+    // Widgets a layout took in while shown appear once posted events have run.
+    QCoreApplication::processEvents();
+    const QString verb = command.section(QLatin1Char(':'), 0, 0);
+    const QString arg = command.section(QLatin1Char(':'), 1);
+    if (verb == QLatin1String("tab")) {
+        QTest::mouseClick(page.tabButton(arg.toInt()), Qt::LeftButton);
+        return page.currentTab() == arg.toInt();
+    }
+    if (verb == QLatin1String("click")) {
+        auto *b = shown<QPushButton>(&page, arg);
+        if (!b)
+            return false;
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+    }
+    if (verb == QLatin1String("pad")) {
+        ui::PayNumberPad *pad = openPad(&page);
+        if (!pad)
+            return false;
+        for (QChar c : arg)
+            QTest::mouseClick(pad->findChild<QPushButton *>(QStringLiteral("key_") + c), Qt::LeftButton);
+        QTest::mouseClick(pad->findChild<QPushButton *>(QStringLiteral("key_confirm")), Qt::LeftButton);
+        return true;
+    }
+    if (verb == QLatin1String("bank")) {
+        auto *picker = shown<QDialog>(&page, QStringLiteral("bankPicker"));
+        if (!picker)
+            return false;
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("bank_") + arg), Qt::LeftButton);
+        return true;
+    }
+    if (verb == QLatin1String("type")) {
+        auto *edit = shown<QLineEdit>(&page, arg.section(QLatin1Char(':'), 0, 0));
+        if (!edit)
+            return false;
+        edit->setText(arg.section(QLatin1Char(':'), 1));
+        return true;
+    }
+    return false;
+}
+
+// Saves what the widget shows once the rows and cards it took in have appeared.
+QString shot(QWidget *widget, const QString &name)
+{
+    QCoreApplication::processEvents();
+    return zelu::testsupport::saveScreenshot(widget, name);
+}
+
+QStringList rowKeys(const PayScreenPage &page)
+{
+    QStringList keys;
+    for (const ui::PaySummaryRow &row : page.shownRows())
+        keys << row.key;
+    return keys;
+}
+
+double rowAmount(const PayScreenPage &page, const QString &key)
+{
+    for (const ui::PaySummaryRow &row : page.shownRows()) {
+        if (row.key == key)
+            return row.amount;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestPayScreenPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_docs;
+    void prepare(const QString &hold, int docMode = 1);
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void summaryFollowsThePayment();
+    void payThroughTheScreen_data();
+    void payThroughTheScreen();
+    void discountKeys_data();
+    void discountKeys();
+    void lineTabsFollowTheirRules();
+    void printFailureOffersReprint();
+    void successDialogClosesByItself();
+    void tabButtonRows_data();
+    void tabButtonRows();
+    void openPayScreenTellsTheCaller();
+    void refreshesRecalculateAndPush();
+    void qrTabCompletesOnce();
+    void everyTabScreenshot();
+};
+
+void TestPayScreenPage::initTestCase()
+{
+    QVERIFY(m_docs.isValid());
+    QVERIFY(openShop(m_docs.path()));
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("th");
+    appState().deviceMode = DeviceModeEnum::linuxDesktop;
+    languageSelect();
+    posConfig().transfers = {
+        account(QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"), QStringLiteral("บัญชีร้าน ไทยพาณิชย์")),
+        account(QStringLiteral("987-6-54321-0"), QStringLiteral("KBANK"), QStringLiteral("บัญชีร้าน กสิกร"))};
+}
+
+void TestPayScreenPage::cleanupTestCase()
+{
+    closeShop();
+}
+
+void TestPayScreenPage::prepare(const QString &hold, int docMode)
+{
+    resetOrder(hold, docMode);
+    putBanks();
+    payTotalMoneyRoundMode() = 0;
+}
+
+// What the summary shows as the cashier enters cash and a card line, and when "pay" is enabled.
+void TestPayScreenPage::summaryFollowsThePayment()
+{
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.resize(1280, 800);
+    page.show();
+    QCOMPARE(rowKeys(page),
+             (QStringList{QStringLiteral("total_amount"), QStringLiteral("total_pay_amount_cash"),
+                          QStringLiteral("total_pay_amount_diff")}));
+    QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount_diff")), 411.13);
+    QVERIFY(!page.payButton()->isEnabled());
+
+    QVERIFY(step(page, QStringLiteral("click:note_500")));
+    QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount_diff")), -88.87);
+    QVERIFY(page.payButton()->isEnabled());
+    QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("exactButton"))->text(), QStringLiteral("411.13"));
+    QVERIFY(!rowKeys(page).contains(QStringLiteral("total_pay_amount")));
+
+    page.session().pay().credit_card.push_back({"KB", "VISA", "วีซ่า", "4111", "A1", 10});
+    page.session().refresh();
+    QVERIFY(rowKeys(page).contains(QStringLiteral("total_pay_amount_card")));
+    QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount")), 510.0);
+    shot(&page, QStringLiteral("payment_summary_cash_and_card"));
+}
+
+// Paying the five-line order of 411.13 through the screen's own buttons; the figures were
+// worked out by hand.
+void TestPayScreenPage::payThroughTheScreen_data()
+{
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<int>("roundMode");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<double>("change");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<QList<qint64>>("payKinds");
+    QTest::addColumn<QString>("changeShown");
+
+    QTest::newRow("banknotes") << QStringLiteral("0") << 0 << QStringList{QStringLiteral("click:note_500")}
+                               << 411.13 << 500.0 << 88.87 << 0.0 << QList<qint64>{}
+                               << QStringLiteral("88.87");
+    QTest::newRow("keypad") << QStringLiteral("0") << 0
+                            << QString::fromLatin1(
+                                   "click:key_4 click:key_1 click:key_1 click:key_. click:key_1 click:key_3")
+                                   .split(QLatin1Char(' '))
+                            << 411.13 << 411.13 << 0.0 << 0.0 << QList<qint64>{} << QStringLiteral("0.00");
+    QTest::newRow("exact amount, cash rounding")
+        << QStringLiteral("0") << 1 << QStringList{QStringLiteral("click:exactButton")} << 411.25 << 411.25
+        << 0.0 << 0.0 << QList<qint64>{} << QStringLiteral("0.00");
+    QTest::newRow("discount") << QStringLiteral("0") << 0
+                              << QString::fromLatin1(
+                                     "tab:1 click:key_1 click:key_0 click:key_% tab:0 click:exactButton")
+                                     .split(QLatin1Char(' '))
+                              << 370.02 << 370.02 << 0.0 << 41.11 << QList<qint64>{}
+                              << QStringLiteral("0.00");
+    QTest::newRow("cheque") << QStringLiteral("T-5") << 0
+                            << QString::fromLatin1(
+                                   "tab:5 click:bankButton bank:KTB click:chequeNumberButton pad:0012345 "
+                                   "click:saveButton")
+                                   .split(QLatin1Char(' '))
+                            << 411.13 << 0.0 << 0.0 << 0.0 << QList<qint64>{3} << QStringLiteral("0.00");
+    QTest::newRow("two coupons, transfer, on account and cash")
+        << QStringLiteral("T-5") << 0
+        << QString::fromUtf8(
+               "tab:6 click:couponNumberButton pad:1001 click:amountButton pad:50 type:descriptionEdit:วันเกิด "
+               "click:saveButton click:couponNumberButton pad:1002 click:amountButton pad:30 "
+               "click:saveButton "
+               "tab:4 click:bankButton bank:SCB click:amountButton pad:100 click:saveButton "
+               "tab:7 click:amountButton pad:200 tab:0 click:note_50")
+               .split(QLatin1Char(' '))
+        << 411.13 << 50.0 << 18.87 << 0.0 << QList<qint64>{2, 4, 4} << QStringLiteral("18.87");
+}
+
+void TestPayScreenPage::payThroughTheScreen()
+{
+    QFETCH(QString, hold);
+    QFETCH(int, roundMode);
+    QFETCH(QStringList, steps);
+    QFETCH(double, total);
+    QFETCH(double, cash);
+    QFETCH(double, change);
+    QFETCH(double, discount);
+    QFETCH(QList<qint64>, payKinds);
+    QFETCH(QString, changeShown);
+
+    prepare(hold);
+    putLog(hold, 2); // a return on the same hold stays open
+    if (hold.startsWith(QLatin1String("T-")))
+        putTable(hold.mid(2), 2);
+    PosHoldProcessModel &order = holdOf(hold);
+    order.customerCode = QStringLiteral("M-0042");
+    order.customerName = QStringLiteral("คุณสมชาย ใจดี");
+    payTotalMoneyRoundMode() = roundMode;
+
+    PayScreenPage page(hold, 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.resize(1280, 800);
+    page.show();
+    for (const QString &s : steps)
+        QVERIFY2(step(page, s), qPrintable(s));
+    QVERIFY(page.payButton()->isEnabled());
+    QSignalSpy finished(&page, &PayScreenPage::finished);
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    QVERIFY(!page.payButton()->isEnabled());
+    QTRY_VERIFY(page.successDialog() != nullptr);
+    ui::PaySuccessDialog *dialog = page.successDialog();
+    QCOMPARE(dialog->changeText(), changeShown + QLatin1Char(' ') + language(QStringLiteral("money_symbol")));
+    QCOMPARE(dialog->warningText(), QString());
+    shot(dialog, QStringLiteral("payment_success_") +
+                     QString::fromLatin1(QTest::currentDataTag())
+                         .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")));
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.front().front().toBool(), true);
+    payTotalMoneyRoundMode() = 0;
+
+    const auto bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills.front().total_amount, total);
+    QCOMPARE(bills.front().pay_cash_amount, cash);
+    QCOMPARE(bills.front().pay_cash_change, change);
+    QCOMPARE(bills.front().total_discount, discount);
+    QCOMPARE(stored<BillDetailObjectBoxStruct>().size(), std::size_t(5));
+    const auto payments = BillPayObjectBoxStruct::listFromJsonText(bills.front().pay_json);
+    QVERIFY(payments.ok());
+    QList<qint64> kinds;
+    for (const BillPayObjectBoxStruct &p : *payments)
+        kinds << p.trans_flag;
+    QCOMPARE(kinds, payKinds);
+    QCOMPARE(logRows(), QStringList{hold + QStringLiteral("/2")});
+    if (hold.startsWith(QLatin1String("T-")))
+        QCOMPARE(stored<TableProcessObjectBoxStruct>().front().table_status, std::int64_t(0));
+    QCOMPARE(hookCalls().prints.size(), std::size_t(2));
+    QCOMPARE(hookCalls().uploads, 1);
+}
+
+// The discount keypad on the order of 411.13: one point in the whole formula, "." after ","
+// starts a term of its own, backspace on nothing does nothing.
+void TestPayScreenPage::discountKeys_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<int>("refreshes");
+
+    auto keys = [](const char *k) { return QString::fromLatin1(k).split(QLatin1Char(' ')); };
+    QTest::newRow("one point only") << keys("1 . 5 % , 2 . 5") << QStringLiteral("1.5%,25") << 31.17 << 7;
+    QTest::newRow("point after comma") << keys("5 , . 5") << QStringLiteral("5,.5") << 5.5 << 4;
+    QTest::newRow("trailing comma adds nothing") << keys("1 0 % ,") << QStringLiteral("10%,") << 41.11 << 4;
+    QTest::newRow("C applies nothing") << keys("5 0 C") << QString() << 0.0 << 3;
+    QTest::newRow("backspace on nothing") << keys("back") << QString() << 0.0 << 0;
+    QTest::newRow("more than the total is held")
+        << keys("1 0 0 % , 1 0") << QStringLiteral("100%,10") << 411.13 << 7;
+}
+
+void TestPayScreenPage::discountKeys()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, formula);
+    QFETCH(double, discount);
+    QFETCH(int, refreshes);
+
+    prepare(QStringLiteral("0"));
+    PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
+    ui::PayDiscountTab tab(session);
+    QSignalSpy refreshed(&payScreenBloc(), &PayScreenBloc::stateChanged);
+    for (const QString &k : keys)
+        QTest::mouseClick(tab.findChild<QPushButton *>(QStringLiteral("key_") + k), Qt::LeftButton);
+    QCOMPARE(tab.formula(), formula);
+    QCOMPARE(session.pay().discount_formula, formula);
+    QCOMPARE(holdOf(QStringLiteral("0")).payScreenData.discount_amount, discount);
+    QCOMPARE(refreshed.count(), refreshes);
+}
+
+// The line tabs: inert fields until a bank is picked, silent refusal of an incomplete form, a
+// message for an amount beyond what is due, the amount following what is due, confirmed delete.
+void TestPayScreenPage::lineTabsFollowTheirRules()
+{
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cheque);
+    page.resize(1280, 800);
+    page.show();
+    auto *cheque = qobject_cast<ui::PayChequeTab *>(page.tabView());
+    QVERIFY(cheque);
+    QVERIFY(step(page, QStringLiteral("click:chequeNumberButton")));
+    QVERIFY(!openPad(&page));
+    QVERIFY(!cheque->saveData());
+    QCOMPARE(cheque->message(), QString());
+    QCOMPARE(cheque->form().amount, 411.13);
+
+    QVERIFY(step(page, QStringLiteral("click:bankButton")));
+    QVERIFY(step(page, QStringLiteral("bank:KTB")));
+    QCOMPARE(cheque->form().bankName, QStringLiteral("ธนาคารกรุงไทย"));
+    QVERIFY(step(page, QStringLiteral("click:chequeNumberButton")));
+    QVERIFY(step(page, QStringLiteral("pad:77")));
+    QVERIFY(step(page, QStringLiteral("click:amountButton")));
+    QVERIFY(step(page, QStringLiteral("pad:500")));
+    QVERIFY(!cheque->saveData());
+    QVERIFY(!cheque->message().isEmpty());
+    QVERIFY(step(page, QStringLiteral("click:amountButton")));
+    QVERIFY(step(page, QStringLiteral("pad:100.559"))); // the third decimal is not taken
+    QVERIFY(cheque->saveData());
+    QCOMPARE(page.session().pay().cheque.front().amount, 100.55);
+    QCOMPARE(cheque->form().amount, 310.58);
+    QCOMPARE(cheque->form().bankCode, QString());
+    QCOMPARE(cheque->form().bankName, QStringLiteral("ธนาคารกรุงไทย"));
+
+    // Dismissing the due-date picker keeps the date the form had.
+    QVERIFY(step(page, QStringLiteral("click:bankButton")));
+    QVERIFY(step(page, QStringLiteral("bank:KTB")));
+    const Timestamp due = cheque->form().dueDate;
+    QVERIFY(step(page, QStringLiteral("click:dueDateButton")));
+    auto *picker = shown<QDialog>(&page, QStringLiteral("datePicker"));
+    QVERIFY(picker);
+    picker->reject();
+    QCOMPARE(cheque->form().dueDate, due);
+
+    QVERIFY(step(page, QStringLiteral("click:deleteButton")));
+    auto *confirm = shown<QDialog>(&page, QStringLiteral("confirmDialog"));
+    QVERIFY(confirm);
+    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QCOMPARE(page.session().pay().cheque.size(), std::size_t(1));
+    QVERIFY(step(page, QStringLiteral("click:deleteButton")));
+    confirm = shown<QDialog>(&page, QStringLiteral("confirmDialog"));
+    QTest::mouseClick(confirm->findChild<QPushButton *>(QStringLiteral("confirmButton")), Qt::LeftButton);
+    QCOMPARE(page.session().pay().cheque.size(), std::size_t(0));
+
+    // Transfer: lines carry the receiving account's own code, first account or tapped.
+    QVERIFY(step(page, QStringLiteral("tab:4")));
+    auto *transfer = qobject_cast<ui::PayTransferTab *>(page.tabView());
+    QVERIFY(transfer);
+    QCOMPARE(transfer->accountCode(), QStringLiteral("123-4-56789-0"));
+    QVERIFY(step(page, QStringLiteral("click:account_1")));
+    QCOMPARE(transfer->accountCode(), QStringLiteral("987-6-54321-0"));
+    QVERIFY(!transfer->saveData()); // no bank yet
+    QVERIFY(step(page, QStringLiteral("click:bankButton")));
+    QVERIFY(step(page, QStringLiteral("bank:SCB")));
+    QVERIFY(transfer->saveData());
+    QCOMPARE(page.session().pay().transfer.front().book_bank_code, QStringLiteral("987-6-54321-0"));
+    QCOMPARE(page.session().pay().transfer.front().amount, 411.13);
+
+    // On account without a customer: only the message.
+    QVERIFY(step(page, QStringLiteral("tab:7")));
+    QVERIFY(page.tabView()->findChild<QLabel *>(QStringLiteral("noCustomer")));
+    QVERIFY(!page.tabView()->findChild<QPushButton *>(QStringLiteral("amountButton")));
+}
+
+void TestPayScreenPage::printFailureOffersReprint()
+{
+    prepare(QStringLiteral("0"));
+    hookCalls().printFails = true;
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(step(page, QStringLiteral("click:exactButton")));
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.successDialog() != nullptr);
+    ui::PaySuccessDialog *dialog = page.successDialog();
+    QVERIFY(dialog->warningText().contains(QStringLiteral("printer offline")));
+    QVERIFY(dialog->reprintButton()->isVisible());
+    QCOMPARE(stored<BillObjectBoxStruct>().size(), std::size_t(1));
+    QCOMPARE(hookCalls().uploads, 1);
+    shot(dialog, QStringLiteral("payment_success_print_failed"));
+
+    hookCalls().printFails = false;
+    QTest::mouseClick(dialog->reprintButton(), Qt::LeftButton);
+    QTRY_COMPARE(hookCalls().prints.size(), std::size_t(4));
+    QTRY_COMPARE(dialog->warningText(), QString());
+    QVERIFY(!dialog->reprintButton()->isVisible());
+    QCOMPARE(stored<BillObjectBoxStruct>().size(), std::size_t(1));
+}
+
+void TestPayScreenPage::successDialogClosesByItself()
+{
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.setSuccessAutoCloseMs(20);
+    page.show();
+    QSignalSpy finished(&page, &PayScreenPage::finished);
+    QVERIFY(step(page, QStringLiteral("click:exactButton")));
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.front().front().toBool(), true);
+}
+
+void TestPayScreenPage::tabButtonRows_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("500") << 500.0 << 1;
+    QTest::newRow("499.9") << 499.9 << 2;
+    QTest::newRow("200") << 200.0 << 2;
+    QTest::newRow("199.9") << 199.9 << 3;
+}
+
+void TestPayScreenPage::tabButtonRows()
+{
+    QFETCH(double, width);
+    QFETCH(int, rows);
+    QCOMPARE(PayScreenPage::tabButtonRows(width), rows);
+}
+
+// The sale screen's way in: the order is marked while the page is open, the card tab (another
+// helper's) says it is not available yet, and "back" tells the caller nothing was paid.
+void TestPayScreenPage::openPayScreenTellsTheCaller()
+{
+    prepare(QStringLiteral("0"));
+    QWidget window;
+    window.resize(1280, 800);
+    window.show();
+    int pushes = 0;
+    orderHooks().sendProcessToCustomerDisplay = [&pushes] { ++pushes; };
+    std::optional<bool> paid;
+    PayScreenPage *page = ui::openPayScreen(&window, QStringLiteral("0"), PosScreenModeEnum::posSale,
+                                            PayScreenPage::Card, [&paid](bool p) { paid = p; });
+    QCOMPARE(holdOf(QStringLiteral("0")).payScreenActive, std::int64_t(1));
+    QCOMPARE(pushes, 1);
+    QCOMPARE(page->currentTab(), int(PayScreenPage::Card));
+    QVERIFY(page->tabButton(PayScreenPage::Card)->styleSheet().contains(QStringLiteral("#2e7d32")));
+    auto *message = qobject_cast<ui::MessagePage *>(page->tabView());
+    QVERIFY(message);
+    QCOMPARE(message->text(), language(QStringLiteral("payment_tab_not_available")));
+    QTest::mouseClick(page->backButton(), Qt::LeftButton);
+    QCOMPARE(paid, std::optional<bool>(false));
+    QCOMPARE(holdOf(QStringLiteral("0")).payScreenActive, std::int64_t(0));
+    QCOMPARE(pushes, 2);
+    orderHooks().sendProcessToCustomerDisplay = nullptr;
+}
+
+// Two refreshes in a row both recalculate, and a "process" push follows once the delay has
+// passed; the "pay_screen" push went out when the page opened.
+void TestPayScreenPage::refreshesRecalculateAndPush()
+{
+    prepare(QStringLiteral("0"));
+    int payScreenPushes = 0;
+    int processPushes = 0;
+    orderHooks().sendPayScreenToCustomerDisplay = [&payScreenPushes] { ++payScreenPushes; };
+    orderHooks().sendProcessToCustomerDisplay = [&processPushes] { ++processPushes; };
+    {
+        PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Discount);
+        page.session().setProcessPushDelay(0);
+        QCOMPARE(payScreenPushes, 1);
+        QCOMPARE(processPushes, 0);
+        page.session().pay().cash_amount = 11.13;
+        page.session().refresh();
+        QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount_diff")), 400.0);
+        page.session().pay().cash_amount = 411.13;
+        page.session().refresh();
+        QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount_diff")), 0.0);
+        QVERIFY(page.payButton()->isEnabled());
+        QTRY_COMPARE(processPushes, 1);
+        page.session().refresh();
+        QTRY_COMPARE(processPushes, 2);
+    }
+    orderHooks().sendPayScreenToCustomerDisplay = nullptr;
+    orderHooks().sendProcessToCustomerDisplay = nullptr;
+}
+
+// The QR tab (another helper's) completes the payment through its context when a QR payment
+// leaves nothing due; "pay" pressed while that completion runs saves no second bill.
+void TestPayScreenPage::qrTabCompletesOnce()
+{
+    prepare(QStringLiteral("0"));
+    ui::paymentTabFactories().qr = [](const ui::PaymentTabContext &context, QWidget *parent) -> QWidget * {
+        auto *button = new QPushButton(QStringLiteral("QR paid"), parent);
+        button->setObjectName(QStringLiteral("qrPaid"));
+        QObject::connect(button, &QPushButton::clicked, button, [context] {
+            context.pay->qr.push_back(PayQrModel(8.74, QStringLiteral("A"), QStringLiteral("a")));
+            context.pay->qr.push_back(PayQrModel(402.39, QStringLiteral("B"), QStringLiteral("b")));
+            context.changed();
+            QCOMPARE(context.amountRemaining(), 0.0);
+            context.completeIfPaid();
+        });
+        return button;
+    };
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Qr);
+    page.show();
+    QVERIFY(step(page, QStringLiteral("click:qrPaid")));
+    QVERIFY(page.session().saving() || page.session().completed());
+    QVERIFY(!page.payButton()->isEnabled());
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.successDialog() != nullptr);
+    QCOMPARE(stored<BillObjectBoxStruct>().size(), std::size_t(1));
+    QCOMPARE(stored<BillObjectBoxStruct>().front().sum_qr_code, 411.13);
+    QCOMPARE(stored<BillObjectBoxStruct>().front().pay_cash_change, 0.0);
+    ui::paymentTabFactories().qr = nullptr;
+}
+
+// Every tab with sample Thai data, saved for review under <build>/screenshots.
+void TestPayScreenPage::everyTabScreenshot()
+{
+    prepare(QStringLiteral("T-5"));
+    PosHoldProcessModel &order = holdOf(QStringLiteral("T-5"));
+    order.customerCode = QStringLiteral("M-0042");
+    order.customerName = QStringLiteral("คุณสมชาย ใจดี");
+    PayScreenPage page(QStringLiteral("T-5"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.resize(1280, 800);
+    page.show();
+    PaymentSession &s = page.session();
+    s.cashAddNote(100);
+    s.applyDiscountFormula(QStringLiteral("5%"));
+    QVERIFY(s.addCheque({kNow, QStringLiteral("KTB"), QStringLiteral("ธนาคารกรุงไทย"), QStringLiteral("0012"),
+                         QStringLiteral("4455667"), 50})
+                .ok());
+    QVERIFY(s.addCoupon({QStringLiteral("1001"), QStringLiteral("คูปองวันเกิด"), 30}).ok());
+    QVERIFY(s.addCoupon({QStringLiteral("1002"), QString(), 20}).ok());
+    QVERIFY(s.addTransfer({QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"),
+                           QStringLiteral("ธนาคารไทยพาณิชย์"), 60})
+                .ok());
+    QVERIFY(s.setCreditAmount(40).ok());
+    const char *names[] = {"cash", "discount", "qr", "card", "transfer", "cheque", "coupon", "credit"};
+    for (int t = 0; t < PayScreenPage::TabCount; ++t) {
+        page.selectTab(t);
+        QVERIFY(!shot(&page, QStringLiteral("payment_tab_") + QString::fromLatin1(names[t])).isEmpty());
+    }
+
+    // A phone stacks the summary below the tabs.
+    appState().deviceMode = DeviceModeEnum::androidPhone;
+    PayScreenPage phone(QStringLiteral("T-5"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    phone.resize(400, 860);
+    phone.show();
+    QVERIFY(!shot(&phone, QStringLiteral("payment_phone_cash")).isEmpty());
+    QVERIFY(phone.payButton()->geometry().top() > phone.tabView()->geometry().bottom());
+    appState().deviceMode = DeviceModeEnum::linuxDesktop;
+}
+
+QTEST_MAIN(TestPayScreenPage)
+#include "tst_payscreenpage.moc"

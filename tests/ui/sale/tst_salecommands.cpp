@@ -1,0 +1,336 @@
+#include "ui/sale/billhistory.h"
+#include "ui/sale/cataloguepanel.h"
+#include "ui/sale/commandbar.h"
+#include "ui/sale/holdbillpage.h"
+#include "ui/sale/posscreen.h"
+#include "ui/sale/searchpanels.h"
+
+#include "core/sale/salefixture.h"
+#include "support/screenshot.h"
+
+#include "common/keyvaluestore.h"
+#include "common/paths.h"
+#include "common/translation.h"
+#include "sale/catalogue.h"
+#include "sale/posscreenstate.h"
+#include "sale/salehooks.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/entities/userlogin.h"
+#include "store/helpers/billhelper.h"
+#include "store/helpers/cataloguehelpers.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelu;
+using namespace zelu::ui;
+using namespace zelu::testsupport;
+
+namespace
+{
+
+void onNextDialog(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, qApp, [action] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            action(dialog);
+    });
+}
+
+BillObjectBoxStruct bill(const QString &number, double amount, bool cancelled = false)
+{
+    BillObjectBoxStruct b;
+    b.doc_number = number;
+    b.doc_mode = 1;
+    b.date_time = Timestamp::fromMillis(1'765'000'000'000 + amount * 1000);
+    b.total_amount = amount;
+    b.is_cancel = cancelled;
+    return b;
+}
+
+} // namespace
+
+class TestSaleCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    SaleStoreFixture m_fixture;
+    QTemporaryDir m_settings;
+    QStringList m_printed;
+
+    std::unique_ptr<PosScreen> openScreen(PosScreen::Arrangement arrangement, QSize size = {1280, 800})
+    {
+        auto screen = std::make_unique<PosScreen>(PosScreenModeEnum::posSale);
+        screen->resize(size);
+        screen->setArrangement(arrangement);
+        screen->show();
+        screen->activateWindow();
+        (void)QTest::qWaitForWindowActive(screen.get());
+        return screen;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath("settings.json"));
+        QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
+        QVERIFY(loadLanguageTable(paths::assetPath(QStringLiteral("language.json"))).ok());
+        appState().userLanguage = QStringLiteral("th");
+        languageSelect();
+        userLogin() = EmployeeObjectBoxStruct();
+        userLogin()->code = QStringLiteral("E01");
+        userLogin()->name = QStringLiteral("สมชาย");
+        m_fixture.open(QStringLiteral("salecommands"));
+    }
+    void init()
+    {
+        std::vector<ProductBarcodeObjectBoxStruct> products{product("885", "ข้าวผัดกุ้ง", 60), product("886", "ชาเย็น", 25),
+                                                            product("887", "ต้มยำทะเล", 150)};
+        products[1].color_select_hex = QStringLiteral("#nothex"); // shown white, never dropped
+        products[1].image_or_color = false;
+        for (auto &p : products)
+            p.images_url.clear();
+        m_fixture.reset(products);
+        catalogue().reset();
+        ProductCategoryObjectBoxStruct food;
+        food.guid_fixed = "food";
+        food.names = R"([{"code":"th","name":"อาหาร"}])";
+        food.codelist = R"([{"barcode":"885"},{"barcode":"886"},{"barcode":"887"}])";
+        food.colorselecthex = "#FFE082";
+        std::vector<ProductCategoryObjectBoxStruct> tree{food};
+        QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
+        std::vector<EmployeeObjectBoxStruct> staff(2);
+        staff[0].guidfixed = staff[0].code = "E05";
+        staff[0].name = "วิภา";
+        staff[0].is_enabled = true;
+        staff[1].guidfixed = staff[1].code = "E06";
+        staff[1].name = "ปิดใช้";
+        QVERIFY(employeeHelper().insertMany(staff).ok());
+        std::vector<BillObjectBoxStruct> bills{bill("S0001", 120), bill("S0002", 75.5), bill("S0003", 300, true)};
+        QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().putMany(bills).ok());
+        BillDetailObjectBoxStruct line;
+        line.doc_number = "S0002";
+        line.line_number = 1;
+        line.item_name = R"([{"code":"th","name":"ชาเย็น"}])";
+        line.unit_name = R"([{"code":"th","name":"แก้ว"}])";
+        line.qty = 3;
+        line.price = 25.17;
+        line.total_amount = 75.5;
+        QVERIFY(objectBoxStore()->box<BillDetailObjectBoxStruct>().put(line).ok());
+        saleHooks() = SaleHooks();
+        m_printed.clear();
+        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &) -> VoidResult {
+            m_printed.append(number);
+            return {};
+        };
+    }
+    void cleanupTestCase()
+    {
+        saleHooks() = SaleHooks();
+        userLogin().reset();
+        m_fixture.close();
+    }
+
+    void catalogueAddsByCard();
+    void searchAddsWithAQuantity_data();
+    void searchAddsWithAQuantity();
+    void salespersonAndCustomer();
+    void billHistory();
+    void commandBarReachesEveryScreen();
+    void commandBarRows_data();
+    void commandBarRows();
+};
+
+void TestSaleCommands::catalogueAddsByCard()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1280, 800});
+    CataloguePanel *panel = screen->cataloguePanel();
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_food")));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_food")), Qt::LeftButton);
+    QCOMPARE(panel->model()->rowCount(), 3);
+    panel->tapProduct(0);
+    panel->tapProduct(0);
+    panel->tapProduct(2);
+    QCOMPARE(catalogue().products()[0].product_count, 2.0); // the in-order count of the card
+    QCOMPARE(holdOf("0").posProcess.details.size(), std::size_t(2));
+    panel->tapBadge(0);
+    QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf("0").posProcess.details[0].guid);
+    QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_catalogue")).isEmpty());
+}
+
+void TestSaleCommands::searchAddsWithAQuantity_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("barcode");
+    QTest::newRow("code") << "I887" << "887";
+    QTest::newRow("barcode") << "886" << "886";
+    QTest::newRow("Thai name") << "ข้าวผัด" << "885";
+    QTest::newRow("English name") << "item 887" << "887";
+}
+
+void TestSaleCommands::searchAddsWithAQuantity()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, barcode);
+    auto screen = openScreen(PosScreen::Arrangement::desktop);
+    screen->setDesktopPanel(1);
+    ProductSearchPanel *search = screen->productSearch();
+    search->field()->setFocus();
+    // Keys where the test tool can type them (ASCII), else the text as an input method gives it.
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(search->field(), text);
+    else
+        search->field()->setText(text);
+    QTRY_COMPARE(search->rows().size(), 1);
+    QCOMPARE(search->rows()[0].barcode, barcode);
+    QVERIFY(storedRows().empty()); // typing in the search field is no scan
+    search->setQty(0, QStringLiteral("2.5"));
+    search->save(0);
+    const auto rows = storedRows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QCOMPARE(rows[0].barcode, barcode);
+    QCOMPARE(rows[0].qty, 2.5);
+    QCOMPARE(search->rows()[0].qty, 1.0);
+    if (barcode == QStringLiteral("885"))
+        QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_search")).isEmpty());
+}
+
+void TestSaleCommands::salespersonAndCustomer()
+{
+    auto screen = openScreen(PosScreen::Arrangement::desktop);
+    onNextDialog([](QWidget *dialog) {
+        auto *picker = qobject_cast<FindEmployeeDialog *>(dialog);
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->shown().size(), 1); // never the disabled employee
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("employee_E05")), Qt::LeftButton);
+    });
+    findEmployee(screen->state(), screen.get());
+    QCOMPARE(holdOf("0").saleCode, QStringLiteral("E05"));
+    QCOMPARE(holdOf("0").saleName, QStringLiteral("วิภา"));
+
+    MemberModel member;
+    member.code = QStringLiteral("M01");
+    member.names = {LanguageDataModel{QStringLiteral("en"), QStringLiteral("Somsri")}};
+    member.addressforbilling.phoneprimary = QStringLiteral("0812345678");
+    member.addressforbilling.phonesecondary = QStringLiteral("021234567");
+    screen->memberSearch()->choose(member);
+    QCOMPARE(holdOf("0").customerCode, QStringLiteral("M01"));
+    QCOMPARE(holdOf("0").customerName, QStringLiteral("*")); // no Thai name
+    QCOMPARE(holdOf("0").customerPhone, QStringLiteral("0812345678,021234567"));
+    QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("customerRow")));
+    QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("salespersonRow")));
+    QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("customerRowClear")), Qt::LeftButton);
+    QVERIFY(holdOf("0").customerCode.isEmpty());
+    QVERIFY(holdOf("0").customerPhone.isEmpty());
+}
+
+void TestSaleCommands::billHistory()
+{
+    BillListScreen list(BillAction::reprint, PosScreenModeEnum::posSale);
+    QCOMPARE(list.bills().size(), std::size_t(3));
+    list.resize(1000, 500);
+    QVERIFY(!saveScreenshot(&list, QStringLiteral("sale_bill_history")).isEmpty());
+
+    BillDetailScreen reprint(BillAction::reprint, PosScreenModeEnum::posSale, QStringLiteral("S0002"));
+    QVERIFY(reprint.confirm().ok());
+    QCOMPARE(m_printed, QStringList{"S0002"});
+    QCOMPARE((*billHelper().selectByDocNumber("S0002", 1))->print_copy_bill_date_time.size(), 1);
+
+    BillDetailScreen vat(BillAction::fullTaxInvoice, PosScreenModeEnum::posSale, QStringLiteral("S0002"));
+    vat.taxField(0)->setText(QStringLiteral("0105555000001"));
+    QTest::keyClicks(vat.taxField(1), QStringLiteral("00a01")); // digits only
+    QCOMPARE(vat.taxField(1)->text(), QStringLiteral("0001"));
+    vat.taxField(3)->setText(QStringLiteral("บริษัท สยามอาหาร จำกัด"));
+    vat.addressField()->setPlainText(QStringLiteral("99 ถนนพระราม 4 กรุงเทพฯ"));
+    vat.resize(1000, 720);
+    QVERIFY(!saveScreenshot(&vat, QStringLiteral("sale_tax_invoice_form")).isEmpty());
+    QVERIFY(vat.confirm().ok());
+    QCOMPARE((*billHelper().selectByDocNumber("S0002", 1))->full_vat_name, QStringLiteral("บริษัท สยามอาหาร จำกัด"));
+
+    BillDetailScreen cancel(BillAction::cancel, PosScreenModeEnum::posSale, QStringLiteral("S0001"));
+    cancel.descriptionField()->setText(QStringLiteral("ลูกค้ายกเลิก"));
+    QVERIFY(cancel.confirm().ok());
+    const BillObjectBoxStruct cancelled = **billHelper().selectByDocNumber("S0001", 1);
+    QVERIFY(cancelled.is_cancel);
+    QCOMPARE(cancelled.cancel_user_code, QStringLiteral("E01"));
+    QCOMPARE(cancelled.cancel_user_name, QStringLiteral("สมชาย"));
+
+    BillDetailScreen refused(BillAction::fullTaxInvoice, PosScreenModeEnum::posSale, QStringLiteral("S0001"));
+    QVERIFY(!refused.confirm().ok());
+    QCOMPARE(refused.lastMessage(), language("tax_invoice_of_cancelled_bill"));
+    BillDetailScreen cancelledForm(BillAction::cancel, PosScreenModeEnum::posSale, QStringLiteral("S0003"));
+    QVERIFY(!cancelledForm.descriptionField());
+    QVERIFY(!cancelledForm.actionButton());
+    BillDetailScreen missing(BillAction::reprint, PosScreenModeEnum::posSale, QStringLiteral("NONE"));
+    QVERIFY(!missing.confirm().ok());
+}
+
+// Each button of the command bar reaches its screen or action.
+void TestSaleCommands::commandBarReachesEveryScreen()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1280, 800});
+    QTRY_VERIFY(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("hold_bill")));
+    const QList<std::pair<QString, QString>> screens{{"hold_bill", "holdBillPage"},
+                                                     {"select_employee", "findEmployee"},
+                                                     {"restart", "restartDialog"},
+                                                     {"reprint_bill", "billList"},
+                                                     {"full_bill_vat", "billList"},
+                                                     {"cancel_bill", "billList"}};
+    for (const auto &[button, page] : screens) {
+        QString opened;
+        QTimer::singleShot(50, qApp, [&opened] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                opened = dialog->objectName();
+                if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                    box->buttons().last()->click();
+                else
+                    static_cast<QDialog *>(dialog)->reject();
+            }
+        });
+        QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(button), Qt::LeftButton);
+        QTRY_COMPARE(opened, page);
+    }
+    screen->state().onScan(QStringLiteral("885"));
+    QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("open_cash_drawer")), Qt::LeftButton);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(storedRows().size(), std::size_t(1));
+    bool menuOpened = false;
+    saleHooks().openMainMenu = [&](QWidget *) { menuOpened = true; };
+    QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("main_screen")), Qt::LeftButton);
+    QTRY_VERIFY(menuOpened);
+}
+
+void TestSaleCommands::commandBarRows_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("600") << 600 << 1;
+    QTest::newRow("exactly 500") << 500 << 1;
+    QTest::newRow("300") << 300 << 2;
+    QTest::newRow("exactly 200") << 200 << 2;
+    QTest::newRow("150") << 150 << 3;
+}
+
+void TestSaleCommands::commandBarRows()
+{
+    QFETCH(int, width);
+    QFETCH(int, rows);
+    QCOMPARE(CommandBar::rowsFor(width), rows);
+}
+
+QTEST_MAIN(TestSaleCommands)
+#include "tst_salecommands.moc"

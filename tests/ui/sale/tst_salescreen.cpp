@@ -1,0 +1,447 @@
+#include "ui/common/iconstatus.h"
+#include "ui/sale/holdbillpage.h"
+#include "ui/sale/optionspanel.h"
+#include "ui/sale/orderlistview.h"
+#include "ui/sale/posnumpad.h"
+#include "ui/sale/posscreen.h"
+#include "ui/sale/scannerlistener.h"
+#include "ui/sale/totalsbar.h"
+
+#include "core/sale/salefixture.h"
+#include "support/screenshot.h"
+
+#include "common/keyvaluestore.h"
+#include "common/paths.h"
+#include "common/translation.h"
+#include "sale/posscreenstate.h"
+#include "sale/salehooks.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/userlogin.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelu;
+using namespace zelu::ui;
+using namespace zelu::testsupport;
+
+namespace
+{
+
+const char *noodleOptions = R"([
+ {"guid":"size","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"ขนาด"}],
+  "choices":[{"guid":"big","names":[{"code":"th","name":"พิเศษ"}],"price":"10","qty":1},
+             {"guid":"small","names":[{"code":"th","name":"ธรรมดา"}],"price":"0","qty":1}]}])";
+
+// Runs `action` on the next modal dialog that opens.
+void onNextDialog(std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, qApp, [action] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (dialog)
+            action(dialog);
+    });
+}
+
+void typeKeys(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (QChar c : text) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QTest::keyClick(target, c.toLatin1(), modifiers);
+    }
+}
+
+void pressEnter()
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(target, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestSaleScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    SaleStoreFixture m_fixture;
+    QTemporaryDir m_settings;
+
+    std::unique_ptr<PosScreen> openScreen(PosScreen::Arrangement arrangement, QSize size,
+                                          PosScreenModeEnum mode = PosScreenModeEnum::posSale)
+    {
+        auto screen = std::make_unique<PosScreen>(mode);
+        screen->resize(size);
+        screen->setArrangement(arrangement);
+        screen->show();
+        screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(screen.get()))
+            qWarning("sale screen not active");
+        return screen;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath("settings.json"));
+        // No presence host: the check fails, as it does without a network.
+        QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
+        QVERIFY(loadLanguageTable(paths::assetPath(QStringLiteral("language.json"))).ok());
+        appState().userLanguage = QStringLiteral("th");
+        languageSelect();
+        userLogin() = EmployeeObjectBoxStruct();
+        userLogin()->code = QStringLiteral("E01");
+        userLogin()->name = QStringLiteral("สมชาย");
+        m_fixture.open(QStringLiteral("salescreen"));
+    }
+    void init()
+    {
+        m_fixture.reset({product("885", "ข้าวผัดกุ้ง", 60), product("886", "ชาเย็น", 25),
+                         product("887", "ต้มยำทะเล", 150), product("900", "ก๋วยเตี๋ยวเรือ", 45, noodleOptions)});
+        saleHooks() = SaleHooks();
+    }
+    void cleanupTestCase()
+    {
+        userLogin().reset();
+        m_fixture.close();
+    }
+
+    void arrangements_data();
+    void arrangements();
+    void scannerBurstAddsTheItem();
+    void numberBlockTypesTheQuantity();
+    void scanWhileASearchFieldHasTheFocus();
+    void slowTypistAndHiddenScreen();
+    void optionsTickAndUntick();
+    void billDiscountSetAndCleared();
+    void holdAndSwitchBetweenBillsAndTables();
+    void restartAsksFirst();
+    void payButtonsWithoutThePaymentScreen();
+    void networkIconShowsTheRealState();
+    void longOrderUpdatesOneRow();
+};
+
+void TestSaleScreen::arrangements_data()
+{
+    QTest::addColumn<int>("arrangement");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("desktop") << int(PosScreen::Arrangement::desktop) << QSize(1280, 800);
+    QTest::newRow("tablet") << int(PosScreen::Arrangement::tablet) << QSize(1024, 768);
+    QTest::newRow("phone") << int(PosScreen::Arrangement::phone) << QSize(420, 860);
+}
+
+// Each arrangement: add lines, change quantity, price, discount and remark through the line
+// actions, void a line; the stored rows and the shown total follow.
+void TestSaleScreen::arrangements()
+{
+    QFETCH(int, arrangement);
+    QFETCH(QSize, size);
+    auto screen = openScreen(PosScreen::Arrangement(arrangement), size);
+    PosScreenState &state = screen->state();
+    state.onScan(QStringLiteral("885"));
+    state.onScan(QStringLiteral("886"));
+    state.onScan(QStringLiteral("887"));
+    OrderListPanel *list = screen->orderList();
+    QCOMPARE(list->model()->rowCount(), 3);
+
+    list->selectLine(0);
+    list->numPadChangeQty(QStringLiteral("2"));
+    list->numPadChangeQty(QStringLiteral("0")); // refused: nothing written
+    list->selectLine(1);
+    list->numPadChangePrice(QStringLiteral("20"));
+    list->discountPadChange(QStringLiteral("10%"));
+    list->saveRemark(QStringLiteral("หวานน้อย"));
+    list->selectLine(2);
+    list->deleteActiveLine();
+    QCOMPARE(storedRows().size(), std::size_t(3 + 5));
+
+    const PosProcessModel &order = holdOf("0").posProcess;
+    QCOMPARE(order.details[0].qty, 2.0);
+    QCOMPARE(order.details[1].price, 20.0);
+    QCOMPARE(order.details[1].remark, QStringLiteral("หวานน้อย"));
+    QVERIFY(order.details[2].is_void);
+    QCOMPARE(order.total_amount, 120.0 + 18.0);
+    QVERIFY(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("138")));
+    list->selectLine(1);
+    QVERIFY(list->buttonBar()->isVisible());
+    list->selectLine(2); // a void line ignores taps
+    QCOMPARE(list->model()->activeIndex(), 1);
+
+    const QString names[] = {"sale_desktop", "sale_tablet", "sale_phone"};
+    QVERIFY(!saveScreenshot(screen.get(), names[arrangement]).isEmpty());
+}
+
+void TestSaleScreen::scannerBurstAddsTheItem()
+{
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    typeKeys(QStringLiteral("886"));
+    pressEnter();
+    const auto rows = storedRows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QCOMPARE(rows[0].barcode, QStringLiteral("886"));
+    QCOMPARE(rows[0].qty, 1.0);
+    // An unknown code is said on screen, not only with a sound.
+    typeKeys(QStringLiteral("404"));
+    pressEnter();
+    QVERIFY(screen->lastMessage().contains(QStringLiteral("404")));
+    QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_desktop_numpad")).isEmpty());
+}
+
+void TestSaleScreen::numberBlockTypesTheQuantity()
+{
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    PosScreenState &state = screen->state();
+    typeKeys(QStringLiteral("12"), Qt::KeypadModifier);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), Qt::Key_Backspace);
+    QCOMPARE(state.numPad().text(), QStringLiteral("1"));
+    typeKeys(QStringLiteral("3"), Qt::KeypadModifier);
+    typeKeys(QStringLiteral("885"));
+    pressEnter();
+    // The number-block digits were the quantity, never part of the scanned code.
+    auto rows = storedRows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QCOMPARE(rows[0].barcode, QStringLiteral("885"));
+    QCOMPARE(rows[0].qty, 13.0);
+    QVERIFY(state.numPad().text().isEmpty());
+
+    // A code typed on the number block and ended with the main Enter is the barcode.
+    typeKeys(QStringLiteral("886"), Qt::KeypadModifier);
+    pressEnter();
+    rows = storedRows();
+    QCOMPARE(rows.size(), std::size_t(2));
+    QCOMPARE(rows[1].barcode, QStringLiteral("886"));
+    QCOMPARE(rows[1].qty, 1.0);
+
+    // A quantity with the multiply key is not a number: refused, told, and the pad emptied.
+    typeKeys(QStringLiteral("3*"), Qt::KeypadModifier);
+    typeKeys(QStringLiteral("885"));
+    pressEnter();
+    QCOMPARE(storedRows().size(), std::size_t(2));
+    QVERIFY(!screen->lastMessage().isEmpty());
+    QVERIFY(state.numPadText().isEmpty());
+}
+
+void TestSaleScreen::scanWhileASearchFieldHasTheFocus()
+{
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    auto *search = new QLineEdit;
+    search->setObjectName(QStringLiteral("findText"));
+    screen->setPanelPage(1, search);
+    screen->setDesktopPanel(1);
+    search->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+    typeKeys(QStringLiteral("885"));
+    pressEnter();
+    QCOMPARE(search->text(), QStringLiteral("885"));
+    QVERIFY(storedRows().empty());
+}
+
+// A person typing slower than the scanner gap gives an empty scan; a screen out of view takes
+// no scan at all.
+void TestSaleScreen::slowTypistAndHiddenScreen()
+{
+    QWidget host;
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    PosScreenState state(PosScreenModeEnum::posSale);
+    std::int64_t now = 0;
+    ScannerListener listener(&host, state, [&now] { return now; });
+    for (QChar c : QStringLiteral("885")) {
+        now += 300;
+        QTest::keyClick(&host, c.toLatin1());
+    }
+    QTest::keyClick(&host, Qt::Key_Return);
+    QVERIFY(storedRows().empty());
+    QVERIFY(state.lastItemInfo().first().text.contains(language("item_not_found")));
+
+    now += 1000;
+    host.hide();
+    QTest::keyClicks(&host, QStringLiteral("885"));
+    QTest::keyClick(&host, Qt::Key_Return);
+    host.show();
+    host.activateWindow();
+    QTest::keyClick(&host, Qt::Key_Return);
+    QVERIFY(storedRows().empty()); // nothing collected while hidden
+}
+
+void TestSaleScreen::optionsTickAndUntick()
+{
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    screen->state().onScan(QStringLiteral("900"));
+    OptionsPanel *panel = screen->optionsPanel();
+    QVERIFY(panel->isVisible());
+    auto click = [&](const QString &name) {
+        auto *choice = panel->findChild<QPushButton *>(name);
+        QVERIFY2(choice, qPrintable(name));
+        QTest::mouseClick(choice, Qt::LeftButton);
+    };
+    click(QStringLiteral("choice_0_0"));
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("choice_0_0")) &&
+                panel->findChild<QPushButton *>(QStringLiteral("choice_0_0"))->isChecked());
+    click(QStringLiteral("choice_0_1")); // over the group's limit of one
+    QCOMPARE(holdOf("0").posProcess.total_amount, 55.0);
+    QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_desktop_options")).isEmpty());
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("choice_0_0")));
+    click(QStringLiteral("choice_0_0"));
+    QCOMPARE(holdOf("0").posProcess.total_amount, 45.0);
+    QCOMPARE(storedRows().size(), std::size_t(1));
+}
+
+void TestSaleScreen::billDiscountSetAndCleared()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    screen->state().onScan(QStringLiteral("885"));
+    auto typeOnPad = [](const QStringList &keys) {
+        onNextDialog([keys](QWidget *dialog) {
+            for (const QString &k : keys)
+                QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_") + k), Qt::LeftButton);
+        });
+    };
+    typeOnPad({"1", "0", "%", "confirm"});
+    screen->billDiscountDialog();
+    QCOMPARE(holdOf("0").posProcess.detail_total_discount, 6.0);
+    QVERIFY(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("54")));
+    typeOnPad({"confirm"});
+    screen->billDiscountDialog();
+    QCOMPARE(holdOf("0").posProcess.detail_total_discount, 0.0);
+    QVERIFY(screen->state().billDiscountFormula().isEmpty());
+}
+
+void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    PosScreenState &state = screen->state();
+    state.onScan(QStringLiteral("885"));
+    state.setBillDiscountFormula(QStringLiteral("10"));
+
+    // No table row at all: the no-table message, nothing changes.
+    QString shown;
+    onNextDialog([&shown](QWidget *dialog) {
+        shown = static_cast<QMessageBox *>(dialog)->text();
+        static_cast<QMessageBox *>(dialog)->buttons().first()->click();
+    });
+    screen->holdBill(2);
+    QCOMPARE(shown, QStringLiteral("กรุณาเพิ่มโต๊ะก่อน"));
+    QCOMPARE(appState().activeHoldCode, QStringLiteral("0"));
+
+    onNextDialog([](QWidget *dialog) {
+        auto *page = qobject_cast<HoldBillPage *>(dialog);
+        QCOMPARE(page->choices().size(), std::size_t(50));
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("hold_3")), Qt::LeftButton);
+    });
+    screen->holdBill(1);
+    QCOMPARE(appState().activeHoldCode, QStringLiteral("3"));
+    QVERIFY(state.billDiscountFormula().isEmpty()); // the other order's discount stays with it
+    state.onScan(QStringLiteral("886"));
+    QCOMPARE(holdOf("3").posProcess.total_amount, 25.0);
+
+    TableProcessObjectBoxStruct table;
+    table.guidfixed = "t4";
+    table.number = "4";
+    table.table_status = 2;
+    table.detail_discount_formula = "5";
+    table.table_al_la_crate_mode = true;
+    table.man_count = 2;
+    QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().put(table).ok());
+    posHoldProcessResult().emplace_back(QStringLiteral("T-4"), PosHoldOptions{.holdType = 2, .tableNumber = "4"});
+    onNextDialog([](QWidget *dialog) {
+        QVERIFY(!saveScreenshot(dialog, QStringLiteral("sale_table_chooser")).isEmpty());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("hold_T-4")), Qt::LeftButton);
+    });
+    screen->holdBill(2);
+    QCOMPARE(appState().activeHoldCode, QStringLiteral("T-4"));
+    QVERIFY(state.tableMode());
+    QCOMPARE(state.billDiscountFormula(), QStringLiteral("5"));
+    screen->totalsBar()->refresh();
+    QVERIFY(screen->totalsBar()->findChild<QLabel *>(QStringLiteral("orderBadge"))->text().contains(QStringLiteral("4")));
+
+    onNextDialog([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("hold_0")), Qt::LeftButton);
+    });
+    screen->holdBill(1);
+    QCOMPARE(state.billDiscountFormula(), QStringLiteral("10"));
+    QCOMPARE(holdOf("0").posProcess.total_amount, 50.0);
+}
+
+void TestSaleScreen::restartAsksFirst()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    screen->state().onScan(QStringLiteral("885"));
+    auto answer = [](int button) {
+        onNextDialog([button](QWidget *dialog) { static_cast<QMessageBox *>(dialog)->buttons().at(button)->click(); });
+    };
+    answer(1); // cancel
+    screen->restart();
+    QCOMPARE(storedRows().size(), std::size_t(1));
+    answer(0); // restart
+    screen->restart();
+    QVERIFY(storedRows().empty());
+    QCOMPARE(screen->orderList()->model()->rowCount(), 0);
+    QCOMPARE(appState().activeHoldCode, QStringLiteral("0"));
+}
+
+// Until the payment screen is wired in, the pay buttons say so and change nothing; once it is,
+// a paid order is cleared and the screen starts afresh.
+void TestSaleScreen::payButtonsWithoutThePaymentScreen()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    screen->state().onScan(QStringLiteral("885"));
+    QTest::mouseClick(screen->totalsBar()->totalButton(), Qt::LeftButton);
+    QVERIFY(screen->lastMessage().contains(QStringLiteral("not available")));
+    QCOMPARE(storedRows().size(), std::size_t(1));
+
+    int tabAsked = -1;
+    saleHooks().openPayment = [&](PosScreenModeEnum, PosHoldProcessModel &order, int tab, int docMode, QWidget *,
+                                  std::function<void(bool)> done) {
+        tabAsked = tab;
+        QCOMPARE(order.payScreenActive, std::int64_t(1));
+        QCOMPARE(docMode, 1);
+        done(true);
+    };
+    QTest::mouseClick(screen->totalsBar()->findChild<QWidget *>(QStringLiteral("qrButton")), Qt::LeftButton);
+    QCOMPARE(tabAsked, 2);
+    QVERIFY(storedRows().empty());
+    QCOMPARE(holdOf("0").payScreenActive, std::int64_t(0));
+}
+
+void TestSaleScreen::networkIconShowsTheRealState()
+{
+    appState().networkAvailable = true; // whatever an earlier check said
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    QVERIFY(!screen->networkIcon()->isOn());
+    QTRY_VERIFY(!appState().networkAvailable);
+    QVERIFY(!screen->networkIcon()->isOn());
+
+    QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QStringLiteral("localhost")).ok());
+    auto online = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    QTRY_VERIFY(online->networkIcon()->isOn());
+    QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
+}
+
+// A command on a 300-line order repaints the changed row, not the whole list.
+void TestSaleScreen::longOrderUpdatesOneRow()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    PosScreenState &state = screen->state();
+    std::vector<ProductBarcodeObjectBoxStruct> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(product(QStringLiteral("L%1").arg(i), QStringLiteral("รายการ %1").arg(i), 10));
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(many).ok());
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(state.logInsert(salecommand::addItem, QString(), {.barcode = QStringLiteral("L%1").arg(i), .qty = "1"}).ok());
+    QCOMPARE(screen->orderList()->model()->rowCount(), 300);
+    screen->orderList()->selectLine(150);
+    QVERIFY(state.logInsert(salecommand::qtyPlusOne, state.activeHold()->activeLineGuid).ok());
+    QCOMPARE(screen->orderList()->model()->lastChangedRows(), 1);
+    QCOMPARE(screen->orderList()->model()->line(150).qty, 2.0);
+}
+
+QTEST_MAIN(TestSaleScreen)
+#include "tst_salescreen.moc"

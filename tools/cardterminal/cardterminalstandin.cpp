@@ -1,0 +1,172 @@
+#include "cardterminalstandin.h"
+
+#include "payment/edcframe.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace zelu::standin
+{
+
+namespace
+{
+
+QByteArray field(const QByteArray &type, const QByteArray &value)
+{
+    return type + edc::bcdLength(int(value.size())) + value + edc::FS;
+}
+
+} // namespace
+
+CardTerminalStandIn::CardTerminalStandIn(QObject *parent) : QObject(parent) {}
+
+CardTerminalStandIn::~CardTerminalStandIn()
+{
+    delete m_notifier;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+}
+
+bool CardTerminalStandIn::open()
+{
+    char name[256] = {};
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+        return false;
+    // The device side keeps the system's defaults (echo, line editing, XON/XOFF), as a serial
+    // device does before a program sets it up: the link under test must make it raw itself.
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &CardTerminalStandIn::onReadable);
+    return true;
+}
+
+void CardTerminalStandIn::onReadable()
+{
+    char chunk[512];
+    for (;;) {
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        m_buffer.append(chunk, n);
+        m_raw.append(chunk, n);
+    }
+    // Whole request frames: STX, BCD length, data, ETX, check byte.
+    while (!m_buffer.isEmpty()) {
+        if (m_buffer.at(0) != edc::STX) {
+            m_buffer.remove(0, 1);
+            continue;
+        }
+        if (m_buffer.size() < 3)
+            return;
+        const int length = edc::bcdSize(m_buffer.mid(1, 2));
+        if (length < 0) {
+            m_buffer.clear();
+            return;
+        }
+        if (m_buffer.size() < length + 5)
+            return;
+        const QByteArray frame = m_buffer.left(length + 5);
+        m_buffer.remove(0, length + 5);
+        m_requests.append(frame);
+        Q_EMIT requestReceived(frame);
+        answer(frame);
+    }
+}
+
+QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode,
+                                           const QByteArray &responseCode) const
+{
+    QByteArray data = QByteArray("60") + "0000" + "0000" + "1" + "0" + transactionCode + responseCode + "0";
+    data += edc::FS;
+    if (responseCode == "00") {
+        data += field("01", approvalCode.toUtf8());
+        data += field("30", cardNumber.toUtf8());
+        data += field("65", invoiceNumber.toUtf8());
+        data += field("D2", cardType.toUtf8());
+        data += field("D5", holderName.toUtf8());
+    }
+    QByteArray frame;
+    frame += edc::STX;
+    frame += edc::bcdLength(int(data.size()));
+    frame += data;
+    frame += edc::ETX;
+    frame += edc::lrcXor(frame);
+    return frame;
+}
+
+void CardTerminalStandIn::answer(const QByteArray &request)
+{
+    const QByteArray code = request.mid(15, 2);
+    const QByteArray approved = replyFrame(code, "00");
+    const QByteArray ack(1, edc::ACK);
+    switch (m_script) {
+    case Script::approve:
+        write(ack + approved);
+        break;
+    case Script::approveTwice:
+        write(ack + approved + approved);
+        break;
+    case Script::decline:
+        write(ack + replyFrame(code, "ND"));
+        break;
+    case Script::nak:
+        write(QByteArray(1, edc::NAK));
+        break;
+    case Script::silent:
+        break;
+    case Script::ackOnly:
+        write(ack);
+        break;
+    case Script::split: {
+        write(ack + approved.left(2));
+        const QByteArray middle = approved.mid(2, 30);
+        const QByteArray rest = approved.mid(32);
+        QTimer::singleShot(chunkDelayMs, this, [this, middle] { write(middle); });
+        QTimer::singleShot(2 * chunkDelayMs, this, [this, rest] { write(rest); });
+        break;
+    }
+    case Script::wrongLength: {
+        QByteArray bad = approved;
+        const QByteArray shorter = edc::bcdLength(edc::bcdSize(bad.mid(1, 2)) - 2);
+        bad[1] = shorter[0];
+        bad[2] = shorter[1];
+        bad.back() = edc::lrcXor(bad.left(bad.size() - 1));
+        write(ack + bad);
+        break;
+    }
+    case Script::wrongCheck: {
+        QByteArray bad = approved;
+        bad.back() = char(bad.back() ^ 0x5A);
+        write(ack + bad);
+        break;
+    }
+    case Script::otherCode:
+        write(ack + replyFrame(code, "51"));
+        break;
+    }
+}
+
+void CardTerminalStandIn::write(const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return;
+        }
+        done += n;
+    }
+}
+
+} // namespace zelu::standin

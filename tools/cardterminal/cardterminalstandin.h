@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace zelu::standin
+{
+
+// A card terminal on a pseudo-terminal pair: the terminal under test opens slavePath() as its
+// serial port; the stand-in holds the master side, reads the sale requests and answers each as
+// its script says.
+class CardTerminalStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Script {
+        approve,      // ACK, then an approved reply ("00")
+        approveTwice, // ACK, the approved reply, and the same reply once more
+        decline,      // ACK, then a reply with "ND"
+        nak,          // a single NAK
+        silent,       // nothing at all
+        ackOnly,      // ACK and then nothing
+        split,        // ACK, then the approved reply in three pieces
+        wrongLength,  // ACK, then a reply whose length is two short
+        wrongCheck,   // ACK, then a reply whose check byte is wrong
+        otherCode,    // ACK, then a reply with "51"
+    };
+
+    explicit CardTerminalStandIn(QObject *parent = nullptr);
+    ~CardTerminalStandIn() override;
+
+    // Opens the pseudo-terminal pair; false when the system has none to give.
+    bool open();
+    QString slavePath() const { return m_slavePath; }
+
+    void setScript(Script script) { m_script = script; }
+    // The approved reply carries these.
+    QString approvalCode = QStringLiteral("A1B2C3");
+    QString cardNumber = QStringLiteral("4111111111111111");
+    QString cardType = QStringLiteral("VISA  ");
+    QString holderName = QStringLiteral(" SOMCHAI JAIDEE ");
+    QString invoiceNumber = QStringLiteral("000123");
+    int chunkDelayMs = 20; // between the pieces of a split reply
+
+    // Every whole request frame received, in order, and every byte received.
+    const QList<QByteArray> &requests() const { return m_requests; }
+    const QByteArray &rawReceived() const { return m_raw; }
+    // Sends bytes as they are, outside any script.
+    void sendRaw(const QByteArray &bytes) { write(bytes); }
+    // The reply the stand-in sends for a response code, as a whole frame.
+    QByteArray replyFrame(const QByteArray &transactionCode, const QByteArray &responseCode) const;
+
+Q_SIGNALS:
+    void requestReceived(const QByteArray &frame);
+
+private:
+    void onReadable();
+    void answer(const QByteArray &request);
+    void write(const QByteArray &bytes);
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_buffer;
+    QByteArray m_raw;
+    QList<QByteArray> m_requests;
+    Script m_script = Script::approve;
+};
+
+} // namespace zelu::standin
