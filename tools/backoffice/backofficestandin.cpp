@@ -93,6 +93,13 @@ Result<Fault> Fault::fromJson(const Json &j)
         else if (!body.isEmpty())
             throw json::ReadError("body", "unknown body kind " + body.toStdString());
         f.raw = json::optText(j, "raw").toUtf8();
+        const QString connection = json::optText(j, "connection");
+        if (connection == QLatin1String("drop"))
+            f.connection = Connection::Drop;
+        else if (connection == QLatin1String("hang"))
+            f.connection = Connection::Hang;
+        else if (!connection.isEmpty())
+            throw json::ReadError("connection", "unknown connection kind " + connection.toStdString());
         return f;
     });
 }
@@ -113,6 +120,7 @@ VoidResult BackofficeStandIn::listen(const QHostAddress &address, quint16 port)
     if (!data.ok())
         return data.error();
     m_data = std::move(data).value();
+    loadMaster();
     m_port = m_server->listen(address, port);
     if (m_port == 0)
         return makeError(QStringLiteral("standin.listen"),
@@ -139,10 +147,13 @@ VoidResult BackofficeStandIn::reset()
 {
     m_faults.clear();
     m_requests.clear();
+    m_hanging.clear();
+    m_ledger.clear();
     auto data = StandInData::load(m_dataDir);
     if (!data.ok())
         return data.error();
     m_data = std::move(data).value();
+    loadMaster();
     return {};
 }
 
@@ -179,19 +190,33 @@ void BackofficeStandIn::handle(const QHttpServerRequest &request, QHttpServerRes
 
     Answer answer;
     int delayMs = 0;
+    Fault::Connection connection = Fault::Connection::Answer;
     if (!r.segments.isEmpty() && r.segments.first() == QLatin1String("__control")) {
         answer = control(r);
     } else {
         m_requests.append(r);
+        const auto fault = takeFault(r);
+        m_commit = !fault || !fault->refuses();
         answer = route(r);
-        if (auto fault = takeFault(r)) {
+        m_commit = true;
+        if (fault) {
             answer = applyFault(*fault, answer);
             delayMs = fault->delayMs;
+            connection = fault->connection;
         }
     }
 
     auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
     QPointer<QTcpSocket> socket = shared->socket();
+    if (connection == Fault::Connection::Hang) {
+        m_hanging.append(shared); // never answered; dropped with the stand-in or at reset
+        return;
+    }
+    if (connection == Fault::Connection::Drop) {
+        if (socket)
+            socket->abort(); // handled, but the answer is lost on the way
+        return;
+    }
     auto send = [shared, socket, answer] {
         if (!socket || socket->state() != QAbstractSocket::ConnectedState)
             return; // the terminal gave up waiting
@@ -280,7 +305,88 @@ BackofficeStandIn::Answer BackofficeStandIn::control(const RecordedRequest &requ
                 list.push_back(r.toJson());
         return json(Json{{"success", true}, {"data", list}});
     }
+    if (request.method == "POST" && what == QLatin1String("master")) {
+        auto doc = json::parse(request.body);
+        if (!doc.ok() || !doc->is_object())
+            return refusal(400, QStringLiteral("a change is a JSON object"));
+        QStringList removed;
+        if (doc->contains("remove") && (*doc)["remove"].is_array())
+            for (const Json &key : (*doc)["remove"])
+                if (key.is_string())
+                    removed.append(json::qstr(key.get<std::string>()));
+        const Json rows = doc->contains("rows") ? (*doc)["rows"] : Json::array();
+        if (auto changed = m_master.change(text(*doc, "module"), rows, removed); !changed.ok())
+            return refusal(400, changed.error().message);
+        return json(Json{{"success", true}});
+    }
+    if (request.method == "POST" && what == QLatin1String("catalogue")) {
+        auto doc = json::parse(request.body);
+        const qint64 count = doc.ok() && doc->is_object() ? json::optInt(*doc, "products", 100000) : 100000;
+        m_master.generateCatalogue(count);
+        return json(Json{{"success", true}});
+    }
+    if (request.method == "GET" && what == QLatin1String("uploads")) {
+        auto list = [](const QMap<QString, UploadLedger::Document> &docs) {
+            Json out = Json::object();
+            for (auto it = docs.cbegin(); it != docs.cend(); ++it)
+                out[it.key().toStdString()] = it->posts;
+            return out;
+        };
+        return json(Json{{"success", true},
+                         {"data",
+                          {{"saleInvoices", list(m_ledger.saleInvoices())},
+                           {"returns", list(m_ledger.returnInvoices())},
+                           {"shifts", list(m_ledger.shifts())},
+                           {"tableStates", m_ledger.tableStates().size()}}}});
+    }
     return refusal(404, QStringLiteral("no such control route"));
+}
+
+void BackofficeStandIn::loadMaster()
+{
+    QMap<QString, Json> rows;
+    rows.insert(QStringLiteral("productcategory"), m_data.categories);
+    rows.insert(QStringLiteral("productbarcode"), m_data.products);
+    rows.insert(QStringLiteral("bankmaster"), m_data.banks);
+    rows.insert(QStringLiteral("restaurant-table"), m_data.tables);
+    rows.insert(QStringLiteral("ordertype"), m_data.buffetModes);
+    rows.insert(QStringLiteral("restaurant-kitchen"), m_data.kitchens);
+    m_master.load(rows);
+}
+
+bool BackofficeStandIn::issuedToken(const RecordedRequest &request) const
+{
+    const QString issued = text(m_data.account, "token");
+    return !issued.isEmpty() && request.header("authorization") == "Bearer " + issued.toUtf8();
+}
+
+BackofficeStandIn::Answer BackofficeStandIn::ledgerAnswer(const UploadLedger::Outcome &outcome) const
+{
+    if (outcome.status != 200)
+        return refusal(outcome.status, outcome.message);
+    return json(Json{{"success", true}, {"data", outcome.data}});
+}
+
+BackofficeStandIn::Answer BackofficeStandIn::masterList(const RecordedRequest &request) const
+{
+    auto item = [&request](const char *key) {
+        return request.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+    };
+    const QString module = item("module");
+    QDateTime since = QDateTime::fromString(item("lastupdate"), Qt::ISODate);
+    if (!since.isValid())
+        return refusal(400, QStringLiteral("lastupdate is not a date-time"));
+    since.setTimeSpec(Qt::UTC); // marks carry the back office's own (UTC) fields
+    bool offsetOk = false;
+    bool limitOk = false;
+    const qint64 offset = item("offset").toLongLong(&offsetOk);
+    const qint64 limit = item("limit").toLongLong(&limitOk);
+    if (!offsetOk || !limitOk || offset < 0 || limit <= 0)
+        return refusal(400, QStringLiteral("offset and limit are whole numbers"));
+    auto page = m_master.page(module, since, offset, limit);
+    if (!page.ok())
+        return refusal(400, page.error().message);
+    return json(Json{{"success", true}, {"data", Json{{module.toStdString(), *page}}}});
 }
 
 BackofficeStandIn::Answer BackofficeStandIn::json(const Json &value, int status) const
@@ -350,26 +456,32 @@ BackofficeStandIn::Answer BackofficeStandIn::route(const RecordedRequest &reques
     if (get && path == QLatin1String("/debtaccount/debtor/list"))
         return members(request);
     if (get && path == QLatin1String("/transaction/sale-invoice/last-pos-docno")) {
-        // The highest bill number this terminal uploaded that is not above the bound.
+        // The highest bill number of this terminal among the stored invoices, not above the bound.
         const QString posId = request.query.queryItemValue(QStringLiteral("posid"), QUrl::FullyDecoded);
         const QString bound = request.query.queryItemValue(QStringLiteral("maxdocno"), QUrl::FullyDecoded);
-        QString best;
-        for (const RecordedRequest &r : m_requests) {
-            if (r.method != "POST" || r.path() != QLatin1String("/transaction/sale-invoice"))
-                continue;
-            auto doc = json::parse(r.body);
-            if (!doc.ok() || !doc->is_object())
-                continue;
-            const QString docNo = text(*doc, "docno");
-            const QString pos = text(*doc, "posid");
-            if (!docNo.isEmpty() && (pos.isEmpty() || pos == posId) && docNo.size() == bound.size() &&
-                docNo <= bound && docNo > best)
-                best = docNo;
-        }
-        return envelope(best.toStdString());
+        return envelope(m_ledger.lastDocNo(posId, bound).toStdString());
     }
+
+    // The routes of the master-data pull and of the uploads take only the token issued here.
+    const bool syncRoute = path.startsWith(QLatin1String("/master-sync/")) || path == QLatin1String("/pos/temp") ||
+                           path == QLatin1String("/pos/shift") ||
+                           path == QLatin1String("/transaction/sale-invoice") ||
+                           path == QLatin1String("/transaction/sale-invoice-return");
+    if (syncRoute && !issuedToken(request))
+        return refusal(401, QStringLiteral("unknown token"));
+    if (get && path == QLatin1String("/master-sync/status"))
+        return json(m_master.status());
+    if (get && path == QLatin1String("/master-sync/list"))
+        return masterList(request);
+    if (post && path == QLatin1String("/transaction/sale-invoice"))
+        return ledgerAnswer(m_ledger.postInvoice(false, request.body, m_commit));
+    if (post && path == QLatin1String("/transaction/sale-invoice-return"))
+        return ledgerAnswer(m_ledger.postInvoice(true, request.body, m_commit));
+    if (post && path == QLatin1String("/pos/shift"))
+        return ledgerAnswer(m_ledger.postShift(request.body, m_commit));
     if (post && path == QLatin1String("/pos/temp"))
-        return json(Json{{"success", true}});
+        return ledgerAnswer(m_ledger.postTableState(
+            request.query.queryItemValue(QStringLiteral("branch-code"), QUrl::FullyDecoded), request.body, m_commit));
     return refusal(404, QStringLiteral("no route ") + path);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "standindata.h"
+#include "standinmaster.h"
+#include "standinuploads.h"
 
 #include "common/json.h"
 
@@ -44,6 +46,13 @@ struct Fault {
     Body body = Body::Unchanged;
     QByteArray raw; // the whole body, for Body::Raw
     int times = -1; // how many requests it applies to; -1 every one
+    // What happens to the connection: an answer; none, the connection closed once the request
+    // was handled (stored); none ever, the request left waiting and not handled.
+    enum class Connection { Answer, Drop, Hang };
+    Connection connection = Connection::Answer;
+
+    // A fault that refuses the request: the upload routes store nothing under it.
+    bool refuses() const { return status >= 300 || body != Body::Unchanged || connection == Connection::Hang; }
 
     static Result<Fault> fromJson(const Json &j);
 };
@@ -55,8 +64,14 @@ struct Fault {
 //   POST /__control/fault    {"method": "GET", "path": "/profileshop" (a trailing * matches a
 //                             prefix), "status": 500, "delayMs": 0, "body": "malformed" |
 //                             "success_false" | "error" | "raw", "raw": "...", "times": -1}
+//                             "connection": "drop" | "hang"
 //   POST /__control/reset    faults and records cleared, sample data read again
 //   GET  /__control/requests every recorded request; /__control/posts only the POSTs
+//   POST /__control/master   {"module": "productbarcode", "rows": [...], "remove": ["guid", ...]}:
+//                            a change of master data that the next pull brings
+//   POST /__control/catalogue {"products": 100000}: a generated catalogue in place of the sample's
+//   GET  /__control/uploads  the stored sale invoices, returns, shifts and table-state count
+// The master-data and upload routes take only the bearer token that "/login" issued.
 class BackofficeStandIn : public QObject
 {
     Q_OBJECT
@@ -80,6 +95,9 @@ public:
 
     // The sample data in force; a test may change it before the terminal asks.
     StandInData &data() { return m_data; }
+    // The master data with its change times, and what terminals uploaded.
+    MasterChanges &master() { return m_master; }
+    const UploadLedger &ledger() const { return m_ledger; }
 
 private:
     struct Answer {
@@ -109,6 +127,10 @@ private:
     Answer selectShop(const RecordedRequest &request);
     Answer members(const RecordedRequest &request) const;
     Answer image(const QString &name) const;
+    Answer masterList(const RecordedRequest &request) const;
+    Answer ledgerAnswer(const UploadLedger::Outcome &outcome) const;
+    bool issuedToken(const RecordedRequest &request) const;
+    void loadMaster();
 
     QString m_dataDir;
     StandInData m_data;
@@ -116,6 +138,10 @@ private:
     quint16 m_port = 0;
     QList<RecordedRequest> m_requests;
     QList<FaultRule> m_faults;
+    MasterChanges m_master;
+    UploadLedger m_ledger;
+    bool m_commit = true; // false while a refusing fault answers the request
+    QList<std::shared_ptr<QHttpServerResponder>> m_hanging;
 };
 
 } // namespace zelu::standin

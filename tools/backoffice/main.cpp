@@ -1,5 +1,5 @@
 // zelu-backoffice-standin: the stand-in back office for the demo and for tests.
-//   zelu-backoffice-standin [--port N] [--data DIR]
+//   zelu-backoffice-standin [--port N] [--data DIR] [--products N]
 // Prints "listening 127.0.0.1:PORT" as its first line once it accepts requests.
 
 #include "backofficestandin.h"
@@ -21,7 +21,11 @@ int main(int argc, char **argv)
                                         QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the sample data."),
                                         QStringLiteral("dir"), zelu::standin::StandInData::defaultDir());
+    const QCommandLineOption productsOption(QStringLiteral("products"),
+                                            QStringLiteral("Serve a generated catalogue of N products."),
+                                            QStringLiteral("n"), QStringLiteral("0"));
     parser.addOption(portOption);
+    parser.addOption(productsOption);
     parser.addOption(dataOption);
     parser.process(app);
 
@@ -39,6 +43,8 @@ int main(int argc, char **argv)
         err << "zelu-backoffice-standin: " << listening.error().toString() << '\n';
         return 1;
     }
+    if (const qint64 products = parser.value(productsOption).toLongLong(); products > 0)
+        standIn.master().generateCatalogue(products);
     out << "listening 127.0.0.1:" << standIn.port() << Qt::endl;
     return app.exec();
 }

@@ -180,6 +180,8 @@ void TestBackofficeCalls::lastDocNumberAsksForThisTerminal()
 void TestBackofficeCalls::tableStatePostSendsReadyText()
 {
     const QByteArray text = R"({"tables":[],"n":1.0})";
+    // The upload routes take only the token the back office issued.
+    m_fx.setCredentials(QStringLiteral("standin-access-token"), QStringLiteral("key"));
     auto sent = testing::waitFor<bool>([&](QObject *ctx, Done<bool> done) {
         ApiRepository().radisPost(QStringLiteral("B 01"), text, ctx, std::move(done));
     });

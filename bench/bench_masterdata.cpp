@@ -1,0 +1,159 @@
+// The master-data pull on catalogue-sized data: one product page applied into a catalogue of
+// 100,000 products, a category page with its recount, and a whole first pull of 100,000 products
+// from the stand-in back office on loopback.
+#include "backoffice/backofficestandin.h"
+#include "cloud/backofficeaddress.h"
+#include "cloud/masterdataapply.h"
+#include "cloud/masterdatasync.h"
+#include "cloud/syncstate.h"
+#include "common/appstate.h"
+#include "common/environment.h"
+#include "store/store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace zelu;
+using namespace zelu::cloud;
+
+namespace
+{
+
+constexpr int kCatalogue = 100000;
+constexpr int kPage = 10000;
+
+// The store of 100,000 products, and the pages the benchmarks apply. The generated catalogue
+// itself is dropped once stored, as the terminal holds no more than one page in memory.
+struct Catalogue {
+    QTemporaryDir dir;
+    std::unique_ptr<store::Store> store;
+    Json productPage;
+    Json categoryPage;
+
+    Catalogue()
+    {
+        store = std::move(store::Store::open(dir.path())).value();
+        standin::MasterChanges master;
+        master.generateCatalogue(kCatalogue);
+        const Json rows = master.rows(QStringLiteral("productbarcode"));
+        for (int first = 0; first < kCatalogue; first += kPage) {
+            Json page{{"remove", Json::array()}, {"new", Json::array()}};
+            for (int i = first; i < first + kPage; ++i)
+                page["new"].push_back(rows[std::size_t(i)]);
+            if (auto applied = applyMasterPage(*store, MasterModule::Product, page); !applied.ok())
+                qFatal("The benchmark catalogue was not stored: %s", qPrintable(applied.error().toString()));
+        }
+        categoryPage =
+            Json{{"remove", Json::array()}, {"new", master.rows(QStringLiteral("productcategory"))}};
+        (void)applyMasterPage(*store, MasterModule::Category, categoryPage);
+
+        // 10,000 changed products spread over the catalogue, of which 1,000 are removed as well.
+        productPage = Json{{"remove", Json::array()}, {"new", Json::array()}};
+        for (int i = 0; i < kPage; ++i) {
+            Json row = rows[std::size_t(i * (kCatalogue / kPage))];
+            row["names"][1]["name"] = QStringLiteral("Renamed %1").arg(i).toStdString();
+            productPage["new"].push_back(row);
+            if (i % 10 == 0)
+                productPage["remove"].push_back(Json{{"guidfixed", row["guidfixed"]}});
+        }
+    }
+};
+
+Catalogue &catalogue()
+{
+    static Catalogue c;
+    return c;
+}
+
+void BM_ApplyProductPageInto100k(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    const Json &page = c.productPage;
+    for (auto _ : state) {
+        auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
+        if (!applied.ok())
+            state.SkipWithError(qPrintable(applied.error().toString()));
+        benchmark::DoNotOptimize(applied);
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+}
+BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ApplyCategoryPageWithRecount(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    const Json &page = c.categoryPage;
+    for (auto _ : state) {
+        syncState().syncRefreshProductCategory = true;
+        auto applied = applyMasterPage(*c.store, MasterModule::Category, page);
+        if (!applied.ok())
+            state.SkipWithError(qPrintable(applied.error().toString()));
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(page["new"].size()));
+}
+BENCHMARK(BM_ApplyCategoryPageWithRecount)->Unit(benchmark::kMillisecond);
+
+// From an empty store: the status, eleven product pages and the other modules, on loopback.
+void BM_FirstPullOf100kFromTheStandIn(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    AppState &s = appState();
+    s.appStorage = std::make_shared<KeyValueStore>(dir.filePath(QStringLiteral("settings.json")));
+    (void)s.appStorage->load();
+    s.loginSuccess = true;
+    Environment::instance().initConfig(QStringLiteral("PROD"));
+    standin::BackofficeStandIn standIn;
+    if (!standIn.listen().ok()) {
+        state.SkipWithError("the stand-in does not listen");
+        return;
+    }
+    standIn.master().generateCatalogue(kCatalogue);
+    (void)s.appStorage->setText(QString::fromLatin1(kProductionUrlKey), standIn.baseUrl());
+    (void)s.appStorage->setText(QStringLiteral("token"), QStringLiteral("standin-access-token"));
+    syncState().cloudTokenReady = true;
+    syncHooks().probeNetwork = [](QObject *context, std::function<void(Result<bool>)> done) {
+        QMetaObject::invokeMethod(
+            context, [done] { done(true); }, Qt::QueuedConnection);
+    };
+
+    for (auto _ : state) {
+        QTemporaryDir storeDir;
+        auto store = std::move(store::Store::open(storeDir.path())).value();
+        for (const MasterModuleInfo &m : masterModules())
+            (void)s.appStorage->remove(m.markKey);
+        MasterDataSync sync;
+        sync.store = store.get();
+        std::optional<Result<SyncRunReport>> outcome;
+        qint64 longestStepMs = 0;
+        QElapsedTimer step;
+        step.start();
+        QObject::connect(&sync, &MasterDataSync::progress, &sync, [&](const QString &, qint64) {
+            longestStepMs = std::max(longestStepMs, step.restart());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sync.syncMasterData([&outcome](Result<SyncRunReport> r) { outcome.emplace(std::move(r)); });
+        while (!outcome)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (!outcome->ok())
+            state.SkipWithError(qPrintable(outcome->error().toString()));
+        state.counters["longest_page_ms"] = double(longestStepMs);
+    }
+}
+BENCHMARK(BM_FirstPullOf100kFromTheStandIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,685 @@
+#include "masterdataapply.h"
+
+#include "syncstate.h"
+
+#include "common/appstate.h"
+#include "common/log.h"
+#include "model/modeljson.h"
+#include "store/entities/productbarcodestatusobjectboxstruct.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/tablehelpers.h"
+#include "store/queryproperties.h"
+#include "store/store.h"
+#include "store/textfold.h"
+
+#include <QHash>
+
+#include <QSet>
+#include <algorithm>
+#include <unordered_set>
+
+namespace zelu::cloud
+{
+
+namespace
+{
+
+QString namesText(const QList<LanguageDataModel> &names)
+{
+    return json::dumpText(json::writeList(names));
+}
+
+template <class T> QString namesText(const std::optional<QList<T>> &list)
+{
+    return json::dumpText(json::writeList(list));
+}
+
+// The key a row carries, as far as it can be read: for the report of a row that does not read.
+QString keyOf(const Json &row)
+{
+    if (row.is_object())
+        if (auto it = row.find("guidfixed"); it != row.end() && it->is_string())
+            return json::qstr(it->get<std::string>());
+    return QString();
+}
+
+// The ids of the stored rows whose property equals one of the texts (letter case folded as the
+// store folds it). An indexed property is probed once per text; any other is read in one pass
+// over the box, one property of each record: a single query over an "or" of thousands of texts
+// would check every record against every text.
+template <class T>
+Result<std::vector<std::int64_t>> idsOf(store::Store &store, const store::StringProperty<T> &property,
+                                        const QStringList &values, bool indexed)
+{
+    std::vector<std::int64_t> ids;
+    if (values.isEmpty())
+        return ids;
+    if (indexed) {
+        auto box = store.box<T>();
+        ids.reserve(std::size_t(values.size()));
+        for (const QString &value : values) {
+            auto found = box.query(property.equals(value)).build().findIds();
+            if (!found)
+                return found.error();
+            ids.insert(ids.end(), found->begin(), found->end());
+        }
+    } else {
+        std::unordered_set<std::string> wanted;
+        wanted.reserve(std::size_t(values.size()));
+        for (const QString &value : values)
+            wanted.insert(store::foldText(value));
+        const int propertyId = property.propertyId();
+        std::string folded;
+        store::BoxCore core(&store, store::Binding<T>::entityId);
+        const VoidResult scanned = core.getAll([&](std::int64_t id, const store::RecordView &record) {
+            folded.clear();
+            store::foldUtf8(record.getStringUtf8(propertyId), folded);
+            if (wanted.count(folded))
+                ids.push_back(id);
+        });
+        if (!scanned)
+            return scanned.error();
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// The writer's form of the product's inner lists, made straight from the page's JSON once the
+// record reader has accepted it: the same keys in the same order and kinds (reals written as
+// reals), without the detour through the record's texts. Tests hold it equal to the writers.
+Json canonicalNames(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &n : list)
+        out.push_back(Json{{"code", n.at("code")}, {"name", n.at("name")}});
+    return out;
+}
+
+Json canonicalPrices(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &p : list)
+        out.push_back(Json{{"keynumber", p.at("keynumber")}, {"price", p.at("price").get<double>()}});
+    return out;
+}
+
+Json canonicalOptions(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &o : list) {
+        Json choices = Json::array();
+        for (const Json &c : o.at("choices")) {
+            Json choice = Json::object();
+            choice["guid"] = c.at("guid");
+            choice["names"] = canonicalNames(c.at("names"));
+            for (const char *key :
+                 {"price", "isdefault", "isstock", "refbarcode", "refproductcode", "refunitcode"})
+                choice[key] = c.at(key);
+            choice["qty"] = c.at("qty").get<double>();
+            choices.push_back(std::move(choice));
+        }
+        Json option = Json::object();
+        for (const char *key : {"guid", "choicetype", "minselect", "maxselect"})
+            option[key] = o.at(key);
+        option["names"] = canonicalNames(o.at("names"));
+        option["choices"] = std::move(choices);
+        out.push_back(std::move(option));
+    }
+    return out;
+}
+
+Json canonicalOrderTypes(const Json &list)
+{
+    Json out = Json::array();
+    for (const Json &t : list)
+        out.push_back(Json{{"code", t.at("code")},
+                           {"names", canonicalNames(t.at("names"))},
+                           {"price", t.at("price").get<double>()}});
+    return out;
+}
+
+QString textOf(const Json &value)
+{
+    return QString::fromUtf8(json::dump(value));
+}
+
+bool present(const Json &raw, const char *key)
+{
+    auto it = raw.find(key);
+    return it != raw.end() && !it->is_null();
+}
+
+struct PageRows {
+    QStringList removedKeys;
+    const Json *fresh = nullptr; // the page's "new" list, read in place
+};
+
+Result<PageRows> splitPage(const Json &member, const QString &module)
+{
+    if (!member.is_object() || !member.contains("remove") || !member.contains("new") ||
+        !member["remove"].is_array() || !member["new"].is_array())
+        return makeError(QStringLiteral("json"),
+                         QStringLiteral("the page of %1 has no \"remove\" and \"new\" lists").arg(module));
+    PageRows rows;
+    for (const Json &r : member["remove"]) {
+        // A removed row never fails on its members; one that is not even an object names nothing.
+        auto removed = ItemRemoveModel::fromJson(r);
+        if (removed.ok())
+            rows.removedKeys.append(removed->guidfixed);
+    }
+    rows.fresh = &member["new"];
+    return rows;
+}
+
+// How one module reads, converts and stores its rows.
+template <class Entity, class Record> struct ModuleRules {
+    const store::StringProperty<Entity> &key;
+    bool keyIndexed; // the store keeps an index on the key property
+    std::function<Result<Entity>(const Record &, const Json &raw)> toRow;
+    std::function<QString(const Entity &)> keyOfRow;
+    // Frees the unique values other than the key that stored rows hold and the page's rows need
+    // (a product's barcode). Runs only when the store refused the rows as they were.
+    std::function<VoidResult(store::Store &, const std::vector<Entity> &)> freeUniqueValues;
+    // Runs inside the page's transaction after the rows are in.
+    std::function<VoidResult(store::Store &, const std::vector<Entity> &)> followUp;
+    // Optional: finds stored rows of the page's rows by another indexed property, and takes the
+    // keys it found out of `keys`; the rest are found by the key itself.
+    std::function<Result<std::vector<std::int64_t>>(store::Store &, const std::vector<Entity> &,
+                                                    QStringList &keys)>
+        idsByRows = nullptr;
+};
+
+template <class Entity, class Record>
+Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Json &member,
+                              const ModuleRules<Entity, Record> &rules,
+                              std::vector<Entity> *written = nullptr)
+{
+    const QString name = moduleInfo(module).serverName;
+    auto split = splitPage(member, name);
+    if (!split.ok())
+        return split.error();
+
+    PageOutcome outcome;
+    outcome.removed = split->removedKeys.size();
+    QStringList keys = split->removedKeys;
+
+    // Read and convert every row; the last form of a key repeated in the page wins.
+    std::vector<Entity> rows;
+    QHash<QString, std::size_t> positionOfKey;
+    for (const Json &raw : *split->fresh) {
+        auto record = Record::fromJson(raw);
+        if (!record.ok()) {
+            outcome.skipped.append({name, keyOf(raw), record.error().message});
+            continue;
+        }
+        auto row = rules.toRow(*record, raw);
+        if (!row.ok()) {
+            outcome.skipped.append({name, keyOf(raw), row.error().message});
+            continue;
+        }
+        const QString key = rules.keyOfRow(*row);
+        keys.append(key);
+        const QString folded = key.toCaseFolded();
+        if (auto it = positionOfKey.find(folded); it != positionOfKey.end()) {
+            outcome.skipped.append(
+                {name, key, QStringLiteral("repeated in the page; its last form is stored")});
+            rows[*it] = std::move(row).value();
+        } else {
+            positionOfKey.insert(folded, rows.size());
+            rows.push_back(std::move(row).value());
+        }
+    }
+    for (const SkippedRow &s : outcome.skipped)
+        qCWarning(lcCloud).noquote() << "master-data row skipped:" << s.toString();
+
+    const VoidResult stored = store.runInWriteTransaction([&]() -> VoidResult {
+        if (!keys.isEmpty()) {
+            QStringList remaining = keys;
+            std::vector<std::int64_t> found;
+            if (rules.idsByRows) {
+                auto byRows = rules.idsByRows(store, rows, remaining);
+                if (!byRows)
+                    return byRows.error();
+                found = std::move(byRows).value();
+            }
+            auto ids = idsOf(store, rules.key, remaining, rules.keyIndexed);
+            if (!ids)
+                return ids.error();
+            ids->insert(ids->end(), found.begin(), found.end());
+            if (auto removed = store.box<Entity>().removeMany(*ids); !removed)
+                return removed.error();
+        }
+        if (!rows.empty()) {
+            VoidResult put = store.box<Entity>().putMany(rows);
+            if (!put.ok() && put.error().code == QLatin1String("store.unique") && rules.freeUniqueValues) {
+                if (auto freed = rules.freeUniqueValues(store, rows); !freed)
+                    return freed;
+                put = store.box<Entity>().putMany(rows);
+            }
+            if (!put)
+                return put;
+        }
+        if (rules.followUp)
+            if (auto done = rules.followUp(store, rows); !done)
+                return done;
+        if (applyHooks().beforeCommit)
+            return applyHooks().beforeCommit(module);
+        return {};
+    });
+    if (!stored.ok()) {
+        for (Entity &row : rows)
+            row.id = 0;
+        return stored.error();
+    }
+    outcome.stored = qint64(rows.size());
+    if (outcome.removed > 0 || outcome.stored > 0)
+        appState().syncInterval = 1;
+    if (written)
+        *written = std::move(rows);
+    return outcome;
+}
+
+// Gives the listed a-la-carte products their missing stock-status rows.
+VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarcodeObjectBoxStruct> &products)
+{
+    QStringList barcodes;
+    for (const auto &p : products)
+        if (p.isalacarte)
+            barcodes.append(p.barcode);
+    if (barcodes.isEmpty())
+        return {};
+    auto box = store.box<ProductBarcodeStatusObjectBoxStruct>();
+    auto presentIds = idsOf(store, ProductBarcodeStatusObjectBoxStruct_::barcode, barcodes, true);
+    if (!presentIds)
+        return presentIds.error();
+    auto present = box.getMany(*presentIds);
+    if (!present)
+        return present.error();
+    QSet<QString> have;
+    for (const auto &s : *present)
+        if (s)
+            have.insert(s->barcode.toCaseFolded());
+    std::vector<ProductBarcodeStatusObjectBoxStruct> fresh;
+    for (const auto &p : products) {
+        if (!p.isalacarte || have.contains(p.barcode.toCaseFolded()))
+            continue;
+        have.insert(p.barcode.toCaseFolded());
+        ProductBarcodeStatusObjectBoxStruct s;
+        s.barcode = p.barcode;
+        s.orderAutoStock = p.is_resterant_use_stock;
+        fresh.push_back(s);
+    }
+    return fresh.empty() ? VoidResult{} : box.putMany(fresh);
+}
+
+// The stored products that the page's rows replace, found through the barcode index: a changed
+// product usually keeps its barcode. The keys found so are taken out of `keys`.
+Result<std::vector<std::int64_t>> productIdsByBarcode(store::Store &store,
+                                                      const std::vector<ProductBarcodeObjectBoxStruct> &rows,
+                                                      QStringList &keys)
+{
+    auto box = store.box<ProductBarcodeObjectBoxStruct>();
+    std::vector<std::int64_t> ids;
+    std::unordered_set<std::string> resolved;
+    for (const ProductBarcodeObjectBoxStruct &row : rows) {
+        auto holder =
+            box.query(ProductBarcodeObjectBoxStruct_::barcode.equals(row.barcode)).build().findFirst();
+        if (!holder)
+            return holder.error();
+        if (*holder && store::foldText((*holder)->guid_fixed) == store::foldText(row.guid_fixed)) {
+            ids.push_back((*holder)->id);
+            resolved.insert(store::foldText(row.guid_fixed));
+        }
+    }
+    QStringList rest;
+    for (const QString &key : keys)
+        if (!resolved.count(store::foldText(key)))
+            rest.append(key);
+    keys = rest;
+    return ids;
+}
+
+// Removes the stored products that hold a barcode one of the rows brings under another key.
+VoidResult freeBarcodes(store::Store &store, const std::vector<ProductBarcodeObjectBoxStruct> &rows)
+{
+    QStringList barcodes;
+    for (const auto &r : rows)
+        barcodes.append(r.barcode);
+    auto box = store.box<ProductBarcodeObjectBoxStruct>();
+    auto ids = idsOf(store, ProductBarcodeObjectBoxStruct_::barcode, barcodes, true);
+    if (!ids)
+        return ids.error();
+    auto holders = box.getMany(*ids);
+    if (!holders)
+        return holders.error();
+    for (const auto &h : *holders)
+        if (h)
+            qCWarning(lcCloud).noquote()
+                << "master-data: barcode" << h->barcode << "moves from product" << h->guid_fixed;
+    auto removed = box.removeMany(*ids);
+    return removed ? VoidResult{} : VoidResult(removed.error());
+}
+
+} // namespace
+
+const QList<MasterModuleInfo> &masterModules()
+{
+    static const QList<MasterModuleInfo> modules{
+        {MasterModule::Category, QStringLiteral("productcategory"), QStringLiteral("lastSyncCategory"), 1000},
+        {MasterModule::Product, QStringLiteral("productbarcode"), QStringLiteral("lastSyncProductBarcode"),
+         10000},
+        {MasterModule::Bank, QStringLiteral("bankmaster"), QStringLiteral("lastSyncBank"), 10000},
+        {MasterModule::Table, QStringLiteral("restaurant-table"), QStringLiteral("lastSyncTable"), 10000},
+        {MasterModule::BuffetMode, QStringLiteral("ordertype"), QStringLiteral("lastSyncBuffetMode"), 10000},
+        {MasterModule::Kitchen, QStringLiteral("restaurant-kitchen"), QStringLiteral("lastSyncTableZone"),
+         10000},
+    };
+    return modules;
+}
+
+const MasterModuleInfo &moduleInfo(MasterModule module)
+{
+    return masterModules()[int(module)];
+}
+
+ApplyHooks &applyHooks()
+{
+    static ApplyHooks hooks;
+    return hooks;
+}
+
+Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &r, const Json *raw)
+{
+    if (!r.isalacarte)
+        return makeError(QStringLiteral("json"), QStringLiteral("the item has no \"isalacarte\""));
+    ProductBarcodeObjectBoxStruct p;
+    p.barcode = r.barcode;
+    if (raw) {
+        p.names = textOf(canonicalNames(raw->at("names")));
+        p.unit_names = textOf(canonicalNames(raw->at("itemunitnames")));
+        p.prices = present(*raw, "prices") ? textOf(canonicalPrices(raw->at("prices"))) : QString();
+        p.options_json =
+            present(*raw, "options") ? textOf(canonicalOptions(raw->at("options"))) : QStringLiteral("null");
+        p.ordertypes =
+            present(*raw, "ordertypes") ? textOf(canonicalOrderTypes(raw->at("ordertypes"))) : QString();
+    } else {
+        p.names = namesText(r.names);
+        p.unit_names = namesText(r.itemunitnames);
+        p.prices = r.prices ? namesText(r.prices) : QString();
+        p.options_json = namesText(r.options);
+        p.ordertypes = r.ordertypes ? namesText(r.ordertypes) : QString();
+    }
+    QStringList all;
+    for (const LanguageDataModel &n : r.names)
+        all.append(n.name);
+    p.name_all = all.join(QLatin1Char(' '));
+    p.guid_fixed = r.guidfixed;
+    p.item_code = r.itemcode;
+    p.item_unit_code = r.itemunitcode;
+    p.unit_code = r.itemunitcode;
+    p.images_url = r.imageuri;
+    p.image_or_color = true;
+    p.color_select = r.colorselect;
+    p.color_select_hex = r.colorselecthex;
+    p.vat_type = 1;
+    p.isalacarte = *r.isalacarte;
+    p.is_except_vat = r.vatcal == 1;
+    p.issplitunitprint = r.issplitunitprint;
+    p.food_type = r.foodtype;
+    p.is_resterant_use_stock = r.isstockforrestaurant;
+    return p;
+}
+
+Result<ProductCategoryObjectBoxStruct> categoryRowOf(const SyncCategoryModel &r)
+{
+    if (!r.xsorts || r.xsorts->isEmpty())
+        return makeError(QStringLiteral("json"), QStringLiteral("the category has no \"xsorts\""));
+    ProductCategoryObjectBoxStruct c;
+    c.guid_fixed = r.guidfixed;
+    c.parent_guid_fixed = r.parentguid;
+    c.names = namesText(r.names);
+    c.image_url = r.imageuri;
+    c.use_image_or_color = r.useimageorcolor;
+    c.colorselect = r.colorselect;
+    c.colorselecthex = r.colorselecthex;
+    c.codelist = namesText(r.codelist);
+    c.xorder = r.xsorts->first().xorder;
+    c.category_count = r.childcount;
+    return c;
+}
+
+BankObjectBoxStruct bankRowOf(const SyncBankModel &r)
+{
+    BankObjectBoxStruct b;
+    b.guidfixed = r.guidfixed;
+    b.code = r.code;
+    b.logo = r.logo;
+    for (const LanguageDataModel &n : r.names)
+        b.names.append(n.name);
+    return b;
+}
+
+TableObjectBoxStruct tableRowOf(const SyncTableModel &r)
+{
+    TableObjectBoxStruct t;
+    t.guidfixed = r.guidfixed;
+    t.number = r.number;
+    t.names = namesText(r.names);
+    t.zone = r.zone;
+    return t;
+}
+
+Result<BuffetModeObjectBoxStruct> buffetModeRowOf(const SyncBuffetModeModel &r)
+{
+    if (r.names.isEmpty())
+        return makeError(QStringLiteral("json"), QStringLiteral("the buffet mode has no name"));
+    if (r.prices.size() < 2)
+        return makeError(QStringLiteral("json"), QStringLiteral("the buffet mode has fewer than two prices"));
+    BuffetModeObjectBoxStruct b;
+    b.guid_fixed = r.guidfixed;
+    b.code = r.code;
+    b.names = QStringList{r.names.first().name};
+    b.adult_price = r.prices[0].price;
+    b.child_price = r.prices[1].price;
+    b.max_minute = 120;
+    return b;
+}
+
+KitchenObjectBoxStruct kitchenRowOf(const SyncKitchenModel &r)
+{
+    KitchenObjectBoxStruct k;
+    k.guidfixed = r.guidfixed;
+    k.code = r.code;
+    k.names = namesText(r.names);
+    k.products = r.products;
+    k.zones = r.zones;
+    return k;
+}
+
+TableProcessObjectBoxStruct freeTableStateOf(const TableObjectBoxStruct &table, const Timestamp &now)
+{
+    TableProcessObjectBoxStruct t;
+    t.guidfixed = table.guidfixed;
+    t.number = table.number;
+    t.number_main = table.numberMain;
+    t.names = table.names;
+    t.zone = table.zone;
+    t.table_status = 0;
+    t.order_success = true;
+    t.table_open_datetime = now;
+    t.table_al_la_crate_mode = true;
+    t.make_food_immediately = true;
+    t.delivery_cook_success_datetime = now;
+    t.delivery_send_success_datetime = now;
+    return t;
+}
+
+Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, const Json &member)
+{
+    SyncState &flags = syncState();
+    switch (module) {
+    case MasterModule::Category: {
+        ModuleRules<ProductCategoryObjectBoxStruct, SyncCategoryModel> rules{
+            ProductCategoryObjectBoxStruct_::guid_fixed,
+            true,
+            [](const SyncCategoryModel &r, const Json &) { return categoryRowOf(r); },
+            [](const ProductCategoryObjectBoxStruct &c) { return c.guid_fixed; },
+            nullptr,
+            [](store::Store &s, const std::vector<ProductCategoryObjectBoxStruct> &) -> VoidResult {
+                return syncState().syncRefreshProductCategory ? recountCategoryChildren(s) : VoidResult{};
+            }};
+        // Known before the transaction, so the recount inside it sees the flag.
+        if (member.is_object() && ((member.contains("remove") && !member["remove"].empty()) ||
+                                   (member.contains("new") && !member["new"].empty())))
+            flags.syncRefreshProductCategory = true;
+        return applyRows(store, module, member, rules);
+    }
+    case MasterModule::Product: {
+        ModuleRules<ProductBarcodeObjectBoxStruct, SyncProductBarcodeModel> rules{
+            ProductBarcodeObjectBoxStruct_::guid_fixed,
+            false,
+            [](const SyncProductBarcodeModel &r, const Json &raw) { return productRowOf(r, &raw); },
+            [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; },
+            freeBarcodes,
+            addStockStatusFor,
+            productIdsByBarcode};
+        std::vector<ProductBarcodeObjectBoxStruct> written;
+        auto outcome = applyRows(store, module, member, rules, &written);
+        if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0)) {
+            flags.syncRefreshProductBarcode = true;
+            if (applyHooks().productsApplied && !written.empty())
+                applyHooks().productsApplied(written);
+        }
+        return outcome;
+    }
+    case MasterModule::Bank: {
+        ModuleRules<BankObjectBoxStruct, SyncBankModel> rules{
+            BankObjectBoxStruct_::guidfixed,
+            true,
+            [](const SyncBankModel &r, const Json &) -> Result<BankObjectBoxStruct> { return bankRowOf(r); },
+            [](const BankObjectBoxStruct &b) { return b.guidfixed; },
+            nullptr,
+            nullptr};
+        return applyRows(store, module, member, rules);
+    }
+    case MasterModule::Table: {
+        ModuleRules<TableObjectBoxStruct, SyncTableModel> rules{
+            TableObjectBoxStruct_::guidfixed,
+            true,
+            [](const SyncTableModel &r, const Json &) -> Result<TableObjectBoxStruct> {
+                return tableRowOf(r);
+            },
+            [](const TableObjectBoxStruct &t) { return t.guidfixed; },
+            nullptr,
+            nullptr};
+        return applyRows(store, module, member, rules);
+    }
+    case MasterModule::BuffetMode: {
+        ModuleRules<BuffetModeObjectBoxStruct, SyncBuffetModeModel> rules{
+            BuffetModeObjectBoxStruct_::guid_fixed,
+            true,
+            [](const SyncBuffetModeModel &r, const Json &) { return buffetModeRowOf(r); },
+            [](const BuffetModeObjectBoxStruct &b) { return b.guid_fixed; },
+            nullptr,
+            nullptr};
+        return applyRows(store, module, member, rules);
+    }
+    case MasterModule::Kitchen: {
+        ModuleRules<KitchenObjectBoxStruct, SyncKitchenModel> rules{
+            KitchenObjectBoxStruct_::guidfixed,
+            true,
+            [](const SyncKitchenModel &r, const Json &) -> Result<KitchenObjectBoxStruct> {
+                return kitchenRowOf(r);
+            },
+            [](const KitchenObjectBoxStruct &k) { return k.guidfixed; },
+            nullptr,
+            nullptr};
+        return applyRows(store, module, member, rules);
+    }
+    }
+    return makeError(QStringLiteral("json"), QStringLiteral("unknown module"));
+}
+
+Result<qint64> completeTableStates(store::Store &store, const Timestamp &now)
+{
+    qint64 made = 0;
+    const VoidResult r = store.runInWriteTransaction([&]() -> VoidResult {
+        auto tables = store.box<TableObjectBoxStruct>().getAll();
+        if (!tables)
+            return tables.error();
+        auto states = store.box<TableProcessObjectBoxStruct>();
+        for (const TableObjectBoxStruct &table : *tables) {
+            auto existing =
+                states.query(TableProcessObjectBoxStruct_::number.equals(table.number)).build().count();
+            if (!existing)
+                return existing.error();
+            if (*existing > 0)
+                continue;
+            TableProcessObjectBoxStruct fresh = freeTableStateOf(table, now);
+            if (auto put = states.put(fresh); !put)
+                return put.error();
+            ++made;
+        }
+        return {};
+    });
+    if (!r)
+        return r.error();
+    return made;
+}
+
+Result<qint64> completeStockStatus(store::Store &store)
+{
+    auto products = store.box<ProductBarcodeObjectBoxStruct>()
+                        .query(ProductBarcodeObjectBoxStruct_::isalacarte.equals(true))
+                        .build()
+                        .find();
+    if (!products)
+        return products.error();
+    auto statuses = store.box<ProductBarcodeStatusObjectBoxStruct>().getAll();
+    if (!statuses)
+        return statuses.error();
+    QSet<QString> have;
+    for (const auto &s : *statuses)
+        have.insert(s.barcode.toCaseFolded());
+    std::vector<ProductBarcodeStatusObjectBoxStruct> fresh;
+    for (const auto &p : *products) {
+        if (have.contains(p.barcode.toCaseFolded()))
+            continue;
+        have.insert(p.barcode.toCaseFolded());
+        ProductBarcodeStatusObjectBoxStruct s;
+        s.barcode = p.barcode;
+        s.orderAutoStock = p.is_resterant_use_stock;
+        fresh.push_back(s);
+    }
+    if (fresh.empty())
+        return qint64(0);
+    if (auto put = store.box<ProductBarcodeStatusObjectBoxStruct>().putMany(fresh); !put)
+        return put.error();
+    return qint64(fresh.size());
+}
+
+VoidResult recountCategoryChildren(store::Store &store)
+{
+    return store.runInWriteTransaction([&]() -> VoidResult {
+        auto box = store.box<ProductCategoryObjectBoxStruct>();
+        auto all = box.getAll();
+        if (!all)
+            return all.error();
+        // Parents matched as the store matches texts: without regard to letter case.
+        QHash<QString, std::int64_t> children;
+        for (const ProductCategoryObjectBoxStruct &c : *all)
+            ++children[c.parent_guid_fixed.toCaseFolded()];
+        for (ProductCategoryObjectBoxStruct &c : *all) {
+            const std::int64_t n = children.value(c.guid_fixed.toCaseFolded());
+            if (n > 0 && c.category_count != n) {
+                c.category_count = n;
+                if (auto put = box.put(c); !put)
+                    return put.error();
+            }
+        }
+        return {};
+    });
+}
+
+} // namespace zelu::cloud

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "masterdatarecords.h"
+
+#include "common/json.h"
+#include "common/result.h"
+#include "common/timestamp.h"
+#include "store/entities/bankobjectboxstruct.h"
+#include "store/entities/buffetmodeobjectboxstruct.h"
+#include "store/entities/kitchenobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/entities/tableobjectboxstruct.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace zelu::store
+{
+class Store;
+}
+
+namespace zelu::cloud
+{
+
+// The six master-data tables of the back office, in the order a run pulls them.
+enum class MasterModule { Category, Product, Bank, Table, BuffetMode, Kitchen };
+
+struct MasterModuleInfo {
+    MasterModule module;
+    QString serverName; // the module's name in the status reply, the page query and the page reply
+    QString markKey;    // settings key of the mark up to which the module was pulled
+    int pageSize;
+};
+
+const QList<MasterModuleInfo> &masterModules();
+const MasterModuleInfo &moduleInfo(MasterModule module);
+
+// A row of a page that was left out, with why. The rest of the page is stored without it.
+struct SkippedRow {
+    QString module; // server module name
+    QString key;    // the row's "guidfixed" as far as it could be read
+    QString reason;
+
+    QString toString() const { return module + QStringLiteral(" ") + key + QStringLiteral(": ") + reason; }
+};
+
+// What one page did to the store.
+struct PageOutcome {
+    qint64 removed = 0; // rows named as removed
+    qint64 stored = 0;  // rows written
+    QList<SkippedRow> skipped;
+
+    bool isEmpty() const { return removed == 0 && stored == 0 && skipped.isEmpty(); }
+};
+
+// Applies one page, given as the module's member of the page reply (the object with the lists
+// "remove" and "new"). The whole page is one write transaction: its removals by key, its
+// inserts and its follow-ups (a category's children counts, the stock-status rows of its
+// a-la-carte products) are stored together or not at all. A row that does not read, or lacks
+// what its stored form needs, is skipped and listed; a row repeated in the page is stored once,
+// in its last form; a product whose barcode is held by another stored product takes it over.
+// Errors: "json" when the member or its two lists are missing or of the wrong kind; the store's
+// errors when it refuses the write (nothing of the page is then stored).
+Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, const Json &pageMember);
+
+// Gives every stored table without a table-state row (matched by number) a free one.
+Result<qint64> completeTableStates(store::Store &store, const Timestamp &now = Timestamp::now());
+// Gives every a-la-carte product without a stock-status row (matched by barcode) one.
+Result<qint64> completeStockStatus(store::Store &store);
+// Sets each category's children count from the stored tree (categories without children keep
+// theirs).
+VoidResult recountCategoryChildren(store::Store &store);
+
+// The stored forms of the records; an Error for a record that lacks what the form needs. Given
+// the row's page JSON that the record was read from, the product's inner lists are written from
+// it directly (the same text, faster).
+Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &record,
+                                                   const Json *pageRow = nullptr);
+Result<ProductCategoryObjectBoxStruct> categoryRowOf(const SyncCategoryModel &record);
+BankObjectBoxStruct bankRowOf(const SyncBankModel &record);
+TableObjectBoxStruct tableRowOf(const SyncTableModel &record);
+Result<BuffetModeObjectBoxStruct> buffetModeRowOf(const SyncBuffetModeModel &record);
+KitchenObjectBoxStruct kitchenRowOf(const SyncKitchenModel &record);
+TableProcessObjectBoxStruct freeTableStateOf(const TableObjectBoxStruct &table, const Timestamp &now);
+
+struct ApplyHooks {
+    // Called inside a page's transaction after its writes; a failure aborts the page as a store
+    // failure would (tests stop a page half-way with it).
+    std::function<VoidResult(MasterModule)> beforeCommit;
+    // Called after a product page was committed, with the rows written (the sale screen
+    // refreshes the names and pictures of the categories it shows).
+    std::function<void(const std::vector<ProductBarcodeObjectBoxStruct> &)> productsApplied;
+};
+
+ApplyHooks &applyHooks();
+
+} // namespace zelu::cloud

@@ -1,0 +1,304 @@
+#include "masterdatasync.h"
+
+#include "syncstate.h"
+
+#include "common/appstate.h"
+#include "common/log.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/tablehelpers.h"
+#include "store/store.h"
+#include "store/storeopen.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace zelu::cloud
+{
+
+namespace
+{
+
+const QString kMarkPattern = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+
+Result<std::int64_t> localRowCount(store::Store &store, MasterModule module)
+{
+    switch (module) {
+    case MasterModule::Category:
+        return ProductCategoryHelper(&store).count();
+    case MasterModule::Product:
+        return ProductBarcodeHelper(&store).count();
+    case MasterModule::Bank:
+        return BankHelper(&store).count();
+    case MasterModule::Table:
+        return TableHelper(&store).count();
+    case MasterModule::BuffetMode:
+        return BuffetModeHelper(&store).count();
+    case MasterModule::Kitchen:
+        return KitchenHelper(&store).count();
+    }
+    return std::int64_t(0);
+}
+
+QString storedMark(const QString &key)
+{
+    const auto &settings = appState().appStorage;
+    return settings ? settings->text(key).value_or(QString()) : QString();
+}
+
+} // namespace
+
+Result<QString> normaliseMark(const QString &text)
+{
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        parsed = QDateTime::fromString(text, Qt::ISODate);
+    if (!parsed.isValid())
+        return makeError(QStringLiteral("json"),
+                         QStringLiteral("\"%1\" is not an ISO-8601 date-time").arg(text));
+    return parsed.toString(kMarkPattern);
+}
+
+Result<QString> syncFindLastUpdate(const QList<SyncMasterStatusModel> &status, const QString &module)
+{
+    for (const SyncMasterStatusModel &entry : status)
+        if (entry.tableName == module)
+            return normaliseMark(entry.lastUpdate);
+    return kStartMark;
+}
+
+Result<QList<SyncMasterStatusModel>> readMasterStatus(const HttpReply &reply)
+{
+    if (!reply.isSuccessStatus())
+        return transportFailure(reply);
+    auto doc = decodeObject(reply.body);
+    if (!doc.ok())
+        return doc.error();
+    QList<SyncMasterStatusModel> out;
+    for (auto it = doc->begin(); it != doc->end(); ++it) {
+        if (!it.value().is_string())
+            return makeError(errors::kFormat,
+                             QStringLiteral("status member \"%1\" is not a text").arg(json::qstr(it.key())));
+        out.append({json::qstr(it.key()), json::qstr(it.value().get<std::string>())});
+    }
+    return out;
+}
+
+struct MasterDataSync::Run {
+    store::Store *store = nullptr;
+    QList<SyncMasterStatusModel> status;
+    SyncRunReport report;
+    qint64 moduleRows = 0;
+    bool modulePulled = false;
+};
+
+MasterDataSync &MasterDataSync::instance()
+{
+    static MasterDataSync *sync = new MasterDataSync();
+    return *sync;
+}
+
+MasterDataSync::MasterDataSync(QObject *parent) : QObject(parent) {}
+
+store::Store *MasterDataSync::targetStore() const
+{
+    return store ? store : objectBoxStore();
+}
+
+void MasterDataSync::syncMasterProcess()
+{
+    probeNetwork(this, [this](Result<bool> online) {
+        if (!online.ok()) {
+            qCWarning(lcCloud).noquote() << "master-data: network check failed:" << online.error().toString();
+            return;
+        }
+        appState().networkAvailable = *online;
+        const AppState &s = appState();
+        if (*online && syncState().cloudTokenReady && s.loginSuccess && !s.syncProcessRunning)
+            syncMasterData();
+    });
+}
+
+void MasterDataSync::firstPull(QObject *context, std::function<void(const QString &, qint64)> progressFn,
+                               RunDone done)
+{
+    QPointer<QObject> guard(context);
+    auto relay = std::make_shared<QMetaObject::Connection>();
+    if (progressFn)
+        *relay = connect(this, &MasterDataSync::progress, context, progressFn);
+    auto finish = [guard, relay, done = std::move(done)](Result<SyncRunReport> outcome) {
+        if (*relay)
+            QObject::disconnect(*relay);
+        if (guard && done)
+            done(std::move(outcome));
+    };
+    if (m_running) {
+        m_waiting.append(finish);
+        return;
+    }
+    probeNetwork(context, [this, finish](Result<bool> online) {
+        if (!online.ok())
+            return finish(online.error());
+        appState().networkAvailable = *online;
+        if (!*online)
+            return finish(makeError(syncerrors::kOffline, QStringLiteral("no network")));
+        if (!syncState().cloudTokenReady)
+            return finish(makeError(syncerrors::kNoToken, QStringLiteral("the cloud sign-in is not ready")));
+        if (!appState().loginSuccess)
+            return finish(makeError(syncerrors::kSignedOut, QStringLiteral("nobody is signed in")));
+        if (m_running) {
+            m_waiting.append(finish);
+            return;
+        }
+        syncMasterData(finish);
+    });
+}
+
+void MasterDataSync::syncMasterData(RunDone done)
+{
+    if (m_running || appState().syncProcessRunning) {
+        if (done)
+            done(makeError(syncerrors::kBusy, QStringLiteral("a synchronisation or an upload is running")));
+        return;
+    }
+    if (done)
+        m_waiting.append(std::move(done));
+    auto run = std::make_shared<Run>();
+    run->store = targetStore();
+    m_running = true;
+    appState().syncProcessRunning = true;
+    if (!run->store)
+        return endRun(
+            run, makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open")));
+
+    Client::init().send(HttpCall::Verb::Get, ApiPath("/master-sync/status"), {}, this,
+                        [this, run](const HttpReply &reply) {
+                            auto status = readMasterStatus(reply);
+                            if (!status.ok())
+                                return endRun(run, status.error());
+                            run->status = std::move(status).value();
+                            runModule(run, 0);
+                        });
+}
+
+void MasterDataSync::runModule(std::shared_ptr<Run> run, int index)
+{
+    if (index >= masterModules().size())
+        return endRun(run, run->report);
+    const MasterModuleInfo &info = masterModules()[index];
+    run->moduleRows = 0;
+    run->modulePulled = false;
+
+    auto serverMark = syncFindLastUpdate(run->status, info.serverName);
+    if (!serverMark.ok())
+        return endRun(run, serverMark.error());
+    auto rows = localRowCount(*run->store, info.module);
+    if (!rows.ok())
+        return endRun(run, rows.error());
+    QString localMark = kStartMark;
+    const QString stored = storedMark(info.markKey);
+    if (!stored.isEmpty() && *rows > 0) {
+        auto normal = normaliseMark(stored);
+        if (normal.ok())
+            localMark = *normal;
+    }
+    if (localMark == *serverMark)
+        return runModule(run, index + 1);
+    run->modulePulled = true;
+    run->report.modulesPulled.append(info.serverName);
+    requestPage(run, index, localMark, *serverMark, 0, 0);
+}
+
+void MasterDataSync::requestPage(std::shared_ptr<Run> run, int index, const QString &localMark,
+                                 const QString &serverMark, qint64 offset, int pages)
+{
+    const MasterModuleInfo &info = masterModules()[index];
+    if (pages >= maxPagesPerModule)
+        return endRun(
+            run, makeError(syncerrors::kEndless,
+                           QStringLiteral("%1 did not end after %2 pages").arg(info.serverName).arg(pages)));
+    ApiPath path("/master-sync/list");
+    path.query("lastupdate", localMark)
+        .query("module", info.serverName)
+        .query("offset", QString::number(offset))
+        .query("limit", QString::number(info.pageSize))
+        .query("action", QStringLiteral("all"));
+    Client::init().send(
+        HttpCall::Verb::Get, path, {}, this,
+        [this, run, index, localMark, serverMark, offset, pages](const HttpReply &reply) {
+            const MasterModuleInfo &info = masterModules()[index];
+            auto checked = checkReply(reply);
+            if (!checked.ok() && checked.error().code == errors::kRefused) {
+                // The back office did not serve this module now: its mark stays, the run goes on.
+                run->report.modulesRefused.append(info.serverName);
+                return finishModule(run, index);
+            }
+            if (!checked.ok())
+                return endRun(run, checked.error());
+            auto envelope = ApiResponse::fromMap(*checked);
+            if (!envelope.ok())
+                return endRun(run, envelope.error());
+            const std::string name = info.serverName.toStdString();
+            if (!envelope->data.is_object() || !envelope->data.contains(name))
+                return endRun(run,
+                              makeError(errors::kFormat,
+                                        QStringLiteral("the page has no member %1").arg(info.serverName)));
+            auto outcome = applyMasterPage(*run->store, info.module, envelope->data[name]);
+            if (!outcome.ok()) {
+                qCWarning(lcCloud).noquote() << "master-data: page of" << info.serverName
+                                             << "not applied:" << outcome.error().toString();
+                if (info.module == MasterModule::Category)
+                    return finishModule(run, index); // the categories wait for the next run
+                return endRun(run, outcome.error());
+            }
+            run->report.skipped += outcome->skipped;
+            if (outcome->isEmpty()) {
+                // The end of the change set: everything up to the server's mark is stored.
+                if (auto saved = appState().appStorage->setText(info.markKey, serverMark); !saved.ok())
+                    qCWarning(lcCloud).noquote()
+                        << "master-data: mark not saved:" << saved.error().toString();
+                return finishModule(run, index);
+            }
+            const qint64 applied = outcome->removed + outcome->stored;
+            run->moduleRows += applied;
+            run->report.rowsApplied += applied;
+            Q_EMIT progress(info.serverName, run->moduleRows);
+            requestPage(run, index, localMark, serverMark, offset + info.pageSize, pages + 1);
+        });
+}
+
+void MasterDataSync::finishModule(std::shared_ptr<Run> run, int index)
+{
+    const MasterModuleInfo &info = masterModules()[index];
+    if (info.module == MasterModule::Product)
+        syncState().productBarcodeChanged = true;
+    if (info.module == MasterModule::Table && run->modulePulled) {
+        if (auto made = completeTableStates(*run->store); !made.ok())
+            return endRun(run, made.error());
+    }
+    runModule(run, index + 1);
+}
+
+void MasterDataSync::endRun(std::shared_ptr<Run> run, Result<SyncRunReport> outcome)
+{
+    const bool complete = outcome.ok();
+    if (complete) {
+        syncState().syncMasterSuccess = true;
+        for (const SkippedRow &s : outcome->skipped)
+            qCWarning(lcCloud).noquote() << "master-data: left out" << s.toString();
+    } else {
+        qCWarning(lcCloud).noquote() << "master-data run ended:" << outcome.error().toString();
+    }
+    m_running = false;
+    appState().syncProcessRunning = false;
+    if (complete && syncState().productBarcodeChanged && run->store) {
+        syncState().productBarcodeChanged = false;
+        if (auto made = completeStockStatus(*run->store); !made.ok())
+            qCWarning(lcCloud).noquote() << "master-data: stock-status rows:" << made.error().toString();
+    }
+    const QList<RunDone> waiting = std::exchange(m_waiting, {});
+    for (const RunDone &done : waiting)
+        done(outcome);
+    Q_EMIT runEnded(complete);
+}
+
+} // namespace zelu::cloud

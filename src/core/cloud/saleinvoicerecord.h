@@ -1,0 +1,49 @@
+#pragma once
+
+#include "common/json.h"
+#include "common/result.h"
+#include "model/posconfigmodel.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/shiftobjectboxstruct.h"
+
+#include <vector>
+
+namespace zelu::store
+{
+class Store;
+}
+
+// The documents in which saved bills and shift records travel to the back office. They are built
+// for one post from what was stored when the bill was saved, and dropped after it.
+
+namespace zelu::cloud
+{
+
+// An amount as the uploaded documents carry it: rounded to two decimals as the decimal text of
+// the double gives it, an exact half away from zero (2.675, held as slightly less, gives 2.67;
+// 0.125 gives 0.13). Never leaves binary noise such as 226.33000000000004.
+double twoDecimals(double value);
+
+// A stored time in UTC with milliseconds: "2024-05-01T06:45:10.123Z".
+QString utcText(const Timestamp &time);
+
+// The sale-invoice record (TransactionModel with its TransDetailModel lines and payment detail)
+// of one saved bill and its lines (ascending line number). Every key is always written, in the
+// record's order; the last key, "guidfixed", is the bill's own unchanging key, so the back office
+// can tell a repeated post of the same bill from a new one. The VAT type and rate come from the
+// bill as it was saved; the terminal's code, branch, location and warehouse from `config`.
+// Errors ("json"): a line's item or unit names, or the bill's payments, that are not JSON text of
+// a list of name or payment objects.
+Result<Json> saleInvoiceRecord(const BillObjectBoxStruct &bill,
+                               const std::vector<BillDetailObjectBoxStruct> &lines,
+                               const PosConfigModel &config);
+
+// The same, with the bill's lines read from the store.
+Result<Json> buildSaleInvoice(store::Store &store, const BillObjectBoxStruct &bill,
+                              const PosConfigModel &config);
+
+// The upload record of a shift record (ShiftModel, 12 keys). Amounts go as stored.
+Json shiftRecord(const ShiftObjectBoxStruct &shift);
+
+} // namespace zelu::cloud

@@ -1,0 +1,257 @@
+#include "cloud/masterdataapply.h"
+#include "cloud/masterdatarecords.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::cloud;
+
+namespace
+{
+
+template <class R> Result<Json> through(const Json &row)
+{
+    auto record = R::fromJson(row);
+    if (!record.ok())
+        return record.error();
+    return record->toJson();
+}
+
+Result<Json> roundTrip(const QString &record, const Json &row)
+{
+    if (record == QLatin1String("remove"))
+        return through<ItemRemoveModel>(row);
+    if (record == QLatin1String("category"))
+        return through<SyncCategoryModel>(row);
+    if (record == QLatin1String("product"))
+        return through<SyncProductBarcodeModel>(row);
+    if (record == QLatin1String("bank"))
+        return through<SyncBankModel>(row);
+    if (record == QLatin1String("table"))
+        return through<SyncTableModel>(row);
+    if (record == QLatin1String("buffet"))
+        return through<SyncBuffetModeModel>(row);
+    return through<SyncKitchenModel>(row);
+}
+
+const char *const kNames = R"([{"code":"th","name":"ข้าว"},{"code":"en","name":"Rice"}])";
+
+QByteArray product(const QByteArray &changes)
+{
+    Json p =
+        json::parse(QByteArray(R"({"guidfixed":"P1","itemcode":"I1","groupcode":"G","groupname":)") + kNames +
+                    R"(,"barcode":"885","names":)" + kNames +
+                    R"(,"itemunitcode":"PLATE","itemunitnames":[{"code":"th","name":"จาน"}],"imageuri":"u",
+                         "useimageorcolor":false,"colorselect":"","colorselecthex":"#fff",
+                         "options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
+                           "choices":[{"guid":"C","names":[],"price":"10","isdefault":false,"isstock":true,
+                           "refbarcode":"","refproductcode":"","refunitcode":"","qty":1}]}],
+                         "prices":[{"keynumber":1,"price":35}],"isalacarte":true,
+                         "ordertypes":[{"code":"DINE","names":[],"price":35.5}],"vatcal":1,
+                         "issplitunitprint":false,"foodtype":2,"isstockforrestaurant":true})")
+            .value();
+    const Json patch = json::parse(changes).value();
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        if (it.value().is_string() && it.value() == "<absent>")
+            p.erase(it.key());
+        else
+            p[it.key()] = it.value();
+    }
+    return json::dump(p);
+}
+
+} // namespace
+
+// The rows of a master-data page: what reads, what fails, and the writer's key order and value
+// kinds, which are also the stored form of the inner lists.
+class TestMasterDataRecords : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data();
+    void roundTrip();
+    void storedForms();
+    void productTextsFromThePageMatchTheWriters();
+};
+
+void TestMasterDataRecords::roundTrip_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QByteArray>("written"); // empty: the reading fails
+
+    QTest::newRow("removed row, members missing")
+        << "remove" << QByteArray(R"({"guidfixed":"X"})")
+        << QByteArray(R"({"guidfixed":"X","shopid":"","createdat":"","updatedat":"","deletedat":""})");
+    QTest::newRow("removed row without key names the empty key")
+        << "remove" << QByteArray(R"({})")
+        << QByteArray(R"({"guidfixed":"","shopid":"","createdat":"","updatedat":"","deletedat":""})");
+    QTest::newRow("category, optional lists absent are null")
+        << "category"
+        << QByteArray(R"({"guidfixed":"C","parentguid":"","parentguidall":"","childcount":2,"imageuri":"",
+                         "useimageorcolor":true,"colorselect":"","colorselecthex":"#000"})")
+        << QByteArray(
+               R"({"guidfixed":"C","parentguid":"","parentguidall":"","names":null,"childcount":2,"imageuri":"","xsorts":null,"barcodes":null,"useimageorcolor":true,"colorselect":"","colorselecthex":"#000","codelist":null})");
+    QTest::newRow("category child count as real fails")
+        << "category"
+        << QByteArray(R"({"guidfixed":"C","parentguid":"","parentguidall":"","childcount":2.0,"imageuri":"",
+                         "useimageorcolor":true,"colorselect":"","colorselecthex":"#000"})")
+        << QByteArray();
+    QTest::newRow("product in full: a price of 35 is written 35.0")
+        << "product" << product("{}")
+        << QByteArray(
+               R"({"guidfixed":"P1","itemcode":"I1","groupcode":"G","groupname":[{"code":"th","name":"ข้าว"},{"code":"en","name":"Rice"}],"barcode":"885","names":[{"code":"th","name":"ข้าว"},{"code":"en","name":"Rice"}],"itemunitcode":"PLATE","itemunitnames":[{"code":"th","name":"จาน"}],"imageuri":"u","useimageorcolor":false,"colorselect":"","colorselecthex":"#fff","options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],"choices":[{"guid":"C","names":[],"price":"10","isdefault":false,"isstock":true,"refbarcode":"","refproductcode":"","refunitcode":"","qty":1.0}]}],"prices":[{"keynumber":1,"price":35.0}],"isalacarte":true,"ordertypes":[{"code":"DINE","names":[],"price":35.5}],"vatcal":1,"issplitunitprint":false,"foodtype":2,"isstockforrestaurant":true})");
+    QTest::newRow("product without options, prices, ordertypes and isalacarte reads")
+        << "product"
+        << product(
+               R"({"options":"<absent>","prices":"<absent>","ordertypes":"<absent>","isalacarte":"<absent>",
+                       "groupcode":"<absent>","groupname":"<absent>"})")
+        << QByteArray(
+               R"({"guidfixed":"P1","itemcode":"I1","groupcode":null,"groupname":null,"barcode":"885","names":[{"code":"th","name":"ข้าว"},{"code":"en","name":"Rice"}],"itemunitcode":"PLATE","itemunitnames":[{"code":"th","name":"จาน"}],"imageuri":"u","useimageorcolor":false,"colorselect":"","colorselecthex":"#fff","options":null,"prices":null,"isalacarte":null,"ordertypes":null,"vatcal":1,"issplitunitprint":false,"foodtype":2,"isstockforrestaurant":true})");
+    QTest::newRow("choice price as a number fails")
+        << "product"
+        << product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
+                       "choices":[{"guid":"C","names":[],"price":10,"isdefault":false,"isstock":true,
+                       "refbarcode":"","refproductcode":"","refunitcode":"","qty":1}]}]})")
+        << QByteArray();
+    QTest::newRow("product without names fails")
+        << "product" << product(R"({"names":"<absent>"})") << QByteArray();
+    QTest::newRow("product vatcal as text fails")
+        << "product" << product(R"({"vatcal":"1"})") << QByteArray();
+    QTest::newRow("bank with only its key")
+        << "bank" << QByteArray(R"({"guidfixed":"B"})")
+        << QByteArray(R"({"guidfixed":"B","code":"","logo":"","names":[]})");
+    QTest::newRow("table")
+        << "table"
+        << QByteArray(R"({"guidfixed":"T","number":"A1","names":[{"code":"th","name":"โต๊ะ"}],"zone":"IN"})")
+        << QByteArray(R"({"guidfixed":"T","number":"A1","names":[{"code":"th","name":"โต๊ะ"}],"zone":"IN"})");
+    QTest::newRow("table without zone fails")
+        << "table" << QByteArray(R"({"guidfixed":"T","number":"A1","names":[]})") << QByteArray();
+    QTest::newRow("buffet mode")
+        << "buffet"
+        << QByteArray(
+               R"({"guidfixed":"F","code":"BF","names":[],"prices":[{"type":1,"price":299},{"type":2,"price":149.5}]})")
+        << QByteArray(
+               R"({"guidfixed":"F","code":"BF","names":[],"prices":[{"type":1,"price":299.0},{"type":2,"price":149.5}]})");
+    QTest::newRow("kitchen")
+        << "kitchen"
+        << QByteArray(R"({"guidfixed":"K","code":"K1","names":[],"products":["a","b"],"zones":[]})")
+        << QByteArray(R"({"guidfixed":"K","code":"K1","names":[],"products":["a","b"],"zones":[]})");
+    QTest::newRow("kitchen product as a number fails")
+        << "kitchen"
+        << QByteArray(R"({"guidfixed":"K","code":"K1","names":[],"products":["a",5],"zones":[]})")
+        << QByteArray();
+    QTest::newRow("a name without its language fails")
+        << "table" << QByteArray(R"({"guidfixed":"T","number":"A1","names":[{"name":"x"}],"zone":"IN"})")
+        << QByteArray();
+}
+
+void TestMasterDataRecords::roundTrip()
+{
+    QFETCH(QString, record);
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, written);
+    auto doc = json::parse(row);
+    QVERIFY(doc.ok());
+    const auto out = ::roundTrip(record, *doc);
+    if (written.isEmpty()) {
+        QVERIFY(!out.ok());
+        QCOMPARE(out.error().code, QStringLiteral("json"));
+        return;
+    }
+    QVERIFY2(out.ok(), qPrintable(out.ok() ? QString() : out.error().toString()));
+    QCOMPARE(QString::fromUtf8(json::dump(*out)), QString::fromUtf8(written));
+}
+
+void TestMasterDataRecords::storedForms()
+{
+    // The product's stored row: names as JSON text, the search text, VAT flags, absent lists.
+    auto full = SyncProductBarcodeModel::fromJson(json::parse(product("{}")).value());
+    QVERIFY(full.ok());
+    auto row = productRowOf(*full);
+    QVERIFY(row.ok());
+    QCOMPARE(row->names, QString::fromUtf8(kNames));
+    QCOMPARE(row->name_all, QStringLiteral("ข้าว Rice"));
+    QCOMPARE(row->prices, QStringLiteral(R"([{"keynumber":1,"price":35.0}])"));
+    QVERIFY(row->is_except_vat);
+    QCOMPARE(row->vat_type, 1);
+    QVERIFY(row->image_or_color);
+    QCOMPARE(row->unit_code, QStringLiteral("PLATE"));
+
+    auto bare = SyncProductBarcodeModel::fromJson(
+        json::parse(
+            product(R"({"options":"<absent>","prices":"<absent>","ordertypes":"<absent>","vatcal":2})"))
+            .value());
+    QVERIFY(bare.ok());
+    auto bareRow = productRowOf(*bare);
+    QVERIFY(bareRow.ok());
+    QCOMPARE(bareRow->prices, QString());
+    QCOMPARE(bareRow->ordertypes, QString());
+    QCOMPARE(bareRow->options_json, QStringLiteral("null"));
+    QVERIFY(!bareRow->is_except_vat);
+
+    auto noAlacarte =
+        SyncProductBarcodeModel::fromJson(json::parse(product(R"({"isalacarte":"<absent>"})")).value());
+    QVERIFY(noAlacarte.ok());
+    QVERIFY(!productRowOf(*noAlacarte).ok());
+
+    // A category takes its order from the first sort entry and needs one.
+    SyncCategoryModel category;
+    category.guidfixed = QStringLiteral("C");
+    QVERIFY(!categoryRowOf(category).ok());
+    category.xsorts = QList<SortDataModel>{{QStringLiteral("POS"), 7}, {QStringLiteral("X"), 1}};
+    auto categoryRow = categoryRowOf(category);
+    QVERIFY(categoryRow.ok());
+    QCOMPARE(categoryRow->xorder, 7);
+    QCOMPARE(categoryRow->names, QStringLiteral("null"));
+
+    // A buffet mode takes its prices by position and one name.
+    SyncBuffetModeModel buffet{
+        QStringLiteral("F"),
+        QStringLiteral("BF"),
+        {{QStringLiteral("th"), QStringLiteral("บุฟเฟ่ต์")}, {QStringLiteral("en"), QStringLiteral("Buffet")}},
+        {{2, 149.0}, {1, 299.0}}};
+    auto buffetRow = buffetModeRowOf(buffet);
+    QVERIFY(buffetRow.ok());
+    QCOMPARE(buffetRow->adult_price, 149.0);
+    QCOMPARE(buffetRow->child_price, 299.0);
+    QCOMPARE(buffetRow->names, QStringList{QStringLiteral("บุฟเฟ่ต์")});
+    QCOMPARE(buffetRow->max_minute, 120);
+    buffet.prices.removeLast();
+    QVERIFY(!buffetModeRowOf(buffet).ok());
+
+    // A bank keeps the names only, without their languages.
+    const auto bank = bankRowOf(
+        {QStringLiteral("B"),
+         QStringLiteral("KB"),
+         QString(),
+         {{QStringLiteral("th"), QStringLiteral("กสิกร")}, {QStringLiteral("en"), QStringLiteral("K")}}});
+    QCOMPARE(bank.names, (QStringList{QStringLiteral("กสิกร"), QStringLiteral("K")}));
+}
+
+void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
+{
+    // Key order, extra keys and whole-number reals differ in the page; the stored texts do not.
+    QList<QByteArray> rows{product("{}"),
+                           product(R"({"options":"<absent>","prices":null,"ordertypes":"<absent>"})"),
+                           product(R"({"names":[{"name":"ข้าว","code":"th","extra":1}],
+                                       "prices":[{"price":35,"keynumber":2}],
+                                       "ordertypes":[{"price":10,"names":[],"code":"T"}]})")};
+    QFile sample(QStringLiteral(ZELU_SOURCE_DIR "/tools/backoffice/data/products.json"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    for (const Json &row : json::parse(sample.readAll()).value())
+        rows.append(json::dump(row));
+    for (const QByteArray &text : rows) {
+        const Json raw = json::parse(text).value();
+        auto record = SyncProductBarcodeModel::fromJson(raw);
+        QVERIFY(record.ok());
+        auto viaWriters = productRowOf(*record);
+        auto viaPage = productRowOf(*record, &raw);
+        QVERIFY(viaWriters.ok() && viaPage.ok());
+        QCOMPARE(*viaPage, *viaWriters);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestMasterDataRecords)
+#include "tst_masterdatarecords.moc"

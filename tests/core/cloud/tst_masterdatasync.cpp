@@ -1,0 +1,548 @@
+#include "synctestsupport.h"
+
+#include "cloud/masterdataapply.h"
+#include "cloud/masterdatasync.h"
+#include "store/entities/productbarcodestatusobjectboxstruct.h"
+#include "store/helpers/cataloguehelpers.h"
+#include "store/helpers/tablehelpers.h"
+
+#include <QSignalSpy>
+
+#include <algorithm>
+
+using namespace zelu;
+using namespace zelu::cloud;
+using zelu::standin::Fault;
+
+namespace
+{
+
+template <class T> std::vector<T> withoutIds(std::vector<T> rows)
+{
+    for (T &r : rows)
+        r.id = 0;
+    return rows;
+}
+
+template <class T> std::vector<T> stored(store::Store &store)
+{
+    return withoutIds(store.box<T>().getAll().value());
+}
+
+// The stand-in's rows of a module in their stored form, by the module's own reader and mapping.
+template <class Record, class Entity>
+std::vector<Entity> expectedRows(const Json &rows, const std::function<Result<Entity>(const Record &)> &toRow)
+{
+    std::vector<Entity> out;
+    for (const Json &row : rows) {
+        auto record = Record::fromJson(row);
+        if (!record.ok())
+            continue;
+        auto entity = toRow(*record);
+        if (entity.ok())
+            out.push_back(*entity);
+    }
+    return out;
+}
+
+template <class T> bool sameRows(std::vector<T> a, std::vector<T> b, QString (*key)(const T &))
+{
+    auto byKey = [key](const T &x, const T &y) { return key(x) < key(y); };
+    std::sort(a.begin(), a.end(), byKey);
+    std::sort(b.begin(), b.end(), byKey);
+    return a == b;
+}
+
+QString productKey(const ProductBarcodeObjectBoxStruct &p)
+{
+    return p.guid_fixed;
+}
+QString categoryKey(const ProductCategoryObjectBoxStruct &c)
+{
+    return c.guid_fixed;
+}
+QString bankKey(const BankObjectBoxStruct &b)
+{
+    return b.guidfixed;
+}
+QString tableKey(const TableObjectBoxStruct &t)
+{
+    return t.guidfixed;
+}
+QString buffetKey(const BuffetModeObjectBoxStruct &b)
+{
+    return b.guid_fixed;
+}
+QString kitchenKey(const KitchenObjectBoxStruct &k)
+{
+    return k.guidfixed;
+}
+
+Json withBase(const Json &rows, const QString &base)
+{
+    return standin::withBase(rows, base);
+}
+
+} // namespace
+
+// The master-data pull against the stand-in back office, from an empty store and again after
+// changes, with broken rows, broken replies and a write stopped half-way.
+class TestMasterDataSync : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstPullStoresTheSampleRestaurant();
+    void secondPullAppliesOnlyTheChange();
+    void badRowsAreSkippedAndReported();
+    void stoppedWriteLeavesTheLastCompletePage();
+    void pageAppliedTwiceGivesTheSameStore();
+    void everyModuleIsPulledToItsEnd();
+    void backOfficeThatNeverEndsIsBounded();
+    void failures_data();
+    void failures();
+    void firstPullForTheLoadingScreen();
+
+private:
+    std::optional<Result<SyncRunReport>> runOnce();
+    testing::SyncFixture m_fx;
+    std::unique_ptr<MasterDataSync> m_sync;
+};
+
+void TestMasterDataSync::initTestCase()
+{
+    QVERIFY(m_fx.startSync());
+}
+
+void TestMasterDataSync::init()
+{
+    QVERIFY(m_fx.reset());
+    m_sync = std::make_unique<MasterDataSync>();
+    m_sync->store = m_fx.store.get();
+    applyHooks() = ApplyHooks{};
+    requestTimeouts() = Timeouts{3000, 3000};
+}
+
+void TestMasterDataSync::cleanup()
+{
+    applyHooks() = ApplyHooks{};
+    m_sync.reset();
+}
+
+std::optional<Result<SyncRunReport>> TestMasterDataSync::runOnce()
+{
+    std::optional<Result<SyncRunReport>> out;
+    m_sync->syncMasterData([&out](Result<SyncRunReport> r) { out.emplace(std::move(r)); });
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, 60000);
+    return out;
+}
+
+void TestMasterDataSync::firstPullStoresTheSampleRestaurant()
+{
+    auto run = runOnce();
+    QVERIFY(run.has_value());
+    QVERIFY2(run->ok(), qPrintable(run->ok() ? QString() : run->error().toString()));
+    QVERIFY(run->value().skipped.isEmpty());
+    QCOMPARE(run->value().modulesPulled.size(), 6);
+
+    store::Store &s = *m_fx.store;
+    const standin::MasterChanges &master = m_fx.standIn.master();
+    const QString base = m_fx.standIn.baseUrl();
+    auto rows = [&](const char *module) { return withBase(master.rows(QString::fromLatin1(module)), base); };
+
+    QVERIFY(sameRows(
+        stored<ProductBarcodeObjectBoxStruct>(s),
+        expectedRows<SyncProductBarcodeModel, ProductBarcodeObjectBoxStruct>(
+            rows("productbarcode"), [](const SyncProductBarcodeModel &r) { return productRowOf(r); }),
+        productKey));
+    QVERIFY(sameRows(stored<BankObjectBoxStruct>(s),
+                     expectedRows<SyncBankModel, BankObjectBoxStruct>(
+                         rows("bankmaster"),
+                         [](const SyncBankModel &r) -> Result<BankObjectBoxStruct> { return bankRowOf(r); }),
+                     bankKey));
+    QVERIFY(
+        sameRows(stored<TableObjectBoxStruct>(s),
+                 expectedRows<SyncTableModel, TableObjectBoxStruct>(
+                     rows("restaurant-table"),
+                     [](const SyncTableModel &r) -> Result<TableObjectBoxStruct> { return tableRowOf(r); }),
+                 tableKey));
+    QVERIFY(sameRows(
+        stored<BuffetModeObjectBoxStruct>(s),
+        expectedRows<SyncBuffetModeModel, BuffetModeObjectBoxStruct>(rows("ordertype"), buffetModeRowOf),
+        buffetKey));
+    QVERIFY(sameRows(
+        stored<KitchenObjectBoxStruct>(s),
+        expectedRows<SyncKitchenModel, KitchenObjectBoxStruct>(
+            rows("restaurant-kitchen"),
+            [](const SyncKitchenModel &r) -> Result<KitchenObjectBoxStruct> { return kitchenRowOf(r); }),
+        kitchenKey));
+    // Categories: as sent, but with their children counted from the stored tree.
+    auto categories = stored<ProductCategoryObjectBoxStruct>(s);
+    auto expectedCategories = expectedRows<SyncCategoryModel, ProductCategoryObjectBoxStruct>(
+        rows("productcategory"), categoryRowOf);
+    for (auto &c : expectedCategories) {
+        const auto children =
+            std::count_if(expectedCategories.begin(), expectedCategories.end(),
+                          [&c](const auto &x) { return x.parent_guid_fixed == c.guid_fixed; });
+        if (children > 0)
+            c.category_count = children;
+    }
+    QVERIFY(sameRows(categories, expectedCategories, categoryKey));
+
+    // The sample restaurant as a person knows it.
+    QCOMPARE(s.box<ProductBarcodeObjectBoxStruct>().count().value(), 30);
+    QCOMPARE(s.box<TableObjectBoxStruct>().count().value(), 10);
+    const auto spring =
+        ProductBarcodeHelper(&s).selectByBarcodeFirst(QStringLiteral("8850000001001")).value();
+    QVERIFY(spring.has_value());
+    QVERIFY(spring->name_all.contains(QStringLiteral("ปอเปี๊ยะทอด")));
+
+    // Every table got its free table state, every a-la-carte product its stock status.
+    const auto states = TableProcessHelper(&s).getAll().value();
+    QCOMPARE(states.size(), std::size_t(10));
+    QVERIFY(std::all_of(states.begin(), states.end(),
+                        [](const auto &t) { return t.table_status == 0 && t.order_success; }));
+    const auto alacarte = s.box<ProductBarcodeObjectBoxStruct>()
+                              .query(ProductBarcodeObjectBoxStruct_::isalacarte.equals(true))
+                              .build()
+                              .count()
+                              .value();
+    QCOMPARE(s.box<ProductBarcodeStatusObjectBoxStruct>().count().value(), alacarte);
+
+    // The marks are the back office's, to the second; the flags say the run is over.
+    const Json status = master.status();
+    QCOMPARE(m_fx.mark("lastSyncProductBarcode"),
+             normaliseMark(json::qstr(status["productbarcode"].get<std::string>())).value());
+    QCOMPARE(m_fx.mark("lastSyncTableZone"), QStringLiteral("2024-03-01T08:00:00"));
+    QVERIFY(syncState().syncMasterSuccess);
+    QVERIFY(!appState().syncProcessRunning);
+    QCOMPARE(appState().syncInterval, 1);
+}
+
+void TestMasterDataSync::secondPullAppliesOnlyTheChange()
+{
+    QVERIFY(runOnce()->ok());
+    store::Store &s = *m_fx.store;
+    const auto before = s.box<ProductBarcodeObjectBoxStruct>().getAll().value();
+
+    Json renamed = m_fx.standIn.master().rows(QStringLiteral("productbarcode"))[0];
+    renamed["names"][0]["name"] = "ปอเปี๊ยะสด";
+    const QString renamedKey = json::qstr(renamed["guidfixed"].get<std::string>());
+    const QString removedKey = json::qstr(
+        m_fx.standIn.master().rows(QStringLiteral("productbarcode"))[1]["guidfixed"].get<std::string>());
+    QVERIFY(m_fx.standIn.master()
+                .change(QStringLiteral("productbarcode"), Json::array({renamed}), {removedKey})
+                .ok());
+    Json table = m_fx.standIn.master().rows(QStringLiteral("restaurant-table"))[0];
+    table["guidfixed"] = "TBL-Z09";
+    table["number"] = "Z9";
+    QVERIFY(m_fx.standIn.master().change(QStringLiteral("restaurant-table"), Json::array({table}), {}).ok());
+    m_fx.standIn.clearRequests();
+    appState().syncInterval = 8;
+
+    auto run = runOnce();
+    QVERIFY(run.has_value() && run->ok());
+    QCOMPARE(run->value().modulesPulled,
+             (QStringList{QStringLiteral("productbarcode"), QStringLiteral("restaurant-table")}));
+    QCOMPARE(run->value().rowsApplied, 3);
+    QCOMPARE(appState().syncInterval, 1);
+
+    const auto after = s.box<ProductBarcodeObjectBoxStruct>().getAll().value();
+    QCOMPARE(after.size(), before.size() - 1);
+    for (const auto &p : before) {
+        auto now = std::find_if(after.begin(), after.end(),
+                                [&p](const auto &x) { return x.guid_fixed == p.guid_fixed; });
+        if (p.guid_fixed == removedKey) {
+            QVERIFY(now == after.end());
+        } else if (p.guid_fixed == renamedKey) {
+            QVERIFY(now != after.end());
+            QVERIFY(now->names.contains(QStringLiteral("ปอเปี๊ยะสด")));
+        } else {
+            QVERIFY(now != after.end());
+            QCOMPARE(*now, p); // untouched, with its id
+        }
+    }
+    QVERIFY(TableProcessHelper(&s).getAll().value().size() == 11);
+    QCOMPARE(s.box<TableObjectBoxStruct>().count().value(), 11);
+
+    // Nothing changed since: one status request, no page.
+    m_fx.standIn.clearRequests();
+    appState().syncInterval = 4;
+    QVERIFY(runOnce()->ok());
+    QCOMPARE(m_fx.standIn.requests().size(), 1);
+    QCOMPARE(m_fx.standIn.requests().first().path(), QStringLiteral("/master-sync/status"));
+    QCOMPARE(appState().syncInterval, 4);
+}
+
+void TestMasterDataSync::badRowsAreSkippedAndReported()
+{
+    QVERIFY(runOnce()->ok());
+    Json good = m_fx.standIn.master().rows(QStringLiteral("productbarcode"))[0];
+    good["guidfixed"] = "NEW-GOOD";
+    good["barcode"] = "7770001";
+    Json badPrice = good;
+    badPrice["guidfixed"] = "NEW-BAD-PRICE";
+    badPrice["barcode"] = "7770002";
+    badPrice["options"] = Json::array(
+        {Json{{"guid", "O"},
+              {"choicetype", 1},
+              {"minselect", 0},
+              {"maxselect", 1},
+              {"names", Json::array()},
+              {"choices", Json::array({Json{{"guid", "C"}, {"names", Json::array()}, {"price", 10}}})}}});
+    Json noAlacarte = good;
+    noAlacarte["guidfixed"] = "NEW-NO-ALACARTE";
+    noAlacarte["barcode"] = "7770003";
+    noAlacarte.erase("isalacarte");
+    QVERIFY(m_fx.standIn.master()
+                .change(QStringLiteral("productbarcode"), Json::array({badPrice, good, noAlacarte}), {})
+                .ok());
+
+    auto run = runOnce();
+    QVERIFY(run.has_value() && run->ok());
+    const auto &skipped = run->value().skipped;
+    QCOMPARE(skipped.size(), 2);
+    QCOMPARE(skipped[0].module, QStringLiteral("productbarcode"));
+    QCOMPARE(skipped[0].key, QStringLiteral("NEW-BAD-PRICE"));
+    QVERIFY(skipped[0].reason.contains(QStringLiteral("price")));
+    QCOMPARE(skipped[1].key, QStringLiteral("NEW-NO-ALACARTE"));
+    QVERIFY(ProductBarcodeHelper(m_fx.store.get())
+                .selectByBarcodeFirst(QStringLiteral("7770001"))
+                .value()
+                .has_value());
+    QVERIFY(!ProductBarcodeHelper(m_fx.store.get())
+                 .selectByBarcodeFirst(QStringLiteral("7770002"))
+                 .value()
+                 .has_value());
+
+    // The module reached its end: the bad rows do not hold back the next pulls.
+    m_fx.standIn.clearRequests();
+    QVERIFY(runOnce()->ok());
+    QCOMPARE(m_fx.standIn.requests().size(), 1);
+}
+
+void TestMasterDataSync::stoppedWriteLeavesTheLastCompletePage()
+{
+    m_fx.standIn.master().generateCatalogue(25000);
+    requestTimeouts() = Timeouts{30000, 30000}; // pages of 10,000 products
+    int productPages = 0;
+    applyHooks().beforeCommit = [&productPages](MasterModule module) -> VoidResult {
+        if (module == MasterModule::Product && ++productPages == 2)
+            return makeError(QStringLiteral("test.stopped"), QStringLiteral("the write stops here"));
+        return {};
+    };
+    auto stopped = runOnce();
+    QVERIFY(stopped.has_value() && !stopped->ok());
+    QCOMPARE(stopped->error().code, QStringLiteral("test.stopped"));
+    store::Store &s = *m_fx.store;
+    QCOMPARE(s.box<ProductBarcodeObjectBoxStruct>().count().value(), 10000);
+    QCOMPARE(m_fx.mark("lastSyncProductBarcode"), QString());
+    QVERIFY(!m_fx.mark("lastSyncCategory").isEmpty()); // finished before, kept
+    QVERIFY(!syncState().syncMasterSuccess);
+    QVERIFY(!appState().syncProcessRunning);
+
+    // The next run asks again from the start: the first page is applied twice, nothing doubles.
+    applyHooks().beforeCommit = nullptr;
+    auto resumed = runOnce();
+    QVERIFY(resumed.has_value() && resumed->ok());
+    QCOMPARE(s.box<ProductBarcodeObjectBoxStruct>().count().value(), 25000);
+    QVERIFY(!m_fx.mark("lastSyncProductBarcode").isEmpty());
+    const auto alacarte = s.box<ProductBarcodeObjectBoxStruct>()
+                              .query(ProductBarcodeObjectBoxStruct_::isalacarte.equals(true))
+                              .build()
+                              .count()
+                              .value();
+    QCOMPARE(s.box<ProductBarcodeStatusObjectBoxStruct>().count().value(), alacarte);
+}
+
+void TestMasterDataSync::pageAppliedTwiceGivesTheSameStore()
+{
+    const QString base = m_fx.standIn.baseUrl();
+    for (const MasterModuleInfo &info : masterModules()) {
+        const Json page{{"remove", Json::array({Json{{"guidfixed", "NOT-STORED"}}})},
+                        {"new", withBase(m_fx.standIn.master().rows(info.serverName), base)}};
+        QVERIFY(applyMasterPage(*m_fx.store, info.module, page).ok());
+    }
+    auto snapshot = [this] {
+        store::Store &s = *m_fx.store;
+        return std::make_tuple(stored<ProductBarcodeObjectBoxStruct>(s),
+                               stored<ProductCategoryObjectBoxStruct>(s), stored<BankObjectBoxStruct>(s),
+                               stored<TableObjectBoxStruct>(s), stored<BuffetModeObjectBoxStruct>(s),
+                               stored<KitchenObjectBoxStruct>(s),
+                               stored<ProductBarcodeStatusObjectBoxStruct>(s));
+    };
+    const auto once = snapshot();
+    for (const MasterModuleInfo &info : masterModules()) {
+        const Json page{{"remove", Json::array()},
+                        {"new", withBase(m_fx.standIn.master().rows(info.serverName), base)}};
+        auto again = applyMasterPage(*m_fx.store, info.module, page);
+        QVERIFY(again.ok());
+        QVERIFY(again->skipped.isEmpty());
+    }
+    QVERIFY(snapshot() == once);
+
+    // A product that takes over a barcode from a stored product the page does not name.
+    Json moved = m_fx.standIn.master().rows(QStringLiteral("productbarcode"))[0];
+    moved["guidfixed"] = "MOVED";
+    const Json page{{"remove", Json::array()}, {"new", Json::array({moved})}};
+    QVERIFY(applyMasterPage(*m_fx.store, MasterModule::Product, page).ok());
+    const auto holder = ProductBarcodeHelper(m_fx.store.get())
+                            .selectByBarcodeFirst(json::qstr(moved["barcode"].get<std::string>()));
+    QCOMPARE(holder.value()->guid_fixed, QStringLiteral("MOVED"));
+
+    // A page without its lists is refused before anything is written.
+    QVERIFY(!applyMasterPage(*m_fx.store, MasterModule::Bank, Json{{"new", Json::array()}}).ok());
+}
+
+void TestMasterDataSync::everyModuleIsPulledToItsEnd()
+{
+    Json many = Json::array();
+    for (int i = 0; i < 1500; ++i)
+        many.push_back(Json{{"guidfixed", QStringLiteral("MANY-%1").arg(i).toStdString()},
+                            {"parentguid", "CATG-0001"},
+                            {"parentguidall", ""},
+                            {"childcount", 0},
+                            {"imageuri", ""},
+                            {"xsorts", Json::array({Json{{"code", "POS"}, {"xorder", i}}})},
+                            {"useimageorcolor", false},
+                            {"colorselect", ""},
+                            {"colorselecthex", ""}});
+    QVERIFY(m_fx.standIn.master().change(QStringLiteral("productcategory"), many, {}).ok());
+    auto run = runOnce();
+    QVERIFY(run.has_value() && run->ok());
+    store::Store &s = *m_fx.store;
+    QCOMPARE(s.box<ProductCategoryObjectBoxStruct>().count().value(), 1505);
+    const auto parent =
+        ProductCategoryHelper(&s).selectByCategoryGuidFindFirst(QStringLiteral("CATG-0001")).value();
+    QCOMPARE(parent->category_count, 1500);
+    int categoryPages = 0;
+    for (const auto &r : m_fx.standIn.requestsTo(QStringLiteral("/master-sync/list")))
+        if (r.query.queryItemValue(QStringLiteral("module")) == QLatin1String("productcategory"))
+            ++categoryPages;
+    QCOMPARE(categoryPages, 3); // 1000, 505, then the empty page that ends it
+}
+
+void TestMasterDataSync::backOfficeThatNeverEndsIsBounded()
+{
+    Fault endless;
+    endless.body = Fault::Body::Raw;
+    endless.raw = R"({"success":true,"data":{"productcategory":{"remove":[{"guidfixed":"GONE"}],"new":[]}}})";
+    m_fx.standIn.setFault("GET", QStringLiteral("/master-sync/list"), endless);
+    m_sync->maxPagesPerModule = 5;
+    auto run = runOnce();
+    QVERIFY(run.has_value() && !run->ok());
+    QCOMPARE(run->error().code, syncerrors::kEndless);
+    QCOMPARE(m_fx.standIn.requestsTo(QStringLiteral("/master-sync/list")).size(), 5);
+    QVERIFY(!appState().syncProcessRunning);
+    QCOMPARE(m_fx.mark("lastSyncCategory"), QString());
+}
+
+void TestMasterDataSync::failures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("body"); // Fault::Body
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("complete");
+
+    using B = Fault::Body;
+    QTest::newRow("status answered 500")
+        << "/master-sync/status" << 500 << int(B::Unchanged) << QByteArray() << 0 << false;
+    QTest::newRow("status member not a text")
+        << "/master-sync/status" << 0 << int(B::Raw) << QByteArray(R"({"productcategory":5})") << 0 << false;
+    QTest::newRow("status not an object")
+        << "/master-sync/status" << 0 << int(B::Raw) << QByteArray("[]") << 0 << false;
+    QTest::newRow("page refused: modules end, run completes")
+        << "/master-sync/list" << 0 << int(B::SuccessFalse) << QByteArray() << 0 << true;
+    QTest::newRow("page with an error member")
+        << "/master-sync/list" << 0 << int(B::ErrorMember) << QByteArray() << 0 << false;
+    QTest::newRow("page not JSON") << "/master-sync/list" << 0 << int(B::Malformed) << QByteArray() << 0
+                                   << false;
+    QTest::newRow("page without the module's member")
+        << "/master-sync/list" << 0 << int(B::Raw) << QByteArray(R"({"success":true,"data":{}})") << 0
+        << false;
+    QTest::newRow("page that never comes")
+        << "/master-sync/list" << 0 << int(B::Unchanged) << QByteArray() << 1500 << false;
+}
+
+void TestMasterDataSync::failures()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(int, body);
+    QFETCH(QByteArray, raw);
+    QFETCH(int, delayMs);
+    QFETCH(bool, complete);
+    requestTimeouts() = Timeouts{1000, 1000};
+    Fault fault;
+    fault.status = status;
+    fault.body = Fault::Body(body);
+    fault.raw = raw;
+    fault.delayMs = delayMs;
+    m_fx.standIn.setFault("GET", path, fault);
+
+    auto run = runOnce();
+    QVERIFY(run.has_value());
+    QCOMPARE(run->ok(), complete);
+    QCOMPARE(syncState().syncMasterSuccess, complete);
+    QVERIFY(!appState().syncProcessRunning);
+    QVERIFY(!m_sync->isRunning());
+    for (const char *key : {"lastSyncCategory", "lastSyncProductBarcode", "lastSyncTableZone"})
+        QCOMPARE(m_fx.mark(key), QString());
+    if (complete)
+        QCOMPARE(run->value().modulesRefused.size(), 6);
+    QCOMPARE(m_fx.store->box<ProductBarcodeObjectBoxStruct>().count().value(), 0);
+}
+
+void TestMasterDataSync::firstPullForTheLoadingScreen()
+{
+    QObject screen;
+    auto pull = [&] {
+        std::optional<Result<SyncRunReport>> out;
+        QList<QPair<QString, qint64>> seen;
+        m_sync->firstPull(
+            &screen,
+            [&seen](const QString &module, qint64 rows) {
+                seen.append({module, rows});
+            },
+            [&out](Result<SyncRunReport> r) { out.emplace(std::move(r)); });
+        (void)QTest::qWaitFor([&] { return out.has_value(); }, 30000);
+        return std::make_pair(out, seen);
+    };
+
+    m_fx.setOnline(false);
+    auto offline = pull();
+    QVERIFY(offline.first.has_value() && !offline.first->ok());
+    QCOMPARE(offline.first->error().code, syncerrors::kOffline);
+    QVERIFY(!appState().networkAvailable);
+    QVERIFY(!appState().syncProcessRunning);
+
+    m_fx.setOnline(true);
+    syncState().cloudTokenReady = false;
+    auto noToken = pull();
+    QCOMPARE(noToken.first->error().code, syncerrors::kNoToken);
+
+    syncState().cloudTokenReady = true;
+    auto done = pull();
+    QVERIFY(done.first.has_value() && done.first->ok());
+    QVERIFY(done.second.contains(qMakePair(QStringLiteral("productbarcode"), qint64(30))));
+    QVERIFY(done.second.contains(qMakePair(QStringLiteral("restaurant-table"), qint64(10))));
+
+    // A second caller while a run is going joins it instead of failing.
+    std::optional<Result<SyncRunReport>> first;
+    std::optional<Result<SyncRunReport>> joined;
+    QVERIFY(m_fx.standIn.master()
+                .change(QStringLiteral("bankmaster"), Json::array({Json{{"guidfixed", "BANK-X"}}}), {})
+                .ok());
+    m_sync->syncMasterData([&first](Result<SyncRunReport> r) { first.emplace(std::move(r)); });
+    m_sync->firstPull(&screen, {}, [&joined](Result<SyncRunReport> r) { joined.emplace(std::move(r)); });
+    QTRY_VERIFY_WITH_TIMEOUT(first.has_value() && joined.has_value(), 30000);
+    QVERIFY(first->ok() && joined->ok());
+}
+
+QTEST_GUILESS_MAIN(TestMasterDataSync)
+#include "tst_masterdatasync.moc"
