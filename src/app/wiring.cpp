@@ -1,6 +1,10 @@
 #include "wiring.h"
 
 #include "app/routes.h"
+#include "cloud/syncandupload.h"
+#include "cloud/syncstate.h"
+#include "cloud/tablestateupload.h"
+#include "common/backgroundwork.h"
 #include "store/storeopen.h"
 #include "payment/edclink.h"
 #include "platform/displaymanager.h"
@@ -231,6 +235,53 @@ void wireStoreProblems()
     };
 }
 
+// The start road keeps its cloud sign-in flags in the session state and the synchronisation keeps
+// its own; what the start road knows is handed over before every pull or upload, and a completed
+// pull is told back to the loading screen.
+void shareCloudFlags()
+{
+    const session::SessionState &from = session::sessionState();
+    cloud::SyncState &to = cloud::syncState();
+    to.cloudTokenReady = to.cloudTokenReady || from.cloudTokenReady;
+    to.cloudLoginRunning = to.cloudLoginRunning || from.cloudLoginRunning;
+    if (to.selectedShopGuid.isEmpty())
+        to.selectedShopGuid = from.selectedShopGuid;
+}
+
+void uploadPass()
+{
+    shareCloudFlags();
+    cloud::syncBillProcess();
+}
+
+void wireSyncAndUpload()
+{
+    cloud::installSyncAndUpload();
+    if (std::function<void()> pull = backgroundHooks().startMasterDataPull) {
+        backgroundHooks().startMasterDataPull = [pull] {
+            shareCloudFlags();
+            pull();
+            if (cloud::syncState().syncMasterSuccess)
+                session::sessionState().syncMasterSuccess = true;
+        };
+    }
+    paymentHooks().syncBillProcess = uploadPass;
+    lan::lanHooks().syncBillProcess = uploadPass;
+    lan::lanHooks().systemInfoSendToServer = [] { cloud::systemInfoSendToServer(); };
+    saleHooks().uploadTableState = [] { cloud::systemInfoSendToServer(); };
+    session::SessionHooks &h = session::sessionHooks();
+    h.startUploadPass = uploadPass;
+    h.firstMasterDataPull = [](QObject *context, std::function<void(VoidResult)> done) {
+        shareCloudFlags();
+        cloud::firstMasterDataPull(context, {}, [done](Result<cloud::SyncRunReport> report) {
+            if (report.ok())
+                session::sessionState().syncMasterSuccess = true;
+            if (done)
+                done(report.ok() ? VoidResult{} : VoidResult(report.error()));
+        });
+    };
+}
+
 } // namespace
 
 void installSubsystems()
@@ -245,6 +296,7 @@ void installSubsystems()
     wireSaleScreen();
     wireLocalNetwork();
     wireSignInAndMenu();
+    wireSyncAndUpload();
 }
 
 } // namespace zelu::app
