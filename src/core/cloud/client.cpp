@@ -41,13 +41,13 @@ QNetworkRequest Client::request(const ApiPath &path) const
 }
 
 void Client::send(HttpCall::Verb verb, const ApiPath &path, const QByteArray &jsonBody, QObject *context,
-                  std::function<void(const HttpReply &)> done) const
+                  std::function<void(const HttpReply &)> done, qint64 maxReplyBytes) const
 {
     QNetworkRequest req = request(path);
     if (verb == HttpCall::Verb::Post)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     ApiInterceptors::onRequest(req);
-    HttpCall::send(verb, req, jsonBody, context, std::move(done));
+    HttpCall::send(verb, req, jsonBody, context, std::move(done), requestTimeouts(), maxReplyBytes);
 }
 
 void Client::get(const ApiPath &path, QObject *context, Done<Json> done) const

@@ -30,9 +30,10 @@ public:
     const QString &baseUrl() const { return m_baseUrl; }
     QNetworkRequest request(const ApiPath &path) const;
 
-    // The raw reply, for the calls that read it their own way.
+    // The raw reply, for the calls that read it their own way. A master-data page may pass a
+    // larger reply limit than the default.
     void send(HttpCall::Verb verb, const ApiPath &path, const QByteArray &jsonBody, QObject *context,
-              std::function<void(const HttpReply &)> done) const;
+              std::function<void(const HttpReply &)> done, qint64 maxReplyBytes = kMaxReplyBytes) const;
 
     // The reply check applied: the decoded reply object.
     void get(const ApiPath &path, QObject *context, Done<Json> done) const;

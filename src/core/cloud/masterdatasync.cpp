@@ -263,7 +263,8 @@ void MasterDataSync::requestPage(std::shared_ptr<Run> run, int index, const QStr
             run->report.rowsApplied += applied;
             Q_EMIT progress(info.serverName, run->moduleRows);
             requestPage(run, index, localMark, serverMark, offset + info.pageSize, pages + 1);
-        });
+        },
+        kMaxMasterDataReplyBytes);
 }
 
 void MasterDataSync::finishModule(std::shared_ptr<Run> run, int index)
