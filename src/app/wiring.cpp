@@ -16,6 +16,7 @@
 #include "ui/sale/posscreen.h"
 #include "ui/signin/navigator.h"
 #include "cloud/shopconfig.h"
+#include "lan/devicemodels.h"
 #include "lan/lanhooks.h"
 #include "lan/localnetwork.h"
 #include "lan/pushes.h"
@@ -165,6 +166,17 @@ void wireLocalNetwork()
         return text ? text.value() : QString();
     };
     orderHooks().sendPayScreenToCustomerDisplay = [] { lan::sendPayScreenCommandToCustomerDisplay(); };
+    // A remote change redraws the sale screen when one is open; a cashier's change to an order a
+    // remote terminal shows makes that terminal's copy out of date.
+    h.posScreenRefresh = [] {
+        if (const auto &refresh = posScreenRefresh())
+            refresh(appState().activeHoldCode);
+    };
+    saleHooks().markRemoteTerminalsStale = [](const QString &holdCode) {
+        for (lan::SyncDeviceModel &remote : lan::posRemoteDeviceList())
+            if (remote.holdCodeActive == holdCode)
+                remote.processSuccess = false;
+    };
     registerRoute(routes::internalCustomerDisplay, [](QWidget *parent) { return new ui::PosSecondaryScreen(parent); });
 }
 
