@@ -2,6 +2,7 @@
 
 #include "cardentrydialog.h"
 #include "cardqrtabs.h"
+#include "paywidgets.h"
 #include "edcsalepage.h"
 
 #include "common/appstate.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -56,14 +56,7 @@ CardTab::CardTab(const PaymentTabContext &ctx, QWidget *parent) : QWidget(parent
     if (!accounts.isEmpty())
         m_bookBankCode = accounts.first().bookbank.accountcode.value_or(QString());
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *inner = new QWidget(scroll);
-    m_content = new QVBoxLayout(inner);
-    scroll->setWidget(inner);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    m_content = scrollingColumn(this);
     rebuild();
 }
 

@@ -296,4 +296,17 @@ double typedAmount(const QString &text)
     return value ? *value : 0.0;
 }
 
+QVBoxLayout *scrollingColumn(QWidget *tab)
+{
+    auto *scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    auto *inner = new QWidget(scroll);
+    auto *column = new QVBoxLayout(inner);
+    scroll->setWidget(inner);
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    return column;
+}
+
 } // namespace zelu::ui

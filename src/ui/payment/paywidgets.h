@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <vector>
@@ -62,6 +63,9 @@ private:
 
 // A caption in small grey above a value in green.
 QWidget *detailsBlock(const QString &caption, const QString &value, QWidget *parent);
+
+// Fills a tab with one resizable scroll area, edge to edge, and returns the column inside it.
+QVBoxLayout *scrollingColumn(QWidget *tab);
 
 // The picture of a bank by its logo address: a local file is shown, anything else gives the
 // bank code on a plain tile.

@@ -2,6 +2,7 @@
 
 #include "cardentrydialog.h"
 #include "cardqrtabs.h"
+#include "paywidgets.h"
 #include "edcsalepage.h"
 #include "qrpaymentdialog.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -64,14 +64,7 @@ QrTab::QrTab(const PaymentTabContext &ctx, QWidget *parent) : QWidget(parent), m
     m_description = new QLineEdit(this);
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(language(QStringLiteral("description")));
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *inner = new QWidget(scroll);
-    m_content = new QVBoxLayout(inner);
-    scroll->setWidget(inner);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    m_content = scrollingColumn(this);
     rebuild();
 }
 
