@@ -112,6 +112,14 @@ void TestLanWiring::initTestCase()
                                  QStringLiteral(R"([{"code":"th","name":"ครัวร้อน"}])"),
                                  {QStringLiteral("1001"), QStringLiteral("1002")}, {}};
     QVERIFY(putOne(grill).ok());
+    // The printers' pauses, shrunk: the order of the bytes is what counts here.
+    printing::SenderTiming fast;
+    fast.connectTimeoutMs = 2000;
+    fast.afterConnectMs = fast.betweenBandsMs = fast.afterLastBandMs = fast.afterCutMs = 1;
+    fast.afterPictureMinMs = 5;
+    fast.afterPicturePerThousandRowsMs = 1;
+    fast.stallTimeoutMs = 2000;
+    printing::PrintQueue::instance().setTiming(fast);
     printing::setPrinterList({networkPrinter(printing::ticketPrinterKey, QStringLiteral("ticket"), m_ticket.port()),
                               networkPrinter(QStringLiteral("K1"), QStringLiteral("grill"), m_kitchen.port())});
     m_staff = peerAt(31);
