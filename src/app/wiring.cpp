@@ -3,6 +3,7 @@
 #include "app/routes.h"
 #include "cloud/syncandupload.h"
 #include "cloud/syncstate.h"
+#include "cloud/onlineorderapi.h"
 #include "cloud/tablestateupload.h"
 #include "common/backgroundwork.h"
 #include "store/storeopen.h"
@@ -160,6 +161,23 @@ void wireLocalNetwork()
                                     copy ? QStringLiteral("สำเนา") : QString()});
         if (!printed)
             qWarning().noquote() << "bill print:" << printed.error().message;
+    };
+    // The online-ordering service: the table order pipeline and the table commands reach it here.
+    h.clickHouseSelect = [](const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done) {
+        cloud::clickHouseSelect(sql, context, std::move(done));
+    };
+    h.clickHouseExecute = [](const cloud::SqlText &sql, QObject *context, lan::DoneCallback done) {
+        cloud::clickHouseExecute(sql, context, [done](const QString &reply) {
+            if (!done)
+                return;
+            if (reply.isEmpty())
+                return done(makeError(QStringLiteral("onlineorder.execute"),
+                                      QStringLiteral("the online-ordering service did not run the statement")));
+            done({});
+        });
+    };
+    h.clickHouseTableUpdate = [](const TableProcessObjectBoxStruct &table) {
+        cloud::clickHouseTableUpdate(table, QCoreApplication::instance());
     };
     h.promptPayPayload = [](const QString &target, double amount) -> QString {
         const auto text = promptpay::payload(target, std::llround(amount * 100.0));

@@ -17,11 +17,12 @@ namespace zelu::standin
 namespace
 {
 
-// One value of a statement: a text literal or a number.
+// One value of a statement: a text literal, a number or a list of text literals.
 struct Value {
     bool isText = false;
     QString text;
     double number = 0;
+    QStringList list;
 
     Json json() const { return isText ? json::str(text) : Json(number); }
     qint64 integer() const { return qint64(number); }
@@ -63,7 +64,8 @@ std::optional<QString> unescape(const QString &inner)
     return out;
 }
 
-// A statement shape: fixed text with {T} for a text literal and {N} for a number.
+// A statement shape: fixed text with {T} for a text literal, {N} for a number and {L} for a
+// comma-separated list of text literals.
 class Shape
 {
 public:
@@ -71,16 +73,22 @@ public:
 
     Shape(const QString &pattern, Action action) : m_action(std::move(action))
     {
-        static const QRegularExpression holes(QStringLiteral("\\{([TN])\\}"));
+        static const QRegularExpression holes(QStringLiteral("\\{([TNL])\\}"));
         QString re = QStringLiteral("^");
         qsizetype at = 0;
         auto it = holes.globalMatch(pattern);
         while (it.hasNext()) {
             const auto m = it.next();
             re += QRegularExpression::escape(pattern.mid(at, m.capturedStart() - at));
-            const bool text = m.captured(1) == QLatin1String("T");
-            m_kinds.push_back(text);
-            re += text ? QStringLiteral("'((?:[^'\\\\]|\\\\.)*)'") : QStringLiteral("(-?[0-9]+(?:\\.[0-9]+)?)");
+            const QChar kind = m.captured(1).at(0);
+            m_kinds.push_back(kind);
+            const QString literal = QStringLiteral("'(?:[^'\\\\]|\\\\.)*'");
+            if (kind == u'T')
+                re += QStringLiteral("'((?:[^'\\\\]|\\\\.)*)'");
+            else if (kind == u'L')
+                re += QStringLiteral("(") + literal + QStringLiteral("(?:,") + literal + QStringLiteral(")*)");
+            else
+                re += QStringLiteral("(-?[0-9]+(?:\\.[0-9]+)?)");
             at = m.capturedEnd();
         }
         re += QRegularExpression::escape(pattern.mid(at)) + QStringLiteral("$");
@@ -97,12 +105,20 @@ public:
         for (size_t i = 0; i < m_kinds.size(); ++i) {
             const QString raw = m.captured(int(i) + 1);
             Value v;
-            v.isText = m_kinds[i];
+            v.isText = m_kinds[i] == u'T';
             if (v.isText) {
                 auto text = unescape(raw);
                 if (!text)
                     return std::nullopt;
                 v.text = *text;
+            } else if (m_kinds[i] == u'L') {
+                static const QRegularExpression item(QStringLiteral("'((?:[^'\\\\]|\\\\.)*)'"));
+                for (auto it = item.globalMatch(raw); it.hasNext();) {
+                    auto text = unescape(it.next().captured(1));
+                    if (!text)
+                        return std::nullopt;
+                    v.list.append(*text);
+                }
             } else {
                 v.number = raw.toDouble();
             }
@@ -113,7 +129,7 @@ public:
 
 private:
     QRegularExpression m_re;
-    std::vector<bool> m_kinds;
+    std::vector<QChar> m_kinds;
     Action m_action;
 };
 
@@ -317,6 +333,15 @@ Result<Json> OnlineOrderStandIn::run(const QString &sql, bool select)
                                            return textOf(r, "shopid") == v[0].text && r.value("isclose", 0) == 1;
                                        });
                      })},
+        {false, Shape(QStringLiteral("alter table zedideravizover.ordertemp update isclose = 2 where shopid = {T} and "
+                                     "orderid = {T} and orderguid in ({L})"),
+                      [this](const std::vector<Value> &v) {
+                          for (Json &r : m_ordertemp)
+                              if (textOf(r, "shopid") == v[0].text && textOf(r, "orderid") == v[1].text &&
+                                  v[2].list.contains(textOf(r, "orderguid")))
+                                  r["isclose"] = 2;
+                          return Json::object();
+                      })},
         {false, Shape(QStringLiteral("alter table zedideravizover.ordertemp update isclose = 2 where shopid = {T} and "
                                      "orderid = {T}"),
                       [this](const std::vector<Value> &v) {

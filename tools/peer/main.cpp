@@ -3,7 +3,14 @@
 //                     [--post COMMAND DATA | --get CODE JSON | --scan]
 // With --listen it stays up and prints every push it receives; otherwise it sends one request,
 // prints the answer and ends.
+//   zelu-peer-standin --terminal HOST:PORT --load N --address FIRST [--rounds R] [--period-ms P]
+//                     [--first-offset-ms O] [--spacing-ms S] [--display IP --listen PORT]
+//                     --post COMMAND DATA
+// Load mode: N staff devices at consecutive addresses from FIRST send the command every P ms,
+// R times each, and one customer display may listen; see peerload.h for its dialogue on
+// standard input and output.
 
+#include "peerload.h"
 #include "peerstandin.h"
 
 #include <QCommandLineParser>
@@ -32,7 +39,21 @@ int main(int argc, char **argv)
                                  QStringLiteral("code"));
     const QCommandLineOption scan(QStringLiteral("scan"),
                                   QStringLiteral("Ask the terminal for its device record."));
-    parser.addOptions({terminal, address, listen, post, get, scan});
+    const QCommandLineOption load(QStringLiteral("load"), QStringLiteral("Play this many staff devices."),
+                                  QStringLiteral("count"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Commands per device."),
+                                    QStringLiteral("n"), QStringLiteral("60"));
+    const QCommandLineOption period(QStringLiteral("period-ms"), QStringLiteral("Time between two commands of a device."),
+                                    QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption firstOffset(QStringLiteral("first-offset-ms"),
+                                         QStringLiteral("When the first device starts after the go."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption spacing(QStringLiteral("spacing-ms"), QStringLiteral("Start of each next device."),
+                                     QStringLiteral("ms"), QStringLiteral("20"));
+    const QCommandLineOption display(QStringLiteral("display"),
+                                     QStringLiteral("In load mode, a customer display at this address."),
+                                     QStringLiteral("ip"));
+    parser.addOptions({terminal, address, listen, post, get, scan, load, rounds, period, firstOffset, spacing, display});
     parser.addPositionalArgument(QStringLiteral("data"), QStringLiteral("The command's data."));
     parser.process(app);
 
@@ -42,6 +63,24 @@ int main(int argc, char **argv)
     peer.setTerminal(QHostAddress(hostPort.value(0)), quint16(hostPort.value(1).toUInt()));
     const QString data = parser.positionalArguments().value(0);
 
+    if (parser.isSet(load)) {
+        zelu::standin::LoadPlan plan;
+        plan.terminal = QHostAddress(hostPort.value(0));
+        plan.terminalPort = quint16(hostPort.value(1).toUInt());
+        plan.firstAddress = QHostAddress(parser.value(address));
+        plan.devices = parser.value(load).toInt();
+        plan.rounds = parser.value(rounds).toInt();
+        plan.periodMs = parser.value(period).toInt();
+        plan.firstOffsetMs = parser.value(firstOffset).toInt();
+        plan.spacingMs = parser.value(spacing).toInt();
+        plan.command = parser.value(post);
+        plan.data = data;
+        if (parser.isSet(display)) {
+            plan.displayAddress = QHostAddress(parser.value(display));
+            plan.displayPort = quint16(parser.value(listen).toUInt());
+        }
+        return zelu::standin::runLoad(plan);
+    }
     if (parser.isSet(listen)) {
         auto bound = peer.listenForPushes(quint16(parser.value(listen).toUInt()));
         if (!bound) {

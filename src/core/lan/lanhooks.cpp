@@ -32,7 +32,7 @@ LanHooks &lanHooks()
     return hooks;
 }
 
-void callClickHouseSelect(const QString &sql, QObject *context, std::function<void(Result<Json>)> done)
+void callClickHouseSelect(const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done)
 {
     if (lanHooks().clickHouseSelect)
         return lanHooks().clickHouseSelect(sql, context, std::move(done));
@@ -40,7 +40,7 @@ void callClickHouseSelect(const QString &sql, QObject *context, std::function<vo
                         notAvailable(QStringLiteral("The online-ordering service")));
 }
 
-void callClickHouseExecute(const QString &sql, QObject *context, DoneCallback done)
+void callClickHouseExecute(const cloud::SqlText &sql, QObject *context, DoneCallback done)
 {
     if (lanHooks().clickHouseExecute)
         return lanHooks().clickHouseExecute(sql, context, std::move(done));

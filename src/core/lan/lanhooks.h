@@ -3,6 +3,7 @@
 #include "common/json.h"
 #include "common/result.h"
 #include "common/timestamp.h"
+#include "cloud/sqltext.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 
 #include <QString>
@@ -40,9 +41,10 @@ using DoneCallback = std::function<void(VoidResult)>;
 struct LanHooks {
     // Online-ordering service: a select answers the reply object (rows under "data"; an empty
     // object for an error status) or a transport failure; an execute runs one statement.
-    std::function<void(const QString &sql, QObject *context, std::function<void(Result<Json>)> done)>
+    // Statements are built only from fixed text and escaped values (cloud::SqlText).
+    std::function<void(const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done)>
         clickHouseSelect;
-    std::function<void(const QString &sql, QObject *context, DoneCallback done)> clickHouseExecute;
+    std::function<void(const cloud::SqlText &sql, QObject *context, DoneCallback done)> clickHouseExecute;
     // Mirrors a table state row into the service's table list.
     std::function<void(const TableProcessObjectBoxStruct &table)> clickHouseTableUpdate;
 
@@ -76,8 +78,8 @@ struct LanHooks {
 LanHooks &lanHooks();
 
 // The hooks' calls with their "not available" answers when a hook is empty.
-void callClickHouseSelect(const QString &sql, QObject *context, std::function<void(Result<Json>)> done);
-void callClickHouseExecute(const QString &sql, QObject *context, DoneCallback done);
+void callClickHouseSelect(const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done);
+void callClickHouseExecute(const cloud::SqlText &sql, QObject *context, DoneCallback done);
 void callSendOrderToKitchen(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
                             QObject *context, DoneCallback done);
 void callPrintOrderSummery(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,

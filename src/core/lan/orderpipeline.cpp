@@ -4,6 +4,7 @@
 #include "lanstore.h"
 #include "tableorders.h"
 
+#include "cloud/onlineorderapi.h"
 #include "common/appstate.h"
 #include "store/helpers/cataloguehelpers.h"
 
@@ -87,10 +88,7 @@ void OrderPipeline::checkOrderOnline()
 // recognised by its order guid.
 void OrderPipeline::importOnline()
 {
-    const QString sql =
-        QStringLiteral("SELECT orderid, orderguid, barcode, qty, optionselected, remark, orderdatetime, "
-                       "istakeaway, price, amount FROM zedideravizover.ordertemp WHERE shopid = ") +
-        sqlText(appState().shopId) + QStringLiteral(" AND isclose = 1 ORDER BY orderdatetime ASC");
+    const cloud::SqlText sql = cloud::onlineorder::statements::orderTempWaiting(appState().shopId);
     callClickHouseSelect(sql, this, [this](Result<Json> reply) {
         if (!reply) {
             m_problems.append(QStringLiteral("import: ") + reply.error().toString());
@@ -152,12 +150,8 @@ void OrderPipeline::importOnline()
             QStringList guids;
             for (const Line &l : batch->all)
                 if (l.orderId == orderId)
-                    guids.append(sqlText(l.orderGuid));
-            const QString update =
-                QStringLiteral("ALTER TABLE zedideravizover.ordertemp UPDATE isclose = 2 WHERE shopid = ") +
-                sqlText(appState().shopId) + QStringLiteral(" AND orderid = ") + sqlText(orderId) +
-                QStringLiteral(" AND orderguid IN (") + guids.join(QLatin1Char(',')) + QLatin1Char(')');
-            callClickHouseExecute(update, this, [orderId](VoidResult done) {
+                    guids.append(l.orderGuid);
+            callClickHouseExecute(orderTempTaken(appState().shopId, orderId, guids), this, [orderId](VoidResult done) {
                 if (!done)
                     qCWarning(lcLan).noquote()
                         << "online order" << orderId << "not marked taken:" << done.error().toString();

@@ -5,6 +5,7 @@
 #include "postcommands.h"
 #include "tableorders.h"
 
+#include "cloud/onlineorderapi.h"
 #include "common/appstate.h"
 #include "common/errorreport.h"
 #include "getcommands.h"
@@ -139,10 +140,7 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
 
 void markClosedOnline(const QString &number, QObject *context)
 {
-    const QString sql =
-        QStringLiteral("ALTER TABLE zedideravizover.tableinfo UPDATE tablestatus = 2 WHERE shopid = ") +
-        sqlText(appState().shopId) + QStringLiteral(" AND tablenumber = ") + sqlText(number);
-    callClickHouseExecute(sql, context, [](VoidResult done) {
+    callClickHouseExecute(cloud::onlineorder::statements::tableInfoClose(appState().shopId, number), context, [](VoidResult done) {
         if (!done)
             qCWarning(lcLan).noquote() << "table close online:" << done.error().toString();
     });

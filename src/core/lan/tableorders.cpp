@@ -196,12 +196,17 @@ QString mainTableOf(const QString &number)
     return hash < 0 ? number : number.left(hash);
 }
 
-QString sqlText(const QString &value)
+cloud::SqlText orderTempTaken(const QString &shopId, const QString &orderId, const QStringList &orderGuids)
 {
-    QString escaped = value;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+    cloud::SqlText sql("alter table zedideravizover.ordertemp update isclose = 2 where shopid = ");
+    sql.text(shopId).sql(" and orderid = ").text(orderId).sql(" and orderguid in (");
+    for (qsizetype i = 0; i < orderGuids.size(); ++i) {
+        if (i > 0)
+            sql.sql(",");
+        sql.text(orderGuids[i]);
+    }
+    sql.sql(")");
+    return sql;
 }
 
 } // namespace zelu::lan

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "cloud/sqltext.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -44,8 +46,8 @@ VoidResult orderSumAndUpdateTable(const QString &tableNumber);
 // The part of a table number before the first "#" (all of it when there is none).
 QString mainTableOf(const QString &number);
 
-// A text value for the online-ordering service's SQL: single-quoted, with backslash and single
-// quote escaped by a backslash.
-QString sqlText(const QString &value);
+// Marks the given online order lines of one table taken at the online-ordering service. Only
+// lines the terminal has stored are named, so a line ordered after the query stays offered.
+cloud::SqlText orderTempTaken(const QString &shopId, const QString &orderId, const QStringList &orderGuids);
 
 } // namespace zelu::lan

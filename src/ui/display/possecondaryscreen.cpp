@@ -5,11 +5,14 @@
 #include "common/translation.h"
 #include "platform/displaymanager.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -166,6 +169,11 @@ QWidget *PosSecondaryScreen::buildOrderPage()
     m_lines = new QListWidget(right);
     m_lines->setObjectName(QStringLiteral("detailList"));
     m_lines->setStyleSheet(QStringLiteral("QListWidget { border: 2px solid #00bcd4; }"));
+    // Rows are of different heights; the active line glides to the top, pixel by pixel.
+    m_lines->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_lineScroll = new QPropertyAnimation(m_lines->verticalScrollBar(), "value", this);
+    m_lineScroll->setDuration(500);
+    m_lineScroll->setEasingCurve(QEasingCurve::InOutQuad);
     rightLayout->addWidget(m_lines, 1);
     m_discount = label(QString(), 16, true, right);
     rightLayout->addWidget(m_discount);
@@ -249,8 +257,9 @@ void PosSecondaryScreen::redraw()
         if (m_state.order().posProcess.details.empty() || m_state.activeLineIndex() < 0) {
             m_stack->setCurrentIndex(4);
         } else {
-            drawOrder();
+            // Shown first, so that the line list has its size when it scrolls.
             m_stack->setCurrentIndex(2);
+            drawOrder();
         }
         break;
     case View::payment:
@@ -280,6 +289,9 @@ void PosSecondaryScreen::drawOrder()
     m_pieces->setText(boxNumber(p.total_piece));
     m_total->setText(boxNumber(p.total_amount));
 
+    // The list is filled anew; it scrolls on from where the last order left it.
+    m_lineScroll->stop();
+    const int scrolledTo = m_lines->verticalScrollBar()->value();
     m_lines->clear();
     for (std::size_t i = 0; i < p.details.size(); ++i) {
         const PosProcessDetailModel &line = p.details[i];
@@ -329,8 +341,7 @@ void PosSecondaryScreen::drawOrder()
         item->setSizeHint(row->sizeHint());
         m_lines->setItemWidget(item, row);
     }
-    if (m_state.activeLineIndex() >= 0)
-        m_lines->scrollToItem(m_lines->item(m_state.activeLineIndex()), QAbstractItemView::PositionAtTop);
+    scrollToActiveLine(scrolledTo);
     if (p.detail_total_discount != 0) {
         m_discount->setText(QStringLiteral("รวมทั้งสิ้น %1    ส่วนลด : %2  %3")
                                 .arg(money(p.detail_total_amount_before_discount), p.detail_discount_formula,
@@ -339,6 +350,28 @@ void PosSecondaryScreen::drawOrder()
     } else {
         m_discount->hide();
     }
+}
+
+// Brings the active line to the top of the list over half a second, easing in and out, starting
+// from `from`. A list that cannot scroll that far stops at its end; without an active line the
+// list stays where it is.
+void PosSecondaryScreen::scrollToActiveLine(int from)
+{
+    QScrollBar *bar = m_lines->verticalScrollBar();
+    QListWidgetItem *active = m_lines->item(m_state.activeLineIndex());
+    if (m_state.order().activeLineGuid.isEmpty() || !active)
+        return;
+    // The rows and the page must be laid out before the target can be measured.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_lines->doItemsLayout();
+    m_lines->scrollToItem(active, QAbstractItemView::PositionAtTop);
+    const int target = bar->value();
+    bar->setValue(from);
+    if (bar->value() == target)
+        return;
+    m_lineScroll->setStartValue(bar->value());
+    m_lineScroll->setEndValue(target);
+    m_lineScroll->start();
 }
 
 void PosSecondaryScreen::drawPayment()

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QListWidget;
+class QPropertyAnimation;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -29,10 +30,14 @@ public:
     // Shows the window full screen on the second screen when there is one, else as a window.
     void showOnSecondScreen();
 
+    // The scroll of the line list to the active line (for tests: its target and progress).
+    const QPropertyAnimation *lineScroll() const { return m_lineScroll; }
+
 private:
     void redraw();
     void drawOrder();
     void drawPayment();
+    void scrollToActiveLine(int from);
     QWidget *buildOrderPage();
     QWidget *buildPaymentPage();
 
@@ -42,6 +47,7 @@ private:
     QLabel *m_activeName, *m_activeQty, *m_activePrice, *m_activeTotal;
     QLabel *m_pieces, *m_total, *m_discount;
     QListWidget *m_lines;
+    QPropertyAnimation *m_lineScroll;
     // payment view
     QWidget *m_summaryPanel, *m_resultPanel;
     QVBoxLayout *m_summaryRows;

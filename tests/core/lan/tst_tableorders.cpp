@@ -97,13 +97,13 @@ struct Neighbours {
                                                      const std::vector<KitchenPrintLine> &lines) {
             cancelTickets.append(orderId + QLatin1Char(':') + QString::number(lines.at(0).qty));
         };
-        lanHooks().clickHouseSelect = [this](const QString &sql, QObject *context,
+        lanHooks().clickHouseSelect = [this](const cloud::SqlText &sql, QObject *context,
                                              std::function<void(Result<Json>)> done) {
-            statements.append(sql);
+            statements.append(sql.toString());
             QTimer::singleShot(0, context, [this, done] { done(onlineRows); });
         };
-        lanHooks().clickHouseExecute = [this](const QString &sql, QObject *context, DoneCallback done) {
-            statements.append(sql);
+        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
+            statements.append(sql.toString());
             QTimer::singleShot(0, context, [done] { done({}); });
         };
         lanHooks().printBill = [this](const QString &doc, const Timestamp &, bool copy) {

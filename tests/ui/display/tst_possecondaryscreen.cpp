@@ -8,6 +8,9 @@
 #include "platform/displaymanager.h"
 #include "support/screenshot.h"
 
+#include <QListWidget>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -59,6 +62,19 @@ PosHoldProcessModel sampleOrder(const QString &activeGuid)
     return hold;
 }
 
+// An order longer than the list shows, with its active line far down.
+PosHoldProcessModel longOrder(int lines, const QString &activeGuid)
+{
+    PosHoldProcessModel hold(QStringLiteral("0"), {});
+    hold.activeLineGuid = activeGuid;
+    for (int i = 0; i < lines; ++i)
+        hold.posProcess.details.push_back(line(QStringLiteral("l%1").arg(i),
+                                               QStringLiteral("ข้าวผัด %1").arg(i), 1, 50, 50, 50));
+    hold.posProcess.total_piece = lines;
+    hold.posProcess.total_amount = 50.0 * lines;
+    return hold;
+}
+
 Json message(const QString &mode, const PosHoldProcessModel *order = nullptr,
              const QString &command = QString(), const QString &paySuccess = QString())
 {
@@ -84,6 +100,7 @@ private Q_SLOTS:
     void viewsFollowTheMessages();
     void activeLineIsFoundAgainForEachOrder();
     void unreadableMessageKeepsWhatIsShown();
+    void activeLineGlidesToTheTop();
     void paymentSums();
     void screenshots();
     void presentationServiceDeliversMessages();
@@ -159,6 +176,50 @@ void TestPosSecondaryScreen::unreadableMessageKeepsWhatIsShown()
     QVERIFY(!screen.handleMessage(noResultKeys).ok());
     QVERIFY(!screen.state().paySuccess().has_value());
     QVERIFY(!screen.handleMessage(Json::array()).ok()); // no order to take: refused, not a crash
+}
+
+void TestPosSecondaryScreen::activeLineGlidesToTheTop()
+{
+    ui::PosSecondaryScreen screen;
+    screen.resize(1280, 480);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto *list = screen.findChild<QListWidget *>(QStringLiteral("detailList"));
+    QVERIFY(list);
+    const QPropertyAnimation *scroll = screen.lineScroll();
+
+    PosHoldProcessModel order = longOrder(30, QStringLiteral("l20"));
+    QVERIFY(screen.handleMessage(message(QStringLiteral("process"), &order)).ok());
+    QCOMPARE(scroll->state(), QAbstractAnimation::Running);
+    QCOMPARE(scroll->duration(), 500);
+    QCOMPARE(scroll->easingCurve().type(), QEasingCurve::InOutQuad);
+    QCOMPARE(scroll->startValue().toInt(), 0);
+    QVERIFY(scroll->endValue().toInt() > 0);
+    QTRY_COMPARE(scroll->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(list->verticalScrollBar()->value(), scroll->endValue().toInt());
+    QCOMPARE(list->visualItemRect(list->item(20)).top(), 0);
+
+    // The next order's active line is nearer the top: the list glides back from where it stood.
+    const int stood = list->verticalScrollBar()->value();
+    order.activeLineGuid = QStringLiteral("l3");
+    QVERIFY(screen.handleMessage(message(QStringLiteral("process"), &order)).ok());
+    QCOMPARE(scroll->state(), QAbstractAnimation::Running);
+    QCOMPARE(scroll->startValue().toInt(), stood);
+    QTRY_COMPARE(scroll->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(list->visualItemRect(list->item(3)).top(), 0);
+
+    // The last line cannot come to the top: the list stops at its end.
+    order.activeLineGuid = QStringLiteral("l29");
+    QVERIFY(screen.handleMessage(message(QStringLiteral("process"), &order)).ok());
+    QTRY_COMPARE(scroll->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->item(29))));
+    QVERIFY(!testsupport::saveScreenshot(&screen, QStringLiteral("display_order_scrolled")).isEmpty());
+
+    // An active line that is not in the order moves nothing (and shows no order).
+    order.activeLineGuid = QStringLiteral("gone");
+    QVERIFY(screen.handleMessage(message(QStringLiteral("process"), &order)).ok());
+    QCOMPARE(scroll->state(), QAbstractAnimation::Stopped);
 }
 
 void TestPosSecondaryScreen::paymentSums()

@@ -1,0 +1,224 @@
+// The local network service as the running terminal wires it: staff devices, the table order
+// pipeline, the real print queue with stand-in network printers, and the stand-in online-ordering
+// service, with nothing of the neighbours replaced by a test double.
+
+#include "app/wiring.h"
+
+#include "../core/lan/lanfixture.h"
+#include "onlineorder/onlineorderstandin.h"
+#include "printer/printerstandin.h"
+
+#include "cloud/onlineorderapi.h"
+#include "common/backgroundwork.h"
+#include "lan/orderpipeline.h"
+#include "lan/tableorders.h"
+#include "printing/printerlist.h"
+#include "printing/printerrecord.h"
+#include "printing/printqueue.h"
+#include "store/entities/kitchenobjectboxstruct.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/helpers/posloghelper.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::lan;
+using namespace zelu::lan::testing;
+
+namespace
+{
+
+printing::PrinterLocalStrongDataModel networkPrinter(const QString &code, const QString &device, quint16 port)
+{
+    printing::PrinterLocalStrongDataModel p = printing::defaultPrinterRecord(code, code);
+    p.deviceName = device;
+    p.ipAddress = QStringLiteral("127.0.0.1");
+    p.ipPort = port;
+    p.paperType = 2;
+    p.isConfigConnectSuccess = true;
+    return p;
+}
+
+std::vector<OrderTempObjectBoxStruct> linesOf(const QString &table)
+{
+    return findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table)).value();
+}
+
+bool runPipeline()
+{
+    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    backgroundHooks().checkOrderOnline();
+    return finished.count() == 1 || finished.wait(10000);
+}
+
+// Every picture a printer got, each read back as printer data.
+int printedTickets(const tools::PrinterStandin &printer)
+{
+    int n = 0;
+    for (const QByteArray &job : printer.jobs())
+        if (auto decoded = tools::decodeEscPosRaster(job); decoded && decoded->cut)
+            ++n;
+    return n;
+}
+
+Json onlineRow(const QString &table, const QString &guid, const QString &barcode, double qty,
+               const QString &at)
+{
+    return Json::object({{"shopid", "lanwire"},
+                         {"isclose", 1},
+                         {"orderid", table.toStdString()},
+                         {"orderguid", guid.toStdString()},
+                         {"barcode", barcode.toStdString()},
+                         {"qty", qty},
+                         {"optionselected", ""},
+                         {"remark", ""},
+                         {"orderdatetime", at.toStdString()},
+                         {"istakeaway", 0},
+                         {"price", 50},
+                         {"amount", 50 * qty}});
+}
+
+} // namespace
+
+class TestLanWiring : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void everyNeighbourIsWired();
+    void kitchenTicketsReachThePrinter();
+    void onlineOrdersArriveOnceInOrder();
+
+private:
+    standin::OnlineOrderStandIn m_online;
+    tools::PrinterStandin m_kitchen;
+    tools::PrinterStandin m_ticket;
+    std::unique_ptr<standin::PeerStandIn> m_staff;
+};
+
+void TestLanWiring::initTestCase()
+{
+    QVERIFY(m_online.listen().ok());
+    qputenv(cloud::onlineorder::kUrlOverrideEnv, m_online.baseUrl().toUtf8());
+    QVERIFY(m_kitchen.start());
+    QVERIFY(m_ticket.start());
+    app::installSubsystems();
+    QVERIFY(startLan(QStringLiteral("lanwire")));
+    addProducts();
+    // The grill makes fried rice and tom yum.
+    KitchenObjectBoxStruct grill{0, QStringLiteral("k-grill"), QStringLiteral("K1"),
+                                 QStringLiteral(R"([{"code":"th","name":"ครัวร้อน"}])"),
+                                 {QStringLiteral("1001"), QStringLiteral("1002")}, {}};
+    QVERIFY(putOne(grill).ok());
+    // The printers' pauses, shrunk: the order of the bytes is what counts here.
+    printing::SenderTiming fast;
+    fast.connectTimeoutMs = 2000;
+    fast.afterConnectMs = fast.betweenBandsMs = fast.afterLastBandMs = fast.afterCutMs = 1;
+    fast.afterPictureMinMs = 5;
+    fast.afterPicturePerThousandRowsMs = 1;
+    fast.stallTimeoutMs = 2000;
+    printing::PrintQueue::instance().setTiming(fast);
+    printing::setPrinterList({networkPrinter(printing::ticketPrinterKey, QStringLiteral("ticket"), m_ticket.port()),
+                              networkPrinter(QStringLiteral("K1"), QStringLiteral("grill"), m_kitchen.port())});
+    m_staff = peerAt(31);
+    QVERIFY(pairStaff(*m_staff));
+}
+
+void TestLanWiring::init()
+{
+    m_online.clearRecords();
+    m_online.ordertemp().clear();
+}
+
+// Each command of the server that needs a neighbour finds it on the running terminal: no hook
+// is left to answer "not available".
+void TestLanWiring::everyNeighbourIsWired()
+{
+    const LanHooks &h = lanHooks();
+    QVERIFY(h.clickHouseSelect);
+    QVERIFY(h.clickHouseExecute);
+    QVERIFY(h.clickHouseTableUpdate);
+    QVERIFY(h.sendOrderToKitchen);
+    QVERIFY(h.sendOrderCancelToKitchen);
+    QVERIFY(h.printOrderSummery);
+    QVERIFY(h.printTableQrCode);
+    QVERIFY(h.printBill);
+    QVERIFY(h.systemInfoSendToServer);
+    QVERIFY(h.syncBillProcess);
+    QVERIFY(h.promptPayPayload);
+    QVERIFY(h.posScreenRefresh);
+    QVERIFY(backgroundHooks().checkOrderOnline);
+    QVERIFY(backgroundHooks().displayHeartbeat);
+}
+
+void TestLanWiring::kitchenTicketsReachThePrinter()
+{
+    const int before = int(m_kitchen.jobs().size());
+    const auto add = [&](const QString &guid, const QString &barcode, double qty) {
+        OrderTempObjectBoxStruct line{.orderId = QStringLiteral("8"),
+                                      .orderGuid = guid,
+                                      .orderIdMain = QStringLiteral("8"),
+                                      .machineId = QStringLiteral("tablet"),
+                                      .orderDateTime = Timestamp::now(),
+                                      .barcode = barcode,
+                                      .orderQty = qty,
+                                      .qty = qty,
+                                      .price = 50,
+                                      .isOrder = true,
+                                      .isOrderReadySendKds = true};
+        return m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), json::dumpText(line.toJson())).text();
+    };
+    QCOMPARE(add(QStringLiteral("k1"), QStringLiteral("1001"), 1), QStringLiteral("0"));
+    QCOMPARE(add(QStringLiteral("k2"), QStringLiteral("1002"), 2), QStringLiteral("0"));
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("8")).status,
+             200);
+    QVERIFY(runPipeline());
+    for (const auto &line : linesOf(QStringLiteral("8")))
+        QVERIFY(line.isOrderSendKdsSuccess);
+
+    // The print queue's own pump sends the queued tickets to the kitchen's network printer.
+    printing::PrintQueue::instance().tick();
+    QTRY_COMPARE(printedTickets(m_kitchen) - before, 3); // one ticket for each unit
+    QTRY_VERIFY(printedTickets(m_ticket) >= 1);           // and the order summary
+
+    // A second run prints nothing again.
+    QVERIFY(runPipeline());
+    printing::PrintQueue::instance().tick();
+    QTRY_VERIFY(printing::PrintQueue::instance().foldersInProgress().isEmpty());
+    QCOMPARE(printedTickets(m_kitchen) - before, 3);
+}
+
+void TestLanWiring::onlineOrdersArriveOnceInOrder()
+{
+    m_online.ordertemp() = {onlineRow(QStringLiteral("9"), QStringLiteral("w2"), QStringLiteral("1002"), 1,
+                                      QStringLiteral("2026-12-14 12:00:02")),
+                            onlineRow(QStringLiteral("9"), QStringLiteral("w1"), QStringLiteral("1001"), 2,
+                                      QStringLiteral("2026-12-14 12:00:01")),
+                            onlineRow(QStringLiteral("9"), QStringLiteral("w3"), QStringLiteral("1003"), 1,
+                                      QStringLiteral("2026-12-14 12:00:03"))};
+    QVERIFY(runPipeline());
+    QVERIFY2(m_online.rejected().isEmpty(), qPrintable(m_online.rejected().join(QLatin1Char('\n'))));
+    const auto lines = linesOf(QStringLiteral("9"));
+    QCOMPARE(lines.size(), std::size_t(3));
+    QCOMPARE(lines[0].orderGuid, QStringLiteral("w1")); // in the order they were ordered
+    QCOMPARE(lines[1].orderGuid, QStringLiteral("w2"));
+    QCOMPARE(lines[2].orderGuid, QStringLiteral("w3"));
+    for (const Json &row : m_online.ordertemp())
+        QCOMPARE(row.value("isclose", 0), 2); // taken at the service
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-9")).value(), std::int64_t(3));
+
+    // A line ordered after the terminal took the others is still offered, and taken next time;
+    // nothing already stored comes twice.
+    m_online.ordertemp().append(onlineRow(QStringLiteral("9"), QStringLiteral("w4"), QStringLiteral("1001"), 1,
+                                          QStringLiteral("2026-12-14 12:00:04")));
+    QVERIFY(runPipeline());
+    QCOMPARE(linesOf(QStringLiteral("9")).size(), std::size_t(4));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-9")).value(), std::int64_t(4));
+    QVERIFY(runPipeline());
+    QCOMPARE(linesOf(QStringLiteral("9")).size(), std::size_t(4));
+}
+
+QTEST_MAIN(TestLanWiring)
+#include "tst_lanwiring.moc"

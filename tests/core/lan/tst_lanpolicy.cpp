@@ -1,0 +1,122 @@
+// Who may send what to the local server: the addresses counted as the shop's own network, and
+// the sender rule of every POST command that devices use.
+
+#include "lan/devicemodels.h"
+#include "lan/lanpolicy.h"
+#include "lan/postcommands.h"
+
+#include "store/entities/staffclientobjectboxstruct.h"
+
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::lan;
+
+Q_DECLARE_METATYPE(zelu::lan::Sender)
+
+class TestLanPolicy : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void localNetworkAddresses_data();
+    void localNetworkAddresses();
+    void everyCommandHasItsSenderRule_data();
+    void everyCommandHasItsSenderRule();
+    void sendersAreKnownByTheirAddress();
+};
+
+void TestLanPolicy::localNetworkAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("local");
+    QTest::newRow("loopback") << "127.0.0.1" << true;
+    QTest::newRow("other loopback") << "127.0.2.9" << true;
+    QTest::newRow("192.168") << "192.168.1.20" << true;
+    QTest::newRow("10/8") << "10.1.2.3" << true;
+    QTest::newRow("172.16/12 first") << "172.16.0.1" << true;
+    QTest::newRow("172.16/12 last") << "172.31.255.254" << true;
+    QTest::newRow("just past 172.31") << "172.32.0.1" << false;
+    QTest::newRow("link-local") << "169.254.7.7" << true;
+    QTest::newRow("public") << "8.8.8.8" << false;
+    QTest::newRow("shared address space") << "100.64.0.1" << false;
+    QTest::newRow("IPv4-mapped private") << "::ffff:192.168.1.20" << true;
+    QTest::newRow("IPv4-mapped public") << "::ffff:1.1.1.1" << false;
+    QTest::newRow("IPv6 loopback") << "::1" << true;
+    QTest::newRow("IPv6 unique-local") << "fd12:3456::1" << true;
+    QTest::newRow("IPv6 link-local") << "fe80::1" << true;
+    QTest::newRow("IPv6 global") << "2001:db8::1" << false;
+}
+
+void TestLanPolicy::localNetworkAddresses()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, local);
+    QCOMPARE(isLocalNetworkAddress(QHostAddress(address)), local);
+}
+
+void TestLanPolicy::everyCommandHasItsSenderRule_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<Sender>("sender");
+    const auto row = [](const char *name, Sender sender) { QTest::newRow(name) << QString::fromLatin1(name) << sender; };
+    // Devices make themselves known from the shop's network.
+    row("register_staff_device", Sender::localNetwork);
+    row("register_remote_device", Sender::localNetwork);
+    row("register_customer_display_device", Sender::localNetwork);
+    row("change_customer_by_phone", Sender::localNetwork);
+    row("kds.order_temp_update_kds_success_status", Sender::localNetwork);
+    row("get_device_name", Sender::anyone);
+    // Open orders of other terminals come only from registered remote terminals.
+    row("PosLogHelper.insert", Sender::remoteTerminal);
+    row("PosLogHelper.deleteByHoldCode", Sender::remoteTerminal);
+    row("process_result", Sender::remoteTerminal);
+    // Order lines, tables, stock, delivery and prints only from paired staff devices.
+    for (const char *name :
+         {"staff.order_temp_insert", "staff.order_temp_update", "staff.order_temp_delete_by_guid",
+          "staff.order_temp_delete_by_barcode", "staff.order_temp_delete_by_orderid",
+          "staff.order_temp_send_order_by_orderid", "staff.order_temp_cancel_by_guid",
+          "staff.order_temp_served_status_by_guid", "staff.order_temp_update_for_split", "staff.close_table",
+          "staff.update_table", "staff.move_table", "staff.merge_table", "staff.set_kds_start_cooking",
+          "staff.update_product_barcode_status_qty", "staff.product_barcode_status_update",
+          "staff.insert_delivery_ticket", "staff.print_order_summery", "staff.print_table_and_qrcode"})
+        row(name, Sender::staffDevice);
+}
+
+void TestLanPolicy::everyCommandHasItsSenderRule()
+{
+    QFETCH(QString, command);
+    QFETCH(Sender, sender);
+    const auto it = postCommands().constFind(command);
+    QVERIFY2(it != postCommands().cend(), qPrintable(command + QStringLiteral(" is not served")));
+    QVERIFY(it->run);
+    QCOMPARE(int(it->sender), int(sender));
+    QCOMPARE(postCommands().size(), 28);
+}
+
+void TestLanPolicy::sendersAreKnownByTheirAddress()
+{
+    staffClientList().clear();
+    posRemoteDeviceList().clear();
+    staffClientList().emplace_back(QStringLiteral("tablet-1"), QStringLiteral("Tablet"), QStringLiteral("192.168.1.20"));
+    SyncDeviceModel remote;
+    remote.deviceId = QStringLiteral("pos-2");
+    remote.ip = QStringLiteral("192.168.1.30");
+    posRemoteDeviceList().push_back(remote);
+    const auto allowed = [](Sender sender, const char *address) {
+        const QHostAddress a{QString::fromLatin1(address)};
+        return checkSender(sender, hostText(a), a).ok();
+    };
+    QVERIFY(allowed(Sender::staffDevice, "192.168.1.20"));
+    QVERIFY(allowed(Sender::staffDevice, "::ffff:192.168.1.20")); // the same device over IPv6 sockets
+    QVERIFY(!allowed(Sender::staffDevice, "192.168.1.21"));
+    QVERIFY(!allowed(Sender::staffDevice, "192.168.1.30")); // a remote terminal is no staff device
+    QVERIFY(allowed(Sender::remoteTerminal, "192.168.1.30"));
+    QVERIFY(!allowed(Sender::remoteTerminal, "192.168.1.20"));
+    QVERIFY(!allowed(Sender::localNetwork, "203.0.113.5"));
+    QVERIFY(allowed(Sender::anyone, "203.0.113.5"));
+    staffClientList().clear();
+    posRemoteDeviceList().clear();
+}
+
+QTEST_GUILESS_MAIN(TestLanPolicy)
+#include "tst_lanpolicy.moc"
