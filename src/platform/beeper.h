@@ -6,9 +6,9 @@
 
 namespace zelu::platform {
 
-// The PC speaker: a tone of a frequency for a duration. On a
-// machine without a speaker device it plays nothing. Every request is kept in a log so the
-// patterns can be checked without a sound device.
+// The PC speaker: a tone of a frequency for a duration. On a machine without a speaker device it
+// plays nothing. Every request is kept in a log so the patterns can be checked without a sound
+// device.
 class Beeper
 {
 public:

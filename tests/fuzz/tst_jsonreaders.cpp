@@ -27,7 +27,7 @@
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/billpayobjectboxstruct.h"
 #include "store/entities/buffetmodeobjectboxstruct.h"
-#include "store/entities/closetablemodel.h"
+#include "order/closetablemodel.h"
 #include "store/entities/employeeobjectboxstruct.h"
 #include "store/entities/formdesigncolumnmodel.h"
 #include "store/entities/formdesignobjectboxstruct.h"

@@ -1,5 +1,7 @@
 #include "apiresponse.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu::cloud
 {
 
@@ -38,6 +40,18 @@ QString memberText(const Json &object, const char *key)
     return json::dumpText(*it);
 }
 
+// The fields of the paging block, every one required.
+const auto &pagesFields()
+{
+    static const auto table = std::tuple{
+        json::field("perPage", &Pages::perPage),
+        json::field("page", &Pages::page),
+        json::field("total", &Pages::total),
+        json::field("totalPage", &Pages::totalPage),
+    };
+    return table;
+}
+
 } // namespace
 
 Result<Pages> Pages::fromMap(const Json &map)
@@ -45,10 +59,7 @@ Result<Pages> Pages::fromMap(const Json &map)
     return json::guard("Pages", [&] {
         json::requireObject(map, "pagination");
         Pages p;
-        p.perPage = json::requireInt(map, "perPage");
-        p.page = json::requireInt(map, "page");
-        p.total = json::requireInt(map, "total");
-        p.totalPage = json::requireInt(map, "totalPage");
+        json::readFieldsInto(map, p, pagesFields());
         return p;
     });
 }

@@ -1,325 +1,351 @@
 #include "masterdatarecords.h"
 
-#include "model/modeljson.h"
+#include "common/jsonrecord.h"
 
 namespace zelu::cloud
 {
 
-using namespace zelu::json;
+namespace
+{
+
+using json::Rule;
+
+// The fields of ItemRemoveModel, in JSON key order.
+const auto &itemRemoveFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &ItemRemoveModel::guidfixed, Rule::Optional),
+        json::field("shopid", &ItemRemoveModel::shopid, Rule::Optional),
+        json::field("createdat", &ItemRemoveModel::createdat, Rule::Optional),
+        json::field("updatedat", &ItemRemoveModel::updatedat, Rule::Optional),
+        json::field("deletedat", &ItemRemoveModel::deletedat, Rule::Optional),
+    };
+    return table;
+}
+
+// The fields of SortDataModel, in JSON key order.
+const auto &sortDataFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &SortDataModel::code),
+        json::field("xorder", &SortDataModel::xorder),
+    };
+    return table;
+}
+
+// The fields of SyncCategoryCodeListModel, in JSON key order.
+const auto &categoryCodeListFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &SyncCategoryCodeListModel::code),
+        json::field("names", &SyncCategoryCodeListModel::names),
+        json::field("xorder", &SyncCategoryCodeListModel::xorder),
+        json::field("barcode", &SyncCategoryCodeListModel::barcode),
+        json::field("unitcode", &SyncCategoryCodeListModel::unitcode),
+        json::field("unitnames", &SyncCategoryCodeListModel::unitnames),
+    };
+    return table;
+}
+
+// The fields of SyncCategoryModel, in JSON key order.
+const auto &categoryFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &SyncCategoryModel::guidfixed),
+        json::field("parentguid", &SyncCategoryModel::parentguid),
+        json::field("parentguidall", &SyncCategoryModel::parentguidall),
+        json::field("names", &SyncCategoryModel::names, Rule::Optional),
+        json::field("childcount", &SyncCategoryModel::childcount),
+        json::field("imageuri", &SyncCategoryModel::imageuri),
+        json::field("xsorts", &SyncCategoryModel::xsorts, Rule::Optional),
+        json::field("barcodes", &SyncCategoryModel::barcodes, Rule::Optional),
+        json::field("useimageorcolor", &SyncCategoryModel::useimageorcolor),
+        json::field("colorselect", &SyncCategoryModel::colorselect),
+        json::field("colorselecthex", &SyncCategoryModel::colorselecthex),
+        json::field("codelist", &SyncCategoryModel::codelist, Rule::Optional),
+    };
+    return table;
+}
+
+// The fields of SyncPriceDataModel, in JSON key order.
+const auto &priceDataFields()
+{
+    static const auto table = std::tuple{
+        json::field("keynumber", &SyncPriceDataModel::keynumber),
+        json::field("price", &SyncPriceDataModel::price),
+    };
+    return table;
+}
+
+// The fields of SyncProductChoiceModel, in JSON key order.
+const auto &productChoiceFields()
+{
+    static const auto table = std::tuple{
+        json::field("guid", &SyncProductChoiceModel::guid),
+        json::field("names", &SyncProductChoiceModel::names),
+        json::field("price", &SyncProductChoiceModel::price),
+        json::field("isdefault", &SyncProductChoiceModel::isdefault),
+        json::field("isstock", &SyncProductChoiceModel::isstock),
+        json::field("refbarcode", &SyncProductChoiceModel::refbarcode),
+        json::field("refproductcode", &SyncProductChoiceModel::refproductcode),
+        json::field("refunitcode", &SyncProductChoiceModel::refunitcode),
+        json::field("qty", &SyncProductChoiceModel::qty),
+    };
+    return table;
+}
+
+// The fields of SyncProductOptionModel, in JSON key order.
+const auto &productOptionFields()
+{
+    static const auto table = std::tuple{
+        json::field("guid", &SyncProductOptionModel::guid),
+        json::field("choicetype", &SyncProductOptionModel::choicetype),
+        json::field("minselect", &SyncProductOptionModel::minselect),
+        json::field("maxselect", &SyncProductOptionModel::maxselect),
+        json::field("names", &SyncProductOptionModel::names),
+        json::field("choices", &SyncProductOptionModel::choices),
+    };
+    return table;
+}
+
+// The fields of ProductOrderTypeFromServerModel, in JSON key order.
+const auto &orderTypePriceFields()
+{
+    static const auto table = std::tuple{
+        json::field("code", &ProductOrderTypeFromServerModel::code),
+        json::field("names", &ProductOrderTypeFromServerModel::names),
+        json::field("price", &ProductOrderTypeFromServerModel::price),
+    };
+    return table;
+}
+
+// The fields of SyncProductBarcodeModel, in JSON key order.
+const auto &productBarcodeFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &SyncProductBarcodeModel::guidfixed),
+        json::field("itemcode", &SyncProductBarcodeModel::itemcode),
+        json::field("groupcode", &SyncProductBarcodeModel::groupcode, Rule::Optional),
+        json::field("groupname", &SyncProductBarcodeModel::groupname, Rule::Optional),
+        json::field("barcode", &SyncProductBarcodeModel::barcode),
+        json::field("names", &SyncProductBarcodeModel::names),
+        json::field("itemunitcode", &SyncProductBarcodeModel::itemunitcode),
+        json::field("itemunitnames", &SyncProductBarcodeModel::itemunitnames),
+        json::field("imageuri", &SyncProductBarcodeModel::imageuri),
+        json::field("useimageorcolor", &SyncProductBarcodeModel::useimageorcolor),
+        json::field("colorselect", &SyncProductBarcodeModel::colorselect),
+        json::field("colorselecthex", &SyncProductBarcodeModel::colorselecthex),
+        json::field("options", &SyncProductBarcodeModel::options, Rule::Optional),
+        json::field("prices", &SyncProductBarcodeModel::prices, Rule::Optional),
+        json::field("isalacarte", &SyncProductBarcodeModel::isalacarte, Rule::Optional),
+        json::field("ordertypes", &SyncProductBarcodeModel::ordertypes, Rule::Optional),
+        json::field("vatcal", &SyncProductBarcodeModel::vatcal),
+        json::field("issplitunitprint", &SyncProductBarcodeModel::issplitunitprint),
+        json::field("foodtype", &SyncProductBarcodeModel::foodtype),
+        json::field("isstockforrestaurant", &SyncProductBarcodeModel::isstockforrestaurant),
+    };
+    return table;
+}
+
+// The fields of SyncBankModel, in JSON key order.
+const auto &bankFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &SyncBankModel::guidfixed, Rule::Optional),
+        json::field("code", &SyncBankModel::code, Rule::Optional),
+        json::field("logo", &SyncBankModel::logo, Rule::Optional),
+        json::field("names", &SyncBankModel::names, Rule::Optional),
+    };
+    return table;
+}
+
+// The fields of SyncTableModel, in JSON key order.
+const auto &tableFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &SyncTableModel::guidfixed),
+        json::field("number", &SyncTableModel::number),
+        json::field("names", &SyncTableModel::names),
+        json::field("zone", &SyncTableModel::zone),
+    };
+    return table;
+}
+
+// The fields of SyncBuffetModePriceModel, in JSON key order.
+const auto &buffetPriceFields()
+{
+    static const auto table = std::tuple{
+        json::field("type", &SyncBuffetModePriceModel::type),
+        json::field("price", &SyncBuffetModePriceModel::price),
+    };
+    return table;
+}
+
+// The fields of SyncBuffetModeModel, in JSON key order.
+const auto &buffetModeFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &SyncBuffetModeModel::guidfixed),
+        json::field("code", &SyncBuffetModeModel::code),
+        json::field("names", &SyncBuffetModeModel::names),
+        json::field("prices", &SyncBuffetModeModel::prices),
+    };
+    return table;
+}
+
+// The fields of SyncKitchenModel, in JSON key order.
+const auto &kitchenFields()
+{
+    static const auto table = std::tuple{
+        json::field("guidfixed", &SyncKitchenModel::guidfixed),
+        json::field("code", &SyncKitchenModel::code),
+        json::field("names", &SyncKitchenModel::names),
+        json::field("products", &SyncKitchenModel::products),
+        json::field("zones", &SyncKitchenModel::zones),
+    };
+    return table;
+}
+
+} // namespace
 
 Json ItemRemoveModel::toJson() const
 {
-    return Json{{"guidfixed", str(guidfixed)},
-                {"shopid", str(shopid)},
-                {"createdat", str(createdat)},
-                {"updatedat", str(updatedat)},
-                {"deletedat", str(deletedat)}};
+    return json::writeFields(*this, itemRemoveFields());
 }
 
 Result<ItemRemoveModel> ItemRemoveModel::fromJson(const Json &j)
 {
-    return guard("ItemRemoveModel", [&] {
-        requireObject(j, "ItemRemoveModel");
-        return ItemRemoveModel{optText(j, "guidfixed"), optText(j, "shopid"), optText(j, "createdat"),
-                               optText(j, "updatedat"), optText(j, "deletedat")};
-    });
+    return json::readFields<ItemRemoveModel>(j, "ItemRemoveModel", itemRemoveFields());
 }
 
 Json SortDataModel::toJson() const
 {
-    return Json{{"code", str(code)}, {"xorder", xorder}};
+    return json::writeFields(*this, sortDataFields());
 }
 
 Result<SortDataModel> SortDataModel::fromJson(const Json &j)
 {
-    return guard("SortDataModel", [&] {
-        requireObject(j, "SortDataModel");
-        return SortDataModel{requireText(j, "code"), requireInt(j, "xorder")};
-    });
+    return json::readFields<SortDataModel>(j, "SortDataModel", sortDataFields());
 }
 
 Json SyncCategoryCodeListModel::toJson() const
 {
-    return Json{{"code", str(code)},       {"names", writeList(names)}, {"xorder", xorder},
-                {"barcode", str(barcode)}, {"unitcode", str(unitcode)}, {"unitnames", writeList(unitnames)}};
+    return json::writeFields(*this, categoryCodeListFields());
 }
 
 Result<SyncCategoryCodeListModel> SyncCategoryCodeListModel::fromJson(const Json &j)
 {
-    return guard("SyncCategoryCodeListModel", [&] {
-        requireObject(j, "SyncCategoryCodeListModel");
-        SyncCategoryCodeListModel m;
-        m.code = requireText(j, "code");
-        m.names = requireList<LanguageDataModel>(j, "names");
-        m.xorder = requireInt(j, "xorder");
-        m.barcode = requireText(j, "barcode");
-        m.unitcode = requireText(j, "unitcode");
-        m.unitnames = requireList<LanguageDataModel>(j, "unitnames");
-        return m;
-    });
+    return json::readFields<SyncCategoryCodeListModel>(j, "SyncCategoryCodeListModel", categoryCodeListFields());
 }
 
 Json SyncCategoryModel::toJson() const
 {
-    Json j = Json::object();
-    j["guidfixed"] = str(guidfixed);
-    j["parentguid"] = str(parentguid);
-    j["parentguidall"] = str(parentguidall);
-    j["names"] = writeList(names);
-    j["childcount"] = childcount;
-    j["imageuri"] = str(imageuri);
-    j["xsorts"] = writeList(xsorts);
-    j["barcodes"] = writeList(barcodes);
-    j["useimageorcolor"] = useimageorcolor;
-    j["colorselect"] = str(colorselect);
-    j["colorselecthex"] = str(colorselecthex);
-    j["codelist"] = writeList(codelist);
-    return j;
+    return json::writeFields(*this, categoryFields());
 }
 
 Result<SyncCategoryModel> SyncCategoryModel::fromJson(const Json &j)
 {
-    return guard("SyncCategoryModel", [&] {
-        requireObject(j, "SyncCategoryModel");
-        SyncCategoryModel m;
-        m.guidfixed = requireText(j, "guidfixed");
-        m.parentguid = requireText(j, "parentguid");
-        m.parentguidall = requireText(j, "parentguidall");
-        m.names = maybeList<LanguageDataModel>(j, "names");
-        m.childcount = requireInt(j, "childcount");
-        m.imageuri = requireText(j, "imageuri");
-        m.xsorts = maybeList<SortDataModel>(j, "xsorts");
-        m.barcodes = maybeList<SortDataModel>(j, "barcodes");
-        m.useimageorcolor = requireFlag(j, "useimageorcolor");
-        m.colorselect = requireText(j, "colorselect");
-        m.colorselecthex = requireText(j, "colorselecthex");
-        m.codelist = maybeList<SyncCategoryCodeListModel>(j, "codelist");
-        return m;
-    });
+    return json::readFields<SyncCategoryModel>(j, "SyncCategoryModel", categoryFields());
 }
 
 Json SyncPriceDataModel::toJson() const
 {
-    return Json{{"keynumber", keynumber}, {"price", price}};
+    return json::writeFields(*this, priceDataFields());
 }
 
 Result<SyncPriceDataModel> SyncPriceDataModel::fromJson(const Json &j)
 {
-    return guard("SyncPriceDataModel", [&] {
-        requireObject(j, "SyncPriceDataModel");
-        return SyncPriceDataModel{requireInt(j, "keynumber"), requireReal(j, "price")};
-    });
+    return json::readFields<SyncPriceDataModel>(j, "SyncPriceDataModel", priceDataFields());
 }
 
 Json SyncProductChoiceModel::toJson() const
 {
-    Json j = Json::object();
-    j["guid"] = str(guid);
-    j["names"] = writeList(names);
-    j["price"] = str(price);
-    j["isdefault"] = isdefault;
-    j["isstock"] = isstock;
-    j["refbarcode"] = str(refbarcode);
-    j["refproductcode"] = str(refproductcode);
-    j["refunitcode"] = str(refunitcode);
-    j["qty"] = qty;
-    return j;
+    return json::writeFields(*this, productChoiceFields());
 }
 
 Result<SyncProductChoiceModel> SyncProductChoiceModel::fromJson(const Json &j)
 {
-    return guard("SyncProductChoiceModel", [&] {
-        requireObject(j, "SyncProductChoiceModel");
-        SyncProductChoiceModel m;
-        m.guid = requireText(j, "guid");
-        m.names = requireList<LanguageDataModel>(j, "names");
-        m.price = requireText(j, "price");
-        m.isdefault = requireFlag(j, "isdefault");
-        m.isstock = requireFlag(j, "isstock");
-        m.refbarcode = requireText(j, "refbarcode");
-        m.refproductcode = requireText(j, "refproductcode");
-        m.refunitcode = requireText(j, "refunitcode");
-        m.qty = requireReal(j, "qty");
-        return m;
-    });
+    return json::readFields<SyncProductChoiceModel>(j, "SyncProductChoiceModel", productChoiceFields());
 }
 
 Json SyncProductOptionModel::toJson() const
 {
-    Json j = Json::object();
-    j["guid"] = str(guid);
-    j["choicetype"] = choicetype;
-    j["minselect"] = minselect;
-    j["maxselect"] = maxselect;
-    j["names"] = writeList(names);
-    j["choices"] = writeList(choices);
-    return j;
+    return json::writeFields(*this, productOptionFields());
 }
 
 Result<SyncProductOptionModel> SyncProductOptionModel::fromJson(const Json &j)
 {
-    return guard("SyncProductOptionModel", [&] {
-        requireObject(j, "SyncProductOptionModel");
-        SyncProductOptionModel m;
-        m.guid = requireText(j, "guid");
-        m.choicetype = requireInt(j, "choicetype");
-        m.minselect = requireInt(j, "minselect");
-        m.maxselect = requireInt(j, "maxselect");
-        m.names = requireList<LanguageDataModel>(j, "names");
-        m.choices = requireList<SyncProductChoiceModel>(j, "choices");
-        return m;
-    });
+    return json::readFields<SyncProductOptionModel>(j, "SyncProductOptionModel", productOptionFields());
 }
 
 Json ProductOrderTypeFromServerModel::toJson() const
 {
-    return Json{{"code", str(code)}, {"names", writeList(names)}, {"price", price}};
+    return json::writeFields(*this, orderTypePriceFields());
 }
 
 Result<ProductOrderTypeFromServerModel> ProductOrderTypeFromServerModel::fromJson(const Json &j)
 {
-    return guard("ProductOrderTypeFromServerModel", [&] {
-        requireObject(j, "ProductOrderTypeFromServerModel");
-        return ProductOrderTypeFromServerModel{
-            requireText(j, "code"), requireList<LanguageDataModel>(j, "names"), requireReal(j, "price")};
-    });
+    return json::readFields<ProductOrderTypeFromServerModel>(j, "ProductOrderTypeFromServerModel", orderTypePriceFields());
 }
 
 Json SyncProductBarcodeModel::toJson() const
 {
-    Json j = Json::object();
-    j["guidfixed"] = str(guidfixed);
-    j["itemcode"] = str(itemcode);
-    j["groupcode"] = orNull(groupcode);
-    j["groupname"] = writeList(groupname);
-    j["barcode"] = str(barcode);
-    j["names"] = writeList(names);
-    j["itemunitcode"] = str(itemunitcode);
-    j["itemunitnames"] = writeList(itemunitnames);
-    j["imageuri"] = str(imageuri);
-    j["useimageorcolor"] = useimageorcolor;
-    j["colorselect"] = str(colorselect);
-    j["colorselecthex"] = str(colorselecthex);
-    j["options"] = writeList(options);
-    j["prices"] = writeList(prices);
-    j["isalacarte"] = orNull(isalacarte);
-    j["ordertypes"] = writeList(ordertypes);
-    j["vatcal"] = vatcal;
-    j["issplitunitprint"] = issplitunitprint;
-    j["foodtype"] = foodtype;
-    j["isstockforrestaurant"] = isstockforrestaurant;
-    return j;
+    return json::writeFields(*this, productBarcodeFields());
 }
 
 Result<SyncProductBarcodeModel> SyncProductBarcodeModel::fromJson(const Json &j)
 {
-    return guard("SyncProductBarcodeModel", [&] {
-        requireObject(j, "SyncProductBarcodeModel");
-        SyncProductBarcodeModel m;
-        m.guidfixed = requireText(j, "guidfixed");
-        m.itemcode = requireText(j, "itemcode");
-        m.groupcode = maybeText(j, "groupcode");
-        m.groupname = maybeList<LanguageDataModel>(j, "groupname");
-        m.barcode = requireText(j, "barcode");
-        m.names = requireList<LanguageDataModel>(j, "names");
-        m.itemunitcode = requireText(j, "itemunitcode");
-        m.itemunitnames = requireList<LanguageDataModel>(j, "itemunitnames");
-        m.imageuri = requireText(j, "imageuri");
-        m.useimageorcolor = requireFlag(j, "useimageorcolor");
-        m.colorselect = requireText(j, "colorselect");
-        m.colorselecthex = requireText(j, "colorselecthex");
-        m.options = maybeList<SyncProductOptionModel>(j, "options");
-        m.prices = maybeList<SyncPriceDataModel>(j, "prices");
-        m.isalacarte = maybeFlag(j, "isalacarte");
-        m.ordertypes = maybeList<ProductOrderTypeFromServerModel>(j, "ordertypes");
-        m.vatcal = requireInt(j, "vatcal");
-        m.issplitunitprint = requireFlag(j, "issplitunitprint");
-        m.foodtype = requireInt(j, "foodtype");
-        m.isstockforrestaurant = requireFlag(j, "isstockforrestaurant");
-        return m;
-    });
+    return json::readFields<SyncProductBarcodeModel>(j, "SyncProductBarcodeModel", productBarcodeFields());
 }
 
 Json SyncBankModel::toJson() const
 {
-    return Json{
-        {"guidfixed", str(guidfixed)}, {"code", str(code)}, {"logo", str(logo)}, {"names", writeList(names)}};
+    return json::writeFields(*this, bankFields());
 }
 
 Result<SyncBankModel> SyncBankModel::fromJson(const Json &j)
 {
-    return guard("SyncBankModel", [&] {
-        requireObject(j, "SyncBankModel");
-        return SyncBankModel{optText(j, "guidfixed"), optText(j, "code"), optText(j, "logo"),
-                             optList<LanguageDataModel>(j, "names")};
-    });
+    return json::readFields<SyncBankModel>(j, "SyncBankModel", bankFields());
 }
 
 Json SyncTableModel::toJson() const
 {
-    return Json{{"guidfixed", str(guidfixed)},
-                {"number", str(number)},
-                {"names", writeList(names)},
-                {"zone", str(zone)}};
+    return json::writeFields(*this, tableFields());
 }
 
 Result<SyncTableModel> SyncTableModel::fromJson(const Json &j)
 {
-    return guard("SyncTableModel", [&] {
-        requireObject(j, "SyncTableModel");
-        return SyncTableModel{requireText(j, "guidfixed"), requireText(j, "number"),
-                              requireList<LanguageDataModel>(j, "names"), requireText(j, "zone")};
-    });
+    return json::readFields<SyncTableModel>(j, "SyncTableModel", tableFields());
 }
 
 Json SyncBuffetModePriceModel::toJson() const
 {
-    return Json{{"type", type}, {"price", price}};
+    return json::writeFields(*this, buffetPriceFields());
 }
 
 Result<SyncBuffetModePriceModel> SyncBuffetModePriceModel::fromJson(const Json &j)
 {
-    return guard("SyncBuffetModePriceModel", [&] {
-        requireObject(j, "SyncBuffetModePriceModel");
-        return SyncBuffetModePriceModel{requireInt(j, "type"), requireReal(j, "price")};
-    });
+    return json::readFields<SyncBuffetModePriceModel>(j, "SyncBuffetModePriceModel", buffetPriceFields());
 }
 
 Json SyncBuffetModeModel::toJson() const
 {
-    return Json{{"guidfixed", str(guidfixed)},
-                {"code", str(code)},
-                {"names", writeList(names)},
-                {"prices", writeList(prices)}};
+    return json::writeFields(*this, buffetModeFields());
 }
 
 Result<SyncBuffetModeModel> SyncBuffetModeModel::fromJson(const Json &j)
 {
-    return guard("SyncBuffetModeModel", [&] {
-        requireObject(j, "SyncBuffetModeModel");
-        return SyncBuffetModeModel{requireText(j, "guidfixed"), requireText(j, "code"),
-                                   requireList<LanguageDataModel>(j, "names"),
-                                   requireList<SyncBuffetModePriceModel>(j, "prices")};
-    });
+    return json::readFields<SyncBuffetModeModel>(j, "SyncBuffetModeModel", buffetModeFields());
 }
 
 Json SyncKitchenModel::toJson() const
 {
-    return Json{{"guidfixed", str(guidfixed)},
-                {"code", str(code)},
-                {"names", writeList(names)},
-                {"products", strList(products)},
-                {"zones", strList(zones)}};
+    return json::writeFields(*this, kitchenFields());
 }
 
 Result<SyncKitchenModel> SyncKitchenModel::fromJson(const Json &j)
 {
-    return guard("SyncKitchenModel", [&] {
-        requireObject(j, "SyncKitchenModel");
-        return SyncKitchenModel{requireText(j, "guidfixed"), requireText(j, "code"),
-                                requireList<LanguageDataModel>(j, "names"), requireTextList(j, "products"),
-                                requireTextList(j, "zones")};
-    });
+    return json::readFields<SyncKitchenModel>(j, "SyncKitchenModel", kitchenFields());
 }
 
 } // namespace zelu::cloud

@@ -61,6 +61,21 @@ bool asFlag(const Json &v, std::string_view key)
     return v.get<bool>();
 }
 
+// An optional key read with `As`: absent or null gives `fallback`, or nothing.
+template <typename T, T (*As)(const Json &, std::string_view)>
+T readOr(const Json &obj, std::string_view key, const T &fallback)
+{
+    const Json *v = find(obj, key);
+    return v ? As(*v, key) : fallback;
+}
+
+template <typename T, T (*As)(const Json &, std::string_view)>
+std::optional<T> readMaybe(const Json &obj, std::string_view key)
+{
+    const Json *v = find(obj, key);
+    return v ? std::optional<T>(As(*v, key)) : std::nullopt;
+}
+
 } // namespace
 
 int nestingDepth(const QByteArray &text, int limit)
@@ -162,50 +177,42 @@ const Json &requireArray(const Json &obj, std::string_view key)
 
 QString optText(const Json &obj, std::string_view key, const QString &fallback)
 {
-    const Json *v = find(obj, key);
-    return v ? asText(*v, key) : fallback;
+    return readOr<QString, asText>(obj, key, fallback);
 }
 
 qint64 optInt(const Json &obj, std::string_view key, qint64 fallback)
 {
-    const Json *v = find(obj, key);
-    return v ? asInt(*v, key) : fallback;
+    return readOr<qint64, asInt>(obj, key, fallback);
 }
 
 double optReal(const Json &obj, std::string_view key, double fallback)
 {
-    const Json *v = find(obj, key);
-    return v ? asReal(*v, key) : fallback;
+    return readOr<double, asReal>(obj, key, fallback);
 }
 
 bool optFlag(const Json &obj, std::string_view key, bool fallback)
 {
-    const Json *v = find(obj, key);
-    return v ? asFlag(*v, key) : fallback;
+    return readOr<bool, asFlag>(obj, key, fallback);
 }
 
 std::optional<QString> maybeText(const Json &obj, std::string_view key)
 {
-    const Json *v = find(obj, key);
-    return v ? std::optional<QString>(asText(*v, key)) : std::nullopt;
+    return readMaybe<QString, asText>(obj, key);
 }
 
 std::optional<qint64> maybeInt(const Json &obj, std::string_view key)
 {
-    const Json *v = find(obj, key);
-    return v ? std::optional<qint64>(asInt(*v, key)) : std::nullopt;
+    return readMaybe<qint64, asInt>(obj, key);
 }
 
 std::optional<double> maybeReal(const Json &obj, std::string_view key)
 {
-    const Json *v = find(obj, key);
-    return v ? std::optional<double>(asReal(*v, key)) : std::nullopt;
+    return readMaybe<double, asReal>(obj, key);
 }
 
 std::optional<bool> maybeFlag(const Json &obj, std::string_view key)
 {
-    const Json *v = find(obj, key);
-    return v ? std::optional<bool>(asFlag(*v, key)) : std::nullopt;
+    return readMaybe<bool, asFlag>(obj, key);
 }
 
 QStringList optTextList(const Json &obj, std::string_view key)

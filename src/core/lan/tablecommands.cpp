@@ -13,7 +13,7 @@
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/billobjectboxstruct.h"
-#include "store/entities/closetablemodel.h"
+#include "order/closetablemodel.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/posloghelper.h"

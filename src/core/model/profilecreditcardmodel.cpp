@@ -8,30 +8,6 @@ namespace zelu
 namespace
 {
 
-template <typename T> Json writeAccount(const T &account)
-{
-    Json j = Json::object();
-    j["names"] = json::writeList(account.names);
-    j["bookbank"] = account.bookbank.toJson();
-    return j;
-}
-
-template <typename T> Result<T> readAccount(const char *record, const Json &j)
-{
-    return json::guard(record, [&] {
-        json::requireObject(j, record);
-        T m;
-        m.names = json::maybeList<LanguageDataModel>(j, "names");
-        m.bookbank = json::requireRecord<ProfileCreditCardBookBankModel>(j, "bookbank");
-        return m;
-    });
-}
-
-} // namespace
-
-namespace
-{
-
 using json::Rule;
 
 // The fields of ProfileCreditCardBookBankModel, in JSON key order.
@@ -51,6 +27,16 @@ const auto &profileCreditCardBookBankModelFields()
     return table;
 }
 
+// The fields of a card or transfer account of the POS setting, in JSON key order.
+template <typename Account> const auto &accountFields()
+{
+    static const auto table = std::tuple{
+        json::field("names", &Account::names, Rule::Optional),
+        json::field("bookbank", &Account::bookbank),
+    };
+    return table;
+}
+
 } // namespace
 
 Json ProfileCreditCardBookBankModel::toJson() const
@@ -65,22 +51,23 @@ Result<ProfileCreditCardBookBankModel> ProfileCreditCardBookBankModel::fromJson(
 
 Json ProfileCreditCardModel::toJson() const
 {
-    return writeAccount(*this);
+    return json::writeFields(*this, accountFields<ProfileCreditCardModel>());
 }
 
 Result<ProfileCreditCardModel> ProfileCreditCardModel::fromJson(const Json &j)
 {
-    return readAccount<ProfileCreditCardModel>("ProfileCreditCardModel", j);
+    return json::readFields<ProfileCreditCardModel>(j, "ProfileCreditCardModel",
+                                                    accountFields<ProfileCreditCardModel>());
 }
 
 Json ProfileTransferModel::toJson() const
 {
-    return writeAccount(*this);
+    return json::writeFields(*this, accountFields<ProfileTransferModel>());
 }
 
 Result<ProfileTransferModel> ProfileTransferModel::fromJson(const Json &j)
 {
-    return readAccount<ProfileTransferModel>("ProfileTransferModel", j);
+    return json::readFields<ProfileTransferModel>(j, "ProfileTransferModel", accountFields<ProfileTransferModel>());
 }
 
 } // namespace zelu

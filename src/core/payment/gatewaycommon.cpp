@@ -2,6 +2,8 @@
 
 #include "common/appstate.h"
 
+#include <QNetworkRequest>
+
 namespace zelu::gateway
 {
 
@@ -62,6 +64,50 @@ Result<QUrl> gatewayBase(const QString &settingValue, const QString &gatewayName
         return makeError(QStringLiteral("gateway.config"),
                          QStringLiteral("the address of %1 must be https").arg(gatewayName));
     return url;
+}
+
+Result<QUrl> gatewayUrl(const QString &baseUrl, const QString &gatewayName, const QString &path)
+{
+    auto base = gatewayBase(baseUrl, gatewayName);
+    if (!base)
+        return base;
+    QUrl url = *base;
+    url.setPath(url.path() + path);
+    return url;
+}
+
+void postJson(const QString &baseUrl, const QString &gatewayName, const QString &path, const Json &body,
+              const QByteArray &authorization, QObject *context, std::function<void(Result<Json>)> done)
+{
+    const auto url = gatewayUrl(baseUrl, gatewayName, path);
+    if (!url) {
+        done(url.error());
+        return;
+    }
+    QNetworkRequest request(*url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    if (!authorization.isEmpty())
+        request.setRawHeader("Authorization", authorization);
+    cloud::HttpCall::send(
+        cloud::HttpCall::Verb::Post, request, json::dump(body), context,
+        [done = std::move(done)](const cloud::HttpReply &reply) {
+            if (!reply.isSuccessStatus()) {
+                done(callError(reply));
+                return;
+            }
+            done(json::parse(reply.body));
+        },
+        gatewayTimeouts(), 1024 * 1024);
+}
+
+VoidResult checkPaidAmount(const QString &reported, qint64 satang)
+{
+    const auto paid = satangFromDecimal(reported);
+    if (!paid || *paid != satang)
+        return makeError(QStringLiteral("gateway.mismatch"),
+                         QStringLiteral("the gateway reports a payment of %1 instead of %2")
+                             .arg(reported, decimalText(satang)));
+    return {};
 }
 
 QString settingText(const QString &key)

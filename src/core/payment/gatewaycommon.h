@@ -2,11 +2,15 @@
 
 #include "cloud/httpcall.h"
 #include "common/json.h"
+#include "common/jsonrecord.h"
 #include "common/result.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
+#include <utility>
 
 namespace zelu::gateway
 {
@@ -26,6 +30,48 @@ std::optional<qint64> satangFromDecimal(const QString &text);
 // The base address of a gateway from its setting. It must be https, except for a gateway on
 // this machine (a stand-in), so that keys never travel in the clear.
 Result<QUrl> gatewayBase(const QString &settingValue, const QString &gatewayName);
+
+// The address of `path` under a gateway's base address (see gatewayBase).
+Result<QUrl> gatewayUrl(const QString &baseUrl, const QString &gatewayName, const QString &path);
+
+// Posts `body` as JSON to `path` of a gateway, with `authorization` as the Authorization header
+// when it is not empty, and hands over the reply's JSON document. Fails on a missing or unsafe
+// address, a network error, an error status or a reply that is not JSON. `done` is not called
+// once `context` is gone.
+void postJson(const QString &baseUrl, const QString &gatewayName, const QString &path, const Json &body,
+              const QByteArray &authorization, QObject *context, std::function<void(Result<Json>)> done);
+
+// postJson whose reply is read as `Record`.
+template <class Record>
+void postJsonRecord(const QString &baseUrl, const QString &gatewayName, const QString &path, const Json &body,
+                    const QByteArray &authorization, QObject *context, std::function<void(Result<Record>)> done)
+{
+    postJson(baseUrl, gatewayName, path, body, authorization, context,
+             [done = std::move(done)](Result<Json> reply) {
+                 if (!reply) {
+                     done(reply.error());
+                     return;
+                 }
+                 done(Record::fromJson(*reply));
+             });
+}
+
+// A gateway reply read from its field table: errors name the record `what`, and a reply that is
+// not an object is named `objectName`.
+template <typename Record, typename Fields>
+Result<Record> readReply(const Json &j, const char *what, const char *objectName, const Fields &fields)
+{
+    return json::guard(what, [&] {
+        json::requireObject(j, objectName);
+        Record out;
+        json::readFieldsInto(j, out, fields);
+        return out;
+    });
+}
+
+// An amount a gateway reports as paid (a decimal text) checked against ours: any other amount, or
+// a text that is not an amount, is the error "gateway.mismatch".
+VoidResult checkPaidAmount(const QString &reported, qint64 satang);
 
 // A text setting of the key-value store, "" when absent.
 QString settingText(const QString &key);

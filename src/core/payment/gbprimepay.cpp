@@ -16,72 +16,79 @@ QByteArray formPart(const QByteArray &boundary, const QByteArray &name, const QB
            "\r\n";
 }
 
+using json::Rule;
+
+const QString kGatewayName = QStringLiteral("the Thai QR gateway");
+
+// The fields of GBPaymentGenQRResponse, in JSON key order (the picture has no key).
+const auto &genQrFields()
+{
+    static const auto table = std::tuple{
+        json::field("resultCode", &GBPaymentGenQRResponse::resultCode),
+        json::field("resultMessage", &GBPaymentGenQRResponse::resultMessage),
+        json::field("referenceNo", &GBPaymentGenQRResponse::referenceNo),
+        json::field("qrcode", &GBPaymentGenQRResponse::qrcode),
+        json::field("gbpReferenceNo", &GBPaymentGenQRResponse::gbpReferenceNo),
+    };
+    return table;
+}
+
+// The fields of GBInquiryTxn, in JSON key order.
+const auto &inquiryTxnFields()
+{
+    static const auto table = std::tuple{
+        json::field("referenceNo", &GBInquiryTxn::referenceNo),
+        json::field("gbpReferenceNo", &GBInquiryTxn::gbpReferenceNo),
+        json::field("amount", &GBInquiryTxn::amount),
+        json::field("status", &GBInquiryTxn::status, Rule::Optional),
+        json::field("paymentType", &GBInquiryTxn::paymentType, Rule::Optional),
+        json::field("merchantDefined1", &GBInquiryTxn::merchantDefined1, Rule::Optional),
+        json::field("merchantDefined2", &GBInquiryTxn::merchantDefined2, Rule::Optional),
+        json::field("merchantDefined3", &GBInquiryTxn::merchantDefined3, Rule::Optional),
+        json::field("merchantDefined4", &GBInquiryTxn::merchantDefined4, Rule::Optional),
+        json::field("merchantDefined5", &GBInquiryTxn::merchantDefined5, Rule::Optional),
+    };
+    return table;
+}
+
+// The fields of GBInquiryPaymentResponse, in JSON key order. The reader takes the transaction
+// apart, so that its own error comes back as it is.
+const auto &inquiryHeadFields()
+{
+    static const auto table = std::tuple{
+        json::field("resultCode", &GBInquiryPaymentResponse::resultCode),
+        json::field("resultMessage", &GBInquiryPaymentResponse::resultMessage),
+    };
+    return table;
+}
+
 } // namespace
 
 Json GBPaymentGenQRResponse::toJson() const
 {
-    Json j = Json::object();
-    j["resultCode"] = json::str(resultCode);
-    j["resultMessage"] = json::str(resultMessage);
-    j["referenceNo"] = json::str(referenceNo);
-    j["qrcode"] = json::str(qrcode);
-    j["gbpReferenceNo"] = json::str(gbpReferenceNo);
-    return j;
+    return json::writeFields(*this, genQrFields());
 }
 
 Json GBInquiryTxn::toJson() const
 {
-    Json j = Json::object();
-    j["referenceNo"] = json::str(referenceNo);
-    j["gbpReferenceNo"] = json::str(gbpReferenceNo);
-    j["amount"] = json::str(amount);
-    j["status"] = json::orNull(status);
-    j["paymentType"] = json::orNull(paymentType);
-    j["merchantDefined1"] = json::orNull(merchantDefined1);
-    j["merchantDefined2"] = json::orNull(merchantDefined2);
-    j["merchantDefined3"] = json::orNull(merchantDefined3);
-    j["merchantDefined4"] = json::orNull(merchantDefined4);
-    j["merchantDefined5"] = json::orNull(merchantDefined5);
-    return j;
+    return json::writeFields(*this, inquiryTxnFields());
 }
 
 Result<GBInquiryTxn> GBInquiryTxn::fromJson(const Json &j)
 {
-    return json::guard("GBInquiryTxn", [&] {
-        json::requireObject(j, "txn");
-        GBInquiryTxn t;
-        t.referenceNo = json::requireText(j, "referenceNo");
-        t.gbpReferenceNo = json::requireText(j, "gbpReferenceNo");
-        t.amount = json::requireText(j, "amount");
-        t.status = json::maybeText(j, "status");
-        t.paymentType = json::maybeText(j, "paymentType");
-        t.merchantDefined1 = json::maybeText(j, "merchantDefined1");
-        t.merchantDefined2 = json::maybeText(j, "merchantDefined2");
-        t.merchantDefined3 = json::maybeText(j, "merchantDefined3");
-        t.merchantDefined4 = json::maybeText(j, "merchantDefined4");
-        t.merchantDefined5 = json::maybeText(j, "merchantDefined5");
-        return t;
-    });
+    return readReply<GBInquiryTxn>(j, "GBInquiryTxn", "txn", inquiryTxnFields());
 }
 
 Json GBInquiryPaymentResponse::toJson() const
 {
-    Json j = Json::object();
-    j["resultCode"] = json::str(resultCode);
-    j["resultMessage"] = json::str(resultMessage);
+    Json j = json::writeFields(*this, inquiryHeadFields());
     j["txn"] = txn ? txn->toJson() : Json(nullptr);
     return j;
 }
 
 Result<GBInquiryPaymentResponse> GBInquiryPaymentResponse::fromJson(const Json &j)
 {
-    auto head = json::guard("GBInquiryPaymentResponse", [&] {
-        json::requireObject(j, "reply");
-        GBInquiryPaymentResponse r;
-        r.resultCode = json::requireText(j, "resultCode");
-        r.resultMessage = json::requireText(j, "resultMessage");
-        return r;
-    });
+    auto head = readReply<GBInquiryPaymentResponse>(j, "GBInquiryPaymentResponse", "reply", inquiryHeadFields());
     if (!head || !json::has(j, "txn"))
         return head;
     auto txn = GBInquiryTxn::fromJson(j["txn"]);
@@ -98,11 +105,8 @@ Result<bool> GBInquiryPaymentResponse::isPaidFor(const QString &referenceNo, qin
     if (txn->referenceNo != referenceNo)
         return makeError(QStringLiteral("gateway.mismatch"),
                          QStringLiteral("the gateway reports a payment for another reference"));
-    const auto paid = satangFromDecimal(txn->amount);
-    if (!paid || *paid != satang)
-        return makeError(QStringLiteral("gateway.mismatch"),
-                         QStringLiteral("the gateway reports a payment of %1 instead of %2")
-                             .arg(txn->amount, decimalText(satang)));
+    if (const VoidResult amount = checkPaidAmount(txn->amount, satang); !amount)
+        return amount.error();
     return true;
 }
 
@@ -134,9 +138,9 @@ QByteArray GBPrimePay::authorization() const
 void GBPrimePay::generateImageThaiQRPayment(const QString &referenceNo, qint64 satang, QObject *context,
                                             QrDone done) const
 {
-    const auto base = gatewayBase(m_baseUrl, QStringLiteral("the Thai QR gateway"));
-    if (!base) {
-        done(base.error());
+    const auto url = gatewayUrl(m_baseUrl, kGatewayName, qrPath);
+    if (!url) {
+        done(url.error());
         return;
     }
     const QByteArray boundary = "zelu" + QUuid::createUuid().toByteArray(QUuid::Id128);
@@ -145,9 +149,7 @@ void GBPrimePay::generateImageThaiQRPayment(const QString &referenceNo, qint64 s
     body += formPart(boundary, "token", m_token.toUtf8());
     body += "--" + boundary + "--\r\n";
 
-    QUrl url = *base;
-    url.setPath(url.path() + qrPath);
-    QNetworkRequest request(url);
+    QNetworkRequest request(*url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArray("multipart/form-data; boundary=" + boundary));
     cloud::HttpCall::send(
@@ -174,33 +176,10 @@ void GBPrimePay::generateImageThaiQRPayment(const QString &referenceNo, qint64 s
 
 void GBPrimePay::inquiryQRPayment(const QString &referenceNo, QObject *context, InquiryDone done) const
 {
-    const auto base = gatewayBase(m_baseUrl, QStringLiteral("the Thai QR gateway"));
-    if (!base) {
-        done(base.error());
-        return;
-    }
-    QUrl url = *base;
-    url.setPath(url.path() + statusPath);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    request.setRawHeader("Authorization", authorization());
     Json body = Json::object();
     body["referenceNo"] = json::str(referenceNo);
-    cloud::HttpCall::send(
-        cloud::HttpCall::Verb::Post, request, json::dump(body), context,
-        [done](const cloud::HttpReply &reply) {
-            if (!reply.isSuccessStatus()) {
-                done(callError(reply));
-                return;
-            }
-            const auto parsed = json::parse(reply.body);
-            if (!parsed) {
-                done(parsed.error());
-                return;
-            }
-            done(GBInquiryPaymentResponse::fromJson(*parsed));
-        },
-        gatewayTimeouts(), 1024 * 1024);
+    postJsonRecord<GBInquiryPaymentResponse>(m_baseUrl, kGatewayName, statusPath, body, authorization(), context,
+                                             std::move(done));
 }
 
 } // namespace zelu::gateway

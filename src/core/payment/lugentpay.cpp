@@ -1,7 +1,6 @@
 #include "lugentpay.h"
 
 #include <QDateTime>
-#include <QNetworkRequest>
 
 namespace zelu::gateway
 {
@@ -9,34 +8,34 @@ namespace zelu::gateway
 namespace
 {
 
-template <class Record>
-void postJson(const QString &baseUrl, const QString &path, const Json &body, QObject *context,
-              std::function<void(Result<Record>)> done)
+using json::Rule;
+
+const QString kGatewayName = QStringLiteral("the wallet QR gateway");
+
+// The fields of QRPaymentResponse, in JSON key order.
+const auto &qrResponseFields()
 {
-    const auto base = gatewayBase(baseUrl, QStringLiteral("the wallet QR gateway"));
-    if (!base) {
-        done(base.error());
-        return;
-    }
-    QUrl url = *base;
-    url.setPath(url.path() + path);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    cloud::HttpCall::send(
-        cloud::HttpCall::Verb::Post, request, json::dump(body), context,
-        [done](const cloud::HttpReply &reply) {
-            if (!reply.isSuccessStatus()) {
-                done(callError(reply));
-                return;
-            }
-            const auto parsed = json::parse(reply.body);
-            if (!parsed) {
-                done(parsed.error());
-                return;
-            }
-            done(Record::fromJson(*parsed));
-        },
-        gatewayTimeouts(), 1024 * 1024);
+    static const auto table = std::tuple{
+        json::field("res_code", &QRPaymentResponse::res_code),
+        json::field("res_desc", &QRPaymentResponse::res_desc),
+        json::field("transactionId", &QRPaymentResponse::transactionId),
+        json::field("qrCode", &QRPaymentResponse::qrCode),
+    };
+    return table;
+}
+
+// The fields of InquiryPaymentResponse, in JSON key order. The writer leaves out an amount the
+// gateway did not name instead of writing null.
+const auto &inquiryFields()
+{
+    static const auto table = std::tuple{
+        json::field("res_code", &InquiryPaymentResponse::res_code),
+        json::field("res_desc", &InquiryPaymentResponse::res_desc),
+        json::field("transactionId", &InquiryPaymentResponse::transactionId),
+        json::field("paymentId", &InquiryPaymentResponse::paymentId),
+        json::field("amount", &InquiryPaymentResponse::amount, Rule::Optional),
+    };
+    return table;
 }
 
 } // namespace
@@ -62,51 +61,25 @@ Json QRPaymentRequest::toJson() const
 
 Json QRPaymentResponse::toJson() const
 {
-    Json j = Json::object();
-    j["res_code"] = json::str(res_code);
-    j["res_desc"] = json::str(res_desc);
-    j["transactionId"] = json::str(transactionId);
-    j["qrCode"] = json::str(qrCode);
-    return j;
+    return json::writeFields(*this, qrResponseFields());
 }
 
 Result<QRPaymentResponse> QRPaymentResponse::fromJson(const Json &j)
 {
-    return json::guard("QRPaymentResponse", [&] {
-        json::requireObject(j, "reply");
-        QRPaymentResponse r;
-        r.res_code = json::requireText(j, "res_code");
-        r.res_desc = json::requireText(j, "res_desc");
-        r.transactionId = json::requireText(j, "transactionId");
-        r.qrCode = json::requireText(j, "qrCode");
-        return r;
-    });
+    return readReply<QRPaymentResponse>(j, "QRPaymentResponse", "reply", qrResponseFields());
 }
 
 Json InquiryPaymentResponse::toJson() const
 {
-    Json j = Json::object();
-    j["res_code"] = json::str(res_code);
-    j["res_desc"] = json::str(res_desc);
-    j["transactionId"] = json::str(transactionId);
-    j["paymentId"] = json::str(paymentId);
-    if (amount)
-        j["amount"] = json::str(*amount);
+    Json j = json::writeFields(*this, inquiryFields());
+    if (!amount)
+        j.erase("amount");
     return j;
 }
 
 Result<InquiryPaymentResponse> InquiryPaymentResponse::fromJson(const Json &j)
 {
-    return json::guard("InquiryPaymentResponse", [&] {
-        json::requireObject(j, "reply");
-        InquiryPaymentResponse r;
-        r.res_code = json::requireText(j, "res_code");
-        r.res_desc = json::requireText(j, "res_desc");
-        r.transactionId = json::requireText(j, "transactionId");
-        r.paymentId = json::requireText(j, "paymentId");
-        r.amount = json::maybeText(j, "amount");
-        return r;
-    });
+    return readReply<InquiryPaymentResponse>(j, "InquiryPaymentResponse", "reply", inquiryFields());
 }
 
 Result<bool> InquiryPaymentResponse::isPaidFor(const QString &ourTransactionId, qint64 satang) const
@@ -117,11 +90,8 @@ Result<bool> InquiryPaymentResponse::isPaidFor(const QString &ourTransactionId, 
         return makeError(QStringLiteral("gateway.mismatch"),
                          QStringLiteral("the gateway reports a payment for another transaction"));
     if (amount) {
-        const auto paid = satangFromDecimal(*amount);
-        if (!paid || *paid != satang)
-            return makeError(QStringLiteral("gateway.mismatch"),
-                             QStringLiteral("the gateway reports a payment of %1 instead of %2")
-                                 .arg(*amount, decimalText(satang)));
+        if (const VoidResult paid = checkPaidAmount(*amount, satang); !paid)
+            return paid.error();
     }
     return true;
 }
@@ -179,8 +149,9 @@ void LugentPay::createTransaction(Wallet wallet, const QString &reference, qint6
     const QString path = wallet == Wallet::aliPay      ? aliPayPath
                          : wallet == Wallet::trueMoney ? trueMoneyPath
                                                        : linePayPath;
-    postJson<QRPaymentResponse>(baseUrl, path, createQRPaymentRequest(reference, satang, wallet).toJson(),
-                                context, std::move(done));
+    postJsonRecord<QRPaymentResponse>(baseUrl, kGatewayName, path,
+                                      createQRPaymentRequest(reference, satang, wallet).toJson(), QByteArray(),
+                                      context, std::move(done));
 }
 
 void LugentPay::inquiryPayment(const QString &transactionId, QObject *context, InquiryDone done) const
@@ -188,7 +159,8 @@ void LugentPay::inquiryPayment(const QString &transactionId, QObject *context, I
     Json body = Json::object();
     body["transactionId"] = json::str(transactionId);
     body["accessCode"] = nullptr;
-    postJson<InquiryPaymentResponse>(baseUrl, checkPaymentPath, body, context, std::move(done));
+    postJsonRecord<InquiryPaymentResponse>(baseUrl, kGatewayName, checkPaymentPath, body, QByteArray(), context,
+                                           std::move(done));
 }
 
 } // namespace zelu::gateway

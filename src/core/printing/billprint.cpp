@@ -27,17 +27,6 @@ namespace zelu::printing
 
 namespace
 {
-FormDesignColumnModel printed(const FormDesignColumnModel &form, const QString &text, bool bold)
-{
-    FormDesignColumnModel c;
-    c.text = text;
-    c.width = form.width;
-    c.font_size = form.font_size;
-    c.font_weight_bold = bold;
-    c.text_align = form.text_align;
-    return c;
-}
-
 PosPrintBillCommandModel centred(const QString &text, double size = 24, bool bold = false)
 {
     return textLine(text, size, PrintColumnAlign::Center, bold);
@@ -155,32 +144,20 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
         cmds << centred(header);
     cmds << PosPrintBillCommandModel::rule();
 
-    QList<FormDesignColumnModel> heading;
-    for (const FormDesignColumnModel &c : std::as_const(*detail))
-        heading << printed(c, getNameFromLanguage(c.header_names, lang), true);
-    cmds << PosPrintBillCommandModel::row(heading);
+    cmds << PosPrintBillCommandModel::row(headingRow(*detail, lang));
     cmds << PosPrintBillCommandModel::rule();
 
     if (form.sum_by_barcode)
         lines = mergeLines(std::move(lines));
     for (const BillDetailObjectBoxStruct &line : lines) {
-        const PlaceholderValues values = billDetailValues(line, lang);
-        QList<FormDesignColumnModel> row;
-        for (const FormDesignColumnModel &c : std::as_const(*detail))
-            row << printed(c, fillPlaceholders(c.command_text, values), false);
-        cmds << PosPrintBillCommandModel::row(row);
+        cmds << PosPrintBillCommandModel::row(filledRow(*detail, billDetailValues(line, lang), Boldness::Plain));
         if (line.extra_json.trimmed().isEmpty())
             continue;
         auto options = BillDetailExtraObjectBoxStruct::listFromJsonText(line.extra_json);
         if (!options)
             return options.error();
-        for (const BillDetailExtraObjectBoxStruct &o : std::as_const(*options)) {
-            const PlaceholderValues ov = billDetailExtraValues(o, lang);
-            QList<FormDesignColumnModel> orow;
-            for (const FormDesignColumnModel &c : std::as_const(*extra))
-                orow << printed(c, fillPlaceholders(c.command_text, ov), c.font_weight_bold);
-            cmds << PosPrintBillCommandModel::row(orow);
-        }
+        for (const BillDetailExtraObjectBoxStruct &o : std::as_const(*options))
+            cmds << PosPrintBillCommandModel::row(filledRow(*extra, billDetailExtraValues(o, lang)));
     }
     cmds << PosPrintBillCommandModel::rule();
 
@@ -202,7 +179,7 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
             const QString text = fillPlaceholders(c.command_text, tv);
             if (readAmount(text) != 0)
                 hide = false;
-            row << printed(c, text, c.font_weight_bold);
+            row << printedColumn(c, text, c.font_weight_bold);
             if (c.condition_join_is_vat_register == 1 && !bill.is_vat_register)
                 hide = true;
         }

@@ -14,17 +14,6 @@ namespace zelu::printing
 
 namespace
 {
-FormDesignColumnModel printed(const FormDesignColumnModel &form, const QString &text, bool bold)
-{
-    FormDesignColumnModel c;
-    c.text = text;
-    c.width = form.width;
-    c.font_size = form.font_size;
-    c.font_weight_bold = bold;
-    c.text_align = form.text_align;
-    return c;
-}
-
 QString optionsKey(const PosProcessDetailModel &line)
 {
     Json list = Json::array();
@@ -52,10 +41,7 @@ PrintCommands holdBillCommands(const QString &holdCode, const PosProcessModel &o
         return cmds;
     }
     cmds << PosPrintBillCommandModel::rule();
-    QList<FormDesignColumnModel> heading;
-    for (const FormDesignColumnModel &c : *detail)
-        heading << printed(c, getNameFromLanguage(c.header_names, lang), true);
-    cmds << PosPrintBillCommandModel::row(heading);
+    cmds << PosPrintBillCommandModel::row(headingRow(*detail, lang));
     cmds << PosPrintBillCommandModel::rule();
 
     std::vector<PosProcessDetailModel> lines;
@@ -77,27 +63,14 @@ PrintCommands holdBillCommands(const QString &holdCode, const PosProcessModel &o
         lines.push_back(std::move(kept));
     }
     for (const PosProcessDetailModel &line : lines) {
-        const PlaceholderValues values = holdDetailValues(line, lang);
-        QList<FormDesignColumnModel> row;
-        for (const FormDesignColumnModel &c : *detail)
-            row << printed(c, fillPlaceholders(c.command_text, values), false);
-        cmds << PosPrintBillCommandModel::row(row);
-        for (const PosProcessDetailExtraModel &e : line.extra) {
-            const PlaceholderValues ev = holdDetailExtraValues(e, lang);
-            QList<FormDesignColumnModel> erow;
-            for (const FormDesignColumnModel &c : *extra)
-                erow << printed(c, fillPlaceholders(c.command_text, ev), c.font_weight_bold);
-            cmds << PosPrintBillCommandModel::row(erow);
-        }
+        cmds << PosPrintBillCommandModel::row(filledRow(*detail, holdDetailValues(line, lang), Boldness::Plain));
+        for (const PosProcessDetailExtraModel &e : line.extra)
+            cmds << PosPrintBillCommandModel::row(filledRow(*extra, holdDetailExtraValues(e, lang)));
     }
     cmds << PosPrintBillCommandModel::rule();
     const PlaceholderValues tv = holdTotalValues(order);
-    for (const QList<FormDesignColumnModel> &r : *totals) {
-        QList<FormDesignColumnModel> row;
-        for (const FormDesignColumnModel &c : r)
-            row << printed(c, fillPlaceholders(c.command_text, tv), c.font_weight_bold);
-        cmds << PosPrintBillCommandModel::row(row);
-    }
+    for (const QList<FormDesignColumnModel> &r : *totals)
+        cmds << PosPrintBillCommandModel::row(filledRow(r, tv));
     cmds << PosPrintBillCommandModel::rule();
     for (const QString &notice : {QStringLiteral("ใบสรุปยอดเพื่อตรวจสอบ"), QStringLiteral("ไม่ใช่ใบเสร็จรับเงิน"),
                                   QStringLiteral("ยอดภาษี และยอดรวม อาจเปลี่ยนแปลง"), QStringLiteral("เมื่อถึงขึ้นตอนการชำระเงิน")})

@@ -23,6 +23,36 @@ QString discountText(const QString &formula, double discount, const QString &uni
     return t;
 }
 
+// The values of an item line, of a saved bill or of an open order: the unit price shows only
+// when it says more than the line's amount (`shownAmount`, printed as `amountText`) does.
+template <typename Line>
+PlaceholderValues lineValues(const Line &line, const QString &lang, double shownAmount, const QString &amountText)
+{
+    const QString unit = getNameFromJsonLanguage(line.unit_name, lang);
+    const bool showPrice = line.price != 0 && line.price != shownAmount;
+    return {
+        {QStringLiteral("item_qty"), money(line.qty)},
+        {QStringLiteral("item_name"), getNameFromJsonLanguage(line.item_name, lang)},
+        {QStringLiteral("item_unit_name"), unit},
+        {QStringLiteral("item_discount"), discountText(line.discount_text, line.discount, unit)},
+        {QStringLiteral("item_price"), showPrice ? money(line.price) : QString()},
+        {QStringLiteral("item_price_and_symbol"), showPrice ? QStringLiteral("@") + money(line.price) : QString()},
+        {QStringLiteral("item_total_amount"), amountText},
+    };
+}
+
+// The values of an option of an item line, saved or open.
+template <typename Option> PlaceholderValues optionValues(const Option &o, const QString &lang)
+{
+    return {
+        {QStringLiteral("item_extra_qty"), o.qty != 0 ? money(o.qty) : QString()},
+        {QStringLiteral("item_extra_name"), getNameFromJsonLanguage(o.item_name, lang)},
+        {QStringLiteral("item_extra_unit_name"), getNameFromJsonLanguage(o.unit_name, lang)},
+        {QStringLiteral("item_extra_price"), o.price != 0 && o.price != o.total_amount ? QStringLiteral("@") + money(o.price) : QString()},
+        {QStringLiteral("item_extra_total_amount"), o.total_amount != 0 ? money(o.total_amount) : QString()},
+    };
+}
+
 QString collapseBlanks(QString s)
 {
     s = s.trimmed();
@@ -58,29 +88,13 @@ QString fillPlaceholders(const QString &commandText, const PlaceholderValues &va
 
 PlaceholderValues billDetailValues(const BillDetailObjectBoxStruct &line, const QString &lang)
 {
-    const QString unit = getNameFromJsonLanguage(line.unit_name, lang);
     const double net = line.total_amount - line.discount;
-    const bool showPrice = line.price != 0 && line.price != net;
-    return {
-        {QStringLiteral("item_qty"), money(line.qty)},
-        {QStringLiteral("item_name"), getNameFromJsonLanguage(line.item_name, lang)},
-        {QStringLiteral("item_unit_name"), unit},
-        {QStringLiteral("item_discount"), discountText(line.discount_text, line.discount, unit)},
-        {QStringLiteral("item_price"), showPrice ? money(line.price) : QString()},
-        {QStringLiteral("item_price_and_symbol"), showPrice ? QStringLiteral("@") + money(line.price) : QString()},
-        {QStringLiteral("item_total_amount"), (line.is_except_vat ? QStringLiteral("n ") : QString()) + money2(net)},
-    };
+    return lineValues(line, lang, net, (line.is_except_vat ? QStringLiteral("n ") : QString()) + money2(net));
 }
 
 PlaceholderValues billDetailExtraValues(const BillDetailExtraObjectBoxStruct &o, const QString &lang)
 {
-    return {
-        {QStringLiteral("item_extra_qty"), o.qty != 0 ? money(o.qty) : QString()},
-        {QStringLiteral("item_extra_name"), getNameFromJsonLanguage(o.item_name, lang)},
-        {QStringLiteral("item_extra_unit_name"), getNameFromJsonLanguage(o.unit_name, lang)},
-        {QStringLiteral("item_extra_price"), o.price != 0 && o.price != o.total_amount ? QStringLiteral("@") + money(o.price) : QString()},
-        {QStringLiteral("item_extra_total_amount"), o.total_amount != 0 ? money(o.total_amount) : QString()},
-    };
+    return optionValues(o, lang);
 }
 
 PlaceholderValues billTotalValues(const BillObjectBoxStruct &b)
@@ -145,28 +159,12 @@ PlaceholderValues billTotalValues(const BillObjectBoxStruct &b)
 
 PlaceholderValues holdDetailValues(const PosProcessDetailModel &line, const QString &lang)
 {
-    const QString unit = getNameFromJsonLanguage(line.unit_name, lang);
-    const bool showPrice = line.price != line.total_amount && line.price != 0;
-    return {
-        {QStringLiteral("item_qty"), money(line.qty)},
-        {QStringLiteral("item_name"), getNameFromJsonLanguage(line.item_name, lang)},
-        {QStringLiteral("item_unit_name"), unit},
-        {QStringLiteral("item_discount"), discountText(line.discount_text, line.discount, unit)},
-        {QStringLiteral("item_price"), showPrice ? money(line.price) : QString()},
-        {QStringLiteral("item_price_and_symbol"), showPrice ? QStringLiteral("@") + money(line.price) : QString()},
-        {QStringLiteral("item_total_amount"), money(line.total_amount)},
-    };
+    return lineValues(line, lang, line.total_amount, money(line.total_amount));
 }
 
 PlaceholderValues holdDetailExtraValues(const PosProcessDetailExtraModel &o, const QString &lang)
 {
-    return {
-        {QStringLiteral("item_extra_qty"), o.qty != 0 ? money(o.qty) : QString()},
-        {QStringLiteral("item_extra_name"), getNameFromJsonLanguage(o.item_name, lang)},
-        {QStringLiteral("item_extra_unit_name"), getNameFromJsonLanguage(o.unit_name, lang)},
-        {QStringLiteral("item_extra_price"), o.price != o.total_amount && o.price != 0 ? QStringLiteral("@") + money(o.price) : QString()},
-        {QStringLiteral("item_extra_total_amount"), o.total_amount != 0 ? money(o.total_amount) : QString()},
-    };
+    return optionValues(o, lang);
 }
 
 PlaceholderValues holdTotalValues(const PosProcessModel &o)
@@ -183,6 +181,35 @@ PlaceholderValues holdTotalValues(const PosProcessModel &o)
         {QStringLiteral("total_amount_name"), QStringLiteral("ยอดรวมสุทธิ")},
         {QStringLiteral("total_amount"), money2(o.total_amount)},
     };
+}
+
+FormDesignColumnModel printedColumn(const FormDesignColumnModel &form, const QString &text, bool bold)
+{
+    FormDesignColumnModel c;
+    c.text = text;
+    c.width = form.width;
+    c.font_size = form.font_size;
+    c.font_weight_bold = bold;
+    c.text_align = form.text_align;
+    return c;
+}
+
+QList<FormDesignColumnModel> headingRow(const QList<FormDesignColumnModel> &columns, const QString &languageCode)
+{
+    QList<FormDesignColumnModel> row;
+    for (const FormDesignColumnModel &c : columns)
+        row << printedColumn(c, getNameFromLanguage(c.header_names, languageCode), true);
+    return row;
+}
+
+QList<FormDesignColumnModel> filledRow(const QList<FormDesignColumnModel> &columns, const PlaceholderValues &values,
+                                       Boldness boldness)
+{
+    QList<FormDesignColumnModel> row;
+    for (const FormDesignColumnModel &c : columns)
+        row << printedColumn(c, fillPlaceholders(c.command_text, values),
+                             boldness == Boldness::AsColumn && c.font_weight_bold);
+    return row;
 }
 
 } // namespace zelu::printing

@@ -4,8 +4,10 @@
 #include "store/entities/billdetailextraobjectboxstruct.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
+#include "store/entities/formdesigncolumnmodel.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 namespace zelu::printing
@@ -30,5 +32,15 @@ PlaceholderValues billTotalValues(const BillObjectBoxStruct &bill);
 PlaceholderValues holdDetailValues(const PosProcessDetailModel &line, const QString &languageCode);
 PlaceholderValues holdDetailExtraValues(const PosProcessDetailExtraModel &option, const QString &languageCode);
 PlaceholderValues holdTotalValues(const PosProcessModel &order);
+
+// A form column as printed: its width, size and alignment with `text`, bold as `bold` says.
+FormDesignColumnModel printedColumn(const FormDesignColumnModel &form, const QString &text, bool bold);
+// The heading row of a form's columns: each column's header name in the print language, bold.
+QList<FormDesignColumnModel> headingRow(const QList<FormDesignColumnModel> &columns, const QString &languageCode);
+// A row of a form's columns, each with its command text filled from `values`. Item lines print
+// plain; option and total rows are bold where the column is.
+enum class Boldness { Plain, AsColumn };
+QList<FormDesignColumnModel> filledRow(const QList<FormDesignColumnModel> &columns, const PlaceholderValues &values,
+                                       Boldness boldness = Boldness::AsColumn);
 
 } // namespace zelu::printing

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "cardentrydialog.h"
+
 #include <QString>
 
 #include <functional>
+#include <vector>
+
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
 
 namespace zelu::ui
 {
@@ -19,6 +26,27 @@ void pushToCustomerDisplays();
 // Amounts between the tabs and the payment record: baht in a double, to the satang.
 qint64 toSatang(double baht);
 double toBaht(qint64 satang);
+
+// Empties a tab's column: each widget leaves the tab at once (so nothing finds the old form) and
+// is deleted once its events ran.
+void clearColumn(QVBoxLayout *column);
+
+// The delete button of a line of the tab `tab`, inside `parent`.
+QPushButton *lineDeleteButton(QWidget *tab, QWidget *parent, std::function<void()> onClick);
+
+// Asks `question`; on confirm removes line `index` of `lines`, a list of the working payment
+// record, when it is still there, and calls `changed`.
+template <typename Line>
+void confirmLineRemoval(QWidget *tab, const QString &question, std::vector<Line> &lines, int index,
+                        std::function<void()> changed)
+{
+    askToConfirm(tab, question, [&lines, index, changed = std::move(changed)] {
+        if (index < 0 || index >= int(lines.size()))
+            return;
+        lines.erase(lines.begin() + index);
+        changed();
+    });
+}
 
 // Fills the card and QR factories of the payment screen, makes the serial port the card-terminal
 // link and connects the terminal connected last. Called once at start-up, after the settings

@@ -87,15 +87,7 @@ void CardTab::rebuild()
 {
     if (m_amount == 0 && m_ctx.amountRemaining)
         m_amount = qMax<qint64>(0, toSatang(m_ctx.amountRemaining()));
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tab at once (so nothing finds the old form), deleted once its events ran.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearColumn(m_content);
     m_terminalButton = nullptr;
     m_content->addWidget(buildForm());
     for (int i = 0; i < int(m_ctx.pay->credit_card.size()); ++i)
@@ -200,13 +192,7 @@ QWidget *CardTab::buildLine(int index)
     row->addWidget(detail(language(QStringLiteral("authorization_code")), line.approved_code));
     row->addWidget(detail(language(QStringLiteral("amount")), moneyFormat().format(line.amount)));
     row->addStretch();
-    auto *remove = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon),
-                                   language(QStringLiteral("delete")), card);
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setIconSize(QSize(30, 30));
-    remove->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
-    connect(remove, &QPushButton::clicked, this, [this, index] { deleteLine(index); });
-    row->addWidget(remove);
+    row->addWidget(lineDeleteButton(this, card, [this, index] { deleteLine(index); }));
     return card;
 }
 
@@ -269,13 +255,7 @@ bool CardTab::saveData()
 
 void CardTab::deleteLine(int index)
 {
-    askToConfirm(this, language(QStringLiteral("delete_confirm_warning")), [this, index] {
-        auto &lines = m_ctx.pay->credit_card;
-        if (index < 0 || index >= int(lines.size()))
-            return;
-        lines.erase(lines.begin() + index);
-        changed();
-    });
+    confirmLineRemoval(this, language(QStringLiteral("delete_confirm_warning")), m_ctx.pay->credit_card, index, [this] { changed(); });
 }
 
 void CardTab::openEntry(const QString &titleKey, bool amount, std::function<void(const QString &)> apply)

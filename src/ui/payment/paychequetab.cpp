@@ -18,26 +18,17 @@ namespace zelu::ui
 {
 
 PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
-    : PayLineTab(session, parent), m_bankButton(new QPushButton(this)), m_bankName(new QLabel),
+    : PayLineTab(session, parent), m_bankButton(new BankButton(this)),
       m_number(new PayFieldButton(language(QStringLiteral("cheque_number")), this)),
       m_branch(new PayFieldButton(language(QStringLiteral("chq_branch_number")), this)),
       m_due(new PayFieldButton(language(QStringLiteral("due_date")), this)),
       m_amount(new PayFieldButton(language(QStringLiteral("amount")), this))
 {
     m_form.dueDate = Timestamp::now();
-    m_bankButton->setObjectName(QStringLiteral("bankButton"));
     m_number->setObjectName(QStringLiteral("chequeNumberButton"));
     m_branch->setObjectName(QStringLiteral("branchButton"));
     m_due->setObjectName(QStringLiteral("dueDateButton"));
     m_amount->setObjectName(QStringLiteral("amountButton"));
-
-    m_bankButton->setMinimumHeight(90);
-    m_bankButton->setMinimumWidth(140);
-    auto *bankLayout = new QVBoxLayout(m_bankButton);
-    m_bankName->setParent(m_bankButton);
-    m_bankName->setAlignment(Qt::AlignCenter);
-    m_bankName->setAttribute(Qt::WA_TransparentForMouseEvents);
-    bankLayout->addWidget(m_bankName);
 
     auto *row1 = new QHBoxLayout;
     row1->addWidget(m_bankButton);
@@ -46,36 +37,20 @@ PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
     auto *row2 = new QHBoxLayout;
     row2->addWidget(m_due, 1);
     row2->addWidget(m_amount, 1);
-    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("cheque_save")), this);
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setMinimumHeight(50);
-    save->setStyleSheet(
-        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
     formLayout()->addLayout(row1);
     formLayout()->addLayout(row2);
-    formLayout()->addWidget(save);
+    formLayout()->addWidget(makeSaveButton(language(QStringLiteral("cheque_save"))));
 
-    connect(m_bankButton, &QPushButton::clicked, this, [this] {
-        pickBank(this, [this](const BankObjectBoxStruct &bank) {
-            m_form.bankCode = bank.code;
-            m_form.bankName = bank.names.front();
-            refreshAfterChange();
-        });
-        m_session.refresh();
-    });
+    // The fields after the bank answer only once a bank is picked.
+    connect(m_bankButton, &QPushButton::clicked, this,
+            [this] { askBank(&m_form.bankCode, &m_form.bankName); });
     connect(m_number, &QPushButton::clicked, this, [this] {
-        if (m_form.bankCode.isEmpty())
-            return;
-        PayNumberPad::ask(
-            this, language(QStringLiteral("cheque_number")), PayNumberPad::Mode::DigitText,
-            [this](const QString &text) { m_form.chequeNumber = text; }, [this] { refreshAfterChange(); });
+        if (!m_form.bankCode.isEmpty())
+            askDigits(language(QStringLiteral("cheque_number")), &m_form.chequeNumber);
     });
     connect(m_branch, &QPushButton::clicked, this, [this] {
-        if (m_form.bankCode.isEmpty())
-            return;
-        PayNumberPad::ask(
-            this, language(QStringLiteral("chq_branch_number")), PayNumberPad::Mode::DigitText,
-            [this](const QString &text) { m_form.branchNumber = text; }, [this] { refreshAfterChange(); });
+        if (!m_form.bankCode.isEmpty())
+            askDigits(language(QStringLiteral("chq_branch_number")), &m_form.branchNumber);
     });
     connect(m_due, &QPushButton::clicked, this, [this] {
         if (m_form.bankCode.isEmpty())
@@ -87,14 +62,9 @@ PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
             [this] { refreshAfterChange(); });
     });
     connect(m_amount, &QPushButton::clicked, this, [this] {
-        if (m_form.bankCode.isEmpty())
-            return;
-        PayNumberPad::ask(
-            this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
-            [this](const QString &text) { m_form.amount = typedAmount(text); },
-            [this] { refreshAfterChange(); });
+        if (!m_form.bankCode.isEmpty())
+            askAmount(&m_form.amount);
     });
-    connect(save, &QPushButton::clicked, this, [this] { saveData(); });
 
     showForm();
     rebuildCards();
@@ -153,28 +123,12 @@ QWidget *PayChequeTab::buildCard(int index, QWidget *parent)
         parent);
 }
 
-void PayChequeTab::refreshAfterChange()
-{
-    m_session.refresh();
-    showForm();
-    rebuildCards();
-}
-
 void PayChequeTab::showForm()
 {
     // An empty amount follows what is still due.
     if (m_form.amount == 0.0)
         m_form.amount = m_session.diffAmount();
-    if (m_bankLogo) {
-        m_bankLogo->deleteLater();
-        m_bankLogo = nullptr;
-    }
-    if (!m_form.bankCode.isEmpty()) {
-        m_bankLogo = bankLogoLabel(m_form.bankCode, m_bankButton);
-        m_bankLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
-        static_cast<QVBoxLayout *>(m_bankButton->layout())->insertWidget(0, m_bankLogo, 0, Qt::AlignHCenter);
-    }
-    m_bankName->setText(m_form.bankName.isEmpty() ? language(QStringLiteral("bank_name")) : m_form.bankName);
+    m_bankButton->showBank(m_form.bankCode, m_form.bankName);
     const bool enabled = !m_form.bankCode.isEmpty();
     for (PayFieldButton *b : {m_number, m_branch, m_due, m_amount})
         b->setEnabled(enabled);

@@ -4,12 +4,10 @@
 
 #include "common/timestamp.h"
 
-class QLabel;
-class QPushButton;
-
 namespace zelu::ui
 {
 
+class BankButton;
 class PayFieldButton;
 
 // The cheque tab: bank, cheque number, branch number, due date and amount; "save" adds one
@@ -31,21 +29,16 @@ public:
     };
     const Form &form() const { return m_form; }
 
-    // The save button: true when a line was added.
-    bool saveData();
+    bool saveData() override;
 
 protected:
     int lineCount() const override;
     QWidget *buildCard(int index, QWidget *parent) override;
+    void showForm() override;
 
 private:
-    void showForm();
-    void refreshAfterChange();
-
     Form m_form;
-    QPushButton *m_bankButton;
-    QLabel *m_bankLogo = nullptr;
-    QLabel *m_bankName;
+    BankButton *m_bankButton;
     PayFieldButton *m_number;
     PayFieldButton *m_branch;
     PayFieldButton *m_due;

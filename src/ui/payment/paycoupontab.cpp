@@ -28,27 +28,13 @@ PayCouponTab::PayCouponTab(PaymentSession &session, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->addWidget(m_numberButton, 1);
     row->addWidget(m_amountButton, 1);
-    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("coupon_save")), this);
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setMinimumHeight(50);
-    save->setStyleSheet(
-        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
     formLayout()->addLayout(row);
     formLayout()->addWidget(m_description);
-    formLayout()->addWidget(save);
+    formLayout()->addWidget(makeSaveButton(language(QStringLiteral("coupon_save"))));
 
-    connect(m_numberButton, &QPushButton::clicked, this, [this] {
-        PayNumberPad::ask(
-            this, language(QStringLiteral("coupon_number")), PayNumberPad::Mode::DigitText,
-            [this](const QString &text) { m_number = text; }, [this] { refreshAfterChange(); });
-    });
-    connect(m_amountButton, &QPushButton::clicked, this, [this] {
-        PayNumberPad::ask(
-            this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
-            [this](const QString &text) { m_amountValue = typedAmount(text); },
-            [this] { refreshAfterChange(); });
-    });
-    connect(save, &QPushButton::clicked, this, [this] { saveData(); });
+    connect(m_numberButton, &QPushButton::clicked, this,
+            [this] { askDigits(language(QStringLiteral("coupon_number")), &m_number); });
+    connect(m_amountButton, &QPushButton::clicked, this, [this] { askAmount(&m_amountValue); });
     showForm();
     rebuildCards();
 }
@@ -92,13 +78,6 @@ QWidget *PayCouponTab::buildCard(int index, QWidget *parent)
             refreshAfterChange();
         },
         parent);
-}
-
-void PayCouponTab::refreshAfterChange()
-{
-    m_session.refresh();
-    showForm();
-    rebuildCards();
 }
 
 void PayCouponTab::showForm()

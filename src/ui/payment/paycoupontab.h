@@ -18,16 +18,14 @@ public:
 
     QString couponNumber() const { return m_number; }
     double amount() const { return m_amountValue; }
-    bool saveData();
+    bool saveData() override;
 
 protected:
     int lineCount() const override;
     QWidget *buildCard(int index, QWidget *parent) override;
+    void showForm() override;
 
 private:
-    void showForm();
-    void refreshAfterChange();
-
     QString m_number;
     double m_amountValue = 0.0;
     PayFieldButton *m_numberButton;

@@ -59,6 +59,48 @@ void PayLineTab::rebuildCards()
     }
 }
 
+void PayLineTab::refreshAfterChange()
+{
+    m_session.refresh();
+    showForm();
+    rebuildCards();
+}
+
+QPushButton *PayLineTab::makeSaveButton(const QString &text)
+{
+    auto *save = new QPushButton(QStringLiteral("✔ ") + text, this);
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setMinimumHeight(50);
+    save->setStyleSheet(
+        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
+    connect(save, &QPushButton::clicked, this, [this] { saveData(); });
+    return save;
+}
+
+void PayLineTab::askAmount(double *amount)
+{
+    PayNumberPad::ask(
+        this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
+        [amount](const QString &text) { *amount = typedAmount(text); }, [this] { refreshAfterChange(); });
+}
+
+void PayLineTab::askDigits(const QString &title, QString *text)
+{
+    PayNumberPad::ask(
+        this, title, PayNumberPad::Mode::DigitText, [text](const QString &typed) { *text = typed; },
+        [this] { refreshAfterChange(); });
+}
+
+void PayLineTab::askBank(QString *code, QString *name)
+{
+    pickBank(this, [this, code, name](const BankObjectBoxStruct &bank) {
+        *code = bank.code;
+        *name = bank.names.front();
+        refreshAfterChange();
+    });
+    m_session.refresh();
+}
+
 void PayLineTab::showRefusal(const Error &error)
 {
     if (error.code == PaymentSession::kOverDue) {

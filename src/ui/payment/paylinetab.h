@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace zelu
@@ -28,6 +29,8 @@ public:
 
     // The message of the last refused save ("" when none).
     QString message() const;
+    // The save button: true when the form became a line.
+    virtual bool saveData() = 0;
 
 protected:
     // Lays the form out in formLayout() and returns nothing; called once by the tab.
@@ -36,6 +39,16 @@ protected:
     void rebuildCards();
     virtual int lineCount() const = 0;
     virtual QWidget *buildCard(int index, QWidget *parent) = 0;
+    // Shows the form's values; an empty amount follows what is still due.
+    virtual void showForm() = 0;
+    // After any change: the payment record's sums, the form and the cards.
+    void refreshAfterChange();
+    // The green button under the form that calls saveData().
+    QPushButton *makeSaveButton(const QString &text);
+    // Keypads and the bank picker that set a field of the form and then refresh the tab.
+    void askAmount(double *amount);
+    void askDigits(const QString &title, QString *text);
+    void askBank(QString *code, QString *name);
     // Shows why a save was refused; an incomplete form is refused without a word.
     void showRefusal(const Error &error);
     void clearMessage();

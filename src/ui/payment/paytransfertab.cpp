@@ -34,7 +34,7 @@ QString accountCodeOf(const ProfileTransferModel &account)
 PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
     : PayLineTab(session, parent),
       m_amountButton(new PayFieldButton(language(QStringLiteral("amount")), this, 24)),
-      m_bankButton(new QPushButton(this)), m_bankNameLabel(new QLabel)
+      m_bankButton(new BankButton(this))
 {
     const QList<ProfileTransferModel> &accounts = posConfig().transfers;
     if (!accounts.isEmpty())
@@ -70,42 +70,15 @@ PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
     accountRow->addStretch(1);
 
     m_amountButton->setObjectName(QStringLiteral("amountButton"));
-    m_bankButton->setObjectName(QStringLiteral("bankButton"));
-    m_bankButton->setMinimumHeight(90);
-    m_bankButton->setMinimumWidth(140);
-    auto *bankLayout = new QVBoxLayout(m_bankButton);
-    m_bankNameLabel->setParent(m_bankButton);
-    m_bankNameLabel->setAlignment(Qt::AlignCenter);
-    m_bankNameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    bankLayout->addWidget(m_bankNameLabel);
     auto *row = new QHBoxLayout;
     row->addWidget(m_amountButton, 1);
     row->addWidget(m_bankButton, 1);
-
-    auto *save = new QPushButton(QStringLiteral("✔ ") + language(QStringLiteral("money_transfer")), this);
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setMinimumHeight(50);
-    save->setStyleSheet(
-        QStringLiteral("QPushButton{background:#2e7d32;color:white;font-weight:bold;font-size:16pt}"));
     formLayout()->addLayout(accountRow);
     formLayout()->addLayout(row);
-    formLayout()->addWidget(save);
+    formLayout()->addWidget(makeSaveButton(language(QStringLiteral("money_transfer"))));
 
-    connect(m_amountButton, &QPushButton::clicked, this, [this] {
-        PayNumberPad::ask(
-            this, language(QStringLiteral("amount")), PayNumberPad::Mode::Amount,
-            [this](const QString &text) { m_amountValue = typedAmount(text); },
-            [this] { refreshAfterChange(); });
-    });
-    connect(m_bankButton, &QPushButton::clicked, this, [this] {
-        pickBank(this, [this](const BankObjectBoxStruct &bank) {
-            m_bankCode = bank.code;
-            m_bankName = bank.names.front();
-            refreshAfterChange();
-        });
-        m_session.refresh();
-    });
-    connect(save, &QPushButton::clicked, this, [this] { saveData(); });
+    connect(m_amountButton, &QPushButton::clicked, this, [this] { askAmount(&m_amountValue); });
+    connect(m_bankButton, &QPushButton::clicked, this, [this] { askBank(&m_bankCode, &m_bankName); });
     showForm();
     rebuildCards();
 }
@@ -149,28 +122,12 @@ QWidget *PayTransferTab::buildCard(int index, QWidget *parent)
         parent);
 }
 
-void PayTransferTab::refreshAfterChange()
-{
-    m_session.refresh();
-    showForm();
-    rebuildCards();
-}
-
 void PayTransferTab::showForm()
 {
     if (m_amountValue == 0.0)
         m_amountValue = m_session.diffAmount();
     m_amountButton->setValue(moneyFormat().format(m_amountValue));
-    if (m_bankLogo) {
-        m_bankLogo->deleteLater();
-        m_bankLogo = nullptr;
-    }
-    if (!m_bankCode.isEmpty()) {
-        m_bankLogo = bankLogoLabel(m_bankCode, m_bankButton);
-        m_bankLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
-        static_cast<QVBoxLayout *>(m_bankButton->layout())->insertWidget(0, m_bankLogo, 0, Qt::AlignHCenter);
-    }
-    m_bankNameLabel->setText(m_bankName.isEmpty() ? language(QStringLiteral("bank_name")) : m_bankName);
+    m_bankButton->showBank(m_bankCode, m_bankName);
     for (qsizetype i = 0; i < m_accountButtons.size(); ++i) {
         const bool chosen = m_accountCodes[i] == m_accountCode;
         m_accountButtons[i]->setStyleSheet(chosen ? QStringLiteral("QPushButton{border:3px solid #2e7d32}")

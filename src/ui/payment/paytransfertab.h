@@ -2,13 +2,12 @@
 
 #include "paylinetab.h"
 
-class QHBoxLayout;
-class QLabel;
 class QPushButton;
 
 namespace zelu::ui
 {
 
+class BankButton;
 class PayFieldButton;
 
 // The transfer tab: the shop's receiving account (buttons from the POS setting), the customer's
@@ -22,16 +21,14 @@ public:
     QString accountCode() const { return m_accountCode; }
     QString bankCode() const { return m_bankCode; }
     double amount() const { return m_amountValue; }
-    bool saveData();
+    bool saveData() override;
 
 protected:
     int lineCount() const override;
     QWidget *buildCard(int index, QWidget *parent) override;
+    void showForm() override;
 
 private:
-    void showForm();
-    void refreshAfterChange();
-
     QString m_accountCode;
     QString m_bankCode;
     QString m_bankName;
@@ -39,9 +36,7 @@ private:
     QList<QPushButton *> m_accountButtons;
     QStringList m_accountCodes;
     PayFieldButton *m_amountButton;
-    QPushButton *m_bankButton;
-    QLabel *m_bankLogo = nullptr;
-    QLabel *m_bankNameLabel;
+    BankButton *m_bankButton;
 };
 
 } // namespace zelu::ui

@@ -192,6 +192,32 @@ QLabel *bankLogoLabel(const QString &bankCode, QWidget *parent)
     return label;
 }
 
+BankButton::BankButton(QWidget *parent) : QPushButton(parent), m_name(new QLabel)
+{
+    setObjectName(QStringLiteral("bankButton"));
+    setMinimumHeight(90);
+    setMinimumWidth(140);
+    auto *layout = new QVBoxLayout(this);
+    m_name->setParent(this);
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(m_name);
+}
+
+void BankButton::showBank(const QString &code, const QString &name)
+{
+    if (m_logo) {
+        m_logo->deleteLater();
+        m_logo = nullptr;
+    }
+    if (!code.isEmpty()) {
+        m_logo = bankLogoLabel(code, this);
+        m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_logo, 0, Qt::AlignHCenter);
+    }
+    m_name->setText(name.isEmpty() ? language(QStringLiteral("bank_name")) : name);
+}
+
 void pickBank(QWidget *parent, std::function<void(const BankObjectBoxStruct &)> onPicked)
 {
     auto *dialog = new QDialog(parent);

@@ -61,6 +61,20 @@ private:
     QLabel *m_caption;
 };
 
+// The bank field of a form: a tall button showing the picked bank's logo above its name, or the
+// words "bank name" while none is picked.
+class BankButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit BankButton(QWidget *parent);
+    void showBank(const QString &code, const QString &name);
+
+private:
+    QLabel *m_logo = nullptr;
+    QLabel *m_name;
+};
+
 // A caption in small grey above a value in green.
 QWidget *detailsBlock(const QString &caption, const QString &value, QWidget *parent);
 

@@ -85,15 +85,7 @@ void QrTab::rebuild()
 {
     // The description field lives on; everything else is drawn afresh.
     m_description->setParent(nullptr);
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tab at once (so nothing finds the old form), deleted once its events ran.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearColumn(m_content);
     m_fullBlockShown = false;
     m_terminalShown = false;
     if (posConfig().qrcodes.isEmpty()) {
@@ -187,13 +179,7 @@ QWidget *QrTab::buildLine(int index)
     row->addWidget(detail(language(QStringLiteral("qr_description")), line.description));
     row->addWidget(detail(language(QStringLiteral("qr_amount")), moneyFormatAndDot().format(line.amount)));
     row->addStretch();
-    auto *remove =
-        new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), language(QStringLiteral("delete")));
-    remove->setObjectName(QStringLiteral("deleteButton"));
-    remove->setIconSize(QSize(30, 30));
-    remove->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
-    connect(remove, &QPushButton::clicked, this, [this, index] { deleteLine(index); });
-    row->addWidget(remove);
+    row->addWidget(lineDeleteButton(this, card, [this, index] { deleteLine(index); }));
     return card;
 }
 
@@ -274,13 +260,7 @@ EdcSalePage *QrTab::payOnTerminal(qint64 satang)
 
 void QrTab::deleteLine(int index)
 {
-    askToConfirm(this, language(QStringLiteral("delete_confirm")), [this, index] {
-        auto &lines = m_ctx.pay->qr;
-        if (index < 0 || index >= int(lines.size()))
-            return;
-        lines.erase(lines.begin() + index);
-        changed();
-    });
+    confirmLineRemoval(this, language(QStringLiteral("delete_confirm")), m_ctx.pay->qr, index, [this] { changed(); });
 }
 
 } // namespace zelu::ui

@@ -11,7 +11,7 @@
 #include "order/billnumber.h"
 #include "payment/pospaymodel.h"
 #include "store/entities/billobjectboxstruct.h"
-#include "store/entities/closetablemodel.h"
+#include "order/closetablemodel.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/posloghelper.h"
@@ -517,8 +517,8 @@ void TestTableOrders::closeTableMakesOneBillFromOwnTotals()
     CloseTableModel close;
     close.table = tableByNumber("5").value().value();
     close.payMode = 2;
-    close.process =
-        Json::object({{"total_amount_pay", 1.0}, {"cash_round_amount", 0.0}}); // the device's totals
+    close.process.total_amount_pay = 1.0; // the device's totals
+    close.process.cash_round_amount = 0.0;
     const QString body = json::dumpText(close.toJson());
     // Sent twice at once (a retry while the first is still being billed) and once more later.
     standin::PeerReply first, second;

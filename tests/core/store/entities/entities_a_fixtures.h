@@ -4,7 +4,7 @@
 // and record tests. Every field holds a value distinct from its neighbours of the same kind, so
 // a swapped key or slot shows up as a difference.
 
-#include "store/entities/closetablemodel.h"
+#include "order/closetablemodel.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/posticketobjectboxstruct.h"
@@ -145,12 +145,20 @@ inline TableProcessObjectBoxStruct tableProcess()
                                        .detail_discount_formula = QStringLiteral("10%")};
 }
 
+// The table's computed order as a staff device sends it with a close request.
+inline PosProcessModel tableOrder()
+{
+    PosProcessModel order;
+    order.total_amount = 250.75;
+    return order;
+}
+
 inline CloseTableModel closeTable()
 {
     return CloseTableModel{.table = tableProcess(),
                            .payMode = 2,
                            .slipImage = QStringLiteral("/9j/4AAQ"),
-                           .process = Json::parse(R"({"total_amount":250.75,"details":[]})"),
+                           .process = tableOrder(),
                            .discountFormula = QStringLiteral("5%")};
 }
 

@@ -22,8 +22,7 @@ Timestamp at(const char *isoLocal)
     return *Timestamp::parseIso(QString::fromLatin1(isoLocal));
 }
 
-// Writes an object through its store binding into a record of the given slot count and reads
-// it back, as the store does on a put and a get.
+// One payment of each kind a bill can carry, each with the fields its kind fills.
 QList<BillPayObjectBoxStruct> everyPaymentKind()
 {
     BillPayObjectBoxStruct card{.trans_flag = BillPayObjectBoxStruct::Card,

@@ -61,10 +61,12 @@ const std::string kTableProcessText =
     R"("delivery_send_success_datetime":"2024-03-05T18:45:00.000001","delivery_status":4,"table_child_count":6,)"
     R"("detail_discount_formula":"10%"})";
 
+// The computed order inside is written by its own record, whose text the order engine's tests hold.
 const std::string kCloseTableText =
     R"({"table":)" + kTableProcessText +
     R"(,"payMode":2,"slipImage":"/9j/4AAQ",)"
-    R"("process":{"total_amount":250.75,"details":[]},"discountFormula":"5%"})";
+    R"("process":)" + json::dump(fixtures::tableOrder().toJson()).toStdString() +
+    R"(,"discountFormula":"5%"})";
 
 const std::string kShiftText =
     R"({"id":9,"guidfixed":"sh-1","doctype":3,"docdate":"2024-03-05T09:41:07.250875","usercode":"E01",)"
@@ -268,6 +270,11 @@ void TestEntitiesAJson::badKeys_data()
                                            << "process" << absent << "process";
     QTest::newRow("close process as text") << "closeTable"
                                            << "process" << QByteArray(R"("{}")") << "process";
+    QTest::newRow("close process amount as text") << "closeTable"
+                                                  << "process" << QByteArray(R"({"total_amount":"250.75"})")
+                                                  << "total_amount";
+    QTest::newRow("close process line without guid") << "closeTable"
+                                                     << "process" << QByteArray(R"({"details":[{}]})") << "guid";
     QTest::newRow("close payMode as 1.0") << "closeTable"
                                           << "payMode" << QByteArray("1.0") << "payMode";
     QTest::newRow("close slipImage null") << "closeTable"

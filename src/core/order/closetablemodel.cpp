@@ -1,5 +1,7 @@
 #include "closetablemodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
@@ -9,7 +11,7 @@ Json CloseTableModel::toJson() const
     j["table"] = table.toJson();
     j["payMode"] = payMode;
     j["slipImage"] = json::str(slipImage);
-    j["process"] = process;
+    j["process"] = process.toJson();
     j["discountFormula"] = json::str(discountFormula);
     return j;
 }
@@ -25,7 +27,7 @@ Result<CloseTableModel> CloseTableModel::fromJson(const Json &object)
         model.table = std::move(table).value();
         model.payMode = json::requireInt(object, "payMode");
         model.slipImage = json::requireText(object, "slipImage");
-        model.process = json::requireObjectAt(object, "process");
+        model.process = json::requireRecord<PosProcessModel>(object, "process");
         model.discountFormula = json::requireText(object, "discountFormula");
         return model;
     });
