@@ -1,9 +1,9 @@
 #include "wiring.h"
 
 #include "app/routes.h"
+#include "cloud/onlineorderapi.h"
 #include "cloud/syncandupload.h"
 #include "cloud/syncstate.h"
-#include "cloud/onlineorderapi.h"
 #include "cloud/tablestateupload.h"
 #include "common/backgroundwork.h"
 #include "store/storeopen.h"
@@ -29,7 +29,9 @@
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/payfigures.h"
 #include "printing/billprint.h"
+#include "printing/formdesigns.h"
 #include "printing/printerlist.h"
+#include "sale/catalogue.h"
 #include "sale/salehooks.h"
 #include "store/entities/posticketobjectboxstruct.h"
 #include "ui/payment/cardqrtabs.h"
@@ -50,6 +52,14 @@ namespace zelu::app {
 
 namespace {
 
+// The context of work that start-up wiring starts and nobody waits for (table slips, the online
+// table marks): it lives as long as the process.
+QObject *wiringContext()
+{
+    static QObject context;
+    return &context;
+}
+
 void wirePrinting()
 {
     printing::installPrinting();
@@ -58,6 +68,43 @@ void wirePrinting()
         printing::reloadPrinters();
         if (done)
             done();
+    };
+    cloud::shopConfigHooks().loadFormDesign = printing::loadFormDesign;
+}
+
+// The online-ordering service behind the table slip (which looks its table up and marks it with
+// the slip's QR code) and behind the local network service (online table orders, table close and
+// the table mirror).
+void wireOnlineOrdering()
+{
+    printing::OnlineTableHooks &slip = printing::onlineTableHooks();
+    slip.findTable = [](const QString &shopId, const QString &tableNumber, QObject *context,
+                        std::function<void(Result<Json>)> done) {
+        cloud::clickHouseSelect(cloud::onlineorder::statements::tableInfoFind(shopId, tableNumber), context,
+                                std::move(done));
+    };
+    slip.markTable = [](const QString &shopId, const QString &tableNumber, const QString &orderAddress) {
+        cloud::clickHouseExecute(cloud::onlineorder::statements::tableInfoSlip(shopId, tableNumber, orderAddress),
+                                 wiringContext(), [](const QString &) {});
+    };
+
+    lan::LanHooks &lan = lan::lanHooks();
+    lan.clickHouseSelect = [](const QString &sql, QObject *context, std::function<void(Result<Json>)> done) {
+        cloud::clickHouseSelectStatement(sql, context, std::move(done));
+    };
+    // The service call reports its own failures and answers "" for any of them.
+    lan.clickHouseExecute = [](const QString &sql, QObject *context, lan::DoneCallback done) {
+        cloud::clickHouseExecuteStatement(sql, context, [done = std::move(done)](const QString &reply) {
+            if (!done)
+                return;
+            if (reply.isEmpty())
+                return done(makeError(QStringLiteral("online.execute"),
+                                      QStringLiteral("the online-ordering service did not run the statement")));
+            done(VoidResult{});
+        });
+    };
+    lan.clickHouseTableUpdate = [](const TableProcessObjectBoxStruct &table) {
+        cloud::clickHouseTableUpdate(table, wiringContext());
     };
 }
 
@@ -105,6 +152,13 @@ void wireSaleScreen()
     };
 }
 
+// A change that a staff device or a remote terminal makes to an order recounts the quantity badges
+// of the product cards the sale screen shows.
+void wireProductBadges()
+{
+    orderHooks().recountProductBadges = [](const PosProcessModel &order) { catalogue().recountBadges(order); };
+}
+
 QList<printing::OrderTempDataModel> kitchenLines(const std::vector<lan::KitchenPrintLine> &lines)
 {
     QList<printing::OrderTempDataModel> out;
@@ -148,12 +202,14 @@ void wireLocalNetwork()
         // The slip exists for an opened and a moved table only.
         if (action == lan::TableSlipAction::close)
             return;
-        const auto printed = printing::printTableQrCode({qrText, table,
-                                    action == lan::TableSlipAction::move ? TableManagerEnum::moveTable
-                                                                         : TableManagerEnum::openTable,
-                                    from, to, fullDetail});
-        if (!printed)
-            qWarning().noquote() << "table slip:" << printed.error().message;
+        const printing::TableSlipRequest request{
+            qrText, table,
+            action == lan::TableSlipAction::move ? TableManagerEnum::moveTable : TableManagerEnum::openTable, from,
+            to, fullDetail};
+        printing::printTableQrCode(request, wiringContext(), [](Result<printing::PrintOutcome> printed) {
+            if (!printed)
+                qWarning().noquote() << "table slip:" << printed.error().message;
+        });
     };
     h.printBill = [](const QString &docNumber, const Timestamp &, bool copy) {
         const auto printed = printing::printBillProcess({docNumber, PosScreenModeEnum::posSale, appState().userLanguage,
@@ -265,44 +321,16 @@ void wireStoreProblems()
     };
 }
 
-// The start road keeps its cloud sign-in flags in the session state and the synchronisation keeps
-// its own; what the start road knows is handed over before every pull or upload, and a completed
-// pull is told back to the loading screen.
-void shareCloudFlags()
-{
-    const session::SessionState &from = session::sessionState();
-    cloud::SyncState &to = cloud::syncState();
-    to.cloudTokenReady = to.cloudTokenReady || from.cloudTokenReady;
-    to.cloudLoginRunning = to.cloudLoginRunning || from.cloudLoginRunning;
-    if (to.selectedShopGuid.isEmpty())
-        to.selectedShopGuid = from.selectedShopGuid;
-}
-
-void uploadPass()
-{
-    shareCloudFlags();
-    cloud::syncBillProcess();
-}
-
 void wireSyncAndUpload()
 {
     cloud::installSyncAndUpload();
-    if (std::function<void()> pull = backgroundHooks().startMasterDataPull) {
-        backgroundHooks().startMasterDataPull = [pull] {
-            shareCloudFlags();
-            pull();
-            if (cloud::syncState().syncMasterSuccess)
-                session::sessionState().syncMasterSuccess = true;
-        };
-    }
-    paymentHooks().syncBillProcess = uploadPass;
-    lan::lanHooks().syncBillProcess = uploadPass;
+    paymentHooks().syncBillProcess = cloud::syncBillProcess;
+    lan::lanHooks().syncBillProcess = cloud::syncBillProcess;
     lan::lanHooks().systemInfoSendToServer = [] { cloud::systemInfoSendToServer(); };
     saleHooks().uploadTableState = [] { cloud::systemInfoSendToServer(); };
     session::SessionHooks &h = session::sessionHooks();
-    h.startUploadPass = uploadPass;
+    h.startUploadPass = cloud::syncBillProcess;
     h.firstMasterDataPull = [](QObject *context, std::function<void(VoidResult)> done) {
-        shareCloudFlags();
         cloud::firstMasterDataPull(context, {}, [done](Result<cloud::SyncRunReport> report) {
             if (report.ok())
                 session::sessionState().syncMasterSuccess = true;
@@ -325,6 +353,8 @@ void installSubsystems()
     wirePayment();
     wireSaleScreen();
     wireLocalNetwork();
+    wireOnlineOrdering();
+    wireProductBadges();
     wireSignInAndMenu();
     wireSyncAndUpload();
 }

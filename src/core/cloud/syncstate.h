@@ -10,19 +10,23 @@
 namespace zelu::cloud
 {
 
-// The flags the master-data pull and the uploads share with the sign-in road and the sale
-// screen. The busy flag itself (`syncProcessRunning`), the back-off (`syncInterval`),
-// `networkAvailable` and `loginSuccess` live in appState().
+// The terminal's sign-in and synchronisation flags: one set, which the start road, the sign-in
+// page and the loading screen (as session::sessionState()) and the master-data pull and the
+// uploads (as syncState()) all read and write. The busy flag itself (`syncProcessRunning`), the
+// back-off (`syncInterval`), `networkAvailable` and `loginSuccess` live in appState().
 struct SyncState {
     bool cloudTokenReady = false;      // a bearer token is stored and usable
-    bool cloudLoginRunning = false;    // a background sign-in runs (or the splash provided the token)
-    QString selectedShopGuid;          // the shop selected again after a background sign-in
-    bool syncMasterSuccess = false;    // a complete master-data run ended; the loading screen waits for it
+    bool cloudLoginRunning = false;    // a background sign-in runs (or the start road provided the token)
+    QString selectedShopGuid;          // the shop this terminal works for, selected again after a background sign-in
+    bool syncMasterSuccess = false;    // a complete master-data run ended since the sign-in page opened
     bool productBarcodeChanged = true; // the product module pulled: stock-status rows to complete
     // Set by the apply when categories or products came in; the sale screen clears them when it
     // has reloaded.
     bool syncRefreshProductCategory = true;
     bool syncRefreshProductBarcode = true;
+    // Kept for the start road.
+    QString serverIp;    // the address chosen for the local server; "" lets it choose
+    QString startNotice; // why the start road went on without the back office, if it did
 };
 
 SyncState &syncState();

@@ -8,6 +8,8 @@
 #include "store/helpers/billhelper.h"
 #include "store/helpers/cataloguehelpers.h"
 
+#include <QMetaObject>
+
 namespace zelu::printing
 {
 
@@ -58,20 +60,18 @@ std::function<QDateTime()> &printClock()
 OnlineTableHooks &onlineTableHooks()
 {
     static OnlineTableHooks hooks{
-        [](const QString &) -> Result<Json> {
-            return makeError(QStringLiteral("online.unavailable"), QStringLiteral("the online-ordering service is not available yet"));
+        [](const QString &, const QString &, QObject *context, std::function<void(Result<Json>)> done) {
+            QMetaObject::invokeMethod(
+                context,
+                [done = std::move(done)] {
+                    done(makeError(QStringLiteral("online.unavailable"),
+                                   QStringLiteral("the online-ordering service is not available yet")));
+                },
+                Qt::QueuedConnection);
         },
-        [](const QString &) {},
+        [](const QString &, const QString &, const QString &) {},
     };
     return hooks;
-}
-
-QString sqlTextLiteral(const QString &value)
-{
-    QString escaped = value;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
 PrintCommands shiftSlipCommands(const ShiftObjectBoxStruct &shift, const QString &shop, const QDateTime &now)
@@ -137,26 +137,33 @@ PrintCommands tableSlipCommands(const TableSlipRequest &r, const QString &shop, 
     return cmds;
 }
 
-Result<PrintOutcome> printTableQrCode(const TableSlipRequest &request)
+void printTableQrCode(const TableSlipRequest &request, QObject *context, TableSlipDone done)
 {
+    Q_ASSERT(context);
+    if (!done)
+        done = [](Result<PrintOutcome>) {};
     PrinterClass job(ticketPrinterIndex, request.qrText);
     for (const auto &cmd : tableSlipCommands(request, shopName(), printClock()()))
         job.addCommand(cmd);
     auto printed = job.sendToPrinter();
     if (!printed)
-        return printed;
+        return done(printed);
 
-    const QString where = QStringLiteral(" where tablenumber = ") + sqlTextLiteral(request.table.number) +
-                          QStringLiteral(" and shopid = ") + sqlTextLiteral(appState().shopId);
-    auto rows = onlineTableHooks().select(QStringLiteral("select tablenumber from zedideravizover.tableinfo") + where);
-    if (!rows)
-        return rows.error();
-    if (!rows->is_object() || !rows->contains("data") || !(*rows)["data"].is_array())
-        return makeError(QStringLiteral("online.reply"), QStringLiteral("the online-ordering service gave no table list"));
-    if (!(*rows)["data"].empty())
-        onlineTableHooks().execute(QStringLiteral("alter table zedideravizover.tableinfo update qrcode = ") +
-                                   sqlTextLiteral(request.qrText) + QStringLiteral(", tablestatus = 1") + where);
-    return printed;
+    const QString shopId = appState().shopId;
+    const QString number = request.table.number;
+    const QString address = request.qrText;
+    onlineTableHooks().findTable(
+        shopId, number, context,
+        [shopId, number, address, outcome = *printed, done = std::move(done)](Result<Json> rows) {
+            if (!rows)
+                return done(rows.error());
+            if (!rows->is_object() || !rows->contains("data") || !(*rows)["data"].is_array())
+                return done(makeError(QStringLiteral("online.reply"),
+                                      QStringLiteral("the online-ordering service gave no table list")));
+            if (!(*rows)["data"].empty())
+                onlineTableHooks().markTable(shopId, number, address);
+            done(outcome);
+        });
 }
 
 } // namespace zelu::printing

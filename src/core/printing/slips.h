@@ -9,6 +9,7 @@
 #include "store/entities/tableprocessobjectboxstruct.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -19,17 +20,21 @@ namespace zelu::printing
 // The clock of the printed times; tests set it.
 std::function<QDateTime()> &printClock();
 
-// The online-ordering service's table list, which a table slip marks with its QR code. Filled by
-// the cloud layer; until then a select fails and an execute does nothing.
+// The online-ordering service's table list, which a table slip marks with its QR code. The cloud
+// layer fills these at start-up; until then the look-up answers "online.unavailable" and the mark
+// does nothing. The statements themselves are built by the cloud layer, from these values only.
 struct OnlineTableHooks {
-    std::function<Result<Json>(const QString &sql)> select;
-    std::function<void(const QString &sql)> execute;
+    // Asks for the rows of the shop's table list with this table number. `done` gets the reply
+    // object (rows under "data"; an object without "data" for an error status) or the failure to
+    // reach the service, once, on the event loop and only while `context` lives.
+    std::function<void(const QString &shopId, const QString &tableNumber, QObject *context,
+                       std::function<void(Result<Json>)> done)>
+        findTable;
+    // Starts the update of those rows to carry the order address as their QR code, with table
+    // status 1. Not waited for; a failure is reported by the service call itself.
+    std::function<void(const QString &shopId, const QString &tableNumber, const QString &orderAddress)> markTable;
 };
 OnlineTableHooks &onlineTableHooks();
-
-// A text as an SQL text literal: in quotes, with every quote and backslash inside escaped, so
-// no value can end its literal or change the statement.
-QString sqlTextLiteral(const QString &value);
 
 // The slip of a stored shift opening, closing or cash movement, on the ticket printer.
 Result<PrintOutcome> shiftAndMoneyPrint(const QString &shiftGuid);
@@ -45,9 +50,13 @@ struct TableSlipRequest {
 };
 
 // The slip of an opened or moved table with its ordering QR code, on the ticket printer; then
-// marks the table in the online-ordering service as carrying that code. A failure of the
-// service is returned after the slip was printed.
-Result<PrintOutcome> printTableQrCode(const TableSlipRequest &request);
+// looks the table up in the online-ordering service and, when the service lists it, starts marking
+// it as carrying that code. `done` (may be empty) gets the print outcome once the look-up has
+// answered, or the failure: of the print (then nothing is asked of the service), or of the
+// look-up (after the slip was printed; the table row is then not updated). A failed print answers
+// at once; every other answer comes on the event loop, and none after `context` is gone.
+using TableSlipDone = std::function<void(Result<PrintOutcome>)>;
+void printTableQrCode(const TableSlipRequest &request, QObject *context, TableSlipDone done);
 PrintCommands tableSlipCommands(const TableSlipRequest &request, const QString &shopName, const QDateTime &now);
 
 } // namespace zelu::printing

@@ -11,8 +11,7 @@ namespace zelu::session
 
 SessionState &sessionState()
 {
-    static SessionState state;
-    return state;
+    return cloud::syncState();
 }
 
 QObject *sessionContext()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cloud/syncstate.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,15 +9,10 @@ namespace zelu::session
 {
 
 // The sign-in state of the terminal that the start road, the sign-in page and the loading screen
-// share, beside appState().loginSuccess and userLogin().
-struct SessionState {
-    bool cloudTokenReady = false;   // a back-office token is stored and usable
-    bool cloudLoginRunning = false; // set with the token so no background cloud sign-in starts
-    bool syncMasterSuccess = false; // a master-data pull completed since the sign-in page opened
-    QString selectedShopGuid;       // the shop this terminal works for
-    QString serverIp;               // the address chosen for the local server; "" lets it choose
-    QString startNotice;            // why the start road went on without the back office, if it did
-};
+// share, beside appState().loginSuccess and userLogin(). It is the one set of flags the
+// synchronisation keeps (cloud::syncState()): a token the start road provides, the shop it
+// selects and a completed pull are seen by both sides at once, without copying.
+using SessionState = cloud::SyncState;
 
 SessionState &sessionState();
 

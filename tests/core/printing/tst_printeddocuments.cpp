@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace zelu;
 using namespace zelu::printing;
 
@@ -507,26 +509,82 @@ private Q_SLOTS:
         QVERIFY(t.contains(QStringLiteral("ผู้ใหญ่ 2 คน : เด็ก 2 คน")));
         QVERIFY(t.contains(QStringLiteral("เงื่อนไข : ")));
 
-        QStringList statements;
-        onlineTableHooks().select = [&](const QString &sql) -> Result<Json> {
-            statements << sql;
-            return Json{{"data", Json::array({Json{{"tablenumber", "12"}}})}};
+        QStringList looked; // shop id and table number of each look-up
+        QStringList marked; // shop id, table number and order address of each mark
+        onlineTableHooks().findTable = [&](const QString &shopId, const QString &number, QObject *,
+                                           std::function<void(Result<Json>)> done) {
+            looked << shopId + QLatin1Char('|') + number;
+            done(Json{{"data", Json::array({Json{{"tablenumber", "12"}}})}});
         };
-        onlineTableHooks().execute = [&](const QString &sql) { statements << sql; };
+        onlineTableHooks().markTable = [&](const QString &shopId, const QString &number, const QString &address) {
+            marked << shopId + QLatin1Char('|') + number + QLatin1Char('|') + address;
+        };
         table.table.table_al_la_crate_mode = true;
-        QVERIFY(printTableQrCode(table));
+        std::optional<Result<PrintOutcome>> outcome;
+        printTableQrCode(table, this, [&](Result<PrintOutcome> r) { outcome = r; });
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(*outcome);
         const QList<QImage> queued = takeQueued(QStringLiteral("ticket"));
         QCOMPARE(queued.size(), 1);
         expectPicture(queued.first(), QStringLiteral("table-slip-80mm"));
-        QCOMPARE(statements.size(), 2);
-        QVERIFY(statements.at(1).contains(QStringLiteral("qrcode = 'https://order.example/?shop=printshop&table=q12'")));
+        QCOMPARE(looked, QStringList{QStringLiteral("printshop|12")});
+        QCOMPARE(marked, QStringList{QStringLiteral("printshop|12|https://order.example/?shop=printshop&table=q12")});
 
-        // A table number with quotes stays inside its literal.
-        statements.clear();
+        // A table number with quotes reaches the service's statements as a value, unchanged.
+        looked.clear();
+        outcome.reset();
         table.table.number = QStringLiteral("12\\'; drop table x; --");
-        QVERIFY(printTableQrCode(table));
+        printTableQrCode(table, this, [&](Result<PrintOutcome> r) { outcome = r; });
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(*outcome);
         takeQueued(QStringLiteral("ticket"));
-        QVERIFY(statements.at(0).contains(QStringLiteral("tablenumber = '12\\\\\\'; drop table x; --'")));
+        QCOMPARE(looked, QStringList{QStringLiteral("printshop|12\\'; drop table x; --")});
+    }
+
+    // What the online look-up answers decides whether the table is marked and what the slip reports;
+    // the slip itself is printed in every case.
+    void tableSlipLookup_data()
+    {
+        QTest::addColumn<int>("answer"); // 0 rows, 1 no rows, 2 error status (no "data"), 3 unreachable
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("listed") << 0 << true << true;
+        QTest::newRow("not listed") << 1 << true << false;
+        QTest::newRow("error status") << 2 << false << false;
+        QTest::newRow("unreachable") << 3 << false << false;
+    }
+
+    void tableSlipLookup()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, ok);
+        QFETCH(bool, marked);
+        onlineTableHooks().findTable = [answer](const QString &, const QString &, QObject *context,
+                                                std::function<void(Result<Json>)> done) {
+            // Answers later, on the event loop, as the service does.
+            QMetaObject::invokeMethod(
+                context,
+                [answer, done] {
+                    if (answer == 3)
+                        return done(makeError(QStringLiteral("net"), QStringLiteral("connection refused")));
+                    if (answer == 2)
+                        return done(Json::object());
+                    done(Json{{"data", answer == 0 ? Json::array({Json{{"tablenumber", "7"}}}) : Json::array()}});
+                },
+                Qt::QueuedConnection);
+        };
+        int marks = 0;
+        onlineTableHooks().markTable = [&marks](const QString &, const QString &, const QString &) { ++marks; };
+        TableSlipRequest table;
+        table.qrText = QStringLiteral("https://order.example/?shop=printshop&table=q7");
+        table.table.number = QStringLiteral("7");
+        std::optional<Result<PrintOutcome>> outcome;
+        printTableQrCode(table, this, [&](Result<PrintOutcome> r) { outcome = r; });
+        QVERIFY(!outcome.has_value()); // the look-up is waited for
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(outcome->ok(), ok);
+        QCOMPARE(marks, marked ? 1 : 0);
+        QCOMPARE(takeQueued(QStringLiteral("ticket")).size(), 1);
     }
 };
 
