@@ -64,6 +64,10 @@ function(zelu_add_test)
   target_link_libraries(${ARG_NAME} PRIVATE zelu_options Qt6::Test ${ARG_LIBS})
   if(ZELU_PCH)
     target_precompile_headers(${ARG_NAME} REUSE_FROM zelu_test_pch)
+    # A test's generated moc collection is nearly always empty (the test includes its own moc
+    # file); reading the large precompiled header for it costs seconds for nothing.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${ARG_NAME} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
   target_compile_definitions(${ARG_NAME} PRIVATE QT_FORCE_ASSERTS
     ZELU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELU_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools"
