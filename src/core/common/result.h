@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -43,6 +44,33 @@ public:
 
     const Error &error() const { return std::get<1>(m_data); }
 
+    // The next step of a chain: f(value) returns a Result of its own; an error skips f and is
+    // passed on as it is.
+    template <class F> auto andThen(F &&f) const &
+    {
+        using R = std::invoke_result_t<F, const T &>;
+        return ok() ? std::forward<F>(f)(value()) : R(error());
+    }
+    template <class F> auto andThen(F &&f) &&
+    {
+        using R = std::invoke_result_t<F, T &&>;
+        return ok() ? std::forward<F>(f)(std::get<0>(std::move(m_data))) : R(error());
+    }
+
+    // f(value) turns the value into another one; an error is passed on as it is.
+    template <class F> auto transform(F &&f) const &
+    {
+        using U = std::invoke_result_t<F, const T &>;
+        if constexpr (std::is_void_v<U>) {
+            if (!ok())
+                return Result<void>(error());
+            std::forward<F>(f)(value());
+            return Result<void>();
+        } else {
+            return ok() ? Result<U>(std::forward<F>(f)(value())) : Result<U>(error());
+        }
+    }
+
 private:
     std::variant<T, Error> m_data;
 };
@@ -57,6 +85,26 @@ public:
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }
     const Error &error() const { return *m_error; }
+
+    // f() runs only after a success and gives the chain's Result.
+    template <class F> auto andThen(F &&f) const
+    {
+        using R = std::invoke_result_t<F>;
+        return ok() ? std::forward<F>(f)() : R(error());
+    }
+
+    // f() makes the value that follows a success.
+    template <class F> auto transform(F &&f) const
+    {
+        using U = std::invoke_result_t<F>;
+        if constexpr (std::is_void_v<U>) {
+            if (ok())
+                std::forward<F>(f)();
+            return *this;
+        } else {
+            return ok() ? Result<U>(std::forward<F>(f)()) : Result<U>(error());
+        }
+    }
 
 private:
     std::optional<Error> m_error;

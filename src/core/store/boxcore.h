@@ -40,6 +40,12 @@ using RecordVisitor = std::function<void(std::int64_t id, const RecordView &reco
 // The record-level work of one box: what Box<T> and Query<T> come down to once an object has
 // been turned into its record. Every call is one LMDB transaction, or joins the write
 // transaction of Store::runInWriteTransaction when one is running.
+//
+// Errors (constants of storeerrors.h) of every call: kClosed (made without a store), kEntity (the
+// store has no box for the entity), kStore or kCorrupt (the files failed), kRecord (a stored
+// record that does not read); writes also kDamaged (writes stopped after damage) and kFull.
+// Besides: put/putMany kId, kExists, kNotFound, kUnique and kRecord (no id slot); queries kQuery
+// (a condition or order the entity cannot take).
 class BoxCore
 {
 public:

@@ -296,7 +296,7 @@ std::vector<EntityDef> buildModel()
              {2, "barcode", S, kFlagUnique | kFlagIndexHash, 13},
              {3, "names", S, 0, 0},
              {4, "name_all", S, 0, 0},
-             {5, "guid_fixed", S, 0, 0},
+             {5, "guid_fixed", S, kFlagIndexHash, 23},
              {6, "item_guid", S, 0, 0},
              {7, "descriptions", S, 0, 0},
              {8, "item_code", S, 0, 0},
@@ -566,6 +566,11 @@ std::vector<const EntityDef *> extraEntityList()
 
 std::uint64_t modelFingerprint()
 {
+    return modelFingerprint(entityList());
+}
+
+std::uint64_t modelFingerprint(const std::vector<EntityDef> &entities)
+{
     // FNV-1a over every value that decides how records and indexes are laid out.
     std::uint64_t h = 14695981039346656037ull;
     auto mix = [&h](std::uint64_t v) {
@@ -574,7 +579,7 @@ std::uint64_t modelFingerprint()
             h *= 1099511628211ull;
         }
     };
-    for (const EntityDef &e : entityList()) {
+    for (const EntityDef &e : entities) {
         mix(static_cast<std::uint64_t>(e.id));
         mix(static_cast<std::uint64_t>(e.lastPropertyId));
         for (const PropertyDef &p : e.properties) {

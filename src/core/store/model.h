@@ -33,7 +33,7 @@ struct EntityDef {
 };
 
 inline constexpr int kLastEntityId = 19;
-inline constexpr int kLastIndexId = 22;
+inline constexpr int kLastIndexId = 23;
 
 // The schema of the terminal's store: the 19 entities in id order, built once per process.
 const std::vector<EntityDef> &entityList();
@@ -57,5 +57,7 @@ std::vector<const EntityDef *> extraEntityList();
 // A fingerprint of the model's entities, property ids, types and indexes: a store written with
 // another fingerprint is not read by this program.
 std::uint64_t modelFingerprint();
+// The same over other entities (a model of another version, in tests).
+std::uint64_t modelFingerprint(const std::vector<EntityDef> &entities);
 
 } // namespace zelu::store

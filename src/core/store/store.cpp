@@ -1,7 +1,11 @@
 #include "store.h"
 #include "storeerrors.h"
 
+#include "boxindex_p.h"
 #include "storeimpl_p.h"
+#include "storeschema_p.h"
+
+#include "common/log.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,7 +123,7 @@ Error mdbError(int rc, const QString &what)
         return makeError(
             errors::kFull,
             QStringLiteral("The disk is full; this change was not saved (what was saved before is kept)."));
-    return makeError(isCorruption(rc) ? errors::kCorrupt : QStringLiteral("store"),
+    return makeError(isCorruption(rc) ? errors::kCorrupt : errors::kStore,
                      what + QStringLiteral(": ") + QString::fromLocal8Bit(mdb_strerror(rc)));
 }
 
@@ -161,6 +165,13 @@ Store::~Store()
 }
 
 Result<std::unique_ptr<Store>> Store::open(const QString &directory, const StoreOptions &options)
+{
+    return openWithEntities(directory, {}, options);
+}
+
+Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
+                                                       const std::vector<const EntityDef *> &entities,
+                                                       const StoreOptions &options)
 {
     if (directory.isEmpty() || !QDir().mkpath(directory))
         return makeError(errors::kOpen,
@@ -208,9 +219,19 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const Store
     if (rc != MDB_SUCCESS)
         return fail(openError(rc, QStringLiteral("open meta")));
 
+    // The boxes: the model's and every extra entity registered, unless the caller names them.
+    std::vector<const EntityDef *> defs = entities;
+    if (defs.empty()) {
+        for (const EntityDef &e : entityList())
+            defs.push_back(&e);
+        for (const EntityDef *e : extraEntityList())
+            defs.push_back(e);
+    }
+
     const std::uint64_t fingerprint = modelFingerprint();
     MDB_val key = valOf(kFormatKey);
     MDB_val value{};
+    SchemaPlan plan;
     rc = mdb_get(txn, impl->meta, &key, &value);
     if (rc == MDB_NOTFOUND) {
         if (mainStat.ms_entries != 0)
@@ -218,35 +239,37 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const Store
                 makeError(errors::kModel,
                           QStringLiteral("%1 holds an LMDB store that is not ours.").arg(impl->directory)));
         MDB_val format = valOf(kFormat);
-        MDB_val modelKey = valOf(kModelKey);
-        MDB_val model{sizeof fingerprint, const_cast<std::uint64_t *>(&fingerprint)};
         rc = mdb_put(txn, impl->meta, &key, &format, 0);
-        if (rc == MDB_SUCCESS)
-            rc = mdb_put(txn, impl->meta, &modelKey, &model, 0);
         if (rc != MDB_SUCCESS)
             return fail(openError(rc, QStringLiteral("write the model record")));
+        plan.changed = true;
+        plan.schema = encodeSchema(defs);
     } else if (rc != MDB_SUCCESS) {
         return fail(openError(rc, QStringLiteral("read the model record")));
     } else {
-        MDB_val modelKey = valOf(kModelKey);
-        MDB_val model{};
         const bool sameFormat =
             value.mv_size == std::strlen(kFormat) && std::memcmp(value.mv_data, kFormat, value.mv_size) == 0;
-        const bool sameModel = mdb_get(txn, impl->meta, &modelKey, &model) == MDB_SUCCESS &&
-                               model.mv_size == sizeof fingerprint &&
-                               std::memcmp(model.mv_data, &fingerprint, sizeof fingerprint) == 0;
-        if (!sameFormat || !sameModel)
+        if (!sameFormat)
             return fail(makeError(errors::kModel,
                                   QStringLiteral("The store in %1 was written with another model or format.")
                                       .arg(impl->directory)));
+        Result<SchemaPlan> planned = planSchema(txn, impl->meta, defs, impl->directory);
+        if (!planned)
+            return fail(planned.error());
+        plan = std::move(planned).value();
     }
 
-    // One database per box and per index, for the model and every extra entity registered.
-    std::vector<const EntityDef *> defs;
-    for (const EntityDef &e : entityList())
-        defs.push_back(&e);
-    for (const EntityDef *e : extraEntityList())
-        defs.push_back(e);
+    // Index databases that no property uses any more go, so a later index of that id starts empty.
+    for (const int indexId : plan.dropIndexes) {
+        const QByteArray indexName = "i" + QByteArray::number(indexId);
+        MDB_dbi dbi = 0;
+        if (mdb_dbi_open(txn, indexName.constData(), 0, &dbi) != MDB_SUCCESS)
+            continue;
+        if ((rc = mdb_drop(txn, dbi, 1)) != MDB_SUCCESS)
+            return fail(openError(rc, QStringLiteral("drop index %1").arg(indexId)));
+    }
+
+    // One database per box and per index.
     for (const EntityDef *def : defs) {
         EntityInfo info;
         info.def = def;
@@ -272,6 +295,38 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const Store
             info.indexes.push_back(index);
         }
         impl->entities.emplace(def->id, std::move(info));
+    }
+
+    // Indexes the model added since the store was written are built from its records here, in
+    // the opening transaction: the store opens with them complete or not at all.
+    for (const auto &[entityId, info] : impl->entities) {
+        for (const IndexInfo &index : info.indexes) {
+            if (!plan.buildIndexes.count(index.property->indexId))
+                continue;
+            std::int64_t skipped = 0;
+            if (VoidResult built = buildIndex(txn, info, index, skipped); !built) {
+                const Error e = built.error();
+                const bool passOn = e.code == errors::kModel || e.code == errors::kFull || e.code == errors::kCorrupt;
+                return fail(passOn ? e : makeError(errors::kOpen, e.message));
+            }
+            qCInfo(lcStore).noquote() << QStringLiteral("Built the index on %1.%2 from the stored records%3.")
+                                             .arg(QString::fromLatin1(info.def->name),
+                                                  QString::fromLatin1(index.property->name),
+                                                  skipped ? QStringLiteral(" (%1 unreadable left out)").arg(skipped)
+                                                          : QString());
+        }
+    }
+
+    if (plan.changed) {
+        MDB_val modelKey = valOf(kModelKey);
+        MDB_val model{sizeof fingerprint, const_cast<std::uint64_t *>(&fingerprint)};
+        MDB_val schemaKey = valOf(kSchemaKey);
+        MDB_val schema{std::size_t(plan.schema.size()), plan.schema.data()};
+        rc = mdb_put(txn, impl->meta, &modelKey, &model, 0);
+        if (rc == MDB_SUCCESS)
+            rc = mdb_put(txn, impl->meta, &schemaKey, &schema, 0);
+        if (rc != MDB_SUCCESS)
+            return fail(openError(rc, QStringLiteral("write the model record")));
     }
     rc = mdb_txn_commit(txn);
     if (rc != MDB_SUCCESS)

@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zelu::store
 {
+
+struct EntityDef;
 
 struct StoreOptions {
     std::size_t mapSize = 0; // the most the store may hold, in bytes; 0: 1 GiB (256 MiB on 32-bit)
@@ -23,10 +26,20 @@ struct StoreOptions {
 class Store
 {
 public:
-    // Opens (creating when missing) the store in `directory`. Errors: "store.open" (the
-    // directory or environment cannot be opened), "store.corrupt" (the files are not a readable
-    // store), "store.model" (written by a program with another model or format).
+    // Opens (creating when missing) the store in `directory`. A store written with an earlier
+    // model opens with every record when the model only added to it (a box, a property past a
+    // box's last id, an index, which is then built from the stored records in the opening
+    // transaction) or gave a property or an index up. Errors: "store.open" (the directory or
+    // environment cannot be opened), "store.corrupt" (the files are not a readable store),
+    // "store.model" (another format, or a model that changed a property's type or meaning,
+    // dropped a box of the model, or made unique an index whose values repeat), "store.full".
     static Result<std::unique_ptr<Store>> open(const QString &directory, const StoreOptions &options = {});
+    // The same with the boxes named: `entities` in place of the model and the registered extra
+    // entities; the definitions must outlive the store. For tests of a store following a model
+    // that changed between two runs.
+    static Result<std::unique_ptr<Store>> openWithEntities(const QString &directory,
+                                                           const std::vector<const EntityDef *> &entities,
+                                                           const StoreOptions &options = {});
     ~Store();
     Store(const Store &) = delete;
     Store &operator=(const Store &) = delete;

@@ -20,6 +20,7 @@ inline const QString kOpen = QStringLiteral("store.open");         // no store c
 inline const QString kQuery = QStringLiteral("store.query");       // a condition the store cannot evaluate
 inline const QString kRecord = QStringLiteral("store.record");     // a stored record that does not read
 inline const QString kShopId = QStringLiteral("store.shopId");     // a shop id that is refused
+inline const QString kStore = QStringLiteral("store");             // any other failure of the store's files
 inline const QString kValue = QStringLiteral("store.value");       // a number that is not finite
 inline const QString kUnique = QStringLiteral("store.unique");     // a unique property already taken
 } // namespace zelu::store::errors

@@ -95,7 +95,7 @@ struct Store::Impl {
         using R = decltype(f(static_cast<MDB_txn *>(nullptr)));
         if (readDepth > 0 && writeStack.empty())
             return R(
-                makeError(QStringLiteral("store"), QStringLiteral("A write was started inside a read.")));
+                makeError(errors::kStore, QStringLiteral("A write was started inside a read.")));
         if (damaged)
             return R(makeError(errors::kDamaged,
                                QStringLiteral("The store is damaged; nothing more is written to it.")));

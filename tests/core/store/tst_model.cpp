@@ -148,7 +148,7 @@ void TestModel::totals()
         }
     }
     QCOMPARE(properties, 327);
-    QCOMPARE(int(indexIds.size()), 21);
+    QCOMPARE(int(indexIds.size()), 22);
     QCOMPARE(uniques, 19);
     QCOMPARE(*indexIds.rbegin(), kLastIndexId);
     QVERIFY(!indexIds.count(17)); // retired
@@ -193,6 +193,8 @@ void TestModel::indexes_data()
     QTest::newRow("index 21") << 21 << QByteArray("StaffClientObjectBoxStruct") << QByteArray("client_guid")
                               << 2080u;
     QTest::newRow("index 22") << 22 << QByteArray("BillObjectBoxStruct") << QByteArray("doc_guid") << 2080u;
+    QTest::newRow("index 23") << 23 << QByteArray("ProductBarcodeObjectBoxStruct") << QByteArray("guid_fixed")
+                              << 2048u;
 }
 
 void TestModel::indexes()

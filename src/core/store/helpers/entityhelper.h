@@ -3,6 +3,7 @@
 #include "store/box.h"
 #include "store/query.h"
 #include "store/queryproperties.h"
+#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include <QStringList>
@@ -25,7 +26,7 @@ public:
     {
         store::Store *s = currentStore();
         if (!s)
-            return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+            return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
         return s->template box<T>();
     }
 

@@ -1,0 +1,329 @@
+#include "boxindex_p.h"
+#include "storeerrors.h"
+
+#include "textfold.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace zelu::store
+{
+
+IdKey::IdKey(std::int64_t id)
+{
+    auto v = static_cast<std::uint64_t>(id);
+    for (int i = 7; i >= 0; --i) {
+        bytes[i] = static_cast<unsigned char>(v & 0xffu);
+        v >>= 8;
+    }
+}
+
+std::int64_t idOf(const MDB_val &key)
+{
+    if (key.mv_size != 8)
+        return 0;
+    const auto *b = static_cast<const unsigned char *>(key.mv_data);
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | b[i];
+    return static_cast<std::int64_t>(v);
+}
+
+int Sequence::load(MDB_txn *txn)
+{
+    if (loaded)
+        return MDB_SUCCESS;
+    MDB_val key{static_cast<std::size_t>(entity.sequenceKey.size()),
+                const_cast<char *>(entity.sequenceKey.constData())};
+    MDB_val value{};
+    const int rc = mdb_get(txn, meta, &key, &value);
+    if (rc == MDB_SUCCESS && value.mv_size == sizeof last)
+        std::memcpy(&last, value.mv_data, sizeof last);
+    else if (rc != MDB_NOTFOUND && rc != MDB_SUCCESS)
+        return rc;
+    loaded = true;
+    return MDB_SUCCESS;
+}
+
+int Sequence::save(MDB_txn *txn)
+{
+    if (!dirty)
+        return MDB_SUCCESS;
+    MDB_val key{static_cast<std::size_t>(entity.sequenceKey.size()),
+                const_cast<char *>(entity.sequenceKey.constData())};
+    MDB_val value{sizeof last, &last};
+    return mdb_put(txn, meta, &key, &value, 0);
+}
+
+std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scratch)
+{
+    foldUtf8(view.getStringUtf8(propertyId), scratch);
+    return hashFolded(scratch);
+}
+
+int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_t> &ids)
+{
+    MDB_cursor *cursor = nullptr;
+    int rc = mdb_cursor_open(txn, dbi, &cursor);
+    if (rc != MDB_SUCCESS)
+        return rc;
+    MDB_val key{sizeof hash, &hash};
+    MDB_val value{};
+    rc = mdb_cursor_get(cursor, &key, &value, MDB_SET_KEY);
+    while (rc == MDB_SUCCESS) {
+        ids.push_back(idOf(value));
+        rc = mdb_cursor_get(cursor, &key, &value, MDB_NEXT_DUP);
+    }
+    mdb_cursor_close(cursor);
+    return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
+}
+
+namespace
+{
+
+// Removes every entry of `id` from the entity's indexes by walking them. For a stored record too
+// damaged to tell its indexed values, so that it can still be replaced or removed.
+int dropIndexEntries(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
+{
+    IdKey key(id);
+    for (const IndexInfo &index : e.indexes) {
+        std::vector<std::uint64_t> hashes;
+        MDB_cursor *cursor = nullptr;
+        int rc = mdb_cursor_open(txn, index.dbi, &cursor);
+        if (rc != MDB_SUCCESS)
+            return rc;
+        MDB_val k{};
+        MDB_val v{};
+        rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
+        while (rc == MDB_SUCCESS) {
+            if (v.mv_size == 8 && k.mv_size == 8 && std::memcmp(v.mv_data, key.bytes, 8) == 0) {
+                std::uint64_t h;
+                std::memcpy(&h, k.mv_data, 8);
+                hashes.push_back(h);
+            }
+            rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+        }
+        mdb_cursor_close(cursor);
+        if (rc != MDB_NOTFOUND)
+            return rc;
+        for (std::uint64_t &h : hashes) {
+            MDB_val hk{sizeof h, &h};
+            MDB_val value = key.val();
+            rc = mdb_del(txn, index.dbi, &hk, &value);
+            if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
+                return rc;
+        }
+    }
+    return MDB_SUCCESS;
+}
+
+// The index keys of a stored record; false when the record is too damaged to read them.
+bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::uint64_t> &hashes,
+                    std::vector<std::string> &folded)
+{
+    hashes.clear();
+    folded.assign(e.indexes.size(), std::string());
+    try {
+        const RecordView view = viewOf(old);
+        for (std::size_t i = 0; i < e.indexes.size(); ++i)
+            hashes.push_back(indexHash(view, e.indexes[i].property->id, folded[i]));
+        return true;
+    } catch (const RecordError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
+                            QByteArray &record, PutMode mode)
+{
+    if (id < 0)
+        return makeError(errors::kId,
+                         QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
+    MDB_val old{};
+    bool exists = false;
+    if (id != 0) {
+        IdKey key(id);
+        MDB_val k = key.val();
+        const int rc = mdb_get(txn, e.data, &k, &old);
+        if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
+            return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+        exists = rc == MDB_SUCCESS;
+    }
+    if (mode == PutMode::Insert && exists)
+        return makeError(errors::kExists,
+                         QStringLiteral("%1: object %2 is stored already.").arg(entityName(e)).arg(id));
+    if (mode == PutMode::Update && !exists)
+        return makeError(errors::kNotFound,
+                         QStringLiteral("%1: object %2 is not stored.").arg(entityName(e)).arg(id));
+
+    if (const int rc = seq.load(txn); rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("read the id sequence"));
+    if (id == 0) {
+        id = seq.last + 1;
+        if (!setRecordId(record, id))
+            return makeError(errors::kRecord,
+                             QStringLiteral("%1: the record has no id field.").arg(entityName(e)));
+        seq.last = id;
+        seq.dirty = true;
+    } else if (id > seq.last) {
+        seq.last = id;
+        seq.dirty = true;
+    }
+
+    const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
+    std::string scratch;
+    std::string candidateText;
+    struct Change {
+        std::uint64_t oldHash = 0;
+        std::uint64_t newHash = 0;
+    };
+    std::vector<Change> changes(e.indexes.size());
+    std::vector<std::uint64_t> oldHashes;
+    std::vector<std::string> oldFolded;
+    // An old record that cannot be read keeps no say: its index entries are dropped by a walk.
+    const bool oldReadable = exists && oldIndexHashes(old, e, oldHashes, oldFolded);
+    std::vector<std::int64_t> holders;
+    for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+        const IndexInfo &index = e.indexes[i];
+        const int pid = index.property->id;
+        if (oldReadable)
+            changes[i].oldHash = oldHashes[i];
+        changes[i].newHash = indexHash(view, pid, scratch);
+        if (!index.unique ||
+            (oldReadable && changes[i].oldHash == changes[i].newHash && oldFolded[i] == scratch))
+            continue;
+        holders.clear();
+        if (const int rc = probe(txn, index.dbi, changes[i].newHash, holders); rc != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("read an index"));
+        for (const std::int64_t other : holders) {
+            if (other == id)
+                continue;
+            IdKey key(other);
+            MDB_val k = key.val();
+            MDB_val otherRecord{};
+            if (mdb_get(txn, e.data, &k, &otherRecord) != MDB_SUCCESS)
+                continue;
+            try {
+                foldUtf8(viewOf(otherRecord).getStringUtf8(pid), candidateText);
+            } catch (const RecordError &) {
+                continue; // a holder that cannot be read holds nothing that can be compared
+            }
+            if (candidateText == scratch)
+                return makeError(errors::kUnique,
+                                 QStringLiteral("%1.%2: the value \"%3\" is held by object %4 already.")
+                                     .arg(entityName(e), QString::fromLatin1(index.property->name),
+                                          QString::fromUtf8(view.getStringUtf8(pid)))
+                                     .arg(other));
+        }
+    }
+
+    IdKey key(id);
+    MDB_val k = key.val();
+    MDB_val data{static_cast<std::size_t>(record.size()), record.data()};
+    int rc = mdb_put(txn, e.data, &k, &data, 0);
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("write %1").arg(entityName(e)));
+    if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("update an index"));
+    for (std::size_t i = 0; i < e.indexes.size(); ++i) {
+        if (oldReadable && changes[i].oldHash == changes[i].newHash)
+            continue;
+        MDB_val value = key.val();
+        if (oldReadable) {
+            MDB_val hk{sizeof(std::uint64_t), &changes[i].oldHash};
+            rc = mdb_del(txn, e.indexes[i].dbi, &hk, &value);
+            if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
+                return mdbError(rc, QStringLiteral("update an index"));
+        }
+        MDB_val hk{sizeof(std::uint64_t), &changes[i].newHash};
+        rc = mdb_put(txn, e.indexes[i].dbi, &hk, &value, MDB_NODUPDATA);
+        if (rc != MDB_SUCCESS && rc != MDB_KEYEXIST)
+            return mdbError(rc, QStringLiteral("update an index"));
+    }
+    return id;
+}
+
+Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
+{
+    IdKey key(id);
+    MDB_val k = key.val();
+    MDB_val old{};
+    int rc = mdb_get(txn, e.data, &k, &old);
+    if (rc == MDB_NOTFOUND)
+        return false;
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    std::vector<std::uint64_t> hashes;
+    std::vector<std::string> folded;
+    if (!oldIndexHashes(old, e, hashes, folded)) {
+        if ((rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("update an index"));
+        hashes.clear();
+    }
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+        MDB_val hk{sizeof(std::uint64_t), &hashes[i]};
+        MDB_val value = key.val();
+        rc = mdb_del(txn, e.indexes[i].dbi, &hk, &value);
+        if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
+            return mdbError(rc, QStringLiteral("update an index"));
+    }
+    rc = mdb_del(txn, e.data, &k, nullptr);
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("remove from %1").arg(entityName(e)));
+    return true;
+}
+
+VoidResult buildIndex(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, std::int64_t &skipped)
+{
+    // Whatever the index's database held before (an index id given up by an older model) goes.
+    int rc = mdb_drop(txn, index.dbi, 0);
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("empty an index"));
+    MDB_cursor *cursor = nullptr;
+    if ((rc = mdb_cursor_open(txn, e.data, &cursor)) != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    const int pid = index.property->id;
+    // For a unique index: the first holder of each folded text.
+    std::unordered_map<std::string, std::int64_t> holders;
+    std::string folded;
+    MDB_val k{};
+    MDB_val v{};
+    for (rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT)) {
+        const std::int64_t id = idOf(k);
+        std::uint64_t hash = 0;
+        try {
+            hash = indexHash(viewOf(v), pid, folded);
+        } catch (const RecordError &) {
+            ++skipped;
+            continue;
+        }
+        if (index.unique) {
+            const auto [held, fresh] = holders.emplace(folded, id);
+            if (!fresh) {
+                mdb_cursor_close(cursor);
+                return makeError(errors::kModel,
+                                 QStringLiteral("%1.%2 cannot become unique: objects %3 and %4 hold the same value.")
+                                     .arg(entityName(e), QString::fromLatin1(index.property->name))
+                                     .arg(held->second)
+                                     .arg(id));
+            }
+        }
+        IdKey key(id);
+        MDB_val hk{sizeof hash, &hash};
+        MDB_val value = key.val();
+        const int put = mdb_put(txn, index.dbi, &hk, &value, MDB_NODUPDATA);
+        if (put != MDB_SUCCESS && put != MDB_KEYEXIST) {
+            mdb_cursor_close(cursor);
+            return mdbError(put, QStringLiteral("build an index"));
+        }
+    }
+    mdb_cursor_close(cursor);
+    if (rc != MDB_NOTFOUND)
+        return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    return {};
+}
+
+} // namespace zelu::store

@@ -1,0 +1,66 @@
+#pragma once
+
+// Inside of the store: how a box keeps its records, ids and indexes in one LMDB transaction.
+// Shared by the box facade, the query evaluation and the store's opening; not for use elsewhere.
+
+#include "boxcore.h"
+#include "storeimpl_p.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelu::store
+{
+
+// Ids are keys of 8 big-endian bytes, so LMDB's byte order is id order.
+struct IdKey {
+    unsigned char bytes[8];
+    explicit IdKey(std::int64_t id);
+    MDB_val val() { return MDB_val{sizeof bytes, bytes}; }
+};
+
+std::int64_t idOf(const MDB_val &key);
+
+inline RecordView viewOf(const MDB_val &v)
+{
+    return RecordView(static_cast<const char *>(v.mv_data), v.mv_size);
+}
+
+inline QString entityName(const EntityInfo &e)
+{
+    return QString::fromLatin1(e.def->name);
+}
+
+// The last id given out in a box, read once per call and written back when it moved.
+struct Sequence {
+    const EntityInfo &entity;
+    MDB_dbi meta;
+    std::int64_t last = 0;
+    bool loaded = false;
+    bool dirty = false;
+
+    int load(MDB_txn *txn);
+    int save(MDB_txn *txn);
+};
+
+// The index key of a record's text field: absent reads as "", like the record reader does.
+// `scratch` receives the folded text.
+std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scratch);
+
+// Appends the ids under one key of an index, ascending.
+int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_t> &ids);
+
+// Stores one record with its index entries; `id` 0 takes the next id of `seq`.
+Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
+                            QByteArray &record, PutMode mode);
+
+// Removes one record with its index entries; false when it was not stored.
+Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id);
+
+// Fills an index afresh from the box's records (after a model added it). A record too damaged to
+// read is left out of it, as a put would leave it; a unique index over two records holding the
+// same text is refused with "store.model". `skipped` counts the records left out.
+VoidResult buildIndex(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, std::int64_t &skipped);
+
+} // namespace zelu::store
