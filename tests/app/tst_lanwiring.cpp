@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace zelu;
 using namespace zelu::lan;
 using namespace zelu::lan::testing;
@@ -205,8 +207,12 @@ void TestLanWiring::onlineOrdersArriveOnceInOrder()
     QCOMPARE(lines[0].orderGuid, QStringLiteral("w1")); // in the order they were ordered
     QCOMPARE(lines[1].orderGuid, QStringLiteral("w2"));
     QCOMPARE(lines[2].orderGuid, QStringLiteral("w3"));
-    for (const Json &row : m_online.ordertemp())
-        QCOMPARE(row.value("isclose", 0), 2); // taken at the service
+    // Taken at the service; the marking goes out after the lines were stored, without waiting.
+    const auto allTaken = [this] {
+        return std::all_of(m_online.ordertemp().cbegin(), m_online.ordertemp().cend(),
+                           [](const Json &row) { return row.value("isclose", 0) == 2; });
+    };
+    QTRY_VERIFY(allTaken());
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-9")).value(), std::int64_t(3));
 
     // A line ordered after the terminal took the others is still offered, and taken next time;
@@ -216,6 +222,7 @@ void TestLanWiring::onlineOrdersArriveOnceInOrder()
     QVERIFY(runPipeline());
     QCOMPARE(linesOf(QStringLiteral("9")).size(), std::size_t(4));
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-9")).value(), std::int64_t(4));
+    QTRY_VERIFY(allTaken());
     QVERIFY(runPipeline());
     QCOMPARE(linesOf(QStringLiteral("9")).size(), std::size_t(4));
 }
