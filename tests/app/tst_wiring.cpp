@@ -82,7 +82,6 @@ const std::map<QString, std::function<bool()>> &hookTable()
         {QStringLiteral("lan.syncBillProcess"), [] { return bool(lan::lanHooks().syncBillProcess); }},
         {QStringLiteral("lan.promptPayPayload"), [] { return bool(lan::lanHooks().promptPayPayload); }},
         {QStringLiteral("lan.posScreenRefresh"), [] { return bool(lan::lanHooks().posScreenRefresh); }},
-        {QStringLiteral("store.afterStoreOpened"), [] { return bool(afterStoreOpened()); }},
         {QStringLiteral("store.problem"), [] { return bool(storeProblemHook()); }},
     };
     return table;
