@@ -1,13 +1,23 @@
-// The cost of one cashier command on a large open order: append a command row, replay the
-// hold's log and form the totals. The hold has 100 lines with options from about 300 rows; the
-// catalogue holds 100,000 products.
+// The cost of one cashier command on an open order: append a command row, replay the hold's log
+// and form the totals. The catalogue holds 100,000 products of realistic size (benchcatalogue.h);
+// the holds have 10, 100 and 500 lines, each line an add-item row with its names, an option
+// row and one more command (+1, remark, line discount or price), as the sale screen writes them.
+// The store and the raw-LMDB reference lie in a folder of the build tree, on the disk (never on
+// a memory file system): every commit here is synced as the terminal's are.
+#include "benchcatalogue.h"
+#include "rawlmdb.h"
+
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
 #include "order/processsummery.h"
+#include "order/productfacts.h"
 
 #include "common/appstate.h"
+#include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
+#include "store/model.h"
+#include "store/record.h"
 #include "store/storeopen.h"
 
 #include <QFile>
@@ -16,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
 
 using namespace zelu;
 
@@ -23,96 +34,117 @@ namespace
 {
 
 constexpr int kProducts = 100'000;
-constexpr int kLines = 100;
-const QString kHold = QStringLiteral("1");
 
-ProcessArgs saleScreenArgs()
+// The hold of each order size.
+const std::map<int, QString> &holdOfLines()
+{
+    static const std::map<int, QString> holds{{10, QStringLiteral("2")}, {100, QStringLiteral("1")},
+                                              {500, QStringLiteral("3")}};
+    return holds;
+}
+
+ProcessArgs saleScreenArgs(const QString &hold)
 {
     return {.cashRoundAmount = false,
             .detailDiscountFormula = QStringLiteral("5%"),
             .discountFoodOnly = true,
             .docMode = 1,
-            .holdCode = kHold};
+            .holdCode = hold};
 }
 
-QString barcodeOf(int i)
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
 {
-    return QStringLiteral("885%1").arg(i, 9, 10, QLatin1Char('0'));
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The store, opened once for the program: the catalogue and the hold's log.
+// The store, opened once for the program: the catalogue and the holds' logs.
 struct Fixture {
-    QTemporaryDir dir;
-    std::vector<QString> lineGuids;
+    QTemporaryDir dir{QStringLiteral(ZELU_BENCH_DIR "/bench-order-XXXXXX")};
+    std::map<QString, std::vector<QString>> lineGuids; // by hold
     qint64 clock = 1'700'000'000'000;
 
     Fixture()
     {
-        qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.path()));
+        qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.filePath(QStringLiteral("docs"))));
         appState().shopId = QStringLiteral("bench");
         installOrderEngine();
         if (!objectBoxInit().ok())
             qFatal("store did not open");
 
-        const QString options = QStringLiteral(
-            R"([{"guid":"g1","choicetype":1,"maxselect":1,"names":[{"code":"th","name":"ระดับความเผ็ด"}],)"
-            R"("choices":[{"guid":"c1","names":[{"code":"th","name":"เผ็ดน้อย"}],"price":"0","qty":1},)"
-            R"({"guid":"c2","names":[{"code":"th","name":"ไข่ดาว"}],"price":"10","qty":1}]}])");
-        std::vector<ProductBarcodeObjectBoxStruct> products(kProducts);
-        for (int i = 0; i < kProducts; ++i) {
-            ProductBarcodeObjectBoxStruct &p = products[std::size_t(i)];
-            p.barcode = barcodeOf(i);
-            p.guid_fixed = QStringLiteral("guid-%1").arg(i);
-            p.item_code = QStringLiteral("IC-%1").arg(i);
-            p.names = QStringLiteral(R"([{"code":"th","name":"ข้าวผัด %1"}])").arg(i);
-            p.prices = QStringLiteral(R"([{"keynumber":1,"price":%1}])").arg(40 + i % 60);
-            p.options_json = i % 2 ? options : QStringLiteral("[]");
-            p.images_url = QStringLiteral("https://img.example/%1.png").arg(i);
-            p.food_type = i % 3;
-        }
+        std::vector<ProductBarcodeObjectBoxStruct> products;
+        products.reserve(kProducts);
+        for (int i = 0; i < kProducts; ++i)
+            products.push_back(bench::realisticProduct(i));
         if (!objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok())
             qFatal("catalogue not stored");
 
-        // 100 add-item rows of different products, an option on each line, then 100 more
-        // commands: quantity changes, remarks, line discounts, a price change.
+        int offset = 0;
+        for (const auto &[lines, hold] : holdOfLines())
+            fillHold(hold, lines, offset++);
+    }
+
+    // `lines` add-item rows of different products, an option on each line, then one more
+    // command per line.
+    void fillHold(const QString &hold, int lines, int offset)
+    {
         std::vector<PosLogObjectBoxStruct> rows;
-        for (int i = 0; i < kLines; ++i) {
-            const int product = (i * 997) % kProducts;
-            PosLogObjectBoxStruct add =
-                row(1, {.price = double(40 + product % 60), .qty = 1, .barcode = barcodeOf(product)});
-            lineGuids.push_back(add.guid_auto_fixed);
+        std::vector<QString> &guids = lineGuids[hold];
+        for (int i = 0; i < lines; ++i) {
+            const ProductBarcodeObjectBoxStruct product = bench::realisticProduct((i * 997 + offset * 331) % kProducts);
+            const double price = double(40 + i % 60);
+            PosLogObjectBoxStruct add = row(hold, 1,
+                                            {.code = product.item_code,
+                                             .price = price,
+                                             .name = product.names,
+                                             .qty = 1,
+                                             .unit_code = product.unit_code,
+                                             .unit_name = product.unit_names,
+                                             .barcode = product.barcode});
+            guids.push_back(add.guid_auto_fixed);
             rows.push_back(add);
-            rows.push_back(row(101, {.guid_ref = add.guid_auto_fixed,
-                                     .guid_code_ref = QStringLiteral("c2"),
-                                     .price = 10,
-                                     .qty = 1,
-                                     .qty_fixed = 1,
-                                     .barcode = QStringLiteral("OPT")}));
+            rows.push_back(row(hold, 101,
+                               {.guid_ref = add.guid_auto_fixed,
+                                .guid_code_ref = QStringLiteral("c2"),
+                                .code = QStringLiteral("c2"),
+                                .price = 10,
+                                .name = QStringLiteral(R"([{"code":"th","name":"ไข่ดาว"},{"code":"en","name":"Fried egg"}])"),
+                                .qty = 1,
+                                .qty_fixed = 1,
+                                .barcode = product.barcode}));
         }
-        for (int i = 0; i < kLines; ++i) {
-            const QString &line = lineGuids[std::size_t(i)];
+        for (int i = 0; i < lines; ++i) {
+            const QString &line = guids[std::size_t(i)];
             switch (i % 4) {
             case 0:
-                rows.push_back(row(2, {.guid_ref = line}));
+                rows.push_back(row(hold, 2, {.guid_ref = line}));
                 break;
             case 1:
-                rows.push_back(row(8, {.guid_ref = line, .remark = QStringLiteral("ไม่ใส่ผัก")}));
+                rows.push_back(row(hold, 8, {.guid_ref = line, .remark = QStringLiteral("ไม่ใส่ผัก")}));
                 break;
             case 2:
-                rows.push_back(row(6, {.guid_ref = line, .discount_text = QStringLiteral("10%")}));
+                rows.push_back(row(hold, 6, {.guid_ref = line, .discount_text = QStringLiteral("10%")}));
                 break;
             default:
-                rows.push_back(row(5, {.guid_ref = line, .price = 33.25}));
+                rows.push_back(row(hold, 5, {.guid_ref = line, .price = 33.25}));
             }
         }
         if (!objectBoxStore()->box<PosLogObjectBoxStruct>().putMany(rows).ok())
             qFatal("log not stored");
     }
 
-    PosLogObjectBoxStruct row(std::int64_t code, const PosLogOptions &options)
+    PosLogObjectBoxStruct row(const QString &hold, std::int64_t code, const PosLogOptions &options)
     {
         clock += 3;
-        return PosLogObjectBoxStruct(code, 1, kHold, Timestamp::fromMillis(clock), options);
+        return PosLogObjectBoxStruct(code, 1, hold, Timestamp::fromMillis(clock), options);
+    }
+
+    // A +1 row on one of the hold's lines, as a cashier's tap makes it.
+    PosLogObjectBoxStruct plusOne(const QString &hold, std::size_t turn)
+    {
+        const std::vector<QString> &guids = lineGuids[hold];
+        return row(hold, 2, {.guid_ref = guids[turn % guids.size()]});
     }
 };
 
@@ -122,78 +154,204 @@ Fixture &fixture()
     return f;
 }
 
-// Append a +1 row, recompute the hold (replay, totals, store into its entry); the appended row
-// is removed again outside the timed part so that every round sees the same log.
+// One cashier command as the sale screen gives it: append a +1 row (a synced commit), then
+// recompute the hold (replay, totals, store into its entry). The appended row is removed again
+// outside the timed part, so that every round meets the same log.
 void BM_CashierCommand(benchmark::State &state)
 {
     Fixture &f = fixture();
-    std::size_t line = 0;
+    const QString hold = holdOfLines().at(100);
+    std::size_t turn = 0;
     for (auto _ : state) {
-        PosLogObjectBoxStruct command = f.row(2, {.guid_ref = f.lineGuids[line++ % f.lineGuids.size()]});
-        const auto start = std::chrono::steady_clock::now();
+        PosLogObjectBoxStruct command = f.plusOne(hold, turn++);
+        const auto start = Clock::now();
         const Result<std::int64_t> id = posLogHelper().insert(command);
-        const Result<PosProcessResultModel> result = posCompileProcess(saleScreenArgs());
-        const auto end = std::chrono::steady_clock::now();
-        if (!id || !result)
+        const Result<PosProcessResultModel> result = posCompileProcess(saleScreenArgs(hold));
+        state.SetIterationTime(secondsSince(start));
+        if (!id || !result) {
             state.SkipWithError("command failed");
+            break;
+        }
         benchmark::DoNotOptimize(result);
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(*id);
     }
     state.counters["lines"] = double(posHoldProcessResult()[1].posProcess.details.size());
 }
 BENCHMARK(BM_CashierCommand)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_AppendRow(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state) {
-        PosLogObjectBoxStruct command = f.row(2, {.guid_ref = f.lineGuids[0]});
-        const auto start = std::chrono::steady_clock::now();
-        const Result<std::int64_t> id = posLogHelper().insert(command);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(*id);
-    }
-}
-BENCHMARK(BM_AppendRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-// Reading the hold's rows from the store and replaying them, totals included.
+// Reading the hold's rows from the store, replaying them and forming the totals: the recompute
+// of a cashier command without its commit. per_line is the time per line of the order.
 void BM_Replay(benchmark::State &state)
 {
     fixture();
+    const int lines = int(state.range(0));
+    const ProcessArgs args = saleScreenArgs(holdOfLines().at(lines));
+    std::size_t shown = 0;
     for (auto _ : state) {
         PosProcess process;
-        Result<PosProcessModel> order = process.process(saleScreenArgs());
+        Result<PosProcessModel> order = process.process(args);
+        if (!order) {
+            state.SkipWithError("replay failed");
+            break;
+        }
+        shown = order->details.size();
         benchmark::DoNotOptimize(order);
     }
+    state.counters["lines"] = double(shown);
+    state.counters["per_line"] =
+        benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Replay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Replay)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
 
-// The part of the replay that is the store query alone.
+// The same replays read the earlier way, as the reference of BM_Replay in the same run: every
+// command row decoded whole, and every distinct product read whole through the product helper.
+void BM_ReplayWholeRecords(benchmark::State &state)
+{
+    fixture();
+    const int lines = int(state.range(0));
+    const ProcessArgs args = saleScreenArgs(holdOfLines().at(lines));
+    const ProductLookup lookup = [](const QString &barcode) {
+        return productBarcodeHelper().selectByBarcodeFirst(barcode);
+    };
+    for (auto _ : state) {
+        PosProcess process;
+        Result<std::vector<PosLogObjectBoxStruct>> rows = selectOpenRows(args.holdCode, args.docMode);
+        if (!rows) {
+            state.SkipWithError("rows not read");
+            break;
+        }
+        Result<PosProcessModel> order = process.replay(*rows, args, lookup, currentVatSetting());
+        benchmark::DoNotOptimize(order);
+    }
+    state.counters["per_line"] =
+        benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReplayWholeRecords)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The same replay right after a commit, as a cashier command meets it: a +1 row is appended
+// (synced) before each timed replay and removed after it, neither of which is timed.
+void BM_ReplayAfterCommit(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString hold = holdOfLines().at(100);
+    const ProcessArgs args = saleScreenArgs(hold);
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        PosLogObjectBoxStruct command = f.plusOne(hold, turn++);
+        const Result<std::int64_t> id = posLogHelper().insert(command);
+        const auto start = Clock::now();
+        PosProcess process;
+        Result<PosProcessModel> order = process.process(args);
+        state.SetIterationTime(secondsSince(start));
+        if (!id || !order) {
+            state.SkipWithError("command failed");
+            break;
+        }
+        benchmark::DoNotOptimize(order);
+        (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(*id);
+    }
+}
+BENCHMARK(BM_ReplayAfterCommit)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The first replay of an order whose products the replays have not met yet (after a start, or
+// after the master-data apply changed them all): the product facts are read from the store.
+void BM_ReplayProductsUnknown(benchmark::State &state)
+{
+    fixture();
+    const ProcessArgs args = saleScreenArgs(holdOfLines().at(100));
+    std::int64_t reads = 0;
+    for (auto _ : state) {
+        productFactsCache().clear();
+        const std::int64_t before = productFactsCache().storeReads();
+        const auto start = Clock::now();
+        PosProcess process;
+        Result<PosProcessModel> order = process.process(args);
+        state.SetIterationTime(secondsSince(start));
+        benchmark::DoNotOptimize(order);
+        reads = productFactsCache().storeReads() - before;
+    }
+    state.counters["product_reads"] = double(reads);
+}
+BENCHMARK(BM_ReplayProductsUnknown)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The part of the replay that is the store query alone, as the replay reads the rows.
 void BM_SelectRows(benchmark::State &state)
 {
     fixture();
+    const QString hold = holdOfLines().at(100);
     for (auto _ : state) {
-        auto rows = selectOpenRows(kHold, 1);
+        auto rows = selectReplayRows(*objectBoxStore(), hold, 1);
         benchmark::DoNotOptimize(rows);
     }
 }
 BENCHMARK(BM_SelectRows)->Unit(benchmark::kMicrosecond);
 
+// The totals pass alone; the order it works on is copied outside the timed part.
 void BM_Totals(benchmark::State &state)
 {
     fixture();
     PosProcess process;
-    const PosProcessModel order = process.process(saleScreenArgs()).value();
+    const PosProcessModel order = process.process(saleScreenArgs(holdOfLines().at(100))).value();
     const VatSetting vat{.isvatregister = true, .vattype = 0, .vatrate = 7};
+    const QString formula = QStringLiteral("5%");
     for (auto _ : state) {
         PosProcessModel copy = order;
-        processSummery(copy, false, QStringLiteral("5%"), true, vat);
+        const auto start = Clock::now();
+        processSummery(copy, false, formula, true, vat);
+        state.SetIterationTime(secondsSince(start));
         benchmark::DoNotOptimize(copy);
     }
 }
-BENCHMARK(BM_Totals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Totals)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A durable append of one command row through the log's helper, against a raw LMDB put of the
+// same record bytes under the same 8-byte key, synced as well, in a plain environment on the
+// same disk. The two alternate row by row so that both meet the disk in the same state; each
+// appended row is removed again outside the timed part. The benchmark's time is the helper's;
+// helper_us, raw_us and ratio compare the two.
+void BM_DurableAppend(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    static bench::RawLmdb raw(f.dir.filePath(QStringLiteral("raw-log")));
+    const QString hold = holdOfLines().at(100);
+    double helperSeconds = 0;
+    double rawSeconds = 0;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        PosLogObjectBoxStruct command = f.plusOne(hold, turn++);
+        auto start = Clock::now();
+        const Result<std::int64_t> id = posLogHelper().insert(command);
+        const double helper = secondsSince(start);
+        if (!id) {
+            state.SkipWithError("append failed");
+            break;
+        }
+        store::RecordBuilder builder(store::findEntity(store::Binding<PosLogObjectBoxStruct>::entityId)->lastPropertyId);
+        writePosLogRecord(command, builder);
+        const QByteArray bytes = builder.finish();
+        char key[8];
+        for (int i = 0; i < 8; ++i)
+            key[i] = char((std::uint64_t(*id) >> (56 - 8 * i)) & 0xff);
+        start = Clock::now();
+        const bool put = raw.put(std::string_view(key, 8), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        const double reference = secondsSince(start);
+        if (!put) {
+            state.SkipWithError("raw put failed");
+            break;
+        }
+        helperSeconds += helper;
+        rawSeconds += reference;
+        state.SetIterationTime(helper);
+        (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(*id);
+        (void)raw.remove(std::string_view(key, 8));
+    }
+    const double n = double(state.iterations());
+    state.counters["helper_us"] = helperSeconds / n * 1e6;
+    state.counters["raw_us"] = rawSeconds / n * 1e6;
+    state.counters["ratio"] = rawSeconds > 0 ? helperSeconds / rawSeconds : 0;
+    state.SetLabel("store and reference on the build tree's disk");
+}
+BENCHMARK(BM_DurableAppend)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace
 

@@ -1,6 +1,13 @@
-// The query helpers on catalogue-sized data: the product search and a master-data page.
+// The query helpers on catalogue-sized data: the barcode look-up, the product search and a
+// master-data page, on 100,000 products of realistic size (benchcatalogue.h). The store and the
+// raw-LMDB reference lie in a folder of the build tree, on the disk.
+#include "benchcatalogue.h"
+#include "rawlmdb.h"
+
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/productsearchindex.h"
+#include "store/model.h"
+#include "store/record.h"
 
 #include <QElapsedTimer>
 
@@ -8,13 +15,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <random>
+
 using namespace zelu;
 
 namespace
 {
 
 struct Catalogue {
-    QTemporaryDir dir;
+    QTemporaryDir dir{QStringLiteral(ZELU_BENCH_DIR "/bench-queryhelpers-XXXXXX")};
     std::unique_ptr<store::Store> store;
 
     explicit Catalogue(int products)
@@ -30,15 +40,7 @@ struct Catalogue {
 
     static ProductBarcodeObjectBoxStruct make(int i, int generation)
     {
-        static const QStringList dishes = {QStringLiteral("ข้าวผัด"), QStringLiteral("ต้มยำ"),
-                                           QStringLiteral("แกงเขียวหวาน"), QStringLiteral("ผัดไทย"),
-                                           QStringLiteral("เบียร์")};
-        return ProductBarcodeObjectBoxStruct{
-            .barcode = QStringLiteral("885%1").arg(i, 9, 10, QLatin1Char('0')),
-            .name_all = dishes[i % dishes.size()] + QStringLiteral(" Item %1 g%2").arg(i).arg(generation),
-            .guid_fixed = QStringLiteral("guid-%1").arg(i),
-            .item_code = QStringLiteral("IC-%1").arg(i),
-        };
+        return bench::realisticProduct(i, generation);
     }
 };
 
@@ -48,6 +50,64 @@ Catalogue &catalogue()
     static Catalogue shared(100'000);
     return shared;
 }
+
+// A scanned barcode looked up through the product helper (the whole product comes back), against
+// a raw LMDB get of the same product's stored bytes under its barcode in a plain environment on
+// the same disk, in the same run. The barcodes are drawn and formatted before the timed part;
+// the two alternate in batches over the same barcodes, so both meet the same state of the page
+// cache. The benchmark's time is the helper's per look-up; helper_ns, raw_ns and ratio compare.
+void BM_BarcodeLookup(benchmark::State &state)
+{
+    constexpr int kProducts = 100'000;
+    constexpr int kBatch = 256;
+    ProductBarcodeHelper helper(catalogue().store.get());
+    static bench::RawLmdb raw(catalogue().dir.filePath(QStringLiteral("raw-products")));
+    static const bool filled = raw.fill(kProducts, [](int i, QByteArray &key, QByteArray &value) {
+        const ProductBarcodeObjectBoxStruct product = Catalogue::make(i, i);
+        store::RecordBuilder builder(store::findEntity(store::Binding<ProductBarcodeObjectBoxStruct>::entityId)->lastPropertyId);
+        writeProductBarcodeRecord(product, builder);
+        key = product.barcode.toUtf8();
+        value = builder.finish();
+    });
+    if (!filled) {
+        state.SkipWithError("the reference was not filled");
+        return;
+    }
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, kProducts - 1);
+    std::vector<QString> barcodes(kBatch);
+    std::vector<QByteArray> keys(kBatch);
+    double helperSeconds = 0;
+    double rawSeconds = 0;
+    std::int64_t bytes = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            barcodes[std::size_t(i)] = bench::productBarcode(pick(rng));
+            keys[std::size_t(i)] = barcodes[std::size_t(i)].toUtf8();
+        }
+        auto start = std::chrono::steady_clock::now();
+        for (const QString &barcode : barcodes) {
+            auto found = helper.selectByBarcodeFirst(barcode);
+            benchmark::DoNotOptimize(found);
+        }
+        const double helperBatch = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (const QByteArray &key : keys) {
+            QByteArray value = raw.get(std::string_view(key.constData(), std::size_t(key.size())));
+            bytes += value.size();
+            benchmark::DoNotOptimize(value);
+        }
+        rawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        helperSeconds += helperBatch;
+        state.SetIterationTime(helperBatch / kBatch);
+    }
+    const double lookups = double(state.iterations()) * kBatch;
+    state.counters["helper_ns"] = helperSeconds / lookups * 1e9;
+    state.counters["raw_ns"] = rawSeconds / lookups * 1e9;
+    state.counters["ratio"] = rawSeconds > 0 ? helperSeconds / rawSeconds : 0;
+    state.counters["value_bytes"] = double(bytes) / lookups;
+}
+BENCHMARK(BM_BarcodeLookup)->UseManualTime()->Unit(benchmark::kNanosecond);
 
 void BM_ProductSearch(benchmark::State &state)
 {
@@ -100,7 +160,8 @@ void BM_ProductSearchStore(benchmark::State &state)
 }
 BENCHMARK(BM_ProductSearchStore)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// One master-data page: 10,000 changed products removed by key, then added again.
+// One master-data page: 10,000 changed products removed by key, then added again. The page and
+// its keys are made before the timed part.
 void BM_MasterDataPage(benchmark::State &state)
 {
     ProductBarcodeHelper helper(catalogue().store.get());
@@ -109,17 +170,19 @@ void BM_MasterDataPage(benchmark::State &state)
         QStringList keys;
         std::vector<ProductBarcodeObjectBoxStruct> page;
         for (int i = 0; i < 10'000; ++i) {
-            keys.append(QStringLiteral("guid-%1").arg(i * 7));
+            keys.append(bench::productGuid(i * 7));
             page.push_back(Catalogue::make(i * 7, generation));
         }
         ++generation;
+        const auto start = std::chrono::steady_clock::now();
         auto removed = helper.deleteByGuidFixedMany(keys);
         auto added = helper.insertMany(page);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(removed);
         benchmark::DoNotOptimize(added);
     }
 }
-BENCHMARK(BM_MasterDataPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MasterDataPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

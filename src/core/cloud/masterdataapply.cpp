@@ -548,6 +548,10 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         auto outcome = applyRows(store, module, member, rules, &written);
         if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0)) {
             flags.syncRefreshProductBarcode = true;
+            if (applyHooks().productsChanged) {
+                const Result<PageRows> page = splitPage(member, moduleInfo(module).serverName);
+                applyHooks().productsChanged(page ? page->removedKeys : QStringList(), written);
+            }
             if (applyHooks().productsApplied && !written.empty())
                 applyHooks().productsApplied(written);
         }

@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -95,6 +96,11 @@ struct ApplyHooks {
     // Called after a product page was committed, with the rows written (the sale screen
     // refreshes the names and pictures of the categories it shows).
     std::function<void(const std::vector<ProductBarcodeObjectBoxStruct> &)> productsApplied;
+    // Called after a product page was committed, with the keys the page named as removed and
+    // the rows it wrote (a product it removed to free a barcode holds one of theirs); the order
+    // engine forgets what it keeps in memory of those products.
+    std::function<void(const QStringList &removedKeys, const std::vector<ProductBarcodeObjectBoxStruct> &written)>
+        productsChanged;
 };
 
 ApplyHooks &applyHooks();

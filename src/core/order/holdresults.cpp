@@ -1,5 +1,8 @@
 #include "holdresults.h"
 
+#include "productfacts.h"
+
+#include "cloud/masterdataapply.h"
 #include "common/log.h"
 #include "store/helpers/posloghelper.h"
 #include "store/helpers/tablehelpers.h"
@@ -68,6 +71,10 @@ void loadPosHoldProcess()
 void installOrderEngine()
 {
     afterStoreOpened() = loadPosHoldProcess;
+    cloud::applyHooks().productsChanged = [](const QStringList &removedKeys,
+                                             const std::vector<ProductBarcodeObjectBoxStruct> &written) {
+        productFactsCache().drop(removedKeys, written);
+    };
 }
 
 int findPosHoldProcessResultIndex(const QString &code)

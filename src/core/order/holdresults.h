@@ -24,7 +24,9 @@ std::deque<PosHoldProcessModel> &posHoldProcessResult();
 // second set of slots.
 void loadPosHoldProcess();
 
-// Makes loadPosHoldProcess run when the store opens; start-up calls it before opening the store.
+// Makes loadPosHoldProcess run when the store opens, and has the master-data apply tell the
+// product facts of the replays which products it changed; start-up calls it before opening the
+// store.
 void installOrderEngine();
 
 // Position of the first entry whose code equals `code` exactly, or -1.

@@ -6,63 +6,13 @@
 #include "common/discountformula.h"
 #include "common/log.h"
 #include "model/pricedatamodel.h"
-#include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 
-#include <QSet>
-
 #include <algorithm>
+#include <utility>
 
 namespace zelu
 {
-
-namespace
-{
-
-enum Command : std::int64_t {
-    AddItem = 1,
-    QtyPlusOne = 2,
-    QtyMinusOne = 3,
-    SetQty = 4,
-    SetPrice = 5,
-    LineDiscount = 6,
-    Remark = 8,
-    VoidLine = 9,
-    AddOption = 101,
-};
-
-// A product whose options text is broken is reported once per process, not on every replay.
-void reportBadOptions(const QString &barcode, const QString &problem)
-{
-    static QSet<QString> reported;
-    if (reported.contains(barcode))
-        return;
-    reported.insert(barcode);
-    qCWarning(lcOrder).noquote() << "product" << barcode
-                                 << "has unreadable options, sold without options:" << problem;
-}
-
-// Whether an options text lets rows merge depends on the text alone. Checking it means reading
-// the whole JSON text, the dearest step of a replay, so the answers are kept by text for the
-// life of the process (the store shares the text's data; the table is emptied when it grows
-// past what a catalogue's distinct options texts need).
-bool mayMergeCached(const QString &barcode, const QString &optionsJson)
-{
-    static QHash<QString, bool> known;
-    const auto it = known.constFind(optionsJson);
-    if (it != known.constEnd())
-        return *it;
-    QString problem;
-    const bool mayMerge = productMayMerge(optionsJson, &problem);
-    if (!problem.isEmpty())
-        reportBadOptions(barcode, problem);
-    if (known.size() >= 20000)
-        known.clear();
-    known.insert(optionsJson, mayMerge);
-    return mayMerge;
-}
-
-} // namespace
 
 void sortLogRows(std::vector<PosLogObjectBoxStruct> &rows)
 {
@@ -77,31 +27,6 @@ void sortLogRows(std::vector<PosLogObjectBoxStruct> &rows)
     if (std::is_sorted(rows.begin(), rows.end(), before))
         return;
     std::stable_sort(rows.begin(), rows.end(), before);
-}
-
-bool productMayMerge(const QString &optionsJson, QString *problem)
-{
-    if (optionsJson == QLatin1String("null"))
-        return false;
-    if (optionsJson.isEmpty())
-        return true;
-    // Only whether the text is JSON and whether it opens an empty collection matter, so the
-    // text is checked without building it.
-    const QByteArray text = optionsJson.toUtf8();
-    if (!Json::accept(text.constBegin(), text.constEnd())) {
-        if (problem)
-            *problem = QStringLiteral("options text is not JSON");
-        return true;
-    }
-    const QByteArray trimmed = text.trimmed();
-    const char open = trimmed.front();
-    if (open != '[' && open != '{') {
-        if (problem)
-            *problem = QStringLiteral("options text is not a list of option groups");
-        return true;
-    }
-    const QByteArray inner = trimmed.mid(1, trimmed.size() - 2).trimmed();
-    return inner.isEmpty();
 }
 
 Result<double> getProductPrice(const QString &prices)
@@ -122,35 +47,27 @@ Result<double> getProductPrice(const QString &prices)
     return salePrice(list);
 }
 
-Result<PosProcess::ProductFacts> PosProcess::productFacts(const QString &barcode,
-                                                          const ProductLookup &products)
+Result<ProductFacts> PosProcess::productFacts(const QString &barcode, const FactsLookup &facts)
 {
     const auto known = m_products.constFind(barcode);
     if (known != m_products.constEnd())
         return *known;
-    ProductFacts facts; // the blank product: no options, no picture, food type 1
-    Result<std::optional<ProductBarcodeObjectBoxStruct>> found = products(barcode);
+    Result<ProductFacts> found = facts(barcode);
     if (!found)
         return found.error();
-    if (found->has_value()) {
-        const ProductBarcodeObjectBoxStruct &product = **found;
-        facts.mayMerge = mayMergeCached(barcode, product.options_json);
-        facts.imagesUrl = product.images_url;
-        facts.foodType = product.food_type;
-    }
-    m_products.insert(barcode, facts);
-    return facts;
+    m_products.insert(barcode, *found);
+    return found;
 }
 
 Result<PosProcessModel> PosProcess::process(const ProcessArgs &args)
 {
-    Result<std::vector<PosLogObjectBoxStruct>> rows = selectOpenRows(args.holdCode, args.docMode);
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+    Result<std::vector<ReplayRow>> rows = selectReplayRows(*store, args.holdCode, args.docMode);
     if (!rows)
         return rows.error();
-    const ProductLookup lookup = [](const QString &barcode) {
-        return productBarcodeHelper().selectByBarcodeFirst(barcode);
-    };
-    return replay(std::move(rows).value(), args, lookup, currentVatSetting());
+    return replayRows(std::move(rows).value(), args, productFactsCache().lookup(*store), currentVatSetting());
 }
 
 Result<std::vector<PosLogObjectBoxStruct>> selectOpenRows(const QString &holdCode, std::int64_t docMode)
@@ -171,69 +88,91 @@ Result<std::vector<PosLogObjectBoxStruct>> selectOpenRows(const QString &holdCod
     return rows;
 }
 
-Result<PosProcessModel> PosProcess::replay(std::vector<PosLogObjectBoxStruct> rows, const ProcessArgs &args,
+Result<PosProcessModel> PosProcess::replay(const std::vector<PosLogObjectBoxStruct> &rows, const ProcessArgs &args,
                                            const ProductLookup &products, const VatSetting &vat)
+{
+    std::vector<ReplayRow> reduced;
+    reduced.reserve(rows.size());
+    for (const PosLogObjectBoxStruct &row : rows)
+        reduced.push_back(replayRowOf(row));
+    const FactsLookup facts = [&products](const QString &barcode) -> Result<ProductFacts> {
+        Result<std::optional<ProductBarcodeObjectBoxStruct>> found = products(barcode);
+        if (!found)
+            return found.error();
+        return found->has_value() ? factsOf(**found) : ProductFacts();
+    };
+    return replayRows(std::move(reduced), args, facts, vat);
+}
+
+Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, const ProcessArgs &args,
+                                               const FactsLookup &facts, const VatSetting &vat)
 {
     m_order = PosProcessModel();
     m_result = PosProcessResultModel();
     m_lineCounter = 0;
     m_lineByGuid.clear();
     m_products.clear();
-    sortLogRows(rows);
+    m_handedOver.clear();
+    m_finished = false;
+    sortReplayRows(rows);
+    const auto adds = std::count_if(rows.begin(), rows.end(),
+                                    [](const ReplayRow &row) { return row.commandCode == LogCommand::AddItem; });
+    m_order.details.reserve(std::size_t(adds));
+    m_lineByGuid.reserve(qsizetype(adds));
 
-    for (const PosLogObjectBoxStruct &row : rows) {
-        m_result.commandCode = row.command_code;
-        if (row.command_code == AddItem) {
-            Result<ProductFacts> product = productFacts(row.barcode, products);
+    for (const ReplayRow &row : rows) {
+        m_result.commandCode = row.commandCode;
+        if (row.commandCode == LogCommand::AddItem) {
+            Result<ProductFacts> product = productFacts(row.barcode, facts);
             if (!product)
                 return product.error();
             addItem(row, *product);
             continue;
         }
-        switch (row.command_code) {
-        case QtyPlusOne:
-        case QtyMinusOne:
-        case SetQty:
-        case SetPrice:
-        case Remark:
-        case VoidLine:
-        case AddOption:
+        switch (row.commandCode) {
+        case LogCommand::QtyPlusOne:
+        case LogCommand::QtyMinusOne:
+        case LogCommand::SetQty:
+        case LogCommand::SetPrice:
+        case LogCommand::Remark:
+        case LogCommand::VoidLine:
+        case LogCommand::AddOption:
             break;
         default:
             continue; // a line discount waits for its own pass; other codes mean nothing here
         }
-        const int index = findByGuid(row.guid_ref);
+        const int index = findByGuid(row.guidRef);
         if (index < 0)
             continue;
         PosProcessDetailModel &line = m_order.details[std::size_t(index)];
-        switch (row.command_code) {
-        case QtyPlusOne:
+        switch (row.commandCode) {
+        case LogCommand::QtyPlusOne:
             line.qty += 1;
             break;
-        case QtyMinusOne:
+        case LogCommand::QtyMinusOne:
             line.qty -= 1;
             break;
-        case SetQty:
+        case LogCommand::SetQty:
             line.qty = row.qty;
             break;
-        case SetPrice:
+        case LogCommand::SetPrice:
             line.price = row.price;
             break;
-        case Remark:
+        case LogCommand::Remark:
             line.remark = row.remark;
             break;
-        case VoidLine:
+        case LogCommand::VoidLine:
             line.is_void = true;
             break;
-        case AddOption:
+        case LogCommand::AddOption:
             attachOption(row, index);
             continue;
         }
         processCalc(index);
     }
 
-    for (const PosLogObjectBoxStruct &row : rows) {
-        if (row.command_code == LineDiscount)
+    for (const ReplayRow &row : rows) {
+        if (row.commandCode == LogCommand::LineDiscount)
             applyLineDiscount(row);
     }
 
@@ -242,10 +181,15 @@ Result<PosProcessModel> PosProcess::replay(std::vector<PosLogObjectBoxStruct> ro
 
     dropEmptyLines();
     processSummery(m_order, args.cashRoundAmount, args.detailDiscountFormula, args.discountFoodOnly, vat);
-    return m_order;
+    // The order is handed over whole rather than copied; the finders keep what they need.
+    m_handedOver.reserve(m_order.details.size());
+    for (const PosProcessDetailModel &line : m_order.details)
+        m_handedOver.push_back(LineKey{line.barcode, line.price, line.is_void});
+    m_finished = true;
+    return std::exchange(m_order, PosProcessModel());
 }
 
-void PosProcess::addItem(const PosLogObjectBoxStruct &row, const ProductFacts &product)
+void PosProcess::addItem(const ReplayRow &row, const ProductFacts &product)
 {
     if (product.mayMerge) {
         const int last = findByBarCodeAndPrice(row.barcode, row.price, true);
@@ -258,20 +202,20 @@ void PosProcess::addItem(const PosLogObjectBoxStruct &row, const ProductFacts &p
         }
     }
     PosProcessDetailModel line;
-    line.guid = row.guid_auto_fixed;
+    line.guid = row.guidAutoFixed;
     line.index = m_lineCounter++;
     line.barcode = row.barcode;
     line.item_code = row.code;
     line.item_name = row.name;
-    line.unit_code = row.unit_code;
-    line.unit_name = row.unit_name;
+    line.unit_code = row.unitCode;
+    line.unit_name = row.unitName;
     line.qty = row.qty;
     line.price = row.price;
     line.price_original = row.price;
     line.total_amount = roundFixed2(row.price * row.qty);
     line.image_url = product.imagesUrl;
-    line.price_exclude_vat_type = row.price_exclude_vat_type;
-    line.is_except_vat = row.is_except_vat;
+    line.price_exclude_vat_type = row.priceExcludeVatType;
+    line.is_except_vat = row.isExceptVat;
     line.food_type = product.foodType;
     m_result.lineGuid = line.guid;
     if (!m_lineByGuid.contains(line.guid)) // commands address the first line of a guid
@@ -279,35 +223,35 @@ void PosProcess::addItem(const PosLogObjectBoxStruct &row, const ProductFacts &p
     m_order.details.push_back(std::move(line));
 }
 
-void PosProcess::attachOption(const PosLogObjectBoxStruct &row, int lineIndex)
+void PosProcess::attachOption(const ReplayRow &row, int lineIndex)
 {
     PosProcessDetailModel &line = m_order.details[std::size_t(lineIndex)];
     PosProcessDetailExtraModel option;
-    option.guid_auto_fixed = row.guid_auto_fixed;
-    option.guid_code_or_ref = row.guid_code_ref;
+    option.guid_auto_fixed = row.guidAutoFixed;
+    option.guid_code_or_ref = row.guidCodeRef;
     option.index = std::int64_t(line.extra.size()) + 1;
     option.barcode = row.barcode;
     option.item_code = row.code;
     option.item_name = row.name;
-    option.unit_code = row.unit_code;
-    option.unit_name = row.unit_name;
+    option.unit_code = row.unitCode;
+    option.unit_name = row.unitName;
     option.qty = row.qty;
-    option.qty_fixed = row.qty_fixed;
+    option.qty_fixed = row.qtyFixed;
     option.price = row.price;
     option.total_amount = roundFixed2(roundFixed2(row.price) * line.qty);
     option.is_void = line.is_void;
-    option.price_exclude_vat_type = row.price_exclude_vat_type;
-    option.is_except_vat = row.is_except_vat;
+    option.price_exclude_vat_type = row.priceExcludeVatType;
+    option.is_except_vat = row.isExceptVat;
     line.extra.push_back(std::move(option));
 }
 
-void PosProcess::applyLineDiscount(const PosLogObjectBoxStruct &row)
+void PosProcess::applyLineDiscount(const ReplayRow &row)
 {
-    const int index = findByGuid(row.guid_ref);
+    const int index = findByGuid(row.guidRef);
     if (index < 0)
         return;
     PosProcessDetailModel &line = m_order.details[std::size_t(index)];
-    line.discount_text = row.discount_text;
+    line.discount_text = row.discountText;
     double options = 0;
     for (const PosProcessDetailExtraModel &option : line.extra)
         options += option.total_amount;
@@ -350,19 +294,30 @@ int PosProcess::findByGuid(const QString &guid) const
     return m_lineByGuid.value(guid, -1);
 }
 
-int PosProcess::findByBarCodeAndPrice(const QString &barcode, double price, bool lastLineOnly) const
+namespace
 {
-    const auto matches = [&](const PosProcessDetailModel &line) {
+
+// The finder over the lines being built or over those of a handed-over order.
+template <class Lines> int findLine(const Lines &lines, const QString &barcode, double price, bool lastLineOnly)
+{
+    const auto matches = [&](const auto &line) {
         return line.barcode == barcode && line.price == price && !line.is_void;
     };
-    const auto &details = m_order.details;
     if (lastLineOnly)
-        return (!details.empty() && matches(details.back())) ? int(details.size()) - 1 : -1;
-    for (std::size_t i = 0; i < details.size(); ++i) {
-        if (matches(details[i]))
+        return (!lines.empty() && matches(lines.back())) ? int(lines.size()) - 1 : -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (matches(lines[i]))
             return int(i);
     }
     return -1;
+}
+
+} // namespace
+
+int PosProcess::findByBarCodeAndPrice(const QString &barcode, double price, bool lastLineOnly) const
+{
+    return m_finished ? findLine(m_handedOver, barcode, price, lastLineOnly)
+                      : findLine(m_order.details, barcode, price, lastLineOnly);
 }
 
 void PosProcess::sumCategoryCount(const PosProcessModel &order,

@@ -2,6 +2,8 @@
 
 #include "posprocessmodel.h"
 #include "processsummery.h"
+#include "productfacts.h"
+#include "replayrows.h"
 
 #include "common/result.h"
 #include "store/entities/poslogobjectboxstruct.h"
@@ -37,7 +39,9 @@ using ProductLookup =
 // One replay of an open order's command log into its computed order. An open order exists only
 // as its log; every recompute builds a fresh PosProcess and a fresh computed order from the
 // first row on, so nothing of an earlier computed order survives. The replay is linear in the
-// rows: lines are found through a guid index and each distinct barcode is looked up once.
+// rows: lines are found through a guid index and each distinct barcode is looked up once. From
+// the store it reads only the fields each row's command uses, and the few facts it needs of a
+// product come from the process-wide ProductFactsCache.
 class PosProcess
 {
 public:
@@ -49,8 +53,11 @@ public:
 
     // Replays the given rows, already selected for one hold; they are put in log time order
     // (ties by store id, then as given). Products come from `products`, VAT from `vat`.
-    Result<PosProcessModel> replay(std::vector<PosLogObjectBoxStruct> rows, const ProcessArgs &args,
+    Result<PosProcessModel> replay(const std::vector<PosLogObjectBoxStruct> &rows, const ProcessArgs &args,
                                    const ProductLookup &products, const VatSetting &vat);
+    // The same on rows as the replay reads them, with the product facts from `facts`.
+    Result<PosProcessModel> replayRows(std::vector<ReplayRow> rows, const ProcessArgs &args, const FactsLookup &facts,
+                                       const VatSetting &vat);
 
     // Recomputes the line at `index`: its options follow its quantity, its amounts are formed
     // again. Does nothing for a position outside the lines.
@@ -61,6 +68,8 @@ public:
     // and is not void, else -1. Otherwise the first such line, or -1.
     int findByBarCodeAndPrice(const QString &barcode, double price, bool lastLineOnly = false) const;
 
+    // The order while a replay builds it; a finished replay hands it over (the finders above
+    // still answer for its lines).
     const PosProcessModel &order() const { return m_order; }
     const PosProcessResultModel &result() const { return m_result; }
 
@@ -70,17 +79,10 @@ public:
                                  std::vector<ProductBarcodeObjectBoxStruct> &products);
 
 private:
-    // What the replay keeps of a product, looked up once per barcode.
-    struct ProductFacts {
-        bool mayMerge = true; // false when the product has option groups
-        QString imagesUrl;
-        std::int64_t foodType = 1;
-    };
-
-    Result<ProductFacts> productFacts(const QString &barcode, const ProductLookup &products);
-    void addItem(const PosLogObjectBoxStruct &row, const ProductFacts &product);
-    void attachOption(const PosLogObjectBoxStruct &row, int lineIndex);
-    void applyLineDiscount(const PosLogObjectBoxStruct &row);
+    Result<ProductFacts> productFacts(const QString &barcode, const FactsLookup &facts);
+    void addItem(const ReplayRow &row, const ProductFacts &product);
+    void attachOption(const ReplayRow &row, int lineIndex);
+    void applyLineDiscount(const ReplayRow &row);
     void dropEmptyLines();
 
     PosProcessModel m_order;
@@ -88,6 +90,14 @@ private:
     std::int64_t m_lineCounter = 0;
     QHash<QString, int> m_lineByGuid;
     QHash<QString, ProductFacts> m_products;
+    // What findByBarCodeAndPrice needs of the lines of the order a replay handed over.
+    struct LineKey {
+        QString barcode;
+        double price = 0.0;
+        bool is_void = false;
+    };
+    std::vector<LineKey> m_handedOver;
+    bool m_finished = false;
 };
 
 // The rows a replay of the hold takes from the store: the hold code (any letter case), not void,
@@ -97,11 +107,6 @@ Result<std::vector<PosLogObjectBoxStruct>> selectOpenRows(const QString &holdCod
 // Puts command rows in replay order: log time (in the stored milliseconds), ties by store id,
 // then in the order given.
 void sortLogRows(std::vector<PosLogObjectBoxStruct> &rows);
-
-// Whether a product's options text lets its add-item rows merge into the last line: not for
-// "null", not for a non-empty list of option groups. A text that is not a JSON list or object
-// counts as a product without option groups (may merge); `problem` then says why.
-bool productMayMerge(const QString &optionsJson, QString *problem = nullptr);
 
 // The sale price of a product: the price of the first entry with keynumber 1 of its price list
 // (a JSON array of {"keynumber", "price"}), 0 when none has keynumber 1. A text that is not
