@@ -10,9 +10,35 @@
 //     command rows in one transaction, rows and lines tagged with the order's number. Order i
 //     has n = 1 + i % 5 lines. After each: "committed <i> <n>".
 //
+//   crashprobe upload <data dir> <first index> <back-office address>
+//     Saves bills as "bills" does and starts the upload pass to the back office after each one,
+//     so that kills land while bills are posted and marked.
+//   crashprobe drain <data dir> 0 <back-office address>
+//     Runs upload passes until no bill waits, prints "drained <bills stored>" and ends.
+//   crashprobe master <data dir> 0 <back-office address>
+//     Runs master-data pulls one after another; after each: "pulled <ok|error> <rows>".
+//     "once" in place of 0 runs one pull and ends after printing.
+//   crashprobe close <data dir> <first index>
+//     Table i ("N<i>") gets an order of n = 1 + i % 4 lines of 1 baht in one transaction
+//     ("ordered <i> <n>"), then the staff device's close command bills it in cash:
+//     "committed <i> <doc number>". A start first sends the close again for <first index>, as a
+//     device does whose close got no answer.
+//
 // Before each write it prints "begin <index>". It runs until killed.
 
+#include "cloud/backofficeaddress.h"
+#include "cloud/httpcall.h"
+#include "cloud/masterdatasync.h"
+#include "cloud/syncstate.h"
+#include "cloud/uploadpass.h"
 #include "common/appstate.h"
+#include "common/environment.h"
+#include "common/keyvaluestore.h"
+#include "lan/lanstore.h"
+#include "lan/postcommands.h"
+#include "store/entities/closetablemodel.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/userlogin.h"
 #include "model/posconfigmodel.h"
 #include "order/billsave.h"
 #include "order/holdresults.h"
@@ -51,6 +77,7 @@ PosProcessModel orderOf(int lines)
         l.item_code = QStringLiteral("I-%1").arg(n);
         l.item_name = QStringLiteral(R"([{"code":"th","name":"ข้าวผัด"}])");
         l.unit_code = QStringLiteral("DISH");
+        l.unit_name = QStringLiteral(R"([{"code":"th","name":"จาน"}])");
         l.qty = 1;
         l.price = 1;
         l.price_original = 1;
@@ -64,18 +91,58 @@ PosProcessModel orderOf(int lines)
     return o;
 }
 
-int saveBills(qint64 index)
+EmployeeObjectBoxStruct cashierOf()
 {
-    posConfig().doccode = QStringLiteral("POS");
-    posConfig().docformatinv = QStringLiteral("YYMM-####");
-    billClock() = [] { return kNow; };
-    // No back office here: it knows no earlier bill.
-    lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
-        QTimer::singleShot(0, context, [done] { done(QString()); });
-    };
     EmployeeObjectBoxStruct cashier;
     cashier.code = QStringLiteral("E01");
     cashier.name = QStringLiteral("นก");
+    return cashier;
+}
+
+void billNumbering()
+{
+    posConfig().doccode = QStringLiteral("POS");
+    posConfig().docformatinv = QStringLiteral("YYMM-####");
+    posConfig().code = QStringLiteral("POS01");
+    billClock() = [] { return kNow; };
+    // The number runs on from the bills in the store.
+    lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    };
+}
+
+// Settings in the data folder, pointing at the back office, with the token it issues and a
+// network check that always finds the network.
+VoidResult connectBackOffice(const QString &dataDir, const QString &baseUrl)
+{
+    AppState &s = appState();
+    s.appStorage = std::make_shared<KeyValueStore>(dataDir + QStringLiteral("/settings.json"));
+    s.preferences = std::make_shared<KeyValueStore>(dataDir + QStringLiteral("/preferences.json"));
+    s.applicationDocumentsDirectory = dataDir;
+    (void)s.appStorage->load();
+    (void)s.preferences->load();
+    Environment::instance().initConfig(QStringLiteral("PROD"));
+    for (const char *key : {cloud::kProductionUrlKey, cloud::kDevelopmentUrlKey})
+        if (VoidResult set = s.appStorage->setText(QString::fromLatin1(key), baseUrl); !set.ok())
+            return set;
+    if (VoidResult set = s.appStorage->setText(QStringLiteral("token"), QStringLiteral("standin-access-token"));
+        !set.ok())
+        return set;
+    (void)s.appStorage->setText(QStringLiteral("apikey"), QStringLiteral("key"));
+    s.loginSuccess = true;
+    s.branchCode = QStringLiteral("B01");
+    cloud::syncState().cloudTokenReady = true;
+    cloud::requestTimeouts() = cloud::Timeouts{10000, 30000};
+    cloud::syncHooks().probeNetwork = [](QObject *context, std::function<void(Result<bool>)> done) {
+        QTimer::singleShot(0, context, [done] { done(true); });
+    };
+    return {};
+}
+
+int saveBills(qint64 index, bool upload)
+{
+    billNumbering();
+    const EmployeeObjectBoxStruct cashier = cashierOf();
 
     for (;; ++index) {
         const int lines = 1 + int(index % 4);
@@ -109,6 +176,154 @@ int saveBills(qint64 index)
             return 2;
         }
         say(QStringLiteral("committed %1 %2").arg((*result)->docNumber).arg(lines));
+        if (upload)
+            cloud::UploadPass::instance().syncBillProcess();
+    }
+}
+
+// Upload passes until nothing waits; a pass stopped by the network is tried again.
+int drainUploads()
+{
+    billNumbering();
+    cloud::UploadPass &pass = cloud::UploadPass::instance();
+    for (int attempt = 0; attempt < 50 && pass.anythingWaiting(); ++attempt) {
+        QEventLoop loop;
+        QObject context;
+        QObject::connect(&pass, &cloud::UploadPass::passEnded, &context, [&](bool) {
+            if (!pass.isRunning() && !pass.morePending())
+                loop.quit();
+        });
+        pass.syncBillProcess();
+        loop.exec();
+    }
+    auto bills = objectBoxStore()->box<BillObjectBoxStruct>().count();
+    if (pass.anythingWaiting() || !bills.ok()) {
+        QStringList why;
+        for (auto it = pass.setAside().begin(); it != pass.setAside().end(); ++it)
+            why << it.key() + QStringLiteral(": ") + it.value();
+        say(QStringLiteral("failed bills still wait ") + why.join(QStringLiteral("; ")));
+        return 2;
+    }
+    say(QStringLiteral("drained %1").arg(*bills));
+    return 0;
+}
+
+int pullMasterData(bool once)
+{
+    cloud::MasterDataSync &sync = cloud::MasterDataSync::instance();
+    for (;;) {
+        QEventLoop loop;
+        std::optional<Result<cloud::SyncRunReport>> outcome;
+        sync.syncMasterData([&](Result<cloud::SyncRunReport> r) {
+            outcome = std::move(r);
+            loop.quit();
+        });
+        if (!outcome)
+            loop.exec();
+        say(outcome->ok() ? QStringLiteral("pulled ok %1").arg((*outcome)->rowsApplied)
+                          : QStringLiteral("pulled error ") + outcome->error().toString());
+        if (once)
+            return outcome->ok() ? 0 : 2;
+    }
+}
+
+// Table i's number, its open order of n lines and command rows, in one transaction.
+VoidResult orderTable(qint64 index)
+{
+    const QString number = QStringLiteral("N%1").arg(index);
+    const int lines = 1 + int(index % 4);
+    store::Store *store = objectBoxStore();
+    return store->runInWriteTransaction([&]() -> VoidResult {
+        TableProcessObjectBoxStruct table;
+        table.guidfixed = QStringLiteral("tb-") + number;
+        table.number = number;
+        table.table_status = 1;
+        table.table_open_datetime = kNow;
+        if (auto put = store->box<TableProcessObjectBoxStruct>().put(table); !put.ok())
+            return put.error();
+        for (int n = 0; n < lines; ++n) {
+            OrderTempObjectBoxStruct line;
+            line.orderId = number;
+            line.orderGuid = number + QStringLiteral("-") + QString::number(n);
+            line.barcode = QStringLiteral("885000%1").arg(n + 1);
+            line.orderQty = 1;
+            line.qty = 1;
+            line.price = 1;
+            line.amount = 1;
+            line.isOrderSuccess = true;
+            if (auto put = store->box<OrderTempObjectBoxStruct>().put(line); !put.ok())
+                return put.error();
+            PosLogObjectBoxStruct row(1, 1, QStringLiteral("T-") + number, kNow,
+                                      {.price = 1, .qty = 1, .barcode = line.barcode});
+            row.guid_auto_fixed = line.orderGuid;
+            row.name = QStringLiteral(R"([{"code":"th","name":"ข้าวผัด"}])");
+            if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
+                return put.error();
+        }
+        return {};
+    });
+}
+
+// Runs the staff device's close of table i, paid in cash, and gives the reply.
+lan::Reply closeTable(qint64 index)
+{
+    CloseTableModel close;
+    auto table = lan::tableByNumber(QStringLiteral("N%1").arg(index));
+    if (table.ok() && *table)
+        close.table = **table;
+    else
+        close.table.number = QStringLiteral("N%1").arg(index);
+    close.payMode = 1;
+    QObject context;
+    lan::PostRequest request;
+    request.post = lan::HttpPost{QStringLiteral("staff.close_table"), json::dumpText(close.toJson())};
+    request.peer = QStringLiteral("127.0.0.1");
+    request.peerAddress = QHostAddress::LocalHost;
+    request.context = &context;
+    QEventLoop loop;
+    std::optional<lan::Reply> reply;
+    lan::postCommands().value(QStringLiteral("staff.close_table")).run(request, [&](lan::Reply r) {
+        reply = std::move(r);
+        loop.quit();
+    });
+    if (!reply)
+        loop.exec();
+    return *reply;
+}
+
+int closeTables(qint64 index)
+{
+    billNumbering();
+    userLogin() = cashierOf();
+    // The close that may have got no answer before the kill is sent again first.
+    if (auto table = lan::tableByNumber(QStringLiteral("N%1").arg(index)); table.ok() && *table) {
+        say(QStringLiteral("begin %1").arg(index));
+        const lan::Reply reply = closeTable(index);
+        if (reply.status != 200) {
+            say(QStringLiteral("failed close ") + QString::fromUtf8(reply.body));
+            return 2;
+        }
+        say(QStringLiteral("committed %1 %2").arg(index).arg(QString::fromUtf8(reply.body)));
+        ++index;
+    }
+    for (;; ++index) {
+        say(QStringLiteral("begin %1").arg(index));
+        if (const VoidResult ordered = orderTable(index); !ordered.ok()) {
+            say(QStringLiteral("failed ") + ordered.error().toString());
+            return 2;
+        }
+        say(QStringLiteral("ordered %1 %2").arg(index).arg(1 + index % 4));
+        // The table's open order, as opening the table gives it.
+        const QString hold = QStringLiteral("T-N%1").arg(index);
+        if (findPosHoldProcessResultIndex(hold) < 0)
+            posHoldProcessResult().emplace_back(
+                hold, PosHoldOptions{.holdType = 2, .tableNumber = QStringLiteral("N%1").arg(index)});
+        const lan::Reply reply = closeTable(index);
+        if (reply.status != 200 || reply.body.isEmpty()) {
+            say(QStringLiteral("failed close ") + QString::fromUtf8(reply.body));
+            return 2;
+        }
+        say(QStringLiteral("committed %1 %2").arg(index).arg(QString::fromUtf8(reply.body)));
     }
 }
 
@@ -150,8 +365,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        say(QStringLiteral("usage: crashprobe bills|log <data dir> <first index>"));
+    if (args.size() != 4 && args.size() != 5) {
+        say(QStringLiteral("usage: crashprobe bills|log|close|upload|drain|master <data dir> <first index> "
+                           "[<back-office address>]"));
         return 1;
     }
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(args[2]));
@@ -161,11 +377,26 @@ int main(int argc, char **argv)
         say(QStringLiteral("failed ") + opened.error().toString());
         return 2;
     }
+    if (args.size() == 5) {
+        if (const VoidResult connected = connectBackOffice(args[2], args[4]); !connected.ok()) {
+            say(QStringLiteral("failed ") + connected.error().toString());
+            return 2;
+        }
+    }
     say(QStringLiteral("ready"));
     const qint64 first = args[3].toLongLong();
-    if (args[1] == QLatin1String("bills"))
-        return saveBills(first);
-    if (args[1] == QLatin1String("log"))
+    const QString &mode = args[1];
+    if (mode == QLatin1String("bills"))
+        return saveBills(first, false);
+    if (mode == QLatin1String("log"))
         return writeOrders(first);
+    if (mode == QLatin1String("close"))
+        return closeTables(first);
+    if (mode == QLatin1String("upload") && args.size() == 5)
+        return saveBills(first, true);
+    if (mode == QLatin1String("drain") && args.size() == 5)
+        return drainUploads();
+    if (mode == QLatin1String("master") && args.size() == 5)
+        return pullMasterData(args[3] == QLatin1String("once"));
     return 1;
 }
