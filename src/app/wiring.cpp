@@ -29,6 +29,7 @@
 #include "payment/screen/payfigures.h"
 #include "printing/billprint.h"
 #include "printing/printerlist.h"
+#include "sale/productsearch.h"
 #include "sale/salehooks.h"
 #include "store/entities/posticketobjectboxstruct.h"
 #include "ui/payment/cardqrtabs.h"
@@ -102,6 +103,9 @@ void wireSaleScreen()
         if (orderHooks().sendProcessToCustomerDisplay)
             orderHooks().sendProcessToCustomerDisplay();
     };
+    // The product search answers from the in-memory index, built when the store opens and kept
+    // current by the master-data pages.
+    installProductSearch();
 }
 
 QList<printing::OrderTempDataModel> kitchenLines(const std::vector<lan::KitchenPrintLine> &lines)
