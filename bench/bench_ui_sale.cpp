@@ -1,11 +1,17 @@
 // The sale screen's own work on a large terminal: a scan on a 100-line order (row stored,
-// order replayed, order list updated), the search holders' look-ups, and re-showing a 300-line
-// order list after one command. The catalogue holds 100,000 products. Run offscreen.
+// order replayed, order list updated), the search holders' look-ups, the product text search
+// from the typed text to the rows on screen (on the store and on the in-memory index), building
+// that index, opening a category of 2,000 products, and re-showing a 300-line order list after
+// one command. The catalogue holds 100,000 products. Run offscreen.
 #include "sale/posscreenstate.h"
+#include "sale/productsearch.h"
 #include "sale/searchholders.h"
 #include "ui/sale/cataloguepanel.h"
 #include "ui/sale/orderlistview.h"
+#include "ui/sale/searchpanels.h"
 #include "sale/catalogue.h"
+
+#include "common/debounce.h"
 
 #include "common/appstate.h"
 #include "order/holdresults.h"
@@ -130,9 +136,11 @@ void BM_StoreOneRow(benchmark::State &state)
 }
 BENCHMARK(BM_StoreOneRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The search holder on the store's own search, for comparison with the index below.
 void BM_ProductSearch(benchmark::State &state)
 {
     fixture();
+    productTextSearch() = nullptr;
     FindItemByCodeNameBarcodeBloc bloc;
     static const char *texts[] = {"ต้มยำ 12", "IC-4711", "885000099", "noodle 9"};
     int i = 0;
@@ -142,6 +150,67 @@ void BM_ProductSearch(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ProductSearch)->Unit(benchmark::kMillisecond);
+
+// What the cashier types: Thai with a number, a product code, part of a barcode, Latin with a
+// number, a word in a tenth of the products, and words in no product (Latin, Thai).
+const char *const kTyped[] = {"ต้มยำ 12", "IC-4711", "885000099", "noodle 9", "ข้าวผัด", "rice", "pizza", "พิซซ่า"};
+
+// Building the index from the 100,000 products, as start-up does once the store opens.
+void BM_SearchIndexBuild(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        if (!saleProductSearch().build(*objectBoxStore()).ok())
+            state.SkipWithError("index not built");
+    const SaleProductSearch::BuildFigures &figures = saleProductSearch().lastBuild();
+    state.counters["products"] = double(figures.products);
+    state.counters["MiB"] = double(figures.bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_SearchIndexBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The index alone: the matching products read from the store, at most 50.
+void BM_SearchOnIndex(benchmark::State &state)
+{
+    fixture();
+    const QString text = QString::fromUtf8(kTyped[state.range(0)]);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto products = saleProductSearch().search(text, FindItemByCodeNameBarcodeBloc::searchLimit);
+        if (!products)
+            state.SkipWithError("search failed");
+        else
+            found = products->size();
+    }
+    state.counters["found"] = double(found);
+    state.SetLabel(kTyped[state.range(0)]);
+}
+BENCHMARK(BM_SearchOnIndex)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
+
+// Key to list: the debounced search fires with the typed text, the screen's search holder asks
+// the index, and the search panel shows its rows.
+void BM_SearchKeyToList(benchmark::State &state)
+{
+    fixture();
+    installProductSearch();
+    PosScreenState screen(PosScreenModeEnum::posSale);
+    ui::SharedSearch shared;
+    QObject owner;
+    shared.debounce = new Debounce(&owner);
+    ui::ProductSearchPanel panel(screen, shared);
+    panel.resize(700, 900);
+    panel.show();
+    QCoreApplication::processEvents();
+    const QString text = QString::fromUtf8(kTyped[state.range(0)]);
+    for (auto _ : state) {
+        shared.text = text;
+        panel.search();
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(panel.rows().size());
+    state.SetLabel(kTyped[state.range(0)]);
+    productTextSearch() = nullptr;
+}
+BENCHMARK(BM_SearchKeyToList)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void BM_EmployeeSearch(benchmark::State &state)
 {
@@ -198,6 +267,8 @@ void BM_OpenCategory2000(benchmark::State &state)
     panel.resize(800, 700);
     panel.show();
     QCoreApplication::processEvents();
+    ui::ProductCardDelegate &cards = *panel.cardDelegate();
+    cards.paintedCards = 0;
     for (auto _ : state) {
         catalogue().reset();
         (void)catalogue().openCategory(big, true);
@@ -206,6 +277,14 @@ void BM_OpenCategory2000(benchmark::State &state)
         panel.grid()->viewport()->repaint();
     }
     state.counters["cards"] = double(panel.model()->rowCount());
+    // Only the cards on screen are drawn on opening; those below when they scroll into view.
+    state.counters["drawnPerOpen"] = double(cards.paintedCards) / double(state.iterations());
+    cards.paintedCards = 0;
+    panel.grid()->scrollToBottom();
+    panel.grid()->viewport()->repaint();
+    state.counters["drawnAtTheEnd"] = double(cards.paintedCards);
+    if (cards.paintedCards == 0 || cards.paintedCards >= panel.model()->rowCount())
+        state.SkipWithError("cards are not drawn as they scroll into view");
 }
 BENCHMARK(BM_OpenCategory2000)->Unit(benchmark::kMillisecond);
 

@@ -32,6 +32,7 @@
 #include "printing/formdesigns.h"
 #include "printing/printerlist.h"
 #include "sale/catalogue.h"
+#include "sale/productsearch.h"
 #include "sale/salehooks.h"
 #include "store/entities/posticketobjectboxstruct.h"
 #include "ui/payment/cardqrtabs.h"
@@ -72,9 +73,8 @@ void wirePrinting()
     cloud::shopConfigHooks().loadFormDesign = printing::loadFormDesign;
 }
 
-// The online-ordering service behind the table slip (which looks its table up and marks it with
-// the slip's QR code) and behind the local network service (online table orders, table close and
-// the table mirror).
+// The online-ordering service behind the table slip, which looks its table up and marks it with
+// the slip's QR code.
 void wireOnlineOrdering()
 {
     printing::OnlineTableHooks &slip = printing::onlineTableHooks();
@@ -86,25 +86,6 @@ void wireOnlineOrdering()
     slip.markTable = [](const QString &shopId, const QString &tableNumber, const QString &orderAddress) {
         cloud::clickHouseExecute(cloud::onlineorder::statements::tableInfoSlip(shopId, tableNumber, orderAddress),
                                  wiringContext(), [](const QString &) {});
-    };
-
-    lan::LanHooks &lan = lan::lanHooks();
-    lan.clickHouseSelect = [](const QString &sql, QObject *context, std::function<void(Result<Json>)> done) {
-        cloud::clickHouseSelectStatement(sql, context, std::move(done));
-    };
-    // The service call reports its own failures and answers "" for any of them.
-    lan.clickHouseExecute = [](const QString &sql, QObject *context, lan::DoneCallback done) {
-        cloud::clickHouseExecuteStatement(sql, context, [done = std::move(done)](const QString &reply) {
-            if (!done)
-                return;
-            if (reply.isEmpty())
-                return done(makeError(QStringLiteral("online.execute"),
-                                      QStringLiteral("the online-ordering service did not run the statement")));
-            done(VoidResult{});
-        });
-    };
-    lan.clickHouseTableUpdate = [](const TableProcessObjectBoxStruct &table) {
-        cloud::clickHouseTableUpdate(table, wiringContext());
     };
 }
 
@@ -150,6 +131,9 @@ void wireSaleScreen()
         if (orderHooks().sendProcessToCustomerDisplay)
             orderHooks().sendProcessToCustomerDisplay();
     };
+    // The product search answers from the in-memory index, built when the store opens and kept
+    // current by the master-data pages.
+    installProductSearch();
 }
 
 // A change that a staff device or a remote terminal makes to an order recounts the quantity badges

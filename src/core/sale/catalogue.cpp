@@ -73,6 +73,30 @@ VoidResult Catalogue::openCategory(const ProductCategoryObjectBoxStruct &categor
     return loadProductByCategory(m_selected);
 }
 
+VoidResult Catalogue::reloadProducts()
+{
+    if (!m_selected.isEmpty())
+        return loadProductByCategory(m_selected);
+    QStringList barcodes;
+    barcodes.reserve(qsizetype(m_products.size()));
+    for (const ProductBarcodeObjectBoxStruct &p : m_products)
+        barcodes.append(p.barcode);
+    auto found = productBarcodeHelper().selectByBarcodeList(barcodes);
+    if (!found)
+        return found.error();
+    QHash<QString, std::size_t> byBarcode;
+    for (std::size_t i = 0; i < found->size(); ++i)
+        if (!byBarcode.contains((*found)[i].barcode))
+            byBarcode.insert((*found)[i].barcode, i);
+    std::vector<ProductBarcodeObjectBoxStruct> fresh;
+    fresh.reserve(m_products.size());
+    for (const QString &barcode : barcodes)
+        if (auto it = byBarcode.constFind(barcode); it != byBarcode.constEnd())
+            fresh.push_back((*found)[*it]);
+    m_products = std::move(fresh);
+    return {};
+}
+
 void Catalogue::reset()
 {
     m_children.clear();

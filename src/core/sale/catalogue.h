@@ -29,6 +29,10 @@ public:
     VoidResult loadProductByCategory(const QString &guid);
     // A tap on a category card of the lower row (`fromLowerRow`) or of the path row.
     VoidResult openCategory(const ProductCategoryObjectBoxStruct &category, bool fromLowerRow);
+    // After a master-data page changed products: the cards shown are read again (the selected
+    // category's, or after a reset the cards the grid kept), in the same order; a product that
+    // is gone loses its card.
+    VoidResult reloadProducts();
     // The reset button: an empty path and the top level in the lower row; the grid stays.
     void reset();
     // The cards' badges: the quantity of each product's non-void lines in the order.

@@ -1,5 +1,7 @@
 #include "cataloguepanel.h"
 
+#include "orderlistview.h"
+
 #include "sale/catalogue.h"
 #include "sale/posscreenstate.h"
 #include "ui/common/imagecache.h"
@@ -16,6 +18,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -53,6 +56,7 @@ void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const auto &products = catalogue().products();
     if (index.row() >= int(products.size()))
         return;
+    ++paintedCards;
     const ProductBarcodeObjectBoxStruct &product = products[std::size_t(index.row())];
     const QString lang = appState().userLanguage;
     const QRect card = option.rect.adjusted(4, 4, -4, -4);
@@ -77,8 +81,12 @@ void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const QString picture = product.images_url.trimmed();
     if (!picture.isEmpty()) {
         const int pictureHeight = upper.height() * 2 / 3;
-        QPixmap pixmap = ImageCache::instance().request(picture, const_cast<QAbstractItemModel *>(index.model()), [model = index.model(), row = index.row()](const QPixmap &) {
-            Q_EMIT const_cast<QAbstractItemModel *>(model)->dataChanged(model->index(row, 0), model->index(row, 0));
+        // The grid waits once per picture and redraws the cards on screen when it comes.
+        auto *view = const_cast<QWidget *>(option.widget);
+        QPointer<QWidget> target = view;
+        QPixmap pixmap = ImageCache::instance().request(picture, view, [target](const QPixmap &) {
+            if (auto *grid = qobject_cast<QAbstractItemView *>(target.data()))
+                grid->viewport()->update();
         });
         const QRect box(upper.left(), upper.top(), upper.width(), pictureHeight);
         if (!pixmap.isNull())
@@ -124,7 +132,8 @@ void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 
 CataloguePanel::CataloguePanel(PosScreenState &state, QWidget *parent)
     : QWidget(parent), m_state(state), m_model(new ProductCardModel(this)), m_delegate(new ProductCardDelegate(this)),
-      m_grid(new QListView(this)), m_pathRow(new QWidget(this)), m_lowerRow(new QWidget(this))
+      m_grid(new QListView(this)), m_productLines(new OrderListPanel(state, this)), m_pathRow(new QWidget(this)),
+      m_lowerRow(new QWidget(this))
 {
     setObjectName(QStringLiteral("catalogue"));
     auto *column = new QVBoxLayout(this);
@@ -149,6 +158,10 @@ CataloguePanel::CataloguePanel(PosScreenState &state, QWidget *parent)
             tapProduct(index.row());
     });
     column->addWidget(m_grid, 1);
+    m_productLines->setObjectName(QStringLiteral("productLines"));
+    m_productLines->setFixedHeight(250);
+    m_productLines->hide();
+    column->addWidget(m_productLines);
     for (QWidget *row : {m_pathRow, m_lowerRow}) {
         row->setFixedHeight(84);
         row->setStyleSheet(QStringLiteral("background: white;"));
@@ -166,6 +179,7 @@ void CataloguePanel::tapProduct(int row)
     const auto &products = catalogue().products();
     if (row < 0 || row >= int(products.size()))
         return;
+    m_showProductLines = false;
     (void)m_state.logInsert(salecommand::addItem, QString(), {.barcode = products[std::size_t(row)].barcode, .qty = QStringLiteral("1.0")});
 }
 
@@ -173,11 +187,13 @@ void CataloguePanel::tapBadge(int row)
 {
     const auto &products = catalogue().products();
     PosHoldProcessModel *hold = m_state.activeHold();
+    m_showProductLines = false;
     if (row < 0 || row >= int(products.size()) || !hold)
         return;
     for (const PosProcessDetailModel &line : hold->posProcess.details) {
         if (line.barcode == products[std::size_t(row)].barcode) {
             hold->activeLineGuid = line.guid;
+            m_showProductLines = true;
             break;
         }
     }
@@ -191,7 +207,33 @@ void CataloguePanel::refresh()
     if (m_model->rowCount() != m_grid->model()->rowCount())
         m_model->reload();
     m_grid->viewport()->update();
+    refreshProductLines();
     rebuildCategoryRows();
+}
+
+void CataloguePanel::setProductLinesAllowed(bool allowed)
+{
+    m_productLinesAllowed = allowed;
+    refreshProductLines();
+}
+
+void CataloguePanel::refreshProductLines()
+{
+    const PosHoldProcessModel *hold = m_state.activeHold();
+    const PosProcessDetailModel *active = nullptr;
+    if (hold && !hold->activeLineGuid.isEmpty())
+        for (const PosProcessDetailModel &line : hold->posProcess.details)
+            if (line.guid == hold->activeLineGuid) {
+                active = &line;
+                break;
+            }
+    const bool show = m_productLinesAllowed && m_showProductLines && active;
+    // Shown first: the list places its line buttons only while it is on screen.
+    m_productLines->setVisible(show);
+    if (show) {
+        m_productLines->setOnlyBarcode(active->barcode);
+        m_productLines->refresh();
+    }
 }
 
 void CataloguePanel::rebuildCategoryRows()

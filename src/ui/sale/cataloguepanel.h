@@ -15,6 +15,8 @@ class PosScreenState;
 namespace zelu::ui
 {
 
+class OrderListPanel;
+
 // The products of the open category as cards. The view asks only for the cards on screen, so a
 // category of thousands of products opens at once and the rest are drawn as they scroll in;
 // pictures arrive in the background.
@@ -37,10 +39,15 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize cardSize;
     static QRect badgeRect(const QRect &card);
+    // Cards drawn so far; the view asks only for those on screen, which tests and the
+    // benchmark check with it.
+    mutable int paintedCards = 0;
 };
 
 // The catalogue: the product grid over the category rows (the path behind a reset button, then
-// the sub-categories or the top level).
+// the sub-categories or the top level). On the phone and tablet arrangements a badge tap opens,
+// between the two, the product-lines panel: the order list drawing only the lines of the active
+// line's product.
 class CataloguePanel : public QWidget
 {
     Q_OBJECT
@@ -51,8 +58,13 @@ public:
     void setCardScale(double scale);
     QListView *grid() const { return m_grid; }
     ProductCardModel *model() const { return m_model; }
+    ProductCardDelegate *cardDelegate() const { return m_delegate; }
     void tapProduct(int row);
     void tapBadge(int row);
+    // The product-lines panel exists on the phone and tablet arrangements only.
+    void setProductLinesAllowed(bool allowed);
+    bool showProductLines() const { return m_showProductLines; }
+    OrderListPanel *productLines() const { return m_productLines; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -61,6 +73,7 @@ protected:
 
 private:
     void rebuildCategoryRows();
+    void refreshProductLines();
     void layoutGrid();
 
     PosScreenState &m_state;
@@ -68,6 +81,9 @@ private:
     ProductCardModel *m_model;
     ProductCardDelegate *m_delegate;
     QListView *m_grid;
+    OrderListPanel *m_productLines;
+    bool m_showProductLines = false;
+    bool m_productLinesAllowed = false;
     QWidget *m_pathRow;
     QWidget *m_lowerRow;
     QPoint m_pressPos;

@@ -300,8 +300,21 @@ void OrderListPanel::refresh()
 {
     const PosHoldProcessModel *hold = m_state.activeHold();
     static const std::vector<PosProcessDetailModel> none;
-    const std::vector<PosProcessDetailModel> &lines = hold ? hold->posProcess.details : none;
-    const int active = findActiveLineIndex(appState().activeHoldCode);
+    const std::vector<PosProcessDetailModel> &all = hold ? hold->posProcess.details : none;
+    int active = findActiveLineIndex(appState().activeHoldCode);
+    std::vector<PosProcessDetailModel> ofBarcode;
+    if (!m_onlyBarcode.isEmpty()) {
+        const QString activeGuid = hold ? hold->activeLineGuid : QString();
+        active = -1;
+        for (const PosProcessDetailModel &line : all) {
+            if (line.barcode != m_onlyBarcode)
+                continue;
+            if (line.guid == activeGuid)
+                active = int(ofBarcode.size());
+            ofBarcode.push_back(line);
+        }
+    }
+    const std::vector<PosProcessDetailModel> &lines = m_onlyBarcode.isEmpty() ? all : ofBarcode;
     const bool heightsChange = m_model->activeIndex() != active;
     m_model->refresh(lines, active);
     if (heightsChange)
@@ -383,6 +396,14 @@ void OrderListPanel::setTextScale(double scale)
 {
     m_textScale = scale;
     m_view->doItemsLayout();
+    refresh();
+}
+
+void OrderListPanel::setOnlyBarcode(const QString &barcode)
+{
+    if (m_onlyBarcode == barcode)
+        return;
+    m_onlyBarcode = barcode;
     refresh();
 }
 

@@ -75,6 +75,10 @@ public:
     void setTextScale(double scale);
     void setShowDetail(bool on);
     void scrollToLine(int index);
+    // One-barcode mode (the catalogue's product-lines panel): only the lines of that barcode are
+    // drawn between the header and the footer; "" shows every line.
+    void setOnlyBarcode(const QString &barcode);
+    const QString &onlyBarcode() const { return m_onlyBarcode; }
 
     OrderListModel *model() const { return m_model; }
     QListView *view() const { return m_view; }
@@ -107,6 +111,7 @@ private:
     PosScreenState &m_state;
     double m_textScale = 1.0;
     bool m_showDetail = false;
+    QString m_onlyBarcode;
     OrderListModel *m_model;
     QListView *m_view;
     QWidget *m_header;

@@ -12,6 +12,7 @@
 #include "totalsbar.h"
 
 #include "sale/posscreenstate.h"
+#include "sale/productsearch.h"
 #include "sale/salehooks.h"
 #include "ui/common/discountpad.h"
 #include "ui/common/iconstatus.h"
@@ -20,6 +21,7 @@
 #include "cloud/apirepository.h"
 #include "common/debounce.h"
 #include "common/errorreport.h"
+#include "common/log.h"
 #include "sale/catalogue.h"
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
@@ -170,6 +172,16 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     connect(m_state.get(), &PosScreenState::scrollToLine, this, [this](int index) {
         // Once the list has taken the new line.
         QTimer::singleShot(50, this, [this, index] { m_orderList->scrollToLine(index); });
+    });
+    // Several product pages of one pull redraw the catalogue once.
+    connect(&catalogueEvents(), &CatalogueEvents::productsChanged, this, [this] {
+        if (m_catalogueReloadPending)
+            return;
+        m_catalogueReloadPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_catalogueReloadPending = false;
+            reloadCatalogue();
+        });
     });
     connect(m_totals, &TotalsBar::payRequested, this, [this](int tab) { payScreen(tab); });
     connect(m_totals, &TotalsBar::billDiscountRequested, this, [this] { billDiscountDialog(); });
@@ -490,6 +502,7 @@ void PosScreen::rebuildBody()
     if (page >= 0)
         m_panels->setCurrentIndex(page);
     m_state->setNumPadPresent(m_arrangement == Arrangement::desktop && m_desktopPanel == 0);
+    m_catalogue->setProductLinesAllowed(m_arrangement != Arrangement::desktop);
     for (QWidget *part : QList<QWidget *>{m_orderList, m_totals, m_panels})
         if (part->parentWidget() != this)
             part->show();
@@ -550,6 +563,14 @@ void PosScreen::showMessage(const QString &text)
         if (toast->text() == text)
             toast->hide();
     });
+}
+
+void PosScreen::reloadCatalogue()
+{
+    if (const VoidResult reloaded = catalogue().reloadProducts(); !reloaded)
+        qCWarning(lcOrder) << "catalogue not reloaded:" << reloaded.error().toString();
+    m_catalogue->model()->reload();
+    refresh();
 }
 
 QString PosScreen::lastMessage() const { return m_toast->text(); }

@@ -72,6 +72,9 @@ public:
     void holdBill(int kind);
     void restart();
 
+    // Products changed under the open screen: the catalogue shows them afresh.
+    void reloadCatalogue();
+
     // Replaceable pages of the panels the catalogue, search and member search fill.
     void setPanelPage(int panel, QWidget *page);
 
@@ -103,6 +106,7 @@ private:
     bool m_showDetail = false;
     double m_listTextHeight = 1.0;
     double m_productCardScale = 1.0;
+    bool m_catalogueReloadPending = false;
 
     QLabel *m_title = nullptr;
     IconStatus *m_network = nullptr;

@@ -112,7 +112,9 @@ void ProductSearchPanel::search()
     if (m_shared.clearMembers)
         m_shared.clearMembers();
     m_bloc.start(m_shared.text);
-    redraw();
+    // A search that answered has drawn its rows already; one that failed shows the empty list.
+    if (m_bloc.state() != LoadState::stop)
+        redraw();
 }
 
 void ProductSearchPanel::clearRows()

@@ -2,6 +2,7 @@
 #include "ui/sale/cataloguepanel.h"
 #include "ui/sale/commandbar.h"
 #include "ui/sale/holdbillpage.h"
+#include "ui/sale/orderlistview.h"
 #include "ui/sale/posscreen.h"
 #include "ui/sale/searchpanels.h"
 
@@ -13,6 +14,7 @@
 #include "common/translation.h"
 #include "sale/catalogue.h"
 #include "sale/posscreenstate.h"
+#include "sale/productsearch.h"
 #include "sale/salehooks.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -28,6 +30,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -142,6 +145,11 @@ private Q_SLOTS:
     }
 
     void catalogueAddsByCard();
+    void browseTheCategoryTree();
+    void productLinesPanel_data();
+    void productLinesPanel();
+    void catalogueFollowsAppliedProducts();
+    void cardsDrawnAsTheyScrollIntoView();
     void searchAddsWithAQuantity_data();
     void searchAddsWithAQuantity();
     void salespersonAndCustomer();
@@ -166,6 +174,181 @@ void TestSaleCommands::catalogueAddsByCard()
     panel->tapBadge(0);
     QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf("0").posProcess.details[0].guid);
     QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_catalogue")).isEmpty());
+}
+
+// Down a category with sub-categories and back with the reset button, adding from the way.
+void TestSaleCommands::browseTheCategoryTree()
+{
+    std::vector<ProductCategoryObjectBoxStruct> tree(2);
+    tree[0].guid_fixed = "drinks";
+    tree[0].names = R"([{"code":"th","name":"เครื่องดื่ม"}])";
+    tree[0].codelist = R"([{"barcode":"886"}])";
+    tree[0].category_count = 1;
+    tree[0].xorder = 2;
+    tree[1].guid_fixed = "coffee";
+    tree[1].parent_guid_fixed = "drinks";
+    tree[1].names = R"([{"code":"th","name":"กาแฟ"}])";
+    tree[1].codelist = R"([{"barcode":"886"},{"barcode":"885"}])";
+    QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
+    auto screen = openScreen(PosScreen::Arrangement::tablet);
+    CataloguePanel *panel = screen->cataloguePanel();
+    auto button = [panel](const char *name) {
+        // Rows are rebuilt after every tap; the newest button of that name is the one shown.
+        const auto all = panel->findChildren<QPushButton *>(QString::fromLatin1(name));
+        return all.isEmpty() ? nullptr : all.last();
+    };
+    QTRY_VERIFY(button("category_drinks"));
+    QTest::mouseClick(button("category_drinks"), Qt::LeftButton);
+    QCOMPARE(catalogue().path().size(), std::size_t(1));
+    QCOMPARE(panel->model()->rowCount(), 1);
+    QTRY_VERIFY(button("category_coffee"));
+    QTest::mouseClick(button("category_coffee"), Qt::LeftButton);
+    QCOMPARE(catalogue().path().size(), std::size_t(2));
+    QCOMPARE(catalogue().products()[1].barcode, QStringLiteral("885"));
+    panel->tapProduct(1);
+    panel->tapProduct(1);
+    QCOMPARE(catalogue().products()[1].product_count, 2.0);
+    QCOMPARE(catalogue().products()[0].product_count, 0.0);
+    QVERIFY(panel->findChild<QWidget *>(QStringLiteral("categoryPath"))->isVisible());
+
+    QTRY_VERIFY(button("categoryReset"));
+    QTest::mouseClick(button("categoryReset"), Qt::LeftButton);
+    QVERIFY(catalogue().path().empty());
+    QVERIFY(catalogue().selectedCategoryGuid().isEmpty());
+    QCOMPARE(panel->model()->rowCount(), 2); // the grid keeps the last category's cards
+    QTRY_VERIFY(!panel->findChild<QWidget *>(QStringLiteral("categoryPath"))->isVisible());
+    QTRY_VERIFY(button("category_food"));
+}
+
+void TestSaleCommands::productLinesPanel_data()
+{
+    QTest::addColumn<int>("arrangement");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("tablet") << int(PosScreen::Arrangement::tablet) << true;
+    QTest::newRow("phone") << int(PosScreen::Arrangement::phone) << true;
+    QTest::newRow("desktop: never") << int(PosScreen::Arrangement::desktop) << false;
+}
+
+// A badge tap opens, on the phone and tablet, the lines of that product between the grid and the
+// category rows; a card tap closes it again.
+void TestSaleCommands::productLinesPanel()
+{
+    QFETCH(int, arrangement);
+    QFETCH(bool, shown);
+    // Options keep every tap of this product on a line of its own.
+    auto soup = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("887")).value().value();
+    soup.options_json =
+        QStringLiteral(R"([{"guid":"g1","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"เผ็ด"}],)"
+                       R"("choices":[{"guid":"c1","names":[{"code":"th","name":"มาก"}],"price":"10","qty":1}]}])");
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().put(soup).ok());
+
+    const auto kind = PosScreen::Arrangement(arrangement);
+    const bool phone = kind == PosScreen::Arrangement::phone;
+    auto screen = openScreen(kind, phone ? QSize(480, 900) : QSize(1280, 800));
+    if (phone) {
+        screen->findChild<QTabBar *>(QStringLiteral("phoneTabs"))->setCurrentIndex(1);
+    } else if (kind == PosScreen::Arrangement::desktop) {
+        screen->setDesktopPanel(2);
+    }
+    CataloguePanel *panel = screen->cataloguePanel();
+    QTRY_VERIFY(panel->isVisible());
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_food")));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_food")), Qt::LeftButton);
+    panel->tapProduct(2);
+    panel->tapProduct(0);
+    panel->tapProduct(2);
+    QCOMPARE(holdOf("0").posProcess.details.size(), std::size_t(3));
+    QVERIFY(!panel->productLines()->isVisible());
+
+    panel->tapBadge(2);
+    QVERIFY(panel->showProductLines());
+    QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf("0").posProcess.details[0].guid);
+    QTRY_COMPARE(panel->productLines()->isVisible(), shown);
+    if (shown) {
+        OrderListModel *lines = panel->productLines()->model();
+        QCOMPARE(lines->rowCount(), 2); // the two soups, never the rice
+        QCOMPARE(lines->line(0).barcode, QStringLiteral("887"));
+        QCOMPARE(lines->line(1).barcode, QStringLiteral("887"));
+        QCOMPARE(lines->activeIndex(), 0);
+        QCOMPARE(panel->productLines()->height(), 250);
+        // A line action in the panel works on the product's line.
+        auto *plus = panel->productLines()->findChild<QPushButton *>(QStringLiteral("linePlus"));
+        QTRY_VERIFY(plus->isVisible() && plus->width() > 0);
+        QTest::mouseClick(plus, Qt::LeftButton);
+        QCOMPARE(holdOf("0").posProcess.details[0].qty, 2.0);
+        QVERIFY(!saveScreenshot(screen.get(), phone ? QStringLiteral("sale_product_lines_phone")
+                                                     : QStringLiteral("sale_product_lines_tablet"))
+                     .isEmpty());
+    }
+    panel->tapProduct(1);
+    QTRY_VERIFY(!panel->productLines()->isVisible());
+    QVERIFY(!panel->showProductLines());
+}
+
+// A master-data page that changed products redraws the open catalogue with them.
+void TestSaleCommands::catalogueFollowsAppliedProducts()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet);
+    CataloguePanel *panel = screen->cataloguePanel();
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_food")));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_food")), Qt::LeftButton);
+    panel->tapProduct(0);
+    auto box = objectBoxStore()->box<ProductBarcodeObjectBoxStruct>();
+    auto rice = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("885")).value().value();
+    rice.names = QStringLiteral(R"([{"code":"th","name":"ข้าวผัดปู"}])");
+    rice.prices = QStringLiteral(R"([{"keynumber":1,"price":80}])");
+    QVERIFY(box.put(rice).ok());
+    const auto tea = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("886")).value().value();
+    QVERIFY(box.remove(tea.id).ok());
+
+    Q_EMIT catalogueEvents().productsChanged();
+    Q_EMIT catalogueEvents().productsChanged(); // several pages of one pull
+    QTRY_COMPARE(panel->model()->rowCount(), 2);
+    QCOMPARE(panel->model()->data(panel->model()->index(0), Qt::DisplayRole).toString(), QStringLiteral("ข้าวผัดปู"));
+    QCOMPARE(catalogue().products()[0].prices, rice.prices);
+    QCOMPARE(catalogue().products()[0].product_count, 1.0); // the badge stays
+
+    // After the reset button the grid keeps its cards, and they follow the store too.
+    panel->findChild<QPushButton *>(QStringLiteral("categoryReset"))->click(); // its row shows a path only
+    QVERIFY(catalogue().selectedCategoryGuid().isEmpty());
+    QVERIFY(box.remove(rice.id).ok());
+    Q_EMIT catalogueEvents().productsChanged();
+    QTRY_COMPARE(panel->model()->rowCount(), 1);
+    QCOMPARE(catalogue().products()[0].barcode, QStringLiteral("887"));
+}
+
+void TestSaleCommands::cardsDrawnAsTheyScrollIntoView()
+{
+    std::vector<ProductBarcodeObjectBoxStruct> water;
+    QStringList entries;
+    for (int i = 0; i < 300; ++i) {
+        water.push_back(product(QStringLiteral("5%1").arg(i, 3, 10, QLatin1Char('0')), "น้ำดื่ม", 10));
+        water.back().images_url.clear();
+        entries.append(QStringLiteral(R"({"barcode":"%1"})").arg(water.back().barcode));
+    }
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(water).ok());
+    ProductCategoryObjectBoxStruct shelf;
+    shelf.guid_fixed = "shelf";
+    shelf.names = R"([{"code":"th","name":"เครื่องดื่ม"}])";
+    shelf.codelist = QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+    std::vector<ProductCategoryObjectBoxStruct> tree{shelf};
+    QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
+
+    auto screen = openScreen(PosScreen::Arrangement::tablet);
+    CataloguePanel *panel = screen->cataloguePanel();
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_shelf")));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_shelf")), Qt::LeftButton);
+    QCOMPARE(panel->model()->rowCount(), 300);
+    QListView *grid = panel->grid();
+    int &painted = panel->cardDelegate()->paintedCards;
+    painted = 0;
+    grid->viewport()->repaint();
+    QVERIFY2(painted > 0 && painted < 100, qPrintable(QString::number(painted)));
+    painted = 0;
+    grid->scrollToBottom();
+    grid->viewport()->repaint();
+    QVERIFY2(painted > 0 && painted < 100, qPrintable(QString::number(painted)));
+    QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(panel->model()->index(299))));
 }
 
 void TestSaleCommands::searchAddsWithAQuantity_data()

@@ -24,20 +24,40 @@ VoidResult ProductSearchIndex::rebuild(store::Store &store)
 
 void ProductSearchIndex::upsert(const ProductBarcodeObjectBoxStruct &product)
 {
-    m_entries[product.id] = Entry{store::foldText(product.item_code), store::foldText(product.barcode),
+    const std::string guid = store::foldText(product.guid_fixed);
+    // 0 stands for "no key"; a guid whose hash is 0 is simply not tracked.
+    const std::uint64_t key = guid.empty() ? 0 : store::hashFolded(guid);
+    if (key != 0) {
+        auto known = m_idByKey.find(key);
+        if (known != m_idByKey.end() && known->second != product.id)
+            remove(known->second);
+    }
+    remove(product.id); // the same id under another key drops its old key
+    m_entries[product.id] = Entry{key, store::foldText(product.item_code), store::foldText(product.barcode),
                                   store::foldText(product.name_all)};
+    if (key != 0)
+        m_idByKey[key] = product.id;
     m_packed = false;
 }
 
 void ProductSearchIndex::remove(std::int64_t productId)
 {
-    if (m_entries.erase(productId) > 0)
-        m_packed = false;
+    auto entry = m_entries.find(productId);
+    if (entry == m_entries.end())
+        return;
+    if (entry->second.key != 0) {
+        auto known = m_idByKey.find(entry->second.key);
+        if (known != m_idByKey.end() && known->second == productId)
+            m_idByKey.erase(known);
+    }
+    m_entries.erase(entry);
+    m_packed = false;
 }
 
 void ProductSearchIndex::clear()
 {
     m_entries.clear();
+    m_idByKey.clear();
     m_packed = false;
 }
 
@@ -48,6 +68,9 @@ std::size_t ProductSearchIndex::memoryBytes() const
                         m_ids.capacity() * sizeof(std::int64_t);
     for (const auto &[id, e] : m_entries)
         bytes += sizeof(id) + sizeof(Entry) + 48 + e.itemCode.capacity() + e.barcode.capacity() + e.names.capacity();
+    // A hash node per key, and the bucket array.
+    bytes += m_idByKey.size() * (sizeof(std::uint64_t) + sizeof(std::int64_t) + 16) +
+             m_idByKey.bucket_count() * sizeof(void *);
     return bytes;
 }
 

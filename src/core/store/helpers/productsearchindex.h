@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zelu
@@ -21,14 +22,16 @@ namespace zelu
 // at most `limit`) without reading the catalogue from the store.
 //
 // Built once from the store after it opens (rebuild); the master-data apply keeps it current
-// with upsert() and remove() for every product it writes or removes. One instance per store,
-// owned by whoever owns the store's helpers.
+// with upsert() and remove() for every product it writes or removes. A changed product is
+// stored afresh under a new id, so upsert() also drops the entry of an earlier id that carried
+// the same key (guid_fixed). One instance per store, owned by whoever owns the store's helpers.
 class ProductSearchIndex
 {
 public:
     // Reads every product of the store. Errors: those of the store's read.
     VoidResult rebuild(store::Store &store);
-    void upsert(const ProductBarcodeObjectBoxStruct &product); // by id; the id must be set
+    // By id (which must be set); an entry of another id with the same guid_fixed goes.
+    void upsert(const ProductBarcodeObjectBoxStruct &product);
     void remove(std::int64_t productId);
     void clear();
 
@@ -44,6 +47,7 @@ public:
 
 private:
     struct Entry {
+        std::uint64_t key = 0; // hash of the folded guid_fixed; 0 for none
         std::string itemCode;
         std::string barcode;
         std::string names;
@@ -51,6 +55,7 @@ private:
     void pack() const;
 
     std::map<std::int64_t, Entry> m_entries;
+    std::unordered_map<std::uint64_t, std::int64_t> m_idByKey;
     // The three fields of every product, each followed by '\0', in id order: one search of the
     // whole catalogue per word finds where to look.
     mutable std::string m_blob;

@@ -1,0 +1,137 @@
+#include "productsearch.h"
+
+#include "searchholders.h"
+
+#include "cloud/masterdataapply.h"
+#include "common/log.h"
+#include "store/box.h"
+#include "store/storeopen.h"
+
+#include <QElapsedTimer>
+
+namespace zelu
+{
+
+VoidResult SaleProductSearch::build(store::Store &store)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_store = nullptr;
+    if (VoidResult rebuilt = m_index.rebuild(store); !rebuilt) {
+        m_index.clear();
+        return rebuilt;
+    }
+    m_store = &store;
+    // memoryBytes() packs the index, which the first search would otherwise do on its key.
+    const std::size_t bytes = m_index.memoryBytes();
+    m_lastBuild = BuildFigures{m_index.size(), double(timer.nsecsElapsed()) / 1e6, bytes};
+    qCInfo(lcOrder).nospace() << "product search index: " << m_lastBuild.products << " products in "
+                              << m_lastBuild.milliseconds << " ms, about " << m_lastBuild.bytes / 1024 << " KiB";
+    return {};
+}
+
+void SaleProductSearch::reset()
+{
+    m_index.clear();
+    m_store = nullptr;
+}
+
+void SaleProductSearch::productsWritten(const std::vector<ProductBarcodeObjectBoxStruct> &products)
+{
+    if (!m_store)
+        return; // built from the store, with these products, on the first search
+    for (const ProductBarcodeObjectBoxStruct &p : products)
+        if (p.id != 0)
+            m_index.upsert(p);
+}
+
+void SaleProductSearch::productsRemoved(const std::vector<std::int64_t> &ids)
+{
+    for (std::int64_t id : ids)
+        m_index.remove(id);
+}
+
+VoidResult SaleProductSearch::ensureInStep(store::Store &store)
+{
+    if (!builtFor(&store))
+        return build(store);
+    const Result<std::int64_t> stored = store.box<ProductBarcodeObjectBoxStruct>().count();
+    if (!stored)
+        return stored.error();
+    if (std::size_t(*stored) != m_index.size()) {
+        qCInfo(lcOrder) << "product search index holds" << m_index.size() << "products, the store" << *stored
+                        << "; building it again";
+        return build(store);
+    }
+    return {};
+}
+
+Result<std::vector<ProductBarcodeObjectBoxStruct>> SaleProductSearch::search(const QString &text, int limit)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+    if (VoidResult ready = ensureInStep(*store); !ready)
+        return ready.error();
+    for (int attempt = 0;; ++attempt) {
+        const std::vector<std::int64_t> ids = m_index.search(text, limit);
+        auto found = store->box<ProductBarcodeObjectBoxStruct>().getMany(ids);
+        if (!found)
+            return found.error();
+        std::vector<ProductBarcodeObjectBoxStruct> products;
+        products.reserve(ids.size());
+        bool stale = false;
+        for (auto &p : *found) {
+            if (p)
+                products.push_back(std::move(*p));
+            else
+                stale = true;
+        }
+        if (!stale || attempt > 0)
+            return products;
+        // A product went without the index hearing of it: its place in the list may belong to
+        // another product, so the answer comes from an index built afresh.
+        qCInfo(lcOrder) << "product search index named a removed product; building it again";
+        if (VoidResult rebuilt = build(*store); !rebuilt)
+            return rebuilt.error();
+    }
+}
+
+SaleProductSearch &saleProductSearch()
+{
+    static SaleProductSearch search;
+    return search;
+}
+
+CatalogueEvents &catalogueEvents()
+{
+    static CatalogueEvents events;
+    return events;
+}
+
+void installProductSearch()
+{
+    productTextSearch() = [](const QString &text, int limit) { return saleProductSearch().search(text, limit); };
+
+    std::function<void()> opened = afterStoreOpened();
+    afterStoreOpened() = [opened] {
+        if (opened)
+            opened();
+        store::Store *store = objectBoxStore();
+        if (!store)
+            return;
+        if (VoidResult built = saleProductSearch().build(*store); !built)
+            qCWarning(lcOrder) << "product search index not built; the first search builds it:"
+                               << built.error().toString();
+    };
+
+    auto applied = cloud::applyHooks().productsApplied;
+    cloud::applyHooks().productsApplied = [applied](const std::vector<ProductBarcodeObjectBoxStruct> &products) {
+        if (applied)
+            applied(products);
+        saleProductSearch().productsWritten(products);
+        Q_EMIT catalogueEvents().productsChanged();
+    };
+}
+
+} // namespace zelu
