@@ -332,12 +332,22 @@ BackofficeStandIn::Answer BackofficeStandIn::control(const RecordedRequest &requ
                 out[it.key().toStdString()] = it->posts;
             return out;
         };
+        auto bodies = [](const QMap<QString, UploadLedger::Document> &docs) {
+            Json out = Json::object();
+            for (auto it = docs.cbegin(); it != docs.cend(); ++it)
+                out[it.key().toStdString()] = it->body;
+            return out;
+        };
         return json(Json{{"success", true},
                          {"data",
                           {{"saleInvoices", list(m_ledger.saleInvoices())},
                            {"returns", list(m_ledger.returnInvoices())},
                            {"shifts", list(m_ledger.shifts())},
-                           {"tableStates", m_ledger.tableStates().size()}}}});
+                           {"tableStates", m_ledger.tableStates().size()},
+                           {"bodies",
+                            {{"saleInvoices", bodies(m_ledger.saleInvoices())},
+                             {"returns", bodies(m_ledger.returnInvoices())},
+                             {"shifts", bodies(m_ledger.shifts())}}}}}});
     }
     return refusal(404, QStringLiteral("no such control route"));
 }

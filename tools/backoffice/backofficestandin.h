@@ -71,6 +71,7 @@ struct Fault {
 //                            a change of master data that the next pull brings
 //   POST /__control/catalogue {"products": 100000}: a generated catalogue in place of the sample's
 //   GET  /__control/uploads  the stored sale invoices, returns, shifts and table-state count
+//                            (posts per document), and under "bodies" each stored document
 // The master-data and upload routes take only the bearer token that "/login" issued.
 class BackofficeStandIn : public QObject
 {

@@ -370,6 +370,17 @@ void OnlineOrderStandIn::handle(const QHttpServerRequest &request, QHttpServerRe
         auto body = json::parse(request.body());
         const bool ok = body.ok() && body->is_object() && approve(textOf(*body, "pincode"));
         status = ok ? 200 : 404;
+    } else if (path == QLatin1String("/__control/ordertemp")) {
+        // A customer's order line through the online-ordering page: open (isclose 1) until a
+        // terminal takes it.
+        auto body = json::parse(request.body());
+        if (body.ok() && body->is_object() && !textOf(*body, "orderid").isEmpty() && !textOf(*body, "shopid").isEmpty()) {
+            Json row = *body;
+            row["isclose"] = 1;
+            m_ordertemp.append(row);
+        } else {
+            status = 400;
+        }
     } else if (path == QLatin1String("/__control/tables")) {
         auto list = [](const QList<Json> &rows) {
             Json a = Json::array();

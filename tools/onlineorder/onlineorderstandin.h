@@ -38,6 +38,8 @@ struct PinApproval {
 // Control routes for a stand-in in another process:
 //   POST /__control/approve {"pincode": "..."}   approve a waiting PIN now
 //   GET  /__control/tables                        the three tables and the rejected statements
+//   POST /__control/ordertemp {"shopid", "orderid", "orderguid", "barcode", "qty", ...}
+//                                                 a customer's open order line (isclose 1)
 class OnlineOrderStandIn : public QObject
 {
     Q_OBJECT

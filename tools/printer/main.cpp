@@ -1,10 +1,13 @@
-// A stand-in network receipt printer for manual runs: listens on the given port of 127.0.0.1
-// and writes each received print as a picture into the output folder.
+// A stand-in network receipt printer for manual runs and end-to-end tests: listens on the given
+// port of 127.0.0.1 and writes each received print as a picture into the output folder. Prints
+// "listening 127.0.0.1:PORT" on standard output once it accepts connections, then one line
+// "print N FILE WIDTHxHEIGHT" for every print it saved (N counts from 0).
 #include "printerstandin.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QTextStream>
 
 int main(int argc, char **argv)
 {
@@ -30,11 +33,15 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     QObject::connect(&printer, &zelu::tools::PrinterStandin::jobReceived, &app, [&](int index) {
         const auto decoded = zelu::tools::decodeEscPosRaster(printer.jobs().at(index));
-        if (decoded)
-            decoded->picture.save(QDir(out).filePath(QStringLiteral("print-%1.png").arg(index)));
-        else
+        if (decoded) {
+            const QString file = QDir(out).absoluteFilePath(QStringLiteral("print-%1.png").arg(index));
+            decoded->picture.save(file);
+            QTextStream(stdout) << "print " << index << ' ' << file << ' ' << decoded->picture.width() << 'x'
+                                << decoded->picture.height() << Qt::endl;
+        } else
             qWarning("print %d: %s", index, qPrintable(decoded.error().message));
     });
     qInfo("printer stand-in on 127.0.0.1:%u", printer.port());
+    QTextStream(stdout) << "listening 127.0.0.1:" << printer.port() << Qt::endl;
     return app.exec();
 }

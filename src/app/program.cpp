@@ -1,0 +1,34 @@
+#include "program.h"
+
+#include "routes.h"
+#include "signinscreens.h"
+#include "wiring.h"
+
+#include "common/appstate.h"
+
+#include <QApplication>
+
+namespace zelu::app {
+
+std::unique_ptr<Program> startProgram(QApplication &application, const BackgroundTimers::Intervals &intervals)
+{
+    QApplication::setApplicationName(QStringLiteral("zelupos"));
+    QApplication::setOrganizationName(QStringLiteral("Zelu"));
+    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
+
+    auto program = std::make_unique<Program>();
+    appState().appFlavor = Flavor::ZELUPOS;
+    initializeEnvironmentConfig(program->report, program->timers, intervals);
+    initializeApp(program->report);
+    installSubsystems();
+
+    applyTheme(application);
+    installSignInRoutes();
+    program->window = std::make_unique<RootWindow>();
+    program->window->setWindowTitle(QStringLiteral("Zelu POS"));
+    program->window->pushNamed(routes::splash);
+    program->window->show();
+    return program;
+}
+
+} // namespace zelu::app

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "bootstrap.h"
+#include "rootwindow.h"
+
+#include "common/backgroundwork.h"
+
+#include <memory>
+
+class QApplication;
+
+namespace zelu::app {
+
+// The running program as main() starts it: the periodic work, what the start-up did and the
+// root window showing the splash. Destroying it closes the window before the timers stop.
+struct Program {
+    BackgroundTimers timers;
+    StartupReport report;
+    std::unique_ptr<RootWindow> window;
+};
+
+// Everything main() does before it enters the event loop: names, flavour, the two start-up
+// steps, the wiring of the subsystems, the theme, the sign-in routes and the root window at the
+// splash. Runs once per process; the intervals of the periodic work may be shortened by tests.
+std::unique_ptr<Program> startProgram(QApplication &application,
+                                      const BackgroundTimers::Intervals &intervals = {});
+
+} // namespace zelu::app
