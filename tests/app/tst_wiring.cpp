@@ -231,14 +231,14 @@ void TestWiring::localNetworkReachesTheOnlineService()
     const QString shop = appState().shopId;
     m_online.tableinfo() = {tableRow(shop, QStringLiteral("21"))};
     std::optional<Result<Json>> rows;
-    lan::callClickHouseSelect(cloud::onlineorder::statements::tableInfoFind(shop, QStringLiteral("21")).toString(), this,
+    lan::callClickHouseSelect(cloud::onlineorder::statements::tableInfoFind(shop, QStringLiteral("21")), this,
                               [&](Result<Json> r) { rows = r; });
     QTRY_VERIFY(rows.has_value());
     QVERIFY(rows->ok());
     QCOMPARE((**rows)["data"].size(), size_t(1));
 
     std::optional<VoidResult> closed;
-    lan::callClickHouseExecute(cloud::onlineorder::statements::tableInfoClose(shop, QStringLiteral("21")).toString(),
+    lan::callClickHouseExecute(cloud::onlineorder::statements::tableInfoClose(shop, QStringLiteral("21")),
                                this, [&](VoidResult r) { closed = r; });
     QTRY_VERIFY(closed.has_value());
     QVERIFY(closed->ok());
@@ -246,7 +246,7 @@ void TestWiring::localNetworkReachesTheOnlineService()
 
     // A statement the service refuses is a failure for the caller.
     closed.reset();
-    lan::callClickHouseExecute(QStringLiteral("drop table zedideravizover.tableinfo"), this,
+    lan::callClickHouseExecute(cloud::SqlText("drop table zedideravizover.tableinfo"), this,
                                [&](VoidResult r) { closed = r; });
     QTRY_VERIFY(closed.has_value());
     QVERIFY(!closed->ok());

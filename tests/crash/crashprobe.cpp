@@ -36,7 +36,7 @@
 #include "common/keyvaluestore.h"
 #include "lan/lanstore.h"
 #include "lan/postcommands.h"
-#include "store/entities/closetablemodel.h"
+#include "order/closetablemodel.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "model/posconfigmodel.h"

@@ -21,7 +21,7 @@
 #include "order/billnumber.h"
 #include "order/holdresults.h"
 #include "payment/edcframe.h"
-#include "store/entities/closetablemodel.h"
+#include "order/closetablemodel.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
@@ -386,10 +386,10 @@ void TestOutsideInput::onlineOrderRows()
     const QByteArray seedText = json::dump(seed);
     Json reply;
     lan::LanHooks hooks;
-    hooks.clickHouseSelect = [&reply](const QString &, QObject *context, std::function<void(Result<Json>)> done) {
+    hooks.clickHouseSelect = [&reply](const cloud::SqlText &, QObject *context, std::function<void(Result<Json>)> done) {
         QTimer::singleShot(0, context, [done, reply] { done(reply); });
     };
-    hooks.clickHouseExecute = [](const QString &, QObject *context, lan::DoneCallback done) {
+    hooks.clickHouseExecute = [](const cloud::SqlText &, QObject *context, lan::DoneCallback done) {
         QTimer::singleShot(0, context, [done] { done(VoidResult{}); });
     };
     hooks.sendOrderToKitchen = [](const QString &, const std::vector<lan::KitchenPrintLine> &, QObject *context,

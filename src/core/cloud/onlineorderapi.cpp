@@ -140,28 +140,18 @@ SqlText orderTempClose(const QString &shopId, const QString &orderId)
 namespace
 {
 
-void post(const char *path, const QString &sql, QObject *context, std::function<void(const HttpReply &)> done)
+void post(const char *path, const SqlText &sql, QObject *context, std::function<void(const HttpReply &)> done)
 {
     QNetworkRequest request(joinUrl(onlineorder::baseUrl(), ApiPath(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     Json body = Json::object();
-    body["query"] = json::str(sql);
+    body["query"] = json::str(sql.toString());
     HttpCall::send(HttpCall::Verb::Post, request, json::dump(body), context, std::move(done));
 }
 
 } // namespace
 
 void clickHouseSelect(const SqlText &query, QObject *context, Done<Json> done)
-{
-    clickHouseSelectStatement(query.toString(), context, std::move(done));
-}
-
-void clickHouseExecute(const SqlText &statement, QObject *context, std::function<void(QString)> done)
-{
-    clickHouseExecuteStatement(statement.toString(), context, std::move(done));
-}
-
-void clickHouseSelectStatement(const QString &query, QObject *context, Done<Json> done)
 {
     post("/orderonlineapi/select", query, context, [done = std::move(done)](const HttpReply &reply) {
         if (!reply.arrived())
@@ -176,7 +166,7 @@ void clickHouseSelectStatement(const QString &query, QObject *context, Done<Json
     });
 }
 
-void clickHouseExecuteStatement(const QString &statement, QObject *context, std::function<void(QString)> done)
+void clickHouseExecute(const SqlText &statement, QObject *context, std::function<void(QString)> done)
 {
     post("/orderonlineapi/execute", statement, context, [done = std::move(done)](const HttpReply &reply) {
         const QString place = QStringLiteral("clickhouse_api->clickHouseExecute");

@@ -50,11 +50,6 @@ void clickHouseSelect(const SqlText &query, QObject *context, Done<Json> done);
 // Runs a statement: the text form of the reply, or "" on any failure (reported, never raised).
 void clickHouseExecute(const SqlText &statement, QObject *context, std::function<void(QString)> done);
 
-// The same two calls for a statement the local network service builds itself (its table order
-// pipeline and table close), where every value is already an escaped literal.
-void clickHouseSelectStatement(const QString &query, QObject *context, Done<Json> done);
-void clickHouseExecuteStatement(const QString &statement, QObject *context, std::function<void(QString)> done);
-
 // Mirrors one table state into the service: the delete of its row, then the insert of the
 // fifteen columns, the insert also when the delete failed. `done` (may be empty) runs after both.
 void clickHouseTableUpdate(const TableProcessObjectBoxStruct &table, QObject *context,
