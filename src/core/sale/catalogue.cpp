@@ -23,6 +23,28 @@ const std::vector<ProductCategoryObjectBoxStruct> &Catalogue::lowerRow() const
     return m_children.empty() ? productCategoryList() : m_children;
 }
 
+namespace
+{
+// The stored products of the barcodes, in the order of the list; a barcode with no product is
+// left out.
+Result<std::vector<ProductBarcodeObjectBoxStruct>> productsInListOrder(const QStringList &barcodes)
+{
+    auto found = productBarcodeHelper().selectByBarcodeList(barcodes);
+    if (!found)
+        return found.error();
+    QHash<QString, std::size_t> byBarcode;
+    for (std::size_t i = 0; i < found->size(); ++i)
+        if (!byBarcode.contains((*found)[i].barcode))
+            byBarcode.insert((*found)[i].barcode, i);
+    std::vector<ProductBarcodeObjectBoxStruct> ordered;
+    ordered.reserve(std::size_t(barcodes.size()));
+    for (const QString &barcode : barcodes)
+        if (auto it = byBarcode.constFind(barcode); it != byBarcode.constEnd())
+            ordered.push_back((*found)[*it]);
+    return ordered;
+}
+} // namespace
+
 VoidResult Catalogue::loadProductByCategory(const QString &guid)
 {
     if (guid.isEmpty())
@@ -47,16 +69,10 @@ VoidResult Catalogue::loadProductByCategory(const QString &guid)
     } else {
         qCInfo(lcOrder) << "code list of category" << guid << "is not a list of barcodes";
     }
-    auto found = productBarcodeHelper().selectByBarcodeList(barcodes);
+    auto found = productsInListOrder(barcodes);
     if (!found)
         return found.error();
-    QHash<QString, std::size_t> byBarcode;
-    for (std::size_t i = 0; i < found->size(); ++i)
-        if (!byBarcode.contains((*found)[i].barcode))
-            byBarcode.insert((*found)[i].barcode, i);
-    for (const QString &barcode : barcodes)
-        if (auto it = byBarcode.constFind(barcode); it != byBarcode.constEnd())
-            m_products.push_back((*found)[*it]);
+    m_products = std::move(found).value();
     return {};
 }
 
@@ -81,19 +97,10 @@ VoidResult Catalogue::reloadProducts()
     barcodes.reserve(qsizetype(m_products.size()));
     for (const ProductBarcodeObjectBoxStruct &p : m_products)
         barcodes.append(p.barcode);
-    auto found = productBarcodeHelper().selectByBarcodeList(barcodes);
+    auto found = productsInListOrder(barcodes);
     if (!found)
         return found.error();
-    QHash<QString, std::size_t> byBarcode;
-    for (std::size_t i = 0; i < found->size(); ++i)
-        if (!byBarcode.contains((*found)[i].barcode))
-            byBarcode.insert((*found)[i].barcode, i);
-    std::vector<ProductBarcodeObjectBoxStruct> fresh;
-    fresh.reserve(m_products.size());
-    for (const QString &barcode : barcodes)
-        if (auto it = byBarcode.constFind(barcode); it != byBarcode.constEnd())
-            fresh.push_back((*found)[*it]);
-    m_products = std::move(fresh);
+    m_products = std::move(found).value();
     return {};
 }
 
