@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -337,13 +338,12 @@ void TestShopDay::enrolAndSignIn()
     QTRY_VERIFY_WITH_TIMEOUT(!enrol->shownPin().isEmpty(), kWaitMs);
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_01_enrolment"));
 
-    auto *address = waitForPage<ui::SelectIpServerPage>();
-    QVERIFY2(address, "the approved PIN did not lead to the address page");
-    QTRY_COMPARE_WITH_TIMEOUT(address->findChildren<QPushButton *>(QStringLiteral("address")).size(), 1, kWaitMs);
-    QTest::mouseClick(address->findChildren<QPushButton *>(QStringLiteral("address")).at(0), Qt::LeftButton);
-
+    // The approved PIN leads to the address page; with this machine's one address there is
+    // nothing to choose, so it starts the local server there and hands on to sign-in by itself.
     auto *signIn = waitForPage<ui::LoginByEmployeePage>();
-    QVERIFY(signIn);
+    QVERIFY2(signIn, "the approved PIN did not lead through the address page to sign-in");
+    QVERIFY2(lan::localServer(), "the local server did not start on the only address");
+    QCOMPARE(lan::localServer()->address(), QHostAddress(QHostAddress::LocalHost));
     QTest::keyClicks(signIn->findChild<QLineEdit *>(QStringLiteral("code")), QStringLiteral("001"));
     QTest::keyClicks(signIn->findChild<QLineEdit *>(QStringLiteral("password")), QStringLiteral("135790"));
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_02_signin"));
