@@ -308,6 +308,11 @@ void TestShopDay::writeShopSettings()
         j["name"] = json::str(name);
         j["ipAddress"] = json::str(address.section(QLatin1Char(':'), 0, 0));
         j["ipPort"] = address.section(QLatin1Char(':'), 1).toLongLong();
+        // A network printer's queue is named after the device; both stand-ins listen on
+        // 127.0.0.1, so the port tells the two devices apart.
+        j["productName"] = "IP Printer";
+        j["deviceName"] = json::str(address);
+        j["deviceId"] = json::str(address);
         j["paperType"] = 2;
         j["printBillAuto"] = true;
         j["printerType"] = "thermal";
@@ -378,7 +383,7 @@ void TestShopDay::shiftEntry(const QString &item, const QString &keys, const QSt
     for (const QChar c : keys)
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("key_") + c), Qt::LeftButton);
     if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("remark")))
-        QTest::keyClicks(edit, remark);
+        edit->insert(remark); // Thai comes from the input method, not from key presses
     zelu::testsupport::saveScreenshot(dialog, QStringLiteral("e2e_shift_") + item.mid(5));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirm")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(menu->findChild<ui::ShiftDialog *>() == nullptr, kWaitMs);
