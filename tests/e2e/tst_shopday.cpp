@@ -205,6 +205,15 @@ void whenShown(const QString &name, std::function<void(QWidget *)> action)
     whenShown([name] { return shownWindow(name); }, std::move(action));
 }
 
+// The button that accepts a dialog: its own "confirm", not a standard OK.
+QAbstractButton *acceptButton(QDialogButtonBox *box)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return button;
+    return nullptr;
+}
+
 // Types on a keypad whose keys are buttons named "key_" and the key.
 void typeOnPad(QWidget *pad, const QStringList &keys)
 {
@@ -520,15 +529,15 @@ void TestShopDay::payByTerminal(ui::PayScreenPage *page)
     QTRY_VERIFY_WITH_TIMEOUT((amount = shownWindow(QStringLiteral("terminalAmountDialog"))) != nullptr, kWaitMs);
     auto *buttons = amount->findChild<QDialogButtonBox *>();
     QVERIFY(buttons);
-    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(acceptButton(buttons), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("terminalAmountDialog")) == nullptr, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("edcSalePage")) == nullptr, kWaitMs);
 }
 
 void TestShopDay::command(ui::PosScreen *screen, const QString &key)
 {
-    QPushButton *button = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((button = screen->findChild<QPushButton *>(key)) != nullptr, kWaitMs);
+    QAbstractButton *button = nullptr; // push buttons in the rows, tool buttons in the totals bar
+    QTRY_VERIFY_WITH_TIMEOUT((button = screen->findChild<QAbstractButton *>(key)) != nullptr, kWaitMs);
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -539,12 +548,12 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
     QVERIFY2(m_signedIn, "the day did not start");
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
-    command(screen, QStringLiteral("panelSearch"));
+    command(screen, QStringLiteral("tabSearch")); // a desktop terminal shows the tablet arrangement
     QLineEdit *find = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((find = screen->findChild<QLineEdit *>(QStringLiteral("findText"))) && find->isVisible(),
                              kWaitMs);
     find->setFocus();
-    QTest::keyClicks(find, QStringLiteral("กะเพรา"));
+    find->insert(QStringLiteral("กะเพรา"));
     QWidget *row = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((row = screen->findChild<QWidget *>(QStringLiteral("searchRow_0"))) != nullptr, kWaitMs);
     QVERIFY(screen->findChild<QWidget *>(QStringLiteral("searchRow_1")) == nullptr);
@@ -565,7 +574,8 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("80")), kWaitMs);
     whenShown(shownDiscountPad, [](QWidget *pad) { typeOnPad(pad, {"1", "0", "%", "confirm"}); });
     command(screen, QStringLiteral("billDiscountButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("72")), kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("72")),
+                              qPrintable(screen->totalsBar()->totalButton()->text()), kWaitMs);
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_09_discounts"));
 
     ui::PayScreenPage *page = openPayment(screen);
@@ -835,9 +845,9 @@ void TestShopDay::reprintFullTaxInvoiceAndCancel()
     billAction(screen, QStringLiteral("full_bill_vat"), numbers.at(1), [](QWidget *detail) {
         QTest::keyClicks(detail->findChild<QLineEdit *>(QStringLiteral("customer_tax_id")), QStringLiteral("0105561234567"));
         QTest::keyClicks(detail->findChild<QLineEdit *>(QStringLiteral("customer_branch_number")), QStringLiteral("00000"));
-        QTest::keyClicks(detail->findChild<QLineEdit *>(QStringLiteral("customer_name")), QStringLiteral("บริษัท สวนผัก จำกัด"));
-        QTest::keyClicks(detail->findChild<QPlainTextEdit *>(QStringLiteral("customer_address")),
-                         QStringLiteral("99 ถนนนิมมานเหมินท์ เชียงใหม่"));
+        detail->findChild<QLineEdit *>(QStringLiteral("customer_name"))->insert(QStringLiteral("บริษัท สวนผัก จำกัด"));
+        detail->findChild<QPlainTextEdit *>(QStringLiteral("customer_address"))
+            ->insertPlainText(QStringLiteral("99 ถนนนิมมานเหมินท์ เชียงใหม่"));
         zelu::testsupport::saveScreenshot(detail, QStringLiteral("e2e_17_full_tax_invoice"));
     });
     m_sales[1].fullVatTaxId = QStringLiteral("0105561234567");
@@ -846,7 +856,7 @@ void TestShopDay::reprintFullTaxInvoiceAndCancel()
     checkPrints(m_printed);
 
     billAction(screen, QStringLiteral("cancel_bill"), numbers.at(2), [](QWidget *detail) {
-        QTest::keyClicks(detail->findChild<QLineEdit *>(QStringLiteral("cancel_description")), QStringLiteral("ลูกค้าเปลี่ยนใจ"));
+        detail->findChild<QLineEdit *>(QStringLiteral("cancel_description"))->insert(QStringLiteral("ลูกค้าเปลี่ยนใจ"));
     });
     m_sales[2].cancelled = true;
     m_sales[2].posts = 2;
