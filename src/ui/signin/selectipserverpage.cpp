@@ -62,8 +62,8 @@ void SelectIpServerPage::listed()
 {
     const QList<session::NetworkChoice> choices = session::networkLister()();
     if (choices.size() == 1) {
-        // The server finds its own default address; serverIp stays as it is.
-        startServer(QString());
+        // The only address there is: the server listens on it; serverIp stays as it is.
+        startServer(choices.first().address);
         return openSignIn();
     }
     if (choices.isEmpty())

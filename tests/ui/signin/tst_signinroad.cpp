@@ -2,6 +2,7 @@
 #include "support/screenshot.h"
 
 #include "app/rootwindow.h"
+#include "app/routes.h"
 #include "app/signinscreens.h"
 #include "common/translation.h"
 #include "session/employeesignin.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void freshStartThroughEnrolmentToTheMenu();
+    void singleAddressStartsTheServerOnIt();
     void wrongPasswordGetsOneMessage();
     void defaultPasswordMustBeChanged();
     void languageChangeRelabelsTheMenu();
@@ -167,6 +169,20 @@ void TestSignInRoad::freshStartThroughEnrolmentToTheMenu()
     init();
     m_window->pushNamed(QStringLiteral("/"));
     QVERIFY(waitForPage<ui::SelectIpServerPage>());
+}
+
+// With one address there is nothing to choose: the server starts on that address, whatever its
+// range, and sign-in opens.
+void TestSignInRoad::singleAddressStartsTheServerOnIt()
+{
+    const auto lister = session::networkLister();
+    session::networkLister() = [] {
+        return QList<session::NetworkChoice>{{QStringLiteral("eth0"), QStringLiteral("10.0.0.7")}};
+    };
+    m_window->pushNamed(app::routes::selectIpServer);
+    QVERIFY(waitForPage<ui::LoginByEmployeePage>());
+    session::networkLister() = lister;
+    QCOMPARE(m_serverAddresses, QStringList{QStringLiteral("10.0.0.7")});
 }
 
 ui::LoginByEmployeePage *TestSignInRoad::startAtSignIn()
