@@ -280,6 +280,21 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
     return outcome;
 }
 
+// A module whose rows convert one to one, keyed by an indexed text and needing nothing more.
+template <class Record, class Entity, class RowOf>
+Result<PageOutcome> applyPlainRows(store::Store &store, MasterModule module, const Json &member,
+                                   const store::StringProperty<Entity> &key, QString Entity::*keyField, RowOf rowOf)
+{
+    ModuleRules<Entity, Record> rules{
+        key,
+        true,
+        [rowOf](const Record &r, const Json &) -> Result<Entity> { return rowOf(r); },
+        [keyField](const Entity &row) { return row.*keyField; },
+        nullptr,
+        nullptr};
+    return applyRows(store, module, member, rules);
+}
+
 // Gives the listed a-la-carte products their missing stock-status rows.
 VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarcodeObjectBoxStruct> &products)
 {
@@ -557,50 +572,18 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         }
         return outcome;
     }
-    case MasterModule::Bank: {
-        ModuleRules<BankObjectBoxStruct, SyncBankModel> rules{
-            BankObjectBoxStruct_::guidfixed,
-            true,
-            [](const SyncBankModel &r, const Json &) -> Result<BankObjectBoxStruct> { return bankRowOf(r); },
-            [](const BankObjectBoxStruct &b) { return b.guidfixed; },
-            nullptr,
-            nullptr};
-        return applyRows(store, module, member, rules);
-    }
-    case MasterModule::Table: {
-        ModuleRules<TableObjectBoxStruct, SyncTableModel> rules{
-            TableObjectBoxStruct_::guidfixed,
-            true,
-            [](const SyncTableModel &r, const Json &) -> Result<TableObjectBoxStruct> {
-                return tableRowOf(r);
-            },
-            [](const TableObjectBoxStruct &t) { return t.guidfixed; },
-            nullptr,
-            nullptr};
-        return applyRows(store, module, member, rules);
-    }
-    case MasterModule::BuffetMode: {
-        ModuleRules<BuffetModeObjectBoxStruct, SyncBuffetModeModel> rules{
-            BuffetModeObjectBoxStruct_::guid_fixed,
-            true,
-            [](const SyncBuffetModeModel &r, const Json &) { return buffetModeRowOf(r); },
-            [](const BuffetModeObjectBoxStruct &b) { return b.guid_fixed; },
-            nullptr,
-            nullptr};
-        return applyRows(store, module, member, rules);
-    }
-    case MasterModule::Kitchen: {
-        ModuleRules<KitchenObjectBoxStruct, SyncKitchenModel> rules{
-            KitchenObjectBoxStruct_::guidfixed,
-            true,
-            [](const SyncKitchenModel &r, const Json &) -> Result<KitchenObjectBoxStruct> {
-                return kitchenRowOf(r);
-            },
-            [](const KitchenObjectBoxStruct &k) { return k.guidfixed; },
-            nullptr,
-            nullptr};
-        return applyRows(store, module, member, rules);
-    }
+    case MasterModule::Bank:
+        return applyPlainRows<SyncBankModel>(store, module, member, BankObjectBoxStruct_::guidfixed,
+                                             &BankObjectBoxStruct::guidfixed, bankRowOf);
+    case MasterModule::Table:
+        return applyPlainRows<SyncTableModel>(store, module, member, TableObjectBoxStruct_::guidfixed,
+                                              &TableObjectBoxStruct::guidfixed, tableRowOf);
+    case MasterModule::BuffetMode:
+        return applyPlainRows<SyncBuffetModeModel>(store, module, member, BuffetModeObjectBoxStruct_::guid_fixed,
+                                                   &BuffetModeObjectBoxStruct::guid_fixed, buffetModeRowOf);
+    case MasterModule::Kitchen:
+        return applyPlainRows<SyncKitchenModel>(store, module, member, KitchenObjectBoxStruct_::guidfixed,
+                                                &KitchenObjectBoxStruct::guidfixed, kitchenRowOf);
     }
     return makeError(QStringLiteral("json"), QStringLiteral("unknown module"));
 }
