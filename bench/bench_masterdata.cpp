@@ -26,12 +26,15 @@ namespace
 constexpr int kCatalogue = 100000;
 constexpr int kPage = 10000;
 
+constexpr int kProductPages = 4;
+
 // The store of 100,000 products, and the pages the benchmarks apply. The generated catalogue
-// itself is dropped once stored, as the terminal holds no more than one page in memory.
+// itself is dropped once stored, as the terminal holds no more than one page in memory. The store
+// lies in the build tree, on the disk.
 struct Catalogue {
-    QTemporaryDir dir;
+    QTemporaryDir dir{QStringLiteral(ZELU_BENCH_DIR "/bench-masterdata-XXXXXX")};
     std::unique_ptr<store::Store> store;
-    Json productPage;
+    std::vector<Json> productPages;
     Json categoryPage;
 
     Catalogue()
@@ -51,14 +54,20 @@ struct Catalogue {
             Json{{"remove", Json::array()}, {"new", master.rows(QStringLiteral("productcategory"))}};
         (void)applyMasterPage(*store, MasterModule::Category, categoryPage);
 
-        // 10,000 changed products spread over the catalogue, of which 1,000 are removed as well.
-        productPage = Json{{"remove", Json::array()}, {"new", Json::array()}};
-        for (int i = 0; i < kPage; ++i) {
-            Json row = rows[std::size_t(i * (kCatalogue / kPage))];
-            row["names"][1]["name"] = QStringLiteral("Renamed %1").arg(i).toStdString();
-            productPage["new"].push_back(row);
-            if (i % 10 == 0)
-                productPage["remove"].push_back(Json{{"guidfixed", row["guidfixed"]}});
+        // Each page: 10,000 changed products spread over the whole catalogue (every tenth, a
+        // different tenth for each page), of which 1,000 are named as removed as well. The
+        // pages take turns, so that every apply meets products stored where the catalogue put
+        // them, as a real page does, and never the ones the apply before had just written.
+        for (int p = 0; p < kProductPages; ++p) {
+            Json page{{"remove", Json::array()}, {"new", Json::array()}};
+            for (int i = 0; i < kPage; ++i) {
+                Json row = rows[std::size_t(i * (kCatalogue / kPage) + p)];
+                row["names"][1]["name"] = QStringLiteral("Renamed %1 p%2").arg(i).arg(p).toStdString();
+                page["new"].push_back(row);
+                if (i % 10 == 0)
+                    page["remove"].push_back(Json{{"guidfixed", row["guidfixed"]}});
+            }
+            productPages.push_back(std::move(page));
         }
     }
 };
@@ -72,8 +81,9 @@ Catalogue &catalogue()
 void BM_ApplyProductPageInto100k(benchmark::State &state)
 {
     Catalogue &c = catalogue();
-    const Json &page = c.productPage;
+    std::size_t turn = 0;
     for (auto _ : state) {
+        const Json &page = c.productPages[turn++ % c.productPages.size()];
         auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
         if (!applied.ok())
             state.SkipWithError(qPrintable(applied.error().toString()));

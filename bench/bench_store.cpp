@@ -276,10 +276,15 @@ static void BM_BarcodeLookup(benchmark::State &state)
 {
     Store &s = *productStore().store;
     auto box = s.box<BenchProduct>();
+    // The scanned barcodes are drawn and formatted before the timed loop, which takes them in turn.
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pick(0, kProducts - 1);
+    std::vector<QString> barcodes(4096);
+    for (QString &barcode : barcodes)
+        barcode = barcodeOf(pick(rng));
+    std::size_t turn = 0;
     for (auto _ : state) {
-        auto found = box.query(barcodeProp.equals(barcodeOf(pick(rng)))).build().findFirst();
+        auto found = box.query(barcodeProp.equals(barcodes[turn++ % barcodes.size()])).build().findFirst();
         benchmark::DoNotOptimize(found);
     }
 }

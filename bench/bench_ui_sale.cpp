@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QListView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -187,11 +188,14 @@ void BM_SearchOnIndex(benchmark::State &state)
 BENCHMARK(BM_SearchOnIndex)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 // Key to list: the debounced search fires with the typed text, the screen's search holder asks
-// the index, and the search panel shows its rows.
+// the index, and the search panel lays out and draws its rows.
 void BM_SearchKeyToList(benchmark::State &state)
 {
     fixture();
     installProductSearch();
+    // The index is built at start-up, before the first key.
+    if (!saleProductSearch().builtFor(objectBoxStore()) && !saleProductSearch().build(*objectBoxStore()).ok())
+        state.SkipWithError("index not built");
     PosScreenState screen(PosScreenModeEnum::posSale);
     ui::SharedSearch shared;
     QObject owner;
@@ -201,12 +205,19 @@ void BM_SearchKeyToList(benchmark::State &state)
     panel.show();
     QCoreApplication::processEvents();
     const QString text = QString::fromUtf8(kTyped[state.range(0)]);
+    int &drawn = panel.rowDelegate()->paintedRows;
+    drawn = 0;
     for (auto _ : state) {
         shared.text = text;
         panel.search();
         QCoreApplication::processEvents();
+        panel.list()->viewport()->repaint(); // what the next frame shows, drawn now
     }
     state.counters["rows"] = double(panel.rows().size());
+    // The rows on screen are drawn after every key; those below only when scrolled to.
+    state.counters["drawnPerKey"] = double(drawn) / double(state.iterations());
+    if (!panel.rows().isEmpty() && drawn < state.iterations())
+        state.SkipWithError("the rows are not drawn");
     state.SetLabel(kTyped[state.range(0)]);
     productTextSearch() = nullptr;
 }

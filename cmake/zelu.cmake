@@ -23,6 +23,16 @@ function(zelu_use_pch target)
   endif()
 endfunction()
 
+# A build from nothing (CI, scripts/test) compiles each library's sources in batches: a file
+# then no longer loads the common headers on its own, which is most of the compile time of a small
+# file. Off by default, so that an edit rebuilds one file and a missing include shows at once.
+option(ZELU_UNITY "Compile the libraries' sources in batches" OFF)
+function(zelu_batch_sources target)
+  if(ZELU_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
 # Test programs share one precompiled header, made with the test programs' own definitions.
 if(ZELU_PCH)
   file(WRITE ${PROJECT_BINARY_DIR}/zelu_test_pch.cpp "// precompiled-header anchor for the tests\n")
@@ -54,6 +64,7 @@ function(zelu_core_library)
     target_link_libraries(${ARG_NAME} PRIVATE zelu_strict)
   endif()
   zelu_use_pch(${ARG_NAME})
+  zelu_batch_sources(${ARG_NAME})
 endfunction()
 
 # One Qt Test executable registered with ctest.

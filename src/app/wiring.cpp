@@ -1,6 +1,7 @@
 #include "wiring.h"
 
 #include "app/routes.h"
+#include "cloud/masterdataapply.h"
 #include "cloud/onlineorderapi.h"
 #include "cloud/syncandupload.h"
 #include "cloud/syncstate.h"
@@ -141,6 +142,18 @@ void wireSaleScreen()
 void wireProductBadges()
 {
     orderHooks().recountProductBadges = [](const PosProcessModel &order) { catalogue().recountBadges(order); };
+}
+
+// A category page of a master-data pull rebuilds the category rows and the open page of the sale
+// screen on show.
+void wireCatalogueRefresh()
+{
+    auto applied = cloud::applyHooks().categoriesApplied;
+    cloud::applyHooks().categoriesApplied = [applied] {
+        if (applied)
+            applied();
+        Q_EMIT catalogueEvents().categoriesChanged();
+    };
 }
 
 QList<printing::OrderTempDataModel> kitchenLines(const std::vector<lan::KitchenPrintLine> &lines)
@@ -339,6 +352,7 @@ void installSubsystems()
     wireLocalNetwork();
     wireOnlineOrdering();
     wireProductBadges();
+    wireCatalogueRefresh();
     wireSignInAndMenu();
     wireSyncAndUpload();
 }

@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "cloud/masterdataapply.h"
 #include "cloud/onlineorderapi.h"
 #include "cloud/shopconfig.h"
 #include "cloud/syncstate.h"
@@ -10,6 +11,7 @@
 #include "payment/screen/paymenthooks.h"
 #include "printing/printerlist.h"
 #include "printing/slips.h"
+#include "sale/productsearch.h"
 #include "sale/salehooks.h"
 #include "session/sessionhooks.h"
 #include "session/sessionstate.h"
@@ -83,6 +85,8 @@ const std::map<QString, std::function<bool()>> &hookTable()
         {QStringLiteral("lan.promptPayPayload"), [] { return bool(lan::lanHooks().promptPayPayload); }},
         {QStringLiteral("lan.posScreenRefresh"), [] { return bool(lan::lanHooks().posScreenRefresh); }},
         {QStringLiteral("store.problem"), [] { return bool(storeProblemHook()); }},
+        {QStringLiteral("apply.categoriesApplied"), [] { return bool(cloud::applyHooks().categoriesApplied); }},
+        {QStringLiteral("apply.productsApplied"), [] { return bool(cloud::applyHooks().productsApplied); }},
     };
     return table;
 }
@@ -127,6 +131,8 @@ private Q_SLOTS:
     void tableSlipLeavesTableAloneWhenLookUpFails();
     void localNetworkReachesTheOnlineService();
     void signInFlagsAreOneSet();
+    void catalogueToldOfAppliedPages_data();
+    void catalogueToldOfAppliedPages();
 
 private:
     QTemporaryDir m_data;
@@ -274,3 +280,38 @@ void TestWiring::signInFlagsAreOneSet()
 
 QTEST_MAIN(TestWiring)
 #include "tst_wiring.moc"
+
+// What a master-data page changed reaches the open sale screen: categories rebuild its category
+// rows, products (a page that only removes some included) its cards.
+void TestWiring::catalogueToldOfAppliedPages_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("categoryEvents");
+    QTest::addColumn<int>("productEvents");
+    QTest::newRow("category page") << "categories" << 1 << 0;
+    QTest::newRow("product page that only removes") << "removed products" << 0 << 1;
+    QTest::newRow("product page that writes") << "written products" << 0 << 1;
+}
+
+void TestWiring::catalogueToldOfAppliedPages()
+{
+    QFETCH(QString, page);
+    QFETCH(int, categoryEvents);
+    QFETCH(int, productEvents);
+    QSignalSpy categories(&catalogueEvents(), &CatalogueEvents::categoriesChanged);
+    QSignalSpy products(&catalogueEvents(), &CatalogueEvents::productsChanged);
+    ProductBarcodeObjectBoxStruct product;
+    product.barcode = QStringLiteral("885");
+    cloud::ApplyHooks &hooks = cloud::applyHooks();
+    if (page == QStringLiteral("categories")) {
+        hooks.categoriesApplied();
+    } else if (page == QStringLiteral("removed products")) {
+        hooks.productsChanged({QStringLiteral("gone")}, {});
+    } else {
+        // The apply calls both for a page that wrote rows.
+        hooks.productsChanged({}, {product});
+        hooks.productsApplied({product});
+    }
+    QCOMPARE(categories.size(), categoryEvents);
+    QCOMPARE(products.size(), productEvents);
+}

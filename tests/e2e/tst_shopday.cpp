@@ -33,6 +33,7 @@
 #include "ui/sale/optionspanel.h"
 #include "ui/sale/orderlistview.h"
 #include "ui/sale/posscreen.h"
+#include "ui/sale/searchpanels.h"
 #include "ui/sale/totalsbar.h"
 #include "ui/signin/loadingscreen.h"
 #include "ui/signin/loginbyemployeepage.h"
@@ -47,6 +48,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -560,11 +562,10 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
                              kWaitMs);
     find->setFocus();
     find->insert(QStringLiteral("กะเพรา"));
-    QWidget *row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = screen->findChild<QWidget *>(QStringLiteral("searchRow_0"))) != nullptr, kWaitMs);
-    QVERIFY(screen->findChild<QWidget *>(QStringLiteral("searchRow_1")) == nullptr);
+    ui::ProductSearchPanel *search = screen->productSearch();
+    QTRY_COMPARE_WITH_TIMEOUT(search->rows().size(), 1, kWaitMs);
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_07_search"));
-    QTest::mouseClick(row->findChild<QPushButton *>(QStringLiteral("save")), Qt::LeftButton);
+    QTest::mouseClick(search->list()->viewport(), Qt::LeftButton, {}, search->cellRect(0, ui::SearchRowDelegate::save).center());
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("75")), kWaitMs);
 
     QPushButton *egg = nullptr;

@@ -8,9 +8,9 @@
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
+#include "store/indexlookup.h"
 #include "store/queryproperties.h"
 #include "store/store.h"
-#include "store/textfold.h"
 
 #include <QHash>
 
@@ -43,106 +43,133 @@ QString keyOf(const Json &row)
     return QString();
 }
 
-// The ids of the stored rows whose property equals one of the texts (letter case folded as the
-// store folds it). An indexed property is probed once per text; any other is read in one pass
-// over the box, one property of each record: a single query over an "or" of thousands of texts
-// would check every record against every text.
+// The ids of the stored rows whose key property equals one of the texts (letter case folded as
+// the store folds it), each text probed once in the property's index: a removal by key never
+// walks the box.
 template <class T>
 Result<std::vector<std::int64_t>> idsOf(store::Store &store, const store::StringProperty<T> &property,
-                                        const QStringList &values, bool indexed)
+                                        const QStringList &values)
 {
-    std::vector<std::int64_t> ids;
     if (values.isEmpty())
-        return ids;
-    if (indexed) {
-        auto box = store.box<T>();
-        ids.reserve(std::size_t(values.size()));
-        for (const QString &value : values) {
-            auto found = box.query(property.equals(value)).build().findIds();
-            if (!found)
-                return found.error();
-            ids.insert(ids.end(), found->begin(), found->end());
-        }
-    } else {
-        std::unordered_set<std::string> wanted;
-        wanted.reserve(std::size_t(values.size()));
-        for (const QString &value : values)
-            wanted.insert(store::foldText(value));
-        const int propertyId = property.propertyId();
-        std::string folded;
-        store::BoxCore core(&store, store::Binding<T>::entityId);
-        const VoidResult scanned = core.getAll([&](std::int64_t id, const store::RecordView &record) {
-            folded.clear();
-            store::foldUtf8(record.getStringUtf8(propertyId), folded);
-            if (wanted.count(folded))
-                ids.push_back(id);
-        });
-        if (!scanned)
-            return scanned.error();
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    return ids;
+        return std::vector<std::int64_t>{};
+    return store::idsWithText(store, property, values);
 }
 
-// The writer's form of the product's inner lists, made straight from the page's JSON once the
+// The writer's form of the product's inner lists, written straight from the page's JSON once the
 // record reader has accepted it: the same keys in the same order and kinds (reals written as
-// reals), without the detour through the record's texts. Tests hold it equal to the writers.
-Json canonicalNames(const Json &list)
+// reals), without the detour through the record's texts, and without building a JSON value per
+// list: the page's values are serialized in place into one text. Tests hold it equal to the
+// writers.
+class ListText
 {
-    Json out = Json::array();
-    for (const Json &n : list)
-        out.push_back(Json{{"code", n.at("code")}, {"name", n.at("name")}});
-    return out;
-}
+public:
+    ListText() : m_serializer(nlohmann::detail::output_adapter<char>(m_text), ' ', Json::error_handler_t::replace) {}
 
-Json canonicalPrices(const Json &list)
-{
-    Json out = Json::array();
-    for (const Json &p : list)
-        out.push_back(Json{{"keynumber", p.at("keynumber")}, {"price", p.at("price").get<double>()}});
-    return out;
-}
-
-Json canonicalOptions(const Json &list)
-{
-    Json out = Json::array();
-    for (const Json &o : list) {
-        Json choices = Json::array();
-        for (const Json &c : o.at("choices")) {
-            Json choice = Json::object();
-            choice["guid"] = c.at("guid");
-            choice["names"] = canonicalNames(c.at("names"));
-            for (const char *key :
-                 {"price", "isdefault", "isstock", "refbarcode", "refproductcode", "refunitcode"})
-                choice[key] = c.at(key);
-            choice["qty"] = c.at("qty").get<double>();
-            choices.push_back(std::move(choice));
-        }
-        Json option = Json::object();
-        for (const char *key : {"guid", "choicetype", "minselect", "maxselect"})
-            option[key] = o.at(key);
-        option["names"] = canonicalNames(o.at("names"));
-        option["choices"] = std::move(choices);
-        out.push_back(std::move(option));
+    QString names(const Json &list) { return written([&] { writeNames(list); }); }
+    QString prices(const Json &list)
+    {
+        return written([&] {
+            writeList(list, [&](const Json &p) {
+                key("{\"keynumber\":");
+                value(p.at("keynumber"));
+                key(",\"price\":");
+                real(p.at("price"));
+                m_text += '}';
+            });
+        });
     }
-    return out;
-}
+    QString options(const Json &list)
+    {
+        return written([&] {
+            writeList(list, [&](const Json &o) {
+                const Json &choices = o.at("choices");
+                m_text += '{';
+                const char *separator = "";
+                for (const char *name : {"guid", "choicetype", "minselect", "maxselect"}) {
+                    member(separator, name);
+                    value(o.at(name));
+                    separator = ",";
+                }
+                key(",\"names\":");
+                writeNames(o.at("names"));
+                key(",\"choices\":");
+                writeList(choices, [&](const Json &c) {
+                    key("{\"guid\":");
+                    value(c.at("guid"));
+                    key(",\"names\":");
+                    writeNames(c.at("names"));
+                    for (const char *name :
+                         {"price", "isdefault", "isstock", "refbarcode", "refproductcode", "refunitcode"}) {
+                        member(",", name);
+                        value(c.at(name));
+                    }
+                    key(",\"qty\":");
+                    real(c.at("qty"));
+                    m_text += '}';
+                });
+                m_text += '}';
+            });
+        });
+    }
+    QString orderTypes(const Json &list)
+    {
+        return written([&] {
+            writeList(list, [&](const Json &t) {
+                key("{\"code\":");
+                value(t.at("code"));
+                key(",\"names\":");
+                writeNames(t.at("names"));
+                key(",\"price\":");
+                real(t.at("price"));
+                m_text += '}';
+            });
+        });
+    }
 
-Json canonicalOrderTypes(const Json &list)
-{
-    Json out = Json::array();
-    for (const Json &t : list)
-        out.push_back(Json{{"code", t.at("code")},
-                           {"names", canonicalNames(t.at("names"))},
-                           {"price", t.at("price").get<double>()}});
-    return out;
-}
+private:
+    template <class Write> QString written(Write &&write)
+    {
+        m_text.clear();
+        write();
+        return QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+    }
+    template <class Each> void writeList(const Json &list, Each &&each)
+    {
+        m_text += '[';
+        bool first = true;
+        for (const Json &item : list) {
+            if (!first)
+                m_text += ',';
+            first = false;
+            each(item);
+        }
+        m_text += ']';
+    }
+    void writeNames(const Json &list)
+    {
+        writeList(list, [&](const Json &n) {
+            key("{\"code\":");
+            value(n.at("code"));
+            key(",\"name\":");
+            value(n.at("name"));
+            m_text += '}';
+        });
+    }
+    void key(const char *text) { m_text += text; }
+    void member(const char *separator, const char *name)
+    {
+        m_text += separator;
+        m_text += '"';
+        m_text += name;
+        m_text += "\":";
+    }
+    void value(const Json &v) { m_serializer.dump(v, false, false, 0); }
+    // A real is written as a real, whatever number form the page gave it.
+    void real(const Json &v) { value(Json(v.get<double>())); }
 
-QString textOf(const Json &value)
-{
-    return QString::fromUtf8(json::dump(value));
-}
+    std::string m_text; // before the serializer, which writes into it
+    nlohmann::detail::serializer<Json> m_serializer;
+};
 
 bool present(const Json &raw, const char *key)
 {
@@ -174,8 +201,7 @@ Result<PageRows> splitPage(const Json &member, const QString &module)
 
 // How one module reads, converts and stores its rows.
 template <class Entity, class Record> struct ModuleRules {
-    const store::StringProperty<Entity> &key;
-    bool keyIndexed; // the store keeps an index on the key property
+    const store::StringProperty<Entity> &key; // indexed: removals go through the index
     std::function<Result<Entity>(const Record &, const Json &raw)> toRow;
     std::function<QString(const Entity &)> keyOfRow;
     // Frees the unique values other than the key that stored rows hold and the page's rows need
@@ -183,11 +209,6 @@ template <class Entity, class Record> struct ModuleRules {
     std::function<VoidResult(store::Store &, const std::vector<Entity> &)> freeUniqueValues;
     // Runs inside the page's transaction after the rows are in.
     std::function<VoidResult(store::Store &, const std::vector<Entity> &)> followUp;
-    // Optional: finds stored rows of the page's rows by another indexed property, and takes the
-    // keys it found out of `keys`; the rest are found by the key itself.
-    std::function<Result<std::vector<std::int64_t>>(store::Store &, const std::vector<Entity> &,
-                                                    QStringList &keys)>
-        idsByRows = nullptr;
 };
 
 template <class Entity, class Record>
@@ -202,7 +223,6 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
 
     PageOutcome outcome;
     outcome.removed = split->removedKeys.size();
-    QStringList keys = split->removedKeys;
 
     // Read and convert every row; the last form of a key repeated in the page wins.
     std::vector<Entity> rows;
@@ -219,7 +239,6 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
             continue;
         }
         const QString key = rules.keyOfRow(*row);
-        keys.append(key);
         const QString folded = key.toCaseFolded();
         if (auto it = positionOfKey.find(folded); it != positionOfKey.end()) {
             outcome.skipped.append(
@@ -234,20 +253,31 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
         qCWarning(lcCloud).noquote() << "master-data row skipped:" << s.toString();
 
     const VoidResult stored = store.runInWriteTransaction([&]() -> VoidResult {
+        // A row whose key is stored is written over the stored row, under its id: one write in
+        // place of a removal and an insert, and its index entries change only where its values
+        // do. Further stored rows of that key, and the stored rows of the removed keys, go.
+        QStringList keys;
+        keys.reserve(qsizetype(rows.size()) + split->removedKeys.size());
+        for (const Entity &row : rows)
+            keys.append(rules.keyOfRow(row));
+        keys.append(split->removedKeys);
         if (!keys.isEmpty()) {
-            QStringList remaining = keys;
-            std::vector<std::int64_t> found;
-            if (rules.idsByRows) {
-                auto byRows = rules.idsByRows(store, rows, remaining);
-                if (!byRows)
-                    return byRows.error();
-                found = std::move(byRows).value();
+            auto held = store::idsOfEachText(store, rules.key, keys);
+            if (!held)
+                return held.error();
+            std::vector<std::int64_t> gone;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const std::vector<std::int64_t> &ids = (*held)[i];
+                rows[i].id = ids.empty() ? 0 : ids.front();
+                if (ids.size() > 1)
+                    gone.insert(gone.end(), ids.begin() + 1, ids.end());
             }
-            auto ids = idsOf(store, rules.key, remaining, rules.keyIndexed);
-            if (!ids)
-                return ids.error();
-            ids->insert(ids->end(), found.begin(), found.end());
-            if (auto removed = store.box<Entity>().removeMany(*ids); !removed)
+            for (std::size_t i = rows.size(); i < held->size(); ++i)
+                if (!positionOfKey.contains(keys[qsizetype(i)].toCaseFolded()))
+                    gone.insert(gone.end(), (*held)[i].begin(), (*held)[i].end());
+            std::sort(gone.begin(), gone.end());
+            gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+            if (auto removed = store.box<Entity>().removeMany(gone); !removed)
                 return removed.error();
         }
         if (!rows.empty()) {
@@ -287,7 +317,6 @@ Result<PageOutcome> applyPlainRows(store::Store &store, MasterModule module, con
 {
     ModuleRules<Entity, Record> rules{
         key,
-        true,
         [rowOf](const Record &r, const Json &) -> Result<Entity> { return rowOf(r); },
         [keyField](const Entity &row) { return row.*keyField; },
         nullptr,
@@ -305,54 +334,27 @@ VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarco
     if (barcodes.isEmpty())
         return {};
     auto box = store.box<ProductBarcodeStatusObjectBoxStruct>();
-    auto presentIds = idsOf(store, ProductBarcodeStatusObjectBoxStruct_::barcode, barcodes, true);
-    if (!presentIds)
-        return presentIds.error();
-    auto present = box.getMany(*presentIds);
-    if (!present)
-        return present.error();
-    QSet<QString> have;
-    for (const auto &s : *present)
-        if (s)
-            have.insert(s->barcode.toCaseFolded());
+    auto held = store::idsOfEachText(store, ProductBarcodeStatusObjectBoxStruct_::barcode, barcodes);
+    if (!held)
+        return held.error();
+    QSet<QString> added; // a barcode twice in the page gets one row
     std::vector<ProductBarcodeStatusObjectBoxStruct> fresh;
+    qsizetype i = 0;
     for (const auto &p : products) {
-        if (!p.isalacarte || have.contains(p.barcode.toCaseFolded()))
+        if (!p.isalacarte)
             continue;
-        have.insert(p.barcode.toCaseFolded());
+        if (!(*held)[std::size_t(i++)].empty())
+            continue;
+        const QString folded = p.barcode.toCaseFolded();
+        if (added.contains(folded))
+            continue;
+        added.insert(folded);
         ProductBarcodeStatusObjectBoxStruct s;
         s.barcode = p.barcode;
         s.orderAutoStock = p.is_resterant_use_stock;
         fresh.push_back(s);
     }
     return fresh.empty() ? VoidResult{} : box.putMany(fresh);
-}
-
-// The stored products that the page's rows replace, found through the barcode index: a changed
-// product usually keeps its barcode. The keys found so are taken out of `keys`.
-Result<std::vector<std::int64_t>> productIdsByBarcode(store::Store &store,
-                                                      const std::vector<ProductBarcodeObjectBoxStruct> &rows,
-                                                      QStringList &keys)
-{
-    auto box = store.box<ProductBarcodeObjectBoxStruct>();
-    std::vector<std::int64_t> ids;
-    std::unordered_set<std::string> resolved;
-    for (const ProductBarcodeObjectBoxStruct &row : rows) {
-        auto holder =
-            box.query(ProductBarcodeObjectBoxStruct_::barcode.equals(row.barcode)).build().findFirst();
-        if (!holder)
-            return holder.error();
-        if (*holder && store::foldText((*holder)->guid_fixed) == store::foldText(row.guid_fixed)) {
-            ids.push_back((*holder)->id);
-            resolved.insert(store::foldText(row.guid_fixed));
-        }
-    }
-    QStringList rest;
-    for (const QString &key : keys)
-        if (!resolved.count(store::foldText(key)))
-            rest.append(key);
-    keys = rest;
-    return ids;
 }
 
 // Removes the stored products that hold a barcode one of the rows brings under another key.
@@ -362,14 +364,18 @@ VoidResult freeBarcodes(store::Store &store, const std::vector<ProductBarcodeObj
     for (const auto &r : rows)
         barcodes.append(r.barcode);
     auto box = store.box<ProductBarcodeObjectBoxStruct>();
-    auto ids = idsOf(store, ProductBarcodeObjectBoxStruct_::barcode, barcodes, true);
+    auto ids = idsOf(store, ProductBarcodeObjectBoxStruct_::barcode, barcodes);
     if (!ids)
         return ids.error();
     auto holders = box.getMany(*ids);
     if (!holders)
         return holders.error();
+    std::unordered_set<std::int64_t> ownIds; // rows of the page written over their stored selves
+    for (const auto &r : rows)
+        if (r.id != 0)
+            ownIds.insert(r.id);
     for (const auto &h : *holders)
-        if (h)
+        if (h && !ownIds.count(h->id))
             qCWarning(lcCloud).noquote()
                 << "master-data: barcode" << h->barcode << "moves from product" << h->guid_fixed;
     auto removed = box.removeMany(*ids);
@@ -411,13 +417,12 @@ Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel
     ProductBarcodeObjectBoxStruct p;
     p.barcode = r.barcode;
     if (raw) {
-        p.names = textOf(canonicalNames(raw->at("names")));
-        p.unit_names = textOf(canonicalNames(raw->at("itemunitnames")));
-        p.prices = present(*raw, "prices") ? textOf(canonicalPrices(raw->at("prices"))) : QString();
-        p.options_json =
-            present(*raw, "options") ? textOf(canonicalOptions(raw->at("options"))) : QStringLiteral("null");
-        p.ordertypes =
-            present(*raw, "ordertypes") ? textOf(canonicalOrderTypes(raw->at("ordertypes"))) : QString();
+        ListText text;
+        p.names = text.names(raw->at("names"));
+        p.unit_names = text.names(raw->at("itemunitnames"));
+        p.prices = present(*raw, "prices") ? text.prices(raw->at("prices")) : QString();
+        p.options_json = present(*raw, "options") ? text.options(raw->at("options")) : QStringLiteral("null");
+        p.ordertypes = present(*raw, "ordertypes") ? text.orderTypes(raw->at("ordertypes")) : QString();
     } else {
         p.names = namesText(r.names);
         p.unit_names = namesText(r.itemunitnames);
@@ -537,7 +542,6 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
     case MasterModule::Category: {
         ModuleRules<ProductCategoryObjectBoxStruct, SyncCategoryModel> rules{
             ProductCategoryObjectBoxStruct_::guid_fixed,
-            true,
             [](const SyncCategoryModel &r, const Json &) { return categoryRowOf(r); },
             [](const ProductCategoryObjectBoxStruct &c) { return c.guid_fixed; },
             nullptr,
@@ -548,17 +552,18 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         if (member.is_object() && ((member.contains("remove") && !member["remove"].empty()) ||
                                    (member.contains("new") && !member["new"].empty())))
             flags.syncRefreshProductCategory = true;
-        return applyRows(store, module, member, rules);
+        auto outcome = applyRows(store, module, member, rules);
+        if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0) && applyHooks().categoriesApplied)
+            applyHooks().categoriesApplied();
+        return outcome;
     }
     case MasterModule::Product: {
         ModuleRules<ProductBarcodeObjectBoxStruct, SyncProductBarcodeModel> rules{
             ProductBarcodeObjectBoxStruct_::guid_fixed,
-            false,
             [](const SyncProductBarcodeModel &r, const Json &raw) { return productRowOf(r, &raw); },
             [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; },
             freeBarcodes,
-            addStockStatusFor,
-            productIdsByBarcode};
+            addStockStatusFor};
         std::vector<ProductBarcodeObjectBoxStruct> written;
         auto outcome = applyRows(store, module, member, rules, &written);
         if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0)) {

@@ -101,6 +101,9 @@ struct ApplyHooks {
     // engine forgets what it keeps in memory of those products.
     std::function<void(const QStringList &removedKeys, const std::vector<ProductBarcodeObjectBoxStruct> &written)>
         productsChanged;
+    // Called after a category page that removed or wrote categories was committed (the sale
+    // screen rebuilds its category rows and the page it shows).
+    std::function<void()> categoriesApplied;
 };
 
 ApplyHooks &applyHooks();

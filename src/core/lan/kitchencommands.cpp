@@ -27,16 +27,6 @@ namespace
 
 using Line = OrderTempObjectBoxStruct;
 
-Result<Json> objectOf(const QString &data)
-{
-    Result<Json> parsed = json::parse(data);
-    if (!parsed)
-        return parsed.error();
-    if (!parsed->is_object())
-        return makeError(QStringLiteral("json"), QStringLiteral("the argument is not a JSON object"));
-    return parsed;
-}
-
 Result<QString> textArg(const QString &data, const char *key)
 {
     auto arg = objectOf(data);

@@ -55,16 +55,6 @@ VoidResult giveBack(const QString &barcode, double qty)
     return put ? VoidResult{} : VoidResult(put.error());
 }
 
-Result<Json> objectOf(const QString &data)
-{
-    Result<Json> parsed = json::parse(data);
-    if (!parsed)
-        return parsed.error();
-    if (!parsed->is_object())
-        return makeError(QStringLiteral("json"), QStringLiteral("the argument is not a JSON object"));
-    return parsed;
-}
-
 VoidResult setAmount(Line &line)
 {
     Result<double> amount = orderCalcSumAmount(line);

@@ -4,6 +4,7 @@
 #include "lanpolicy.h"
 
 #include "common/errorreport.h"
+#include "common/json.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 
 #include <QLoggingCategory>
@@ -50,6 +51,16 @@ Result<void> checkSender(Sender sender, const QString &peer, const QHostAddress 
                          QStringLiteral("This device is not a registered remote terminal"));
     }
     return makeError(QStringLiteral("lan.sender"), QStringLiteral("Refused"));
+}
+
+Result<Json> objectOf(const QString &data)
+{
+    Result<Json> parsed = json::parse(data);
+    if (!parsed)
+        return parsed.error();
+    if (!parsed->is_object())
+        return makeError(QStringLiteral("json"), QStringLiteral("the argument is not a JSON object"));
+    return parsed;
 }
 
 void failCommand(const Respond &respond, const QString &place, const Error &error)

@@ -2,6 +2,8 @@
 
 #include "localserver.h"
 
+#include "common/json.h"
+
 #include <QHash>
 #include <QString>
 
@@ -34,6 +36,9 @@ void addDeviceCommands(QHash<QString, PostCommand> &table);
 void addOrderLineCommands(QHash<QString, PostCommand> &table);
 void addTableCommands(QHash<QString, PostCommand> &table);
 void addKitchenCommands(QHash<QString, PostCommand> &table);
+
+// The command's argument as a JSON object, or why it is not one.
+Result<Json> objectOf(const QString &data);
 
 // Reports a failure of a command ("server_post->" + place) and answers it with a clear error.
 void failCommand(const Respond &respond, const QString &place, const Error &error);

@@ -18,7 +18,7 @@ QByteArray formPart(const QByteArray &boundary, const QByteArray &name, const QB
 
 using json::Rule;
 
-const QString kGatewayName = QStringLiteral("the Thai QR gateway");
+const QString kThaiQrGateway = QStringLiteral("the Thai QR gateway");
 
 // The fields of GBPaymentGenQRResponse, in JSON key order (the picture has no key).
 const auto &genQrFields()
@@ -138,7 +138,7 @@ QByteArray GBPrimePay::authorization() const
 void GBPrimePay::generateImageThaiQRPayment(const QString &referenceNo, qint64 satang, QObject *context,
                                             QrDone done) const
 {
-    const auto url = gatewayUrl(m_baseUrl, kGatewayName, qrPath);
+    const auto url = gatewayUrl(m_baseUrl, kThaiQrGateway, qrPath);
     if (!url) {
         done(url.error());
         return;
@@ -178,7 +178,7 @@ void GBPrimePay::inquiryQRPayment(const QString &referenceNo, QObject *context, 
 {
     Json body = Json::object();
     body["referenceNo"] = json::str(referenceNo);
-    postJsonRecord<GBInquiryPaymentResponse>(m_baseUrl, kGatewayName, statusPath, body, authorization(), context,
+    postJsonRecord<GBInquiryPaymentResponse>(m_baseUrl, kThaiQrGateway, statusPath, body, authorization(), context,
                                              std::move(done));
 }
 

@@ -10,7 +10,7 @@ namespace
 
 using json::Rule;
 
-const QString kGatewayName = QStringLiteral("the wallet QR gateway");
+const QString kWalletGateway = QStringLiteral("the wallet QR gateway");
 
 // The fields of QRPaymentResponse, in JSON key order.
 const auto &qrResponseFields()
@@ -149,7 +149,7 @@ void LugentPay::createTransaction(Wallet wallet, const QString &reference, qint6
     const QString path = wallet == Wallet::aliPay      ? aliPayPath
                          : wallet == Wallet::trueMoney ? trueMoneyPath
                                                        : linePayPath;
-    postJsonRecord<QRPaymentResponse>(baseUrl, kGatewayName, path,
+    postJsonRecord<QRPaymentResponse>(baseUrl, kWalletGateway, path,
                                       createQRPaymentRequest(reference, satang, wallet).toJson(), QByteArray(),
                                       context, std::move(done));
 }
@@ -159,7 +159,7 @@ void LugentPay::inquiryPayment(const QString &transactionId, QObject *context, I
     Json body = Json::object();
     body["transactionId"] = json::str(transactionId);
     body["accessCode"] = nullptr;
-    postJsonRecord<InquiryPaymentResponse>(baseUrl, kGatewayName, checkPaymentPath, body, QByteArray(), context,
+    postJsonRecord<InquiryPaymentResponse>(baseUrl, kWalletGateway, checkPaymentPath, body, QByteArray(), context,
                                            std::move(done));
 }
 

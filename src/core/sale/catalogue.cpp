@@ -2,12 +2,14 @@
 
 #include "searchholders.h"
 
+#include "cloud/syncstate.h"
 #include "common/json.h"
 #include "common/log.h"
 #include "order/posprocess.h"
 #include "store/helpers/cataloguehelpers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace zelu
 {
@@ -104,6 +106,30 @@ VoidResult Catalogue::reloadProducts()
     return {};
 }
 
+VoidResult Catalogue::reloadCategories()
+{
+    ProductCategoryHelper categories;
+    std::vector<ProductCategoryObjectBoxStruct> path;
+    path.reserve(m_path.size());
+    for (const ProductCategoryObjectBoxStruct &entry : m_path) {
+        auto stored = categories.selectByCategoryGuidFindFirst(entry.guid_fixed);
+        if (!stored)
+            return stored.error();
+        if (stored->has_value())
+            path.push_back(**stored);
+    }
+    m_path = std::move(path);
+    if (!m_selected.isEmpty())
+        return loadProductByCategory(m_selected);
+    if (m_children.empty())
+        return {};
+    auto children = categories.selectByParentCategoryGuidOrderByXorder(m_children.front().parent_guid_fixed);
+    if (!children)
+        return children.error();
+    m_children = std::move(children).value();
+    return {};
+}
+
 void Catalogue::reset()
 {
     m_children.clear();
@@ -118,6 +144,10 @@ void Catalogue::clearPath()
 }
 
 void Catalogue::recountBadges(const PosProcessModel &order) { PosProcess::sumCategoryCount(order, m_products); }
+
+bool takeCategoriesChanged() { return std::exchange(cloud::syncState().syncRefreshProductCategory, false); }
+
+bool takeProductsChanged() { return std::exchange(cloud::syncState().syncRefreshProductBarcode, false); }
 
 int Catalogue::columns(int width, double cardScale, bool phone)
 {

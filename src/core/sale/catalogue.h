@@ -33,6 +33,10 @@ public:
     // category's, or after a reset the cards the grid kept), in the same order; a product that
     // is gone loses its card.
     VoidResult reloadProducts();
+    // After a master-data page changed categories: the path's entries are read again (one that
+    // is gone leaves the path), then the selected category's sub-categories and products, or,
+    // with none selected, the sub-categories the lower row kept.
+    VoidResult reloadCategories();
     // The reset button: an empty path and the top level in the lower row; the grid stays.
     void reset();
     // The cards' badges: the quantity of each product's non-void lines in the order.
@@ -51,5 +55,10 @@ private:
 };
 
 Catalogue &catalogue();
+
+// Whether master-data pulls changed the categories or the products since the sale screen last
+// read them (the synchronisation's refresh flags); taking the answer clears the flag.
+bool takeCategoriesChanged();
+bool takeProductsChanged();
 
 } // namespace zelu

@@ -132,6 +132,16 @@ void installProductSearch()
         saleProductSearch().productsWritten(products);
         Q_EMIT catalogueEvents().productsChanged();
     };
+    // A page that wrote nothing never reaches the hook above, yet the cards of the products it
+    // removed must go.
+    auto changed = cloud::applyHooks().productsChanged;
+    cloud::applyHooks().productsChanged = [changed](const QStringList &removedKeys,
+                                                    const std::vector<ProductBarcodeObjectBoxStruct> &written) {
+        if (changed)
+            changed(removedKeys, written);
+        if (written.empty() && !removedKeys.isEmpty())
+            Q_EMIT catalogueEvents().productsChanged();
+    };
 }
 
 } // namespace zelu

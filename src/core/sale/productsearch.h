@@ -60,8 +60,8 @@ private:
 
 SaleProductSearch &saleProductSearch();
 
-// Tells the open sale screens that products of the catalogue changed (a master-data page was
-// applied), so they show the new names, prices and pictures at once.
+// Tells the open sale screens that products or categories of the catalogue changed (a
+// master-data page was applied), so they show the new names, prices, pictures and tree at once.
 class CatalogueEvents : public QObject
 {
     Q_OBJECT
@@ -70,13 +70,14 @@ public:
 
 Q_SIGNALS:
     void productsChanged();
+    void categoriesChanged();
 };
 
 CatalogueEvents &catalogueEvents();
 
 // Puts the sale screen's product search on the index: productTextSearch() answers from it, the
 // index is built when the store opens, and every applied product page updates it and tells the
-// open sale screens. Start-up calls it once, after the order engine is installed.
+// open sale screens (a page that only removes products tells them too). Start-up calls it once, after the order engine is installed.
 void installProductSearch();
 
 } // namespace zelu

@@ -78,6 +78,48 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
     return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
 }
 
+int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
+               const std::function<void(std::size_t, std::int64_t)> &found)
+{
+    MDB_cursor *cursor = nullptr;
+    int rc = mdb_cursor_open(txn, index.dbi, &cursor);
+    if (rc != MDB_SUCCESS)
+        return rc;
+    const int pid = index.property->id;
+    std::string stored;
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        const std::string &value = folded[i];
+        std::uint64_t hash = hashFolded(value);
+        // A value without letter case is compared with the stored bytes as they are.
+        const bool direct = isCaseless(value);
+        MDB_val key{sizeof hash, &hash};
+        MDB_val idVal{};
+        for (rc = mdb_cursor_get(cursor, &key, &idVal, MDB_SET_KEY); rc == MDB_SUCCESS;
+             rc = mdb_cursor_get(cursor, &key, &idVal, MDB_NEXT_DUP)) {
+            const std::int64_t id = idOf(idVal);
+            IdKey k(id);
+            MDB_val dataKey = k.val();
+            MDB_val record{};
+            const int got = mdb_get(txn, e.data, &dataKey, &record);
+            if (got == MDB_NOTFOUND)
+                continue;
+            if (got != MDB_SUCCESS) {
+                mdb_cursor_close(cursor);
+                return got;
+            }
+            const std::string_view text = viewOf(record).getStringUtf8(pid);
+            if (direct ? text == value : (foldUtf8(text, stored), stored == value))
+                found(i, id);
+        }
+        if (rc != MDB_NOTFOUND) {
+            mdb_cursor_close(cursor);
+            return rc;
+        }
+    }
+    mdb_cursor_close(cursor);
+    return MDB_SUCCESS;
+}
+
 namespace
 {
 

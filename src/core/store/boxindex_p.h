@@ -7,6 +7,7 @@
 #include "storeimpl_p.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scr
 
 // Appends the ids under one key of an index, ascending.
 int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_t> &ids);
+
+// Calls found(i, id) for each record whose text under `index` folds to folded[i] (the folded
+// form of a value), value by value, ids ascending; hash collisions are weeded out against the
+// stored text.
+int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
+               const std::function<void(std::size_t, std::int64_t)> &found);
 
 // Stores one record with its index entries; `id` 0 takes the next id of `seq`.
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,

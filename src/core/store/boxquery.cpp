@@ -260,19 +260,34 @@ int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, E
             return rc;
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        // Candidates often lie next to each other (the rows of one order were stored together):
+        // the record after the last one read is tried first, and only a miss searches the tree.
+        MDB_cursor *cursor = nullptr;
+        rc = mdb_cursor_open(txn, e.data, &cursor);
+        if (rc != MDB_SUCCESS)
+            return rc;
+        bool placed = false;
         for (const std::int64_t id : ids) {
-            IdKey key(id);
-            MDB_val k = key.val();
+            MDB_val k{};
             MDB_val v{};
-            rc = mdb_get(txn, e.data, &k, &v);
-            if (rc == MDB_NOTFOUND)
-                continue;
-            if (rc != MDB_SUCCESS)
-                return rc;
+            rc = placed ? mdb_cursor_get(cursor, &k, &v, MDB_NEXT) : MDB_NOTFOUND;
+            if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
+                break;
+            if (rc != MDB_SUCCESS || idOf(k) != id) {
+                IdKey key(id);
+                k = key.val();
+                rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_KEY);
+                placed = rc == MDB_SUCCESS;
+                if (rc == MDB_NOTFOUND)
+                    continue;
+                if (rc != MDB_SUCCESS)
+                    break;
+            }
             if (!each(id, v))
                 break;
         }
-        return MDB_SUCCESS;
+        mdb_cursor_close(cursor);
+        return rc == MDB_NOTFOUND || rc == MDB_SUCCESS ? MDB_SUCCESS : rc;
     }
     MDB_cursor *cursor = nullptr;
     rc = mdb_cursor_open(txn, e.data, &cursor);

@@ -25,7 +25,6 @@ namespace
 // layout is not read.
 constexpr char kFormat[] = "zelu-lmdb-1";
 constexpr char kFormatKey[] = "format";
-constexpr char kModelKey[] = "model";
 
 // The map is reserved address space, not disk: the file grows only as data is written.
 constexpr std::size_t kMapSize = sizeof(void *) >= 8 ? (std::size_t(1) << 30) : (std::size_t(256) << 20);

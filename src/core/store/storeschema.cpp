@@ -40,7 +40,6 @@ struct StoredEntity {
 using StoredSchema = std::map<int, StoredEntity>;
 
 constexpr char kSchemaHeader[] = "zelu-schema-1";
-constexpr char kModelKey[] = "model";
 
 StoredEntity storedOf(const EntityDef &def)
 {

@@ -37,5 +37,7 @@ Result<SchemaPlan> planSchema(MDB_txn *txn, MDB_dbi meta, const std::vector<cons
 QByteArray encodeSchema(const std::vector<const EntityDef *> &defs);
 
 inline constexpr char kSchemaKey[] = "schema";
+// Key of the model fingerprint in the meta database.
+inline constexpr char kModelKey[] = "model";
 
 } // namespace zelu::store

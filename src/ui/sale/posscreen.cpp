@@ -183,6 +183,15 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
             reloadCatalogue();
         });
     });
+    connect(&catalogueEvents(), &CatalogueEvents::categoriesChanged, this, [this] {
+        if (m_categoryReloadPending)
+            return;
+        m_categoryReloadPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_categoryReloadPending = false;
+            reloadCategoryTree();
+        });
+    });
     connect(m_totals, &TotalsBar::payRequested, this, [this](int tab) { payScreen(tab); });
     connect(m_totals, &TotalsBar::billDiscountRequested, this, [this] { billDiscountDialog(); });
     connect(m_totals, &TotalsBar::tablesRequested, this, [this] { holdBill(2); });
@@ -199,6 +208,18 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
                         ? Arrangement::tablet
                         : Arrangement::phone;
     catalogue().clearPath();
+    // What master-data pulls changed while no sale screen was open: the products the grid kept are
+    // read again here; the categories, by the category loader, which reads the top level afresh at
+    // every start, and the sub-categories the lower row kept.
+    if (takeProductsChanged()) {
+        if (const VoidResult reloaded = catalogue().reloadProducts(); !reloaded)
+            qCWarning(lcOrder) << "catalogue not reloaded:" << reloaded.error().toString();
+        m_catalogue->model()->reload();
+    }
+    if (takeCategoriesChanged()) {
+        if (const VoidResult reloaded = catalogue().reloadCategories(); !reloaded)
+            qCWarning(lcOrder) << "categories not reloaded:" << reloaded.error().toString();
+    }
     m_state->open();
     m_categoryBloc->start();
     checkOnline();
@@ -565,8 +586,19 @@ void PosScreen::showMessage(const QString &text)
     });
 }
 
+void PosScreen::reloadCategoryTree()
+{
+    (void)takeCategoriesChanged();
+    if (const VoidResult reloaded = catalogue().reloadCategories(); !reloaded)
+        qCWarning(lcOrder) << "categories not reloaded:" << reloaded.error().toString();
+    m_catalogue->model()->reload();
+    // The top level read afresh; its success redraws the rows, the open page and the badges.
+    m_categoryBloc->start();
+}
+
 void PosScreen::reloadCatalogue()
 {
+    (void)takeProductsChanged();
     if (const VoidResult reloaded = catalogue().reloadProducts(); !reloaded)
         qCWarning(lcOrder) << "catalogue not reloaded:" << reloaded.error().toString();
     m_catalogue->model()->reload();

@@ -74,6 +74,8 @@ public:
 
     // Products changed under the open screen: the catalogue shows them afresh.
     void reloadCatalogue();
+    // Categories changed by a master-data page: the category rows and the open page are read again.
+    void reloadCategoryTree();
 
     // Replaceable pages of the panels the catalogue, search and member search fill.
     void setPanelPage(int panel, QWidget *page);
@@ -107,6 +109,7 @@ private:
     double m_listTextHeight = 1.0;
     double m_productCardScale = 1.0;
     bool m_catalogueReloadPending = false;
+    bool m_categoryReloadPending = false;
 
     QLabel *m_title = nullptr;
     IconStatus *m_network = nullptr;

@@ -16,9 +16,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace zelu::ui
 {
@@ -82,7 +88,24 @@ ProductSearchPanel::ProductSearchPanel(PosScreenState &state, SharedSearch &shar
         headerRow->addWidget(label, weight);
     }
     column->addWidget(header);
-    m_list = scrollingList(this, column);
+    m_model = new SearchResultModel(m_rows, this);
+    m_list = new QListView(this);
+    m_list->setObjectName(QStringLiteral("searchRows"));
+    m_list->setModel(m_model);
+    m_delegate = new SearchRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // rows are as wide as the list
+    // The rows lie on the panel's own background, as the row widgets did.
+    QPalette listColours = m_list->palette();
+    listColours.setColor(QPalette::Base, listColours.color(QPalette::Window));
+    m_list->setPalette(listColours);
+    m_list->viewport()->installEventFilter(this);
+    column->addWidget(m_list, 1);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.isEmpty() && m_shared.text.isEmpty())
             return;
@@ -109,6 +132,7 @@ void ProductSearchPanel::syncText()
 void ProductSearchPanel::search()
 {
     m_rows.clear();
+    redraw();
     if (m_shared.clearMembers)
         m_shared.clearMembers();
     m_bloc.start(m_shared.text);
@@ -130,7 +154,7 @@ void ProductSearchPanel::changeQty(int row, double delta)
     if (delta < 0 && m_rows[row].qty <= 0)
         return;
     m_rows[row].qty = std::max(0.0, m_rows[row].qty + delta);
-    redraw();
+    redrawRow(row);
 }
 
 void ProductSearchPanel::setQty(int row, const QString &typed)
@@ -141,7 +165,7 @@ void ProductSearchPanel::setQty(int row, const QString &typed)
     if (!qty || *qty <= 0)
         return;
     m_rows[row].qty = *qty;
-    redraw();
+    redrawRow(row);
 }
 
 void ProductSearchPanel::save(int row)
@@ -149,60 +173,216 @@ void ProductSearchPanel::save(int row)
     if (row < 0 || row >= m_rows.size())
         return;
     FindItemModel &item = m_rows[row];
-    (void)m_state.logInsert(salecommand::addItem, QString(), {.barcode = item.barcode, .qty = QString::number(item.qty, 'f', 1)});
+    // A whole number as "2.0"; a fraction as typed, never cut to one decimal (2.25 stays 2.25).
+    const QString qty = item.qty == std::floor(item.qty) ? QString::number(item.qty, 'f', 1) : QString::number(item.qty, 'g', 15);
+    (void)m_state.logInsert(salecommand::addItem, QString(), {.barcode = item.barcode, .qty = qty});
     m_state.processEvent(item.barcode, appState().activeHoldCode);
     item.qty = 1.0;
-    redraw();
+    redrawRow(row);
 }
 
 void ProductSearchPanel::redraw()
 {
-    clearList(m_list);
-    auto *rows = static_cast<QVBoxLayout *>(m_list->layout());
-    const QString lang = appState().userLanguage;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const FindItemModel &item = m_rows[i];
-        auto *row = new QWidget(m_list);
-        row->setObjectName(QStringLiteral("searchRow_%1").arg(i));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(4, 2, 4, 2);
-        auto *name = new QLabel(getNameFromJsonLanguage(item.item_names, lang) + QLatin1Char('/') +
-                                    getNameFromJsonLanguage(item.unit_names, lang) + QLatin1Char('/') + item.item_code +
-                                    QLatin1Char('/') + item.barcode,
-                                row);
-        name->setWordWrap(true);
+    m_model->reset();
+}
+
+void ProductSearchPanel::redrawRow(int row)
+{
+    m_model->rowChanged(row);
+}
+
+void ProductSearchPanel::editQty(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    const FindItemModel &it = m_rows[row];
+    auto *header = new QLabel(getNameFromJsonLanguage(it.item_names, appState().userLanguage) + QLatin1Char(' ') +
+                              language(QStringLiteral("qty")) + QLatin1Char(' ') + moneyFormat().format(it.qty) + QLatin1Char(' ') +
+                              getNameFromJsonLanguage(it.unit_names, appState().userLanguage));
+    header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
+    NumberPad::exec(this, {.title = language(QStringLiteral("qty")), .header = header},
+                    [this, row](const QString &text, const std::optional<QString> &) { setQty(row, text); });
+}
+
+QRect ProductSearchPanel::cellRect(int row, SearchRowDelegate::Cell cell) const
+{
+    return m_delegate->cellRect(m_list->visualRect(m_model->index(row)), cell);
+}
+
+bool ProductSearchPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint pos = mouse->position().toPoint();
+    const QModelIndex index = m_list->indexAt(pos);
+    const int row = index.isValid() ? index.row() : -1;
+    const int cell = index.isValid() ? m_delegate->cellAt(m_list->visualRect(index), pos) : -1;
+    const bool onButton = cell >= SearchRowDelegate::minus && cell <= SearchRowDelegate::save;
+    if (type != QEvent::MouseButtonRelease) {
+        // A button acts when it is let go over the button it was pressed on, as a push button does.
+        setPressed(onButton ? row : -1, onButton ? cell : -1);
+        return onButton;
+    }
+    const bool sameButton = onButton && row == m_pressedRow && cell == m_pressedCell;
+    setPressed(-1, -1);
+    if (!sameButton)
+        return false;
+    std::function<void()> action;
+    switch (cell) {
+    case SearchRowDelegate::minus:
+        action = [this, row] { changeQty(row, -1); };
+        break;
+    case SearchRowDelegate::qty:
+        action = [this, row] { editQty(row); };
+        break;
+    case SearchRowDelegate::plus:
+        action = [this, row] { changeQty(row, 1); };
+        break;
+    default:
+        action = [this, row] { save(row); };
+        break;
+    }
+    // The rows may be replaced by the action; let the click finish first.
+    QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
+    return true;
+}
+
+void ProductSearchPanel::setPressed(int row, int cell)
+{
+    const int before = m_pressedRow;
+    m_pressedRow = row;
+    m_pressedCell = cell;
+    m_delegate->setPressed(row, cell);
+    redrawRow(before);
+    redrawRow(row);
+}
+
+// ---- search rows
+
+namespace
+{
+
+enum SearchRole { priceRole = Qt::UserRole, qtyRole };
+
+constexpr int kCellWeights[SearchRowDelegate::cellCount] = {3, 2, 1, 1, 1, 1};
+constexpr int kCellSpacing = 6;
+
+} // namespace
+
+QVariant SearchResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const FindItemModel &item = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QString lang = appState().userLanguage;
+        return QString(getNameFromJsonLanguage(item.item_names, lang) + QLatin1Char('/') + getNameFromJsonLanguage(item.unit_names, lang) +
+                       QLatin1Char('/') + item.item_code + QLatin1Char('/') + item.barcode);
+    }
+    case priceRole: {
         double price = 0;
         if (auto read = getProductPrice(item.prices))
             price = *read;
-        auto *priceLabel = new QLabel(moneyFormat().format(price), row);
-        priceLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto button = [&](const QString &objectName, const QString &text, std::function<void()> action) {
-            auto *b = new QPushButton(text, row);
-            b->setObjectName(objectName);
-            b->setMinimumWidth(10);
-            connect(b, &QPushButton::clicked, this, [this, action] {
-                // The rows are rebuilt by the action; let the click finish first.
-                QMetaObject::invokeMethod(this, action, Qt::QueuedConnection);
-            });
-            return b;
-        };
-        line->addWidget(name, 3);
-        line->addWidget(priceLabel, 2);
-        line->addWidget(button(QStringLiteral("minus"), QStringLiteral("-"), [this, i] { changeQty(i, -1); }), 1);
-        line->addWidget(button(QStringLiteral("qty"), qtyShortFormat().format(item.qty), [this, i] {
-                            const FindItemModel &it = m_rows.value(i);
-                            auto *header = new QLabel(getNameFromJsonLanguage(it.item_names, appState().userLanguage) + QLatin1Char(' ') +
-                                                      language(QStringLiteral("qty")) + QLatin1Char(' ') + moneyFormat().format(it.qty) +
-                                                      QLatin1Char(' ') + getNameFromJsonLanguage(it.unit_names, appState().userLanguage));
-                            header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
-                            NumberPad::exec(this, {.title = language(QStringLiteral("qty")), .header = header},
-                                            [this, i](const QString &text, const std::optional<QString> &) { setQty(i, text); });
-                        }),
-                        1);
-        line->addWidget(button(QStringLiteral("plus"), QStringLiteral("+"), [this, i] { changeQty(i, 1); }), 1);
-        line->addWidget(button(QStringLiteral("save"), language(QStringLiteral("save")), [this, i] { save(i); }), 1);
-        rows->insertWidget(rows->count() - 1, row);
+        return moneyFormat().format(price);
     }
+    case qtyRole:
+        return qtyShortFormat().format(item.qty);
+    default:
+        return {};
+    }
+}
+
+void SearchResultModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void SearchResultModel::rowChanged(int row)
+{
+    if (row >= 0 && row < m_rows.size())
+        Q_EMIT dataChanged(index(row), index(row));
+}
+
+QRect SearchRowDelegate::cellRect(const QRect &row, Cell cell) const
+{
+    const QRect inner = row.adjusted(4, 2, -4, -2);
+    const int total = 3 + 2 + 1 + 1 + 1 + 1;
+    const int free = std::max(0, inner.width() - kCellSpacing * (cellCount - 1));
+    int x = inner.left();
+    int used = 0;
+    for (int i = 0; i < cellCount; ++i) {
+        const int next = used + kCellWeights[i];
+        const int width = free * next / total - free * used / total;
+        if (i == cell) {
+            if (cell < minus)
+                return QRect(x, inner.top(), width, inner.height());
+            const int height = std::min(inner.height(), m_styleButton->sizeHint().height());
+            return QRect(x, inner.top() + (inner.height() - height) / 2, width, height);
+        }
+        x += width + kCellSpacing;
+        used = next;
+    }
+    return {};
+}
+
+int SearchRowDelegate::cellAt(const QRect &row, const QPoint &pos) const
+{
+    for (int i = 0; i < cellCount; ++i)
+        if (cellRect(row, Cell(i)).contains(pos))
+            return i;
+    return -1;
+}
+
+SearchRowDelegate::SearchRowDelegate(QAbstractItemView *view) : QStyledItemDelegate(view), m_styleButton(new QPushButton(view))
+{
+    m_styleButton->setObjectName(QStringLiteral("searchRowButton"));
+    m_styleButton->setMinimumWidth(10);
+    m_styleButton->hide();
+}
+
+QSize SearchRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int buttonHeight = m_styleButton->sizeHint().height();
+    // A row is as wide as the list shows it; its height is what the name needs wrapped in its cell.
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    const int width = std::max(view ? view->viewport()->width() : option.rect.width(), 100);
+    const QRect nameCell = cellRect(QRect(0, 0, width, 1000), name);
+    const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, std::max(1, nameCell.width()), 1000), Qt::TextWordWrap,
+                                                       index.data(Qt::DisplayRole).toString());
+    return {width, std::max(buttonHeight, text.height()) + 4};
+}
+
+void SearchRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    ++paintedRows;
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(QPalette::WindowText));
+    painter->drawText(cellRect(option.rect, name), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+    painter->drawText(cellRect(option.rect, price), Qt::AlignRight | Qt::AlignVCenter, index.data(priceRole).toString());
+    const std::pair<Cell, QString> buttons[] = {{minus, QStringLiteral("-")},
+                                                {qty, index.data(qtyRole).toString()},
+                                                {plus, QStringLiteral("+")},
+                                                {save, language(QStringLiteral("save"))}};
+    QStyle *style = m_styleButton->style();
+    for (const auto &[cell, text] : buttons) {
+        QStyleOptionButton button;
+        button.initFrom(m_styleButton);
+        const bool down = index.row() == m_pressedRow && cell == m_pressedCell;
+        button.state = QStyle::State_Enabled | (down ? QStyle::State_Sunken : QStyle::State_Raised);
+        button.rect = cellRect(option.rect, cell);
+        button.text = text;
+        style->drawControl(QStyle::CE_PushButton, &button, painter, m_styleButton);
+    }
+    painter->restore();
 }
 
 // ---- member search

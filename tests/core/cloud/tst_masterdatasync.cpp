@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <map>
 
 using namespace zelu;
 using namespace zelu::cloud;
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void badRowsAreSkippedAndReported();
     void stoppedWriteLeavesTheLastCompletePage();
     void pageAppliedTwiceGivesTheSameStore();
+    void pageWritesOverStoredProducts_data();
+    void pageWritesOverStoredProducts();
     void everyModuleIsPulledToItsEnd();
     void backOfficeThatNeverEndsIsBounded();
     void failures_data();
@@ -395,6 +398,104 @@ void TestMasterDataSync::pageAppliedTwiceGivesTheSameStore()
 
     // A page without its lists is refused before anything is written.
     QVERIFY(!applyMasterPage(*m_fx.store, MasterModule::Bank, Json{{"new", Json::array()}}).ok());
+}
+
+void TestMasterDataSync::pageWritesOverStoredProducts_data()
+{
+    // Products A, B and C are stored. "X" in the page is X renamed; "X=Y" is X renamed and
+    // given Y's barcode. `holders` names who holds A's, B's and C's barcodes afterwards ("-":
+    // nobody).
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("fresh");
+    QTest::addColumn<bool>("keyStoredTwice"); // A is stored a second time (an older store)
+    QTest::addColumn<QString>("holders");
+    QTest::addColumn<int>("count");
+    using L = QStringList;
+    const auto s = [](const char *a) { return QString::fromLatin1(a); };
+    QTest::newRow("changed product") << L{} << L{s("A")} << false << s("ABC") << 3;
+    QTest::newRow("removed product") << L{s("C")} << L{} << false << s("AB-") << 2;
+    QTest::newRow("named removed and new") << L{s("A")} << L{s("A")} << false << s("ABC") << 3;
+    QTest::newRow("barcodes swapped") << L{} << L{s("A=B"), s("B=A")} << false << s("BAC") << 3;
+    QTest::newRow("barcode taken from a product not in the page")
+        << L{} << L{s("A=C")} << false << s("-BA") << 2;
+    QTest::newRow("key stored twice") << L{} << L{s("A")} << true << s("ABC") << 3;
+    QTest::newRow("key stored twice, removed") << L{s("A")} << L{} << true << s("-BC") << 2;
+}
+
+// A stored product the page names again is written over in place, under its id, with its index
+// entries following its values; what the page removes, and older copies of a key, go.
+void TestMasterDataSync::pageWritesOverStoredProducts()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, fresh);
+    QFETCH(bool, keyStoredTwice);
+    QFETCH(QString, holders);
+    QFETCH(int, count);
+
+    store::Store &s = *m_fx.store;
+    const Json all = withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
+    std::map<QChar, Json> rows;
+    std::map<QChar, QString> keys;
+    std::map<QChar, QString> barcodes;
+    Json first = Json::array();
+    for (int i = 0; i < 3; ++i) {
+        const QChar letter(QLatin1Char(char('A' + i)));
+        rows[letter] = all[std::size_t(i)];
+        keys[letter] = json::qstr(all[std::size_t(i)]["guidfixed"].get<std::string>());
+        barcodes[letter] = json::qstr(all[std::size_t(i)]["barcode"].get<std::string>());
+        first.push_back(all[std::size_t(i)]);
+    }
+    QVERIFY(applyMasterPage(s, MasterModule::Product, Json{{"remove", Json::array()}, {"new", first}}).ok());
+    ProductBarcodeHelper products(&s);
+    std::map<QChar, std::int64_t> ids;
+    for (const auto &[letter, barcode] : barcodes)
+        ids[letter] = products.selectByBarcodeFirst(barcode).value()->id;
+    if (keyStoredTwice) {
+        ProductBarcodeObjectBoxStruct copy = *products.selectByBarcodeFirst(barcodes[QLatin1Char('A')]).value();
+        copy.id = 0;
+        copy.barcode = QStringLiteral("OLDER-COPY");
+        QVERIFY(s.box<ProductBarcodeObjectBoxStruct>().put(copy).ok());
+    }
+
+    Json page{{"remove", Json::array()}, {"new", Json::array()}};
+    for (const QString &r : removed)
+        page["remove"].push_back(Json{{"guidfixed", keys[r[0]].toStdString()}});
+    for (const QString &f : fresh) {
+        Json row = rows[f[0]];
+        row["names"][0]["name"] = "renamed";
+        if (f.size() == 3)
+            row["barcode"] = barcodes[f[2]].toStdString();
+        page["new"].push_back(row);
+    }
+    auto applied = applyMasterPage(s, MasterModule::Product, page);
+    QVERIFY2(applied.ok(), qPrintable(applied.ok() ? QString() : applied.error().toString()));
+
+    QCOMPARE(s.box<ProductBarcodeObjectBoxStruct>().count().value(), count);
+    QString held;
+    for (const auto &[letter, barcode] : barcodes) {
+        const auto holder = products.selectByBarcodeFirst(barcode).value();
+        if (!holder) {
+            held += QLatin1Char('-');
+            continue;
+        }
+        const auto owner = std::find_if(keys.begin(), keys.end(),
+                                        [&holder](const auto &k) { return k.second == holder->guid_fixed; });
+        QVERIFY(owner != keys.end());
+        held += owner->first;
+        // The holder is stored once, under the id it had, with the page's form when it was in it.
+        QCOMPARE(holder->id, ids[owner->first]);
+        const bool inPage = std::any_of(fresh.begin(), fresh.end(),
+                                        [&owner](const QString &f) { return f[0] == owner->first; });
+        QCOMPARE(holder->names.contains(QStringLiteral("renamed")), inPage);
+    }
+    QCOMPARE(held, holders);
+    QVERIFY(!products.selectByBarcodeFirst(QStringLiteral("OLDER-COPY")).value().has_value());
+    for (const auto &[letter, key] : keys)
+        QVERIFY(s.box<ProductBarcodeObjectBoxStruct>()
+                    .query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(key))
+                    .build()
+                    .count()
+                    .value() <= 1);
 }
 
 void TestMasterDataSync::everyModuleIsPulledToItsEnd()

@@ -3,7 +3,13 @@
 
 #include "salefixture.h"
 
+#include "cloud/masterdataapply.h"
+#include "cloud/masterdatarecords.h"
+#include "cloud/syncstate.h"
+#include "common/translation.h"
+#include "model/languagedatamodel.h"
 #include "store/helpers/cataloguehelpers.h"
+#include "store/storeopen.h"
 
 #include <QTest>
 
@@ -26,6 +32,33 @@ ProductCategoryObjectBoxStruct category(const QString &guid, const QString &pare
         entries.append(QStringLiteral(R"({"barcode":"%1"})").arg(b));
     c.codelist = QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
     return c;
+}
+
+// A category as a page of the back office sends it: "guid/parent/name", its products "885,887".
+Json categoryPageRow(const QString &row, const QString &barcodes = {})
+{
+    const QStringList parts = row.split(QLatin1Char('/'));
+    cloud::SyncCategoryModel c;
+    c.guidfixed = parts.value(0);
+    c.parentguid = parts.value(1);
+    c.names = QList<LanguageDataModel>{LanguageDataModel{QStringLiteral("th"), parts.value(2)}};
+    c.xsorts = QList<cloud::SortDataModel>{cloud::SortDataModel{QStringLiteral("x"), 9}};
+    QList<cloud::SyncCategoryCodeListModel> codes;
+    for (const QString &b : barcodes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        cloud::SyncCategoryCodeListModel code;
+        code.barcode = b;
+        codes.append(code);
+    }
+    c.codelist = codes;
+    return c.toJson();
+}
+
+QStringList guidsOf(const std::vector<ProductCategoryObjectBoxStruct> &categories)
+{
+    QStringList guids;
+    for (const auto &c : categories)
+        guids.append(c.guid_fixed);
+    return guids;
 }
 
 } // namespace
@@ -57,6 +90,8 @@ private Q_SLOTS:
     void badgesCountTheOrder();
     void columns_data();
     void columns();
+    void categoryPagesReachTheCatalogue_data();
+    void categoryPagesReachTheCatalogue();
 };
 
 // The code list's order, a barcode twice gives two cards, one without a product none, and an
@@ -134,3 +169,86 @@ void TestCatalogue::columns()
 
 QTEST_GUILESS_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"
+
+// The catalogue down food > noodle (or, with `noneSelected`, as a sale screen starts after that:
+// no path, the sub-categories of food kept); a category page applied, then the catalogue read
+// again as the open sale screen does when the page's hook tells it.
+void TestCatalogue::categoryPagesReachTheCatalogue_data()
+{
+    QTest::addColumn<bool>("noneSelected");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("written"); // "guid/parent/name" with the products after a "|"
+    QTest::addColumn<int>("hookCalls");
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("firstPathName");
+    QTest::addColumn<QStringList>("lowerRow");
+    QTest::addColumn<QStringList>("cards");
+
+    const QStringList none;
+    QTest::newRow("path entry renamed") << false << none << QStringList{"food//อาหารจานเดียว|885,887"} << 1
+                                        << QStringList{"food", "noodle"} << "อาหารจานเดียว" << QStringList{"drink", "broken", "food"}
+                                        << QStringList{"887"};
+    QTest::newRow("open category gets a sub-category") << false << none << QStringList{"ramen/noodle/ราเมง"} << 1
+                                                       << QStringList{"food", "noodle"} << "" << QStringList{"ramen"} << QStringList{"887"};
+    QTest::newRow("open category's products change") << false << none << QStringList{"noodle/food/ก๋วยเตี๋ยว|886,885"} << 1
+                                                     << QStringList{"food", "noodle"} << "" << QStringList{"food", "drink", "broken"}
+                                                     << QStringList{"886", "885"};
+    QTest::newRow("open category removed") << false << QStringList{"noodle"} << none << 1 << QStringList{"food"} << ""
+                                           << QStringList{"food", "drink", "broken"} << QStringList{};
+    QTest::newRow("empty page") << false << none << none << 0 << QStringList{"food", "noodle"} << ""
+                                << QStringList{"food", "drink", "broken"} << QStringList{"887"};
+    QTest::newRow("none selected, a sibling added") << true << none << QStringList{"udon/food/อุด้ง"} << 1 << QStringList{} << ""
+                                                    << QStringList{"noodle", "udon"} << QStringList{"885", "885", "887"};
+    QTest::newRow("none selected, the kept one removed") << true << QStringList{"noodle"} << none << 1 << QStringList{} << ""
+                                                         << QStringList{"food", "drink", "broken"} << QStringList{"885", "885", "887"};
+}
+
+void TestCatalogue::categoryPagesReachTheCatalogue()
+{
+    QFETCH(bool, noneSelected);
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, written);
+    QFETCH(int, hookCalls);
+    QFETCH(QStringList, path);
+    QFETCH(QString, firstPathName);
+    QFETCH(QStringList, lowerRow);
+    QFETCH(QStringList, cards);
+
+    Catalogue &c = catalogue();
+    const auto food = ProductCategoryHelper().selectByCategoryGuidFindFirst(QStringLiteral("food")).value().value();
+    QVERIFY(c.openCategory(food, true).ok());
+    if (noneSelected) {
+        c.clearPath();
+    } else {
+        const ProductCategoryObjectBoxStruct noodle = c.children().at(0);
+        QVERIFY(c.openCategory(noodle, true).ok());
+    }
+
+    Json page{{"remove", Json::array()}, {"new", Json::array()}};
+    for (const QString &key : removed)
+        page["remove"].push_back(Json{{"guidfixed", key.toStdString()}});
+    for (const QString &row : written)
+        page["new"].push_back(categoryPageRow(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1)));
+    int calls = 0;
+    const cloud::ApplyHooks saved = cloud::applyHooks();
+    cloud::applyHooks().categoriesApplied = [&calls] { ++calls; };
+    cloud::syncState().syncRefreshProductCategory = false;
+    const auto applied = cloud::applyMasterPage(*objectBoxStore(), cloud::MasterModule::Category, page);
+    cloud::applyHooks() = saved;
+    QVERIFY(applied.ok());
+    QCOMPARE(calls, hookCalls);
+    QCOMPARE(cloud::syncState().syncRefreshProductCategory, hookCalls > 0);
+    QCOMPARE(takeCategoriesChanged(), hookCalls > 0);
+    QVERIFY(!takeCategoriesChanged()); // taken once
+
+    ProductCategoryBloc().start(); // the top level, read again by the screen's loader
+    QVERIFY(c.reloadCategories().ok());
+    QCOMPARE(guidsOf(c.path()), path);
+    if (!firstPathName.isEmpty())
+        QCOMPARE(getNameFromJsonLanguage(c.path().front().names, QStringLiteral("th")), firstPathName);
+    QCOMPARE(guidsOf(c.lowerRow()), lowerRow);
+    QStringList shown;
+    for (const auto &p : c.products())
+        shown.append(p.barcode);
+    QCOMPARE(shown, cards);
+}

@@ -207,6 +207,7 @@ void TestProductSearch::keptCurrentByMasterDataPages()
     const Json removal{{"remove", Json::array({Json{{"guidfixed", "NEW-1"}}, Json{{"guidfixed", "8850001"}}})},
                        {"new", Json::array()}};
     QVERIFY(cloud::applyMasterPage(*objectBoxStore(), cloud::MasterModule::Product, removal).ok());
+    QCOMPARE(changed.size(), 2); // the open catalogue drops the cards of the removed products too
     for (const QString &text : {QStringLiteral("chicken"), QStringLiteral("กุ้ง"), QStringLiteral("8850")})
         QCOMPARE(fromIndex(text), fromStore(text));
     // One new and one taking over a barcode, two removed.

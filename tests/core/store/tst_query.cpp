@@ -1,3 +1,4 @@
+#include "store/indexlookup.h"
 #include "store/store.h"
 #include "store/textfold.h"
 #include "testentities.h"
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void initTestCase();
     void semantics_data();
     void semantics();
+    void indexLookup_data();
+    void indexLookup();
     void countFindFirstAndRemove();
     void conditionOfAnotherEntityIsRefused();
     void foldingAgreesWithQt_data();
@@ -213,6 +216,64 @@ void TestQuery::semantics()
     QCOMPARE(int(ids.size()), expected.size());
     for (std::size_t i = 0; i < ids.size(); ++i)
         QCOMPARE(ids[i], found.value()[i].id);
+}
+
+void TestQuery::indexLookup_data()
+{
+    QTest::addColumn<int>("property");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QStringList>("expected"); // barcodes in id order
+    QTest::addColumn<QString>("error");
+    const auto s = [](const char *a) { return QString::fromUtf8(a); };
+    using L = QStringList;
+    QTest::newRow("other letter case") << int(kBarcode) << L{s("a100")} << L{s("A100")} << QString();
+    QTest::newRow("missing and repeated values")
+        << int(kBarcode) << L{s("C400"), s("nope"), s("c400"), s("B300")} << L{s("B300"), s("C400")} << QString();
+    QTest::newRow("a value held by several") << int(kGroup) << L{s("DRINK")} << L{s("A100"), s("a200"), s("B300")}
+                                             << QString();
+    QTest::newRow("two values of a shared index")
+        << int(kGroup) << L{s("drink"), s("Food")} << L{s("A100"), s("a200"), s("B300"), s("C400"), s("c500")}
+        << QString();
+    QTest::newRow("empty value") << int(kGroup) << L{QString()} << L{s("D600")} << QString();
+    QTest::newRow("nothing matches") << int(kGroup) << L{s("toys")} << L{} << QString();
+    QTest::newRow("no values") << int(kBarcode) << L{} << L{} << QString();
+    QTest::newRow("property without index") << int(kName) << L{s("tea")} << L{} << s("store.query");
+    QTest::newRow("number property") << int(kQty) << L{s("0")} << L{} << s("store.query");
+}
+
+// The ids read straight from an index are those of the query over the same values.
+void TestQuery::indexLookup()
+{
+    QFETCH(int, property);
+    QFETCH(QStringList, values);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, error);
+
+    auto box = m_store->box<TestProduct>();
+    const StringProperty<TestProduct> handle{property, kTestProductEntity};
+    const auto ids = store::idsWithText(*m_store, handle, values);
+    if (!error.isEmpty()) {
+        QVERIFY(!ids.ok());
+        QCOMPARE(ids.error().code, error);
+        return;
+    }
+    QVERIFY2(ids.ok(), qPrintable(ids.ok() ? QString() : ids.error().toString()));
+    QStringList got;
+    for (const auto &p : box.getMany(*ids).value())
+        got << p->barcode;
+    QCOMPARE(got, expected);
+
+    std::vector<Condition> any;
+    for (const QString &v : values)
+        any.push_back(handle.equals(v));
+    QCOMPARE(*ids, box.query(Condition::any(any)).build().findIds().value());
+
+    // Value by value: each entry holds what the query of that value alone finds.
+    const auto each = store::idsOfEachText(*m_store, handle, values);
+    QVERIFY(each.ok());
+    QCOMPARE(int(each->size()), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        QCOMPARE((*each)[std::size_t(i)], box.query(handle.equals(values[i])).build().findIds().value());
 }
 
 void TestQuery::countFindFirstAndRemove()

@@ -9,6 +9,7 @@
 #include "core/sale/salefixture.h"
 #include "support/screenshot.h"
 
+#include "cloud/syncstate.h"
 #include "common/keyvaluestore.h"
 #include "common/paths.h"
 #include "common/translation.h"
@@ -40,6 +41,17 @@ using namespace zelu::testsupport;
 
 namespace
 {
+
+// Runs the action on the modal dialog once it is shown (a dialog that a queued action opens).
+void whenDialogShown(std::function<void(QWidget *)> action, int triesLeft = 500)
+{
+    QTimer::singleShot(10, qApp, [action, triesLeft] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            action(dialog);
+        else if (triesLeft > 0)
+            whenDialogShown(action, triesLeft - 1);
+    });
+}
 
 void onNextDialog(std::function<void(QWidget *)> action)
 {
@@ -149,9 +161,14 @@ private Q_SLOTS:
     void productLinesPanel_data();
     void productLinesPanel();
     void catalogueFollowsAppliedProducts();
+    void catalogueFollowsAppliedCategories();
+    void changesWhileClosedReachTheNextScreen();
     void cardsDrawnAsTheyScrollIntoView();
     void searchAddsWithAQuantity_data();
     void searchAddsWithAQuantity();
+    void searchRowsByClicks_data();
+    void searchRowsByClicks();
+    void searchRowButtonsDrawnAsButtons();
     void salespersonAndCustomer();
     void billHistory();
     void commandBarReachesEveryScreen();
@@ -317,6 +334,62 @@ void TestSaleCommands::catalogueFollowsAppliedProducts()
     QCOMPARE(catalogue().products()[0].barcode, QStringLiteral("887"));
 }
 
+// A master-data page that changed categories rebuilds the category rows and the open page.
+void TestSaleCommands::catalogueFollowsAppliedCategories()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet);
+    CataloguePanel *panel = screen->cataloguePanel();
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_food")));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_food")), Qt::LeftButton);
+    QCOMPARE(panel->model()->rowCount(), 3);
+
+    auto food = ProductCategoryHelper().selectByCategoryGuidFindFirst(QStringLiteral("food")).value().value();
+    food.names = R"([{"code":"th","name":"อาหารจานเดียว"}])";
+    food.codelist = R"([{"barcode":"887"}])";
+    ProductCategoryObjectBoxStruct dessert;
+    dessert.guid_fixed = "dessert";
+    dessert.names = R"([{"code":"th","name":"ของหวาน"}])";
+    dessert.xorder = 5;
+    std::vector<ProductCategoryObjectBoxStruct> tree{food, dessert};
+    QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
+    cloud::syncState().syncRefreshProductCategory = true;
+    Q_EMIT catalogueEvents().categoriesChanged();
+    Q_EMIT catalogueEvents().categoriesChanged(); // several pages of one pull
+
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_dessert")));
+    QTRY_COMPARE(panel->model()->rowCount(), 1);
+    QCOMPARE(catalogue().products()[0].barcode, QStringLiteral("887"));
+    const auto cards = panel->findChildren<QPushButton *>(QStringLiteral("category_food"));
+    QCOMPARE(cards.last()->text(), QStringLiteral("อาหารจานเดียว"));
+    QVERIFY(!cloud::syncState().syncRefreshProductCategory); // read by the open screen
+}
+
+// What a pull changed while no sale screen was open shows when the next one opens.
+void TestSaleCommands::changesWhileClosedReachTheNextScreen()
+{
+    {
+        auto first = openScreen(PosScreen::Arrangement::tablet);
+        CataloguePanel *panel = first->cataloguePanel();
+        QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_food")));
+        QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_food")), Qt::LeftButton);
+        QCOMPARE(panel->model()->rowCount(), 3);
+    }
+    auto box = objectBoxStore()->box<ProductBarcodeObjectBoxStruct>();
+    auto rice = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("885")).value().value();
+    rice.names = QStringLiteral(R"([{"code":"th","name":"ข้าวผัดปู"}])");
+    QVERIFY(box.put(rice).ok());
+    const auto tea = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("886")).value().value();
+    QVERIFY(box.remove(tea.id).ok());
+    cloud::syncState().syncRefreshProductBarcode = true;
+
+    auto next = openScreen(PosScreen::Arrangement::tablet);
+    CataloguePanel *panel = next->cataloguePanel();
+    // The grid shows the cards kept from the last visit, read again.
+    QTRY_COMPARE(panel->model()->rowCount(), 2);
+    QCOMPARE(panel->model()->data(panel->model()->index(0), Qt::DisplayRole).toString(), QStringLiteral("ข้าวผัดปู"));
+    QVERIFY(!cloud::syncState().syncRefreshProductBarcode);
+}
+
 void TestSaleCommands::cardsDrawnAsTheyScrollIntoView()
 {
     std::vector<ProductBarcodeObjectBoxStruct> water;
@@ -389,6 +462,109 @@ void TestSaleCommands::searchAddsWithAQuantity()
     QCOMPARE(search->rows()[0].qty, 1.0);
     if (barcode == QStringLiteral("885"))
         QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_search")).isEmpty());
+}
+
+// The row buttons are drawn by the list; a click on a drawn button acts as on a push button: once
+// let go over the button it was pressed on, the quantity pad typed with its keys.
+void TestSaleCommands::searchRowsByClicks_data()
+{
+    QTest::addColumn<QStringList>("clicks"); // cells clicked in turn; "pad:<keys>" types on the quantity pad
+    QTest::addColumn<double>("qtyBeforeLast");
+    QTest::addColumn<double>("qtyAtEnd");
+    QTest::addColumn<QList<double>>("stored"); // quantities of the add-item rows stored
+    QTest::newRow("save as found") << QStringList{"save"} << 1.0 << 1.0 << QList<double>{1.0};
+    QTest::newRow("plus twice") << QStringList{"plus", "plus", "save"} << 3.0 << 1.0 << QList<double>{3.0};
+    QTest::newRow("minus stops at 0, adds nothing") << QStringList{"minus", "minus", "save"} << 0.0 << 1.0 << QList<double>{};
+    QTest::newRow("2.5 on the pad") << QStringList{"pad:2.5", "save"} << 2.5 << 1.0 << QList<double>{2.5};
+    QTest::newRow("0.25 on the pad, never cut to 0.3") << QStringList{"pad:0.25", "save"} << 0.25 << 1.0 << QList<double>{0.25};
+    QTest::newRow("1.75 and plus") << QStringList{"pad:1.75", "plus", "save"} << 2.75 << 1.0 << QList<double>{2.75};
+    QTest::newRow("0 on the pad changes nothing") << QStringList{"plus", "pad:0", "save"} << 2.0 << 1.0 << QList<double>{2.0};
+    QTest::newRow("saved twice") << QStringList{"plus", "save", "save"} << 1.0 << 1.0 << QList<double>{2.0, 1.0};
+    QTest::newRow("let go on another button") << QStringList{"drag:plus>save", "save"} << 1.0 << 1.0 << QList<double>{1.0};
+    QTest::newRow("let go beside the buttons") << QStringList{"drag:save>name", "minus"} << 1.0 << 0.0 << QList<double>{};
+}
+
+void TestSaleCommands::searchRowsByClicks()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(double, qtyBeforeLast);
+    QFETCH(double, qtyAtEnd);
+    QFETCH(QList<double>, stored);
+    auto screen = openScreen(PosScreen::Arrangement::desktop);
+    screen->setDesktopPanel(1);
+    ProductSearchPanel *search = screen->productSearch();
+    search->field()->setFocus();
+    QTest::keyClicks(search->field(), QStringLiteral("I887"));
+    QTRY_COMPARE(search->rows().size(), 1);
+    QCOMPARE(search->list()->objectName(), QStringLiteral("searchRows"));
+    QWidget *rows = search->list()->viewport();
+    const QMap<QString, SearchRowDelegate::Cell> cells{{"name", SearchRowDelegate::name}, {"minus", SearchRowDelegate::minus},
+                                                       {"qty", SearchRowDelegate::qty},   {"plus", SearchRowDelegate::plus},
+                                                       {"save", SearchRowDelegate::save}};
+    auto at = [&](const QString &cell) { return search->cellRect(0, cells.value(cell)).center(); };
+    for (qsizetype i = 0; i < clicks.size(); ++i) {
+        const QString &click = clicks[i];
+        if (i == clicks.size() - 1)
+            QCOMPARE(search->rows()[0].qty, qtyBeforeLast);
+        if (click.startsWith(QStringLiteral("pad:"))) {
+            const QString keys = click.mid(4);
+            bool padShown = false;
+            whenDialogShown([keys, &padShown](QWidget *dialog) {
+                padShown = true;
+                for (QChar k : keys)
+                    QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_") + k), Qt::LeftButton);
+                QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_confirm")), Qt::LeftButton);
+            });
+            QTest::mouseClick(rows, Qt::LeftButton, {}, at(QStringLiteral("qty")));
+            QTRY_VERIFY(padShown);
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+        } else if (click.startsWith(QStringLiteral("drag:"))) {
+            const QStringList ends = click.mid(5).split(QLatin1Char('>'));
+            QTest::mousePress(rows, Qt::LeftButton, {}, at(ends[0]));
+            QTest::mouseRelease(rows, Qt::LeftButton, {}, at(ends[1]));
+        } else {
+            QTest::mouseClick(rows, Qt::LeftButton, {}, at(click));
+        }
+        QCoreApplication::processEvents(); // the button's action runs once the click is over
+    }
+    QList<double> storedQty;
+    for (const PosLogObjectBoxStruct &row : storedRows()) {
+        QCOMPARE(row.barcode, QStringLiteral("887"));
+        storedQty.append(row.qty);
+    }
+    QCOMPARE(storedQty, stored);
+    QCOMPARE(search->rows()[0].qty, qtyAtEnd);
+}
+
+// A drawn button looks as a push button of the panel does, never as a dark box.
+void TestSaleCommands::searchRowButtonsDrawnAsButtons()
+{
+    std::vector<ProductBarcodeObjectBoxStruct> longName{
+        product("888", "ข้าวผัดกุ้งใส่ไข่ดาวและผักรวมมิตรจานใหญ่พิเศษสำหรับแบ่งกันทานสองถึงสามคน", 189)};
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(longName).ok());
+    auto screen = openScreen(PosScreen::Arrangement::desktop);
+    screen->setDesktopPanel(1);
+    ProductSearchPanel *search = screen->productSearch();
+    search->field()->setText(QStringLiteral("ข้าวผัด"));
+    QTRY_COMPARE(search->rows().size(), 2);
+    const QImage drawn = search->list()->viewport()->grab().toImage();
+    const QColor face = search->rowDelegate()->styleButton()->palette().color(QPalette::Button);
+    for (int row = 0; row < 2; ++row) {
+        for (SearchRowDelegate::Cell cell : {SearchRowDelegate::minus, SearchRowDelegate::qty, SearchRowDelegate::plus, SearchRowDelegate::save}) {
+            const QRect box = search->cellRect(row, cell);
+            // Inside the frame, beside the centred text.
+            const QColor inside = drawn.pixelColor(box.left() + 4, box.center().y());
+            QVERIFY2(inside.lightness() > 128 && qAbs(inside.lightness() - face.lightness()) < 60,
+                     qPrintable(QStringLiteral("row %1 cell %2: %3, button face %4").arg(row).arg(int(cell)).arg(inside.name(), face.name())));
+        }
+        // The whole name shows, wrapped in its cell.
+        const QRect nameCell = search->cellRect(row, SearchRowDelegate::name);
+        const QString name = search->list()->model()->index(row, 0).data().toString();
+        const QRect needed = search->list()->fontMetrics().boundingRect(QRect(0, 0, nameCell.width(), 1000), Qt::TextWordWrap, name);
+        QVERIFY2(needed.height() <= nameCell.height(), qPrintable(name));
+    }
+    QVERIFY(search->cellRect(1, SearchRowDelegate::name).height() > search->cellRect(0, SearchRowDelegate::name).height());
+    QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_search_rows")).isEmpty());
 }
 
 void TestSaleCommands::salespersonAndCustomer()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "box.h"
+#include "common/result.h"
+#include "query.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace zelu::store
+{
+
+class Store;
+
+// Exact look-ups of ids by the values of an indexed text property, read straight from the index:
+// no query is built, one probe per value, so a removal by thousands of keys costs one look-up per
+// key. Letter case is ignored as in text conditions; each candidate the index names is checked
+// against its stored text (the index keeps hashes). They join the running write transaction.
+//
+// Errors: those of the box calls (box.h), and "store.query" when the property keeps no index.
+
+// The ids of the records of `entityId` whose property equals one of `values`: ascending, each once.
+Result<std::vector<std::int64_t>> idsWithText(Store &store, int entityId, int propertyId, const QStringList &values);
+// Value by value: entry i holds the ids of the records holding values[i], ascending (a value
+// given twice is probed twice).
+Result<std::vector<std::vector<std::int64_t>>> idsOfEachText(Store &store, int entityId, int propertyId,
+                                                             const QStringList &values);
+
+template <class T>
+Result<std::vector<std::int64_t>> idsWithText(Store &store, const StringProperty<T> &property,
+                                              const QStringList &values)
+{
+    return idsWithText(store, Binding<T>::entityId, property.propertyId(), values);
+}
+
+template <class T>
+Result<std::vector<std::vector<std::int64_t>>> idsOfEachText(Store &store, const StringProperty<T> &property,
+                                                             const QStringList &values)
+{
+    return idsOfEachText(store, Binding<T>::entityId, property.propertyId(), values);
+}
+
+} // namespace zelu::store
