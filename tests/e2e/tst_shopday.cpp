@@ -18,6 +18,8 @@
 #include "lan/lanstore.h"
 #include "lan/localnetwork.h"
 #include "lan/localserver.h"
+#include "order/closetablemodel.h"
+#include "printing/rastersender.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "ui/lan/connectstaffclientpage.h"
@@ -82,7 +84,10 @@ struct ExpectedInvoice {
     double qr = 0;
     bool cancelled = false;
     QString fullVatTaxId;
-    int posts = 1; // a bill changed after its upload (tax invoice, cancellation) is sent again, as itself
+    int copies = 0; // reprints, each listed with its time in the uploaded bill
+    // A bill changed after its upload (reprint, tax invoice, cancellation) is sent again, as
+    // itself: the same document, not a second one.
+    int posts = 1;
 };
 
 ExpectedInvoice invoice(const QString &what, double total, double cash, double card, double qr)
@@ -130,6 +135,7 @@ private:
     void scan(const QString &barcode);
     ui::PayScreenPage *openPayment(ui::PosScreen *screen);
     void finishPayment(ui::PayScreenPage *page, const QString &shot);
+    void confirmSuccess(ui::PayScreenPage *page, QSignalSpy &finished, const QString &shot);
     void shiftEntry(const QString &item, const QString &keys, const QString &remark);
     void checkPrints(const PrintCount &expected);
     ui::PayScreenPage *payScreenShown() const;
@@ -138,6 +144,7 @@ private:
     void billAction(ui::PosScreen *screen, const QString &command, const QString &docNumber,
                     const std::function<void(QWidget *)> &fill);
     QStringList uploadedNumbers(const char *kind);
+    int displayed(const char *command);
     QString peerRequest(const QStringList &arguments, const QString &address = QStringLiteral("127.0.0.2"));
     Json uploads();
 
@@ -158,6 +165,7 @@ private:
     QList<ExpectedInvoice> m_sales;
     QList<ExpectedInvoice> m_returns;
     int m_shiftRows = 0;
+    int m_payments = 0;
     PrintCount m_printed;
 };
 
@@ -173,12 +181,14 @@ QWidget *shownWindow(const QString &name)
     return nullptr;
 }
 
-// The visible dialog that holds a discount keypad, or null.
+// The discount keypad's dialog open on top of the others, or null. Only the modal dialog that
+// takes the input counts: another top-level window may hold a keypad of its own, and keys typed
+// there change nothing on the open order.
 QWidget *shownDiscountPad()
 {
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->findChild<ui::DiscountPad *>())
-            return top;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal->findChild<ui::DiscountPad *>())
+        return modal;
     return nullptr;
 }
 
@@ -292,6 +302,15 @@ void TestShopDay::initTestCase()
     ui::RegisterPosTerminalPage::tickMs() = 20;
     ui::SelectIpServerPage::scanDelayMs() = 0;
     ui::LoadingScreen::checkMs() = 20;
+    // The pauses between pictures give a paper printer time to print; the stand-ins take a
+    // picture at once. Every byte is still sent and every picture still waited for.
+    printing::SenderTiming &timing = printing::senderTiming();
+    timing.afterConnectMs = 10;
+    timing.betweenBandsMs = 10;
+    timing.afterLastBandMs = 10;
+    timing.afterCutMs = 10;
+    timing.afterPictureMinMs = 50;
+    timing.afterPicturePerThousandRowsMs = 0;
 
     BackgroundTimers::Intervals intervals;
     intervals.masterSyncMs = 600000; // no pull of its own during the day: the first one is checked
@@ -464,6 +483,16 @@ void TestShopDay::finishPayment(ui::PayScreenPage *page, const QString &shot)
     QVERIFY(page->payButton()->isEnabled());
     QSignalSpy finished(page, &ui::PayScreenPage::finished);
     QTest::mouseClick(page->payButton(), Qt::LeftButton);
+    confirmSuccess(page, finished, shot);
+}
+
+// The success dialog of a completed payment: nothing to warn of, and its OK ends the payment.
+void TestShopDay::confirmSuccess(ui::PayScreenPage *page, QSignalSpy &finished, const QString &shot)
+{
+    // The customer display was shown each payment screen.
+    ++m_payments;
+    QTRY_VERIFY2_WITH_TIMEOUT(displayed("pay_screen") >= m_payments,
+                              qPrintable(m_display->lines().join(QLatin1Char('\n')).left(3000)), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(page->successDialog() != nullptr, kWaitMs);
     ui::PaySuccessDialog *dialog = page->successDialog();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kWaitMs);
@@ -503,14 +532,17 @@ void TestShopDay::sellByScanPayCash()
     finishPayment(page, QStringLiteral("e2e_06_paid_cash"));
     m_sales.append(invoice(QStringLiteral("scan, cash"), 233.0, 233.0, 0, 0));
     // The display showed the order as it grew and the payment screen.
-    auto pushes = [this](const char *command) {
-        return m_display->lines().filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(command)))).size();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(pushes("process") >= 3, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(pushes("pay_screen") >= 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(displayed("process") >= 3, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(displayed("pay_screen") >= 1, kWaitMs);
     m_printed.front += 2; // the bill and its copy
     checkPrints(m_printed);
     leaveSaleScreen();
+}
+
+// How many pushes of one kind the customer display received so far.
+int TestShopDay::displayed(const char *command)
+{
+    return int(m_display->lines().filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(command)))).size());
 }
 
 ui::PayScreenPage *TestShopDay::payScreenShown() const
@@ -552,7 +584,6 @@ void TestShopDay::command(ui::PosScreen *screen, const QString &key)
 // 85 - 5 = 80, less 8.00 = 72.00, paid on the card terminal.
 void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
 {
-    QSKIP("the 10% bill discount typed on the keypad is not always applied (the total stays 80), so this sale and all that follow it are left out until that is found");
     QVERIFY2(m_signedIn, "the day did not start");
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
@@ -601,7 +632,6 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
 // on the card terminal.
 void TestShopDay::holdAndResumePayByPromptPayAndMix()
 {
-    QSKIP("not yet run through: it follows the card sale, which is left out");
     QVERIFY2(m_signedIn, "the day did not start");
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
@@ -631,9 +661,12 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
                              kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(qr->saveButton()->isEnabled(), kWaitMs);
     zelu::testsupport::saveScreenshot(qr, QStringLiteral("e2e_12_promptpay"));
-    QTest::mouseClick(qr->saveButton(), Qt::LeftButton); // the cashier saw the transfer arrive
+    // The cashier saw the transfer arrive; with nothing left due the sale completes at once,
+    // without the pay button.
+    QSignalSpy finished(page, &ui::PayScreenPage::finished);
+    QTest::mouseClick(qr->saveButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("qrPaymentDialog")) == nullptr, kWaitMs);
-    finishPayment(page, QStringLiteral("e2e_13_paid_promptpay"));
+    confirmSuccess(page, finished, QStringLiteral("e2e_13_paid_promptpay"));
     m_sales.append(invoice(QStringLiteral("held bill 3, PromptPay"), 129.0, 0, 0, 129.0));
     m_printed.front += 2;
     checkPrints(m_printed);
@@ -677,10 +710,10 @@ QString TestShopDay::peerRequest(const QStringList &arguments, const QString &ad
 
 // Table A1: a waiter's tablet, paired with the terminal, opens it for two and orders a pad thai
 // and two iced coffees; a guest adds a mango sticky rice through the online-ordering page. The
-// kitchens get their tickets; the cashier pays the table: 120 + 2 x 60 + 120 = 360.00 in cash.
+// kitchens get their tickets; the tablet hands the table to the cashier, who pays it:
+// 120 + 2 x 60 + 120 = 360.00 in cash.
 void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
 {
-    QSKIP("not yet run through: it follows the card sale, which is left out");
     QVERIFY2(m_signedIn, "the day did not start");
     QVERIFY(lan::localServer());
     auto *menu = waitForPage<ui::MenuScreen>();
@@ -701,7 +734,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     auto stored = lan::tableByNumber(QStringLiteral("A1"));
     QVERIFY(stored && *stored);
     TableProcessObjectBoxStruct table = **stored;
-    table.table_status = 1;
+    table.table_status = 2; // opened
     table.man_count = 2;
     QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("staff.update_table"), json::dumpText(table.toJson())})
                 .startsWith(QLatin1String("200")));
@@ -731,7 +764,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("staff.order_temp_send_order_by_orderid"),
                          QStringLiteral("A1")})
                 .startsWith(QLatin1String("200")));
-    m_printed.kitchen += 2; // the hot kitchen's pad thai, the bar's coffees
+    m_printed.kitchen += 3; // a ticket per unit: the hot kitchen's pad thai, the bar's two coffees
     m_printed.front += 1;   // the order summary
     checkPrints(m_printed);
 
@@ -750,8 +783,18 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     QVERIFY(!httpPost(QStringLiteral("http://") + m_onlineOrder->announced() + QStringLiteral("/__control/ordertemp"),
                       QByteArray::fromStdString(online.dump()))
                  .isNull());
-    m_printed.kitchen += 1;
+    m_printed.kitchen += 1; // the mango sticky rice
+    m_printed.front += 1;   // the summary of what the guest ordered
     checkPrints(m_printed);
+
+    // The tablet closes the table for payment at the cashier: no bill of its own, the table waits
+    // for the cashier with all its lines.
+    CloseTableModel close;
+    close.table = table;
+    close.payMode = 0;
+    QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("staff.close_table"), json::dumpText(close.toJson())})
+                .startsWith(QLatin1String("200")));
+    QTRY_COMPARE_WITH_TIMEOUT(lan::tableByNumber(QStringLiteral("A1")).value()->table_status, std::int64_t(2), kWaitMs);
 
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
@@ -780,7 +823,6 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
 // A coke brought back: the return screen, the coke scanned, 30 paid back in cash.
 void TestShopDay::returnOfADrink()
 {
-    QSKIP("not yet run through: it follows the card sale, which is left out");
     QVERIFY2(m_signedIn, "the day did not start");
     ui::PosScreen *screen = openSaleScreen(true);
     QVERIFY(screen);
@@ -841,7 +883,6 @@ QStringList TestShopDay::uploadedNumbers(const char *kind)
 // The first bill reprinted, the second given a full tax invoice, the PromptPay bill cancelled.
 void TestShopDay::reprintFullTaxInvoiceAndCancel()
 {
-    QSKIP("not yet run through: it reprints and cancels bills of the steps left out");
     QVERIFY2(m_signedIn, "the day did not start");
     QStringList numbers;
     QTRY_VERIFY_WITH_TIMEOUT((numbers = uploadedNumbers("saleInvoices")).size() == m_sales.size(), kWaitMs);
@@ -850,6 +891,8 @@ void TestShopDay::reprintFullTaxInvoiceAndCancel()
     QVERIFY(screen);
 
     billAction(screen, QStringLiteral("reprint_bill"), numbers.at(0), nullptr);
+    m_sales[0].copies = 1;
+    m_sales[0].posts = 2;
     m_printed.front += 1;
     checkPrints(m_printed);
 
@@ -877,7 +920,6 @@ void TestShopDay::reprintFullTaxInvoiceAndCancel()
 
 void TestShopDay::cashOutCloseShiftAndSignOut()
 {
-    QSKIP("not yet run through: cash out, shift close and sign-out follow the steps left out");
     QVERIFY2(m_signedIn, "the day did not start");
     shiftEntry(QStringLiteral("item_withdraw_money"), QStringLiteral("100"), QString());
     m_printed.front += 1;
@@ -918,12 +960,19 @@ void TestShopDay::checkPrints(const PrintCount &expected)
 void TestShopDay::backOfficeHoldsTheDay()
 {
     QVERIFY2(m_signedIn, "the day did not start");
+    // The last changes travel with the upload passes that the menu and the shift dialog start.
+    auto postsSettled = [this](const Json &data) {
+        if (!data.contains("saleInvoices") || int(data["saleInvoices"].size()) != m_sales.size() ||
+            int(data["returns"].size()) != m_returns.size() || int(data["shifts"].size()) != m_shiftRows)
+            return false;
+        int k = 0;
+        for (const auto &[docNo, posts] : data["saleInvoices"].items())
+            if (posts.get<int>() < m_sales.at(k++).posts)
+                return false;
+        return true;
+    };
     Json data;
-    QTRY_VERIFY_WITH_TIMEOUT((data = uploads()).contains("saleInvoices") &&
-                                 int(data["saleInvoices"].size()) == m_sales.size() &&
-                                 int(data["returns"].size()) == m_returns.size() &&
-                                 int(data["shifts"].size()) == m_shiftRows,
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(postsSettled(data = uploads()), kWaitMs);
     int n = 0;
     for (const auto &[docNo, posts] : data["saleInvoices"].items()) {
         const ExpectedInvoice &sale = m_sales.at(n++);
@@ -944,6 +993,8 @@ void TestShopDay::backOfficeHoldsTheDay()
         QVERIFY2(qFuzzyCompare(1.0 + body["sumqrcode"].get<double>(), 1.0 + sale.qr), qPrintable(sale.what));
         QVERIFY2(body.value("iscancel", false) == sale.cancelled, qPrintable(sale.what));
         QVERIFY2(json::qstr(body.value("fullvattaxid", std::string())) == sale.fullVatTaxId, qPrintable(sale.what));
+        QVERIFY2(body.contains("printcopybilldatetime") && int(body["printcopybilldatetime"].size()) == sale.copies,
+                 qPrintable(sale.what));
     }
     i = 0;
     for (const auto &[docNo, body] : data["bodies"]["returns"].items()) {
