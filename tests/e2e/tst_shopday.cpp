@@ -47,6 +47,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHostAddress>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -141,6 +142,7 @@ private:
     ui::PayScreenPage *payScreenShown() const;
     void payByTerminal(ui::PayScreenPage *page);
     void command(ui::PosScreen *screen, const QString &key);
+    void tap(QWidget *within, const QString &name);
     void billAction(ui::PosScreen *screen, const QString &command, const QString &docNumber,
                     const std::function<void(QWidget *)> &fill);
     QStringList uploadedNumbers(const char *kind);
@@ -215,6 +217,18 @@ void whenShown(std::function<QWidget *()> find, std::function<void(QWidget *)> a
 void whenShown(const QString &name, std::function<void(QWidget *)> action)
 {
     whenShown([name] { return shownWindow(name); }, std::move(action));
+}
+
+// Taps the card `name` of a choice dialog; without it the dialog is closed unchosen, and the
+// waits that follow report what did not happen.
+void choose(QWidget *dialog, const QString &name)
+{
+    if (auto *card = dialog->findChild<QPushButton *>(name)) {
+        QTest::mouseClick(card, Qt::LeftButton);
+        return;
+    }
+    qWarning().noquote() << "no" << name << "on" << dialog->objectName();
+    static_cast<QDialog *>(dialog)->reject();
 }
 
 // The button that accepts a dialog: its own "confirm", not a standard OK.
@@ -465,13 +479,20 @@ void TestShopDay::scan(const QString &barcode)
 
 ui::PayScreenPage *TestShopDay::openPayment(ui::PosScreen *screen)
 {
+    // The page of the payment before may still be on its way out: only a new page counts.
+    QList<QPointer<ui::PayScreenPage>> before;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (ui::PayScreenPage *old : top->findChildren<ui::PayScreenPage *>())
+            before.append(old);
     QTest::mouseClick(screen->totalsBar()->totalButton(), Qt::LeftButton);
     ui::PayScreenPage *page = nullptr;
     (void)QTest::qWaitFor(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->isVisible() && (page = top->findChild<ui::PayScreenPage *>()))
-                    return true;
+                if (top->isVisible())
+                    for (ui::PayScreenPage *found : top->findChildren<ui::PayScreenPage *>())
+                        if (found->isVisible() && !before.contains(found))
+                            return (page = found) != nullptr;
             return false;
         },
         kWaitMs);
@@ -525,9 +546,7 @@ void TestShopDay::sellByScanPayCash()
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
-    auto *note = page->findChild<QPushButton *>(QStringLiteral("note_500"));
-    QVERIFY(note);
-    QTest::mouseClick(note, Qt::LeftButton);
+    tap(page, QStringLiteral("note_500"));
     zelu::testsupport::saveScreenshot(page, QStringLiteral("e2e_05_pay_cash"));
     finishPayment(page, QStringLiteral("e2e_06_paid_cash"));
     m_sales.append(invoice(QStringLiteral("scan, cash"), 233.0, 233.0, 0, 0));
@@ -571,6 +590,15 @@ void TestShopDay::payByTerminal(ui::PayScreenPage *page)
     QTest::mouseClick(acceptButton(buttons), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("terminalAmountDialog")) == nullptr, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("edcSalePage")) == nullptr, kWaitMs);
+}
+
+// Taps a button of a page as soon as the page shows it.
+void TestShopDay::tap(QWidget *within, const QString &name)
+{
+    QAbstractButton *button = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((button = within->findChild<QAbstractButton *>(name)) && button->isVisible(),
+                              qPrintable(name), kWaitMs);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void TestShopDay::command(ui::PosScreen *screen, const QString &key)
@@ -639,9 +667,7 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     scan(QStringLiteral("8850000001022"));
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("45")), kWaitMs);
 
-    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) {
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("hold_3")), Qt::LeftButton);
-    });
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_3")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("3"), kWaitMs);
     screen->activateWindow();
@@ -671,16 +697,14 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     m_printed.front += 2;
     checkPrints(m_printed);
 
-    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) {
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("hold_0")), Qt::LeftButton);
-    });
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_0")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("0"), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("45")), kWaitMs);
 
     page = openPayment(screen);
     QVERIFY(page);
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("note_20")), Qt::LeftButton);
+    tap(page, QStringLiteral("note_20"));
     payByTerminal(page);
     zelu::testsupport::saveScreenshot(page, QStringLiteral("e2e_14_pay_mix"));
     finishPayment(page, QStringLiteral("e2e_15_paid_mix"));
@@ -798,13 +822,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
 
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
-    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) {
-        auto *card = page->findChild<QPushButton *>(QStringLiteral("hold_T-A1"));
-        if (card)
-            QTest::mouseClick(card, Qt::LeftButton);
-        else
-            static_cast<QDialog *>(page)->reject();
-    });
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_T-A1")); });
     QTest::mouseClick(screen->totalsBar()->findChild<QWidget *>(QStringLiteral("tableButton")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("T-A1"), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("360")), kWaitMs);
@@ -812,7 +830,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("note_500")), Qt::LeftButton);
+    tap(page, QStringLiteral("note_500"));
     finishPayment(page, QStringLiteral("e2e_20_paid_table"));
     m_sales.append(invoice(QStringLiteral("table A1, cash"), 360.0, 360.0, 0, 0));
     m_printed.front += 2;
@@ -831,7 +849,7 @@ void TestShopDay::returnOfADrink()
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("exactButton")), Qt::LeftButton);
+    tap(page, QStringLiteral("exactButton"));
     finishPayment(page, QStringLiteral("e2e_16_returned"));
     m_returns.append(invoice(QStringLiteral("coke returned"), 30.0, 30.0, 0, 0));
     m_printed.front += 2;
