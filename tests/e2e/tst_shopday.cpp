@@ -139,6 +139,7 @@ private:
     void confirmSuccess(ui::PayScreenPage *page, QSignalSpy &finished, const QString &shot);
     void shiftEntry(const QString &item, const QString &keys, const QString &remark);
     void checkPrints(const PrintCount &expected);
+    void checkUploaded();
     ui::PayScreenPage *payScreenShown() const;
     void payByTerminal(ui::PayScreenPage *page);
     void command(ui::PosScreen *screen, const QString &key);
@@ -432,6 +433,7 @@ void TestShopDay::shiftEntry(const QString &item, const QString &keys, const QSt
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirm")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(menu->findChild<ui::ShiftDialog *>() == nullptr, kWaitMs);
     ++m_shiftRows;
+    checkUploaded();
 }
 
 void TestShopDay::openShiftAndCashIn()
@@ -528,6 +530,7 @@ void TestShopDay::leaveSaleScreen()
 {
     m_program->window->pop();
     QVERIFY(waitForPage<ui::MenuScreen>());
+    checkUploaded();
 }
 
 // Two spring rolls and an iced tea scanned, paid with a 500 note:
@@ -972,6 +975,25 @@ void TestShopDay::checkPrints(const PrintCount &expected)
     };
     QTRY_COMPARE_WITH_TIMEOUT(saved(m_frontPrinter), expected.front, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(saved(m_kitchenPrinter), expected.kitchen, kWaitMs);
+}
+
+// What the back office holds so far: every bill, return and shift of the day up to now, each as
+// one document. A payment, the menu and the shift dialog each start an upload.
+void TestShopDay::checkUploaded()
+{
+    auto count = [](const Json &data, const char *kind) { return data.contains(kind) ? int(data[kind].size()) : 0; };
+    Json data;
+    QTRY_VERIFY2_WITH_TIMEOUT((data = uploads(), count(data, "saleInvoices") == m_sales.size() &&
+                                                     count(data, "returns") == m_returns.size() &&
+                                                     count(data, "shifts") == m_shiftRows),
+                              qPrintable(QStringLiteral("sales %1/%2, returns %3/%4, shifts %5/%6")
+                                             .arg(count(data, "saleInvoices"))
+                                             .arg(m_sales.size())
+                                             .arg(count(data, "returns"))
+                                             .arg(m_returns.size())
+                                             .arg(count(data, "shifts"))
+                                             .arg(m_shiftRows)),
+                              kWaitMs);
 }
 
 // Every bill, return and shift of the day reached the back office once, with the totals above.
