@@ -18,6 +18,8 @@
 #include "lan/lanstore.h"
 #include "lan/localnetwork.h"
 #include "lan/localserver.h"
+#include "order/closetablemodel.h"
+#include "printing/rastersender.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "ui/lan/connectstaffclientpage.h"
@@ -45,6 +47,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHostAddress>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -82,7 +85,10 @@ struct ExpectedInvoice {
     double qr = 0;
     bool cancelled = false;
     QString fullVatTaxId;
-    int posts = 1; // a bill changed after its upload (tax invoice, cancellation) is sent again, as itself
+    int copies = 0; // reprints, each listed with its time in the uploaded bill
+    // A bill changed after its upload (reprint, tax invoice, cancellation) is sent again, as
+    // itself: the same document, not a second one.
+    int posts = 1;
 };
 
 ExpectedInvoice invoice(const QString &what, double total, double cash, double card, double qr)
@@ -130,14 +136,18 @@ private:
     void scan(const QString &barcode);
     ui::PayScreenPage *openPayment(ui::PosScreen *screen);
     void finishPayment(ui::PayScreenPage *page, const QString &shot);
+    void confirmSuccess(ui::PayScreenPage *page, QSignalSpy &finished, const QString &shot);
     void shiftEntry(const QString &item, const QString &keys, const QString &remark);
     void checkPrints(const PrintCount &expected);
+    void checkUploaded();
     ui::PayScreenPage *payScreenShown() const;
     void payByTerminal(ui::PayScreenPage *page);
     void command(ui::PosScreen *screen, const QString &key);
+    void tap(QWidget *within, const QString &name);
     void billAction(ui::PosScreen *screen, const QString &command, const QString &docNumber,
                     const std::function<void(QWidget *)> &fill);
     QStringList uploadedNumbers(const char *kind);
+    int displayed(const char *command);
     QString peerRequest(const QStringList &arguments, const QString &address = QStringLiteral("127.0.0.2"));
     Json uploads();
 
@@ -158,6 +168,7 @@ private:
     QList<ExpectedInvoice> m_sales;
     QList<ExpectedInvoice> m_returns;
     int m_shiftRows = 0;
+    int m_payments = 0;
     PrintCount m_printed;
 };
 
@@ -173,12 +184,14 @@ QWidget *shownWindow(const QString &name)
     return nullptr;
 }
 
-// The visible dialog that holds a discount keypad, or null.
+// The discount keypad's dialog open on top of the others, or null. Only the modal dialog that
+// takes the input counts: another top-level window may hold a keypad of its own, and keys typed
+// there change nothing on the open order.
 QWidget *shownDiscountPad()
 {
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->findChild<ui::DiscountPad *>())
-            return top;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal->findChild<ui::DiscountPad *>())
+        return modal;
     return nullptr;
 }
 
@@ -205,6 +218,18 @@ void whenShown(std::function<QWidget *()> find, std::function<void(QWidget *)> a
 void whenShown(const QString &name, std::function<void(QWidget *)> action)
 {
     whenShown([name] { return shownWindow(name); }, std::move(action));
+}
+
+// Taps the card `name` of a choice dialog; without it the dialog is closed unchosen, and the
+// waits that follow report what did not happen.
+void choose(QWidget *dialog, const QString &name)
+{
+    if (auto *card = dialog->findChild<QPushButton *>(name)) {
+        QTest::mouseClick(card, Qt::LeftButton);
+        return;
+    }
+    qWarning().noquote() << "no" << name << "on" << dialog->objectName();
+    static_cast<QDialog *>(dialog)->reject();
 }
 
 // The button that accepts a dialog: its own "confirm", not a standard OK.
@@ -292,6 +317,15 @@ void TestShopDay::initTestCase()
     ui::RegisterPosTerminalPage::tickMs() = 20;
     ui::SelectIpServerPage::scanDelayMs() = 0;
     ui::LoadingScreen::checkMs() = 20;
+    // The pauses between pictures give a paper printer time to print; the stand-ins take a
+    // picture at once. Every byte is still sent and every picture still waited for.
+    printing::SenderTiming &timing = printing::senderTiming();
+    timing.afterConnectMs = 10;
+    timing.betweenBandsMs = 10;
+    timing.afterLastBandMs = 10;
+    timing.afterCutMs = 10;
+    timing.afterPictureMinMs = 50;
+    timing.afterPicturePerThousandRowsMs = 0;
 
     BackgroundTimers::Intervals intervals;
     intervals.masterSyncMs = 600000; // no pull of its own during the day: the first one is checked
@@ -399,6 +433,7 @@ void TestShopDay::shiftEntry(const QString &item, const QString &keys, const QSt
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirm")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(menu->findChild<ui::ShiftDialog *>() == nullptr, kWaitMs);
     ++m_shiftRows;
+    checkUploaded();
 }
 
 void TestShopDay::openShiftAndCashIn()
@@ -446,13 +481,20 @@ void TestShopDay::scan(const QString &barcode)
 
 ui::PayScreenPage *TestShopDay::openPayment(ui::PosScreen *screen)
 {
+    // The page of the payment before may still be on its way out: only a new page counts.
+    QList<QPointer<ui::PayScreenPage>> before;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (ui::PayScreenPage *old : top->findChildren<ui::PayScreenPage *>())
+            before.append(old);
     QTest::mouseClick(screen->totalsBar()->totalButton(), Qt::LeftButton);
     ui::PayScreenPage *page = nullptr;
     (void)QTest::qWaitFor(
         [&] {
             for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->isVisible() && (page = top->findChild<ui::PayScreenPage *>()))
-                    return true;
+                if (top->isVisible())
+                    for (ui::PayScreenPage *found : top->findChildren<ui::PayScreenPage *>())
+                        if (found->isVisible() && !before.contains(found))
+                            return (page = found) != nullptr;
             return false;
         },
         kWaitMs);
@@ -464,6 +506,16 @@ void TestShopDay::finishPayment(ui::PayScreenPage *page, const QString &shot)
     QVERIFY(page->payButton()->isEnabled());
     QSignalSpy finished(page, &ui::PayScreenPage::finished);
     QTest::mouseClick(page->payButton(), Qt::LeftButton);
+    confirmSuccess(page, finished, shot);
+}
+
+// The success dialog of a completed payment: nothing to warn of, and its OK ends the payment.
+void TestShopDay::confirmSuccess(ui::PayScreenPage *page, QSignalSpy &finished, const QString &shot)
+{
+    // The customer display was shown each payment screen.
+    ++m_payments;
+    QTRY_VERIFY2_WITH_TIMEOUT(displayed("pay_screen") >= m_payments,
+                              qPrintable(m_display->lines().join(QLatin1Char('\n')).left(3000)), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(page->successDialog() != nullptr, kWaitMs);
     ui::PaySuccessDialog *dialog = page->successDialog();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kWaitMs);
@@ -478,6 +530,7 @@ void TestShopDay::leaveSaleScreen()
 {
     m_program->window->pop();
     QVERIFY(waitForPage<ui::MenuScreen>());
+    checkUploaded();
 }
 
 // Two spring rolls and an iced tea scanned, paid with a 500 note:
@@ -496,21 +549,22 @@ void TestShopDay::sellByScanPayCash()
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
-    auto *note = page->findChild<QPushButton *>(QStringLiteral("note_500"));
-    QVERIFY(note);
-    QTest::mouseClick(note, Qt::LeftButton);
+    tap(page, QStringLiteral("note_500"));
     zelu::testsupport::saveScreenshot(page, QStringLiteral("e2e_05_pay_cash"));
     finishPayment(page, QStringLiteral("e2e_06_paid_cash"));
     m_sales.append(invoice(QStringLiteral("scan, cash"), 233.0, 233.0, 0, 0));
     // The display showed the order as it grew and the payment screen.
-    auto pushes = [this](const char *command) {
-        return m_display->lines().filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(command)))).size();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(pushes("process") >= 3, kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(pushes("pay_screen") >= 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(displayed("process") >= 3, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(displayed("pay_screen") >= 1, kWaitMs);
     m_printed.front += 2; // the bill and its copy
     checkPrints(m_printed);
     leaveSaleScreen();
+}
+
+// How many pushes of one kind the customer display received so far.
+int TestShopDay::displayed(const char *command)
+{
+    return int(m_display->lines().filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(command)))).size());
 }
 
 ui::PayScreenPage *TestShopDay::payScreenShown() const
@@ -541,6 +595,15 @@ void TestShopDay::payByTerminal(ui::PayScreenPage *page)
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("edcSalePage")) == nullptr, kWaitMs);
 }
 
+// Taps a button of a page as soon as the page shows it.
+void TestShopDay::tap(QWidget *within, const QString &name)
+{
+    QAbstractButton *button = nullptr;
+    QTRY_VERIFY2_WITH_TIMEOUT((button = within->findChild<QAbstractButton *>(name)) && button->isVisible(),
+                              qPrintable(name), kWaitMs);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 void TestShopDay::command(ui::PosScreen *screen, const QString &key)
 {
     QAbstractButton *button = nullptr; // push buttons in the rows, tool buttons in the totals bar
@@ -552,7 +615,6 @@ void TestShopDay::command(ui::PosScreen *screen, const QString &key)
 // 85 - 5 = 80, less 8.00 = 72.00, paid on the card terminal.
 void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
 {
-    QSKIP("the 10% bill discount typed on the keypad is not always applied (the total stays 80), so this sale and all that follow it are left out until that is found");
     QVERIFY2(m_signedIn, "the day did not start");
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
@@ -601,7 +663,6 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
 // on the card terminal.
 void TestShopDay::holdAndResumePayByPromptPayAndMix()
 {
-    QSKIP("not yet run through: it follows the card sale, which is left out");
     QVERIFY2(m_signedIn, "the day did not start");
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
@@ -609,9 +670,7 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     scan(QStringLiteral("8850000001022"));
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("45")), kWaitMs);
 
-    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) {
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("hold_3")), Qt::LeftButton);
-    });
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_3")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("3"), kWaitMs);
     screen->activateWindow();
@@ -631,23 +690,24 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
                              kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(qr->saveButton()->isEnabled(), kWaitMs);
     zelu::testsupport::saveScreenshot(qr, QStringLiteral("e2e_12_promptpay"));
-    QTest::mouseClick(qr->saveButton(), Qt::LeftButton); // the cashier saw the transfer arrive
+    // The cashier saw the transfer arrive; with nothing left due the sale completes at once,
+    // without the pay button.
+    QSignalSpy finished(page, &ui::PayScreenPage::finished);
+    QTest::mouseClick(qr->saveButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("qrPaymentDialog")) == nullptr, kWaitMs);
-    finishPayment(page, QStringLiteral("e2e_13_paid_promptpay"));
+    confirmSuccess(page, finished, QStringLiteral("e2e_13_paid_promptpay"));
     m_sales.append(invoice(QStringLiteral("held bill 3, PromptPay"), 129.0, 0, 0, 129.0));
     m_printed.front += 2;
     checkPrints(m_printed);
 
-    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) {
-        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("hold_0")), Qt::LeftButton);
-    });
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_0")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("0"), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("45")), kWaitMs);
 
     page = openPayment(screen);
     QVERIFY(page);
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("note_20")), Qt::LeftButton);
+    tap(page, QStringLiteral("note_20"));
     payByTerminal(page);
     zelu::testsupport::saveScreenshot(page, QStringLiteral("e2e_14_pay_mix"));
     finishPayment(page, QStringLiteral("e2e_15_paid_mix"));
@@ -677,10 +737,10 @@ QString TestShopDay::peerRequest(const QStringList &arguments, const QString &ad
 
 // Table A1: a waiter's tablet, paired with the terminal, opens it for two and orders a pad thai
 // and two iced coffees; a guest adds a mango sticky rice through the online-ordering page. The
-// kitchens get their tickets; the cashier pays the table: 120 + 2 x 60 + 120 = 360.00 in cash.
+// kitchens get their tickets; the tablet hands the table to the cashier, who pays it:
+// 120 + 2 x 60 + 120 = 360.00 in cash.
 void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
 {
-    QSKIP("not yet run through: it follows the card sale, which is left out");
     QVERIFY2(m_signedIn, "the day did not start");
     QVERIFY(lan::localServer());
     auto *menu = waitForPage<ui::MenuScreen>();
@@ -701,7 +761,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     auto stored = lan::tableByNumber(QStringLiteral("A1"));
     QVERIFY(stored && *stored);
     TableProcessObjectBoxStruct table = **stored;
-    table.table_status = 1;
+    table.table_status = 2; // opened
     table.man_count = 2;
     QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("staff.update_table"), json::dumpText(table.toJson())})
                 .startsWith(QLatin1String("200")));
@@ -731,7 +791,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("staff.order_temp_send_order_by_orderid"),
                          QStringLiteral("A1")})
                 .startsWith(QLatin1String("200")));
-    m_printed.kitchen += 2; // the hot kitchen's pad thai, the bar's coffees
+    m_printed.kitchen += 3; // a ticket per unit: the hot kitchen's pad thai, the bar's two coffees
     m_printed.front += 1;   // the order summary
     checkPrints(m_printed);
 
@@ -750,18 +810,22 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     QVERIFY(!httpPost(QStringLiteral("http://") + m_onlineOrder->announced() + QStringLiteral("/__control/ordertemp"),
                       QByteArray::fromStdString(online.dump()))
                  .isNull());
-    m_printed.kitchen += 1;
+    m_printed.kitchen += 1; // the mango sticky rice
+    m_printed.front += 1;   // the summary of what the guest ordered
     checkPrints(m_printed);
+
+    // The tablet closes the table for payment at the cashier: no bill of its own, the table waits
+    // for the cashier with all its lines.
+    CloseTableModel close;
+    close.table = table;
+    close.payMode = 0;
+    QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("staff.close_table"), json::dumpText(close.toJson())})
+                .startsWith(QLatin1String("200")));
+    QTRY_COMPARE_WITH_TIMEOUT(lan::tableByNumber(QStringLiteral("A1")).value()->table_status, std::int64_t(2), kWaitMs);
 
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
-    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) {
-        auto *card = page->findChild<QPushButton *>(QStringLiteral("hold_T-A1"));
-        if (card)
-            QTest::mouseClick(card, Qt::LeftButton);
-        else
-            static_cast<QDialog *>(page)->reject();
-    });
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_T-A1")); });
     QTest::mouseClick(screen->totalsBar()->findChild<QWidget *>(QStringLiteral("tableButton")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("T-A1"), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("360")), kWaitMs);
@@ -769,7 +833,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("note_500")), Qt::LeftButton);
+    tap(page, QStringLiteral("note_500"));
     finishPayment(page, QStringLiteral("e2e_20_paid_table"));
     m_sales.append(invoice(QStringLiteral("table A1, cash"), 360.0, 360.0, 0, 0));
     m_printed.front += 2;
@@ -780,7 +844,6 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
 // A coke brought back: the return screen, the coke scanned, 30 paid back in cash.
 void TestShopDay::returnOfADrink()
 {
-    QSKIP("not yet run through: it follows the card sale, which is left out");
     QVERIFY2(m_signedIn, "the day did not start");
     ui::PosScreen *screen = openSaleScreen(true);
     QVERIFY(screen);
@@ -789,7 +852,7 @@ void TestShopDay::returnOfADrink()
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
-    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("exactButton")), Qt::LeftButton);
+    tap(page, QStringLiteral("exactButton"));
     finishPayment(page, QStringLiteral("e2e_16_returned"));
     m_returns.append(invoice(QStringLiteral("coke returned"), 30.0, 30.0, 0, 0));
     m_printed.front += 2;
@@ -841,7 +904,6 @@ QStringList TestShopDay::uploadedNumbers(const char *kind)
 // The first bill reprinted, the second given a full tax invoice, the PromptPay bill cancelled.
 void TestShopDay::reprintFullTaxInvoiceAndCancel()
 {
-    QSKIP("not yet run through: it reprints and cancels bills of the steps left out");
     QVERIFY2(m_signedIn, "the day did not start");
     QStringList numbers;
     QTRY_VERIFY_WITH_TIMEOUT((numbers = uploadedNumbers("saleInvoices")).size() == m_sales.size(), kWaitMs);
@@ -850,6 +912,8 @@ void TestShopDay::reprintFullTaxInvoiceAndCancel()
     QVERIFY(screen);
 
     billAction(screen, QStringLiteral("reprint_bill"), numbers.at(0), nullptr);
+    m_sales[0].copies = 1;
+    m_sales[0].posts = 2;
     m_printed.front += 1;
     checkPrints(m_printed);
 
@@ -877,7 +941,6 @@ void TestShopDay::reprintFullTaxInvoiceAndCancel()
 
 void TestShopDay::cashOutCloseShiftAndSignOut()
 {
-    QSKIP("not yet run through: cash out, shift close and sign-out follow the steps left out");
     QVERIFY2(m_signedIn, "the day did not start");
     shiftEntry(QStringLiteral("item_withdraw_money"), QStringLiteral("100"), QString());
     m_printed.front += 1;
@@ -914,16 +977,42 @@ void TestShopDay::checkPrints(const PrintCount &expected)
     QTRY_COMPARE_WITH_TIMEOUT(saved(m_kitchenPrinter), expected.kitchen, kWaitMs);
 }
 
+// What the back office holds so far: every bill, return and shift of the day up to now, each as
+// one document. A payment, the menu and the shift dialog each start an upload.
+void TestShopDay::checkUploaded()
+{
+    auto count = [](const Json &data, const char *kind) { return data.contains(kind) ? int(data[kind].size()) : 0; };
+    Json data;
+    QTRY_VERIFY2_WITH_TIMEOUT((data = uploads(), count(data, "saleInvoices") == m_sales.size() &&
+                                                     count(data, "returns") == m_returns.size() &&
+                                                     count(data, "shifts") == m_shiftRows),
+                              qPrintable(QStringLiteral("sales %1/%2, returns %3/%4, shifts %5/%6")
+                                             .arg(count(data, "saleInvoices"))
+                                             .arg(m_sales.size())
+                                             .arg(count(data, "returns"))
+                                             .arg(m_returns.size())
+                                             .arg(count(data, "shifts"))
+                                             .arg(m_shiftRows)),
+                              kWaitMs);
+}
+
 // Every bill, return and shift of the day reached the back office once, with the totals above.
 void TestShopDay::backOfficeHoldsTheDay()
 {
     QVERIFY2(m_signedIn, "the day did not start");
+    // The last changes travel with the upload passes that the menu and the shift dialog start.
+    auto postsSettled = [this](const Json &data) {
+        if (!data.contains("saleInvoices") || int(data["saleInvoices"].size()) != m_sales.size() ||
+            int(data["returns"].size()) != m_returns.size() || int(data["shifts"].size()) != m_shiftRows)
+            return false;
+        int k = 0;
+        for (const auto &[docNo, posts] : data["saleInvoices"].items())
+            if (posts.get<int>() < m_sales.at(k++).posts)
+                return false;
+        return true;
+    };
     Json data;
-    QTRY_VERIFY_WITH_TIMEOUT((data = uploads()).contains("saleInvoices") &&
-                                 int(data["saleInvoices"].size()) == m_sales.size() &&
-                                 int(data["returns"].size()) == m_returns.size() &&
-                                 int(data["shifts"].size()) == m_shiftRows,
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(postsSettled(data = uploads()), kWaitMs);
     int n = 0;
     for (const auto &[docNo, posts] : data["saleInvoices"].items()) {
         const ExpectedInvoice &sale = m_sales.at(n++);
@@ -944,6 +1033,8 @@ void TestShopDay::backOfficeHoldsTheDay()
         QVERIFY2(qFuzzyCompare(1.0 + body["sumqrcode"].get<double>(), 1.0 + sale.qr), qPrintable(sale.what));
         QVERIFY2(body.value("iscancel", false) == sale.cancelled, qPrintable(sale.what));
         QVERIFY2(json::qstr(body.value("fullvattaxid", std::string())) == sale.fullVatTaxId, qPrintable(sale.what));
+        QVERIFY2(body.contains("printcopybilldatetime") && int(body["printcopybilldatetime"].size()) == sale.copies,
+                 qPrintable(sale.what));
     }
     i = 0;
     for (const auto &[docNo, body] : data["bodies"]["returns"].items()) {

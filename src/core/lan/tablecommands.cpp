@@ -178,6 +178,9 @@ void closeTable(const PostRequest &request, const Respond &respond)
 
     TableProcessObjectBoxStruct row = close->table;
     row.id = (*stored)->id; // the table named by its number, whatever id was sent
+    // The state is this terminal's to set: 2 waits for the cashier, 3 is being billed. The
+    // status in the device's copy of the table is whatever it last saw.
+    row.table_status = status;
     row.detail_discount_formula = close->discountFormula;
     LAN_TRY(place, putOne(row, store::PutMode::Update));
     if (status != 3)
@@ -243,7 +246,8 @@ void updateTable(const PostRequest &request, const Respond &respond)
     row->id = (*stored)->id;
     LAN_TRY(place, putOne(*row, store::PutMode::Update));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
-    if (row->table_status == 1 && lanHooks().printTableQrCode)
+    // A device opens a table by setting it to 2; that is when its guests need the ordering slip.
+    if (row->table_status == 2 && lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(),
                                     QString(), true);
     LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + row->number, row->number));

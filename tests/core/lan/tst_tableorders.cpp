@@ -437,6 +437,7 @@ void TestTableOrders::openingATablePrintsItsSlip()
     auto row = tableByNumber("5").value().value();
     row.id = 12345; // the table is found by its number
     row.man_count = 4;
+    row.table_status = 2; // a device opens a table by setting it to 2
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
              200);
     const auto stored = tableByNumber("5").value();
@@ -445,6 +446,15 @@ void TestTableOrders::openingATablePrintsItsSlip()
     QCOMPARE(slips, QStringList{QStringLiteral("5 /?shop=lantables&ticket=ticket5 open")});
     QCOMPARE(mirrored.size(), 1);
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
+
+    // An update in any other state (guests changed, a table freed) prints no slip.
+    for (const std::int64_t status : {0, 1, 3}) {
+        row.table_status = status;
+        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
+                 200);
+    }
+    QCOMPARE(slips.size(), 1);
+    QCOMPARE(mirrored.size(), 4);
 }
 
 void TestTableOrders::splitMovesOneUnit()
@@ -556,11 +566,16 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
     CloseTableModel close;
     close.table = tableByNumber("5").value().value();
     close.payMode = 0;
-    close.table.table_status = 2;
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
-             QString());
+    // The table then waits for the cashier (status 2, what the cashier's table list shows),
+    // whatever status the device's copy of it carries.
+    for (const std::int64_t sent : {2, 0, 1, 3}) {
+        close.table.table_status = sent;
+        QCOMPARE(
+            m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
+            QString());
+        QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(2));
+    }
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
-    QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(2));
     QVERIFY(m_neighbours.statements.isEmpty()); // the service hears of billed closes only
     close.table.number = QStringLiteral("404");
     close.payMode = 1;
