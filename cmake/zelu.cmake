@@ -42,27 +42,25 @@ if(ZELU_PCH)
   target_precompile_headers(zelu_test_pch PRIVATE ${ZELU_PCH_HEADERS})
 endif()
 
-# Stricter checks for the libraries that have been brought up to them: no implicit conversion of
-# byte strings to QString, shadowed names, and class hierarchies that lose a destructor or hide
-# an overload. Linked PRIVATE, so code that includes their headers is not held to them.
+# Stricter checks for the program's own libraries: no implicit conversion of byte strings to
+# QString, shadowed names, and class hierarchies that lose a destructor or hide an overload.
+# Linked PRIVATE, so tests and stand-in peers that include the headers are not held to them.
 add_library(zelu_strict INTERFACE)
 target_compile_options(zelu_strict INTERFACE -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
 target_compile_definitions(zelu_strict INTERFACE QT_NO_CAST_FROM_ASCII)
 
-# A core library made of every source file in the calling folder. DEPENDS are part of its
-# interface; PRIVATE_DEPENDS are used only by its .cpp files; STRICT adds zelu_strict.
+# A core library made of every source file in the calling folder, held to zelu_strict. DEPENDS
+# are part of its interface; PRIVATE_DEPENDS are used only by its .cpp files.
 #   zelu_core_library(NAME zelu_common DEPENDS Qt6::Core ... PRIVATE_DEPENDS PkgConfig::QRENCODE)
 function(zelu_core_library)
-  cmake_parse_arguments(ARG "STRICT" "NAME" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${ARG_NAME} STATIC ${_sources})
   target_link_libraries(${ARG_NAME} PUBLIC zelu_options ${ARG_DEPENDS})
   if(ARG_PRIVATE_DEPENDS)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_PRIVATE_DEPENDS})
   endif()
-  if(ARG_STRICT)
-    target_link_libraries(${ARG_NAME} PRIVATE zelu_strict)
-  endif()
+  target_link_libraries(${ARG_NAME} PRIVATE zelu_strict)
   zelu_use_pch(${ARG_NAME})
   zelu_batch_sources(${ARG_NAME})
 endfunction()

@@ -11,6 +11,7 @@
 #include "store/indexlookup.h"
 #include "store/queryproperties.h"
 #include "store/store.h"
+#include "store/storeerrors.h"
 
 #include <QHash>
 
@@ -282,7 +283,7 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
         }
         if (!rows.empty()) {
             VoidResult put = store.box<Entity>().putMany(rows);
-            if (!put.ok() && put.error().code == QLatin1String("store.unique") && rules.freeUniqueValues) {
+            if (!put.ok() && put.error().code == store::errors::kUnique && rules.freeUniqueValues) {
                 if (auto freed = rules.freeUniqueValues(store, rows); !freed)
                     return freed;
                 put = store.box<Entity>().putMany(rows);

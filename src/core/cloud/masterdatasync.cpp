@@ -7,6 +7,7 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
 #include "store/store.h"
+#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include <QDateTime>
@@ -168,7 +169,7 @@ void MasterDataSync::syncMasterData(RunDone done)
     appState().syncProcessRunning = true;
     if (!run->store)
         return endRun(
-            run, makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open")));
+            run, makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
 
     Client::init().send(HttpCall::Verb::Get, ApiPath("/master-sync/status"), {}, this,
                         [this, run](const HttpReply &reply) {
@@ -211,16 +212,16 @@ void MasterDataSync::runModule(std::shared_ptr<Run> run, int index)
 void MasterDataSync::requestPage(std::shared_ptr<Run> run, int index, const QString &localMark,
                                  const QString &serverMark, qint64 offset, int pages)
 {
-    const MasterModuleInfo &info = masterModules()[index];
+    const MasterModuleInfo &moduleInfo = masterModules()[index];
     if (pages >= maxPagesPerModule)
         return endRun(
             run, makeError(syncerrors::kEndless,
-                           QStringLiteral("%1 did not end after %2 pages").arg(info.serverName).arg(pages)));
+                           QStringLiteral("%1 did not end after %2 pages").arg(moduleInfo.serverName).arg(pages)));
     ApiPath path("/master-sync/list");
     path.query("lastupdate", localMark)
-        .query("module", info.serverName)
+        .query("module", moduleInfo.serverName)
         .query("offset", QString::number(offset))
-        .query("limit", QString::number(info.pageSize))
+        .query("limit", QString::number(moduleInfo.pageSize))
         .query("action", QStringLiteral("all"));
     Client::init().send(
         HttpCall::Verb::Get, path, {}, this,

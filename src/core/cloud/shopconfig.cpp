@@ -213,9 +213,9 @@ void getProfile(QObject *context, std::function<void(VoidResult)> done)
 
         fetchProfile(context, [context, done](VoidResult fetched) {
             if (!fetched.ok())
-                qCWarning(lcCloud).noquote() << "the shop profile was not refreshed (" +
+                qCWarning(lcCloud).noquote() << QStringLiteral("the shop profile was not refreshed (") +
                                                     kindOf(fetched.error()) +
-                                                    "); the stored one stays in force";
+                                                    QStringLiteral("); the stored one stays in force");
             auto stored = readStoredProfile();
             if (!stored.ok())
                 return done(stored.error());

@@ -4,6 +4,7 @@
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/queryproperties.h"
+#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include <QString>
@@ -14,12 +15,12 @@
 namespace zelu::lan
 {
 
-// The box of T in the terminal's open store, or "store.closed".
+// The box of T in the terminal's open store, or errors::kClosed.
 template <class T> Result<store::Box<T>> boxOf()
 {
     store::Store *s = objectBoxStore();
     if (!s)
-        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
     return s->template box<T>();
 }
 

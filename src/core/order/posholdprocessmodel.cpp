@@ -3,8 +3,8 @@
 namespace zelu
 {
 
-PosHoldProcessModel::PosHoldProcessModel(const QString &code, const PosHoldOptions &o)
-    : code(code), holdType(o.holdType), payScreenActive(o.payScreenActive), customerCode(o.customerCode),
+PosHoldProcessModel::PosHoldProcessModel(const QString &holdCode, const PosHoldOptions &o)
+    : code(holdCode), holdType(o.holdType), payScreenActive(o.payScreenActive), customerCode(o.customerCode),
       customerName(o.customerName), customerPhone(o.customerPhone), tableNumber(o.tableNumber),
       isDelivery(o.isDelivery), deliveryNumber(o.deliveryNumber),
       detailDiscountFormula(o.detailDiscountFormula), activeLineGuid(o.activeLineGuid)

@@ -34,7 +34,7 @@ struct PosHoldOptions {
 // recompute of the code. Its JSON form is what customer displays and remote terminals receive
 // and what a remote terminal sends back.
 struct PosHoldProcessModel {
-    explicit PosHoldProcessModel(const QString &code, const PosHoldOptions &options = {});
+    explicit PosHoldProcessModel(const QString &holdCode, const PosHoldOptions &options = {});
 
     QString code;                     // "0" to "49", or "T-" and the table number
     std::int64_t holdType = 1;        // 1 held-bill slot, 2 table order

@@ -85,7 +85,7 @@ void postJson(const QString &baseUrl, const QString &gatewayName, const QString 
         return;
     }
     QNetworkRequest request(*url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!authorization.isEmpty())
         request.setRawHeader("Authorization", authorization);
     cloud::HttpCall::send(

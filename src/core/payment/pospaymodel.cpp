@@ -123,10 +123,10 @@ Result<PayCouponModel> PayCouponModel::fromJson(const Json &value)
     return json::readFields<PayCouponModel>(value, "PayCouponModel", payCouponModelFields());
 }
 
-PayQrModel::PayQrModel(double amount, const QString &provider_code, const QString &provider_name,
-                       const QString &description, const QString &logo)
-    : provider_code(provider_code), provider_name(provider_name), description(description), logo(logo),
-      amount(amount)
+PayQrModel::PayQrModel(double amountDue, const QString &providerCode, const QString &providerName,
+                       const QString &text, const QString &logoUrl)
+    : provider_code(providerCode), provider_name(providerName), description(text), logo(logoUrl),
+      amount(amountDue)
 {
 }
 

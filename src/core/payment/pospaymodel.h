@@ -72,8 +72,8 @@ struct PayCouponModel {
 // A QR or e-wallet payment. Made with its amount and provider; the cashier's description and the
 // provider's picture address are optional.
 struct PayQrModel {
-    PayQrModel(double amount, const QString &provider_code, const QString &provider_name,
-               const QString &description = {}, const QString &logo = {});
+    PayQrModel(double amountDue, const QString &providerCode, const QString &providerName,
+               const QString &text = {}, const QString &logoUrl = {});
 
     QString provider_code;
     QString provider_name;

@@ -6,6 +6,7 @@
 #include "common/translation.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/billhelper.h"
+#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 namespace zelu
@@ -39,7 +40,7 @@ Result<std::vector<BillDetailObjectBoxStruct>> billLines(const QString &docNumbe
 {
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(QStringLiteral("store.closed"), QStringLiteral("the local store is not open"));
+        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
     return store->box<BillDetailObjectBoxStruct>()
         .query(BillDetailObjectBoxStruct_::doc_number.equals(docNumber))
         .order(BillDetailObjectBoxStruct_::line_number)

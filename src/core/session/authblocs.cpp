@@ -71,8 +71,8 @@ QString SelectShopState::toString() const
         s += QStringLiteral("message: ") + message;
     if (kind == Kind::Loaded) {
         QStringList parts;
-        for (const auto &shop : shops)
-            parts.append(shop.toString());
+        for (const auto &user : shops)
+            parts.append(user.toString());
         s += QStringLiteral("shops: [") + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
     }
     if (shop)

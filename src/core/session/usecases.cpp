@@ -72,10 +72,10 @@ void CheckUserLoginStatusImpl::checkIfUserSelectedShop(QObject *context, std::fu
                      request->get(cloud::ApiPath("/shop").segment(id), context,
                                   [done](const cloud::HttpReply &shopReply) {
                                       auto object = cloud::decodeObject(shopReply.body);
-                                      auto kind = classifyShopReply(shopReply.status, shopReply.arrived(), shopReply.body);
+                                      const auto shopKind = classifyShopReply(shopReply.status, shopReply.arrived(), shopReply.body);
                                       // "/shop/<id>" answers the shop itself, which has its key.
-                                      if (kind != ShopAnswer::Kind::Found)
-                                          return done(ShopAnswer{kind, {}});
+                                      if (shopKind != ShopAnswer::Kind::Found)
+                                          return done(ShopAnswer{shopKind, {}});
                                       auto shop = cloud::Shop::fromJson((*object)["data"]);
                                       if (!shop.ok())
                                           return done(ShopAnswer{ShopAnswer::Kind::Unreachable, {}});

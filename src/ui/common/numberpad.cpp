@@ -13,6 +13,8 @@
 namespace zelu::ui
 {
 
+using namespace Qt::StringLiterals;
+
 NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_onChange(std::move(onChange))
 {
@@ -37,8 +39,8 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
     m_value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_value);
 
-    const QList<QStringList> rows{{"7", "8", "9"}, {"4", "5", "6"}, {"1", "2", "3"}, {"0", ".", "backspace"},
-                                  {"cancel", "clear", "confirm"}};
+    const QList<QStringList> rows{{u"7"_s, u"8"_s, u"9"_s}, {u"4"_s, u"5"_s, u"6"_s}, {u"1"_s, u"2"_s, u"3"_s}, {u"0"_s, u"."_s, u"backspace"_s},
+                                  {u"cancel"_s, u"clear"_s, u"confirm"_s}};
     auto labelOf = [](const QString &name) {
         return name.size() == 1 ? name : language(name);
     };

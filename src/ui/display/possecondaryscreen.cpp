@@ -442,17 +442,17 @@ void PosSecondaryScreen::drawPayment()
     m_qrText->setVisible(qr);
     m_qrPicture->setVisible(qr);
     if (qr) {
-        const auto &data = *m_state.qrData();
-        QString text = data.provider.qrnames
-                           ? getNameFromLanguage(*data.provider.qrnames, appState().userLanguage)
+        const auto &qrData = *m_state.qrData();
+        QString text = qrData.provider.qrnames
+                           ? getNameFromLanguage(*qrData.provider.qrnames, appState().userLanguage)
                            : QString();
         text += QStringLiteral("\n") + language(QStringLiteral("money_amount")) + QStringLiteral(" : ") +
-                money(data.amount) + QLatin1Char(' ') + symbol;
-        if (!data.provider.qrcode.isEmpty())
-            text += QStringLiteral("\n") + data.provider.qrcode;
+                money(qrData.amount) + QLatin1Char(' ') + symbol;
+        if (!qrData.provider.qrcode.isEmpty())
+            text += QStringLiteral("\n") + qrData.provider.qrcode;
         m_qrText->setText(text);
         QPixmap picture;
-        const auto bytes = QByteArray::fromBase64Encoding(data.qrcodeimage.toLatin1());
+        const auto bytes = QByteArray::fromBase64Encoding(qrData.qrcodeimage.toLatin1());
         if (bytes)
             picture.loadFromData(*bytes);
         m_qrPicture->setPixmap(picture.isNull() ? QPixmap() : picture.scaled(240, 240, Qt::KeepAspectRatio));

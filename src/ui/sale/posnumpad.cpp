@@ -10,6 +10,8 @@
 namespace zelu::ui
 {
 
+using namespace Qt::StringLiterals;
+
 PosNumPad::PosNumPad(NumPadState &state, QWidget *parent) : QWidget(parent), m_state(state), m_display(new QLabel(this))
 {
     m_display->setObjectName(QStringLiteral("numPadDisplay"));
@@ -29,10 +31,10 @@ PosNumPad::PosNumPad(NumPadState &state, QWidget *parent) : QWidget(parent), m_s
         int row, col, span;
         bool accent;
     };
-    const QList<Key> keys{{"7", 0, 0, 1, false}, {"8", 0, 1, 1, false}, {"9", 0, 2, 1, false}, {"X", 0, 3, 1, true},
-                          {"4", 1, 0, 1, false}, {"5", 1, 1, 1, false}, {"6", 1, 2, 1, false}, {"backspace", 1, 3, 1, true},
-                          {"1", 2, 0, 1, false}, {"2", 2, 1, 1, false}, {"3", 2, 2, 1, false}, {"C", 2, 3, 1, true},
-                          {"0", 3, 0, 2, false}, {".", 3, 2, 1, false}, {"check", 3, 3, 1, true}};
+    const QList<Key> keys{{u"7"_s, 0, 0, 1, false}, {u"8"_s, 0, 1, 1, false}, {u"9"_s, 0, 2, 1, false}, {u"X"_s, 0, 3, 1, true},
+                          {u"4"_s, 1, 0, 1, false}, {u"5"_s, 1, 1, 1, false}, {u"6"_s, 1, 2, 1, false}, {u"backspace"_s, 1, 3, 1, true},
+                          {u"1"_s, 2, 0, 1, false}, {u"2"_s, 2, 1, 1, false}, {u"3"_s, 2, 2, 1, false}, {u"C"_s, 2, 3, 1, true},
+                          {u"0"_s, 3, 0, 2, false}, {u"."_s, 3, 2, 1, false}, {u"check"_s, 3, 3, 1, true}};
     for (const Key &k : keys) {
         NumPadButton::Options options;
         if (k.name == QStringLiteral("backspace"))

@@ -50,21 +50,21 @@ const auto &fieldTable()
 } // namespace
 
 
-PosLogObjectBoxStruct::PosLogObjectBoxStruct(std::int64_t command_code, std::int64_t doc_mode,
-                                             const QString &hold_code, const Timestamp &log_date_time,
+PosLogObjectBoxStruct::PosLogObjectBoxStruct(std::int64_t commandCode, std::int64_t docMode,
+                                             const QString &holdCode, const Timestamp &logDateTime,
                                              const PosLogOptions &options)
-    : PosLogObjectBoxStruct(KeepKey{}, command_code, doc_mode, hold_code, log_date_time, options)
+    : PosLogObjectBoxStruct(KeepKey{}, commandCode, docMode, holdCode, logDateTime, options)
 {
     guid_auto_fixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 // Used where the key comes from outside (JSON, a stored record): no random key is drawn only
 // to be overwritten.
-PosLogObjectBoxStruct::PosLogObjectBoxStruct(KeepKey, std::int64_t command_code, std::int64_t doc_mode,
-                                             const QString &hold_code, const Timestamp &log_date_time,
+PosLogObjectBoxStruct::PosLogObjectBoxStruct(KeepKey, std::int64_t commandCode, std::int64_t docMode,
+                                             const QString &holdCode, const Timestamp &logDateTime,
                                              const PosLogOptions &o)
-    : id(o.id), doc_mode(doc_mode), guid_ref(o.guid_ref), guid_code_ref(o.guid_code_ref),
-      log_date_time(log_date_time), hold_code(hold_code), command_code(command_code), is_void(o.is_void),
+    : id(o.id), doc_mode(docMode), guid_ref(o.guid_ref), guid_code_ref(o.guid_code_ref),
+      log_date_time(logDateTime), hold_code(holdCode), command_code(commandCode), is_void(o.is_void),
       success(o.success), extra_code(o.extra_code), remark(o.remark), discount_text(o.discount_text),
       code(o.code), price(o.price), name(o.name), qty(o.qty), qty_fixed(o.qty_fixed),
       default_code(o.default_code), selected(o.selected), unit_code(o.unit_code), unit_name(o.unit_name),

@@ -45,8 +45,8 @@ struct PosLogOptions {
 struct PosLogObjectBoxStruct {
     // A new row with a fresh random key in guid_auto_fixed. The key cannot be passed: a caller
     // that must keep a given key (a row posted by another terminal) assigns it afterwards.
-    PosLogObjectBoxStruct(std::int64_t command_code, std::int64_t doc_mode, const QString &hold_code,
-                          const Timestamp &log_date_time, const PosLogOptions &options = {});
+    PosLogObjectBoxStruct(std::int64_t commandCode, std::int64_t docMode, const QString &holdCode,
+                          const Timestamp &logDateTime, const PosLogOptions &options = {});
 
     std::int64_t id = 0;
     QString guid_auto_fixed{}; // the row's own key; for command 1 also the id of the line it adds
@@ -84,8 +84,8 @@ struct PosLogObjectBoxStruct {
 private:
     struct KeepKey {
     };
-    PosLogObjectBoxStruct(KeepKey, std::int64_t command_code, std::int64_t doc_mode, const QString &hold_code,
-                          const Timestamp &log_date_time, const PosLogOptions &options);
+    PosLogObjectBoxStruct(KeepKey, std::int64_t commandCode, std::int64_t docMode, const QString &holdCode,
+                          const Timestamp &logDateTime, const PosLogOptions &options);
     friend PosLogObjectBoxStruct readPosLogRecord(const store::RecordView &view);
 };
 

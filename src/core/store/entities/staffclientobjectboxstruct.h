@@ -13,9 +13,9 @@ namespace zelu
 // A staff ordering device paired with this terminal. Paired devices live in staffClientList()
 // for the life of the process; the store box stays empty.
 struct StaffClientObjectBoxStruct {
-    StaffClientObjectBoxStruct(const QString &client_guid, const QString &client_name,
-                               const QString &client_ip)
-        : client_guid(client_guid), client_name(client_name), client_ip(client_ip)
+    StaffClientObjectBoxStruct(const QString &clientGuid, const QString &clientName,
+                               const QString &clientIp)
+        : client_guid(clientGuid), client_name(clientName), client_ip(clientIp)
     {
     }
 
