@@ -39,6 +39,10 @@
 #include "payment/lugentpay.h"
 #include "payment/pospaymodel.h"
 #include "printing/printerrecord.h"
+#include "store/entities/billdetailextraobjectboxstruct.h"
+#include "store/entities/billpayobjectboxstruct.h"
+#include "store/entities/formdesigncolumnmodel.h"
+#include "store/entities/formdesignrowmodel.h"
 
 #include <QFile>
 #include <QtTest>
@@ -108,13 +112,17 @@ template <typename T> Json readBack(const Json &doc)
     return r->toJson();
 }
 
-template <typename T> Json goldenOf(const T &prototype)
+// `keep` names keys whose text is one of a few names (an enumeration): the sample keeps their
+// default.
+template <typename T> Json goldenOf(const T &prototype, std::initializer_list<const char *> keep = {})
 {
     Json out = Json::object();
     out["default"] = prototype.toJson();
     if constexpr (readsJson<T>) {
         int serial = 0;
-        const Json sample = fill(out["default"], "", serial);
+        Json sample = fill(out["default"], "", serial);
+        for (const char *key : keep)
+            sample[key] = out["default"][key];
         out["sample"] = sample;
         out["from_sample"] = readBack<T>(sample);
         out["from_default"] = readBack<T>(out["default"]);
@@ -155,6 +163,21 @@ PosProcessModel processWithLines()
     return process;
 }
 
+BillPayObjectBoxStruct payment()
+{
+    BillPayObjectBoxStruct pay;
+    pay.doc_date_time = Timestamp::fromMillis(1709606467123LL);
+    pay.due_date = Timestamp::fromMillis(1709706467123LL);
+    return pay;
+}
+
+FormDesignRowModel rowWithColumns()
+{
+    FormDesignRowModel row;
+    row.columns.emplace_back().header_names.emplace_back();
+    return row;
+}
+
 PosHoldProcessModel holdWithLines()
 {
     PosHoldProcessModel hold(QStringLiteral("3"));
@@ -167,17 +190,21 @@ PosHoldProcessModel holdWithLines()
     {                                                                                                        \
         QStringLiteral(#T), [] { return goldenOf(T{}); }                                                     \
     }
-#define RECORD_OF(T, prototype)                                                                              \
+#define RECORD_OF(T, ...)                                                                                    \
     {                                                                                                        \
-        QStringLiteral(#T), [] { return goldenOf(prototype); }                                               \
+        QStringLiteral(#T), [] { return goldenOf(__VA_ARGS__); }                                             \
     }
 
 const std::map<QString, std::function<Json()>> &records()
 {
     static const std::map<QString, std::function<Json()>> all = {
+        RECORD_OF(BillDetailExtraObjectBoxStruct, BillDetailExtraObjectBoxStruct{}),
+        RECORD_OF(BillPayObjectBoxStruct, payment()),
         RECORD(CloseTableModel),
         RECORD(CustomerDisplayData),
         RECORD(EmployeeModel),
+        RECORD_OF(FormDesignColumnModel, FormDesignColumnModel{}, {"text_align"}),
+        RECORD_OF(FormDesignRowModel, rowWithColumns()),
         RECORD(GBInquiryPaymentResponse),
         RECORD(GBInquiryTxn),
         RECORD(GBPaymentGenQRResponse),
@@ -210,7 +237,8 @@ const std::map<QString, std::function<Json()>> &records()
         RECORD_OF(PosProcessModel, processWithLines()),
         RECORD(PosProcessPromotionModel),
         RECORD(PriceDataModel),
-        RECORD(PrinterLocalStrongDataModel),
+        RECORD_OF(PrinterLocalStrongDataModel, PrinterLocalStrongDataModel{},
+                  {"printerType", "printerConnectType"}),
         RECORD(ProductChoiceModel),
         RECORD(ProductOptionModel),
         RECORD(ProductOrderTypeFromServerModel),
@@ -254,6 +282,28 @@ const std::map<QString, std::function<Json()>> &records()
 #undef RECORD
 #undef RECORD_OF
 
+// A list kept as JSON text in a stored field: its text, and what reading good and bad texts
+// gives.
+template <typename T> Json listTextsOf(const T &prototype)
+{
+    Json out = Json::object();
+    const QString text = T::listToJsonText({prototype, prototype});
+    out["text"] = text.toStdString();
+    for (const char *input : {"[]", "{}", "not json", "[{}]", "[1]"}) {
+        const auto r = T::listFromJsonText(QString::fromLatin1(input));
+        out[input] = r.ok() ? Json(int(r->size())) : Json(r.error().message.toStdString());
+    }
+    const auto back = T::listFromJsonText(text);
+    out["read_back"] = back.ok() && *back == QList<T>{prototype, prototype};
+    return out;
+}
+
+Json lists()
+{
+    return Json{{"BillPayObjectBoxStruct", listTextsOf(payment())},
+                {"BillDetailExtraObjectBoxStruct", listTextsOf(BillDetailExtraObjectBoxStruct{})}};
+}
+
 const QString &goldenPath()
 {
     static const QString path = QStringLiteral(ZELU_SOURCE_DIR "/tests/core/store/golden/jsonrecords.json");
@@ -277,9 +327,20 @@ private Q_SLOTS:
         Json all = Json::object();
         for (const auto &[name, golden] : records())
             all[name.toStdString()] = golden();
+        all["lists"] = lists();
         QFile file(goldenPath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray::fromStdString(all.dump(1)) + '\n');
+    }
+
+    void listTextsSameAsBefore()
+    {
+        QFile file(goldenPath());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const Result<Json> before = json::parse(file.readAll());
+        QVERIFY(before.ok());
+        QCOMPARE(QString::fromStdString(lists().dump(1)),
+                 QString::fromStdString(before->value("lists", Json()).dump(1)));
     }
 
     void sameAsBefore_data()
