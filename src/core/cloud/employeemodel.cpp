@@ -28,15 +28,7 @@ const auto &employeeModelFields()
 
 } // namespace
 
-Json EmployeeModel::toJson() const
-{
-    return json::writeFields(*this, employeeModelFields());
-}
-
-Result<EmployeeModel> EmployeeModel::fromJson(const Json &value)
-{
-    return json::readFields<EmployeeModel>(value, "EmployeeModel", employeeModelFields());
-}
+ZELU_JSON_FROM_FIELDS(EmployeeModel, employeeModelFields())
 
 Result<QList<EmployeeModel>> readEmployeeList(const Json &data)
 {

@@ -208,144 +208,32 @@ const auto &kitchenFields()
 
 } // namespace
 
-Json ItemRemoveModel::toJson() const
-{
-    return json::writeFields(*this, itemRemoveFields());
-}
+ZELU_JSON_FROM_FIELDS(ItemRemoveModel, itemRemoveFields())
 
-Result<ItemRemoveModel> ItemRemoveModel::fromJson(const Json &j)
-{
-    return json::readFields<ItemRemoveModel>(j, "ItemRemoveModel", itemRemoveFields());
-}
+ZELU_JSON_FROM_FIELDS(SortDataModel, sortDataFields())
 
-Json SortDataModel::toJson() const
-{
-    return json::writeFields(*this, sortDataFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncCategoryCodeListModel, categoryCodeListFields())
 
-Result<SortDataModel> SortDataModel::fromJson(const Json &j)
-{
-    return json::readFields<SortDataModel>(j, "SortDataModel", sortDataFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncCategoryModel, categoryFields())
 
-Json SyncCategoryCodeListModel::toJson() const
-{
-    return json::writeFields(*this, categoryCodeListFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncPriceDataModel, priceDataFields())
 
-Result<SyncCategoryCodeListModel> SyncCategoryCodeListModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncCategoryCodeListModel>(j, "SyncCategoryCodeListModel", categoryCodeListFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncProductChoiceModel, productChoiceFields())
 
-Json SyncCategoryModel::toJson() const
-{
-    return json::writeFields(*this, categoryFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncProductOptionModel, productOptionFields())
 
-Result<SyncCategoryModel> SyncCategoryModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncCategoryModel>(j, "SyncCategoryModel", categoryFields());
-}
+ZELU_JSON_FROM_FIELDS(ProductOrderTypeFromServerModel, orderTypePriceFields())
 
-Json SyncPriceDataModel::toJson() const
-{
-    return json::writeFields(*this, priceDataFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncProductBarcodeModel, productBarcodeFields())
 
-Result<SyncPriceDataModel> SyncPriceDataModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncPriceDataModel>(j, "SyncPriceDataModel", priceDataFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncBankModel, bankFields())
 
-Json SyncProductChoiceModel::toJson() const
-{
-    return json::writeFields(*this, productChoiceFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncTableModel, tableFields())
 
-Result<SyncProductChoiceModel> SyncProductChoiceModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncProductChoiceModel>(j, "SyncProductChoiceModel", productChoiceFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncBuffetModePriceModel, buffetPriceFields())
 
-Json SyncProductOptionModel::toJson() const
-{
-    return json::writeFields(*this, productOptionFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncBuffetModeModel, buffetModeFields())
 
-Result<SyncProductOptionModel> SyncProductOptionModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncProductOptionModel>(j, "SyncProductOptionModel", productOptionFields());
-}
-
-Json ProductOrderTypeFromServerModel::toJson() const
-{
-    return json::writeFields(*this, orderTypePriceFields());
-}
-
-Result<ProductOrderTypeFromServerModel> ProductOrderTypeFromServerModel::fromJson(const Json &j)
-{
-    return json::readFields<ProductOrderTypeFromServerModel>(j, "ProductOrderTypeFromServerModel", orderTypePriceFields());
-}
-
-Json SyncProductBarcodeModel::toJson() const
-{
-    return json::writeFields(*this, productBarcodeFields());
-}
-
-Result<SyncProductBarcodeModel> SyncProductBarcodeModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncProductBarcodeModel>(j, "SyncProductBarcodeModel", productBarcodeFields());
-}
-
-Json SyncBankModel::toJson() const
-{
-    return json::writeFields(*this, bankFields());
-}
-
-Result<SyncBankModel> SyncBankModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncBankModel>(j, "SyncBankModel", bankFields());
-}
-
-Json SyncTableModel::toJson() const
-{
-    return json::writeFields(*this, tableFields());
-}
-
-Result<SyncTableModel> SyncTableModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncTableModel>(j, "SyncTableModel", tableFields());
-}
-
-Json SyncBuffetModePriceModel::toJson() const
-{
-    return json::writeFields(*this, buffetPriceFields());
-}
-
-Result<SyncBuffetModePriceModel> SyncBuffetModePriceModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncBuffetModePriceModel>(j, "SyncBuffetModePriceModel", buffetPriceFields());
-}
-
-Json SyncBuffetModeModel::toJson() const
-{
-    return json::writeFields(*this, buffetModeFields());
-}
-
-Result<SyncBuffetModeModel> SyncBuffetModeModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncBuffetModeModel>(j, "SyncBuffetModeModel", buffetModeFields());
-}
-
-Json SyncKitchenModel::toJson() const
-{
-    return json::writeFields(*this, kitchenFields());
-}
-
-Result<SyncKitchenModel> SyncKitchenModel::fromJson(const Json &j)
-{
-    return json::readFields<SyncKitchenModel>(j, "SyncKitchenModel", kitchenFields());
-}
+ZELU_JSON_FROM_FIELDS(SyncKitchenModel, kitchenFields())
 
 } // namespace zelu::cloud

@@ -42,15 +42,7 @@ const auto &shopUserFields()
 
 } // namespace
 
-Json Shop::toJson() const
-{
-    return json::writeFields(*this, shopFields());
-}
-
-Result<Shop> Shop::fromJson(const Json &value)
-{
-    return json::readFields<Shop>(value, "Shop", shopFields());
-}
+ZELU_JSON_FROM_FIELDS(Shop, shopFields())
 
 QString Shop::toString() const
 {
@@ -61,15 +53,7 @@ QString Shop::toString() const
         .arg(isfavorite ? QStringLiteral("true") : QStringLiteral("false"), lastaccessedat);
 }
 
-Json ShopUser::toJson() const
-{
-    return json::writeFields(*this, shopUserFields());
-}
-
-Result<ShopUser> ShopUser::fromJson(const Json &value)
-{
-    return json::readFields<ShopUser>(value, "ShopUser", shopUserFields());
-}
+ZELU_JSON_FROM_FIELDS(ShopUser, shopUserFields())
 
 QString ShopUser::toString() const
 {

@@ -26,16 +26,21 @@ namespace zelu::json
 
 // A record with `static Result<T> fromJson(const Json &)` and `Json toJson() const`.
 template <typename T>
-concept JsonRecord = requires(const T &t, const Json &j) {
-    { t.toJson() } -> std::convertible_to<Json>;
+concept JsonRecord = requires(const T &t, const Json &j)
+{
+    {
+        t.toJson()
+        } -> std::convertible_to<Json>;
     T::fromJson(j);
 };
 
 template <typename C>
-concept RecordList = requires(C &c) {
+concept RecordList = requires(C &c)
+{
     typename C::value_type;
     c.push_back(std::declval<typename C::value_type>());
-} && JsonRecord<typename C::value_type>;
+}
+&&JsonRecord<typename C::value_type>;
 
 // Reads one nested record; a failure becomes a ReadError naming `where`.
 template <typename T> T readRecord(const Json &value, const std::string &where)
@@ -58,8 +63,9 @@ auto readListAs(const Json &array, std::string_view key, ListErrors errors = Lis
     L out;
     out.reserve(decltype(out.size())(array.size()));
     for (std::size_t i = 0; i < array.size(); ++i) {
-        const std::string where =
-            errors == ListErrors::WithIndex ? std::string(key) + "[" + std::to_string(i) + "]" : std::string(key);
+        const std::string where = errors == ListErrors::WithIndex
+                                      ? std::string(key) + "[" + std::to_string(i) + "]"
+                                      : std::string(key);
         out.push_back(readRecord<typename L::value_type>(array[i], where));
     }
     return out;
@@ -106,8 +112,7 @@ template <typename T> T optRecord(const Json &obj, std::string_view key, T fallb
 std::optional<QStringList> maybeTextList(const Json &obj, std::string_view key);
 
 template <typename L>
-    requires RecordList<L>
-Json writeList(const L &list)
+requires RecordList<L> Json writeList(const L &list)
 {
     Json a = Json::array();
     for (const auto &item : list)
@@ -145,28 +150,49 @@ template <typename Owner, typename M> struct Field {
     Rule rule = Rule::Required;
     int propertyId = 0;
     bool readLast = false;
+    ListErrors listErrors = ListErrors::WithIndex; // a list of records: how a bad entry is named
+
+    // The same field read after all others (the first missing key a reader reports stays the
+    // one it always was).
+    constexpr Field readAtEnd() const
+    {
+        Field f = *this;
+        f.readLast = true;
+        return f;
+    }
+    // A list of records whose errors name the list, not the entry ("details: ...").
+    constexpr Field errorsNameTheList() const
+    {
+        Field f = *this;
+        f.listErrors = ListErrors::KeyOnly;
+        return f;
+    }
 };
 
 template <typename Owner, typename M>
 constexpr Field<Owner, M> field(const char *key, M Owner::*member, Rule rule = Rule::Required)
 {
-    return {key, member, rule, 0, false};
+    return {key, member, rule, 0, false, ListErrors::WithIndex};
 }
 
 // A field of a stored entity: property id first, as the store model lists them.
 template <typename Owner, typename M>
-constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member, Rule rule = Rule::Required)
+constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member,
+                                 Rule rule = Rule::Required)
 {
-    return {key, member, rule, propertyId, propertyId == 1};
+    return {key, member, rule, propertyId, propertyId == 1, ListErrors::WithIndex};
 }
 
 namespace detail
 {
 
-template <typename T> struct IsOptional : std::false_type {};
-template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T> struct IsOptional : std::false_type {
+};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {
+};
 
-template <typename M> M readValue(const Json &obj, std::string_view key)
+template <typename M>
+M readValue(const Json &obj, std::string_view key, ListErrors listErrors = ListErrors::WithIndex)
 {
     if constexpr (std::is_same_v<M, QString>)
         return requireText(obj, key);
@@ -183,7 +209,7 @@ template <typename M> M readValue(const Json &obj, std::string_view key)
     else if constexpr (JsonRecord<M>)
         return requireRecord<M>(obj, key);
     else if constexpr (RecordList<M>)
-        return readListAs<M>(requireArray(obj, key), key);
+        return readListAs<M>(requireArray(obj, key), key, listErrors);
     else
         static_assert(sizeof(M) == 0, "no JSON reader for this member type");
 }
@@ -212,11 +238,11 @@ template <typename Owner, typename M> void readField(const Json &obj, Owner &out
         return;
     if constexpr (IsOptional<M>::value) {
         if (has(obj, f.key))
-            out.*f.member = readValue<typename M::value_type>(obj, f.key);
+            out.*f.member = readValue<typename M::value_type>(obj, f.key, f.listErrors);
         else
             out.*f.member = std::nullopt;
     } else if (f.rule == Rule::Required || has(obj, f.key)) {
-        out.*f.member = readValue<M>(obj, f.key);
+        out.*f.member = readValue<M>(obj, f.key, f.listErrors);
     }
 }
 
@@ -228,29 +254,75 @@ template <typename Owner, typename... F> Json writeFields(const Owner &record, c
     Json o = Json::object();
     std::apply(
         [&](const auto &...f) {
-            ((f.rule != Rule::NotInJson ? void(o[f.key] = detail::writeValue(record.*f.member)) : void()), ...);
+            ((f.rule != Rule::NotInJson ? void(o[f.key] = detail::writeValue(record.*f.member)) : void()),
+             ...);
         },
         fields);
     return o;
 }
 
 // Fills `out` (which holds the defaults) from `obj`; throws ReadError like the field readers.
-template <typename Owner, typename... F> void readFieldsInto(const Json &obj, Owner &out, const std::tuple<F...> &fields)
+template <typename Owner, typename... F>
+void readFieldsInto(const Json &obj, Owner &out, const std::tuple<F...> &fields)
 {
-    std::apply([&](const auto &...f) { ((f.readLast ? void() : detail::readField(obj, out, f)), ...); }, fields);
-    std::apply([&](const auto &...f) { ((f.readLast ? detail::readField(obj, out, f) : void()), ...); }, fields);
+    std::apply([&](const auto &...f) { ((f.readLast ? void() : detail::readField(obj, out, f)), ...); },
+               fields);
+    std::apply([&](const auto &...f) { ((f.readLast ? detail::readField(obj, out, f) : void()), ...); },
+               fields);
 }
 
-// The reader of a record made only of its table.
+// The reader of a record made only of its table; `start` holds the defaults (a record that has
+// no default constructor passes one made with its constructor).
 template <typename Owner, typename... F>
-Result<Owner> readFields(const Json &obj, const char *what, const std::tuple<F...> &fields)
+Result<Owner> readFields(const Json &obj, const char *what, const std::tuple<F...> &fields,
+                         Owner start = Owner())
 {
     return guard(what, [&] {
         requireObject(obj, what);
-        Owner out;
+        Owner out = std::move(start);
         readFieldsInto(obj, out, fields);
         return out;
     });
 }
 
+// ---------------------------------------------------------------- lists kept as JSON text
+
+// The JSON text of a list of records, as a stored field holds it ("[]" for an empty list).
+template <typename L>
+requires RecordList<L> QString listToText(const L &list)
+{
+    return dumpText(writeList(list));
+}
+
+// Reads the JSON text of a list of records held in the field `key`. `readEntry(const Json &)`
+// reads one entry and throws ReadError; every error is prefixed with the key.
+template <typename L, typename F> Result<L> listFromText(const QString &text, const char *key, F &&readEntry)
+{
+    const Result<Json> doc = parse(text);
+    if (!doc)
+        return makeError(doc.error().code,
+                         QString::fromLatin1(key) + QStringLiteral(": ") + doc.error().message);
+    return guard(key, [&] {
+        if (!doc->is_array())
+            throw ReadError(key, std::string(key) + " is not a list");
+        L out;
+        for (const Json &entry : *doc)
+            out.push_back(readEntry(entry));
+        return out;
+    });
+}
+
 } // namespace zelu::json
+
+// Defines `Type::toJson()` and `Type::fromJson()` from a field table (an expression naming
+// it); the reader's errors name the record `Type`. Used in the record's own .cpp, inside its
+// namespace.
+#define ZELU_JSON_FROM_FIELDS(Type, table)                                                                   \
+    ::zelu::Json Type::toJson() const                                                                        \
+    {                                                                                                        \
+        return ::zelu::json::writeFields(*this, table);                                                      \
+    }                                                                                                        \
+    ::zelu::Result<Type> Type::fromJson(const ::zelu::Json &value)                                           \
+    {                                                                                                        \
+        return ::zelu::json::readFields<Type>(value, #Type, table);                                          \
+    }

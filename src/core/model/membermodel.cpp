@@ -38,24 +38,8 @@ QString MemberAddressForBillingModel::phonesText() const
     return phonesecondary.isEmpty() ? phoneprimary : phoneprimary + QLatin1Char(',') + phonesecondary;
 }
 
-Json MemberAddressForBillingModel::toJson() const
-{
-    return json::writeFields(*this, memberAddressForBillingModelFields());
-}
+ZELU_JSON_FROM_FIELDS(MemberAddressForBillingModel, memberAddressForBillingModelFields())
 
-Result<MemberAddressForBillingModel> MemberAddressForBillingModel::fromJson(const Json &value)
-{
-    return json::readFields<MemberAddressForBillingModel>(value, "MemberAddressForBillingModel", memberAddressForBillingModelFields());
-}
-
-Json MemberModel::toJson() const
-{
-    return json::writeFields(*this, memberModelFields());
-}
-
-Result<MemberModel> MemberModel::fromJson(const Json &value)
-{
-    return json::readFields<MemberModel>(value, "MemberModel", memberModelFields());
-}
+ZELU_JSON_FROM_FIELDS(MemberModel, memberModelFields())
 
 } // namespace zelu

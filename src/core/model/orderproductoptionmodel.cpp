@@ -40,24 +40,8 @@ const auto &orderProductOptionModelFields()
 
 } // namespace
 
-Json OrderProductOptionChoiceModel::toJson() const
-{
-    return json::writeFields(*this, orderProductOptionChoiceModelFields());
-}
+ZELU_JSON_FROM_FIELDS(OrderProductOptionChoiceModel, orderProductOptionChoiceModelFields())
 
-Result<OrderProductOptionChoiceModel> OrderProductOptionChoiceModel::fromJson(const Json &value)
-{
-    return json::readFields<OrderProductOptionChoiceModel>(value, "OrderProductOptionChoiceModel", orderProductOptionChoiceModelFields());
-}
-
-Json OrderProductOptionModel::toJson() const
-{
-    return json::writeFields(*this, orderProductOptionModelFields());
-}
-
-Result<OrderProductOptionModel> OrderProductOptionModel::fromJson(const Json &value)
-{
-    return json::readFields<OrderProductOptionModel>(value, "OrderProductOptionModel", orderProductOptionModelFields());
-}
+ZELU_JSON_FROM_FIELDS(OrderProductOptionModel, orderProductOptionModelFields())
 
 } // namespace zelu

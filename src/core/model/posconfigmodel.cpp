@@ -82,55 +82,15 @@ const auto &posConfigModelFields()
 
 } // namespace
 
-Json PosConfigBranchModel::toJson() const
-{
-    return json::writeFields(*this, posConfigBranchModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PosConfigBranchModel, posConfigBranchModelFields())
 
-Result<PosConfigBranchModel> PosConfigBranchModel::fromJson(const Json &value)
-{
-    return json::readFields<PosConfigBranchModel>(value, "PosConfigBranchModel", posConfigBranchModelFields());
-}
+ZELU_JSON_FROM_FIELDS(LocationModel, locationModelFields())
 
-Json LocationModel::toJson() const
-{
-    return json::writeFields(*this, locationModelFields());
-}
+ZELU_JSON_FROM_FIELDS(WarehouseModel, warehouseModelFields())
 
-Result<LocationModel> LocationModel::fromJson(const Json &value)
-{
-    return json::readFields<LocationModel>(value, "LocationModel", locationModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PosConfigSlipModel, posConfigSlipModelFields())
 
-Json WarehouseModel::toJson() const
-{
-    return json::writeFields(*this, warehouseModelFields());
-}
-
-Result<WarehouseModel> WarehouseModel::fromJson(const Json &value)
-{
-    return json::readFields<WarehouseModel>(value, "WarehouseModel", warehouseModelFields());
-}
-
-Json PosConfigSlipModel::toJson() const
-{
-    return json::writeFields(*this, posConfigSlipModelFields());
-}
-
-Result<PosConfigSlipModel> PosConfigSlipModel::fromJson(const Json &value)
-{
-    return json::readFields<PosConfigSlipModel>(value, "PosConfigSlipModel", posConfigSlipModelFields());
-}
-
-Json PosConfigModel::toJson() const
-{
-    return json::writeFields(*this, posConfigModelFields());
-}
-
-Result<PosConfigModel> PosConfigModel::fromJson(const Json &value)
-{
-    return json::readFields<PosConfigModel>(value, "PosConfigModel", posConfigModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PosConfigModel, posConfigModelFields())
 
 PosConfigModel &posConfig()
 {

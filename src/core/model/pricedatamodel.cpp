@@ -22,15 +22,7 @@ const auto &priceDataModelFields()
 
 } // namespace
 
-Json PriceDataModel::toJson() const
-{
-    return json::writeFields(*this, priceDataModelFields());
-}
-
-Result<PriceDataModel> PriceDataModel::fromJson(const Json &value)
-{
-    return json::readFields<PriceDataModel>(value, "PriceDataModel", priceDataModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PriceDataModel, priceDataModelFields())
 
 double salePrice(const QList<PriceDataModel> &prices)
 {

@@ -39,15 +39,7 @@ template <typename Account> const auto &accountFields()
 
 } // namespace
 
-Json ProfileCreditCardBookBankModel::toJson() const
-{
-    return json::writeFields(*this, profileCreditCardBookBankModelFields());
-}
-
-Result<ProfileCreditCardBookBankModel> ProfileCreditCardBookBankModel::fromJson(const Json &value)
-{
-    return json::readFields<ProfileCreditCardBookBankModel>(value, "ProfileCreditCardBookBankModel", profileCreditCardBookBankModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProfileCreditCardBookBankModel, profileCreditCardBookBankModelFields())
 
 Json ProfileCreditCardModel::toJson() const
 {

@@ -63,14 +63,6 @@ QrPaymentKind qrPaymentKindOf(qint64 qrtype)
     }
 }
 
-Json ProfileQrPaymentModel::toJson() const
-{
-    return json::writeFields(*this, profileQrPaymentModelFields());
-}
-
-Result<ProfileQrPaymentModel> ProfileQrPaymentModel::fromJson(const Json &value)
-{
-    return json::readFields<ProfileQrPaymentModel>(value, "ProfileQrPaymentModel", profileQrPaymentModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProfileQrPaymentModel, profileQrPaymentModelFields())
 
 } // namespace zelu

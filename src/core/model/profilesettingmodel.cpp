@@ -81,55 +81,15 @@ const auto &profileSettingModelFields()
 
 } // namespace
 
-Json ProfileSettingCompanyImageModel::toJson() const
-{
-    return json::writeFields(*this, profileSettingCompanyImageModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProfileSettingCompanyImageModel, profileSettingCompanyImageModelFields())
 
-Result<ProfileSettingCompanyImageModel> ProfileSettingCompanyImageModel::fromJson(const Json &value)
-{
-    return json::readFields<ProfileSettingCompanyImageModel>(value, "ProfileSettingCompanyImageModel", profileSettingCompanyImageModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProfileSettingCompanyModel, profileSettingCompanyModelFields())
 
-Json ProfileSettingCompanyModel::toJson() const
-{
-    return json::writeFields(*this, profileSettingCompanyModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProfileSettingConfigSystemModel, profileSettingConfigSystemModelFields())
 
-Result<ProfileSettingCompanyModel> ProfileSettingCompanyModel::fromJson(const Json &value)
-{
-    return json::readFields<ProfileSettingCompanyModel>(value, "ProfileSettingCompanyModel", profileSettingCompanyModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProfileSettingBranchModel, profileSettingBranchModelFields())
 
-Json ProfileSettingConfigSystemModel::toJson() const
-{
-    return json::writeFields(*this, profileSettingConfigSystemModelFields());
-}
-
-Result<ProfileSettingConfigSystemModel> ProfileSettingConfigSystemModel::fromJson(const Json &value)
-{
-    return json::readFields<ProfileSettingConfigSystemModel>(value, "ProfileSettingConfigSystemModel", profileSettingConfigSystemModelFields());
-}
-
-Json ProfileSettingBranchModel::toJson() const
-{
-    return json::writeFields(*this, profileSettingBranchModelFields());
-}
-
-Result<ProfileSettingBranchModel> ProfileSettingBranchModel::fromJson(const Json &value)
-{
-    return json::readFields<ProfileSettingBranchModel>(value, "ProfileSettingBranchModel", profileSettingBranchModelFields());
-}
-
-Json ProfileSettingModel::toJson() const
-{
-    return json::writeFields(*this, profileSettingModelFields());
-}
-
-Result<ProfileSettingModel> ProfileSettingModel::fromJson(const Json &value)
-{
-    return json::readFields<ProfileSettingModel>(value, "ProfileSettingModel", profileSettingModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProfileSettingModel, profileSettingModelFields())
 
 std::optional<ProfileSettingModel> &profileSetting()
 {

@@ -37,14 +37,6 @@ const auto &promotionTempModelFields()
 
 } // namespace
 
-Json PromotionTempModel::toJson() const
-{
-    return json::writeFields(*this, promotionTempModelFields());
-}
-
-Result<PromotionTempModel> PromotionTempModel::fromJson(const Json &value)
-{
-    return json::readFields<PromotionTempModel>(value, "PromotionTempModel", promotionTempModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PromotionTempModel, promotionTempModelFields())
 
 } // namespace zelu

@@ -24,14 +24,6 @@ const auto &transNameInfoModelFields()
 
 } // namespace
 
-Json TransNameInfoModel::toJson() const
-{
-    return json::writeFields(*this, transNameInfoModelFields());
-}
-
-Result<TransNameInfoModel> TransNameInfoModel::fromJson(const Json &value)
-{
-    return json::readFields<TransNameInfoModel>(value, "TransNameInfoModel", transNameInfoModelFields());
-}
+ZELU_JSON_FROM_FIELDS(TransNameInfoModel, transNameInfoModelFields())
 
 } // namespace zelu

@@ -8,19 +8,6 @@ namespace zelu
 namespace
 {
 
-// An optional list: missing or null is empty, anything but a list is unreadable.
-const Json *optList(const Json &object, std::string_view key)
-{
-    if (!json::has(object, key))
-        return nullptr;
-    return &json::requireArray(object, key);
-}
-
-} // namespace
-
-namespace
-{
-
 using json::Rule;
 
 // The fields of PosProcessDetailExtraModel, in JSON key order.
@@ -91,121 +78,62 @@ const auto &posProcessPromotionModelFields()
     return table;
 }
 
+// The fields of PosProcessModel, in JSON key order.
+const auto &posProcessModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("total_piece", &PosProcessModel::total_piece, Rule::Optional),
+        json::field("total_piece_vat", &PosProcessModel::total_piece_vat, Rule::Optional),
+        json::field("total_piece_except_vat", &PosProcessModel::total_piece_except_vat, Rule::Optional),
+        json::field("total_vat_amount", &PosProcessModel::total_vat_amount, Rule::Optional),
+        json::field("detail_total_amount_before_discount",
+                    &PosProcessModel::detail_total_amount_before_discount, Rule::Optional),
+        json::field("total_amount", &PosProcessModel::total_amount, Rule::Optional),
+        json::field("total_discount_from_promotion", &PosProcessModel::total_discount_from_promotion,
+                    Rule::Optional),
+        json::field("qr_code", &PosProcessModel::qr_code, Rule::Optional),
+        json::field("is_vat_register", &PosProcessModel::is_vat_register, Rule::Optional),
+        json::field("vat_type", &PosProcessModel::vat_type, Rule::Optional),
+        json::field("vat_rate", &PosProcessModel::vat_rate, Rule::Optional),
+        json::field("total_item_vat_amount", &PosProcessModel::total_item_vat_amount, Rule::Optional),
+        json::field("total_item_except_vat_amount", &PosProcessModel::total_item_except_vat_amount,
+                    Rule::Optional),
+        json::field("details", &PosProcessModel::details, Rule::Optional).errorsNameTheList(),
+        json::field("select_promotion_temp_list", &PosProcessModel::select_promotion_temp_list,
+                    Rule::Optional)
+            .errorsNameTheList(),
+        json::field("promotion_list", &PosProcessModel::promotion_list, Rule::Optional).errorsNameTheList(),
+        json::field("detail_discount_formula", &PosProcessModel::detail_discount_formula, Rule::Optional),
+        json::field("detail_total_discount", &PosProcessModel::detail_total_discount, Rule::Optional),
+        json::field("total_discount_vat_amount", &PosProcessModel::total_discount_vat_amount, Rule::Optional),
+        json::field("total_discount_except_vat_amount", &PosProcessModel::total_discount_except_vat_amount,
+                    Rule::Optional),
+        json::field("amount_before_calc_vat", &PosProcessModel::amount_before_calc_vat, Rule::Optional),
+        json::field("amount_after_calc_vat", &PosProcessModel::amount_after_calc_vat, Rule::Optional),
+        json::field("amount_except_vat", &PosProcessModel::amount_except_vat, Rule::Optional),
+        json::field("cash_round_amount", &PosProcessModel::cash_round_amount, Rule::Optional),
+        json::field("total_amount_pay", &PosProcessModel::total_amount_pay, Rule::Optional),
+        json::field("total_drink_amount", &PosProcessModel::total_drink_amount, Rule::Optional),
+        json::field("total_food_amount", &PosProcessModel::total_food_amount, Rule::Optional),
+        json::field("total_credit_card_amount", &PosProcessModel::total_credit_card_amount, Rule::Optional),
+        json::field("total_qr_code_amount", &PosProcessModel::total_qr_code_amount, Rule::Optional),
+        json::field("total_cheque_amount", &PosProcessModel::total_cheque_amount, Rule::Optional),
+        json::field("total_transfer_amount", &PosProcessModel::total_transfer_amount, Rule::Optional),
+        json::field("total_coupon_amount", &PosProcessModel::total_coupon_amount, Rule::Optional),
+        json::field("total_credit_amount", &PosProcessModel::total_credit_amount, Rule::Optional),
+    };
+    return table;
+}
+
 } // namespace
 
-Json PosProcessDetailExtraModel::toJson() const
-{
-    return json::writeFields(*this, posProcessDetailExtraModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PosProcessDetailExtraModel, posProcessDetailExtraModelFields())
 
-Result<PosProcessDetailExtraModel> PosProcessDetailExtraModel::fromJson(const Json &value)
-{
-    return json::readFields<PosProcessDetailExtraModel>(value, "PosProcessDetailExtraModel", posProcessDetailExtraModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PosProcessDetailModel, posProcessDetailModelFields())
 
-Json PosProcessDetailModel::toJson() const
-{
-    return json::writeFields(*this, posProcessDetailModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PosProcessPromotionModel, posProcessPromotionModelFields())
 
-Result<PosProcessDetailModel> PosProcessDetailModel::fromJson(const Json &value)
-{
-    return json::readFields<PosProcessDetailModel>(value, "PosProcessDetailModel", posProcessDetailModelFields());
-}
-
-Json PosProcessPromotionModel::toJson() const
-{
-    return json::writeFields(*this, posProcessPromotionModelFields());
-}
-
-Result<PosProcessPromotionModel> PosProcessPromotionModel::fromJson(const Json &value)
-{
-    return json::readFields<PosProcessPromotionModel>(value, "PosProcessPromotionModel", posProcessPromotionModelFields());
-}
-
-Json PosProcessModel::toJson() const
-{
-    Json j = Json::object();
-    j["total_piece"] = total_piece;
-    j["total_piece_vat"] = total_piece_vat;
-    j["total_piece_except_vat"] = total_piece_except_vat;
-    j["total_vat_amount"] = total_vat_amount;
-    j["detail_total_amount_before_discount"] = detail_total_amount_before_discount;
-    j["total_amount"] = total_amount;
-    j["total_discount_from_promotion"] = total_discount_from_promotion;
-    j["qr_code"] = json::str(qr_code);
-    j["is_vat_register"] = is_vat_register;
-    j["vat_type"] = vat_type;
-    j["vat_rate"] = vat_rate;
-    j["total_item_vat_amount"] = total_item_vat_amount;
-    j["total_item_except_vat_amount"] = total_item_except_vat_amount;
-    j["details"] = json::writeList(details);
-    j["select_promotion_temp_list"] = json::writeList(select_promotion_temp_list);
-    j["promotion_list"] = json::writeList(promotion_list);
-    j["detail_discount_formula"] = json::str(detail_discount_formula);
-    j["detail_total_discount"] = detail_total_discount;
-    j["total_discount_vat_amount"] = total_discount_vat_amount;
-    j["total_discount_except_vat_amount"] = total_discount_except_vat_amount;
-    j["amount_before_calc_vat"] = amount_before_calc_vat;
-    j["amount_after_calc_vat"] = amount_after_calc_vat;
-    j["amount_except_vat"] = amount_except_vat;
-    j["cash_round_amount"] = cash_round_amount;
-    j["total_amount_pay"] = total_amount_pay;
-    j["total_drink_amount"] = total_drink_amount;
-    j["total_food_amount"] = total_food_amount;
-    j["total_credit_card_amount"] = total_credit_card_amount;
-    j["total_qr_code_amount"] = total_qr_code_amount;
-    j["total_cheque_amount"] = total_cheque_amount;
-    j["total_transfer_amount"] = total_transfer_amount;
-    j["total_coupon_amount"] = total_coupon_amount;
-    j["total_credit_amount"] = total_credit_amount;
-    return j;
-}
-
-Result<PosProcessModel> PosProcessModel::fromJson(const Json &o)
-{
-    return json::guard("PosProcessModel", [&] {
-        json::requireObject(o, "PosProcessModel");
-        PosProcessModel m;
-        m.total_piece = json::optReal(o, "total_piece");
-        m.total_piece_vat = json::optReal(o, "total_piece_vat");
-        m.total_piece_except_vat = json::optReal(o, "total_piece_except_vat");
-        m.total_vat_amount = json::optReal(o, "total_vat_amount");
-        m.detail_total_amount_before_discount = json::optReal(o, "detail_total_amount_before_discount");
-        m.total_amount = json::optReal(o, "total_amount");
-        m.total_discount_from_promotion = json::optReal(o, "total_discount_from_promotion");
-        m.qr_code = json::optText(o, "qr_code");
-        m.is_vat_register = json::optFlag(o, "is_vat_register");
-        m.vat_type = json::optInt(o, "vat_type");
-        m.vat_rate = json::optReal(o, "vat_rate");
-        m.total_item_vat_amount = json::optReal(o, "total_item_vat_amount");
-        m.total_item_except_vat_amount = json::optReal(o, "total_item_except_vat_amount");
-        if (const Json *list = optList(o, "details"))
-            m.details = json::readListAs<std::vector<PosProcessDetailModel>>(*list, "details", json::ListErrors::KeyOnly);
-        if (const Json *list = optList(o, "select_promotion_temp_list"))
-            m.select_promotion_temp_list = json::readListAs<std::vector<PromotionTempModel>>(*list, "select_promotion_temp_list", json::ListErrors::KeyOnly);
-        if (const Json *list = optList(o, "promotion_list"))
-            m.promotion_list = json::readListAs<std::vector<PosProcessPromotionModel>>(*list, "promotion_list", json::ListErrors::KeyOnly);
-        m.detail_discount_formula = json::optText(o, "detail_discount_formula");
-        m.detail_total_discount = json::optReal(o, "detail_total_discount");
-        m.total_discount_vat_amount = json::optReal(o, "total_discount_vat_amount");
-        m.total_discount_except_vat_amount = json::optReal(o, "total_discount_except_vat_amount");
-        m.amount_before_calc_vat = json::optReal(o, "amount_before_calc_vat");
-        m.amount_after_calc_vat = json::optReal(o, "amount_after_calc_vat");
-        m.amount_except_vat = json::optReal(o, "amount_except_vat");
-        m.cash_round_amount = json::optReal(o, "cash_round_amount");
-        m.total_amount_pay = json::optReal(o, "total_amount_pay");
-        m.total_drink_amount = json::optReal(o, "total_drink_amount");
-        m.total_food_amount = json::optReal(o, "total_food_amount");
-        m.total_credit_card_amount = json::optReal(o, "total_credit_card_amount");
-        m.total_qr_code_amount = json::optReal(o, "total_qr_code_amount");
-        m.total_cheque_amount = json::optReal(o, "total_cheque_amount");
-        m.total_transfer_amount = json::optReal(o, "total_transfer_amount");
-        m.total_coupon_amount = json::optReal(o, "total_coupon_amount");
-        m.total_credit_amount = json::optReal(o, "total_credit_amount");
-        return m;
-    });
-}
+ZELU_JSON_FROM_FIELDS(PosProcessModel, posProcessModelFields())
 
 bool PosProcessModel::operator==(const PosProcessModel &other) const
 {

@@ -36,15 +36,7 @@ const auto &productChoiceModelFields()
 
 } // namespace
 
-Json ProductChoiceModel::toJson() const
-{
-    return json::writeFields(*this, productChoiceModelFields());
-}
-
-Result<ProductChoiceModel> ProductChoiceModel::fromJson(const Json &value)
-{
-    return json::readFields<ProductChoiceModel>(value, "ProductChoiceModel", productChoiceModelFields());
-}
+ZELU_JSON_FROM_FIELDS(ProductChoiceModel, productChoiceModelFields())
 
 Json ProductOptionModel::toJson() const
 {

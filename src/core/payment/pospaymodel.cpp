@@ -61,67 +61,66 @@ const auto &payCouponModelFields()
     return table;
 }
 
+// The fields of PayChequeModel, in JSON key order.
+const auto &payChequeModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("due_date", &PayChequeModel::due_date),
+        json::field("bank_code", &PayChequeModel::bank_code),
+        json::field("bank_name", &PayChequeModel::bank_name),
+        json::field("branch_number", &PayChequeModel::branch_number),
+        json::field("cheque_number", &PayChequeModel::cheque_number),
+        json::field("amount", &PayChequeModel::amount),
+    };
+    return table;
+}
+
+// The fields of PayQrModel, in JSON key order.
+const auto &payQrModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("provider_code", &PayQrModel::provider_code, Rule::Optional),
+        json::field("provider_name", &PayQrModel::provider_name, Rule::Optional),
+        json::field("description", &PayQrModel::description, Rule::Optional),
+        json::field("logo", &PayQrModel::logo, Rule::Optional),
+        json::field("amount", &PayQrModel::amount),
+    };
+    return table;
+}
+
+// The fields of PosPayModel, in JSON key order.
+const auto &posPayModelFields()
+{
+    static const auto table = std::tuple{
+        json::field("cash_amount_text", &PosPayModel::cash_amount_text, Rule::Optional),
+        json::field("cash_amount", &PosPayModel::cash_amount, Rule::Optional),
+        json::field("discount_formula", &PosPayModel::discount_formula, Rule::Optional),
+        json::field("discount_amount", &PosPayModel::discount_amount, Rule::Optional),
+        json::field("total_after_discount", &PosPayModel::total_after_discount, Rule::Optional),
+        json::field("round_amount", &PosPayModel::round_amount, Rule::Optional),
+        json::field("total_after_round", &PosPayModel::total_after_round, Rule::Optional),
+        json::field("credit_amount", &PosPayModel::credit_amount, Rule::Optional),
+        json::field("is_delivery", &PosPayModel::is_delivery, Rule::Optional),
+        json::field("delivery_code", &PosPayModel::delivery_code, Rule::Optional),
+        json::field("delivery_number", &PosPayModel::delivery_number, Rule::Optional),
+        json::field("credit_card", &PosPayModel::credit_card).errorsNameTheList(),
+        json::field("transfer", &PosPayModel::transfer).errorsNameTheList(),
+        json::field("cheque", &PosPayModel::cheque).errorsNameTheList(),
+        json::field("coupon", &PosPayModel::coupon).errorsNameTheList(),
+        json::field("qr", &PosPayModel::qr).errorsNameTheList(),
+    };
+    return table;
+}
+
 } // namespace
 
-Json PayCreditCardModel::toJson() const
-{
-    return json::writeFields(*this, payCreditCardModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PayCreditCardModel, payCreditCardModelFields())
 
-Result<PayCreditCardModel> PayCreditCardModel::fromJson(const Json &value)
-{
-    return json::readFields<PayCreditCardModel>(value, "PayCreditCardModel", payCreditCardModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PayTransferModel, payTransferModelFields())
 
-Json PayTransferModel::toJson() const
-{
-    return json::writeFields(*this, payTransferModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PayChequeModel, payChequeModelFields())
 
-Result<PayTransferModel> PayTransferModel::fromJson(const Json &value)
-{
-    return json::readFields<PayTransferModel>(value, "PayTransferModel", payTransferModelFields());
-}
-
-Json PayChequeModel::toJson() const
-{
-    Json j = Json::object();
-    j["due_date"] = json::str(due_date.toIsoLocal());
-    j["bank_code"] = json::str(bank_code);
-    j["bank_name"] = json::str(bank_name);
-    j["branch_number"] = json::str(branch_number);
-    j["cheque_number"] = json::str(cheque_number);
-    j["amount"] = amount;
-    return j;
-}
-
-Result<PayChequeModel> PayChequeModel::fromJson(const Json &o)
-{
-    return json::guard("PayChequeModel", [&] {
-        json::requireObject(o, "PayChequeModel");
-        PayChequeModel m;
-        const std::optional<Timestamp> due = Timestamp::parseIso(json::requireText(o, "due_date"));
-        if (!due)
-            throw json::ReadError("due_date", "key \"due_date\" is not an ISO-8601 date-time");
-        m.due_date = *due;
-        m.bank_code = json::requireText(o, "bank_code");
-        m.bank_name = json::requireText(o, "bank_name");
-        m.branch_number = json::requireText(o, "branch_number");
-        m.cheque_number = json::requireText(o, "cheque_number");
-        m.amount = json::requireReal(o, "amount");
-        return m;
-    });
-}
-
-Json PayCouponModel::toJson() const
-{
-    return json::writeFields(*this, payCouponModelFields());
-}
-
-Result<PayCouponModel> PayCouponModel::fromJson(const Json &value)
-{
-    return json::readFields<PayCouponModel>(value, "PayCouponModel", payCouponModelFields());
-}
+ZELU_JSON_FROM_FIELDS(PayCouponModel, payCouponModelFields())
 
 PayQrModel::PayQrModel(double amountDue, const QString &providerCode, const QString &providerName,
                        const QString &text, const QString &logoUrl)
@@ -132,23 +131,12 @@ PayQrModel::PayQrModel(double amountDue, const QString &providerCode, const QStr
 
 Json PayQrModel::toJson() const
 {
-    Json j = Json::object();
-    j["provider_code"] = json::str(provider_code);
-    j["provider_name"] = json::str(provider_name);
-    j["description"] = json::str(description);
-    j["logo"] = json::str(logo);
-    j["amount"] = amount;
-    return j;
+    return json::writeFields(*this, payQrModelFields());
 }
 
-Result<PayQrModel> PayQrModel::fromJson(const Json &o)
+Result<PayQrModel> PayQrModel::fromJson(const Json &value)
 {
-    return json::guard("PayQrModel", [&] {
-        json::requireObject(o, "PayQrModel");
-        return PayQrModel(json::requireReal(o, "amount"), json::optText(o, "provider_code"),
-                          json::optText(o, "provider_name"), json::optText(o, "description"),
-                          json::optText(o, "logo"));
-    });
+    return json::readFields(value, "PayQrModel", payQrModelFields(), PayQrModel(0.0, QString(), QString()));
 }
 
 double PosPayModel::sumCreditCard() const
@@ -172,52 +160,7 @@ double PosPayModel::sumQr() const
     return sumOf(qr);
 }
 
-Json PosPayModel::toJson() const
-{
-    Json j = Json::object();
-    j["cash_amount_text"] = json::str(cash_amount_text);
-    j["cash_amount"] = cash_amount;
-    j["discount_formula"] = json::str(discount_formula);
-    j["discount_amount"] = discount_amount;
-    j["total_after_discount"] = total_after_discount;
-    j["round_amount"] = round_amount;
-    j["total_after_round"] = total_after_round;
-    j["credit_amount"] = credit_amount;
-    j["is_delivery"] = is_delivery;
-    j["delivery_code"] = json::str(delivery_code);
-    j["delivery_number"] = json::str(delivery_number);
-    j["credit_card"] = json::writeList(credit_card);
-    j["transfer"] = json::writeList(transfer);
-    j["cheque"] = json::writeList(cheque);
-    j["coupon"] = json::writeList(coupon);
-    j["qr"] = json::writeList(qr);
-    return j;
-}
-
-Result<PosPayModel> PosPayModel::fromJson(const Json &o)
-{
-    return json::guard("PosPayModel", [&] {
-        json::requireObject(o, "PosPayModel");
-        PosPayModel m;
-        m.cash_amount_text = json::optText(o, "cash_amount_text");
-        m.cash_amount = json::optReal(o, "cash_amount");
-        m.discount_formula = json::optText(o, "discount_formula");
-        m.discount_amount = json::optReal(o, "discount_amount");
-        m.total_after_discount = json::optReal(o, "total_after_discount");
-        m.round_amount = json::optReal(o, "round_amount");
-        m.total_after_round = json::optReal(o, "total_after_round");
-        m.credit_amount = json::optReal(o, "credit_amount");
-        m.is_delivery = json::optFlag(o, "is_delivery");
-        m.delivery_code = json::optText(o, "delivery_code");
-        m.delivery_number = json::optText(o, "delivery_number");
-        m.credit_card = json::readListAs<std::vector<PayCreditCardModel>>(json::requireArray(o, "credit_card"), "credit_card", json::ListErrors::KeyOnly);
-        m.transfer = json::readListAs<std::vector<PayTransferModel>>(json::requireArray(o, "transfer"), "transfer", json::ListErrors::KeyOnly);
-        m.cheque = json::readListAs<std::vector<PayChequeModel>>(json::requireArray(o, "cheque"), "cheque", json::ListErrors::KeyOnly);
-        m.coupon = json::readListAs<std::vector<PayCouponModel>>(json::requireArray(o, "coupon"), "coupon", json::ListErrors::KeyOnly);
-        m.qr = json::readListAs<std::vector<PayQrModel>>(json::requireArray(o, "qr"), "qr", json::ListErrors::KeyOnly);
-        return m;
-    });
-}
+ZELU_JSON_FROM_FIELDS(PosPayModel, posPayModelFields())
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/jsonrecord.h"
 #include "binding.h"
+#include "common/jsonrecord.h"
 #include "model.h"
 #include "record.h"
 
@@ -66,7 +66,8 @@ void writeField(const Owner &o, RecordBuilder &b, const json::Field<Owner, M> &f
         static_assert(sizeof(M) == 0, "no record writer for this member type");
 }
 
-template <typename Owner, typename M> void readField(const RecordView &v, Owner &o, const json::Field<Owner, M> &f)
+template <typename Owner, typename M>
+void readField(const RecordView &v, Owner &o, const json::Field<Owner, M> &f)
 {
     if (f.propertyId == 0)
         return;
@@ -100,13 +101,16 @@ void writeFields(const Owner &object, RecordBuilder &builder, const std::tuple<F
 template <typename Owner, typename... F>
 void readFieldsInto(const RecordView &view, Owner &out, const std::tuple<F...> &fields)
 {
-    std::apply([&](const auto &...f) { ((f.propertyId == 1 ? void() : detail::readField(view, out, f)), ...); },
-               fields);
-    std::apply([&](const auto &...f) { ((f.propertyId == 1 ? detail::readField(view, out, f) : void()), ...); },
-               fields);
+    std::apply(
+        [&](const auto &...f) { ((f.propertyId == 1 ? void() : detail::readField(view, out, f)), ...); },
+        fields);
+    std::apply(
+        [&](const auto &...f) { ((f.propertyId == 1 ? detail::readField(view, out, f) : void()), ...); },
+        fields);
 }
 
-template <typename Owner, typename... F> Owner readFields(const RecordView &view, const std::tuple<F...> &fields)
+template <typename Owner, typename... F>
+Owner readFields(const RecordView &view, const std::tuple<F...> &fields)
 {
     Owner out;
     readFieldsInto(view, out, fields);
@@ -130,3 +134,25 @@ template <typename... F> std::vector<FieldInfo> describeFields(const std::tuple<
 }
 
 } // namespace zelu::store
+
+// Defines an entity's record writer and reader and the stored fields of its binding from its
+// field table (an expression naming it). Used in the entity's own .cpp, inside namespace zelu.
+#define ZELU_RECORD_FROM_FIELDS(Type, Writer, Reader, table)                                                 \
+    std::int64_t Writer(const Type &object, ::zelu::store::RecordBuilder &builder)                           \
+    {                                                                                                        \
+        ::zelu::store::writeFields(object, builder, table);                                                  \
+        return object.id;                                                                                    \
+    }                                                                                                        \
+    Type Reader(const ::zelu::store::RecordView &view)                                                       \
+    {                                                                                                        \
+        return ::zelu::store::readFields<Type>(view, table);                                                 \
+    }                                                                                                        \
+    std::vector<::zelu::store::FieldInfo> store::Binding<Type>::fields()                                     \
+    {                                                                                                        \
+        return ::zelu::store::describeFields(table);                                                         \
+    }
+
+// The same with the entity's JSON writer and reader (see ZELU_JSON_FROM_FIELDS).
+#define ZELU_ENTITY_FROM_FIELDS(Type, Writer, Reader, table)                                                 \
+    ZELU_JSON_FROM_FIELDS(Type, table)                                                                       \
+    ZELU_RECORD_FROM_FIELDS(Type, Writer, Reader, table)

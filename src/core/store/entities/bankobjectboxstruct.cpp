@@ -25,30 +25,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json BankObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<BankObjectBoxStruct> BankObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<BankObjectBoxStruct>(value, "BankObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeBankRecord(const BankObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-BankObjectBoxStruct readBankRecord(const store::RecordView &view)
-{
-    return store::readFields<BankObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<BankObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(BankObjectBoxStruct, writeBankRecord, readBankRecord, fieldTable())
 
 } // namespace zelu

@@ -40,30 +40,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json BillDetailObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<BillDetailObjectBoxStruct> BillDetailObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<BillDetailObjectBoxStruct>(value, "BillDetailObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeBillDetailRecord(const BillDetailObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-BillDetailObjectBoxStruct readBillDetailRecord(const store::RecordView &view)
-{
-    return store::readFields<BillDetailObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<BillDetailObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(BillDetailObjectBoxStruct, writeBillDetailRecord, readBillDetailRecord, fieldTable())
 
 } // namespace zelu

@@ -97,30 +97,6 @@ QString BillObjectBoxStruct::newDocGuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-Json BillObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<BillObjectBoxStruct> BillObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<BillObjectBoxStruct>(value, "BillObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeBillRecord(const BillObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-BillObjectBoxStruct readBillRecord(const store::RecordView &view)
-{
-    return store::readFields<BillObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<BillObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(BillObjectBoxStruct, writeBillRecord, readBillRecord, fieldTable())
 
 } // namespace zelu

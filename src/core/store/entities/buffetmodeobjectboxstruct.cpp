@@ -27,30 +27,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json BuffetModeObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<BuffetModeObjectBoxStruct> BuffetModeObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<BuffetModeObjectBoxStruct>(value, "BuffetModeObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeBuffetModeRecord(const BuffetModeObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-BuffetModeObjectBoxStruct readBuffetModeRecord(const store::RecordView &view)
-{
-    return store::readFields<BuffetModeObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<BuffetModeObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(BuffetModeObjectBoxStruct, writeBuffetModeRecord, readBuffetModeRecord, fieldTable())
 
 } // namespace zelu

@@ -102,30 +102,6 @@ bool EmployeeObjectBoxStruct::checkPassword(const QString &typed) const
     return sameBytes(derive(typed, *salt, iterations), *hash);
 }
 
-Json EmployeeObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<EmployeeObjectBoxStruct> EmployeeObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<EmployeeObjectBoxStruct>(value, "EmployeeObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeEmployeeRecord(const EmployeeObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-EmployeeObjectBoxStruct readEmployeeRecord(const store::RecordView &view)
-{
-    return store::readFields<EmployeeObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<EmployeeObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(EmployeeObjectBoxStruct, writeEmployeeRecord, readEmployeeRecord, fieldTable())
 
 } // namespace zelu

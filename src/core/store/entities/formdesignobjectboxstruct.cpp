@@ -33,30 +33,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json FormDesignObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<FormDesignObjectBoxStruct> FormDesignObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<FormDesignObjectBoxStruct>(value, "FormDesignObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeFormDesignRecord(const FormDesignObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-FormDesignObjectBoxStruct readFormDesignRecord(const store::RecordView &view)
-{
-    return store::readFields<FormDesignObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<FormDesignObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(FormDesignObjectBoxStruct, writeFormDesignRecord, readFormDesignRecord, fieldTable())
 
 } // namespace zelu

@@ -26,30 +26,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json KitchenObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<KitchenObjectBoxStruct> KitchenObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<KitchenObjectBoxStruct>(value, "KitchenObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeKitchenRecord(const KitchenObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-KitchenObjectBoxStruct readKitchenRecord(const store::RecordView &view)
-{
-    return store::readFields<KitchenObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<KitchenObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(KitchenObjectBoxStruct, writeKitchenRecord, readKitchenRecord, fieldTable())
 
 } // namespace zelu

@@ -53,16 +53,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json OrderTempObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<OrderTempObjectBoxStruct> OrderTempObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<OrderTempObjectBoxStruct>(value, "OrderTempObjectBoxStruct", fieldTable());
-}
-
 OrderTempStruct OrderTempStruct::fromLines(std::vector<OrderTempObjectBoxStruct> lines)
 {
     OrderTempStruct result;
@@ -84,20 +74,6 @@ Json OrderTempStruct::toJson() const
 }
 
 // Slots follow the property ids, not the field order above: the served fields come last.
-std::int64_t writeOrderTempRecord(const OrderTempObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-OrderTempObjectBoxStruct readOrderTempRecord(const store::RecordView &view)
-{
-    return store::readFields<OrderTempObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<OrderTempObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(OrderTempObjectBoxStruct, writeOrderTempRecord, readOrderTempRecord, fieldTable())
 
 } // namespace zelu

@@ -27,20 +27,6 @@ const auto &fieldTable()
 
 } // namespace
 
-std::int64_t writePrinterRecord(const PrinterObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-PrinterObjectBoxStruct readPrinterRecord(const store::RecordView &view)
-{
-    return store::readFields<PrinterObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<PrinterObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_RECORD_FROM_FIELDS(PrinterObjectBoxStruct, writePrinterRecord, readPrinterRecord, fieldTable())
 
 } // namespace zelu

@@ -46,30 +46,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json ProductBarcodeObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<ProductBarcodeObjectBoxStruct> ProductBarcodeObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<ProductBarcodeObjectBoxStruct>(value, "ProductBarcodeObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeProductBarcodeRecord(const ProductBarcodeObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-ProductBarcodeObjectBoxStruct readProductBarcodeRecord(const store::RecordView &view)
-{
-    return store::readFields<ProductBarcodeObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<ProductBarcodeObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(ProductBarcodeObjectBoxStruct, writeProductBarcodeRecord, readProductBarcodeRecord, fieldTable())
 
 } // namespace zelu

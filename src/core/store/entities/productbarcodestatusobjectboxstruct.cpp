@@ -28,30 +28,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json ProductBarcodeStatusObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<ProductBarcodeStatusObjectBoxStruct> ProductBarcodeStatusObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<ProductBarcodeStatusObjectBoxStruct>(value, "ProductBarcodeStatusObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeProductBarcodeStatusRecord(const ProductBarcodeStatusObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-ProductBarcodeStatusObjectBoxStruct readProductBarcodeStatusRecord(const store::RecordView &view)
-{
-    return store::readFields<ProductBarcodeStatusObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<ProductBarcodeStatusObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(ProductBarcodeStatusObjectBoxStruct, writeProductBarcodeStatusRecord, readProductBarcodeStatusRecord, fieldTable())
 
 } // namespace zelu

@@ -31,30 +31,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json ProductCategoryObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<ProductCategoryObjectBoxStruct> ProductCategoryObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<ProductCategoryObjectBoxStruct>(value, "ProductCategoryObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeProductCategoryRecord(const ProductCategoryObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-ProductCategoryObjectBoxStruct readProductCategoryRecord(const store::RecordView &view)
-{
-    return store::readFields<ProductCategoryObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<ProductCategoryObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(ProductCategoryObjectBoxStruct, writeProductCategoryRecord, readProductCategoryRecord, fieldTable())
 
 } // namespace zelu

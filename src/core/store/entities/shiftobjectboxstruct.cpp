@@ -39,20 +39,6 @@ Json ShiftObjectBoxStruct::toJson() const
     return json::writeFields(*this, fieldTable());
 }
 
-std::int64_t writeShiftRecord(const ShiftObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-ShiftObjectBoxStruct readShiftRecord(const store::RecordView &view)
-{
-    return store::readFields<ShiftObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<ShiftObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_RECORD_FROM_FIELDS(ShiftObjectBoxStruct, writeShiftRecord, readShiftRecord, fieldTable())
 
 } // namespace zelu

@@ -31,20 +31,6 @@ Json TableObjectBoxStruct::toJson() const
     return json::writeFields(*this, fieldTable());
 }
 
-std::int64_t writeTableRecord(const TableObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-TableObjectBoxStruct readTableRecord(const store::RecordView &view)
-{
-    return store::readFields<TableObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<TableObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_RECORD_FROM_FIELDS(TableObjectBoxStruct, writeTableRecord, readTableRecord, fieldTable())
 
 } // namespace zelu

@@ -54,30 +54,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json TableProcessObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<TableProcessObjectBoxStruct> TableProcessObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<TableProcessObjectBoxStruct>(value, "TableProcessObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeTableProcessRecord(const TableProcessObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-TableProcessObjectBoxStruct readTableProcessRecord(const store::RecordView &view)
-{
-    return store::readFields<TableProcessObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<TableProcessObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(TableProcessObjectBoxStruct, writeTableProcessRecord, readTableProcessRecord, fieldTable())
 
 } // namespace zelu

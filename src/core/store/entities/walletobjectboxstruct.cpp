@@ -32,30 +32,6 @@ const auto &fieldTable()
 
 } // namespace
 
-Json WalletObjectBoxStruct::toJson() const
-{
-    return json::writeFields(*this, fieldTable());
-}
-
-Result<WalletObjectBoxStruct> WalletObjectBoxStruct::fromJson(const Json &value)
-{
-    return json::readFields<WalletObjectBoxStruct>(value, "WalletObjectBoxStruct", fieldTable());
-}
-
-std::int64_t writeWalletRecord(const WalletObjectBoxStruct &object, store::RecordBuilder &builder)
-{
-    store::writeFields(object, builder, fieldTable());
-    return object.id;
-}
-
-WalletObjectBoxStruct readWalletRecord(const store::RecordView &view)
-{
-    return store::readFields<WalletObjectBoxStruct>(view, fieldTable());
-}
-
-std::vector<store::FieldInfo> store::Binding<WalletObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable());
-}
+ZELU_ENTITY_FROM_FIELDS(WalletObjectBoxStruct, writeWalletRecord, readWalletRecord, fieldTable())
 
 } // namespace zelu
