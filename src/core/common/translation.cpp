@@ -29,18 +29,14 @@ namespace
 {
 
 // The fields of LanguageSystemModel, in JSON key order.
-const auto &languageSystemModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("code", &LanguageSystemModel::code),
-        json::field("text", &LanguageSystemModel::text),
-    };
-    return table;
-}
+constexpr auto languageSystemModelFields = std::tuple{
+    json::field("code", &LanguageSystemModel::code),
+    json::field("text", &LanguageSystemModel::text),
+};
 
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(LanguageSystemModel, languageSystemModelFields())
+ZELU_JSON_FROM_FIELDS(LanguageSystemModel, languageSystemModelFields)
 
 Json LanguageSystemCodeModel::toJson() const
 {

@@ -15,20 +15,16 @@ using json::Rule;
 const QString kKey = QStringLiteral("usercache");
 
 // The fields of User, in JSON key order.
-const auto &userFields()
-{
-    static const auto table = std::tuple{
-        json::field("name", &User::name, Rule::Optional),
-        json::field("username", &User::username, Rule::Optional),
-        json::field("token", &User::token, Rule::Optional),
-        json::field("isDev", &User::isDev, Rule::Optional),
-    };
-    return table;
-}
+constexpr auto userFields = std::tuple{
+    json::field("name", &User::name, Rule::Optional),
+    json::field("username", &User::username, Rule::Optional),
+    json::field("token", &User::token, Rule::Optional),
+    json::field("isDev", &User::isDev, Rule::Optional),
+};
 
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(User, userFields())
+ZELU_JSON_FROM_FIELDS(User, userFields)
 
 QString User::toString() const
 {

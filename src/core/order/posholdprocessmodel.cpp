@@ -19,39 +19,35 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::field("code", &PosHoldProcessModel::code),
-        json::field("holdType", &PosHoldProcessModel::holdType, Rule::Optional),
-        json::field("payScreenActive", &PosHoldProcessModel::payScreenActive, Rule::Optional),
-        json::field("logCount", &PosHoldProcessModel::logCount),
-        json::field("saleCode", &PosHoldProcessModel::saleCode),
-        json::field("saleName", &PosHoldProcessModel::saleName),
-        json::field("customerCode", &PosHoldProcessModel::customerCode, Rule::Optional),
-        json::field("customerName", &PosHoldProcessModel::customerName, Rule::Optional),
-        json::field("customerPhone", &PosHoldProcessModel::customerPhone, Rule::Optional),
-        json::field("payScreenData", &PosHoldProcessModel::payScreenData),
-        json::field("posProcess", &PosHoldProcessModel::posProcess),
-        json::field("tableNumber", &PosHoldProcessModel::tableNumber, Rule::Optional),
-        json::field("isDelivery", &PosHoldProcessModel::isDelivery, Rule::Optional),
-        json::field("deliveryNumber", &PosHoldProcessModel::deliveryNumber, Rule::Optional),
-        json::field("detailDiscountFormula", &PosHoldProcessModel::detailDiscountFormula, Rule::Optional),
-        json::field("activeLineGuid", &PosHoldProcessModel::activeLineGuid, Rule::Optional),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::field("code", &PosHoldProcessModel::code),
+    json::field("holdType", &PosHoldProcessModel::holdType, Rule::Optional),
+    json::field("payScreenActive", &PosHoldProcessModel::payScreenActive, Rule::Optional),
+    json::field("logCount", &PosHoldProcessModel::logCount),
+    json::field("saleCode", &PosHoldProcessModel::saleCode),
+    json::field("saleName", &PosHoldProcessModel::saleName),
+    json::field("customerCode", &PosHoldProcessModel::customerCode, Rule::Optional),
+    json::field("customerName", &PosHoldProcessModel::customerName, Rule::Optional),
+    json::field("customerPhone", &PosHoldProcessModel::customerPhone, Rule::Optional),
+    json::field("payScreenData", &PosHoldProcessModel::payScreenData),
+    json::field("posProcess", &PosHoldProcessModel::posProcess),
+    json::field("tableNumber", &PosHoldProcessModel::tableNumber, Rule::Optional),
+    json::field("isDelivery", &PosHoldProcessModel::isDelivery, Rule::Optional),
+    json::field("deliveryNumber", &PosHoldProcessModel::deliveryNumber, Rule::Optional),
+    json::field("detailDiscountFormula", &PosHoldProcessModel::detailDiscountFormula, Rule::Optional),
+    json::field("activeLineGuid", &PosHoldProcessModel::activeLineGuid, Rule::Optional),
+};
 
 } // namespace
 
 Json PosHoldProcessModel::toJson() const
 {
-    return json::writeFields(*this, fieldTable());
+    return json::writeFields(*this, fieldTable);
 }
 
 Result<PosHoldProcessModel> PosHoldProcessModel::fromJson(const Json &value)
 {
-    return json::readFields(value, "PosHoldProcessModel", fieldTable(), PosHoldProcessModel(QString()));
+    return json::readFields(value, "PosHoldProcessModel", fieldTable, PosHoldProcessModel(QString()));
 }
 
 } // namespace zelu

@@ -11,29 +11,25 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::field("barcode", &BillDetailExtraObjectBoxStruct::barcode),
-        json::field("item_code", &BillDetailExtraObjectBoxStruct::item_code),
-        json::field("item_name", &BillDetailExtraObjectBoxStruct::item_name),
-        json::field("unit_code", &BillDetailExtraObjectBoxStruct::unit_code),
-        json::field("unit_name", &BillDetailExtraObjectBoxStruct::unit_name),
-        json::field("qty", &BillDetailExtraObjectBoxStruct::qty),
-        json::field("price", &BillDetailExtraObjectBoxStruct::price),
-        json::field("total_amount", &BillDetailExtraObjectBoxStruct::total_amount),
-        json::field("is_except_vat", &BillDetailExtraObjectBoxStruct::is_except_vat),
-        json::field("vat_type", &BillDetailExtraObjectBoxStruct::vat_type),
-        json::field("price_exclude_vat", &BillDetailExtraObjectBoxStruct::price_exclude_vat),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::field("barcode", &BillDetailExtraObjectBoxStruct::barcode),
+    json::field("item_code", &BillDetailExtraObjectBoxStruct::item_code),
+    json::field("item_name", &BillDetailExtraObjectBoxStruct::item_name),
+    json::field("unit_code", &BillDetailExtraObjectBoxStruct::unit_code),
+    json::field("unit_name", &BillDetailExtraObjectBoxStruct::unit_name),
+    json::field("qty", &BillDetailExtraObjectBoxStruct::qty),
+    json::field("price", &BillDetailExtraObjectBoxStruct::price),
+    json::field("total_amount", &BillDetailExtraObjectBoxStruct::total_amount),
+    json::field("is_except_vat", &BillDetailExtraObjectBoxStruct::is_except_vat),
+    json::field("vat_type", &BillDetailExtraObjectBoxStruct::vat_type),
+    json::field("price_exclude_vat", &BillDetailExtraObjectBoxStruct::price_exclude_vat),
+};
 
 BillDetailExtraObjectBoxStruct readExtra(const Json &o)
 {
     json::requireObject(o, "option");
     BillDetailExtraObjectBoxStruct e;
-    json::readFieldsInto(o, e, fieldTable());
+    json::readFieldsInto(o, e, fieldTable);
     return e;
 }
 
@@ -41,7 +37,7 @@ BillDetailExtraObjectBoxStruct readExtra(const Json &o)
 
 Json BillDetailExtraObjectBoxStruct::toJson() const
 {
-    return json::writeFields(*this, fieldTable());
+    return json::writeFields(*this, fieldTable);
 }
 
 Result<BillDetailExtraObjectBoxStruct> BillDetailExtraObjectBoxStruct::fromJson(const Json &value)
