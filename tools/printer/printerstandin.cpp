@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QTcpSocket>
 
+#include <memory>
+
 #include <sys/socket.h>
 
 namespace zelu::tools
@@ -55,7 +57,7 @@ void PrinterStandin::onConnection()
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         ++m_connections;
         socket->setParent(this);
-        auto *buffer = new QByteArray;
+        auto buffer = std::make_shared<QByteArray>();
         const Mode mode = m_mode;
         if (mode == Mode::stall)
             socket->setReadBufferSize(1);
@@ -70,7 +72,7 @@ void PrinterStandin::onConnection()
             if (socket->isOpen())
                 buffer->append(socket->readAll());
             m_jobs.append(*buffer);
-            delete buffer;
+            buffer->clear();
             socket->deleteLater();
             Q_EMIT jobReceived(int(m_jobs.size() - 1));
         });

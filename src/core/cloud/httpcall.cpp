@@ -197,6 +197,9 @@ void HttpCall::send(Verb verb, const QNetworkRequest &request, const QByteArray 
                     qint64 maxBodyBytes)
 {
     auto *call = new HttpCall(verb, request, body, timeouts, maxBodyBytes);
+    // A call deletes itself when it finishes; one still running when the program quits goes
+    // with the application object.
+    call->setParent(QCoreApplication::instance());
     QObject::connect(call, &HttpCall::finished, context,
                      [done = std::move(done)](const HttpReply &reply) { done(reply); });
     call->start();

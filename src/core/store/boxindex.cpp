@@ -81,10 +81,11 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
                const std::function<void(std::size_t, std::int64_t)> &found)
 {
-    MDB_cursor *cursor = nullptr;
-    int rc = mdb_cursor_open(txn, index.dbi, &cursor);
+    ScopedCursor scoped;
+    int rc = scoped.open(txn, index.dbi);
     if (rc != MDB_SUCCESS)
         return rc;
+    MDB_cursor *cursor = scoped.get();
     const int pid = index.property->id;
     std::string stored;
     for (std::size_t i = 0; i < folded.size(); ++i) {
@@ -103,20 +104,15 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
             const int got = mdb_get(txn, e.data, &dataKey, &record);
             if (got == MDB_NOTFOUND)
                 continue;
-            if (got != MDB_SUCCESS) {
-                mdb_cursor_close(cursor);
+            if (got != MDB_SUCCESS)
                 return got;
-            }
             const std::string_view text = viewOf(record).getStringUtf8(pid);
             if (direct ? text == value : (foldUtf8(text, stored), stored == value))
                 found(i, id);
         }
-        if (rc != MDB_NOTFOUND) {
-            mdb_cursor_close(cursor);
+        if (rc != MDB_NOTFOUND)
             return rc;
-        }
     }
-    mdb_cursor_close(cursor);
     return MDB_SUCCESS;
 }
 

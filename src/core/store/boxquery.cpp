@@ -262,10 +262,11 @@ int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, E
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         // Candidates often lie next to each other (the rows of one order were stored together):
         // the record after the last one read is tried first, and only a miss searches the tree.
-        MDB_cursor *cursor = nullptr;
-        rc = mdb_cursor_open(txn, e.data, &cursor);
+        ScopedCursor scoped;
+        rc = scoped.open(txn, e.data);
         if (rc != MDB_SUCCESS)
             return rc;
+        MDB_cursor *cursor = scoped.get();
         bool placed = false;
         for (const std::int64_t id : ids) {
             MDB_val k{};
@@ -286,13 +287,13 @@ int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, E
             if (!each(id, v))
                 break;
         }
-        mdb_cursor_close(cursor);
         return rc == MDB_NOTFOUND || rc == MDB_SUCCESS ? MDB_SUCCESS : rc;
     }
-    MDB_cursor *cursor = nullptr;
-    rc = mdb_cursor_open(txn, e.data, &cursor);
+    ScopedCursor scoped;
+    rc = scoped.open(txn, e.data);
     if (rc != MDB_SUCCESS)
         return rc;
+    MDB_cursor *cursor = scoped.get();
     MDB_val k{};
     MDB_val v{};
     rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
@@ -301,7 +302,6 @@ int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, E
             break;
         rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
     }
-    mdb_cursor_close(cursor);
     return rc == MDB_NOTFOUND || rc == MDB_SUCCESS ? MDB_SUCCESS : rc;
 }
 

@@ -18,6 +18,26 @@
 namespace zelu::store
 {
 
+// A cursor closed when it goes out of scope, also when a visitor throws on a damaged record: a
+// cursor of a read transaction is never freed by LMDB itself.
+class ScopedCursor
+{
+public:
+    ScopedCursor() = default;
+    ScopedCursor(const ScopedCursor &) = delete;
+    ScopedCursor &operator=(const ScopedCursor &) = delete;
+    ~ScopedCursor()
+    {
+        if (m_cursor)
+            mdb_cursor_close(m_cursor);
+    }
+    int open(MDB_txn *txn, MDB_dbi dbi) { return mdb_cursor_open(txn, dbi, &m_cursor); }
+    MDB_cursor *get() const { return m_cursor; }
+
+private:
+    MDB_cursor *m_cursor = nullptr;
+};
+
 struct IndexInfo {
     const PropertyDef *property = nullptr;
     bool unique = false;

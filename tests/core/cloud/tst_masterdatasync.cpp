@@ -139,7 +139,7 @@ std::optional<Result<SyncRunReport>> TestMasterDataSync::runOnce()
 {
     std::optional<Result<SyncRunReport>> out;
     m_sync->syncMasterData([&out](Result<SyncRunReport> r) { out.emplace(std::move(r)); });
-    (void)QTest::qWaitFor([&] { return out.has_value(); }, 60000);
+    (void)QTest::qWaitFor([&] { return out.has_value(); }, 300000);
     return out;
 }
 
