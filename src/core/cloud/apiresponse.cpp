@@ -41,16 +41,12 @@ QString memberText(const Json &object, const char *key)
 }
 
 // The fields of the paging block, every one required.
-const auto &pagesFields()
-{
-    static const auto table = std::tuple{
-        json::field("perPage", &Pages::perPage),
-        json::field("page", &Pages::page),
-        json::field("total", &Pages::total),
-        json::field("totalPage", &Pages::totalPage),
-    };
-    return table;
-}
+constexpr auto pagesFields = std::tuple{
+    json::field("perPage", &Pages::perPage),
+    json::field("page", &Pages::page),
+    json::field("total", &Pages::total),
+    json::field("totalPage", &Pages::totalPage),
+};
 
 } // namespace
 
@@ -59,7 +55,7 @@ Result<Pages> Pages::fromMap(const Json &map)
     return json::guard("Pages", [&] {
         json::requireObject(map, "pagination");
         Pages p;
-        json::readFieldsInto(map, p, pagesFields());
+        json::readFieldsInto(map, p, pagesFields);
         return p;
     });
 }

@@ -11,24 +11,20 @@ namespace
 using json::Rule;
 
 // The fields of EmployeeModel, in JSON key order.
-const auto &employeeModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("guidfixed", &EmployeeModel::guidfixed),
-        json::field("code", &EmployeeModel::code),
-        json::field("email", &EmployeeModel::email),
-        json::field("isenabled", &EmployeeModel::isenabled),
-        json::field("isusepos", &EmployeeModel::isusepos),
-        json::field("name", &EmployeeModel::name),
-        json::field("profilepicture", &EmployeeModel::profilepicture),
-        json::field("pincode", &EmployeeModel::pincode),
-    };
-    return table;
-}
+constexpr auto employeeModelFields = std::tuple{
+    json::field("guidfixed", &EmployeeModel::guidfixed),
+    json::field("code", &EmployeeModel::code),
+    json::field("email", &EmployeeModel::email),
+    json::field("isenabled", &EmployeeModel::isenabled),
+    json::field("isusepos", &EmployeeModel::isusepos),
+    json::field("name", &EmployeeModel::name),
+    json::field("profilepicture", &EmployeeModel::profilepicture),
+    json::field("pincode", &EmployeeModel::pincode),
+};
 
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(EmployeeModel, employeeModelFields())
+ZELU_JSON_FROM_FIELDS(EmployeeModel, employeeModelFields)
 
 Result<QList<EmployeeModel>> readEmployeeList(const Json &data)
 {

@@ -1,14 +1,17 @@
 #include "translation.h"
 
 #include "appstate.h"
+#include "jsonrecord.h"
 
 #include <QFile>
 
 #include <algorithm>
 
-namespace zelu {
+namespace zelu
+{
 
-namespace {
+namespace
+{
 QList<LanguageSystemModel> &flatList()
 {
     static QList<LanguageSystemModel> list;
@@ -22,21 +25,18 @@ QHash<QString, QString> &flatIndex()
 }
 } // namespace
 
-Json LanguageSystemModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["text"] = json::str(text);
-    return j;
-}
 
-Result<LanguageSystemModel> LanguageSystemModel::fromJson(const Json &j)
-{
-    return json::guard("LanguageSystemModel", [&] {
-        json::requireObject(j, "LanguageSystemModel");
-        return LanguageSystemModel{json::requireText(j, "code"), json::requireText(j, "text")};
-    });
-}
+// The fields of LanguageSystemModel, in JSON key order.
+constexpr auto languageSystemModelFields = std::tuple{
+    json::field("code", &LanguageSystemModel::code),
+    json::field("text", &LanguageSystemModel::text),
+};
+
+} // namespace
+
+ZELU_JSON_FROM_FIELDS(LanguageSystemModel, languageSystemModelFields)
 
 Json LanguageSystemCodeModel::toJson() const
 {
@@ -74,8 +74,9 @@ const QStringList &countryCodes()
 
 const QStringList &countryNames()
 {
-    static const QStringList names = {QStringLiteral("English"), QStringLiteral("Thai"),  QStringLiteral("Laos"),
-                                      QStringLiteral("Chinese"), QStringLiteral("Japan"), QStringLiteral("Korea")};
+    static const QStringList names = {QStringLiteral("English"), QStringLiteral("Thai"),
+                                      QStringLiteral("Laos"),    QStringLiteral("Chinese"),
+                                      QStringLiteral("Japan"),   QStringLiteral("Korea")};
     return names;
 }
 
@@ -85,7 +86,10 @@ QList<LanguageSystemCodeModel> &languageSystemCode()
     return table;
 }
 
-const QList<LanguageSystemModel> &languageSystemData() { return flatList(); }
+const QList<LanguageSystemModel> &languageSystemData()
+{
+    return flatList();
+}
 
 Result<QList<LanguageSystemCodeModel>> parseLanguageTable(const QByteArray &text)
 {
@@ -125,8 +129,9 @@ void languageSelect()
         for (const auto &l : entry.langs)
             if (l.code == lang)
                 rows.append(LanguageSystemModel{entry.code.trimmed(), l.text.trimmed()});
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const LanguageSystemModel &a, const LanguageSystemModel &b) { return a.code < b.code; });
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const LanguageSystemModel &a, const LanguageSystemModel &b) { return a.code < b.code; });
     flatList() = std::move(rows);
     QHash<QString, QString> index;
     index.reserve(flatList().size());

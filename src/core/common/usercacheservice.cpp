@@ -1,36 +1,30 @@
 #include "usercacheservice.h"
 
 #include "appstate.h"
+#include "jsonrecord.h"
 #include "log.h"
 
-namespace zelu {
+namespace zelu
+{
 
-namespace {
+namespace
+{
+
+using json::Rule;
+
 const QString kKey = QStringLiteral("usercache");
-}
 
-Json User::toJson() const
-{
-    Json j = Json::object();
-    j["name"] = json::str(name);
-    j["username"] = json::str(username);
-    j["token"] = json::str(token);
-    j["isDev"] = isDev;
-    return j;
-}
+// The fields of User, in JSON key order.
+constexpr auto userFields = std::tuple{
+    json::field("name", &User::name, Rule::Optional),
+    json::field("username", &User::username, Rule::Optional),
+    json::field("token", &User::token, Rule::Optional),
+    json::field("isDev", &User::isDev, Rule::Optional),
+};
 
-Result<User> User::fromJson(const Json &j)
-{
-    return json::guard("User", [&] {
-        json::requireObject(j, "User");
-        User u;
-        u.name = json::optText(j, "name");
-        u.username = json::optText(j, "username");
-        u.token = json::optText(j, "token");
-        u.isDev = json::optInt(j, "isDev");
-        return u;
-    });
-}
+} // namespace
+
+ZELU_JSON_FROM_FIELDS(User, userFields)
 
 QString User::toString() const
 {

@@ -1,5 +1,7 @@
 #include "devicemodels.h"
 
+#include "common/jsonrecord.h"
+
 #include <QRandomGenerator>
 
 namespace zelu::lan
@@ -7,134 +9,72 @@ namespace zelu::lan
 
 using namespace json;
 
-Json HttpPost::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["command"] = str(command);
-    j["data"] = str(data);
-    return j;
-}
 
-Result<HttpPost> HttpPost::fromJson(const Json &object)
-{
-    return guard("HttpPost", [&] {
-        requireObject(object, "HttpPost");
-        return HttpPost{requireText(object, "command"), requireText(object, "data")};
-    });
-}
+// The fields of HttpPost, in JSON key order.
+constexpr auto httpPostFields = std::tuple{
+    json::field("command", &HttpPost::command),
+    json::field("data", &HttpPost::data),
+};
 
-Json SyncDeviceModel::toJson() const
-{
-    Json j = Json::object();
-    j["deviceId"] = str(deviceId);
-    j["deviceName"] = orNull(deviceName);
-    j["ip"] = str(ip);
-    j["connected"] = connected;
-    j["isCashierTerminal"] = orNull(isCashierTerminal);
-    j["isClient"] = orNull(isClient);
-    j["holdCodeActive"] = orNull(holdCodeActive);
-    j["docModeActive"] = orNull(docModeActive);
-    j["processSuccess"] = processSuccess;
-    return j;
-}
+// The fields of SyncDeviceModel, in JSON key order.
+constexpr auto syncDeviceModelFields = std::tuple{
+    json::field("deviceId", &SyncDeviceModel::deviceId),
+    json::field("deviceName", &SyncDeviceModel::deviceName, Rule::Optional),
+    json::field("ip", &SyncDeviceModel::ip),
+    json::field("connected", &SyncDeviceModel::connected),
+    json::field("isCashierTerminal", &SyncDeviceModel::isCashierTerminal, Rule::Optional),
+    json::field("isClient", &SyncDeviceModel::isClient, Rule::Optional),
+    json::field("holdCodeActive", &SyncDeviceModel::holdCodeActive, Rule::Optional),
+    json::field("docModeActive", &SyncDeviceModel::docModeActive, Rule::Optional),
+    json::field("processSuccess", &SyncDeviceModel::processSuccess, Rule::Optional),
+};
 
-Result<SyncDeviceModel> SyncDeviceModel::fromJson(const Json &object)
-{
-    return guard("SyncDeviceModel", [&] {
-        requireObject(object, "SyncDeviceModel");
-        SyncDeviceModel d;
-        d.deviceId = requireText(object, "deviceId");
-        d.deviceName = maybeText(object, "deviceName");
-        d.ip = requireText(object, "ip");
-        d.connected = requireFlag(object, "connected");
-        d.isCashierTerminal = maybeFlag(object, "isCashierTerminal");
-        d.isClient = maybeFlag(object, "isClient");
-        d.holdCodeActive = maybeText(object, "holdCodeActive");
-        d.docModeActive = maybeInt(object, "docModeActive");
-        d.processSuccess = optFlag(object, "processSuccess", true);
-        return d;
-    });
-}
+// The fields of SyncCustomerDisplayModel, in JSON key order.
+constexpr auto syncCustomerDisplayModelFields = std::tuple{
+    json::field("code", &SyncCustomerDisplayModel::code),
+    json::field("phone", &SyncCustomerDisplayModel::phone),
+    json::field("name", &SyncCustomerDisplayModel::name),
+};
 
-Json SyncCustomerDisplayModel::toJson() const
-{
-    Json j = Json::object();
-    j["code"] = str(code);
-    j["phone"] = str(phone);
-    j["name"] = str(name);
-    return j;
-}
+// The fields of SyncStaffDeviceModel, in JSON key order.
+constexpr auto syncStaffDeviceModelFields = std::tuple{
+    json::field("clientGuid", &SyncStaffDeviceModel::clientGuid),
+    json::field("clientName", &SyncStaffDeviceModel::clientName),
+    json::field("clientIp", &SyncStaffDeviceModel::clientIp),
+    json::field("securityCode", &SyncStaffDeviceModel::securityCode),
+};
 
-Result<SyncCustomerDisplayModel> SyncCustomerDisplayModel::fromJson(const Json &object)
-{
-    return guard("SyncCustomerDisplayModel", [&] {
-        requireObject(object, "SyncCustomerDisplayModel");
-        return SyncCustomerDisplayModel{requireText(object, "code"), requireText(object, "phone"),
-                                        requireText(object, "name")};
-    });
-}
+// The fields of HttpGetDataModel, in JSON key order.
+constexpr auto httpGetDataModelFields = std::tuple{
+    json::field("code", &HttpGetDataModel::code),
+    json::field("json", &HttpGetDataModel::json),
+};
 
-Json SyncStaffDeviceModel::toJson() const
-{
-    Json j = Json::object();
-    j["clientGuid"] = str(clientGuid);
-    j["clientName"] = str(clientName);
-    j["clientIp"] = str(clientIp);
-    j["securityCode"] = str(securityCode);
-    return j;
-}
+// The fields of HttpParameterModel, in JSON key order.
+constexpr auto httpParameterModelFields = std::tuple{
+    json::field("parentGuid", &HttpParameterModel::parentGuid, Rule::Optional),
+    json::field("guid", &HttpParameterModel::guid, Rule::Optional),
+    json::field("barcode", &HttpParameterModel::barcode, Rule::Optional),
+    json::field("jsonData", &HttpParameterModel::jsonData, Rule::Optional),
+    json::field("holdCode", &HttpParameterModel::holdCode, Rule::Optional),
+    json::field("docMode", &HttpParameterModel::docMode, Rule::Optional),
+};
 
-Result<SyncStaffDeviceModel> SyncStaffDeviceModel::fromJson(const Json &object)
-{
-    return guard("SyncStaffDeviceModel", [&] {
-        requireObject(object, "SyncStaffDeviceModel");
-        return SyncStaffDeviceModel{requireText(object, "clientGuid"), requireText(object, "clientName"),
-                                    requireText(object, "clientIp"), requireText(object, "securityCode")};
-    });
-}
+} // namespace
 
-Json HttpGetDataModel::toJson() const
-{
-    Json j = Json::object();
-    j["code"] = str(code);
-    j["json"] = str(this->json);
-    return j;
-}
+ZELU_JSON_FROM_FIELDS(HttpPost, httpPostFields)
 
-Result<HttpGetDataModel> HttpGetDataModel::fromJson(const Json &object)
-{
-    return guard("HttpGetDataModel", [&] {
-        requireObject(object, "HttpGetDataModel");
-        return HttpGetDataModel{requireText(object, "code"), requireText(object, "json")};
-    });
-}
+ZELU_JSON_FROM_FIELDS(SyncDeviceModel, syncDeviceModelFields)
 
-Json HttpParameterModel::toJson() const
-{
-    Json j = Json::object();
-    j["parentGuid"] = str(parentGuid);
-    j["guid"] = str(guid);
-    j["barcode"] = str(barcode);
-    j["jsonData"] = str(jsonData);
-    j["holdCode"] = str(holdCode);
-    j["docMode"] = docMode;
-    return j;
-}
+ZELU_JSON_FROM_FIELDS(SyncCustomerDisplayModel, syncCustomerDisplayModelFields)
 
-Result<HttpParameterModel> HttpParameterModel::fromJson(const Json &object)
-{
-    return guard("HttpParameterModel", [&] {
-        requireObject(object, "HttpParameterModel");
-        HttpParameterModel p;
-        p.parentGuid = optText(object, "parentGuid");
-        p.guid = optText(object, "guid");
-        p.barcode = optText(object, "barcode");
-        p.jsonData = optText(object, "jsonData");
-        p.holdCode = optText(object, "holdCode");
-        p.docMode = optInt(object, "docMode");
-        return p;
-    });
-}
+ZELU_JSON_FROM_FIELDS(SyncStaffDeviceModel, syncStaffDeviceModelFields)
+
+ZELU_JSON_FROM_FIELDS(HttpGetDataModel, httpGetDataModelFields)
+
+ZELU_JSON_FROM_FIELDS(HttpParameterModel, httpParameterModelFields)
 
 std::vector<SyncDeviceModel> &customerDisplayDeviceList()
 {

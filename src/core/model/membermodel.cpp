@@ -11,25 +11,17 @@ namespace
 using json::Rule;
 
 // The fields of MemberAddressForBillingModel, in JSON key order.
-const auto &memberAddressForBillingModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("phoneprimary", &MemberAddressForBillingModel::phoneprimary),
-        json::field("phonesecondary", &MemberAddressForBillingModel::phonesecondary),
-    };
-    return table;
-}
+constexpr auto memberAddressForBillingModelFields = std::tuple{
+    json::field("phoneprimary", &MemberAddressForBillingModel::phoneprimary),
+    json::field("phonesecondary", &MemberAddressForBillingModel::phonesecondary),
+};
 
 // The fields of MemberModel, in JSON key order.
-const auto &memberModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("code", &MemberModel::code),
-        json::field("names", &MemberModel::names),
-        json::field("addressforbilling", &MemberModel::addressforbilling),
-    };
-    return table;
-}
+constexpr auto memberModelFields = std::tuple{
+    json::field("code", &MemberModel::code),
+    json::field("names", &MemberModel::names),
+    json::field("addressforbilling", &MemberModel::addressforbilling),
+};
 
 } // namespace
 
@@ -38,8 +30,8 @@ QString MemberAddressForBillingModel::phonesText() const
     return phonesecondary.isEmpty() ? phoneprimary : phoneprimary + QLatin1Char(',') + phonesecondary;
 }
 
-ZELU_JSON_FROM_FIELDS(MemberAddressForBillingModel, memberAddressForBillingModelFields())
+ZELU_JSON_FROM_FIELDS(MemberAddressForBillingModel, memberAddressForBillingModelFields)
 
-ZELU_JSON_FROM_FIELDS(MemberModel, memberModelFields())
+ZELU_JSON_FROM_FIELDS(MemberModel, memberModelFields)
 
 } // namespace zelu

@@ -11,18 +11,14 @@ namespace
 using json::Rule;
 
 // The fields of PriceDataModel, in JSON key order.
-const auto &priceDataModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("keynumber", &PriceDataModel::keynumber),
-        json::field("price", &PriceDataModel::price),
-    };
-    return table;
-}
+constexpr auto priceDataModelFields = std::tuple{
+    json::field("keynumber", &PriceDataModel::keynumber),
+    json::field("price", &PriceDataModel::price),
+};
 
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(PriceDataModel, priceDataModelFields())
+ZELU_JSON_FROM_FIELDS(PriceDataModel, priceDataModelFields)
 
 double salePrice(const QList<PriceDataModel> &prices)
 {

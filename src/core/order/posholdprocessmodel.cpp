@@ -1,5 +1,7 @@
 #include "posholdprocessmodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
@@ -11,57 +13,41 @@ PosHoldProcessModel::PosHoldProcessModel(const QString &holdCode, const PosHoldO
 {
 }
 
+namespace
+{
+
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+constexpr auto fieldTable = std::tuple{
+    json::field("code", &PosHoldProcessModel::code),
+    json::field("holdType", &PosHoldProcessModel::holdType, Rule::Optional),
+    json::field("payScreenActive", &PosHoldProcessModel::payScreenActive, Rule::Optional),
+    json::field("logCount", &PosHoldProcessModel::logCount),
+    json::field("saleCode", &PosHoldProcessModel::saleCode),
+    json::field("saleName", &PosHoldProcessModel::saleName),
+    json::field("customerCode", &PosHoldProcessModel::customerCode, Rule::Optional),
+    json::field("customerName", &PosHoldProcessModel::customerName, Rule::Optional),
+    json::field("customerPhone", &PosHoldProcessModel::customerPhone, Rule::Optional),
+    json::field("payScreenData", &PosHoldProcessModel::payScreenData),
+    json::field("posProcess", &PosHoldProcessModel::posProcess),
+    json::field("tableNumber", &PosHoldProcessModel::tableNumber, Rule::Optional),
+    json::field("isDelivery", &PosHoldProcessModel::isDelivery, Rule::Optional),
+    json::field("deliveryNumber", &PosHoldProcessModel::deliveryNumber, Rule::Optional),
+    json::field("detailDiscountFormula", &PosHoldProcessModel::detailDiscountFormula, Rule::Optional),
+    json::field("activeLineGuid", &PosHoldProcessModel::activeLineGuid, Rule::Optional),
+};
+
+} // namespace
+
 Json PosHoldProcessModel::toJson() const
 {
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["holdType"] = holdType;
-    j["payScreenActive"] = payScreenActive;
-    j["logCount"] = logCount;
-    j["saleCode"] = json::str(saleCode);
-    j["saleName"] = json::str(saleName);
-    j["customerCode"] = json::str(customerCode);
-    j["customerName"] = json::str(customerName);
-    j["customerPhone"] = json::str(customerPhone);
-    j["payScreenData"] = payScreenData.toJson();
-    j["posProcess"] = posProcess.toJson();
-    j["tableNumber"] = json::str(tableNumber);
-    j["isDelivery"] = isDelivery;
-    j["deliveryNumber"] = json::str(deliveryNumber);
-    j["detailDiscountFormula"] = json::str(detailDiscountFormula);
-    j["activeLineGuid"] = json::str(activeLineGuid);
-    return j;
+    return json::writeFields(*this, fieldTable);
 }
 
-Result<PosHoldProcessModel> PosHoldProcessModel::fromJson(const Json &o)
+Result<PosHoldProcessModel> PosHoldProcessModel::fromJson(const Json &value)
 {
-    return json::guard("PosHoldProcessModel", [&] {
-        json::requireObject(o, "PosHoldProcessModel");
-        PosHoldOptions options;
-        options.holdType = json::optInt(o, "holdType", 1);
-        options.payScreenActive = json::optInt(o, "payScreenActive", 0);
-        options.tableNumber = json::optText(o, "tableNumber");
-        options.isDelivery = json::optFlag(o, "isDelivery");
-        options.deliveryNumber = json::optText(o, "deliveryNumber");
-        options.customerCode = json::optText(o, "customerCode");
-        options.customerName = json::optText(o, "customerName");
-        options.customerPhone = json::optText(o, "customerPhone");
-        options.detailDiscountFormula = json::optText(o, "detailDiscountFormula");
-        options.activeLineGuid = json::optText(o, "activeLineGuid");
-        PosHoldProcessModel m(json::requireText(o, "code"), options);
-        m.logCount = json::requireInt(o, "logCount");
-        m.saleCode = json::requireText(o, "saleCode");
-        m.saleName = json::requireText(o, "saleName");
-        Result<PosPayModel> pay = PosPayModel::fromJson(json::requireObjectAt(o, "payScreenData"));
-        if (!pay)
-            throw json::ReadError("payScreenData", "payScreenData: " + pay.error().message.toStdString());
-        m.payScreenData = std::move(pay).value();
-        Result<PosProcessModel> process = PosProcessModel::fromJson(json::requireObjectAt(o, "posProcess"));
-        if (!process)
-            throw json::ReadError("posProcess", "posProcess: " + process.error().message.toStdString());
-        m.posProcess = std::move(process).value();
-        return m;
-    });
+    return json::readFields(value, "PosHoldProcessModel", fieldTable, PosHoldProcessModel(QString()));
 }
 
 } // namespace zelu

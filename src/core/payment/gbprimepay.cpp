@@ -21,74 +21,63 @@ using json::Rule;
 const QString kThaiQrGateway = QStringLiteral("the Thai QR gateway");
 
 // The fields of GBPaymentGenQRResponse, in JSON key order (the picture has no key).
-const auto &genQrFields()
-{
-    static const auto table = std::tuple{
-        json::field("resultCode", &GBPaymentGenQRResponse::resultCode),
-        json::field("resultMessage", &GBPaymentGenQRResponse::resultMessage),
-        json::field("referenceNo", &GBPaymentGenQRResponse::referenceNo),
-        json::field("qrcode", &GBPaymentGenQRResponse::qrcode),
-        json::field("gbpReferenceNo", &GBPaymentGenQRResponse::gbpReferenceNo),
-    };
-    return table;
-}
+constexpr auto genQrFields = std::tuple{
+    json::field("resultCode", &GBPaymentGenQRResponse::resultCode),
+    json::field("resultMessage", &GBPaymentGenQRResponse::resultMessage),
+    json::field("referenceNo", &GBPaymentGenQRResponse::referenceNo),
+    json::field("qrcode", &GBPaymentGenQRResponse::qrcode),
+    json::field("gbpReferenceNo", &GBPaymentGenQRResponse::gbpReferenceNo),
+};
 
 // The fields of GBInquiryTxn, in JSON key order.
-const auto &inquiryTxnFields()
-{
-    static const auto table = std::tuple{
-        json::field("referenceNo", &GBInquiryTxn::referenceNo),
-        json::field("gbpReferenceNo", &GBInquiryTxn::gbpReferenceNo),
-        json::field("amount", &GBInquiryTxn::amount),
-        json::field("status", &GBInquiryTxn::status, Rule::Optional),
-        json::field("paymentType", &GBInquiryTxn::paymentType, Rule::Optional),
-        json::field("merchantDefined1", &GBInquiryTxn::merchantDefined1, Rule::Optional),
-        json::field("merchantDefined2", &GBInquiryTxn::merchantDefined2, Rule::Optional),
-        json::field("merchantDefined3", &GBInquiryTxn::merchantDefined3, Rule::Optional),
-        json::field("merchantDefined4", &GBInquiryTxn::merchantDefined4, Rule::Optional),
-        json::field("merchantDefined5", &GBInquiryTxn::merchantDefined5, Rule::Optional),
-    };
-    return table;
-}
+constexpr auto inquiryTxnFields = std::tuple{
+    json::field("referenceNo", &GBInquiryTxn::referenceNo),
+    json::field("gbpReferenceNo", &GBInquiryTxn::gbpReferenceNo),
+    json::field("amount", &GBInquiryTxn::amount),
+    json::field("status", &GBInquiryTxn::status, Rule::Optional),
+    json::field("paymentType", &GBInquiryTxn::paymentType, Rule::Optional),
+    json::field("merchantDefined1", &GBInquiryTxn::merchantDefined1, Rule::Optional),
+    json::field("merchantDefined2", &GBInquiryTxn::merchantDefined2, Rule::Optional),
+    json::field("merchantDefined3", &GBInquiryTxn::merchantDefined3, Rule::Optional),
+    json::field("merchantDefined4", &GBInquiryTxn::merchantDefined4, Rule::Optional),
+    json::field("merchantDefined5", &GBInquiryTxn::merchantDefined5, Rule::Optional),
+};
 
 // The fields of GBInquiryPaymentResponse, in JSON key order. The reader takes the transaction
 // apart, so that its own error comes back as it is.
-const auto &inquiryHeadFields()
-{
-    static const auto table = std::tuple{
-        json::field("resultCode", &GBInquiryPaymentResponse::resultCode),
-        json::field("resultMessage", &GBInquiryPaymentResponse::resultMessage),
-    };
-    return table;
-}
+constexpr auto inquiryHeadFields = std::tuple{
+    json::field("resultCode", &GBInquiryPaymentResponse::resultCode),
+    json::field("resultMessage", &GBInquiryPaymentResponse::resultMessage),
+};
 
 } // namespace
 
 Json GBPaymentGenQRResponse::toJson() const
 {
-    return json::writeFields(*this, genQrFields());
+    return json::writeFields(*this, genQrFields);
 }
 
 Json GBInquiryTxn::toJson() const
 {
-    return json::writeFields(*this, inquiryTxnFields());
+    return json::writeFields(*this, inquiryTxnFields);
 }
 
 Result<GBInquiryTxn> GBInquiryTxn::fromJson(const Json &j)
 {
-    return readReply<GBInquiryTxn>(j, "GBInquiryTxn", "txn", inquiryTxnFields());
+    return readReply<GBInquiryTxn>(j, "GBInquiryTxn", "txn", inquiryTxnFields);
 }
 
 Json GBInquiryPaymentResponse::toJson() const
 {
-    Json j = json::writeFields(*this, inquiryHeadFields());
+    Json j = json::writeFields(*this, inquiryHeadFields);
     j["txn"] = txn ? txn->toJson() : Json(nullptr);
     return j;
 }
 
 Result<GBInquiryPaymentResponse> GBInquiryPaymentResponse::fromJson(const Json &j)
 {
-    auto head = readReply<GBInquiryPaymentResponse>(j, "GBInquiryPaymentResponse", "reply", inquiryHeadFields());
+    auto head =
+        readReply<GBInquiryPaymentResponse>(j, "GBInquiryPaymentResponse", "reply", inquiryHeadFields);
     if (!head || !json::has(j, "txn"))
         return head;
     auto txn = GBInquiryTxn::fromJson(j["txn"]);
@@ -178,8 +167,8 @@ void GBPrimePay::inquiryQRPayment(const QString &referenceNo, QObject *context, 
 {
     Json body = Json::object();
     body["referenceNo"] = json::str(referenceNo);
-    postJsonRecord<GBInquiryPaymentResponse>(m_baseUrl, kThaiQrGateway, statusPath, body, authorization(), context,
-                                             std::move(done));
+    postJsonRecord<GBInquiryPaymentResponse>(m_baseUrl, kThaiQrGateway, statusPath, body, authorization(),
+                                             context, std::move(done));
 }
 
 } // namespace zelu::gateway

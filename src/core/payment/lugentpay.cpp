@@ -13,30 +13,22 @@ using json::Rule;
 const QString kWalletGateway = QStringLiteral("the wallet QR gateway");
 
 // The fields of QRPaymentResponse, in JSON key order.
-const auto &qrResponseFields()
-{
-    static const auto table = std::tuple{
-        json::field("res_code", &QRPaymentResponse::res_code),
-        json::field("res_desc", &QRPaymentResponse::res_desc),
-        json::field("transactionId", &QRPaymentResponse::transactionId),
-        json::field("qrCode", &QRPaymentResponse::qrCode),
-    };
-    return table;
-}
+constexpr auto qrResponseFields = std::tuple{
+    json::field("res_code", &QRPaymentResponse::res_code),
+    json::field("res_desc", &QRPaymentResponse::res_desc),
+    json::field("transactionId", &QRPaymentResponse::transactionId),
+    json::field("qrCode", &QRPaymentResponse::qrCode),
+};
 
 // The fields of InquiryPaymentResponse, in JSON key order. The writer leaves out an amount the
 // gateway did not name instead of writing null.
-const auto &inquiryFields()
-{
-    static const auto table = std::tuple{
-        json::field("res_code", &InquiryPaymentResponse::res_code),
-        json::field("res_desc", &InquiryPaymentResponse::res_desc),
-        json::field("transactionId", &InquiryPaymentResponse::transactionId),
-        json::field("paymentId", &InquiryPaymentResponse::paymentId),
-        json::field("amount", &InquiryPaymentResponse::amount, Rule::Optional),
-    };
-    return table;
-}
+constexpr auto inquiryFields = std::tuple{
+    json::field("res_code", &InquiryPaymentResponse::res_code),
+    json::field("res_desc", &InquiryPaymentResponse::res_desc),
+    json::field("transactionId", &InquiryPaymentResponse::transactionId),
+    json::field("paymentId", &InquiryPaymentResponse::paymentId),
+    json::field("amount", &InquiryPaymentResponse::amount, Rule::Optional),
+};
 
 } // namespace
 
@@ -61,17 +53,17 @@ Json QRPaymentRequest::toJson() const
 
 Json QRPaymentResponse::toJson() const
 {
-    return json::writeFields(*this, qrResponseFields());
+    return json::writeFields(*this, qrResponseFields);
 }
 
 Result<QRPaymentResponse> QRPaymentResponse::fromJson(const Json &j)
 {
-    return readReply<QRPaymentResponse>(j, "QRPaymentResponse", "reply", qrResponseFields());
+    return readReply<QRPaymentResponse>(j, "QRPaymentResponse", "reply", qrResponseFields);
 }
 
 Json InquiryPaymentResponse::toJson() const
 {
-    Json j = json::writeFields(*this, inquiryFields());
+    Json j = json::writeFields(*this, inquiryFields);
     if (!amount)
         j.erase("amount");
     return j;
@@ -79,7 +71,7 @@ Json InquiryPaymentResponse::toJson() const
 
 Result<InquiryPaymentResponse> InquiryPaymentResponse::fromJson(const Json &j)
 {
-    return readReply<InquiryPaymentResponse>(j, "InquiryPaymentResponse", "reply", inquiryFields());
+    return readReply<InquiryPaymentResponse>(j, "InquiryPaymentResponse", "reply", inquiryFields);
 }
 
 Result<bool> InquiryPaymentResponse::isPaidFor(const QString &ourTransactionId, qint64 satang) const
@@ -150,8 +142,8 @@ void LugentPay::createTransaction(Wallet wallet, const QString &reference, qint6
                          : wallet == Wallet::trueMoney ? trueMoneyPath
                                                        : linePayPath;
     postJsonRecord<QRPaymentResponse>(baseUrl, kWalletGateway, path,
-                                      createQRPaymentRequest(reference, satang, wallet).toJson(), QByteArray(),
-                                      context, std::move(done));
+                                      createQRPaymentRequest(reference, satang, wallet).toJson(),
+                                      QByteArray(), context, std::move(done));
 }
 
 void LugentPay::inquiryPayment(const QString &transactionId, QObject *context, InquiryDone done) const
@@ -159,8 +151,8 @@ void LugentPay::inquiryPayment(const QString &transactionId, QObject *context, I
     Json body = Json::object();
     body["transactionId"] = json::str(transactionId);
     body["accessCode"] = nullptr;
-    postJsonRecord<InquiryPaymentResponse>(baseUrl, kWalletGateway, checkPaymentPath, body, QByteArray(), context,
-                                           std::move(done));
+    postJsonRecord<InquiryPaymentResponse>(baseUrl, kWalletGateway, checkPaymentPath, body, QByteArray(),
+                                           context, std::move(done));
 }
 
 } // namespace zelu::gateway

@@ -25,102 +25,78 @@ namespace
 using json::Rule;
 
 // The fields of PayCreditCardModel, in JSON key order.
-const auto &payCreditCardModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("book_bank_code", &PayCreditCardModel::book_bank_code),
-        json::field("bank_code", &PayCreditCardModel::bank_code),
-        json::field("bank_name", &PayCreditCardModel::bank_name),
-        json::field("card_number", &PayCreditCardModel::card_number),
-        json::field("approved_code", &PayCreditCardModel::approved_code),
-        json::field("amount", &PayCreditCardModel::amount),
-    };
-    return table;
-}
+constexpr auto payCreditCardModelFields = std::tuple{
+    json::field("book_bank_code", &PayCreditCardModel::book_bank_code),
+    json::field("bank_code", &PayCreditCardModel::bank_code),
+    json::field("bank_name", &PayCreditCardModel::bank_name),
+    json::field("card_number", &PayCreditCardModel::card_number),
+    json::field("approved_code", &PayCreditCardModel::approved_code),
+    json::field("amount", &PayCreditCardModel::amount),
+};
 
 // The fields of PayTransferModel, in JSON key order.
-const auto &payTransferModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("book_bank_code", &PayTransferModel::book_bank_code),
-        json::field("bank_code", &PayTransferModel::bank_code),
-        json::field("bank_name", &PayTransferModel::bank_name),
-        json::field("amount", &PayTransferModel::amount),
-    };
-    return table;
-}
+constexpr auto payTransferModelFields = std::tuple{
+    json::field("book_bank_code", &PayTransferModel::book_bank_code),
+    json::field("bank_code", &PayTransferModel::bank_code),
+    json::field("bank_name", &PayTransferModel::bank_name),
+    json::field("amount", &PayTransferModel::amount),
+};
 
 // The fields of PayCouponModel, in JSON key order.
-const auto &payCouponModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("number", &PayCouponModel::number),
-        json::field("description", &PayCouponModel::description),
-        json::field("amount", &PayCouponModel::amount),
-    };
-    return table;
-}
+constexpr auto payCouponModelFields = std::tuple{
+    json::field("number", &PayCouponModel::number),
+    json::field("description", &PayCouponModel::description),
+    json::field("amount", &PayCouponModel::amount),
+};
 
 // The fields of PayChequeModel, in JSON key order.
-const auto &payChequeModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("due_date", &PayChequeModel::due_date),
-        json::field("bank_code", &PayChequeModel::bank_code),
-        json::field("bank_name", &PayChequeModel::bank_name),
-        json::field("branch_number", &PayChequeModel::branch_number),
-        json::field("cheque_number", &PayChequeModel::cheque_number),
-        json::field("amount", &PayChequeModel::amount),
-    };
-    return table;
-}
+constexpr auto payChequeModelFields = std::tuple{
+    json::field("due_date", &PayChequeModel::due_date),
+    json::field("bank_code", &PayChequeModel::bank_code),
+    json::field("bank_name", &PayChequeModel::bank_name),
+    json::field("branch_number", &PayChequeModel::branch_number),
+    json::field("cheque_number", &PayChequeModel::cheque_number),
+    json::field("amount", &PayChequeModel::amount),
+};
 
 // The fields of PayQrModel, in JSON key order.
-const auto &payQrModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("provider_code", &PayQrModel::provider_code, Rule::Optional),
-        json::field("provider_name", &PayQrModel::provider_name, Rule::Optional),
-        json::field("description", &PayQrModel::description, Rule::Optional),
-        json::field("logo", &PayQrModel::logo, Rule::Optional),
-        json::field("amount", &PayQrModel::amount),
-    };
-    return table;
-}
+constexpr auto payQrModelFields = std::tuple{
+    json::field("provider_code", &PayQrModel::provider_code, Rule::Optional),
+    json::field("provider_name", &PayQrModel::provider_name, Rule::Optional),
+    json::field("description", &PayQrModel::description, Rule::Optional),
+    json::field("logo", &PayQrModel::logo, Rule::Optional),
+    json::field("amount", &PayQrModel::amount),
+};
 
 // The fields of PosPayModel, in JSON key order.
-const auto &posPayModelFields()
-{
-    static const auto table = std::tuple{
-        json::field("cash_amount_text", &PosPayModel::cash_amount_text, Rule::Optional),
-        json::field("cash_amount", &PosPayModel::cash_amount, Rule::Optional),
-        json::field("discount_formula", &PosPayModel::discount_formula, Rule::Optional),
-        json::field("discount_amount", &PosPayModel::discount_amount, Rule::Optional),
-        json::field("total_after_discount", &PosPayModel::total_after_discount, Rule::Optional),
-        json::field("round_amount", &PosPayModel::round_amount, Rule::Optional),
-        json::field("total_after_round", &PosPayModel::total_after_round, Rule::Optional),
-        json::field("credit_amount", &PosPayModel::credit_amount, Rule::Optional),
-        json::field("is_delivery", &PosPayModel::is_delivery, Rule::Optional),
-        json::field("delivery_code", &PosPayModel::delivery_code, Rule::Optional),
-        json::field("delivery_number", &PosPayModel::delivery_number, Rule::Optional),
-        json::field("credit_card", &PosPayModel::credit_card).errorsNameTheList(),
-        json::field("transfer", &PosPayModel::transfer).errorsNameTheList(),
-        json::field("cheque", &PosPayModel::cheque).errorsNameTheList(),
-        json::field("coupon", &PosPayModel::coupon).errorsNameTheList(),
-        json::field("qr", &PosPayModel::qr).errorsNameTheList(),
-    };
-    return table;
-}
+constexpr auto posPayModelFields = std::tuple{
+    json::field("cash_amount_text", &PosPayModel::cash_amount_text, Rule::Optional),
+    json::field("cash_amount", &PosPayModel::cash_amount, Rule::Optional),
+    json::field("discount_formula", &PosPayModel::discount_formula, Rule::Optional),
+    json::field("discount_amount", &PosPayModel::discount_amount, Rule::Optional),
+    json::field("total_after_discount", &PosPayModel::total_after_discount, Rule::Optional),
+    json::field("round_amount", &PosPayModel::round_amount, Rule::Optional),
+    json::field("total_after_round", &PosPayModel::total_after_round, Rule::Optional),
+    json::field("credit_amount", &PosPayModel::credit_amount, Rule::Optional),
+    json::field("is_delivery", &PosPayModel::is_delivery, Rule::Optional),
+    json::field("delivery_code", &PosPayModel::delivery_code, Rule::Optional),
+    json::field("delivery_number", &PosPayModel::delivery_number, Rule::Optional),
+    json::field("credit_card", &PosPayModel::credit_card).errorsNameTheList(),
+    json::field("transfer", &PosPayModel::transfer).errorsNameTheList(),
+    json::field("cheque", &PosPayModel::cheque).errorsNameTheList(),
+    json::field("coupon", &PosPayModel::coupon).errorsNameTheList(),
+    json::field("qr", &PosPayModel::qr).errorsNameTheList(),
+};
 
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(PayCreditCardModel, payCreditCardModelFields())
+ZELU_JSON_FROM_FIELDS(PayCreditCardModel, payCreditCardModelFields)
 
-ZELU_JSON_FROM_FIELDS(PayTransferModel, payTransferModelFields())
+ZELU_JSON_FROM_FIELDS(PayTransferModel, payTransferModelFields)
 
-ZELU_JSON_FROM_FIELDS(PayChequeModel, payChequeModelFields())
+ZELU_JSON_FROM_FIELDS(PayChequeModel, payChequeModelFields)
 
-ZELU_JSON_FROM_FIELDS(PayCouponModel, payCouponModelFields())
+ZELU_JSON_FROM_FIELDS(PayCouponModel, payCouponModelFields)
 
 PayQrModel::PayQrModel(double amountDue, const QString &providerCode, const QString &providerName,
                        const QString &text, const QString &logoUrl)
@@ -131,12 +107,12 @@ PayQrModel::PayQrModel(double amountDue, const QString &providerCode, const QStr
 
 Json PayQrModel::toJson() const
 {
-    return json::writeFields(*this, payQrModelFields());
+    return json::writeFields(*this, payQrModelFields);
 }
 
 Result<PayQrModel> PayQrModel::fromJson(const Json &value)
 {
-    return json::readFields(value, "PayQrModel", payQrModelFields(), PayQrModel(0.0, QString(), QString()));
+    return json::readFields(value, "PayQrModel", payQrModelFields, PayQrModel(0.0, QString(), QString()));
 }
 
 double PosPayModel::sumCreditCard() const
@@ -160,7 +136,7 @@ double PosPayModel::sumQr() const
     return sumOf(qr);
 }
 
-ZELU_JSON_FROM_FIELDS(PosPayModel, posPayModelFields())
+ZELU_JSON_FROM_FIELDS(PosPayModel, posPayModelFields)
 
 namespace
 {

@@ -11,20 +11,16 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &BankObjectBoxStruct::id),
-        json::stored(2, "guidfixed", &BankObjectBoxStruct::guidfixed),
-        json::stored(3, "code", &BankObjectBoxStruct::code),
-        json::stored(4, "logo", &BankObjectBoxStruct::logo),
-        json::stored(5, "names", &BankObjectBoxStruct::names),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &BankObjectBoxStruct::id),
+    json::stored(2, "guidfixed", &BankObjectBoxStruct::guidfixed),
+    json::stored(3, "code", &BankObjectBoxStruct::code),
+    json::stored(4, "logo", &BankObjectBoxStruct::logo),
+    json::stored(5, "names", &BankObjectBoxStruct::names),
+};
 
 } // namespace
 
-ZELU_ENTITY_FROM_FIELDS(BankObjectBoxStruct, writeBankRecord, readBankRecord, fieldTable())
+ZELU_ENTITY_FROM_FIELDS(BankObjectBoxStruct, writeBankRecord, readBankRecord, fieldTable)
 
 } // namespace zelu

@@ -1,26 +1,35 @@
 #include "billdetailextraobjectboxstruct.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
 namespace
 {
 
+using json::Rule;
+
+// The fields of the record, in JSON key order.
+constexpr auto fieldTable = std::tuple{
+    json::field("barcode", &BillDetailExtraObjectBoxStruct::barcode),
+    json::field("item_code", &BillDetailExtraObjectBoxStruct::item_code),
+    json::field("item_name", &BillDetailExtraObjectBoxStruct::item_name),
+    json::field("unit_code", &BillDetailExtraObjectBoxStruct::unit_code),
+    json::field("unit_name", &BillDetailExtraObjectBoxStruct::unit_name),
+    json::field("qty", &BillDetailExtraObjectBoxStruct::qty),
+    json::field("price", &BillDetailExtraObjectBoxStruct::price),
+    json::field("total_amount", &BillDetailExtraObjectBoxStruct::total_amount),
+    json::field("is_except_vat", &BillDetailExtraObjectBoxStruct::is_except_vat),
+    json::field("vat_type", &BillDetailExtraObjectBoxStruct::vat_type),
+    json::field("price_exclude_vat", &BillDetailExtraObjectBoxStruct::price_exclude_vat),
+};
+
 BillDetailExtraObjectBoxStruct readExtra(const Json &o)
 {
     json::requireObject(o, "option");
     BillDetailExtraObjectBoxStruct e;
-    e.barcode = json::requireText(o, "barcode");
-    e.item_code = json::requireText(o, "item_code");
-    e.item_name = json::requireText(o, "item_name");
-    e.unit_code = json::requireText(o, "unit_code");
-    e.unit_name = json::requireText(o, "unit_name");
-    e.qty = json::requireReal(o, "qty");
-    e.price = json::requireReal(o, "price");
-    e.total_amount = json::requireReal(o, "total_amount");
-    e.is_except_vat = json::requireFlag(o, "is_except_vat");
-    e.vat_type = json::requireInt(o, "vat_type");
-    e.price_exclude_vat = json::requireReal(o, "price_exclude_vat");
+    json::readFieldsInto(o, e, fieldTable);
     return e;
 }
 
@@ -28,19 +37,7 @@ BillDetailExtraObjectBoxStruct readExtra(const Json &o)
 
 Json BillDetailExtraObjectBoxStruct::toJson() const
 {
-    Json o = Json::object();
-    o["barcode"] = json::str(barcode);
-    o["item_code"] = json::str(item_code);
-    o["item_name"] = json::str(item_name);
-    o["unit_code"] = json::str(unit_code);
-    o["unit_name"] = json::str(unit_name);
-    o["qty"] = qty;
-    o["price"] = price;
-    o["total_amount"] = total_amount;
-    o["is_except_vat"] = is_except_vat;
-    o["vat_type"] = vat_type;
-    o["price_exclude_vat"] = price_exclude_vat;
-    return o;
+    return json::writeFields(*this, fieldTable);
 }
 
 Result<BillDetailExtraObjectBoxStruct> BillDetailExtraObjectBoxStruct::fromJson(const Json &value)
@@ -48,28 +45,15 @@ Result<BillDetailExtraObjectBoxStruct> BillDetailExtraObjectBoxStruct::fromJson(
     return json::guard("BillDetailExtraObjectBoxStruct", [&] { return readExtra(value); });
 }
 
-QString BillDetailExtraObjectBoxStruct::listToJsonText(const QList<BillDetailExtraObjectBoxStruct> &extras)
+QString BillDetailExtraObjectBoxStruct::listToJsonText(const QList<BillDetailExtraObjectBoxStruct> &list)
 {
-    Json list = Json::array();
-    for (const BillDetailExtraObjectBoxStruct &e : extras)
-        list.push_back(e.toJson());
-    return json::dumpText(list);
+    return json::listToText(list);
 }
 
 Result<QList<BillDetailExtraObjectBoxStruct>>
 BillDetailExtraObjectBoxStruct::listFromJsonText(const QString &text)
 {
-    const Result<Json> doc = json::parse(text);
-    if (!doc)
-        return makeError(doc.error().code, QStringLiteral("extra_json: ") + doc.error().message);
-    return json::guard("extra_json", [&] {
-        if (!doc->is_array())
-            throw json::ReadError("extra_json", "extra_json is not a list");
-        QList<BillDetailExtraObjectBoxStruct> out;
-        for (const Json &e : *doc)
-            out.append(readExtra(e));
-        return out;
-    });
+    return json::listFromText<QList<BillDetailExtraObjectBoxStruct>>(text, "extra_json", readExtra);
 }
 
 } // namespace zelu

@@ -11,22 +11,18 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &BuffetModeObjectBoxStruct::id),
-        json::stored(2, "guid_fixed", &BuffetModeObjectBoxStruct::guid_fixed),
-        json::stored(3, "code", &BuffetModeObjectBoxStruct::code),
-        json::stored(4, "names", &BuffetModeObjectBoxStruct::names),
-        json::stored(5, "adult_price", &BuffetModeObjectBoxStruct::adult_price),
-        json::stored(6, "child_price", &BuffetModeObjectBoxStruct::child_price),
-        json::stored(7, "max_minute", &BuffetModeObjectBoxStruct::max_minute),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &BuffetModeObjectBoxStruct::id),
+    json::stored(2, "guid_fixed", &BuffetModeObjectBoxStruct::guid_fixed),
+    json::stored(3, "code", &BuffetModeObjectBoxStruct::code),
+    json::stored(4, "names", &BuffetModeObjectBoxStruct::names),
+    json::stored(5, "adult_price", &BuffetModeObjectBoxStruct::adult_price),
+    json::stored(6, "child_price", &BuffetModeObjectBoxStruct::child_price),
+    json::stored(7, "max_minute", &BuffetModeObjectBoxStruct::max_minute),
+};
 
 } // namespace
 
-ZELU_ENTITY_FROM_FIELDS(BuffetModeObjectBoxStruct, writeBuffetModeRecord, readBuffetModeRecord, fieldTable())
+ZELU_ENTITY_FROM_FIELDS(BuffetModeObjectBoxStruct, writeBuffetModeRecord, readBuffetModeRecord, fieldTable)
 
 } // namespace zelu

@@ -17,21 +17,17 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &EmployeeObjectBoxStruct::id),
-        json::stored(2, "guidfixed", &EmployeeObjectBoxStruct::guidfixed),
-        json::stored(3, "code", &EmployeeObjectBoxStruct::code),
-        json::stored(4, "email", &EmployeeObjectBoxStruct::email),
-        json::stored(5, "is_enabled", &EmployeeObjectBoxStruct::is_enabled),
-        json::stored(6, "is_use_pos", &EmployeeObjectBoxStruct::is_use_pos),
-        json::stored(7, "name", &EmployeeObjectBoxStruct::name),
-        json::stored(8, "profile_picture", &EmployeeObjectBoxStruct::profile_picture),
-        json::stored(9, "pin_code", &EmployeeObjectBoxStruct::pin_code),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &EmployeeObjectBoxStruct::id),
+    json::stored(2, "guidfixed", &EmployeeObjectBoxStruct::guidfixed),
+    json::stored(3, "code", &EmployeeObjectBoxStruct::code),
+    json::stored(4, "email", &EmployeeObjectBoxStruct::email),
+    json::stored(5, "is_enabled", &EmployeeObjectBoxStruct::is_enabled),
+    json::stored(6, "is_use_pos", &EmployeeObjectBoxStruct::is_use_pos),
+    json::stored(7, "name", &EmployeeObjectBoxStruct::name),
+    json::stored(8, "profile_picture", &EmployeeObjectBoxStruct::profile_picture),
+    json::stored(9, "pin_code", &EmployeeObjectBoxStruct::pin_code),
+};
 
 } // namespace
 
@@ -102,6 +98,6 @@ bool EmployeeObjectBoxStruct::checkPassword(const QString &typed) const
     return sameBytes(derive(typed, *salt, iterations), *hash);
 }
 
-ZELU_ENTITY_FROM_FIELDS(EmployeeObjectBoxStruct, writeEmployeeRecord, readEmployeeRecord, fieldTable())
+ZELU_ENTITY_FROM_FIELDS(EmployeeObjectBoxStruct, writeEmployeeRecord, readEmployeeRecord, fieldTable)
 
 } // namespace zelu

@@ -11,21 +11,17 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &KitchenObjectBoxStruct::id),
-        json::stored(2, "guidfixed", &KitchenObjectBoxStruct::guidfixed),
-        json::stored(3, "code", &KitchenObjectBoxStruct::code),
-        json::stored(4, "names", &KitchenObjectBoxStruct::names),
-        json::stored(5, "products", &KitchenObjectBoxStruct::products),
-        json::stored(6, "zones", &KitchenObjectBoxStruct::zones),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &KitchenObjectBoxStruct::id),
+    json::stored(2, "guidfixed", &KitchenObjectBoxStruct::guidfixed),
+    json::stored(3, "code", &KitchenObjectBoxStruct::code),
+    json::stored(4, "names", &KitchenObjectBoxStruct::names),
+    json::stored(5, "products", &KitchenObjectBoxStruct::products),
+    json::stored(6, "zones", &KitchenObjectBoxStruct::zones),
+};
 
 } // namespace
 
-ZELU_ENTITY_FROM_FIELDS(KitchenObjectBoxStruct, writeKitchenRecord, readKitchenRecord, fieldTable())
+ZELU_ENTITY_FROM_FIELDS(KitchenObjectBoxStruct, writeKitchenRecord, readKitchenRecord, fieldTable)
 
 } // namespace zelu

@@ -11,45 +11,41 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &OrderTempObjectBoxStruct::id),
-        json::stored(2, "orderId", &OrderTempObjectBoxStruct::orderId),
-        json::stored(3, "orderGuid", &OrderTempObjectBoxStruct::orderGuid),
-        json::stored(4, "orderIdMain", &OrderTempObjectBoxStruct::orderIdMain),
-        json::stored(5, "machineId", &OrderTempObjectBoxStruct::machineId),
-        json::stored(6, "orderDateTime", &OrderTempObjectBoxStruct::orderDateTime),
-        json::stored(7, "barcode", &OrderTempObjectBoxStruct::barcode),
-        json::stored(8, "orderQty", &OrderTempObjectBoxStruct::orderQty),
-        json::stored(9, "qty", &OrderTempObjectBoxStruct::qty),
-        json::stored(10, "cancelQty", &OrderTempObjectBoxStruct::cancelQty),
-        json::stored(11, "price", &OrderTempObjectBoxStruct::price),
-        json::stored(12, "amount", &OrderTempObjectBoxStruct::amount),
-        json::stored(13, "isOrder", &OrderTempObjectBoxStruct::isOrder),
-        json::stored(14, "isOrderSuccess", &OrderTempObjectBoxStruct::isOrderSuccess),
-        json::stored(15, "isOrderSendKdsSuccess", &OrderTempObjectBoxStruct::isOrderSendKdsSuccess),
-        json::stored(16, "isOrderReadySendKds", &OrderTempObjectBoxStruct::isOrderReadySendKds),
-        json::stored(17, "isPaySuccess", &OrderTempObjectBoxStruct::isPaySuccess),
-        json::stored(18, "optionSelected", &OrderTempObjectBoxStruct::optionSelected),
-        json::stored(19, "remark", &OrderTempObjectBoxStruct::remark),
-        json::stored(20, "names", &OrderTempObjectBoxStruct::names),
-        json::stored(21, "unitCode", &OrderTempObjectBoxStruct::unitCode),
-        json::stored(22, "unitName", &OrderTempObjectBoxStruct::unitName),
-        json::stored(23, "imageUri", &OrderTempObjectBoxStruct::imageUri),
-        json::stored(24, "takeAway", &OrderTempObjectBoxStruct::takeAway),
-        json::stored(25, "kdsSuccessTime", &OrderTempObjectBoxStruct::kdsSuccessTime),
-        json::stored(26, "kdsSuccess", &OrderTempObjectBoxStruct::kdsSuccess),
-        json::stored(27, "kdsId", &OrderTempObjectBoxStruct::kdsId),
-        json::stored(32, "servedTime", &OrderTempObjectBoxStruct::servedTime),
-        json::stored(33, "servedSuccess", &OrderTempObjectBoxStruct::servedSuccess),
-        json::stored(28, "deliveryNumber", &OrderTempObjectBoxStruct::deliveryNumber),
-        json::stored(29, "deliveryCode", &OrderTempObjectBoxStruct::deliveryCode),
-        json::stored(30, "deliveryName", &OrderTempObjectBoxStruct::deliveryName),
-        json::stored(31, "lastUpdateDateTime", &OrderTempObjectBoxStruct::lastUpdateDateTime),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &OrderTempObjectBoxStruct::id),
+    json::stored(2, "orderId", &OrderTempObjectBoxStruct::orderId),
+    json::stored(3, "orderGuid", &OrderTempObjectBoxStruct::orderGuid),
+    json::stored(4, "orderIdMain", &OrderTempObjectBoxStruct::orderIdMain),
+    json::stored(5, "machineId", &OrderTempObjectBoxStruct::machineId),
+    json::stored(6, "orderDateTime", &OrderTempObjectBoxStruct::orderDateTime),
+    json::stored(7, "barcode", &OrderTempObjectBoxStruct::barcode),
+    json::stored(8, "orderQty", &OrderTempObjectBoxStruct::orderQty),
+    json::stored(9, "qty", &OrderTempObjectBoxStruct::qty),
+    json::stored(10, "cancelQty", &OrderTempObjectBoxStruct::cancelQty),
+    json::stored(11, "price", &OrderTempObjectBoxStruct::price),
+    json::stored(12, "amount", &OrderTempObjectBoxStruct::amount),
+    json::stored(13, "isOrder", &OrderTempObjectBoxStruct::isOrder),
+    json::stored(14, "isOrderSuccess", &OrderTempObjectBoxStruct::isOrderSuccess),
+    json::stored(15, "isOrderSendKdsSuccess", &OrderTempObjectBoxStruct::isOrderSendKdsSuccess),
+    json::stored(16, "isOrderReadySendKds", &OrderTempObjectBoxStruct::isOrderReadySendKds),
+    json::stored(17, "isPaySuccess", &OrderTempObjectBoxStruct::isPaySuccess),
+    json::stored(18, "optionSelected", &OrderTempObjectBoxStruct::optionSelected),
+    json::stored(19, "remark", &OrderTempObjectBoxStruct::remark),
+    json::stored(20, "names", &OrderTempObjectBoxStruct::names),
+    json::stored(21, "unitCode", &OrderTempObjectBoxStruct::unitCode),
+    json::stored(22, "unitName", &OrderTempObjectBoxStruct::unitName),
+    json::stored(23, "imageUri", &OrderTempObjectBoxStruct::imageUri),
+    json::stored(24, "takeAway", &OrderTempObjectBoxStruct::takeAway),
+    json::stored(25, "kdsSuccessTime", &OrderTempObjectBoxStruct::kdsSuccessTime),
+    json::stored(26, "kdsSuccess", &OrderTempObjectBoxStruct::kdsSuccess),
+    json::stored(27, "kdsId", &OrderTempObjectBoxStruct::kdsId),
+    json::stored(32, "servedTime", &OrderTempObjectBoxStruct::servedTime),
+    json::stored(33, "servedSuccess", &OrderTempObjectBoxStruct::servedSuccess),
+    json::stored(28, "deliveryNumber", &OrderTempObjectBoxStruct::deliveryNumber),
+    json::stored(29, "deliveryCode", &OrderTempObjectBoxStruct::deliveryCode),
+    json::stored(30, "deliveryName", &OrderTempObjectBoxStruct::deliveryName),
+    json::stored(31, "lastUpdateDateTime", &OrderTempObjectBoxStruct::lastUpdateDateTime),
+};
 
 } // namespace
 
@@ -74,6 +70,6 @@ Json OrderTempStruct::toJson() const
 }
 
 // Slots follow the property ids, not the field order above: the served fields come last.
-ZELU_ENTITY_FROM_FIELDS(OrderTempObjectBoxStruct, writeOrderTempRecord, readOrderTempRecord, fieldTable())
+ZELU_ENTITY_FROM_FIELDS(OrderTempObjectBoxStruct, writeOrderTempRecord, readOrderTempRecord, fieldTable)
 
 } // namespace zelu

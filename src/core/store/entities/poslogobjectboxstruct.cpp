@@ -14,41 +14,37 @@ using json::Rule;
 
 // The fields of the row, in JSON key order. A row posted as JSON needs only its key, time, hold
 // and command; every other key may be left out.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &PosLogObjectBoxStruct::id, Rule::Optional),
-        json::stored(2, "guid_auto_fixed", &PosLogObjectBoxStruct::guid_auto_fixed),
-        json::stored(3, "doc_mode", &PosLogObjectBoxStruct::doc_mode, Rule::Optional),
-        json::stored(4, "guid_ref", &PosLogObjectBoxStruct::guid_ref, Rule::Optional),
-        json::stored(5, "guid_code_ref", &PosLogObjectBoxStruct::guid_code_ref, Rule::Optional),
-        json::stored(6, "log_date_time", &PosLogObjectBoxStruct::log_date_time),
-        json::stored(7, "hold_code", &PosLogObjectBoxStruct::hold_code),
-        json::stored(8, "command_code", &PosLogObjectBoxStruct::command_code),
-        json::stored(9, "is_void", &PosLogObjectBoxStruct::is_void, Rule::Optional),
-        json::stored(10, "success", &PosLogObjectBoxStruct::success, Rule::Optional),
-        json::stored(11, "extra_code", &PosLogObjectBoxStruct::extra_code, Rule::Optional),
-        json::stored(12, "remark", &PosLogObjectBoxStruct::remark, Rule::Optional),
-        json::stored(13, "discount_text", &PosLogObjectBoxStruct::discount_text, Rule::Optional),
-        json::stored(14, "code", &PosLogObjectBoxStruct::code, Rule::Optional),
-        json::stored(15, "price", &PosLogObjectBoxStruct::price, Rule::Optional),
-        json::stored(16, "name", &PosLogObjectBoxStruct::name, Rule::Optional),
-        json::stored(17, "qty", &PosLogObjectBoxStruct::qty, Rule::Optional),
-        json::stored(18, "qty_fixed", &PosLogObjectBoxStruct::qty_fixed, Rule::Optional),
-        json::stored(19, "default_code", &PosLogObjectBoxStruct::default_code, Rule::Optional),
-        json::stored(20, "selected", &PosLogObjectBoxStruct::selected, Rule::Optional),
-        json::stored(21, "unit_code", &PosLogObjectBoxStruct::unit_code, Rule::Optional),
-        json::stored(22, "unit_name", &PosLogObjectBoxStruct::unit_name, Rule::Optional),
-        json::stored(23, "barcode", &PosLogObjectBoxStruct::barcode, Rule::Optional),
-        json::stored(26, "price_exclude_vat_type", &PosLogObjectBoxStruct::price_exclude_vat_type, Rule::Optional),
-        json::stored(25, "is_except_vat", &PosLogObjectBoxStruct::is_except_vat, Rule::Optional),
-        json::stored(24, "price_exclude_vat", &PosLogObjectBoxStruct::price_exclude_vat, Rule::Optional),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &PosLogObjectBoxStruct::id, Rule::Optional),
+    json::stored(2, "guid_auto_fixed", &PosLogObjectBoxStruct::guid_auto_fixed),
+    json::stored(3, "doc_mode", &PosLogObjectBoxStruct::doc_mode, Rule::Optional),
+    json::stored(4, "guid_ref", &PosLogObjectBoxStruct::guid_ref, Rule::Optional),
+    json::stored(5, "guid_code_ref", &PosLogObjectBoxStruct::guid_code_ref, Rule::Optional),
+    json::stored(6, "log_date_time", &PosLogObjectBoxStruct::log_date_time),
+    json::stored(7, "hold_code", &PosLogObjectBoxStruct::hold_code),
+    json::stored(8, "command_code", &PosLogObjectBoxStruct::command_code),
+    json::stored(9, "is_void", &PosLogObjectBoxStruct::is_void, Rule::Optional),
+    json::stored(10, "success", &PosLogObjectBoxStruct::success, Rule::Optional),
+    json::stored(11, "extra_code", &PosLogObjectBoxStruct::extra_code, Rule::Optional),
+    json::stored(12, "remark", &PosLogObjectBoxStruct::remark, Rule::Optional),
+    json::stored(13, "discount_text", &PosLogObjectBoxStruct::discount_text, Rule::Optional),
+    json::stored(14, "code", &PosLogObjectBoxStruct::code, Rule::Optional),
+    json::stored(15, "price", &PosLogObjectBoxStruct::price, Rule::Optional),
+    json::stored(16, "name", &PosLogObjectBoxStruct::name, Rule::Optional),
+    json::stored(17, "qty", &PosLogObjectBoxStruct::qty, Rule::Optional),
+    json::stored(18, "qty_fixed", &PosLogObjectBoxStruct::qty_fixed, Rule::Optional),
+    json::stored(19, "default_code", &PosLogObjectBoxStruct::default_code, Rule::Optional),
+    json::stored(20, "selected", &PosLogObjectBoxStruct::selected, Rule::Optional),
+    json::stored(21, "unit_code", &PosLogObjectBoxStruct::unit_code, Rule::Optional),
+    json::stored(22, "unit_name", &PosLogObjectBoxStruct::unit_name, Rule::Optional),
+    json::stored(23, "barcode", &PosLogObjectBoxStruct::barcode, Rule::Optional),
+    json::stored(26, "price_exclude_vat_type", &PosLogObjectBoxStruct::price_exclude_vat_type,
+                 Rule::Optional),
+    json::stored(25, "is_except_vat", &PosLogObjectBoxStruct::is_except_vat, Rule::Optional),
+    json::stored(24, "price_exclude_vat", &PosLogObjectBoxStruct::price_exclude_vat, Rule::Optional),
+};
 
 } // namespace
-
 
 PosLogObjectBoxStruct::PosLogObjectBoxStruct(std::int64_t commandCode, std::int64_t docMode,
                                              const QString &holdCode, const Timestamp &logDateTime,
@@ -75,7 +71,7 @@ PosLogObjectBoxStruct::PosLogObjectBoxStruct(KeepKey, std::int64_t commandCode, 
 
 Json PosLogObjectBoxStruct::toJson() const
 {
-    return json::writeFields(*this, fieldTable());
+    return json::writeFields(*this, fieldTable);
 }
 
 Result<PosLogObjectBoxStruct> PosLogObjectBoxStruct::fromJson(const Json &object)
@@ -83,27 +79,27 @@ Result<PosLogObjectBoxStruct> PosLogObjectBoxStruct::fromJson(const Json &object
     return json::guard("PosLogObjectBoxStruct", [&] {
         json::requireObject(object, "PosLogObjectBoxStruct");
         PosLogObjectBoxStruct row(KeepKey{}, 0, 1, QString(), Timestamp(), {});
-        json::readFieldsInto(object, row, fieldTable());
+        json::readFieldsInto(object, row, fieldTable);
         return row;
     });
 }
 
 std::int64_t writePosLogRecord(const PosLogObjectBoxStruct &row, store::RecordBuilder &builder)
 {
-    store::writeFields(row, builder, fieldTable());
+    store::writeFields(row, builder, fieldTable);
     return row.id;
 }
 
 PosLogObjectBoxStruct readPosLogRecord(const store::RecordView &view)
 {
     PosLogObjectBoxStruct row(PosLogObjectBoxStruct::KeepKey{}, 0, 1, QString(), Timestamp(), {});
-    store::readFieldsInto(view, row, fieldTable());
+    store::readFieldsInto(view, row, fieldTable);
     return row;
 }
 
 std::vector<store::FieldInfo> store::Binding<PosLogObjectBoxStruct>::fields()
 {
-    return store::describeFields(fieldTable());
+    return store::describeFields(fieldTable);
 }
 
 } // namespace zelu

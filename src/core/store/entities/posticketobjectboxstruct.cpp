@@ -11,34 +11,30 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &PosTicketObjectBoxStruct::id),
-        json::stored(2, "guidfixed", &PosTicketObjectBoxStruct::guidfixed),
-        json::stored(3, "ticket_name", &PosTicketObjectBoxStruct::ticket_name),
-        json::stored(4, "print_mode", &PosTicketObjectBoxStruct::print_mode),
-        json::stored(5, "printer_width", &PosTicketObjectBoxStruct::printer_width),
-        json::stored(6, "logo", &PosTicketObjectBoxStruct::logo),
-        json::stored(7, "shop_name", &PosTicketObjectBoxStruct::shop_name),
-        json::stored(8, "shop_address", &PosTicketObjectBoxStruct::shop_address),
-        json::stored(9, "shop_tax_id", &PosTicketObjectBoxStruct::shop_tax_id),
-        json::stored(10, "shop_tel", &PosTicketObjectBoxStruct::shop_tel),
-        json::stored(11, "cashier_detail", &PosTicketObjectBoxStruct::cashier_detail),
-        json::stored(12, "customer_detail", &PosTicketObjectBoxStruct::customer_detail),
-        json::stored(13, "customer_address", &PosTicketObjectBoxStruct::customer_address),
-        json::stored(14, "customer_tax_id", &PosTicketObjectBoxStruct::customer_tax_id),
-        json::stored(15, "sale_detail", &PosTicketObjectBoxStruct::sale_detail),
-        json::stored(16, "doc_no_qr_code", &PosTicketObjectBoxStruct::doc_no_qr_code),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &PosTicketObjectBoxStruct::id),
+    json::stored(2, "guidfixed", &PosTicketObjectBoxStruct::guidfixed),
+    json::stored(3, "ticket_name", &PosTicketObjectBoxStruct::ticket_name),
+    json::stored(4, "print_mode", &PosTicketObjectBoxStruct::print_mode),
+    json::stored(5, "printer_width", &PosTicketObjectBoxStruct::printer_width),
+    json::stored(6, "logo", &PosTicketObjectBoxStruct::logo),
+    json::stored(7, "shop_name", &PosTicketObjectBoxStruct::shop_name),
+    json::stored(8, "shop_address", &PosTicketObjectBoxStruct::shop_address),
+    json::stored(9, "shop_tax_id", &PosTicketObjectBoxStruct::shop_tax_id),
+    json::stored(10, "shop_tel", &PosTicketObjectBoxStruct::shop_tel),
+    json::stored(11, "cashier_detail", &PosTicketObjectBoxStruct::cashier_detail),
+    json::stored(12, "customer_detail", &PosTicketObjectBoxStruct::customer_detail),
+    json::stored(13, "customer_address", &PosTicketObjectBoxStruct::customer_address),
+    json::stored(14, "customer_tax_id", &PosTicketObjectBoxStruct::customer_tax_id),
+    json::stored(15, "sale_detail", &PosTicketObjectBoxStruct::sale_detail),
+    json::stored(16, "doc_no_qr_code", &PosTicketObjectBoxStruct::doc_no_qr_code),
+};
 
 } // namespace
 
 Json PosTicketObjectBoxStruct::toJson() const
 {
-    return json::writeFields(*this, fieldTable());
+    return json::writeFields(*this, fieldTable);
 }
 
 const PosTicketObjectBoxStruct &posTicket()
@@ -61,19 +57,19 @@ const PosTicketObjectBoxStruct &posTicket()
 
 std::int64_t writePosTicketRecord(const PosTicketObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    store::writeFields(object, builder, fieldTable());
+    store::writeFields(object, builder, fieldTable);
     return object.id;
 }
 
 // A flag missing from the record reads false, not the true of the held settings.
 PosTicketObjectBoxStruct readPosTicketRecord(const store::RecordView &view)
 {
-    return store::readFields<PosTicketObjectBoxStruct>(view, fieldTable());
+    return store::readFields<PosTicketObjectBoxStruct>(view, fieldTable);
 }
 
 std::vector<store::FieldInfo> store::Binding<PosTicketObjectBoxStruct>::fields()
 {
-    return store::describeFields(fieldTable());
+    return store::describeFields(fieldTable);
 }
 
 } // namespace zelu

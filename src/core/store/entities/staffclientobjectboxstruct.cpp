@@ -11,16 +11,12 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &StaffClientObjectBoxStruct::id, Rule::NotInJson),
-        json::stored(6, "client_guid", &StaffClientObjectBoxStruct::client_guid, Rule::NotInJson),
-        json::stored(7, "client_name", &StaffClientObjectBoxStruct::client_name, Rule::NotInJson),
-        json::stored(8, "client_ip", &StaffClientObjectBoxStruct::client_ip, Rule::NotInJson),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &StaffClientObjectBoxStruct::id, Rule::NotInJson),
+    json::stored(6, "client_guid", &StaffClientObjectBoxStruct::client_guid, Rule::NotInJson),
+    json::stored(7, "client_name", &StaffClientObjectBoxStruct::client_name, Rule::NotInJson),
+    json::stored(8, "client_ip", &StaffClientObjectBoxStruct::client_ip, Rule::NotInJson),
+};
 
 } // namespace
 
@@ -32,20 +28,20 @@ std::vector<StaffClientObjectBoxStruct> &staffClientList()
 
 std::int64_t writeStaffClientRecord(const StaffClientObjectBoxStruct &object, store::RecordBuilder &builder)
 {
-    store::writeFields(object, builder, fieldTable());
+    store::writeFields(object, builder, fieldTable);
     return object.id;
 }
 
 StaffClientObjectBoxStruct readStaffClientRecord(const store::RecordView &view)
 {
     StaffClientObjectBoxStruct client{QString(), QString(), QString()};
-    store::readFieldsInto(view, client, fieldTable());
+    store::readFieldsInto(view, client, fieldTable);
     return client;
 }
 
 std::vector<store::FieldInfo> store::Binding<StaffClientObjectBoxStruct>::fields()
 {
-    return store::describeFields(fieldTable());
+    return store::describeFields(fieldTable);
 }
 
 } // namespace zelu

@@ -11,26 +11,22 @@ namespace
 using json::Rule;
 
 // The fields of the record, in JSON key order.
-const auto &fieldTable()
-{
-    static const auto table = std::tuple{
-        json::stored(1, "id", &TableObjectBoxStruct::id),
-        json::stored(2, "guidfixed", &TableObjectBoxStruct::guidfixed),
-        json::stored(3, "number", &TableObjectBoxStruct::number),
-        json::stored(4, "numberMain", &TableObjectBoxStruct::numberMain),
-        json::stored(5, "names", &TableObjectBoxStruct::names),
-        json::stored(6, "zone", &TableObjectBoxStruct::zone),
-    };
-    return table;
-}
+constexpr auto fieldTable = std::tuple{
+    json::stored(1, "id", &TableObjectBoxStruct::id),
+    json::stored(2, "guidfixed", &TableObjectBoxStruct::guidfixed),
+    json::stored(3, "number", &TableObjectBoxStruct::number),
+    json::stored(4, "numberMain", &TableObjectBoxStruct::numberMain),
+    json::stored(5, "names", &TableObjectBoxStruct::names),
+    json::stored(6, "zone", &TableObjectBoxStruct::zone),
+};
 
 } // namespace
 
 Json TableObjectBoxStruct::toJson() const
 {
-    return json::writeFields(*this, fieldTable());
+    return json::writeFields(*this, fieldTable);
 }
 
-ZELU_RECORD_FROM_FIELDS(TableObjectBoxStruct, writeTableRecord, readTableRecord, fieldTable())
+ZELU_RECORD_FROM_FIELDS(TableObjectBoxStruct, writeTableRecord, readTableRecord, fieldTable)
 
 } // namespace zelu
