@@ -107,7 +107,9 @@ void BM_BarcodeLookup(benchmark::State &state)
     state.counters["ratio"] = rawSeconds > 0 ? helperSeconds / rawSeconds : 0;
     state.counters["value_bytes"] = double(bytes) / lookups;
 }
-BENCHMARK(BM_BarcodeLookup)->UseManualTime()->Unit(benchmark::kNanosecond);
+// A fixed count of batches: the manual time is per look-up, so a time goal would ask for as many
+// batches as look-ups, each of which also pays for its formatting and its reference reads.
+BENCHMARK(BM_BarcodeLookup)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1000);
 
 void BM_ProductSearch(benchmark::State &state)
 {

@@ -3,7 +3,6 @@
 #include "binding.h"
 #include "boxcore.h"
 #include "query.h"
-#include "storeerrors.h"
 
 #include <cstdint>
 #include <optional>
@@ -62,22 +61,6 @@ public:
         if (!r)
             return r.error();
         return out;
-    }
-
-    // The first object in id order whose text equals `value`, as query(property.equals(value))
-    // finds it, without building a query when the property is indexed.
-    Result<std::optional<T>> firstWithText(const StringProperty<T> &property, const QString &value)
-    {
-        if (property.entityId() == 0 || property.entityId() == Binding<T>::entityId) {
-            std::optional<T> out;
-            const Result<bool> r = m_core.firstWithText(
-                property.propertyId(), value, [&out](std::int64_t, const RecordView &view) { out = Binding<T>::read(view); });
-            if (r)
-                return out;
-            if (r.error().code != errors::kQuery)
-                return r.error();
-        }
-        return query(property.equals(value)).build().findFirst();
     }
 
     Result<std::vector<std::optional<T>>> getMany(const std::vector<std::int64_t> &ids)

@@ -69,10 +69,6 @@ public:
     VoidResult getMany(const std::vector<std::int64_t> &ids,
                        const std::function<void(std::size_t index, const RecordView &record)> &visit);
     VoidResult getAll(const RecordVisitor &visit);
-    // Visits the first record in id order whose text property equals `value` (letter case
-    // ignored, as a text condition compares), read straight through the property's index; found
-    // tells whether there was one. kQuery when the property is not an indexed text of the box.
-    Result<bool> firstWithText(int propertyId, const QString &value, const RecordVisitor &visit);
 
     Result<bool> remove(std::int64_t id);
     Result<std::int64_t> removeMany(const std::vector<std::int64_t> &ids);

@@ -56,20 +56,20 @@ Result<std::vector<std::int64_t>> idsWithText(Store &store, int entityId, int pr
 namespace zelu::store
 {
 
-Result<bool> BoxCore::firstWithText(int propertyId, const QString &value, const RecordVisitor &visit)
+Result<bool> firstWithText(Store &store, int entityId, int propertyId, const QString &value,
+                           const RecordVisitor &visit)
 {
-    if (!m_store)
-        return makeError(errors::kClosed, QStringLiteral("The store is not open."));
-    if (!m_info)
-        return makeError(errors::kEntity, QStringLiteral("The store has no box for entity %1.").arg(m_entityId));
-    const EntityInfo &e = *m_info;
+    const EntityInfo *info = store.impl().entity(entityId);
+    if (!info)
+        return makeError(errors::kEntity, QStringLiteral("The store has no box for entity %1.").arg(entityId));
+    const EntityInfo &e = *info;
     const auto index = std::find_if(e.indexes.begin(), e.indexes.end(),
                                     [propertyId](const IndexInfo &i) { return i.property->id == propertyId; });
     if (index == e.indexes.end() || index->property->type != PropertyType::String)
         return makeError(errors::kQuery,
                          QStringLiteral("%1 keeps no text index on property %2.").arg(entityName(e)).arg(propertyId));
     const std::string folded = foldText(value);
-    return m_store->impl().read([&](MDB_txn *txn) -> Result<bool> {
+    return store.impl().read([&](MDB_txn *txn) -> Result<bool> {
         MDB_cursor *cursor = nullptr;
         int rc = mdb_cursor_open(txn, index->dbi, &cursor);
         if (rc != MDB_SUCCESS)

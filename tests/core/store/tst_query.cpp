@@ -370,8 +370,8 @@ void TestQuery::indexedLookupAgreesWithScan()
     const auto idOf = [](const Result<std::optional<TestProduct>> &found) {
         return found.value() ? found.value()->id : std::int64_t(0);
     };
-    QCOMPARE(idOf(box.firstWithText(group, value)), viaScan.empty() ? std::int64_t(0) : viaScan.front());
-    QCOMPARE(idOf(box.firstWithText(name, value)), idOf(box.query(name.equals(value)).build().findFirst()));
+    QCOMPARE(idOf(firstWithText(*m_store, group, value)), viaScan.empty() ? std::int64_t(0) : viaScan.front());
+    QCOMPARE(idOf(firstWithText(*m_store, name, value)), idOf(box.query(name.equals(value)).build().findFirst()));
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

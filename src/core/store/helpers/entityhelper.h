@@ -96,14 +96,6 @@ protected:
             return b.error();
         return b->query(property.equals(value)).build().findFirst();
     }
-    // A text key goes straight through its index.
-    Result<std::optional<T>> first(const store::StringProperty<T> &property, const QString &value) const
-    {
-        auto b = box();
-        if (!b)
-            return b.error();
-        return b->firstWithText(property, value);
-    }
 
     store::Store *currentStore() const { return m_fixedStore ? m_fixedStore : objectBoxStore(); }
 
