@@ -107,7 +107,9 @@ void BM_BarcodeLookup(benchmark::State &state)
     state.counters["ratio"] = rawSeconds > 0 ? helperSeconds / rawSeconds : 0;
     state.counters["value_bytes"] = double(bytes) / lookups;
 }
-BENCHMARK(BM_BarcodeLookup)->UseManualTime()->Unit(benchmark::kNanosecond);
+// A fixed count of batches: the manual time is per look-up, so a time goal would ask for as many
+// batches as look-ups, each of which also pays for its formatting and its reference reads.
+BENCHMARK(BM_BarcodeLookup)->UseManualTime()->Unit(benchmark::kNanosecond)->Iterations(1000);
 
 void BM_ProductSearch(benchmark::State &state)
 {
@@ -121,8 +123,9 @@ void BM_ProductSearch(benchmark::State &state)
 }
 BENCHMARK(BM_ProductSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The same searches through the in-memory index: a word in no product (Latin, Thai), and a
-// common word. The index is built once; its build time and size are reported as counters.
+// The same searches through the in-memory index: words in no product (Latin, Thai), two-word
+// searches, and a common word ("rice", in every fifth product, so the limit of 50 ends the
+// search). The index is built once; its build time and size are reported as counters.
 void BM_ProductSearchIndex(benchmark::State &state)
 {
     static ProductSearchIndex index;
@@ -134,7 +137,8 @@ void BM_ProductSearchIndex(benchmark::State &state)
         buildMs = double(clock.nsecsElapsed()) / 1e6;
     }
     static const QStringList texts{QStringLiteral("pizza"), QStringLiteral("พิซซ่า"), QStringLiteral("item 9999"),
-                                   QStringLiteral("แกงเขียวหวาน 123"), QStringLiteral("item")};
+                                   QStringLiteral("แกงเขียวหวาน 123"), QStringLiteral("item"),
+                                   QStringLiteral("rice")};
     const QString text = texts[int(state.range(0))];
     for (auto _ : state) {
         auto found = index.find(*catalogue().store, text);
@@ -144,7 +148,7 @@ void BM_ProductSearchIndex(benchmark::State &state)
     state.counters["index_MB"] = double(index.memoryBytes()) / 1e6;
     state.SetLabel(text.toStdString());
 }
-BENCHMARK(BM_ProductSearchIndex)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductSearchIndex)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // The store's own search for the same texts, as the index's reference.
 void BM_ProductSearchStore(benchmark::State &state)

@@ -17,10 +17,11 @@ const Json *find(const Json &obj, std::string_view key)
 {
     if (!obj.is_object())
         throw ReadError(k(key), "not a JSON object where key \"" + k(key) + "\" was expected");
-    auto it = obj.find(k(key));
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
+    // The members are walked in place: a look-up makes no copy of the key.
+    for (const auto &[name, value] : obj.get_ref<const Json::object_t &>())
+        if (name == key)
+            return value.is_null() ? nullptr : &value;
+    return nullptr;
 }
 
 const Json &required(const Json &obj, std::string_view key)

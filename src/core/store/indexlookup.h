@@ -3,10 +3,13 @@
 #include "box.h"
 #include "common/result.h"
 #include "query.h"
+#include "store.h"
+#include "storeerrors.h"
 
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zelu::store
@@ -27,6 +30,30 @@ Result<std::vector<std::int64_t>> idsWithText(Store &store, int entityId, int pr
 // given twice is probed twice).
 Result<std::vector<std::vector<std::int64_t>>> idsOfEachText(Store &store, int entityId, int propertyId,
                                                              const QStringList &values);
+
+// Visits the first record of `entityId` in id order whose text property equals `value`, read
+// straight through the property's index; found tells whether there was one. "store.query" when
+// the property is not an indexed text of the entity.
+Result<bool> firstWithText(Store &store, int entityId, int propertyId, const QString &value,
+                           const RecordVisitor &visit);
+
+// The first object whose text equals `value`, as query(property.equals(value)).findFirst() finds
+// it: through the index when the property keeps one, by that query otherwise.
+template <class T>
+Result<std::optional<T>> firstWithText(Store &store, const StringProperty<T> &property, const QString &value)
+{
+    if (property.entityId() == 0 || property.entityId() == Binding<T>::entityId) {
+        std::optional<T> out;
+        const Result<bool> found =
+            firstWithText(store, Binding<T>::entityId, property.propertyId(), value,
+                          [&out](std::int64_t, const RecordView &view) { out = Binding<T>::read(view); });
+        if (found)
+            return out;
+        if (found.error().code != errors::kQuery)
+            return found.error();
+    }
+    return store.box<T>().query(property.equals(value)).build().findFirst();
+}
 
 template <class T>
 Result<std::vector<std::int64_t>> idsWithText(Store &store, const StringProperty<T> &property,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <bit>
 #include <cstring>
@@ -139,9 +140,12 @@ void RecordBuilder::addDateMillis(int propertyId, std::int64_t millis)
 
 void RecordBuilder::addString(int propertyId, const QString &value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    slot(propertyId, PropertyType::String)
-        .text.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    // Encoded straight into the field's buffer, without a QByteArray in between.
+    std::string &text = slot(propertyId, PropertyType::String).text;
+    text.resize(static_cast<std::size_t>(value.size()) * 3);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char *end = encoder.appendToBuffer(text.data(), value);
+    text.resize(static_cast<std::size_t>(end - text.data()));
 }
 
 void RecordBuilder::addStringUtf8(int propertyId, std::string_view utf8)

@@ -350,6 +350,8 @@ void TestQuery::indexedLookupAgreesWithScan_data()
     QTest::newRow("ascii") << QStringLiteral("DRINK");
     QTest::newRow("missing") << QStringLiteral("toys");
     QTest::newRow("empty") << QString();
+    QTest::newRow("mixed case, several holders") << QStringLiteral("dRiNk");
+    QTest::newRow("held by an unindexed text") << QStringLiteral("COFFEE");
 }
 
 // The same equality through the hash index and through a scan (contains is never indexed, so
@@ -362,6 +364,14 @@ void TestQuery::indexedLookupAgreesWithScan()
     const auto viaScan =
         box.query(Condition::any({group.equals(value), qty.equals(-99)})).build().findIds().value();
     QCOMPARE(viaIndex, viaScan);
+
+    // The first holder read straight through the index (or, for an unindexed text, through a
+    // query) is the first the query finds.
+    const auto idOf = [](const Result<std::optional<TestProduct>> &found) {
+        return found.value() ? found.value()->id : std::int64_t(0);
+    };
+    QCOMPARE(idOf(firstWithText(*m_store, group, value)), viaScan.empty() ? std::int64_t(0) : viaScan.front());
+    QCOMPARE(idOf(firstWithText(*m_store, name, value)), idOf(box.query(name.equals(value)).build().findFirst()));
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

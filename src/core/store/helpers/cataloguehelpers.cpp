@@ -1,5 +1,7 @@
 #include "cataloguehelpers.h"
 
+#include "store/indexlookup.h"
+
 #include "common/wordsplit.h"
 
 namespace zelu {
@@ -25,7 +27,11 @@ ListResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByCodeName
 
 FirstResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcodeFirst(const QString &barcode) const
 {
-    auto found = first(ProductBarcodeObjectBoxStruct_::barcode, barcode);
+    // A scan at the till: straight through the barcode index, no query built.
+    store::Store *s = currentStore();
+    if (!s)
+        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+    auto found = store::firstWithText(*s, ProductBarcodeObjectBoxStruct_::barcode, barcode);
     if (found && found->has_value())
         (*found)->issplitunitprint = true;
     return found;
