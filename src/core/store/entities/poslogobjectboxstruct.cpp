@@ -49,7 +49,6 @@ const auto &fieldTable()
 
 } // namespace
 
-
 PosLogObjectBoxStruct::PosLogObjectBoxStruct(std::int64_t commandCode, std::int64_t docMode,
                                              const QString &holdCode, const Timestamp &logDateTime,
                                              const PosLogOptions &options)
