@@ -9,7 +9,6 @@ target_compile_definitions(zelu_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_USE_QSTRINGBUILDER
   QT_NO_KEYWORDS)
-target_include_directories(zelu_options INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/core)
 
 # The JSON library and the Qt headers that nearly every file includes cost most of a file's
 # compile time; each library precompiles them once (a build on two cores would take far longer
@@ -49,6 +48,31 @@ add_library(zelu_strict INTERFACE)
 target_compile_options(zelu_strict INTERFACE -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
 target_compile_definitions(zelu_strict INTERFACE QT_NO_CAST_FROM_ASCII)
 
+# The include root of a library: a folder of the build tree that holds the library's own headers,
+# and nothing else, under the path the code includes them by ("store/box.h" for the store's
+# box.h, "ui/sale/saleview.h" for a screen). A target sees the roots of the libraries it links
+# and no others, so an include against the direction of the links fails to compile instead of
+# linking by luck. `folder` is the library's folder below src/core or src; RECURSE takes its
+# subfolders along (a library whose subfolders are no libraries of their own).
+function(zelu_include_root target folder)
+  cmake_parse_arguments(ARG "RECURSE" "" "" ${ARGN})
+  set(_root ${PROJECT_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${_root})
+  if(ARG_RECURSE)
+    get_filename_component(_parent ${_root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${_parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${folder} SYMBOLIC)
+  else()
+    file(MAKE_DIRECTORY ${_root}/${folder})
+    file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(_header ${_headers})
+      get_filename_component(_name ${_header} NAME)
+      file(CREATE_LINK ${_header} ${_root}/${folder}/${_name} SYMBOLIC)
+    endforeach()
+  endif()
+  target_include_directories(${target} PUBLIC ${_root})
+endfunction()
+
 # A core library made of every source file in the calling folder, held to zelu_strict. DEPENDS
 # are part of its interface; PRIVATE_DEPENDS are used only by its .cpp files.
 #   zelu_core_library(NAME zelu_common DEPENDS Qt6::Core ... PRIVATE_DEPENDS PkgConfig::QRENCODE)
@@ -61,6 +85,11 @@ function(zelu_core_library)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_PRIVATE_DEPENDS})
   endif()
   target_link_libraries(${ARG_NAME} PRIVATE zelu_strict)
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR}/src/core ${CMAKE_CURRENT_SOURCE_DIR})
+  if(_folder MATCHES "^\\.\\.")
+    file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  zelu_include_root(${ARG_NAME} ${_folder})
   zelu_use_pch(${ARG_NAME})
   zelu_batch_sources(${ARG_NAME})
 endfunction()

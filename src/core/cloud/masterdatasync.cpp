@@ -168,8 +168,7 @@ void MasterDataSync::syncMasterData(RunDone done)
     m_running = true;
     appState().syncProcessRunning = true;
     if (!run->store)
-        return endRun(
-            run, makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
+        return endRun(run, makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
 
     Client::init().send(HttpCall::Verb::Get, ApiPath("/master-sync/status"), {}, this,
                         [this, run](const HttpReply &reply) {
@@ -215,8 +214,9 @@ void MasterDataSync::requestPage(std::shared_ptr<Run> run, int index, const QStr
     const MasterModuleInfo &moduleInfo = masterModules()[index];
     if (pages >= maxPagesPerModule)
         return endRun(
-            run, makeError(syncerrors::kEndless,
-                           QStringLiteral("%1 did not end after %2 pages").arg(moduleInfo.serverName).arg(pages)));
+            run,
+            makeError(syncerrors::kEndless,
+                      QStringLiteral("%1 did not end after %2 pages").arg(moduleInfo.serverName).arg(pages)));
     ApiPath path("/master-sync/list");
     path.query("lastupdate", localMark)
         .query("module", moduleInfo.serverName)

@@ -72,7 +72,8 @@ void CheckUserLoginStatusImpl::checkIfUserSelectedShop(QObject *context, std::fu
                      request->get(cloud::ApiPath("/shop").segment(id), context,
                                   [done](const cloud::HttpReply &shopReply) {
                                       auto object = cloud::decodeObject(shopReply.body);
-                                      const auto shopKind = classifyShopReply(shopReply.status, shopReply.arrived(), shopReply.body);
+                                      const auto shopKind = classifyShopReply(
+                                          shopReply.status, shopReply.arrived(), shopReply.body);
                                       // "/shop/<id>" answers the shop itself, which has its key.
                                       if (shopKind != ShopAnswer::Kind::Found)
                                           return done(ShopAnswer{shopKind, {}});

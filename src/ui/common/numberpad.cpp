@@ -39,7 +39,10 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
     m_value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_value);
 
-    const QList<QStringList> rows{{u"7"_s, u"8"_s, u"9"_s}, {u"4"_s, u"5"_s, u"6"_s}, {u"1"_s, u"2"_s, u"3"_s}, {u"0"_s, u"."_s, u"backspace"_s},
+    const QList<QStringList> rows{{u"7"_s, u"8"_s, u"9"_s},
+                                  {u"4"_s, u"5"_s, u"6"_s},
+                                  {u"1"_s, u"2"_s, u"3"_s},
+                                  {u"0"_s, u"."_s, u"backspace"_s},
                                   {u"cancel"_s, u"clear"_s, u"confirm"_s}};
     auto labelOf = [](const QString &name) {
         return name.size() == 1 ? name : language(name);

@@ -13,8 +13,7 @@ namespace zelu
 // A staff ordering device paired with this terminal. Paired devices live in staffClientList()
 // for the life of the process; the store box stays empty.
 struct StaffClientObjectBoxStruct {
-    StaffClientObjectBoxStruct(const QString &clientGuid, const QString &clientName,
-                               const QString &clientIp)
+    StaffClientObjectBoxStruct(const QString &clientGuid, const QString &clientName, const QString &clientIp)
         : client_guid(clientGuid), client_name(clientName), client_ip(clientIp)
     {
     }
