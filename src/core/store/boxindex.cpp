@@ -78,40 +78,50 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
     return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
 }
 
+int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
+                    const std::string &folded, const std::function<bool(std::int64_t, const RecordView &)> &each)
+{
+    const int pid = index.property->id;
+    std::uint64_t hash = hashFolded(folded);
+    // A value without letter case is compared with the stored bytes as they are.
+    const bool direct = isCaseless(folded);
+    std::string stored;
+    MDB_val key{sizeof hash, &hash};
+    MDB_val idVal{};
+    int rc = MDB_SUCCESS;
+    for (rc = mdb_cursor_get(cursor, &key, &idVal, MDB_SET_KEY); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor, &key, &idVal, MDB_NEXT_DUP)) {
+        const std::int64_t id = idOf(idVal);
+        IdKey k(id);
+        MDB_val dataKey = k.val();
+        MDB_val record{};
+        const int got = mdb_get(txn, e.data, &dataKey, &record);
+        if (got == MDB_NOTFOUND)
+            continue;
+        if (got != MDB_SUCCESS)
+            return got;
+        const RecordView view = viewOf(record);
+        const std::string_view text = view.getStringUtf8(pid);
+        if ((direct ? text == folded : (foldUtf8(text, stored), stored == folded)) && !each(id, view))
+            return MDB_SUCCESS;
+    }
+    return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
+}
+
 int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
                const std::function<void(std::size_t, std::int64_t)> &found)
 {
     ScopedCursor scoped;
-    int rc = scoped.open(txn, index.dbi);
+    const int rc = scoped.open(txn, index.dbi);
     if (rc != MDB_SUCCESS)
         return rc;
-    MDB_cursor *cursor = scoped.get();
-    const int pid = index.property->id;
-    std::string stored;
     for (std::size_t i = 0; i < folded.size(); ++i) {
-        const std::string &value = folded[i];
-        std::uint64_t hash = hashFolded(value);
-        // A value without letter case is compared with the stored bytes as they are.
-        const bool direct = isCaseless(value);
-        MDB_val key{sizeof hash, &hash};
-        MDB_val idVal{};
-        for (rc = mdb_cursor_get(cursor, &key, &idVal, MDB_SET_KEY); rc == MDB_SUCCESS;
-             rc = mdb_cursor_get(cursor, &key, &idVal, MDB_NEXT_DUP)) {
-            const std::int64_t id = idOf(idVal);
-            IdKey k(id);
-            MDB_val dataKey = k.val();
-            MDB_val record{};
-            const int got = mdb_get(txn, e.data, &dataKey, &record);
-            if (got == MDB_NOTFOUND)
-                continue;
-            if (got != MDB_SUCCESS)
-                return got;
-            const std::string_view text = viewOf(record).getStringUtf8(pid);
-            if (direct ? text == value : (foldUtf8(text, stored), stored == value))
-                found(i, id);
-        }
-        if (rc != MDB_NOTFOUND)
-            return rc;
+        const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
+            found(i, id);
+            return true;
+        });
+        if (walked != MDB_SUCCESS)
+            return walked;
     }
     return MDB_SUCCESS;
 }

@@ -58,6 +58,12 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
                const std::function<void(std::size_t, std::int64_t)> &found);
 
+// Calls each(id, record) for the records whose text under `index` folds to `folded`, ids
+// ascending, until it answers false; `cursor` is open on the index. MDB_SUCCESS when the holders
+// ran out or `each` stopped, else the LMDB error.
+int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
+                    const std::string &folded, const std::function<bool(std::int64_t, const RecordView &)> &each);
+
 // Stores one record with its index entries; `id` 0 takes the next id of `seq`.
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode);

@@ -70,40 +70,20 @@ Result<bool> firstWithText(Store &store, int entityId, int propertyId, const QSt
                          QStringLiteral("%1 keeps no text index on property %2.").arg(entityName(e)).arg(propertyId));
     const std::string folded = foldText(value);
     return store.impl().read([&](MDB_txn *txn) -> Result<bool> {
-        MDB_cursor *cursor = nullptr;
-        int rc = mdb_cursor_open(txn, index->dbi, &cursor);
+        ScopedCursor scoped;
+        int rc = scoped.open(txn, index->dbi);
         if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read an index of %1").arg(entityName(e)));
-        // Closed on every way out, a record error thrown by the visitor included.
-        const std::unique_ptr<MDB_cursor, void (*)(MDB_cursor *)> closer(cursor, mdb_cursor_close);
-        std::uint64_t hash = hashFolded(folded);
-        // A value without letter case is compared with the stored bytes as they are.
-        const bool direct = isCaseless(folded);
-        std::string stored;
-        MDB_val key{sizeof hash, &hash};
-        MDB_val idVal{};
         // The index keeps the ids of one key ascending: the first that holds the text is the one.
-        for (rc = mdb_cursor_get(cursor, &key, &idVal, MDB_SET_KEY); rc == MDB_SUCCESS;
-             rc = mdb_cursor_get(cursor, &key, &idVal, MDB_NEXT_DUP)) {
-            const std::int64_t id = idOf(idVal);
-            IdKey k(id);
-            MDB_val dataKey = k.val();
-            MDB_val record{};
-            const int got = mdb_get(txn, e.data, &dataKey, &record);
-            if (got == MDB_NOTFOUND)
-                continue;
-            if (got != MDB_SUCCESS)
-                return mdbError(got, QStringLiteral("read %1").arg(entityName(e)));
-            const RecordView view = viewOf(record);
-            const std::string_view text = view.getStringUtf8(propertyId);
-            if (direct ? text == folded : (foldUtf8(text, stored), stored == folded)) {
-                visit(id, view);
-                return true;
-            }
-        }
-        if (rc != MDB_NOTFOUND)
+        bool seen = false;
+        rc = walkTextHolders(txn, e, *index, scoped.get(), folded, [&](std::int64_t id, const RecordView &view) {
+            visit(id, view);
+            seen = true;
+            return false;
+        });
+        if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read an index of %1").arg(entityName(e)));
-        return false;
+        return seen;
     });
 }
 
