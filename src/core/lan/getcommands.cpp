@@ -3,6 +3,7 @@
 #include "devicemodels.h"
 #include "lanpolicy.h"
 #include "lanstore.h"
+#include "postcommands.h"
 
 #include "common/appstate.h"
 #include "common/paths.h"
@@ -53,16 +54,6 @@ template <class T> Result<Reply> firstOrNull(Result<std::optional<T>> item)
     if (!item)
         return item.error();
     return jsonReply(*item ? (*item)->toJson() : Json(nullptr));
-}
-
-Result<Json> argumentObject(const QString &argument)
-{
-    Result<Json> parsed = json::parse(argument);
-    if (!parsed)
-        return parsed.error();
-    if (!parsed->is_object())
-        return makeError(QStringLiteral("json"), QStringLiteral("the argument is not a JSON object"));
-    return parsed;
 }
 
 SyncDeviceModel selfRecord()
@@ -187,7 +178,7 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
 {
     using namespace json;
     const auto object = [&]() -> Json {
-        Result<Json> j = argumentObject(argument);
+        Result<Json> j = objectOf(argument);
         if (!j)
             throw ReadError("json", j.error().message.toStdString());
         return *j;

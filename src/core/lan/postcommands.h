@@ -37,7 +37,7 @@ void addOrderLineCommands(QHash<QString, PostCommand> &table);
 void addTableCommands(QHash<QString, PostCommand> &table);
 void addKitchenCommands(QHash<QString, PostCommand> &table);
 
-// The command's argument as a JSON object, or why it is not one.
+// A command's argument (of a GET or a POST) as a JSON object, or why it is not one.
 Result<Json> objectOf(const QString &data);
 
 // Reports a failure of a command ("server_post->" + place) and answers it with a clear error.
