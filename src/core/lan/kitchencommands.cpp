@@ -19,12 +19,6 @@ namespace zelu::lan
 namespace
 {
 
-#define LAN_TRY(place, expr)                                                                                 \
-    do {                                                                                                     \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
-            return failCommand(respond, place, lanTry_.error());                                             \
-    } while (false)
-
 using Line = OrderTempObjectBoxStruct;
 
 Result<QString> textArg(const QString &data, const char *key)

@@ -24,13 +24,6 @@ namespace
 using Line = OrderTempObjectBoxStruct;
 using Stock = ProductBarcodeStatusObjectBoxStruct;
 
-// Ends a command on a failure: reported, answered with an error.
-#define LAN_TRY(place, expr)                                                                                 \
-    do {                                                                                                     \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
-            return failCommand(respond, place, lanTry_.error());                                             \
-    } while (false)
-
 // The stock row of a product whose stock is tracked, or none.
 Result<std::optional<Stock>> trackedStock(const QString &barcode)
 {

@@ -43,4 +43,12 @@ Result<Json> objectOf(const QString &data);
 // Reports a failure of a command ("server_post->" + place) and answers it with a clear error.
 void failCommand(const Respond &respond, const QString &place, const Error &error);
 
+// In a command handler (which has `respond`): ends the command on a failed Result, reported and
+// answered with an error.
+#define LAN_TRY(place, expr)                                                                                 \
+    do {                                                                                                     \
+        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
+            return ::zelu::lan::failCommand(respond, place, lanTry_.error());                                \
+    } while (false)
+
 } // namespace zelu::lan

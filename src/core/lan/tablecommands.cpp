@@ -31,12 +31,6 @@ namespace zelu::lan
 namespace
 {
 
-#define LAN_TRY(place, expr)                                                                                 \
-    do {                                                                                                     \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
-            return failCommand(respond, place, lanTry_.error());                                             \
-    } while (false)
-
 // Tables whose bill is being made, with the replies of repeated closes waiting for it.
 QHash<QString, std::vector<Respond>> &closingTables()
 {

@@ -1,5 +1,4 @@
 #include "billnumber.h"
-#include "store/storeerrors.h"
 
 #include "cloud/apirepository.h"
 #include "common/errorreport.h"
@@ -235,7 +234,7 @@ void prepareBillNumber(QObject *context, std::function<void(BillNumberSeed)> don
     store::Store *store = objectBoxStore();
     if (!store) {
         seed.fallback = reportedFallback(
-            makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
+            storeNotOpen());
         return later(context, [done, seed] { done(seed); });
     }
     const auto stored = lastStoredRunningNumber(*store, seed.plan);
@@ -277,8 +276,7 @@ void billRunning(QObject *context, std::function<void(QString)> done)
         store::Store *store = objectBoxStore();
         Result<QString> number =
             store ? takeBillNumber(*store, seed)
-                  : Result<QString>(makeError(store::errors::kClosed,
-                                              QStringLiteral("the local store is not open")));
+                  : Result<QString>(storeNotOpen());
         done(number ? *number : reportedFallback(number.error()));
     });
 }

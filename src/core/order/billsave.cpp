@@ -1,5 +1,4 @@
 #include "billsave.h"
-#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include "holdresults.h"
@@ -13,7 +12,6 @@
 #include "store/query.h"
 #include "store/queryproperties.h"
 #include "store/store.h"
-#include "store/storeopen.h"
 
 #include <QTimer>
 
@@ -310,7 +308,7 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
         store::Store *store = objectBoxStore();
         if (!store)
             return done(
-                makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
+                storeNotOpen());
         done(writeBill(*store, seed, input, pay, posHoldProcessResult()[std::size_t(index)]));
     });
 }

@@ -14,6 +14,9 @@ namespace zelu
 store::Store *objectBoxStore(); // null until objectBoxInit() has succeeded
 bool objectBoxReady();
 
+// The error (errors::kClosed) of a call that needs the terminal's store while none is open.
+Error storeNotOpen();
+
 // Opens the store of the current shop (appState().shopId) in
 // "<documents>/objectbox<shopId><suffix>" and keeps what it holds. Synchronous: the handle is
 // set before it returns. The first success of the process opens it; later calls return at once.

@@ -13,7 +13,6 @@
 #include "store/query.h"
 #include "store/queryproperties.h"
 #include "store/store.h"
-#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include <QSet>
@@ -392,7 +391,7 @@ VoidResult PaymentSession::writeCompletion(const BillNumberSeed &seed, PayComple
                          QStringLiteral("there is no open order \"%1\"").arg(m_holdCode));
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
 
     const PosPayModel &p = pay();
     SaveBillInput input;
