@@ -307,8 +307,7 @@ void loadEmployee(QObject *context, std::function<void(VoidResult)> done)
 
         store::Store *store = objectBoxStore();
         if (!store)
-            return done(
-                storeNotOpen());
+            return done(storeNotOpen());
         // One transaction: a list the store refuses leaves the previous employees in place.
         done(store->runInWriteTransaction([&rows]() -> VoidResult {
             if (auto cleared = employeeHelper().deleteAll(); !cleared.ok())

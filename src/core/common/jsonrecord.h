@@ -277,7 +277,8 @@ template <typename Owner, typename M> void writeField(Json &o, const Owner &reco
         o[f.key] = writeValue(record.*f.member);
 }
 
-template <typename Owner, typename Fn> void writeField(Json &o, const Owner &record, const Computed<Owner, Fn> &f)
+template <typename Owner, typename Fn>
+void writeField(Json &o, const Owner &record, const Computed<Owner, Fn> &f)
 {
     o[f.key] = f.write(record);
 }

@@ -233,8 +233,7 @@ void prepareBillNumber(QObject *context, std::function<void(BillNumberSeed)> don
 
     store::Store *store = objectBoxStore();
     if (!store) {
-        seed.fallback = reportedFallback(
-            storeNotOpen());
+        seed.fallback = reportedFallback(storeNotOpen());
         return later(context, [done, seed] { done(seed); });
     }
     const auto stored = lastStoredRunningNumber(*store, seed.plan);
@@ -274,9 +273,7 @@ void billRunning(QObject *context, std::function<void(QString)> done)
 {
     prepareBillNumber(context, [done = std::move(done)](const BillNumberSeed &seed) {
         store::Store *store = objectBoxStore();
-        Result<QString> number =
-            store ? takeBillNumber(*store, seed)
-                  : Result<QString>(storeNotOpen());
+        Result<QString> number = store ? takeBillNumber(*store, seed) : Result<QString>(storeNotOpen());
         done(number ? *number : reportedFallback(number.error()));
     });
 }

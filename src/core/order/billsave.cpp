@@ -307,8 +307,7 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
                                   QStringLiteral("there is no open order \"%1\"").arg(input.holdCode)));
         store::Store *store = objectBoxStore();
         if (!store)
-            return done(
-                storeNotOpen());
+            return done(storeNotOpen());
         done(writeBill(*store, seed, input, pay, posHoldProcessResult()[std::size_t(index)]));
     });
 }

@@ -185,14 +185,16 @@ void TestTranslation::refusalNamesTheFault_data()
 
     QTest::newRow("langs missing") << QByteArray(R"([{"code":"a"}])")
                                    << QStringLiteral("LanguageSystemCodeModel: key \"langs\" is missing");
-    QTest::newRow("langs not a list") << QByteArray(R"([{"code":"a","langs":{}}])")
-                                      << QStringLiteral("LanguageSystemCodeModel: key \"langs\" is not a list");
+    QTest::newRow("langs not a list")
+        << QByteArray(R"([{"code":"a","langs":{}}])")
+        << QStringLiteral("LanguageSystemCodeModel: key \"langs\" is not a list");
     QTest::newRow("entry without text")
         << QByteArray(R"([{"code":"a","langs":[{"code":"th","text":"x"},{"code":"en"}]}])")
         << QStringLiteral("LanguageSystemCodeModel: LanguageSystemModel: key \"text\" is missing");
     QTest::newRow("entry not an object")
         << QByteArray(R"([{"code":"a","langs":[7]}])")
-        << QStringLiteral("LanguageSystemCodeModel: LanguageSystemModel: LanguageSystemModel is not a JSON object");
+        << QStringLiteral(
+               "LanguageSystemCodeModel: LanguageSystemModel: LanguageSystemModel is not a JSON object");
     QTest::newRow("code missing") << QByteArray(R"([{"langs":[]}])")
                                   << QStringLiteral("LanguageSystemCodeModel: key \"code\" is missing");
 }

@@ -98,18 +98,22 @@ private Q_SLOTS:
         QTest::newRow("printer type not a text")
             << QByteArray(R"({"printerType":3})")
             << QStringLiteral("PrinterLocalStrongDataModel: key \"printerType\" is not a text");
-        QTest::newRow("port as text") << QByteArray(R"({"ipPort":"9100"})")
-                                      << QStringLiteral("PrinterLocalStrongDataModel: key \"ipPort\" is not an integer");
+        QTest::newRow("port as text")
+            << QByteArray(R"({"ipPort":"9100"})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"ipPort\" is not an integer");
         QTest::newRow("paper as fraction")
             << QByteArray(R"({"paperType":1.5})")
             << QStringLiteral("PrinterLocalStrongDataModel: key \"paperType\" is not an integer");
-        QTest::newRow("flag as number") << QByteArray(R"({"isReady":1})")
-                                        << QStringLiteral("PrinterLocalStrongDataModel: key \"isReady\" is not true or false");
-        QTest::newRow("name as list") << QByteArray(R"({"name":[]})")
-                                      << QStringLiteral("PrinterLocalStrongDataModel: key \"name\" is not a text");
+        QTest::newRow("flag as number")
+            << QByteArray(R"({"isReady":1})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"isReady\" is not true or false");
+        QTest::newRow("name as list")
+            << QByteArray(R"({"name":[]})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"name\" is not a text");
         QTest::newRow("not an object")
             << QByteArray(R"("K01")")
-            << QStringLiteral("PrinterLocalStrongDataModel: PrinterLocalStrongDataModel is not a JSON object");
+            << QStringLiteral(
+                   "PrinterLocalStrongDataModel: PrinterLocalStrongDataModel is not a JSON object");
     }
     void refusalsNameTheFault()
     {
