@@ -41,9 +41,10 @@ if(ZELU_PCH)
   target_precompile_headers(zelu_test_pch PRIVATE ${ZELU_PCH_HEADERS})
 endif()
 
-# Stricter checks for the program's own libraries: no implicit conversion of byte strings to
-# QString, shadowed names, and class hierarchies that lose a destructor or hide an overload.
-# Linked PRIVATE, so tests and stand-in peers that include the headers are not held to them.
+# Stricter checks for the program's own libraries, the stand-in peers and the benchmarks: no
+# implicit conversion of byte strings to QString, shadowed names, and class hierarchies that lose
+# a destructor or hide an overload. Linked PRIVATE, so what only includes the headers is not held
+# to them.
 add_library(zelu_strict INTERFACE)
 target_compile_options(zelu_strict INTERFACE -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
 target_compile_definitions(zelu_strict INTERFACE QT_NO_CAST_FROM_ASCII)
