@@ -40,6 +40,17 @@ void addKitchenCommands(QHash<QString, PostCommand> &table);
 // A command's argument (of a GET or a POST) as a JSON object, or why it is not one.
 Result<Json> objectOf(const QString &data);
 
+// The values `read(const Json &object)` takes from a command's argument object; it throws
+// json::ReadError for a missing or wrong key, reported under `what`.
+template <typename F>
+auto readArgument(const QString &data, const char *what, F &&read) -> Result<decltype(read(Json()))>
+{
+    Result<Json> arg = objectOf(data);
+    if (!arg)
+        return arg.error();
+    return json::guard(what, [&] { return read(*arg); });
+}
+
 // Reports a failure of a command ("server_post->" + place) and answers it with a clear error.
 void failCommand(const Respond &respond, const QString &place, const Error &error);
 

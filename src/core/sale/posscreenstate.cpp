@@ -196,21 +196,23 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
         break;
     }
     case salecommand::setQty:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .qty = qty})); !r)
-            return r;
-        break;
     case salecommand::setPrice:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .price = args.price})); !r)
-            return r;
-        break;
     case salecommand::lineDiscount:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .discount_text = args.discount})); !r)
+    case salecommand::remark: {
+        // One value of the active line changes.
+        PosLogOptions change{.guid_ref = activeLine};
+        if (commandCode == salecommand::setQty)
+            change.qty = qty;
+        else if (commandCode == salecommand::setPrice)
+            change.price = args.price;
+        else if (commandCode == salecommand::lineDiscount)
+            change.discount_text = args.discount;
+        else
+            change.remark = args.remark;
+        if (VoidResult r = store(newRow(commandCode, change)); !r)
             return r;
         break;
-    case salecommand::remark:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .remark = args.remark})); !r)
-            return r;
-        break;
+    }
     case salecommand::voidLine:
         if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine})); !r)
             return r;

@@ -13,6 +13,7 @@ class TestQrImage : public QObject
 private Q_SLOTS:
     void drawsFinderPatternsOnTransparent_data();
     void drawsFinderPatternsOnTransparent();
+    void encodesTheKnownModules();
     void pictureShowsEveryModule();
     void refusesWhatCannotBeEncoded_data();
     void refusesWhatCannotBeEncoded();
@@ -74,6 +75,19 @@ void TestQrImage::drawsFinderPatternsOnTransparent()
     QVERIFY(!isDark(7, 0) && !isDark(width - 8, 0) && !isDark(7, width - 1)); // separators
     for (int mx = 8; mx < width - 8; ++mx)
         QCOMPARE(isDark(mx, 6), mx % 2 == 0);
+}
+
+void TestQrImage::encodesTheKnownModules()
+{
+    const Result<QrCode> code = encodeQr(testsupport::qrSampleText);
+    QVERIFY(code.ok());
+    QCOMPARE(code->modules, int(testsupport::qrSampleModules.size()));
+    for (int y = 0; y < code->modules; ++y) {
+        QString row;
+        for (int x = 0; x < code->modules; ++x)
+            row += code->isDark(x, y) ? QLatin1Char('#') : QLatin1Char('.');
+        QCOMPARE(row, QString::fromLatin1(testsupport::qrSampleModules[std::size_t(y)]));
+    }
 }
 
 // Every pixel of the picture, against the known modules of a sample code.
