@@ -171,7 +171,7 @@ template <typename Owner, typename M> struct Field {
         return f;
     }
     // A list of records whose errors are the failed entry's own, naming neither list nor entry.
-    constexpr Field errorsAreTheEntrys() const
+    constexpr Field entryErrorsAsTheyAre() const
     {
         Field f = *this;
         f.listErrors = ListErrors::EntryOnly;
@@ -194,7 +194,7 @@ template <typename Owner, typename Fn> constexpr Computed<Owner, Fn> computed(co
     return {key, write};
 }
 
-// An enumeration kept in JSON as one of a few texts. The record's .cpp specialises it with
+// An enumeration kept in JSON as one of a few texts. The record's .cpp defines EnumTexts<E> with
 //   static QString text(E);                            the text of a value
 //   static std::optional<E> fromText(const QString &); the value of a text, if it is one
 //   static constexpr const char *what;                 its name in the error of an unknown text

@@ -37,7 +37,7 @@ constexpr auto languageSystemModelFields = std::tuple{
 // The fields of LanguageSystemCodeModel; a bad language entry reports its own error.
 constexpr auto languageSystemCodeModelFields = std::tuple{
     json::field("code", &LanguageSystemCodeModel::code),
-    json::field("langs", &LanguageSystemCodeModel::langs).errorsAreTheEntrys(),
+    json::field("langs", &LanguageSystemCodeModel::langs).entryErrorsAsTheyAre(),
 };
 
 } // namespace

@@ -38,6 +38,7 @@ std::optional<PrinterConnectEnum> printerConnectFromText(const QString &text)
 
 namespace zelu::json
 {
+// The printer's two enumerations go into its record as the texts above.
 template <> struct EnumTexts<printing::PrinterTypeEnum> {
     static constexpr const char *what = "printer type";
     static QString text(printing::PrinterTypeEnum v) { return printing::enumText(v); }
