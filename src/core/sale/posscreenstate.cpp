@@ -99,6 +99,18 @@ VoidResult PosScreenState::refuse(const QString &code, const QString &text)
     return makeError(code, text);
 }
 
+VoidResult PosScreenState::storeRow(PosLogObjectBoxStruct &row)
+{
+    auto id = posLogHelper().insert(row);
+    if (!id) {
+        qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
+        Q_EMIT sound(SaleSound::fail);
+        Q_EMIT message(language(QStringLiteral("save_failed")));
+        return id.error();
+    }
+    return {};
+}
+
 Result<bool> PosScreenState::lineExists(const QString &guid) const
 {
     if (guid.isEmpty())
@@ -149,16 +161,7 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
     auto newRow = [&](int code, const PosLogOptions &options) {
         return PosLogObjectBoxStruct(code, docMode(), holdCode, Timestamp::now(), options);
     };
-    auto store = [&](PosLogObjectBoxStruct row) -> VoidResult {
-        auto id = posLogHelper().insert(row);
-        if (!id) {
-            qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
-            Q_EMIT sound(SaleSound::fail);
-            Q_EMIT message(language(QStringLiteral("save_failed")));
-            return id.error();
-        }
-        return {};
-    };
+    auto store = [this](PosLogObjectBoxStruct row) { return storeRow(row); };
 
     switch (commandCode) {
     case salecommand::addItem: {
@@ -294,13 +297,8 @@ VoidResult PosScreenState::addItem(int holdIndex, double qty, const LogInsertArg
                                .is_except_vat = product.is_except_vat});
     if (holdIndex >= 0)
         posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid = row.guid_auto_fixed;
-    auto id = posLogHelper().insert(row);
-    if (!id) {
-        qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
-        Q_EMIT sound(SaleSound::fail);
-        Q_EMIT message(language(QStringLiteral("save_failed")));
-        return id.error();
-    }
+    if (VoidResult stored = storeRow(row); !stored)
+        return stored;
     showLastItem(product, qty, *price);
     Q_EMIT sound(SaleSound::beep);
     return {};
