@@ -69,7 +69,7 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
     Result<Line> line = readRecord<Line>(request.post.data);
     LAN_TRY(place, line);
     // A line the terminal cannot bill never reaches the kitchen.
-    auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode);
+    auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode, {}); // whether there is one
     LAN_TRY(place, product);
     if (!*product)
         return respond(Reply::refused(400, QStringLiteral("No product with barcode ") + line->barcode));

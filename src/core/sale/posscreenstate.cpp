@@ -265,7 +265,7 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
 
 VoidResult PosScreenState::addItem(int holdIndex, double qty, const LogInsertArgs &args)
 {
-    auto found = productBarcodeHelper().selectByBarcodeFirst(args.barcode);
+    auto found = productBarcodeHelper().selectByBarcodeFirst(args.barcode, ProductBarcodeHelper::kLineTexts);
     if (!found) {
         qCWarning(lcOrder) << "product look-up failed:" << found.error().toString();
         Q_EMIT sound(SaleSound::fail);

@@ -183,6 +183,24 @@ bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::ui
 
 } // namespace
 
+namespace
+{
+
+// Writes a record under its id. An id just given out is the greatest of the box, so the record
+// goes to the end of the tree without a search; should the box hold a greater id all the same
+// (a sequence behind its records), it is written by a search as any other.
+int putRecord(MDB_txn *txn, MDB_dbi dbi, MDB_val &key, MDB_val &data, bool fresh)
+{
+    if (fresh) {
+        const int rc = mdb_put(txn, dbi, &key, &data, MDB_APPEND);
+        if (rc != MDB_KEYEXIST)
+            return rc;
+    }
+    return mdb_put(txn, dbi, &key, &data, 0);
+}
+
+} // namespace
+
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode)
 {
@@ -208,6 +226,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
 
     if (const int rc = seq.load(txn); rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read the id sequence"));
+    const bool fresh = id == 0;
     if (id == 0) {
         id = seq.last + 1;
         if (!setRecordId(record, id))
@@ -270,7 +289,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     IdKey key(id);
     MDB_val k = key.val();
     MDB_val data{static_cast<std::size_t>(record.size()), record.data()};
-    int rc = mdb_put(txn, e.data, &k, &data, 0);
+    int rc = putRecord(txn, e.data, k, data, fresh);
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("write %1").arg(entityName(e)));
     if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void nestedTransactions();
     void readsInsideTransactionSeeItsWrites();
     void dataSurvivesReopening();
+    void newIdsAfterChosenOnes();
     void brokenRecordIsAnError();
     void damagedRecordCanBeReplacedAndRemoved();
     void fullStoreLosesNothing();
@@ -416,6 +417,43 @@ void TestBox::dataSurvivesReopening()
     QCOMPARE(box().put(dup).error().code, QStringLiteral("store.unique")); // the index persisted
     TestProduct c = product(QStringLiteral("C"));
     QCOMPARE(box().put(c).value(), 3); // and so did the id sequence
+}
+
+// New objects go to the end of their box, chosen ids anywhere: pages fill and split at the end
+// and in between, and every object reads back in id order, also after reopening.
+void TestBox::newIdsAfterChosenOnes()
+{
+    std::vector<TestProduct> batch;
+    for (int i = 0; i < 1500; ++i)
+        batch.push_back(product(QStringLiteral("N%1").arg(i), QStringLiteral("สินค้า %1").arg(i)));
+    QVERIFY(box().putMany(batch).ok());
+    TestProduct chosen = product(QStringLiteral("C-HIGH"));
+    chosen.id = 5000;
+    QVERIFY(box().put(chosen).ok());
+    TestProduct between = product(QStringLiteral("C-LOW"));
+    between.id = 700; // stored already: replaced
+    QVERIFY(box().put(between).ok());
+    TestProduct next = product(QStringLiteral("AFTER"));
+    QCOMPARE(box().put(next).value(), 5001);
+
+    const QString path = m_store->directory();
+    m_store.reset();
+    m_store = std::move(Store::open(path).value());
+    const std::vector<TestProduct> all = box().getAll().value();
+    QCOMPARE(all.size(), std::size_t(1502));
+    for (std::size_t i = 0; i < 1500; ++i) {
+        QCOMPARE(all[i].id, qint64(i + 1));
+        QCOMPARE(all[i].barcode, i + 1 == 700 ? QStringLiteral("C-LOW") : QStringLiteral("N%1").arg(i));
+    }
+    QCOMPARE(all[1500].barcode, QStringLiteral("C-HIGH"));
+    QCOMPARE(all[1501].id, qint64(5001));
+    QCOMPARE(box()
+                 .query(StringProperty<TestProduct>(testentities::kBarcode).equals(QStringLiteral("n1499")))
+                 .build()
+                 .findFirst()
+                 .value()
+                 ->id,
+             qint64(1500));
 }
 
 void TestBox::brokenRecordIsAnError()

@@ -45,4 +45,13 @@ constexpr auto fieldTable = std::tuple{
 ZELU_ENTITY_FROM_FIELDS(ProductBarcodeObjectBoxStruct, writeProductBarcodeRecord, readProductBarcodeRecord,
                         fieldTable)
 
+ProductBarcodeObjectBoxStruct
+readProductBarcodeRecordTexts(const store::RecordView &view,
+                              std::span<QString ProductBarcodeObjectBoxStruct::*const> texts)
+{
+    ProductBarcodeObjectBoxStruct out;
+    store::readFieldsWithTexts(view, out, fieldTable, texts);
+    return out;
+}
+
 } // namespace zelu
