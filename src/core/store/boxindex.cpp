@@ -3,6 +3,7 @@
 
 #include "textfold.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -29,30 +30,70 @@ std::int64_t idOf(const MDB_val &key)
     return static_cast<std::int64_t>(v);
 }
 
+namespace
+{
+
+int readIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t &mark)
+{
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val value{};
+    mark = 0;
+    const int rc = mdb_get(txn, meta, &key, &value);
+    if (rc == MDB_SUCCESS && value.mv_size == sizeof mark)
+        std::memcpy(&mark, value.mv_data, sizeof mark);
+    return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
+}
+
+} // namespace
+
+int lastStoredId(MDB_txn *txn, MDB_dbi dbi, std::int64_t &id)
+{
+    id = 0;
+    ScopedCursor cursor;
+    int rc = cursor.open(txn, dbi);
+    if (rc != MDB_SUCCESS)
+        return rc;
+    MDB_val k{};
+    MDB_val v{};
+    rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_LAST);
+    if (rc == MDB_SUCCESS)
+        id = idOf(k);
+    return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
+}
+
+int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
+{
+    std::int64_t mark = 0;
+    if (const int rc = readIdMark(txn, e, meta, mark); rc != MDB_SUCCESS)
+        return rc;
+    if (mark >= id)
+        return MDB_SUCCESS;
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val value{sizeof id, &id};
+    return mdb_put(txn, meta, &key, &value, 0);
+}
+
+int keepIdMarkOfBox(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta)
+{
+    std::int64_t last = 0;
+    const int rc = lastStoredId(txn, e.data, last);
+    return rc == MDB_SUCCESS && last > 0 ? keepIdMark(txn, e, meta, last) : rc;
+}
+
 int Sequence::load(MDB_txn *txn)
 {
     if (loaded)
         return MDB_SUCCESS;
-    MDB_val key{static_cast<std::size_t>(entity.sequenceKey.size()),
-                const_cast<char *>(entity.sequenceKey.constData())};
-    MDB_val value{};
-    const int rc = mdb_get(txn, meta, &key, &value);
-    if (rc == MDB_SUCCESS && value.mv_size == sizeof last)
-        std::memcpy(&last, value.mv_data, sizeof last);
-    else if (rc != MDB_NOTFOUND && rc != MDB_SUCCESS)
+    std::int64_t mark = 0;
+    std::int64_t lastKey = 0;
+    int rc = readIdMark(txn, entity, meta, mark);
+    if (rc == MDB_SUCCESS)
+        rc = lastStoredId(txn, entity.data, lastKey);
+    if (rc != MDB_SUCCESS)
         return rc;
+    last = std::max(mark, lastKey);
     loaded = true;
     return MDB_SUCCESS;
-}
-
-int Sequence::save(MDB_txn *txn)
-{
-    if (!dirty)
-        return MDB_SUCCESS;
-    MDB_val key{static_cast<std::size_t>(entity.sequenceKey.size()),
-                const_cast<char *>(entity.sequenceKey.constData())};
-    MDB_val value{sizeof last, &last};
-    return mdb_put(txn, meta, &key, &value, 0);
 }
 
 std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scratch)
@@ -115,7 +156,17 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     const int rc = scoped.open(txn, index.dbi);
     if (rc != MDB_SUCCESS)
         return rc;
-    for (std::size_t i = 0; i < folded.size(); ++i) {
+    // The values are probed in the order of their index keys: a cursor that stands on a page
+    // finds the next key on the same page without walking down from the root again.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order;
+    order.reserve(folded.size());
+    for (std::size_t i = 0; i < folded.size(); ++i)
+        order.emplace_back(hashFolded(folded[i]), i);
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+        return std::memcmp(&a.first, &b.first, sizeof a.first) < 0 ||
+               (a.first == b.first && a.second < b.second);
+    });
+    for (const auto &[hash, i] : order) {
         const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
             found(i, id);
             return true;
@@ -233,10 +284,8 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
             return makeError(errors::kRecord,
                              QStringLiteral("%1: the record has no id field.").arg(entityName(e)));
         seq.last = id;
-        seq.dirty = true;
     } else if (id > seq.last) {
         seq.last = id;
-        seq.dirty = true;
     }
 
     const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
@@ -312,7 +361,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     return id;
 }
 
-Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
+Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
 {
     IdKey key(id);
     MDB_val k = key.val();
@@ -322,6 +371,17 @@ Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
         return false;
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    // The record of the box's last key takes the only trace of the highest id with it: the mark
+    // keeps it. The old record is read again after that write, which may have moved pages.
+    std::int64_t lastKey = 0;
+    if ((rc = lastStoredId(txn, e.data, lastKey)) != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    if (lastKey == id) {
+        if ((rc = keepIdMark(txn, e, meta, id)) != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("write the id mark"));
+        if ((rc = mdb_get(txn, e.data, &k, &old)) != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    }
     std::vector<std::uint64_t> hashes;
     std::vector<std::string> folded;
     if (!oldIndexHashes(old, e, hashes, folded)) {
