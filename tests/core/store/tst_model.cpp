@@ -1,6 +1,8 @@
+#include "common/json.h"
 #include "store/model.h"
 #include "store/queryproperties.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <set>
@@ -37,6 +39,24 @@ template <class H> void handleRow(const char *label, const H &handle, int entity
                          << propertyId << int(kind) << name;
 }
 
+// The model as a JSON text: every value that decides how records and indexes are laid out.
+Json modelAsJson(const std::vector<EntityDef> &model)
+{
+    Json entities = Json::array();
+    for (const EntityDef &e : model) {
+        Json properties = Json::array();
+        for (const PropertyDef &p : e.properties)
+            properties.push_back(Json::array({p.id, p.name, int(p.type), p.flags, p.indexId}));
+        Json entity = Json::object();
+        entity["id"] = e.id;
+        entity["name"] = e.name;
+        entity["lastPropertyId"] = e.lastPropertyId;
+        entity["properties"] = std::move(properties);
+        entities.push_back(std::move(entity));
+    }
+    return entities;
+}
+
 int positionOf(const EntityDef &e, int propertyId)
 {
     for (std::size_t i = 0; i < e.properties.size(); ++i)
@@ -52,6 +72,7 @@ class TestModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void sameModelAsBefore();
     void entities_data();
     void entities();
     void totals();
@@ -62,6 +83,43 @@ private Q_SLOTS:
     void queryHandles();
     void extraEntities();
 };
+
+// The model is pinned: its fingerprint (what a store written earlier recorded) and every entity,
+// property, type, flag and index id as a file written by an earlier build. A store written
+// before opens only while both hold. ZELU_WRITE_GOLDEN=1 rewrites the file (only for a
+// deliberate change of the model).
+void TestModel::sameModelAsBefore()
+{
+    const Json now = modelAsJson(entityList());
+    QFile file(QStringLiteral(ZELU_SOURCE_DIR "/tests/core/store/golden/model.json"));
+    if (qEnvironmentVariableIsSet("ZELU_WRITE_GOLDEN")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // One line per property, so that a change shows as the lines it touched.
+        QByteArray text = "[\n";
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            Json head = now[i];
+            head.erase("properties");
+            text += " {\"entity\": " + QByteArray::fromStdString(head.dump()) + ", \"properties\": [\n";
+            const Json &properties = now[i]["properties"];
+            for (std::size_t k = 0; k < properties.size(); ++k)
+                text += "  " + QByteArray::fromStdString(properties[k].dump()) +
+                        (k + 1 < properties.size() ? ",\n" : "\n");
+            text += i + 1 < now.size() ? " ]},\n" : " ]}\n";
+        }
+        file.write(text + "]\n");
+        return;
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const Result<Json> before = json::parse(file.readAll());
+    QVERIFY(before.ok());
+    QCOMPARE(now.size(), before->size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        Json was = (*before)[i]["entity"];
+        was["properties"] = (*before)[i]["properties"];
+        QCOMPARE(QByteArray::fromStdString(now[i].dump()), QByteArray::fromStdString(was.dump()));
+    }
+    QCOMPARE(modelFingerprint(), 273085806948851710ull);
+}
 
 void TestModel::entities_data()
 {
