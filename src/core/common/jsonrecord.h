@@ -139,6 +139,13 @@ enum class Rule : std::uint8_t {
     NotInJson // a stored property that has no JSON key
 };
 
+// How the store indexes a stored field: its property flags and index id (0: not indexed). The
+// store names the values (store/recordfields.h: hashIndex, uniqueHashIndex).
+struct StoreIndex {
+    std::uint32_t flags = 0;
+    int indexId = 0;
+};
+
 // One field of a record. `propertyId` is the store slot of an entity's property (0: not stored).
 // `readLast` fields are read after all others (an entity's id, so that the first missing key a
 // reader reports is the same as it always was).
@@ -151,6 +158,7 @@ template <typename Owner, typename M> struct Field {
     int propertyId = 0;
     bool readLast = false;
     ListErrors listErrors = ListErrors::WithIndex; // a list of records: how a bad entry is named
+    StoreIndex index{};                            // a stored field: its index, if any
 
     // The same field read after all others (the first missing key a reader reports stays the
     // one it always was).
@@ -172,15 +180,22 @@ template <typename Owner, typename M> struct Field {
 template <typename Owner, typename M>
 constexpr Field<Owner, M> field(const char *key, M Owner::*member, Rule rule = Rule::Required)
 {
-    return {key, member, rule, 0, false, ListErrors::WithIndex};
+    return {key, member, rule, 0, false, ListErrors::WithIndex, {}};
 }
 
-// A field of a stored entity: property id first, as the store model lists them.
+// A field of a stored entity: property id first, as the store model lists them, then its JSON
+// key (also the property's name in the store model), member, rule and index.
 template <typename Owner, typename M>
 constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member,
-                                 Rule rule = Rule::Required)
+                                 Rule rule = Rule::Required, StoreIndex index = {})
 {
-    return {key, member, rule, propertyId, propertyId == 1, ListErrors::WithIndex};
+    return {key, member, rule, propertyId, propertyId == 1, ListErrors::WithIndex, index};
+}
+
+template <typename Owner, typename M>
+constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member, StoreIndex index)
+{
+    return stored(propertyId, key, member, Rule::Required, index);
 }
 
 namespace detail

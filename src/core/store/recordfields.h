@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -18,6 +19,17 @@
 // property id are not stored.
 namespace zelu::store
 {
+
+// The index of a stored field (the trailing argument of json::stored): a hash index on a text,
+// or one whose values may not repeat.
+constexpr json::StoreIndex hashIndex(int indexId)
+{
+    return {kFlagIndexHash, indexId};
+}
+constexpr json::StoreIndex uniqueHashIndex(int indexId)
+{
+    return {kFlagUnique | kFlagIndexHash, indexId};
+}
 
 namespace detail
 {
@@ -133,9 +145,45 @@ template <typename... F> std::vector<FieldInfo> describeFields(const std::tuple<
     return out;
 }
 
+// The model entry of an entity made from its field table: a property per stored field, named by
+// its key, ascending by id; property 1 is the id. The last property id is the highest in the
+// table, so the ids of retired properties below it stay taken.
+template <typename... F> EntityDef describeEntity(int entityId, const char *name, const std::tuple<F...> &fields)
+{
+    EntityDef def{entityId, name, 0, {}};
+    std::apply(
+        [&](const auto &...f) {
+            ((f.propertyId != 0
+                  ? def.properties.push_back(
+                        {f.propertyId, f.key,
+                         detail::propertyTypeOf<typename std::decay_t<decltype(f)>::MemberType>(),
+                         (f.propertyId == 1 ? kFlagId : 0u) | f.index.flags, f.index.indexId})
+                  : void()),
+             ...);
+        },
+        fields);
+    std::sort(def.properties.begin(), def.properties.end(),
+              [](const PropertyDef &a, const PropertyDef &b) { return a.id < b.id; });
+    if (!def.properties.empty())
+        def.lastPropertyId = def.properties.back().id;
+    return def;
+}
+
 } // namespace zelu::store
 
-// Defines an entity's record writer and reader and the stored fields of its binding from its
+// Defines what the binding of an entity tells of its field table: the stored fields and the
+// model entry. Used in the entity's own .cpp, inside namespace zelu.
+#define ZELU_BINDING_FROM_FIELDS(Type, table)                                                                \
+    std::vector<::zelu::store::FieldInfo> store::Binding<Type>::fields()                                     \
+    {                                                                                                        \
+        return ::zelu::store::describeFields(table);                                                         \
+    }                                                                                                        \
+    ::zelu::store::EntityDef store::Binding<Type>::entity()                                                  \
+    {                                                                                                        \
+        return ::zelu::store::describeEntity(entityId, #Type, table);                                        \
+    }
+
+// Defines an entity's record writer and reader and what its binding tells from its
 // field table (an expression naming it). Used in the entity's own .cpp, inside namespace zelu.
 #define ZELU_RECORD_FROM_FIELDS(Type, Writer, Reader, table)                                                 \
     std::int64_t Writer(const Type &object, ::zelu::store::RecordBuilder &builder)                           \
@@ -147,10 +195,7 @@ template <typename... F> std::vector<FieldInfo> describeFields(const std::tuple<
     {                                                                                                        \
         return ::zelu::store::readFields<Type>(view, table);                                                 \
     }                                                                                                        \
-    std::vector<::zelu::store::FieldInfo> store::Binding<Type>::fields()                                     \
-    {                                                                                                        \
-        return ::zelu::store::describeFields(table);                                                         \
-    }
+    ZELU_BINDING_FROM_FIELDS(Type, table)
 
 // The same with the entity's JSON writer and reader (see ZELU_JSON_FROM_FIELDS).
 #define ZELU_ENTITY_FROM_FIELDS(Type, Writer, Reader, table)                                                 \

@@ -1,5 +1,6 @@
 #include "common/json.h"
 #include "store/model.h"
+#include "store/entities/terminalmodel.h"
 #include "store/queryproperties.h"
 
 #include <QFile>
@@ -112,13 +113,17 @@ void TestModel::sameModelAsBefore()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const Result<Json> before = json::parse(file.readAll());
     QVERIFY(before.ok());
+    const Json derived = modelAsJson(terminalModel());
     QCOMPARE(now.size(), before->size());
+    QCOMPARE(derived.size(), before->size());
     for (std::size_t i = 0; i < now.size(); ++i) {
         Json was = (*before)[i]["entity"];
         was["properties"] = (*before)[i]["properties"];
         QCOMPARE(QByteArray::fromStdString(now[i].dump()), QByteArray::fromStdString(was.dump()));
+        QCOMPARE(QByteArray::fromStdString(derived[i].dump()), QByteArray::fromStdString(was.dump()));
     }
     QCOMPARE(modelFingerprint(), 273085806948851710ull);
+    QCOMPARE(modelFingerprint(terminalModel()), 273085806948851710ull);
 }
 
 void TestModel::entities_data()

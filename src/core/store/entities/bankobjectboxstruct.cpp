@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &BankObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &BankObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &BankObjectBoxStruct::guidfixed, store::uniqueHashIndex(1)),
     json::stored(3, "code", &BankObjectBoxStruct::code),
     json::stored(4, "logo", &BankObjectBoxStruct::logo),
     json::stored(5, "names", &BankObjectBoxStruct::names),

@@ -13,8 +13,8 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &BuffetModeObjectBoxStruct::id),
-    json::stored(2, "guid_fixed", &BuffetModeObjectBoxStruct::guid_fixed),
-    json::stored(3, "code", &BuffetModeObjectBoxStruct::code),
+    json::stored(2, "guid_fixed", &BuffetModeObjectBoxStruct::guid_fixed, store::uniqueHashIndex(3)),
+    json::stored(3, "code", &BuffetModeObjectBoxStruct::code, store::uniqueHashIndex(4)),
     json::stored(4, "names", &BuffetModeObjectBoxStruct::names),
     json::stored(5, "adult_price", &BuffetModeObjectBoxStruct::adult_price),
     json::stored(6, "child_price", &BuffetModeObjectBoxStruct::child_price),

@@ -19,7 +19,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &EmployeeObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &EmployeeObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &EmployeeObjectBoxStruct::guidfixed, store::uniqueHashIndex(5)),
     json::stored(3, "code", &EmployeeObjectBoxStruct::code),
     json::stored(4, "email", &EmployeeObjectBoxStruct::email),
     json::stored(5, "is_enabled", &EmployeeObjectBoxStruct::is_enabled),

@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &KitchenObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &KitchenObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &KitchenObjectBoxStruct::guidfixed, store::uniqueHashIndex(8)),
     json::stored(3, "code", &KitchenObjectBoxStruct::code),
     json::stored(4, "names", &KitchenObjectBoxStruct::names),
     json::stored(5, "products", &KitchenObjectBoxStruct::products),

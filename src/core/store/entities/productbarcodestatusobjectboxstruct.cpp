@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &ProductBarcodeStatusObjectBoxStruct::id),
-    json::stored(2, "barcode", &ProductBarcodeStatusObjectBoxStruct::barcode),
+    json::stored(2, "barcode", &ProductBarcodeStatusObjectBoxStruct::barcode, store::uniqueHashIndex(14)),
     json::stored(3, "orderStatus", &ProductBarcodeStatusObjectBoxStruct::orderStatus),
     json::stored(4, "orderAutoStock", &ProductBarcodeStatusObjectBoxStruct::orderAutoStock),
     json::stored(5, "orderDisable", &ProductBarcodeStatusObjectBoxStruct::orderDisable),

@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &ProductCategoryObjectBoxStruct::id),
-    json::stored(2, "guid_fixed", &ProductCategoryObjectBoxStruct::guid_fixed),
+    json::stored(2, "guid_fixed", &ProductCategoryObjectBoxStruct::guid_fixed, store::uniqueHashIndex(15)),
     json::stored(3, "parent_guid_fixed", &ProductCategoryObjectBoxStruct::parent_guid_fixed),
     json::stored(4, "names", &ProductCategoryObjectBoxStruct::names),
     json::stored(5, "image_url", &ProductCategoryObjectBoxStruct::image_url),

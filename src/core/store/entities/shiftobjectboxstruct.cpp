@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &ShiftObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &ShiftObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &ShiftObjectBoxStruct::guidfixed, store::uniqueHashIndex(16)),
     json::stored(3, "doctype", &ShiftObjectBoxStruct::doctype),
     json::stored(4, "docdate", &ShiftObjectBoxStruct::docdate),
     json::stored(5, "usercode", &ShiftObjectBoxStruct::usercode),

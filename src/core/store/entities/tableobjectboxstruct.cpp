@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &TableObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &TableObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &TableObjectBoxStruct::guidfixed, store::uniqueHashIndex(18)),
     json::stored(3, "number", &TableObjectBoxStruct::number),
     json::stored(4, "numberMain", &TableObjectBoxStruct::numberMain),
     json::stored(5, "names", &TableObjectBoxStruct::names),

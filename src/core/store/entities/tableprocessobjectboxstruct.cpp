@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &TableProcessObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &TableProcessObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &TableProcessObjectBoxStruct::guidfixed, store::uniqueHashIndex(19)),
     json::stored(3, "number", &TableProcessObjectBoxStruct::number),
     json::stored(4, "number_main", &TableProcessObjectBoxStruct::number_main),
     json::stored(5, "names", &TableProcessObjectBoxStruct::names),
