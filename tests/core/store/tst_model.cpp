@@ -58,6 +58,15 @@ Json modelAsJson(const std::vector<EntityDef> &model)
     return entities;
 }
 
+// A property of the terminal's model; null for an entity or property it does not have.
+const PropertyDef *propertyOf(int entityId, int propertyId)
+{
+    const std::vector<EntityDef> &model = terminalModel();
+    if (entityId < 1 || entityId > int(model.size()))
+        return nullptr;
+    return findProperty(model[std::size_t(entityId - 1)], propertyId);
+}
+
 int positionOf(const EntityDef &e, int propertyId)
 {
     for (std::size_t i = 0; i < e.properties.size(); ++i)
@@ -91,7 +100,7 @@ private Q_SLOTS:
 // deliberate change of the model).
 void TestModel::sameModelAsBefore()
 {
-    const Json now = modelAsJson(entityList());
+    const Json now = modelAsJson(terminalModel());
     QFile file(QStringLiteral(ZELU_SOURCE_DIR "/tests/core/store/golden/model.json"));
     if (qEnvironmentVariableIsSet("ZELU_WRITE_GOLDEN")) {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -113,16 +122,12 @@ void TestModel::sameModelAsBefore()
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const Result<Json> before = json::parse(file.readAll());
     QVERIFY(before.ok());
-    const Json derived = modelAsJson(terminalModel());
     QCOMPARE(now.size(), before->size());
-    QCOMPARE(derived.size(), before->size());
     for (std::size_t i = 0; i < now.size(); ++i) {
         Json was = (*before)[i]["entity"];
         was["properties"] = (*before)[i]["properties"];
         QCOMPARE(QByteArray::fromStdString(now[i].dump()), QByteArray::fromStdString(was.dump()));
-        QCOMPARE(QByteArray::fromStdString(derived[i].dump()), QByteArray::fromStdString(was.dump()));
     }
-    QCOMPARE(modelFingerprint(), 273085806948851710ull);
     QCOMPARE(modelFingerprint(terminalModel()), 273085806948851710ull);
 }
 
@@ -167,8 +172,8 @@ void TestModel::entities()
     QFETCH(int, lastPropertyId);
     QFETCH(int, propertyCount);
 
-    const EntityDef &e = entityList().at(std::size_t(entityId - 1));
-    QCOMPARE(&entityDef(entityId), &e);
+    const EntityDef &e = terminalModel().at(std::size_t(entityId - 1));
+    QCOMPARE(&terminalEntity(entityId), &e);
     QCOMPARE(e.id, entityId);
     QCOMPARE(QByteArray(e.name), name);
     QCOMPARE(e.lastPropertyId, lastPropertyId);
@@ -184,7 +189,7 @@ void TestModel::entities()
     for (const PropertyDef &p : e.properties) {
         QVERIFY(p.id > previous);
         previous = p.id;
-        QCOMPARE(findProperty(entityId, p.id), &p);
+        QCOMPARE(propertyOf(entityId, p.id), &p);
         const bool idFlag = p.id == 1;
         QCOMPARE((p.flags & kFlagId) != 0, idFlag);
         QVERIFY(p.flags == 0 || p.flags == kFlagId || p.flags == kFlagIndexHash ||
@@ -197,11 +202,11 @@ void TestModel::entities()
 
 void TestModel::totals()
 {
-    QCOMPARE(int(entityList().size()), 19);
+    QCOMPARE(int(terminalModel().size()), 19);
     int properties = 0;
     std::set<int> indexIds;
     int uniques = 0;
-    for (const EntityDef &e : entityList()) {
+    for (const EntityDef &e : terminalModel()) {
         properties += int(e.properties.size());
         for (const PropertyDef &p : e.properties) {
             if (p.indexId) {
@@ -269,7 +274,7 @@ void TestModel::indexes()
 
     const PropertyDef *found = nullptr;
     const EntityDef *owner = nullptr;
-    for (const EntityDef &e : entityList())
+    for (const EntityDef &e : terminalModel())
         for (const PropertyDef &p : e.properties)
             if (p.indexId == indexId) {
                 found = &p;
@@ -285,18 +290,18 @@ void TestModel::indexes()
 void TestModel::retiredIds()
 {
     for (int id : {26, 27})
-        QVERIFY(!findProperty(12, id));
+        QVERIFY(!propertyOf(12, id));
     for (int id : {2, 3, 4, 5})
-        QVERIFY(!findProperty(16, id));
-    QCOMPARE(positionOf(entityDef(12), 28), 25);
-    QCOMPARE(QByteArray(findProperty(12, 28)->name), QByteArray("is_resterant_use_stock"));
-    QCOMPARE(positionOf(entityDef(16), 1), 0);
-    QCOMPARE(positionOf(entityDef(16), 6), 1);
-    QCOMPARE(positionOf(entityDef(16), 7), 2);
-    QCOMPARE(positionOf(entityDef(16), 8), 3);
-    QCOMPARE(findProperty(16, 6)->indexId, 21);
-    QVERIFY(!findProperty(1, 6));  // past the last id
-    QVERIFY(!findProperty(20, 1)); // no such entity
+        QVERIFY(!propertyOf(16, id));
+    QCOMPARE(positionOf(terminalEntity(12), 28), 25);
+    QCOMPARE(QByteArray(propertyOf(12, 28)->name), QByteArray("is_resterant_use_stock"));
+    QCOMPARE(positionOf(terminalEntity(16), 1), 0);
+    QCOMPARE(positionOf(terminalEntity(16), 6), 1);
+    QCOMPARE(positionOf(terminalEntity(16), 7), 2);
+    QCOMPARE(positionOf(terminalEntity(16), 8), 3);
+    QCOMPARE(propertyOf(16, 6)->indexId, 21);
+    QVERIFY(!propertyOf(1, 6));  // past the last id
+    QVERIFY(!propertyOf(20, 1)); // no such entity
 }
 
 void TestModel::queryHandles_data()
@@ -409,10 +414,10 @@ void TestModel::queryHandles()
     QCOMPARE(entityId, expectedEntityId);
     QCOMPARE(propertyId, expectedPropertyId);
     QCOMPARE(kind, expectedKind);
-    const PropertyDef *p = findProperty(entityId, propertyId);
+    const PropertyDef *p = propertyOf(entityId, propertyId);
     QVERIFY(p);
     QCOMPARE(QByteArray(p->name), name);
-    QCOMPARE(positionOf(entityDef(entityId), propertyId), propertyId - 1);
+    QCOMPARE(positionOf(terminalEntity(entityId), propertyId), propertyId - 1);
     switch (Kind(kind)) {
     case Kind::Text:
         QCOMPARE(p->type, PropertyType::String);
@@ -439,8 +444,8 @@ void TestModel::extraEntities()
                            {3, "n", PropertyType::Long, 0, 0}}};
     QVERIFY(registerExtraEntity(extra).ok());
     QVERIFY(registerExtraEntity(extra).ok()); // the same again
-    QCOMPARE(QByteArray(entityDef(40).name), QByteArray("Extra"));
-    QVERIFY(findProperty(40, 2)->unique());
+    QCOMPARE(QByteArray(findExtraEntity(40)->name), QByteArray("Extra"));
+    QVERIFY(findProperty(*findExtraEntity(40), 2)->unique());
 
     EntityDef clash = extra;
     clash.id = 41;
@@ -455,7 +460,7 @@ void TestModel::extraEntities()
     EntityDef changed = extra;
     changed.lastPropertyId = 4;
     QVERIFY(!registerExtraEntity(changed).ok());
-    QCOMPARE(int(entityList().size()), 19); // the model itself never grows
+    QCOMPARE(int(terminalModel().size()), 19); // the model itself never grows
 }
 
 QTEST_GUILESS_MAIN(TestModel)

@@ -57,4 +57,9 @@ const store::EntityDef &terminalEntity(int entityId)
     return model[std::size_t(entityId - 1)];
 }
 
+Result<std::unique_ptr<store::Store>> openTerminalStore(const QString &directory, const store::StoreOptions &options)
+{
+    return store::Store::open(directory, terminalModel(), options);
+}
+
 } // namespace zelu
