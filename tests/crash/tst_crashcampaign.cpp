@@ -22,7 +22,7 @@
 #include "store/entities/productcategoryobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/storeopen.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "binding.h"
 #include "common/jsonrecord.h"
 #include "model.h"
+#include "query.h"
 #include "record.h"
 
 #include <QString>
@@ -169,7 +170,55 @@ template <typename... F> EntityDef describeEntity(int entityId, const char *name
     return def;
 }
 
+// The query handle of a member type: a text, a flag, a date or an integer.
+namespace detail
+{
+template <typename T, typename M> constexpr auto handleTypeOf()
+{
+    if constexpr (std::is_same_v<M, QString>)
+        return std::type_identity<StringProperty<T>>{};
+    else if constexpr (std::is_same_v<M, bool>)
+        return std::type_identity<BoolProperty<T>>{};
+    else if constexpr (std::is_same_v<M, Timestamp>)
+        return std::type_identity<DateProperty<T>>{};
+    else if constexpr (std::is_integral_v<M>)
+        return std::type_identity<IntegerProperty<T>>{};
+    else
+        static_assert(sizeof(M) == 0, "no query handle for this member type");
+}
+} // namespace detail
+
+template <typename T, typename M> using QueryHandle = typename decltype(detail::handleTypeOf<T, M>())::type;
+
+// The property id under which a field table stores `member`; 0 when it does not store it.
+template <typename Owner, typename M, typename... F>
+constexpr int propertyIdOf(const std::tuple<F...> &fields, M Owner::*member)
+{
+    int id = 0;
+    std::apply(
+        [&](const auto &...f) {
+            (
+                [&] {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(f)>, json::Field<Owner, M>>)
+                        if (f.member == member)
+                            id = f.propertyId;
+                }(),
+                ...);
+        },
+        fields);
+    return id;
+}
+
 } // namespace zelu::store
+
+// Defines the query handle `Type_::member` (declared in store/entities/queryproperties.h) from the
+// entity's field table: the property id of the member, and the handle's kind from the member's
+// type (a declaration of another kind does not compile). Used in the entity's own .cpp, inside
+// namespace zelu.
+#define ZELU_QUERY_HANDLE(Type, member, table)                                                               \
+    static_assert(::zelu::store::propertyIdOf(table, &Type::member) != 0, #Type "::" #member " is not stored"); \
+    constinit const ::zelu::store::QueryHandle<Type, decltype(Type::member)> Type##_::member{                \
+        ::zelu::store::propertyIdOf(table, &Type::member), ::zelu::store::Binding<Type>::entityId};
 
 // Defines what the binding of an entity tells of its field table: the stored fields and the
 // model entry. Used in the entity's own .cpp, inside namespace zelu.

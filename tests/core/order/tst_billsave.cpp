@@ -6,7 +6,7 @@
 #include "order/holdresults.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/storeopen.h"
 
 #include <QFile>

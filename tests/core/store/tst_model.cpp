@@ -1,7 +1,7 @@
 #include "common/json.h"
 #include "store/model.h"
 #include "store/entities/terminalmodel.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 
 #include <QFile>
 #include <QTest>

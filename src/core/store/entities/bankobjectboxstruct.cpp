@@ -1,5 +1,6 @@
 #include "bankobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -22,5 +23,9 @@ constexpr auto fieldTable = std::tuple{
 } // namespace
 
 ZELU_ENTITY_FROM_FIELDS(BankObjectBoxStruct, writeBankRecord, readBankRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(BankObjectBoxStruct, guidfixed, fieldTable)
+ZELU_QUERY_HANDLE(BankObjectBoxStruct, code, fieldTable)
 
 } // namespace zelu

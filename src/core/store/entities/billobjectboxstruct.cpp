@@ -1,5 +1,6 @@
 #include "billobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 #include <QUuid>
@@ -97,5 +98,11 @@ QString BillObjectBoxStruct::newDocGuid()
 }
 
 ZELU_ENTITY_FROM_FIELDS(BillObjectBoxStruct, writeBillRecord, readBillRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, doc_number, fieldTable)
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, date_time, fieldTable)
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, doc_mode, fieldTable)
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, is_sync, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "buffetmodeobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -24,5 +25,8 @@ constexpr auto fieldTable = std::tuple{
 } // namespace
 
 ZELU_ENTITY_FROM_FIELDS(BuffetModeObjectBoxStruct, writeBuffetModeRecord, readBuffetModeRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(BuffetModeObjectBoxStruct, guid_fixed, fieldTable)
 
 } // namespace zelu

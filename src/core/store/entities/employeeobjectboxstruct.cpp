@@ -1,5 +1,6 @@
 #include "employeeobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 #include <QCryptographicHash>
@@ -99,5 +100,8 @@ bool EmployeeObjectBoxStruct::checkPassword(const QString &typed) const
 }
 
 ZELU_ENTITY_FROM_FIELDS(EmployeeObjectBoxStruct, writeEmployeeRecord, readEmployeeRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(EmployeeObjectBoxStruct, code, fieldTable)
 
 } // namespace zelu

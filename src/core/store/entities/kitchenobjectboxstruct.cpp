@@ -1,5 +1,6 @@
 #include "kitchenobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -23,5 +24,8 @@ constexpr auto fieldTable = std::tuple{
 } // namespace
 
 ZELU_ENTITY_FROM_FIELDS(KitchenObjectBoxStruct, writeKitchenRecord, readKitchenRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(KitchenObjectBoxStruct, guidfixed, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "poslogobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 #include <QUuid>
@@ -98,5 +99,15 @@ PosLogObjectBoxStruct readPosLogRecord(const store::RecordView &view)
 }
 
 ZELU_BINDING_FROM_FIELDS(PosLogObjectBoxStruct, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, guid_auto_fixed, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, doc_mode, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, guid_code_ref, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, log_date_time, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, hold_code, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, command_code, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, is_void, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, success, fieldTable)
 
 } // namespace zelu

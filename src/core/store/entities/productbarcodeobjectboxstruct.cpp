@@ -1,5 +1,6 @@
 #include "productbarcodeobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -44,5 +45,12 @@ constexpr auto fieldTable = std::tuple{
 
 ZELU_ENTITY_FROM_FIELDS(ProductBarcodeObjectBoxStruct, writeProductBarcodeRecord, readProductBarcodeRecord,
                         fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, barcode, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, name_all, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, guid_fixed, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, item_code, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, isalacarte, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "productbarcodestatusobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -26,5 +27,8 @@ constexpr auto fieldTable = std::tuple{
 
 ZELU_ENTITY_FROM_FIELDS(ProductBarcodeStatusObjectBoxStruct, writeProductBarcodeStatusRecord,
                         readProductBarcodeStatusRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(ProductBarcodeStatusObjectBoxStruct, barcode, fieldTable)
 
 } // namespace zelu

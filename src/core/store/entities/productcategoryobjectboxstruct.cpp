@@ -1,5 +1,6 @@
 #include "productcategoryobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -29,5 +30,10 @@ constexpr auto fieldTable = std::tuple{
 
 ZELU_ENTITY_FROM_FIELDS(ProductCategoryObjectBoxStruct, writeProductCategoryRecord, readProductCategoryRecord,
                         fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(ProductCategoryObjectBoxStruct, guid_fixed, fieldTable)
+ZELU_QUERY_HANDLE(ProductCategoryObjectBoxStruct, parent_guid_fixed, fieldTable)
+ZELU_QUERY_HANDLE(ProductCategoryObjectBoxStruct, xorder, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "shiftobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -36,5 +37,9 @@ Json ShiftObjectBoxStruct::toJson() const
 }
 
 ZELU_RECORD_FROM_FIELDS(ShiftObjectBoxStruct, writeShiftRecord, readShiftRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(ShiftObjectBoxStruct, guidfixed, fieldTable)
+ZELU_QUERY_HANDLE(ShiftObjectBoxStruct, isSync, fieldTable)
 
 } // namespace zelu

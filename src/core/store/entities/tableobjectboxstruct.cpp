@@ -1,5 +1,6 @@
 #include "tableobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -28,5 +29,8 @@ Json TableObjectBoxStruct::toJson() const
 }
 
 ZELU_RECORD_FROM_FIELDS(TableObjectBoxStruct, writeTableRecord, readTableRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(TableObjectBoxStruct, guidfixed, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "tableprocessobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -54,5 +55,13 @@ constexpr auto fieldTable = std::tuple{
 
 ZELU_ENTITY_FROM_FIELDS(TableProcessObjectBoxStruct, writeTableProcessRecord, readTableProcessRecord,
                         fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, number, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, number_main, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, table_open_datetime, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, delivery_number, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, is_delivery, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, delivery_send_success, fieldTable)
 
 } // namespace zelu

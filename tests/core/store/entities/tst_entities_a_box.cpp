@@ -1,7 +1,7 @@
 #include "entities_a_fixtures.h"
 #include "store/entities/terminalmodel.h"
 
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 
 #include <QTemporaryDir>
