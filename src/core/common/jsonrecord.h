@@ -177,6 +177,14 @@ template <typename Owner, typename M> struct Field {
     }
 };
 
+// A field the table cannot describe (an enumeration written by name, a list whose errors read
+// otherwise): it brings its own writer and reader. The reader is called whether the key is
+// there or not, and decides what an absent or null key gives.
+template <typename Owner, typename M> struct CustomField : Field<Owner, M> {
+    Json (*write)(const M &value);
+    M (*read)(const Json &obj, std::string_view key);
+};
+
 template <typename Owner, typename M>
 constexpr Field<Owner, M> field(const char *key, M Owner::*member, Rule rule = Rule::Required)
 {
@@ -196,6 +204,13 @@ template <typename Owner, typename M>
 constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member, StoreIndex index)
 {
     return stored(propertyId, key, member, Rule::Required, index);
+}
+
+template <typename Owner, typename M>
+constexpr CustomField<Owner, M> custom(const char *key, M Owner::*member, Json (*write)(const M &),
+                                       M (*read)(const Json &, std::string_view))
+{
+    return {{key, member, Rule::Optional, 0, false, ListErrors::WithIndex, {}}, write, read};
 }
 
 namespace detail
@@ -261,6 +276,22 @@ template <typename Owner, typename M> void readField(const Json &obj, Owner &out
     }
 }
 
+template <typename Owner, typename M>
+void readField(const Json &obj, Owner &out, const CustomField<Owner, M> &f)
+{
+    out.*f.member = f.read(obj, f.key);
+}
+
+template <typename Owner, typename M> Json jsonOf(const Owner &record, const Field<Owner, M> &f)
+{
+    return writeValue(record.*f.member);
+}
+
+template <typename Owner, typename M> Json jsonOf(const Owner &record, const CustomField<Owner, M> &f)
+{
+    return f.write(record.*f.member);
+}
+
 } // namespace detail
 
 // The JSON object of `record`: every field with a key, in table order.
@@ -269,8 +300,7 @@ template <typename Owner, typename... F> Json writeFields(const Owner &record, c
     Json o = Json::object();
     std::apply(
         [&](const auto &...f) {
-            ((f.rule != Rule::NotInJson ? void(o[f.key] = detail::writeValue(record.*f.member)) : void()),
-             ...);
+            ((f.rule != Rule::NotInJson ? void(o[f.key] = detail::jsonOf(record, f)) : void()), ...);
         },
         fields);
     return o;
