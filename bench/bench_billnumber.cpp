@@ -7,6 +7,7 @@
 #include "order/billnumber.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/store.h"
+#include "store/entities/terminalmodel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ store::Store &history(int bills, bool kept)
     auto &h = all[{bills, kept}];
     if (!h) {
         h = std::make_unique<History>();
-        h->store = std::move(store::Store::open(h->dir.path()).value());
+        h->store = std::move(openTerminalStore(h->dir.path()).value());
         std::vector<BillObjectBoxStruct> batch;
         for (int i = 0; i < bills; ++i) {
             batch.push_back(sampleBill(composeBillNumber(plan(), i)));

@@ -16,6 +16,7 @@
 #include "order/holdresults.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -121,7 +122,7 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(docs.path()));
     appState().shopId = QStringLiteral("benchlan");
     installOrderEngine();
-    if (!objectBoxInit().ok()) {
+    if (!objectBoxInit(terminalModel()).ok()) {
         state.SkipWithError("store");
         return;
     }

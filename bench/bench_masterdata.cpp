@@ -9,6 +9,7 @@
 #include "common/appstate.h"
 #include "common/environment.h"
 #include "store/store.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ struct Catalogue {
 
     Catalogue()
     {
-        store = std::move(store::Store::open(dir.path())).value();
+        store = std::move(openTerminalStore(dir.path())).value();
         standin::MasterChanges master;
         master.generateCatalogue(kCatalogue);
         const Json rows = master.rows(QStringLiteral("productbarcode"));
@@ -136,7 +137,7 @@ void BM_FirstPullOf100kFromTheStandIn(benchmark::State &state)
 
     for (auto _ : state) {
         QTemporaryDir storeDir;
-        auto store = std::move(store::Store::open(storeDir.path())).value();
+        auto store = std::move(openTerminalStore(storeDir.path())).value();
         for (const MasterModuleInfo &m : masterModules())
             (void)s.appStorage->remove(m.markKey);
         MasterDataSync sync;

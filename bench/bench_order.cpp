@@ -19,6 +19,7 @@
 #include "store/model.h"
 #include "store/record.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,7 +71,7 @@ struct Fixture {
         qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.filePath(QStringLiteral("docs"))));
         appState().shopId = QStringLiteral("bench");
         installOrderEngine();
-        if (!objectBoxInit().ok())
+        if (!objectBoxInit(terminalModel()).ok())
             qFatal("store did not open");
 
         std::vector<ProductBarcodeObjectBoxStruct> products;
@@ -326,7 +327,7 @@ void BM_DurableAppend(benchmark::State &state)
             state.SkipWithError("append failed");
             break;
         }
-        store::RecordBuilder builder(store::findEntity(store::Binding<PosLogObjectBoxStruct>::entityId)->lastPropertyId);
+        store::RecordBuilder builder(terminalEntity(store::Binding<PosLogObjectBoxStruct>::entityId).lastPropertyId);
         writePosLogRecord(command, builder);
         const QByteArray bytes = builder.finish();
         char key[8];

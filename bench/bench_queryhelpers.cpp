@@ -8,6 +8,7 @@
 #include "store/helpers/productsearchindex.h"
 #include "store/model.h"
 #include "store/record.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QElapsedTimer>
 
@@ -29,7 +30,7 @@ struct Catalogue {
 
     explicit Catalogue(int products)
     {
-        store = std::move(store::Store::open(dir.path())).value();
+        store = std::move(openTerminalStore(dir.path())).value();
         std::vector<ProductBarcodeObjectBoxStruct> rows;
         rows.reserve(std::size_t(products));
         for (int i = 0; i < products; ++i)
@@ -67,7 +68,7 @@ void BM_BarcodeLookup(benchmark::State &state)
     static bench::RawLmdb raw(catalogue().dir.filePath(QStringLiteral("raw-products")));
     static const bool filled = raw.fill(kProducts, [](int i, QByteArray &key, QByteArray &value) {
         const ProductBarcodeObjectBoxStruct product = Catalogue::make(i, i);
-        store::RecordBuilder builder(store::findEntity(store::Binding<ProductBarcodeObjectBoxStruct>::entityId)->lastPropertyId);
+        store::RecordBuilder builder(terminalEntity(store::Binding<ProductBarcodeObjectBoxStruct>::entityId).lastPropertyId);
         writeProductBarcodeRecord(product, builder);
         key = product.barcode.toUtf8();
         value = builder.finish();

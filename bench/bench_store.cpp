@@ -3,6 +3,7 @@
 
 #include "store/model.h"
 #include "store/store.h"
+#include "store/entities/terminalmodel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,7 +102,7 @@ struct BenchBill {
 const EntityDef &billDef()
 {
     static const EntityDef def = [] {
-        EntityDef d = entityDef(3);
+        EntityDef d = terminalEntity(3);
         d.id = 202;
         d.name = "BenchBill";
         for (PropertyDef &p : d.properties)
@@ -225,7 +226,7 @@ struct ProductStore {
     ProductStore()
     {
         registerBenchEntities();
-        store = std::move(Store::open(dir.filePath(QStringLiteral("products"))).value());
+        store = std::move(openTerminalStore(dir.filePath(QStringLiteral("products"))).value());
         std::vector<BenchProduct> products;
         products.reserve(kProducts);
         for (int i = 0; i < kProducts; ++i)
@@ -347,7 +348,7 @@ static void BM_BillPutAndGet(benchmark::State &state)
 {
     registerBenchEntities();
     QTemporaryDir dir;
-    auto s = std::move(Store::open(dir.filePath(QStringLiteral("bills"))).value());
+    auto s = std::move(openTerminalStore(dir.filePath(QStringLiteral("bills"))).value());
     auto box = s->box<BenchBill>();
     BenchBill bill = makeBill();
     std::int64_t n = 0;
@@ -391,12 +392,12 @@ static void BM_OpenFullStore(benchmark::State &state)
     const QString path = ps.store->directory();
     ps.store.reset(); // LMDB allows one open environment per folder and process
     for (auto _ : state) {
-        auto opened = Store::open(path);
+        auto opened = openTerminalStore(path);
         if (!opened.ok())
             state.SkipWithError("open failed");
         benchmark::DoNotOptimize(opened);
     }
-    ps.store = std::move(Store::open(path).value());
+    ps.store = std::move(openTerminalStore(path).value());
 }
 BENCHMARK(BM_OpenFullStore)->Unit(benchmark::kMicrosecond);
 

@@ -19,6 +19,7 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -47,7 +48,7 @@ struct Fixture {
         qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.path()));
         appState().shopId = QStringLiteral("benchsale");
         installOrderEngine();
-        if (!objectBoxInit().ok())
+        if (!objectBoxInit(terminalModel()).ok())
             qFatal("store did not open");
         std::vector<ProductBarcodeObjectBoxStruct> products(kProducts);
         static const char *words[] = {"ข้าวผัด", "ต้มยำ", "ชาเย็น", "ก๋วยเตี๋ยว", "ผัดไทย", "กาแฟ", "noodle", "rice"};

@@ -45,6 +45,7 @@
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -373,7 +374,7 @@ int main(int argc, char **argv)
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(args[2]));
     appState().shopId = QStringLiteral("crash");
     installOrderEngine();
-    if (const VoidResult opened = objectBoxInit(); !opened.ok()) {
+    if (const VoidResult opened = objectBoxInit(terminalModel()); !opened.ok()) {
         say(QStringLiteral("failed ") + opened.error().toString());
         return 2;
     }

@@ -21,7 +21,8 @@
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/productcategoryobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
-#include "store/queryproperties.h"
+#include "store/entities/terminalmodel.h"
+#include "store/entities/queryproperties.h"
 #include "store/storeopen.h"
 
 #include <QDir>
@@ -221,7 +222,7 @@ void TestCrashCampaign::checkNothingMovedAside()
 
 void TestCrashCampaign::checkBills(QMap<QString, int> &reported)
 {
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     checkNothingMovedAside();
     store::Store &store = *objectBoxStore();
     auto bills = store.box<BillObjectBoxStruct>().getAll();
@@ -266,7 +267,7 @@ void TestCrashCampaign::checkBills(QMap<QString, int> &reported)
 
 void TestCrashCampaign::checkOrders(QMap<QString, int> &reported, qint64 lastBegun)
 {
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     checkNothingMovedAside();
     store::Store &store = *objectBoxStore();
     auto lines = store.box<OrderTempObjectBoxStruct>().getAll();
@@ -350,7 +351,7 @@ bool TestCrashCampaign::useDataDir(const QString &name)
 
 void TestCrashCampaign::checkLedger(const standin::BackofficeStandIn &backOffice, bool complete)
 {
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     auto bills = objectBoxStore()->box<BillObjectBoxStruct>().getAll();
     QVERIFY(bills.ok());
     QMap<QString, BillObjectBoxStruct> byNumber;
@@ -427,7 +428,7 @@ void TestCrashCampaign::uploadsSurviveKills()
 
 void TestCrashCampaign::checkMasterData(const standin::BackofficeStandIn &backOffice)
 {
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     checkNothingMovedAside();
     store::Store &store = *objectBoxStore();
     KeyValueStore settings(m_dataDir + QStringLiteral("/settings.json"));
@@ -521,7 +522,7 @@ void TestCrashCampaign::masterDataSurvivesKills()
     const QStringList last = runToEnd({QStringLiteral("master"), m_dataDir, QStringLiteral("once"), backOffice.baseUrl()});
     QVERIFY2(!last.isEmpty() && last.last().startsWith(QLatin1String("pulled ok")), qPrintable(last.join(QLatin1Char('|'))));
     checkMasterData(backOffice);
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QCOMPARE(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().count().valueOr(-1),
              std::int64_t(backOffice.master().rows(QStringLiteral("productbarcode")).size()));
     objectBoxCloseForTests();
@@ -530,7 +531,7 @@ void TestCrashCampaign::masterDataSurvivesKills()
 
 void TestCrashCampaign::checkTableBills(QMap<QString, QString> &answered)
 {
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     checkNothingMovedAside();
     store::Store &store = *objectBoxStore();
     auto bills = store.box<BillObjectBoxStruct>().getAll();

@@ -5,6 +5,7 @@
 // store's own tests (put aside, the cashier told which unsent bills it held).
 
 #include "cloudtestfixture.h"
+#include "store/entities/terminalmodel.h"
 
 #include "cardterminal/cardterminalstandin.h"
 #include "printer/printerstandin.h"
@@ -146,7 +147,7 @@ void TestFaultTable::initTestCase()
     QVERIFY(m_fx.start());
     appState().shopId = QStringLiteral("faults");
     installOrderEngine();
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     posConfig().code = QStringLiteral("POS01");
     posConfig().devicenumber = QStringLiteral("POS-01");
     posConfig().slips = {{QStringLiteral("S-04"), {}, QStringLiteral("F04"),
@@ -434,7 +435,7 @@ void TestFaultTable::cardTerminalSilent()
 void TestFaultTable::storeFull()
 {
     QTemporaryDir dir;
-    auto opened = store::Store::open(dir.path(), {.mapSize = 1024 * 1024});
+    auto opened = openTerminalStore(dir.path(), {.mapSize = 1024 * 1024});
     QVERIFY(opened.ok());
     std::unique_ptr<store::Store> small = std::move(opened).value();
 
@@ -505,7 +506,7 @@ void TestFaultTable::storeFull()
 
     // After a restart with room enough, the bills are all there and numbering goes on.
     small.reset();
-    auto reopened = store::Store::open(dir.path(), {.mapSize = 8 * 1024 * 1024});
+    auto reopened = openTerminalStore(dir.path(), {.mapSize = 8 * 1024 * 1024});
     QVERIFY(reopened.ok());
     readBack(**reopened);
     auto next = writeBill(**reopened, seed, input, PosPayModel(), hold);

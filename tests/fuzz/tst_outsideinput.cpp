@@ -5,6 +5,7 @@
 // readable. A crash, a hang or an exception escaping a reader fails the run.
 
 #include "mutator.h"
+#include "store/entities/terminalmodel.h"
 
 #include "cloud/httpcall.h"
 #include "cloud/masterdataapply.h"
@@ -185,7 +186,7 @@ void TestOutsideInput::initTestCase()
     lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
         QTimer::singleShot(0, context, [done] { done(QString()); });
     };
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
 }
 
 void TestOutsideInput::cleanupTestCase()

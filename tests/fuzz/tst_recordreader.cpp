@@ -4,6 +4,7 @@
 
 #include "mutator.h"
 
+#include "store/entities/terminalmodel.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/employeeobjectboxstruct.h"
@@ -32,7 +33,7 @@ struct Entity {
 template <class T> Entity entity(const char *name, const T &sample)
 {
     using B = store::Binding<T>;
-    store::RecordBuilder builder(store::entityDef(B::entityId).lastPropertyId);
+    store::RecordBuilder builder(terminalEntity(B::entityId).lastPropertyId);
     B::write(sample, builder);
     return {name, builder.finish(), [](const store::RecordView &view) { (void)B::read(view); }};
 }

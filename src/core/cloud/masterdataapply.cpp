@@ -9,7 +9,7 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
 #include "store/indexlookup.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/storeerrors.h"
 

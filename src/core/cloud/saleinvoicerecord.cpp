@@ -3,7 +3,7 @@
 #include "model/modeljson.h"
 #include "model/transnameinfomodel.h"
 #include "store/entities/billpayobjectboxstruct.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 
 #include <cmath>

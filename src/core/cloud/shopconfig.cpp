@@ -11,6 +11,7 @@
 #include "model/profilesettingmodel.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <vector>
 
@@ -207,7 +208,7 @@ void getProfile(QObject *context, std::function<void(VoidResult)> done)
 
         // Opening is synchronous and short, so the store is open before the printers and the
         // employees below are read and written.
-        if (auto opened = objectBoxInit(); !opened.ok())
+        if (auto opened = objectBoxInit(terminalModel()); !opened.ok())
             qCWarning(lcCloud).noquote() << "the local store did not open:" << kindOf(opened.error());
 
         fetchProfile(context, [context, done](VoidResult fetched) {

@@ -142,6 +142,13 @@ enum class Rule : std::uint8_t {
     NotInJson // a stored property that has no JSON key
 };
 
+// How the store indexes a stored field: its property flags and index id (0: not indexed). The
+// store names the values (store/recordfields.h: hashIndex, uniqueHashIndex).
+struct StoreIndex {
+    std::uint32_t flags = 0;
+    int indexId = 0;
+};
+
 // One field of a record. `propertyId` is the store slot of an entity's property (0: not stored).
 // `readLast` fields are read after all others (an entity's id, so that the first missing key a
 // reader reports is the same as it always was).
@@ -154,6 +161,7 @@ template <typename Owner, typename M> struct Field {
     int propertyId = 0;
     bool readLast = false;
     ListErrors listErrors = ListErrors::WithIndex; // a list of records: how a bad entry is named
+    StoreIndex index{};                            // a stored field: its index, if any
 
     // The same field read after all others (the first missing key a reader reports stays the
     // one it always was).
@@ -200,18 +208,40 @@ template <typename Owner, typename Fn> constexpr Computed<Owner, Fn> computed(co
 //   static constexpr const char *what;                 its name in the error of an unknown text
 template <typename E> struct EnumTexts;
 
+// A field the table cannot describe (an enumeration written by name, a list whose errors read
+// otherwise): it brings its own writer and reader. The reader is called whether the key is
+// there or not, and decides what an absent or null key gives.
+template <typename Owner, typename M> struct CustomField : Field<Owner, M> {
+    Json (*write)(const M &value);
+    M (*read)(const Json &obj, std::string_view key);
+};
+
 template <typename Owner, typename M>
 constexpr Field<Owner, M> field(const char *key, M Owner::*member, Rule rule = Rule::Required)
 {
-    return {key, member, rule, 0, false, ListErrors::WithIndex};
+    return {key, member, rule, 0, false, ListErrors::WithIndex, {}};
 }
 
-// A field of a stored entity: property id first, as the store model lists them.
+// A field of a stored entity: property id first, as the store model lists them, then its JSON
+// key (also the property's name in the store model), member, rule and index.
 template <typename Owner, typename M>
 constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member,
-                                 Rule rule = Rule::Required)
+                                 Rule rule = Rule::Required, StoreIndex index = {})
 {
-    return {key, member, rule, propertyId, propertyId == 1, ListErrors::WithIndex};
+    return {key, member, rule, propertyId, propertyId == 1, ListErrors::WithIndex, index};
+}
+
+template <typename Owner, typename M>
+constexpr Field<Owner, M> stored(int propertyId, const char *key, M Owner::*member, StoreIndex index)
+{
+    return stored(propertyId, key, member, Rule::Required, index);
+}
+
+template <typename Owner, typename M>
+constexpr CustomField<Owner, M> custom(const char *key, M Owner::*member, Json (*write)(const M &),
+                                       M (*read)(const Json &, std::string_view))
+{
+    return {{key, member, Rule::Optional, 0, false, ListErrors::WithIndex, {}}, write, read};
 }
 
 namespace detail
@@ -297,6 +327,19 @@ template <typename Owner, typename M> void readField(const Json &obj, Owner &out
     } else if (f.rule == Rule::Required || has(obj, f.key)) {
         out.*f.member = readValue<M>(obj, f.key, f.listErrors);
     }
+}
+
+template <typename Owner, typename M>
+void readField(const Json &obj, Owner &out, const CustomField<Owner, M> &f)
+{
+    out.*f.member = f.read(obj, f.key);
+}
+
+template <typename Owner, typename M>
+void writeField(Json &o, const Owner &record, const CustomField<Owner, M> &f)
+{
+    if (f.rule != Rule::NotInJson)
+        o[f.key] = f.write(record.*f.member);
 }
 
 } // namespace detail

@@ -6,7 +6,7 @@
 #include "store/box.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/query.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/storeopen.h"
 #include "store/textfold.h"

@@ -10,7 +10,7 @@
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/helpers/billhelper.h"
 #include "store/query.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "common/json.h"
 #include "common/log.h"
 #include "store/boxcore.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/textfold.h"
 

@@ -1,7 +1,7 @@
 #include "replayrows.h"
 
 #include "store/boxcore.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 
 #include <algorithm>

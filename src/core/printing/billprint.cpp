@@ -13,7 +13,7 @@
 #include "model/profilesettingmodel.h"
 #include "store/helpers/billhelper.h"
 #include "store/helpers/entityhelper.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -12,7 +12,7 @@
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/entityhelper.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 
 #include <cmath>
 #include <optional>

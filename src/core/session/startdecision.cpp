@@ -11,6 +11,7 @@
 #include "common/translation.h"
 #include "model/profilesettingmodel.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 namespace zelu::session
 {
@@ -36,7 +37,7 @@ std::optional<cloud::Shop> cachedShop()
 void openStoredShop(const QString &shopId, QObject *context, std::function<void()> done)
 {
     appState().shopId = shopId;
-    if (auto opened = objectBoxInit(); !opened.ok())
+    if (auto opened = objectBoxInit(terminalModel()); !opened.ok())
         qCWarning(lcStartup).noquote() << "the local store did not open:" << opened.error().code;
     const auto &settings = appState().appStorage;
     if (const auto stored = settings ? settings->value(QStringLiteral("profile")) : std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model.h"
 #include "record.h"
 
 #include <cstdint>
@@ -24,7 +25,8 @@ struct FieldInfo {
 //
 // The writer returns the object's id as it was on entry and never changes the object; the
 // reader builds a new object from all properties but id and sets id last. `fields()` lists the
-// stored fields of the entity's table, defined beside the table.
+// stored fields of the entity's table and `entity()` is its entry in the store model, both
+// defined beside the table (ZELU_BINDING_FROM_FIELDS).
 template <typename T> struct Binding;
 
 } // namespace zelu::store
@@ -38,4 +40,5 @@ template <typename T> struct Binding;
         }                                                                                                   \
         static Type read(const ::zelu::store::RecordView &view) { return Reader(view); }                    \
         static std::vector<::zelu::store::FieldInfo> fields();                                              \
+        static ::zelu::store::EntityDef entity();                                                           \
     };

@@ -10,6 +10,9 @@ namespace zelu::store
 namespace
 {
 
+// More than any entity's last property id.
+constexpr int kRoomForAnyProperty = 1024;
+
 Error noBox(int entityId)
 {
     return makeError(errors::kEntity,
@@ -44,14 +47,16 @@ int BoxCore::lastPropertyId() const
 {
     if (m_info)
         return m_info->def->lastPropertyId;
-    const EntityDef *def = findEntity(m_entityId);
-    return def ? def->lastPropertyId : 1;
+    // A handle without a box writes nothing; the record made before it fails only needs room
+    // for whatever property ids the entity's writer uses.
+    const EntityDef *def = findExtraEntity(m_entityId);
+    return def ? def->lastPropertyId : kRoomForAnyProperty;
 }
 
 Error BoxCore::nonFiniteError(int propertyId) const
 {
-    const PropertyDef *p = m_info ? m_info->property(propertyId) : findProperty(m_entityId, propertyId);
-    const EntityDef *e = m_info ? m_info->def : findEntity(m_entityId);
+    const EntityDef *e = m_info ? m_info->def : findExtraEntity(m_entityId);
+    const PropertyDef *p = m_info ? m_info->property(propertyId) : e ? findProperty(*e, propertyId) : nullptr;
     return makeError(errors::kValue,
                      QStringLiteral("%1 of %2 is not a number; the change was not saved.")
                          .arg(p ? QString::fromLatin1(p->name) : QString::number(propertyId),

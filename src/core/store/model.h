@@ -32,18 +32,14 @@ struct EntityDef {
     std::vector<PropertyDef> properties; // ascending id, no entry for a retired id
 };
 
+// The terminal's model (zelu::terminalModel(), made from the entities' field tables) takes the
+// entity ids up to kLastEntityId and the index ids up to kLastIndexId; entities added beside it
+// lie above both.
 inline constexpr int kLastEntityId = 19;
 inline constexpr int kLastIndexId = 23;
 
-// The schema of the terminal's store: the 19 entities in id order, built once per process.
-const std::vector<EntityDef> &entityList();
-
-// An entity of the model or one registered with registerExtraEntity(); asserts that it exists.
-const EntityDef &entityDef(int entityId);
-// Null when no such entity is known.
-const EntityDef *findEntity(int entityId);
 // Null when the entity has no property of that id (retired ids included).
-const PropertyDef *findProperty(int entityId, int propertyId);
+const PropertyDef *findProperty(const EntityDef &entity, int propertyId);
 
 // Adds an entity beside the model, for tests and benchmarks that need a record shape of their
 // own. Its id must lie above kLastEntityId and its index ids above kLastIndexId, unused so far;
@@ -53,11 +49,12 @@ VoidResult registerExtraEntity(const EntityDef &def);
 
 // The entities registered with registerExtraEntity(), in the order registered.
 std::vector<const EntityDef *> extraEntityList();
+// The registered entity of that id; null when there is none.
+const EntityDef *findExtraEntity(int entityId);
 
-// A fingerprint of the model's entities, property ids, types and indexes: a store written with
-// another fingerprint is not read by this program.
-std::uint64_t modelFingerprint();
-// The same over other entities (a model of another version, in tests).
+// A fingerprint of a model's entities, property ids, types and indexes, recorded in the store
+// it writes: a store of an earlier program that recorded no layout is read only when its
+// fingerprint is the model's.
 std::uint64_t modelFingerprint(const std::vector<EntityDef> &entities);
 
 } // namespace zelu::store

@@ -3,6 +3,7 @@
 #include "binding.h"
 #include "common/jsonrecord.h"
 #include "model.h"
+#include "query.h"
 #include "record.h"
 
 #include <QString>
@@ -20,6 +21,17 @@
 // property id are not stored.
 namespace zelu::store
 {
+
+// The index of a stored field (the trailing argument of json::stored): a hash index on a text,
+// or one whose values may not repeat.
+constexpr json::StoreIndex hashIndex(int indexId)
+{
+    return {kFlagIndexHash, indexId};
+}
+constexpr json::StoreIndex uniqueHashIndex(int indexId)
+{
+    return {kFlagUnique | kFlagIndexHash, indexId};
+}
 
 namespace detail
 {
@@ -159,9 +171,93 @@ template <typename... F> std::vector<FieldInfo> describeFields(const std::tuple<
     return out;
 }
 
+// The model entry of an entity made from its field table: a property per stored field, named by
+// its key, ascending by id; property 1 is the id. The last property id is the highest in the
+// table, so the ids of retired properties below it stay taken.
+template <typename... F> EntityDef describeEntity(int entityId, const char *name, const std::tuple<F...> &fields)
+{
+    EntityDef def{entityId, name, 0, {}};
+    std::apply(
+        [&](const auto &...f) {
+            ((f.propertyId != 0
+                  ? def.properties.push_back(
+                        {f.propertyId, f.key,
+                         detail::propertyTypeOf<typename std::decay_t<decltype(f)>::MemberType>(),
+                         (f.propertyId == 1 ? kFlagId : 0u) | f.index.flags, f.index.indexId})
+                  : void()),
+             ...);
+        },
+        fields);
+    std::sort(def.properties.begin(), def.properties.end(),
+              [](const PropertyDef &a, const PropertyDef &b) { return a.id < b.id; });
+    if (!def.properties.empty())
+        def.lastPropertyId = def.properties.back().id;
+    return def;
+}
+
+// The query handle of a member type: a text, a flag, a date or an integer.
+namespace detail
+{
+template <typename T, typename M> constexpr auto handleTypeOf()
+{
+    if constexpr (std::is_same_v<M, QString>)
+        return std::type_identity<StringProperty<T>>{};
+    else if constexpr (std::is_same_v<M, bool>)
+        return std::type_identity<BoolProperty<T>>{};
+    else if constexpr (std::is_same_v<M, Timestamp>)
+        return std::type_identity<DateProperty<T>>{};
+    else if constexpr (std::is_integral_v<M>)
+        return std::type_identity<IntegerProperty<T>>{};
+    else
+        static_assert(sizeof(M) == 0, "no query handle for this member type");
+}
+} // namespace detail
+
+template <typename T, typename M> using QueryHandle = typename decltype(detail::handleTypeOf<T, M>())::type;
+
+// The property id under which a field table stores `member`; 0 when it does not store it.
+template <typename Owner, typename M, typename... F>
+constexpr int propertyIdOf(const std::tuple<F...> &fields, M Owner::*member)
+{
+    int id = 0;
+    std::apply(
+        [&](const auto &...f) {
+            (
+                [&] {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(f)>, json::Field<Owner, M>>)
+                        if (f.member == member)
+                            id = f.propertyId;
+                }(),
+                ...);
+        },
+        fields);
+    return id;
+}
+
 } // namespace zelu::store
 
-// Defines an entity's record writer and reader and the stored fields of its binding from its
+// Defines the query handle `Type_::member` (declared in store/entities/queryproperties.h) from the
+// entity's field table: the property id of the member, and the handle's kind from the member's
+// type (a declaration of another kind does not compile). Used in the entity's own .cpp, inside
+// namespace zelu.
+#define ZELU_QUERY_HANDLE(Type, member, table)                                                               \
+    static_assert(::zelu::store::propertyIdOf(table, &Type::member) != 0, #Type "::" #member " is not stored"); \
+    constinit const ::zelu::store::QueryHandle<Type, decltype(Type::member)> Type##_::member{                \
+        ::zelu::store::propertyIdOf(table, &Type::member), ::zelu::store::Binding<Type>::entityId};
+
+// Defines what the binding of an entity tells of its field table: the stored fields and the
+// model entry. Used in the entity's own .cpp, inside namespace zelu.
+#define ZELU_BINDING_FROM_FIELDS(Type, table)                                                                \
+    std::vector<::zelu::store::FieldInfo> store::Binding<Type>::fields()                                     \
+    {                                                                                                        \
+        return ::zelu::store::describeFields(table);                                                         \
+    }                                                                                                        \
+    ::zelu::store::EntityDef store::Binding<Type>::entity()                                                  \
+    {                                                                                                        \
+        return ::zelu::store::describeEntity(entityId, #Type, table);                                        \
+    }
+
+// Defines an entity's record writer and reader and what its binding tells from its
 // field table (an expression naming it). Used in the entity's own .cpp, inside namespace zelu.
 #define ZELU_RECORD_FROM_FIELDS(Type, Writer, Reader, table)                                                 \
     std::int64_t Writer(const Type &object, ::zelu::store::RecordBuilder &builder)                           \
@@ -173,10 +269,7 @@ template <typename... F> std::vector<FieldInfo> describeFields(const std::tuple<
     {                                                                                                        \
         return ::zelu::store::readFields<Type>(view, table);                                                 \
     }                                                                                                        \
-    std::vector<::zelu::store::FieldInfo> store::Binding<Type>::fields()                                     \
-    {                                                                                                        \
-        return ::zelu::store::describeFields(table);                                                         \
-    }
+    ZELU_BINDING_FROM_FIELDS(Type, table)
 
 // The same with the entity's JSON writer and reader (see ZELU_JSON_FROM_FIELDS).
 #define ZELU_ENTITY_FROM_FIELDS(Type, Writer, Reader, table)                                                 \

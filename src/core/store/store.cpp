@@ -163,9 +163,15 @@ Store::~Store()
     }
 }
 
-Result<std::unique_ptr<Store>> Store::open(const QString &directory, const StoreOptions &options)
+Result<std::unique_ptr<Store>> Store::open(const QString &directory, const std::vector<EntityDef> &model,
+                                           const StoreOptions &options)
 {
-    return openWithEntities(directory, {}, options);
+    std::vector<const EntityDef *> defs;
+    for (const EntityDef &e : model)
+        defs.push_back(&e);
+    for (const EntityDef *e : extraEntityList())
+        defs.push_back(e);
+    return openWithEntities(directory, defs, options);
 }
 
 Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
@@ -218,16 +224,13 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
     if (rc != MDB_SUCCESS)
         return fail(openError(rc, QStringLiteral("open meta")));
 
-    // The boxes: the model's and every extra entity registered, unless the caller names them.
-    std::vector<const EntityDef *> defs = entities;
-    if (defs.empty()) {
-        for (const EntityDef &e : entityList())
-            defs.push_back(&e);
-        for (const EntityDef *e : extraEntityList())
-            defs.push_back(e);
-    }
-
-    const std::uint64_t fingerprint = modelFingerprint();
+    const std::vector<const EntityDef *> &defs = entities;
+    // The fingerprint covers the model's entities only; extra entities never were part of it.
+    std::vector<EntityDef> modelPart;
+    for (const EntityDef *def : defs)
+        if (def->id <= kLastEntityId)
+            modelPart.push_back(*def);
+    const std::uint64_t fingerprint = modelFingerprint(modelPart);
     MDB_val key = valOf(kFormatKey);
     MDB_val value{};
     SchemaPlan plan;

@@ -21,19 +21,21 @@ struct StoreOptions {
 };
 
 // The terminal's object store: an LMDB environment in one directory, with one box per entity of
-// the model (and of any entity registered with registerExtraEntity() before opening). Records
-// persist across runs. All calls are synchronous and belong to one thread.
+// the model it is opened with (and of any entity registered with registerExtraEntity() before
+// opening). Records persist across runs. All calls are synchronous and belong to one thread.
 class Store
 {
 public:
-    // Opens (creating when missing) the store in `directory`. A store written with an earlier
+    // Opens (creating when missing) the store in `directory` with the entities of `model` (the
+    // terminal's is zelu::terminalModel()), which must outlive the store. A store written with an earlier
     // model opens with every record when the model only added to it (a box, a property past a
     // box's last id, an index, which is then built from the stored records in the opening
     // transaction) or gave a property or an index up. Errors: "store.open" (the directory or
     // environment cannot be opened), "store.corrupt" (the files are not a readable store),
     // "store.model" (another format, or a model that changed a property's type or meaning,
     // dropped a box of the model, or made unique an index whose values repeat), "store.full".
-    static Result<std::unique_ptr<Store>> open(const QString &directory, const StoreOptions &options = {});
+    static Result<std::unique_ptr<Store>> open(const QString &directory, const std::vector<EntityDef> &model,
+                                               const StoreOptions &options = {});
     // The same with the boxes named: `entities` in place of the model and the registered extra
     // entities; the definitions must outlive the store. For tests of a store following a model
     // that changed between two runs.

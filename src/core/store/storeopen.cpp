@@ -178,7 +178,7 @@ Result<QString> objectBoxDirectory(const QString &shopId)
     return folder;
 }
 
-VoidResult objectBoxInit()
+VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
 {
     if (openStore())
         return {};
@@ -207,12 +207,12 @@ VoidResult objectBoxInit()
         if (VoidResult r = putAside(QStringLiteral("it was found damaged while in use")); !r)
             return r;
     }
-    Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder);
+    Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder, model);
     if (!opened && (opened.error().code == store::errors::kCorrupt ||
                     opened.error().code == store::errors::kModel)) {
         if (VoidResult r = putAside(opened.error().message); !r)
             return r;
-        opened = store::Store::open(*folder);
+        opened = store::Store::open(*folder, model);
     }
     // A store that comes back without a bill although bills were noted: its files were lost or
     // replaced. Keep what is there for whoever looks into it, and say so.
@@ -222,7 +222,7 @@ VoidResult objectBoxInit()
             opened->reset();
             if (VoidResult r = putAside(QStringLiteral("it came back without any bill")); !r)
                 return r;
-            opened = store::Store::open(*folder);
+            opened = store::Store::open(*folder, model);
         }
     }
     if (!opened) {

@@ -8,6 +8,7 @@
 #include "cloud/syncstate.h"
 #include "common/appstate.h"
 #include "store/store.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>
@@ -35,7 +36,7 @@ public:
             return false;
         store.reset();
         m_storeDir = std::make_unique<QTemporaryDir>();
-        auto opened = store::Store::open(m_storeDir->path());
+        auto opened = openTerminalStore(m_storeDir->path());
         if (!opened.ok())
             return false;
         store = std::move(opened).value();

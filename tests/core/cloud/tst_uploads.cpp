@@ -1,4 +1,5 @@
 #include "synctestsupport.h"
+#include "store/entities/terminalmodel.h"
 
 #include "cloud/tablestateupload.h"
 #include "cloud/uploadpass.h"
@@ -298,7 +299,7 @@ void TestUploads::restartSendsWhatWaits()
     // The program ends with both unsent and starts again on the same store.
     m_pass.reset();
     m_fx.store.reset();
-    auto reopened = store::Store::open(dir);
+    auto reopened = openTerminalStore(dir);
     QVERIFY(reopened.ok());
     m_fx.store = std::move(reopened).value();
     m_pass = std::make_unique<UploadPass>();

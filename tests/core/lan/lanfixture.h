@@ -17,6 +17,7 @@
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,7 +41,7 @@ inline bool startLan(const QString &shop)
     appState().shopId = shop;
     appState().deviceId = QStringLiteral("terminal-1");
     installOrderEngine();
-    if (!objectBoxInit().ok())
+    if (!objectBoxInit(terminalModel()).ok())
         return false;
     installLocalNetwork();
     lanSettings().serverPort = 0;

@@ -1,4 +1,5 @@
 #include "order/billnumber.h"
+#include "store/entities/terminalmodel.h"
 
 #include "cloud/backofficeaddress.h"
 #include "common/appstate.h"
@@ -116,7 +117,7 @@ void TestBillNumber::initTestCase()
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
     appState().shopId = QStringLiteral("billnumber");
     appState().branchCode = QStringLiteral("B01");
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
 
     m_reports = std::make_unique<HttpSink>();
     appState().appStorage = std::make_shared<KeyValueStore>(m_docs.filePath(QStringLiteral("settings.json")));

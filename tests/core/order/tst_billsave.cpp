@@ -1,11 +1,12 @@
 #include "order/billsave.h"
+#include "store/entities/terminalmodel.h"
 
 #include "common/appstate.h"
 #include "model/posconfigmodel.h"
 #include "order/holdresults.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/storeopen.h"
 
 #include <QFile>
@@ -214,7 +215,7 @@ void TestBillSave::initTestCase()
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
     appState().shopId = QStringLiteral("billsave");
     installOrderEngine();
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QCOMPARE(findPosHoldProcessResultIndex(QStringLiteral("3")), 3);
 
     posConfig().doccode = QStringLiteral("POS");
@@ -458,7 +459,7 @@ void TestBillSave::failureLeavesNothing()
 void TestBillSave::fullStoreLeavesNothing()
 {
     QTemporaryDir dir;
-    auto opened = store::Store::open(dir.path(), {.mapSize = 512 * 1024});
+    auto opened = openTerminalStore(dir.path(), {.mapSize = 512 * 1024});
     QVERIFY(opened.ok());
     store::Store &small = **opened;
 

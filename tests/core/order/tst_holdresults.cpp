@@ -1,4 +1,5 @@
 #include "order/holdresults.h"
+#include "store/entities/terminalmodel.h"
 
 #include "common/appstate.h"
 #include "store/entities/poslogobjectboxstruct.h"
@@ -64,7 +65,7 @@ void TestHoldResults::initTestCase()
     appState().shopId = QStringLiteral("holds");
     installOrderEngine();
     QVERIFY(posHoldProcessResult().empty());
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
 }
 
 void TestHoldResults::cleanupTestCase()

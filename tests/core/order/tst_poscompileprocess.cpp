@@ -1,5 +1,6 @@
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
+#include "store/entities/terminalmodel.h"
 
 #include "common/appstate.h"
 #include "model/posconfigmodel.h"
@@ -107,7 +108,7 @@ void TestPosCompileProcess::initTestCase()
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs->path()));
     appState().shopId = QStringLiteral("compile");
     installOrderEngine();
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     posConfig().isvatregister = true;
     posConfig().vattype = 1;
     posConfig().vatrate = 7;
@@ -246,7 +247,7 @@ void TestPosCompileProcess::failureStopsBeforePublishing()
     QCOMPARE(m_network.terminals[0].processSuccess, false);
     QCOMPARE(m_network.customerPushes, 0);
     QCOMPARE(m_network.remotePushes, 0);
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QVERIFY(posCompileProcess(saleScreen("5")).ok());
     QCOMPARE(hold("5").posProcess.details.size(), std::size_t(1));
 }

@@ -3,6 +3,7 @@
 #include "order/holdresults.h"
 #include "order/posprocess.h"
 #include "order/productfacts.h"
+#include "store/entities/terminalmodel.h"
 
 #include "cloud/masterdataapply.h"
 #include "common/appstate.h"
@@ -102,7 +103,7 @@ void TestProductFacts::initTestCase()
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs->path()));
     appState().shopId = QStringLiteral("facts");
     installOrderEngine();
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
 }
 
 void TestProductFacts::init()

@@ -7,6 +7,7 @@
 #include "printing/queuefiles.h"
 #include "printing/slips.h"
 #include "printing/ticketimage.h"
+#include "store/entities/terminalmodel.h"
 
 #include "printer/printerstandin.h"
 #include "support/picturecompare.h"
@@ -180,7 +181,7 @@ private Q_SLOTS:
         qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
         appState().shopId = QStringLiteral("printshop");
         appState().userLanguage = QStringLiteral("th");
-        QVERIFY(objectBoxInit().ok());
+        QVERIFY(objectBoxInit(terminalModel()).ok());
         printClock() = [] { return kNow; };
 
         PosConfigModel &config = posConfig();

@@ -10,6 +10,7 @@
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,7 +48,7 @@ public:
         qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs->path()));
         appState().shopId = shop;
         installOrderEngine();
-        QVERIFY(objectBoxInit().ok());
+        QVERIFY(objectBoxInit(terminalModel()).ok());
     }
 
     // An empty log and the sample catalogue; every slot empty, slot "0" on screen.

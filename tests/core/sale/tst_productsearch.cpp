@@ -4,6 +4,7 @@
 
 #include "sale/productsearch.h"
 #include "sale/searchholders.h"
+#include "store/entities/terminalmodel.h"
 
 #include "salefixture.h"
 
@@ -235,7 +236,7 @@ void TestProductSearch::builtWhenTheStoreOpens()
 {
     saleProductSearch().reset();
     objectBoxCloseForTests();
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QVERIFY(saleProductSearch().builtFor(objectBoxStore()));
     QCOMPARE(saleProductSearch().lastBuild().products, sampleCatalogue().size());
     QVERIFY(saleProductSearch().lastBuild().bytes > 0);

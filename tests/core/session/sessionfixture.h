@@ -15,6 +15,7 @@
 #include "common/usercacheservice.h"
 #include "session/usecases.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 namespace zelu::testing
 {
@@ -57,7 +58,7 @@ public:
     bool openStore(const QString &shopId = QStringLiteral("2YbSnKuaBaanSuan0001"))
     {
         appState().shopId = shopId;
-        return objectBoxInit().ok();
+        return objectBoxInit(terminalModel()).ok();
     }
 
     CloudFixture cloud;

@@ -1,4 +1,5 @@
 #include "store/store.h"
+#include "store/entities/terminalmodel.h"
 #include "store/storeerrors.h"
 #include "testentities.h"
 
@@ -99,7 +100,7 @@ void TestBox::init()
 {
     const QString path = m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) +
                                         QString::fromLatin1(QTest::currentDataTag()));
-    auto opened = Store::open(path);
+    auto opened = openTerminalStore(path);
     QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
     m_store = std::move(opened.value());
 }
@@ -418,7 +419,7 @@ void TestBox::dataSurvivesReopening()
     QVERIFY(box().remove(b.id).value());
     m_store.reset();
 
-    auto reopened = Store::open(path);
+    auto reopened = openTerminalStore(path);
     QVERIFY(reopened.ok());
     m_store = std::move(reopened.value());
     QCOMPARE(box().get(a.id).value()->name, QStringLiteral("ข้าวผัด"));
@@ -512,7 +513,7 @@ void TestBox::damagedRecordCanBeReplacedAndRemoved()
     };
     damage(a.id);
     damage(b.id);
-    auto reopened = Store::open(path);
+    auto reopened = openTerminalStore(path);
     QVERIFY(reopened.ok());
     m_store = std::move(reopened.value());
 
@@ -539,7 +540,7 @@ void TestBox::damagedRecordCanBeReplacedAndRemoved()
 void TestBox::fullStoreLosesNothing()
 {
     const QString path = m_dir.filePath(QStringLiteral("small"));
-    auto opened = Store::open(path, StoreOptions{1 << 20});
+    auto opened = openTerminalStore(path, StoreOptions{1 << 20});
     QVERIFY(opened.ok());
     Store &small = *opened.value();
     auto smallBox = small.box<TestProduct>();

@@ -1,6 +1,23 @@
+#include "common/json.h"
+#include "store/entities/bankobjectboxstruct.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/buffetmodeobjectboxstruct.h"
+#include "store/entities/employeeobjectboxstruct.h"
+#include "store/entities/kitchenobjectboxstruct.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/entities/productbarcodestatusobjectboxstruct.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
+#include "store/entities/shiftobjectboxstruct.h"
+#include "store/entities/tableobjectboxstruct.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/model.h"
-#include "store/queryproperties.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <set>
@@ -30,11 +47,38 @@ template <class T> Kind kindOf(const BoolProperty<T> &)
     return Kind::Flag;
 }
 
-template <class H> void handleRow(const char *label, const H &handle, int entityId, int propertyId, Kind kind)
+template <class T, class H> void handleRow(const char *member, const H &handle)
 {
-    const QByteArray name = QByteArray(label).mid(QByteArray(label).indexOf('.') + 1);
-    QTest::newRow(label) << handle.entityId() << handle.propertyId() << int(kindOf(handle)) << entityId
-                         << propertyId << int(kind) << name;
+    QTest::addRow("%s_.%s", terminalEntity(Binding<T>::entityId).name, member)
+        << handle.entityId() << handle.propertyId() << int(kindOf(handle)) << Binding<T>::entityId
+        << QByteArray(member);
+}
+
+// The model as a JSON text: every value that decides how records and indexes are laid out.
+Json modelAsJson(const std::vector<EntityDef> &model)
+{
+    Json entities = Json::array();
+    for (const EntityDef &e : model) {
+        Json properties = Json::array();
+        for (const PropertyDef &p : e.properties)
+            properties.push_back(Json::array({p.id, p.name, int(p.type), p.flags, p.indexId}));
+        Json entity = Json::object();
+        entity["id"] = e.id;
+        entity["name"] = e.name;
+        entity["lastPropertyId"] = e.lastPropertyId;
+        entity["properties"] = std::move(properties);
+        entities.push_back(std::move(entity));
+    }
+    return entities;
+}
+
+// A property of the terminal's model; null for an entity or property it does not have.
+const PropertyDef *propertyOf(int entityId, int propertyId)
+{
+    const std::vector<EntityDef> &model = terminalModel();
+    if (entityId < 1 || entityId > int(model.size()))
+        return nullptr;
+    return findProperty(model[std::size_t(entityId - 1)], propertyId);
 }
 
 int positionOf(const EntityDef &e, int propertyId)
@@ -52,6 +96,7 @@ class TestModel : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void sameModelAsBefore();
     void entities_data();
     void entities();
     void totals();
@@ -62,6 +107,43 @@ private Q_SLOTS:
     void queryHandles();
     void extraEntities();
 };
+
+// The model is pinned: its fingerprint (what a store written earlier recorded) and every entity,
+// property, type, flag and index id as a file written by an earlier build. A store written
+// before opens only while both hold. ZELU_WRITE_GOLDEN=1 rewrites the file (only for a
+// deliberate change of the model).
+void TestModel::sameModelAsBefore()
+{
+    const Json now = modelAsJson(terminalModel());
+    QFile file(QStringLiteral(ZELU_SOURCE_DIR "/tests/core/store/golden/model.json"));
+    if (qEnvironmentVariableIsSet("ZELU_WRITE_GOLDEN")) {
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // One line per property, so that a change shows as the lines it touched.
+        QByteArray text = "[\n";
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            Json head = now[i];
+            head.erase("properties");
+            text += " {\"entity\": " + QByteArray::fromStdString(head.dump()) + ", \"properties\": [\n";
+            const Json &properties = now[i]["properties"];
+            for (std::size_t k = 0; k < properties.size(); ++k)
+                text += "  " + QByteArray::fromStdString(properties[k].dump()) +
+                        (k + 1 < properties.size() ? ",\n" : "\n");
+            text += i + 1 < now.size() ? " ]},\n" : " ]}\n";
+        }
+        file.write(text + "]\n");
+        return;
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const Result<Json> before = json::parse(file.readAll());
+    QVERIFY(before.ok());
+    QCOMPARE(now.size(), before->size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        Json was = (*before)[i]["entity"];
+        was["properties"] = (*before)[i]["properties"];
+        QCOMPARE(QByteArray::fromStdString(now[i].dump()), QByteArray::fromStdString(was.dump()));
+    }
+    QCOMPARE(modelFingerprint(terminalModel()), 273085806948851710ull);
+}
 
 void TestModel::entities_data()
 {
@@ -104,8 +186,8 @@ void TestModel::entities()
     QFETCH(int, lastPropertyId);
     QFETCH(int, propertyCount);
 
-    const EntityDef &e = entityList().at(std::size_t(entityId - 1));
-    QCOMPARE(&entityDef(entityId), &e);
+    const EntityDef &e = terminalModel().at(std::size_t(entityId - 1));
+    QCOMPARE(&terminalEntity(entityId), &e);
     QCOMPARE(e.id, entityId);
     QCOMPARE(QByteArray(e.name), name);
     QCOMPARE(e.lastPropertyId, lastPropertyId);
@@ -121,7 +203,7 @@ void TestModel::entities()
     for (const PropertyDef &p : e.properties) {
         QVERIFY(p.id > previous);
         previous = p.id;
-        QCOMPARE(findProperty(entityId, p.id), &p);
+        QCOMPARE(propertyOf(entityId, p.id), &p);
         const bool idFlag = p.id == 1;
         QCOMPARE((p.flags & kFlagId) != 0, idFlag);
         QVERIFY(p.flags == 0 || p.flags == kFlagId || p.flags == kFlagIndexHash ||
@@ -134,11 +216,11 @@ void TestModel::entities()
 
 void TestModel::totals()
 {
-    QCOMPARE(int(entityList().size()), 19);
+    QCOMPARE(int(terminalModel().size()), 19);
     int properties = 0;
     std::set<int> indexIds;
     int uniques = 0;
-    for (const EntityDef &e : entityList()) {
+    for (const EntityDef &e : terminalModel()) {
         properties += int(e.properties.size());
         for (const PropertyDef &p : e.properties) {
             if (p.indexId) {
@@ -206,7 +288,7 @@ void TestModel::indexes()
 
     const PropertyDef *found = nullptr;
     const EntityDef *owner = nullptr;
-    for (const EntityDef &e : entityList())
+    for (const EntityDef &e : terminalModel())
         for (const PropertyDef &p : e.properties)
             if (p.indexId == indexId) {
                 found = &p;
@@ -222,18 +304,18 @@ void TestModel::indexes()
 void TestModel::retiredIds()
 {
     for (int id : {26, 27})
-        QVERIFY(!findProperty(12, id));
+        QVERIFY(!propertyOf(12, id));
     for (int id : {2, 3, 4, 5})
-        QVERIFY(!findProperty(16, id));
-    QCOMPARE(positionOf(entityDef(12), 28), 25);
-    QCOMPARE(QByteArray(findProperty(12, 28)->name), QByteArray("is_resterant_use_stock"));
-    QCOMPARE(positionOf(entityDef(16), 1), 0);
-    QCOMPARE(positionOf(entityDef(16), 6), 1);
-    QCOMPARE(positionOf(entityDef(16), 7), 2);
-    QCOMPARE(positionOf(entityDef(16), 8), 3);
-    QCOMPARE(findProperty(16, 6)->indexId, 21);
-    QVERIFY(!findProperty(1, 6));  // past the last id
-    QVERIFY(!findProperty(20, 1)); // no such entity
+        QVERIFY(!propertyOf(16, id));
+    QCOMPARE(positionOf(terminalEntity(12), 28), 25);
+    QCOMPARE(QByteArray(propertyOf(12, 28)->name), QByteArray("is_resterant_use_stock"));
+    QCOMPARE(positionOf(terminalEntity(16), 1), 0);
+    QCOMPARE(positionOf(terminalEntity(16), 6), 1);
+    QCOMPARE(positionOf(terminalEntity(16), 7), 2);
+    QCOMPARE(positionOf(terminalEntity(16), 8), 3);
+    QCOMPARE(propertyOf(16, 6)->indexId, 21);
+    QVERIFY(!propertyOf(1, 6));  // past the last id
+    QVERIFY(!propertyOf(20, 1)); // no such entity
 }
 
 void TestModel::queryHandles_data()
@@ -242,114 +324,88 @@ void TestModel::queryHandles_data()
     QTest::addColumn<int>("propertyId");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("expectedEntityId");
-    QTest::addColumn<int>("expectedPropertyId");
-    QTest::addColumn<int>("expectedKind");
     QTest::addColumn<QByteArray>("name");
 
-    handleRow("BankObjectBoxStruct_.guidfixed", BankObjectBoxStruct_::guidfixed, 1, 2, Kind::Text);
-    handleRow("BankObjectBoxStruct_.code", BankObjectBoxStruct_::code, 1, 3, Kind::Text);
-    handleRow("BillDetailObjectBoxStruct_.doc_number", BillDetailObjectBoxStruct_::doc_number, 2, 3,
-              Kind::Text);
-    handleRow("BillDetailObjectBoxStruct_.line_number", BillDetailObjectBoxStruct_::line_number, 2, 4,
-              Kind::Integer);
-    handleRow("BillObjectBoxStruct_.doc_number", BillObjectBoxStruct_::doc_number, 3, 2, Kind::Text);
-    handleRow("BillObjectBoxStruct_.date_time", BillObjectBoxStruct_::date_time, 3, 3, Kind::Date);
-    handleRow("BillObjectBoxStruct_.doc_mode", BillObjectBoxStruct_::doc_mode, 3, 5, Kind::Integer);
-    handleRow("BillObjectBoxStruct_.is_sync", BillObjectBoxStruct_::is_sync, 3, 24, Kind::Flag);
-    handleRow("BuffetModeObjectBoxStruct_.guid_fixed", BuffetModeObjectBoxStruct_::guid_fixed, 4, 2,
-              Kind::Text);
-    handleRow("EmployeeObjectBoxStruct_.code", EmployeeObjectBoxStruct_::code, 5, 3, Kind::Text);
-    handleRow("KitchenObjectBoxStruct_.guidfixed", KitchenObjectBoxStruct_::guidfixed, 7, 2, Kind::Text);
-    handleRow("OrderTempObjectBoxStruct_.orderId", OrderTempObjectBoxStruct_::orderId, 8, 2, Kind::Text);
-    handleRow("OrderTempObjectBoxStruct_.orderGuid", OrderTempObjectBoxStruct_::orderGuid, 8, 3, Kind::Text);
-    handleRow("OrderTempObjectBoxStruct_.orderIdMain", OrderTempObjectBoxStruct_::orderIdMain, 8, 4,
-              Kind::Text);
-    handleRow("OrderTempObjectBoxStruct_.orderDateTime", OrderTempObjectBoxStruct_::orderDateTime, 8, 6,
-              Kind::Date);
-    handleRow("OrderTempObjectBoxStruct_.barcode", OrderTempObjectBoxStruct_::barcode, 8, 7, Kind::Text);
-    handleRow("OrderTempObjectBoxStruct_.isOrder", OrderTempObjectBoxStruct_::isOrder, 8, 13, Kind::Flag);
-    handleRow("OrderTempObjectBoxStruct_.isOrderSuccess", OrderTempObjectBoxStruct_::isOrderSuccess, 8, 14,
-              Kind::Flag);
-    handleRow("OrderTempObjectBoxStruct_.isOrderSendKdsSuccess",
-              OrderTempObjectBoxStruct_::isOrderSendKdsSuccess, 8, 15, Kind::Flag);
-    handleRow("OrderTempObjectBoxStruct_.isOrderReadySendKds", OrderTempObjectBoxStruct_::isOrderReadySendKds,
-              8, 16, Kind::Flag);
-    handleRow("OrderTempObjectBoxStruct_.isPaySuccess", OrderTempObjectBoxStruct_::isPaySuccess, 8, 17,
-              Kind::Flag);
-    handleRow("OrderTempObjectBoxStruct_.optionSelected", OrderTempObjectBoxStruct_::optionSelected, 8, 18,
-              Kind::Text);
-    handleRow("OrderTempObjectBoxStruct_.remark", OrderTempObjectBoxStruct_::remark, 8, 19, Kind::Text);
-    handleRow("OrderTempObjectBoxStruct_.takeAway", OrderTempObjectBoxStruct_::takeAway, 8, 24, Kind::Flag);
-    handleRow("OrderTempObjectBoxStruct_.kdsSuccessTime", OrderTempObjectBoxStruct_::kdsSuccessTime, 8, 25,
-              Kind::Date);
-    handleRow("OrderTempObjectBoxStruct_.kdsSuccess", OrderTempObjectBoxStruct_::kdsSuccess, 8, 26,
-              Kind::Flag);
-    handleRow("OrderTempObjectBoxStruct_.kdsId", OrderTempObjectBoxStruct_::kdsId, 8, 27, Kind::Text);
-    handleRow("PosLogObjectBoxStruct_.guid_auto_fixed", PosLogObjectBoxStruct_::guid_auto_fixed, 9, 2,
-              Kind::Text);
-    handleRow("PosLogObjectBoxStruct_.doc_mode", PosLogObjectBoxStruct_::doc_mode, 9, 3, Kind::Integer);
-    handleRow("PosLogObjectBoxStruct_.guid_code_ref", PosLogObjectBoxStruct_::guid_code_ref, 9, 5,
-              Kind::Text);
-    handleRow("PosLogObjectBoxStruct_.log_date_time", PosLogObjectBoxStruct_::log_date_time, 9, 6,
-              Kind::Date);
-    handleRow("PosLogObjectBoxStruct_.hold_code", PosLogObjectBoxStruct_::hold_code, 9, 7, Kind::Text);
-    handleRow("PosLogObjectBoxStruct_.command_code", PosLogObjectBoxStruct_::command_code, 9, 8,
-              Kind::Integer);
-    handleRow("PosLogObjectBoxStruct_.is_void", PosLogObjectBoxStruct_::is_void, 9, 9, Kind::Integer);
-    handleRow("PosLogObjectBoxStruct_.success", PosLogObjectBoxStruct_::success, 9, 10, Kind::Integer);
-    handleRow("ProductBarcodeObjectBoxStruct_.barcode", ProductBarcodeObjectBoxStruct_::barcode, 12, 2,
-              Kind::Text);
-    handleRow("ProductBarcodeObjectBoxStruct_.name_all", ProductBarcodeObjectBoxStruct_::name_all, 12, 4,
-              Kind::Text);
-    handleRow("ProductBarcodeObjectBoxStruct_.guid_fixed", ProductBarcodeObjectBoxStruct_::guid_fixed, 12, 5,
-              Kind::Text);
-    handleRow("ProductBarcodeObjectBoxStruct_.item_code", ProductBarcodeObjectBoxStruct_::item_code, 12, 8,
-              Kind::Text);
-    handleRow("ProductBarcodeObjectBoxStruct_.isalacarte", ProductBarcodeObjectBoxStruct_::isalacarte, 12, 21,
-              Kind::Flag);
-    handleRow("ProductBarcodeStatusObjectBoxStruct_.barcode", ProductBarcodeStatusObjectBoxStruct_::barcode,
-              13, 2, Kind::Text);
-    handleRow("ProductCategoryObjectBoxStruct_.guid_fixed", ProductCategoryObjectBoxStruct_::guid_fixed, 14,
-              2, Kind::Text);
-    handleRow("ProductCategoryObjectBoxStruct_.parent_guid_fixed",
-              ProductCategoryObjectBoxStruct_::parent_guid_fixed, 14, 3, Kind::Text);
-    handleRow("ProductCategoryObjectBoxStruct_.xorder", ProductCategoryObjectBoxStruct_::xorder, 14, 10,
-              Kind::Integer);
-    handleRow("ShiftObjectBoxStruct_.guidfixed", ShiftObjectBoxStruct_::guidfixed, 15, 2, Kind::Text);
-    handleRow("ShiftObjectBoxStruct_.isSync", ShiftObjectBoxStruct_::isSync, 15, 14, Kind::Flag);
-    handleRow("TableObjectBoxStruct_.guidfixed", TableObjectBoxStruct_::guidfixed, 17, 2, Kind::Text);
-    handleRow("TableProcessObjectBoxStruct_.number", TableProcessObjectBoxStruct_::number, 18, 3, Kind::Text);
-    handleRow("TableProcessObjectBoxStruct_.number_main", TableProcessObjectBoxStruct_::number_main, 18, 4,
-              Kind::Text);
-    handleRow("TableProcessObjectBoxStruct_.table_open_datetime",
-              TableProcessObjectBoxStruct_::table_open_datetime, 18, 11, Kind::Date);
-    handleRow("TableProcessObjectBoxStruct_.delivery_number", TableProcessObjectBoxStruct_::delivery_number,
-              18, 23, Kind::Text);
-    handleRow("TableProcessObjectBoxStruct_.is_delivery", TableProcessObjectBoxStruct_::is_delivery, 18, 27,
-              Kind::Flag);
-    handleRow("TableProcessObjectBoxStruct_.delivery_send_success",
-              TableProcessObjectBoxStruct_::delivery_send_success, 18, 30, Kind::Flag);
+    // One line per handle; the ids come from the model.
+#define HANDLE(T, member) handleRow<T>(#member, T##_::member)
+    HANDLE(BankObjectBoxStruct, guidfixed);
+    HANDLE(BankObjectBoxStruct, code);
+    HANDLE(BillDetailObjectBoxStruct, doc_number);
+    HANDLE(BillDetailObjectBoxStruct, line_number);
+    HANDLE(BillObjectBoxStruct, doc_number);
+    HANDLE(BillObjectBoxStruct, date_time);
+    HANDLE(BillObjectBoxStruct, doc_mode);
+    HANDLE(BillObjectBoxStruct, is_sync);
+    HANDLE(BuffetModeObjectBoxStruct, guid_fixed);
+    HANDLE(EmployeeObjectBoxStruct, code);
+    HANDLE(KitchenObjectBoxStruct, guidfixed);
+    HANDLE(OrderTempObjectBoxStruct, orderId);
+    HANDLE(OrderTempObjectBoxStruct, orderGuid);
+    HANDLE(OrderTempObjectBoxStruct, orderIdMain);
+    HANDLE(OrderTempObjectBoxStruct, orderDateTime);
+    HANDLE(OrderTempObjectBoxStruct, barcode);
+    HANDLE(OrderTempObjectBoxStruct, isOrder);
+    HANDLE(OrderTempObjectBoxStruct, isOrderSuccess);
+    HANDLE(OrderTempObjectBoxStruct, isOrderSendKdsSuccess);
+    HANDLE(OrderTempObjectBoxStruct, isOrderReadySendKds);
+    HANDLE(OrderTempObjectBoxStruct, isPaySuccess);
+    HANDLE(OrderTempObjectBoxStruct, optionSelected);
+    HANDLE(OrderTempObjectBoxStruct, remark);
+    HANDLE(OrderTempObjectBoxStruct, takeAway);
+    HANDLE(OrderTempObjectBoxStruct, kdsSuccessTime);
+    HANDLE(OrderTempObjectBoxStruct, kdsSuccess);
+    HANDLE(OrderTempObjectBoxStruct, kdsId);
+    HANDLE(PosLogObjectBoxStruct, guid_auto_fixed);
+    HANDLE(PosLogObjectBoxStruct, doc_mode);
+    HANDLE(PosLogObjectBoxStruct, guid_code_ref);
+    HANDLE(PosLogObjectBoxStruct, log_date_time);
+    HANDLE(PosLogObjectBoxStruct, hold_code);
+    HANDLE(PosLogObjectBoxStruct, command_code);
+    HANDLE(PosLogObjectBoxStruct, is_void);
+    HANDLE(PosLogObjectBoxStruct, success);
+    HANDLE(ProductBarcodeObjectBoxStruct, barcode);
+    HANDLE(ProductBarcodeObjectBoxStruct, name_all);
+    HANDLE(ProductBarcodeObjectBoxStruct, guid_fixed);
+    HANDLE(ProductBarcodeObjectBoxStruct, item_code);
+    HANDLE(ProductBarcodeObjectBoxStruct, isalacarte);
+    HANDLE(ProductBarcodeStatusObjectBoxStruct, barcode);
+    HANDLE(ProductCategoryObjectBoxStruct, guid_fixed);
+    HANDLE(ProductCategoryObjectBoxStruct, parent_guid_fixed);
+    HANDLE(ProductCategoryObjectBoxStruct, xorder);
+    HANDLE(ShiftObjectBoxStruct, guidfixed);
+    HANDLE(ShiftObjectBoxStruct, isSync);
+    HANDLE(TableObjectBoxStruct, guidfixed);
+    HANDLE(TableProcessObjectBoxStruct, number);
+    HANDLE(TableProcessObjectBoxStruct, number_main);
+    HANDLE(TableProcessObjectBoxStruct, table_open_datetime);
+    HANDLE(TableProcessObjectBoxStruct, delivery_number);
+    HANDLE(TableProcessObjectBoxStruct, is_delivery);
+    HANDLE(TableProcessObjectBoxStruct, delivery_send_success);
+#undef HANDLE
 }
 
-// Every handle names the property of its own name, of the kind its store type gives, at list
-// position id - 1.
+// Every handle names the property of its own name in its entity's model entry, of the kind its
+// store type gives, at list position id - 1.
 void TestModel::queryHandles()
 {
     QFETCH(int, entityId);
     QFETCH(int, propertyId);
     QFETCH(int, kind);
     QFETCH(int, expectedEntityId);
-    QFETCH(int, expectedPropertyId);
-    QFETCH(int, expectedKind);
     QFETCH(QByteArray, name);
 
     QCOMPARE(entityId, expectedEntityId);
-    QCOMPARE(propertyId, expectedPropertyId);
-    QCOMPARE(kind, expectedKind);
-    const PropertyDef *p = findProperty(entityId, propertyId);
+    const EntityDef &entity = terminalEntity(entityId);
+    const PropertyDef *named = nullptr;
+    for (const PropertyDef &p : entity.properties)
+        if (QByteArray(p.name) == name)
+            named = &p;
+    QVERIFY(named);
+    QCOMPARE(propertyId, named->id);
+    const PropertyDef *p = propertyOf(entityId, propertyId);
     QVERIFY(p);
     QCOMPARE(QByteArray(p->name), name);
-    QCOMPARE(positionOf(entityDef(entityId), propertyId), propertyId - 1);
+    QCOMPARE(positionOf(entity, propertyId), propertyId - 1);
     switch (Kind(kind)) {
     case Kind::Text:
         QCOMPARE(p->type, PropertyType::String);
@@ -376,8 +432,8 @@ void TestModel::extraEntities()
                            {3, "n", PropertyType::Long, 0, 0}}};
     QVERIFY(registerExtraEntity(extra).ok());
     QVERIFY(registerExtraEntity(extra).ok()); // the same again
-    QCOMPARE(QByteArray(entityDef(40).name), QByteArray("Extra"));
-    QVERIFY(findProperty(40, 2)->unique());
+    QCOMPARE(QByteArray(findExtraEntity(40)->name), QByteArray("Extra"));
+    QVERIFY(findProperty(*findExtraEntity(40), 2)->unique());
 
     EntityDef clash = extra;
     clash.id = 41;
@@ -392,7 +448,7 @@ void TestModel::extraEntities()
     EntityDef changed = extra;
     changed.lastPropertyId = 4;
     QVERIFY(!registerExtraEntity(changed).ok());
-    QCOMPARE(int(entityList().size()), 19); // the model itself never grows
+    QCOMPARE(int(terminalModel().size()), 19); // the model itself never grows
 }
 
 QTEST_GUILESS_MAIN(TestModel)

@@ -2,6 +2,7 @@
 // index, a box, a property) opens with every record and working look-ups; what changed the
 // meaning of stored bytes is refused and leaves the files as they were.
 #include "store/boxcore.h"
+#include "store/entities/terminalmodel.h"
 #include "store/model.h"
 #include "store/store.h"
 #include "store/storeerrors.h"
@@ -141,7 +142,7 @@ void writeFirstModel(const QString &folder)
 // The terminal's model without the products' key index, as the program wrote stores before it.
 std::vector<EntityDef> modelWithoutProductKeyIndex()
 {
-    std::vector<EntityDef> model = entityList();
+    std::vector<EntityDef> model = terminalModel();
     for (PropertyDef &p : model[11].properties)
         if (p.indexId == 23) {
             p.flags = 0;
@@ -178,7 +179,7 @@ void makeStoreOfEarlierProgram(const QString &folder, std::uint64_t fingerprint)
 
 QByteArray productRecord(const QString &barcode, const QString &key)
 {
-    RecordBuilder b(entityDef(12).lastPropertyId);
+    RecordBuilder b(terminalEntity(12).lastPropertyId);
     b.addLong(1, 0);
     b.addString(2, barcode);
     b.addString(5, key);
@@ -291,7 +292,7 @@ void TestModelChange::storeOfEarlierProgramGainsTheProductKeyIndex()
 {
     QTemporaryDir dir;
     {
-        auto opened = Store::open(dir.path());
+        auto opened = openTerminalStore(dir.path());
         QVERIFY(opened.ok());
         BoxCore products(opened->get(), 12);
         for (int i = 1; i <= 50; ++i)
@@ -299,14 +300,14 @@ void TestModelChange::storeOfEarlierProgramGainsTheProductKeyIndex()
                         .put(0, productRecord(QStringLiteral("885%1").arg(i), QStringLiteral("KEY-%1").arg(i)),
                              PutMode::Put)
                         .ok());
-        RecordBuilder bill(entityDef(3).lastPropertyId);
+        RecordBuilder bill(terminalEntity(3).lastPropertyId);
         bill.addLong(1, 0);
         bill.addString(2, QStringLiteral("POS-0001"));
         QVERIFY(BoxCore(opened->get(), 3).put(0, bill.finish(), PutMode::Put).ok());
     }
     makeStoreOfEarlierProgram(dir.path(), modelFingerprint(modelWithoutProductKeyIndex()));
 
-    auto opened = Store::open(dir.path());
+    auto opened = openTerminalStore(dir.path());
     QVERIFY2(opened.ok(), qPrintable(errorText(opened)));
     Store &store = **opened;
     QCOMPARE(BoxCore(&store, 12).count().value(), std::int64_t(50));
@@ -324,11 +325,11 @@ void TestModelChange::storeOfUnknownModelIsRefused()
 {
     QTemporaryDir dir;
     {
-        auto opened = Store::open(dir.path());
+        auto opened = openTerminalStore(dir.path());
         QVERIFY(opened.ok());
     }
-    makeStoreOfEarlierProgram(dir.path(), modelFingerprint() ^ 0x5a5a);
-    auto opened = Store::open(dir.path());
+    makeStoreOfEarlierProgram(dir.path(), modelFingerprint(terminalModel()) ^ 0x5a5a);
+    auto opened = openTerminalStore(dir.path());
     QVERIFY(!opened.ok());
     QCOMPARE(opened.error().code, errors::kModel);
 }

@@ -1,4 +1,5 @@
 #include "store/indexlookup.h"
+#include "store/entities/terminalmodel.h"
 #include "store/store.h"
 #include "store/textfold.h"
 #include "testentities.h"
@@ -71,7 +72,7 @@ private Q_SLOTS:
 void TestQuery::initTestCase()
 {
     QVERIFY(registerTestEntities());
-    auto opened = Store::open(m_dir.filePath(QStringLiteral("query")));
+    auto opened = openTerminalStore(m_dir.filePath(QStringLiteral("query")));
     QVERIFY(opened.ok());
     m_store = std::move(opened.value());
 

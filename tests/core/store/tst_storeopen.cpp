@@ -1,5 +1,6 @@
 #include "store/storeopen.h"
 #include "store/boxcore.h"
+#include "store/entities/terminalmodel.h"
 
 #include "common/appstate.h"
 #include "common/keyvaluestore.h"
@@ -120,7 +121,7 @@ void TestStoreOpen::opensOnceAndSynchronously()
 {
     QVERIFY(!objectBoxReady());
     QVERIFY(!objectBoxStore());
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QVERIFY(objectBoxReady());
     Store *first = objectBoxStore();
     QVERIFY(first);
@@ -128,7 +129,7 @@ void TestStoreOpen::opensOnceAndSynchronously()
     QCOMPARE(m_hookCalls, 1);
 
     appState().shopId = QStringLiteral("other"); // a later call neither reopens nor moves it
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QCOMPARE(objectBoxStore(), first);
     QCOMPARE(m_hookCalls, 1);
     QVERIFY(!QDir(storeFolder(QStringLiteral("other"))).exists());
@@ -137,12 +138,12 @@ void TestStoreOpen::opensOnceAndSynchronously()
 // Unsent bills, held orders and table state are kept by a restart.
 void TestStoreOpen::storePersistsAcrossStarts()
 {
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     TestProduct p = product(QStringLiteral("B-1"));
     QVERIFY(objectBoxStore()->box<TestProduct>().put(p).ok());
     objectBoxCloseForTests();
 
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     const auto back = objectBoxStore()->box<TestProduct>().get(p.id).value();
     QVERIFY(back.has_value());
     QCOMPARE(back->name, QStringLiteral("บิลค้างส่ง"));
@@ -151,7 +152,7 @@ void TestStoreOpen::storePersistsAcrossStarts()
     // Another shop gets a folder of its own; the first one stays as it was.
     objectBoxCloseForTests();
     appState().shopId = QStringLiteral("shop2");
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 0);
     QVERIFY(QDir(storeFolder(QStringLiteral("shop-A_1"))).exists());
 }
@@ -175,7 +176,7 @@ void TestStoreOpen::badShopIdIsRefused()
 {
     QFETCH(QString, shopId);
     appState().shopId = shopId;
-    const VoidResult r = objectBoxInit();
+    const VoidResult r = objectBoxInit(terminalModel());
     QVERIFY(!r.ok());
     QCOMPARE(r.error().code, QStringLiteral("store.shopId"));
     QVERIFY(!objectBoxReady());
@@ -183,7 +184,7 @@ void TestStoreOpen::badShopIdIsRefused()
     QCOMPARE(QDir(m_docs->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
 
     appState().shopId = QString(64, QLatin1Char('z')); // the longest accepted
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
 }
 
 void TestStoreOpen::unreadableStoreIsMovedAside_data()
@@ -209,7 +210,7 @@ void TestStoreOpen::unreadableStoreIsMovedAside()
         writeForeignFormat(folder);
     }
 
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QCOMPARE(m_hookCalls, 1);
     QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 0);
     TestProduct p = product(QStringLiteral("NEW"));
@@ -232,7 +233,7 @@ namespace
 // A store folder holding `products` test objects and `bills` bill records, closed again.
 void fillStore(const QString &folder, int products, int bills)
 {
-    auto opened = Store::open(folder);
+    auto opened = openTerminalStore(folder);
     QVERIFY(opened.ok());
     for (int i = 0; i < products; ++i) {
         TestProduct p = product(QStringLiteral("P-%1").arg(i));
@@ -299,7 +300,7 @@ void TestStoreOpen::damagedFileAtStart()
 
     QStringList told;
     storeProblemHook() = [&told](const QString &message) { told << message; };
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
     QCOMPARE(m_hookCalls, 1);
     QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 0);
@@ -318,7 +319,7 @@ void TestStoreOpen::damagedFileAtStart()
 
     // The next start finds the new store as it was left and says nothing.
     objectBoxCloseForTests();
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
     QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 1);
 }
@@ -327,7 +328,7 @@ void TestStoreOpen::damagedFileAtStart()
 // aside instead of going on with it.
 void TestStoreOpen::damageWhileRunningIsPutAsideAtNextStart()
 {
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     noteBillState(QStringLiteral("INV-9"), 2);
     RawText bad{0, "\xC3\x28"};
     QVERIFY(objectBoxStore()->box<RawText>().put(bad).ok());
@@ -340,7 +341,7 @@ void TestStoreOpen::damageWhileRunningIsPutAsideAtNextStart()
 
     objectBoxCloseForTests();
     told.clear();
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
     QCOMPARE(told.size(), 1);
@@ -355,14 +356,14 @@ void TestStoreOpen::storeWithBillsNotedIsNotTakenForNew()
     noteBills(folder, QStringLiteral("INV-1"), 2);
     QStringList told;
     storeProblemHook() = [&told](const QString &message) { told << message; };
-    QVERIFY(objectBoxInit().ok()); // bills there: nothing to say
+    QVERIFY(objectBoxInit(terminalModel()).ok()); // bills there: nothing to say
     QCOMPARE(told.size(), 0);
     QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 2);
     QCOMPARE(billState().unsentBills, 2);
     objectBoxCloseForTests();
 
     QVERIFY(QDir(folder).removeRecursively()); // the store's files are gone
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
     QCOMPARE(told.size(), 1);
     QVERIFY(told.first().contains(QLatin1String("without any bill")));
@@ -379,7 +380,7 @@ void TestStoreOpen::deleteAllEmptiesBoxesAndMarks()
     appState().appStorage = settings;
     QCOMPARE(syncMarkKeys().size(), 9);
 
-    QVERIFY(objectBoxInit().ok());
+    QVERIFY(objectBoxInit(terminalModel()).ok());
     Store *s = objectBoxStore();
     TestProduct p = product(QStringLiteral("P"));
     RawText t{0, "t"};

@@ -11,7 +11,7 @@
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "store/query.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/storeopen.h"
 

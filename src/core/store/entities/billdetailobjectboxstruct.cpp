@@ -1,5 +1,6 @@
 #include "billdetailobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -37,5 +38,9 @@ constexpr auto fieldTable = std::tuple{
 } // namespace
 
 ZELU_ENTITY_FROM_FIELDS(BillDetailObjectBoxStruct, writeBillDetailRecord, readBillDetailRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(BillDetailObjectBoxStruct, doc_number, fieldTable)
+ZELU_QUERY_HANDLE(BillDetailObjectBoxStruct, line_number, fieldTable)
 
 } // namespace zelu

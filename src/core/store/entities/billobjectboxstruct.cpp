@@ -1,5 +1,6 @@
 #include "billobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 #include <QUuid>
@@ -15,7 +16,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &BillObjectBoxStruct::id),
-    json::stored(2, "doc_number", &BillObjectBoxStruct::doc_number),
+    json::stored(2, "doc_number", &BillObjectBoxStruct::doc_number, store::hashIndex(2)),
     json::stored(3, "date_time", &BillObjectBoxStruct::date_time),
     json::stored(4, "bill_tax_type", &BillObjectBoxStruct::bill_tax_type),
     json::stored(5, "doc_mode", &BillObjectBoxStruct::doc_mode),
@@ -86,7 +87,7 @@ constexpr auto fieldTable = std::tuple{
     json::stored(67, "is_delivery", &BillObjectBoxStruct::is_delivery),
     json::stored(68, "delivery_code", &BillObjectBoxStruct::delivery_code),
     json::stored(69, "delivery_number", &BillObjectBoxStruct::delivery_number),
-    json::stored(70, "doc_guid", &BillObjectBoxStruct::doc_guid),
+    json::stored(70, "doc_guid", &BillObjectBoxStruct::doc_guid, store::uniqueHashIndex(22)),
 };
 
 } // namespace
@@ -97,5 +98,11 @@ QString BillObjectBoxStruct::newDocGuid()
 }
 
 ZELU_ENTITY_FROM_FIELDS(BillObjectBoxStruct, writeBillRecord, readBillRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, doc_number, fieldTable)
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, date_time, fieldTable)
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, doc_mode, fieldTable)
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, is_sync, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "employeeobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 #include <QCryptographicHash>
@@ -19,7 +20,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &EmployeeObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &EmployeeObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &EmployeeObjectBoxStruct::guidfixed, store::uniqueHashIndex(5)),
     json::stored(3, "code", &EmployeeObjectBoxStruct::code),
     json::stored(4, "email", &EmployeeObjectBoxStruct::email),
     json::stored(5, "is_enabled", &EmployeeObjectBoxStruct::is_enabled),
@@ -99,5 +100,8 @@ bool EmployeeObjectBoxStruct::checkPassword(const QString &typed) const
 }
 
 ZELU_ENTITY_FROM_FIELDS(EmployeeObjectBoxStruct, writeEmployeeRecord, readEmployeeRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(EmployeeObjectBoxStruct, code, fieldTable)
 
 } // namespace zelu

@@ -13,8 +13,8 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &FormDesignObjectBoxStruct::id),
-    json::stored(2, "guid_fixed", &FormDesignObjectBoxStruct::guid_fixed),
-    json::stored(3, "code", &FormDesignObjectBoxStruct::code),
+    json::stored(2, "guid_fixed", &FormDesignObjectBoxStruct::guid_fixed, store::uniqueHashIndex(6)),
+    json::stored(3, "code", &FormDesignObjectBoxStruct::code, store::uniqueHashIndex(7)),
     json::stored(4, "form_code", &FormDesignObjectBoxStruct::form_code),
     json::stored(5, "sum_by_type", &FormDesignObjectBoxStruct::sum_by_type),
     json::stored(6, "sum_by_barcode", &FormDesignObjectBoxStruct::sum_by_barcode),

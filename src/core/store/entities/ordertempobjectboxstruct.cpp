@@ -1,5 +1,6 @@
 #include "ordertempobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -71,5 +72,23 @@ Json OrderTempStruct::toJson() const
 
 // Slots follow the property ids, not the field order above: the served fields come last.
 ZELU_ENTITY_FROM_FIELDS(OrderTempObjectBoxStruct, writeOrderTempRecord, readOrderTempRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, orderId, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, orderGuid, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, orderIdMain, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, orderDateTime, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, barcode, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, isOrder, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, isOrderSuccess, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, isOrderSendKdsSuccess, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, isOrderReadySendKds, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, isPaySuccess, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, optionSelected, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, remark, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, takeAway, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, kdsSuccessTime, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, kdsSuccess, fieldTable)
+ZELU_QUERY_HANDLE(OrderTempObjectBoxStruct, kdsId, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "poslogobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 #include <QUuid>
@@ -16,12 +17,12 @@ using json::Rule;
 // and command; every other key may be left out.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &PosLogObjectBoxStruct::id, Rule::Optional),
-    json::stored(2, "guid_auto_fixed", &PosLogObjectBoxStruct::guid_auto_fixed),
+    json::stored(2, "guid_auto_fixed", &PosLogObjectBoxStruct::guid_auto_fixed, store::uniqueHashIndex(9)),
     json::stored(3, "doc_mode", &PosLogObjectBoxStruct::doc_mode, Rule::Optional),
     json::stored(4, "guid_ref", &PosLogObjectBoxStruct::guid_ref, Rule::Optional),
     json::stored(5, "guid_code_ref", &PosLogObjectBoxStruct::guid_code_ref, Rule::Optional),
     json::stored(6, "log_date_time", &PosLogObjectBoxStruct::log_date_time),
-    json::stored(7, "hold_code", &PosLogObjectBoxStruct::hold_code),
+    json::stored(7, "hold_code", &PosLogObjectBoxStruct::hold_code, store::hashIndex(10)),
     json::stored(8, "command_code", &PosLogObjectBoxStruct::command_code),
     json::stored(9, "is_void", &PosLogObjectBoxStruct::is_void, Rule::Optional),
     json::stored(10, "success", &PosLogObjectBoxStruct::success, Rule::Optional),
@@ -97,9 +98,16 @@ PosLogObjectBoxStruct readPosLogRecord(const store::RecordView &view)
     return row;
 }
 
-std::vector<store::FieldInfo> store::Binding<PosLogObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable);
-}
+ZELU_BINDING_FROM_FIELDS(PosLogObjectBoxStruct, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, guid_auto_fixed, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, doc_mode, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, guid_code_ref, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, log_date_time, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, hold_code, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, command_code, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, is_void, fieldTable)
+ZELU_QUERY_HANDLE(PosLogObjectBoxStruct, success, fieldTable)
 
 } // namespace zelu

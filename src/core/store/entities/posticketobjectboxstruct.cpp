@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &PosTicketObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &PosTicketObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &PosTicketObjectBoxStruct::guidfixed, store::uniqueHashIndex(11)),
     json::stored(3, "ticket_name", &PosTicketObjectBoxStruct::ticket_name),
     json::stored(4, "print_mode", &PosTicketObjectBoxStruct::print_mode),
     json::stored(5, "printer_width", &PosTicketObjectBoxStruct::printer_width),
@@ -67,9 +67,6 @@ PosTicketObjectBoxStruct readPosTicketRecord(const store::RecordView &view)
     return store::readFields<PosTicketObjectBoxStruct>(view, fieldTable);
 }
 
-std::vector<store::FieldInfo> store::Binding<PosTicketObjectBoxStruct>::fields()
-{
-    return store::describeFields(fieldTable);
-}
+ZELU_BINDING_FROM_FIELDS(PosTicketObjectBoxStruct, fieldTable)
 
 } // namespace zelu

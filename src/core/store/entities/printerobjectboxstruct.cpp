@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &PrinterObjectBoxStruct::id, Rule::NotInJson),
-    json::stored(2, "code", &PrinterObjectBoxStruct::code, Rule::NotInJson),
+    json::stored(2, "code", &PrinterObjectBoxStruct::code, Rule::NotInJson, store::uniqueHashIndex(12)),
     json::stored(3, "guid_fixed", &PrinterObjectBoxStruct::guid_fixed, Rule::NotInJson),
     json::stored(4, "name1", &PrinterObjectBoxStruct::name1, Rule::NotInJson),
     json::stored(5, "type", &PrinterObjectBoxStruct::type, Rule::NotInJson),

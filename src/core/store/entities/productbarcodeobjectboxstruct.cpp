@@ -1,5 +1,6 @@
 #include "productbarcodeobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -13,10 +14,10 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &ProductBarcodeObjectBoxStruct::id),
-    json::stored(2, "barcode", &ProductBarcodeObjectBoxStruct::barcode),
+    json::stored(2, "barcode", &ProductBarcodeObjectBoxStruct::barcode, store::uniqueHashIndex(13)),
     json::stored(3, "names", &ProductBarcodeObjectBoxStruct::names),
     json::stored(4, "name_all", &ProductBarcodeObjectBoxStruct::name_all),
-    json::stored(5, "guid_fixed", &ProductBarcodeObjectBoxStruct::guid_fixed),
+    json::stored(5, "guid_fixed", &ProductBarcodeObjectBoxStruct::guid_fixed, store::hashIndex(23)),
     json::stored(6, "item_guid", &ProductBarcodeObjectBoxStruct::item_guid),
     json::stored(7, "descriptions", &ProductBarcodeObjectBoxStruct::descriptions),
     json::stored(8, "item_code", &ProductBarcodeObjectBoxStruct::item_code),
@@ -53,5 +54,12 @@ readProductBarcodeRecordTexts(const store::RecordView &view,
     store::readFieldsWithTexts(view, out, fieldTable, texts);
     return out;
 }
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, barcode, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, name_all, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, guid_fixed, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, item_code, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, isalacarte, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "productbarcodestatusobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -13,7 +14,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &ProductBarcodeStatusObjectBoxStruct::id),
-    json::stored(2, "barcode", &ProductBarcodeStatusObjectBoxStruct::barcode),
+    json::stored(2, "barcode", &ProductBarcodeStatusObjectBoxStruct::barcode, store::uniqueHashIndex(14)),
     json::stored(3, "orderStatus", &ProductBarcodeStatusObjectBoxStruct::orderStatus),
     json::stored(4, "orderAutoStock", &ProductBarcodeStatusObjectBoxStruct::orderAutoStock),
     json::stored(5, "orderDisable", &ProductBarcodeStatusObjectBoxStruct::orderDisable),
@@ -26,5 +27,8 @@ constexpr auto fieldTable = std::tuple{
 
 ZELU_ENTITY_FROM_FIELDS(ProductBarcodeStatusObjectBoxStruct, writeProductBarcodeStatusRecord,
                         readProductBarcodeStatusRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(ProductBarcodeStatusObjectBoxStruct, barcode, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "shiftobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -13,7 +14,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &ShiftObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &ShiftObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &ShiftObjectBoxStruct::guidfixed, store::uniqueHashIndex(16)),
     json::stored(3, "doctype", &ShiftObjectBoxStruct::doctype),
     json::stored(4, "docdate", &ShiftObjectBoxStruct::docdate),
     json::stored(5, "usercode", &ShiftObjectBoxStruct::usercode),
@@ -36,5 +37,9 @@ Json ShiftObjectBoxStruct::toJson() const
 }
 
 ZELU_RECORD_FROM_FIELDS(ShiftObjectBoxStruct, writeShiftRecord, readShiftRecord, fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(ShiftObjectBoxStruct, guidfixed, fieldTable)
+ZELU_QUERY_HANDLE(ShiftObjectBoxStruct, isSync, fieldTable)
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #include "tableprocessobjectboxstruct.h"
 
+#include "queryproperties.h"
 #include "store/recordfields.h"
 
 namespace zelu
@@ -13,7 +14,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &TableProcessObjectBoxStruct::id),
-    json::stored(2, "guidfixed", &TableProcessObjectBoxStruct::guidfixed),
+    json::stored(2, "guidfixed", &TableProcessObjectBoxStruct::guidfixed, store::uniqueHashIndex(19)),
     json::stored(3, "number", &TableProcessObjectBoxStruct::number),
     json::stored(4, "number_main", &TableProcessObjectBoxStruct::number_main),
     json::stored(5, "names", &TableProcessObjectBoxStruct::names),
@@ -54,5 +55,13 @@ constexpr auto fieldTable = std::tuple{
 
 ZELU_ENTITY_FROM_FIELDS(TableProcessObjectBoxStruct, writeTableProcessRecord, readTableProcessRecord,
                         fieldTable)
+
+// The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, number, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, number_main, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, table_open_datetime, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, delivery_number, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, is_delivery, fieldTable)
+ZELU_QUERY_HANDLE(TableProcessObjectBoxStruct, delivery_send_success, fieldTable)
 
 } // namespace zelu

@@ -13,7 +13,7 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &WalletObjectBoxStruct::id),
-    json::stored(2, "code", &WalletObjectBoxStruct::code),
+    json::stored(2, "code", &WalletObjectBoxStruct::code, store::uniqueHashIndex(20)),
     json::stored(3, "guid_fixed", &WalletObjectBoxStruct::guid_fixed),
     json::stored(4, "bookbankcode", &WalletObjectBoxStruct::bookbankcode),
     json::stored(5, "bookbankname", &WalletObjectBoxStruct::bookbankname),

@@ -2,7 +2,7 @@
 
 #include "store/box.h"
 #include "store/query.h"
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/storeerrors.h"
 #include "store/storeopen.h"
 

@@ -18,6 +18,7 @@
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "store/storeopen.h"
+#include "store/entities/terminalmodel.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -126,7 +127,7 @@ inline bool openShop(const QString &dataDir)
     qputenv("ZELUPOS_DATA_DIR", dataDir.toLocal8Bit());
     appState().shopId = QStringLiteral("paytest");
     installOrderEngine();
-    if (!objectBoxInit().ok())
+    if (!objectBoxInit(terminalModel()).ok())
         return false;
     posConfig().doccode = QStringLiteral("POS");
     posConfig().docformatinv = QStringLiteral("YYMM-####");

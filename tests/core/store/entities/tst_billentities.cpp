@@ -2,6 +2,7 @@
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/billpayobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/store.h"
 
 #include <QRegularExpression>
@@ -691,7 +692,7 @@ void TestBillEntities::payJsonTextFailures()
 void TestBillEntities::storeKeepsBillsAndLines()
 {
     QTemporaryDir dir;
-    auto opened = store::Store::open(dir.path());
+    auto opened = openTerminalStore(dir.path());
     QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
     store::Store &db = **opened;
 
@@ -733,7 +734,7 @@ void TestBillEntities::storeKeepsBillsAndLines()
 void TestBillEntities::storeRefusesASecondBillWithTheSameKey()
 {
     QTemporaryDir dir;
-    auto opened = store::Store::open(dir.path());
+    auto opened = openTerminalStore(dir.path());
     QVERIFY(opened.ok());
     auto bills = (*opened)->box<BillObjectBoxStruct>();
 

@@ -2,6 +2,7 @@
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/entities/walletobjectboxstruct.h"
 #include "store/store.h"
 
@@ -396,7 +397,7 @@ void TestCatalogueEntities::categoryKeepsThaiNamesAndNullCodelist()
 void TestCatalogueEntities::storeKeepsTheCatalogue()
 {
     QTemporaryDir dir;
-    auto opened = store::Store::open(dir.path());
+    auto opened = openTerminalStore(dir.path());
     QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
     store::Store &db = **opened;
 

@@ -1,6 +1,7 @@
 #include "store/entities/bankobjectboxstruct.h"
 #include "store/entities/buffetmodeobjectboxstruct.h"
 #include "store/entities/employeeobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/store.h"
 
 #include <QTemporaryDir>
@@ -291,7 +292,7 @@ void TestEmployeeBankBuffetEntities::recordWithOnlyTheId()
 void TestEmployeeBankBuffetEntities::storeKeepsEmployeesBanksAndBuffets()
 {
     QTemporaryDir dir;
-    auto opened = store::Store::open(dir.path());
+    auto opened = openTerminalStore(dir.path());
     QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
     store::Store &db = **opened;
 

@@ -1,6 +1,7 @@
 #include "entities_a_fixtures.h"
+#include "store/entities/terminalmodel.h"
 
-#include "store/queryproperties.h"
+#include "store/entities/queryproperties.h"
 #include "store/store.h"
 
 #include <QTemporaryDir>
@@ -78,7 +79,7 @@ void TestEntitiesABox::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    auto opened = store::Store::open(m_dir->path());
+    auto opened = openTerminalStore(m_dir->path());
     QVERIFY2(opened.ok(), qPrintable(describe(opened)));
     m_store = std::move(opened).value();
 }

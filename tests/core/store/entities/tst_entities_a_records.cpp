@@ -1,5 +1,6 @@
 #include "entities_a_fixtures.h"
 
+#include "store/entities/terminalmodel.h"
 #include "store/model.h"
 
 #include <QTest>
@@ -18,7 +19,7 @@ namespace
 // property id of the object's entity.
 template <class T> QByteArray recordOf(const T &object)
 {
-    RecordBuilder builder(store::entityDef(Binding<T>::entityId).lastPropertyId);
+    RecordBuilder builder(terminalEntity(Binding<T>::entityId).lastPropertyId);
     const std::int64_t id = Binding<T>::write(object, builder);
     Q_ASSERT(id == object.id);
     return builder.finish();
@@ -153,8 +154,8 @@ void TestEntitiesARecords::layout()
     QFETCH(QList<int>, emptySlots);
 
     // The binding names the model entry this record belongs to.
-    QCOMPARE(QString::fromLatin1(store::entityDef(entityId).name), entityName);
-    QCOMPARE(store::entityDef(entityId).lastPropertyId + 1, slots);
+    QCOMPARE(QString::fromLatin1(terminalEntity(entityId).name), entityName);
+    QCOMPARE(terminalEntity(entityId).lastPropertyId + 1, slots);
 
     const RecordView view(record.constData(), std::size_t(record.size()));
     QCOMPARE(view.vtableBytes(), vtableBytes);
@@ -241,7 +242,7 @@ void TestEntitiesARecords::writerReturnsTheIdOnEntry()
 {
     auto check = [](const auto &object, std::int64_t expected) {
         using T = std::decay_t<decltype(object)>;
-        RecordBuilder builder(store::entityDef(Binding<T>::entityId).lastPropertyId);
+        RecordBuilder builder(terminalEntity(Binding<T>::entityId).lastPropertyId);
         return Binding<T>::write(object, builder) == expected;
     };
     auto log = fixtures::posLog();

@@ -7,6 +7,7 @@
 // ZELU_WRITE_GOLDEN=1 rewrites the files in the source tree (only for a deliberate format change).
 
 #include "common/json.h"
+#include "store/entities/terminalmodel.h"
 #include "store/binding.h"
 #include "store/model.h"
 #include "store/entities/bankobjectboxstruct.h"
@@ -80,7 +81,7 @@ template <typename T> constexpr bool readsJson = requires(const Json &j) { T::fr
 
 template <typename T> Sample sampleOf()
 {
-    const store::EntityDef &def = store::entityDef(store::Binding<T>::entityId);
+    const store::EntityDef &def = terminalEntity(store::Binding<T>::entityId);
     const QByteArray first = sampleRecord(def);
     const T object = store::Binding<T>::read(store::RecordView(first.constData(), std::size_t(first.size())));
     Sample s;
@@ -187,12 +188,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, entity);
         const Entity &e = entities().at(entity);
-        const store::EntityDef &def = store::entityDef(e.entityId);
+        const store::EntityDef &def = terminalEntity(e.entityId);
         QCOMPARE(QString::fromLatin1(def.name), entity);
         std::map<int, store::PropertyType> table;
         for (const store::FieldInfo &f : e.fields()) {
             QVERIFY2(table.emplace(f.propertyId, f.type).second, qPrintable(QString::number(f.propertyId)));
-            const store::PropertyDef *p = store::findProperty(e.entityId, f.propertyId);
+            const store::PropertyDef *p = store::findProperty(def, f.propertyId);
             QVERIFY2(p, qPrintable(QStringLiteral("property %1 not in the model").arg(f.propertyId)));
             QCOMPARE(int(f.type), int(p->type));
         }

@@ -1,6 +1,7 @@
 #include "store/entities/formdesigncolumnmodel.h"
 #include "store/entities/formdesignobjectboxstruct.h"
 #include "store/entities/formdesignrowmodel.h"
+#include "store/entities/terminalmodel.h"
 #include "store/store.h"
 
 #include <QTemporaryDir>
@@ -280,7 +281,7 @@ void TestFormDesignEntities::rowsOfTheFormReadBack()
 void TestFormDesignEntities::storeKeepsAFormDesign()
 {
     QTemporaryDir dir;
-    auto opened = store::Store::open(dir.path());
+    auto opened = openTerminalStore(dir.path());
     QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
     auto forms = (*opened)->box<FormDesignObjectBoxStruct>();
     FormDesignObjectBoxStruct form = receiptForm();

@@ -2,6 +2,7 @@
 // current through the changes a master-data page makes.
 
 #include "store/helpers/cataloguehelpers.h"
+#include "store/entities/terminalmodel.h"
 #include "store/helpers/productsearchindex.h"
 
 #include <QTemporaryDir>
@@ -46,7 +47,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_store = std::move(store::Store::open(m_dir.path()).value());
+        m_store = std::move(openTerminalStore(m_dir.path()).value());
         std::vector<ProductBarcodeObjectBoxStruct> rows{
             product(QStringLiteral("8850001"), QStringLiteral("IC-1"), QStringLiteral("ข้าวผัดกุ้ง Fried Rice Shrimp")),
             product(QStringLiteral("8850002"), QStringLiteral("IC-2"), QStringLiteral("ต้มยำกุ้ง Tom Yum")),

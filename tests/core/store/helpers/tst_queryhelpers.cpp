@@ -1,4 +1,5 @@
 #include "store/helpers/billhelper.h"
+#include "store/entities/terminalmodel.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 #include "store/helpers/tablehelpers.h"
@@ -60,7 +61,7 @@ void TestQueryHelpers::initTestCase()
 {
     qputenv("ZELUPOS_DATA_DIR", m_dir.path().toUtf8());
     appState().shopId = QStringLiteral("shop-helpers");
-    const VoidResult opened = objectBoxInit();
+    const VoidResult opened = objectBoxInit(terminalModel());
     QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().toString()));
 }
 
@@ -572,7 +573,7 @@ void TestQueryHelpers::bankByCode()
 void TestQueryHelpers::closedStoreIsAnError()
 {
     QTemporaryDir other;
-    auto opened = store::Store::open(other.path());
+    auto opened = openTerminalStore(other.path());
     QVERIFY(opened.ok());
     // A helper given its own store works on that one, not on the terminal's.
     KitchenHelper own(opened->get());

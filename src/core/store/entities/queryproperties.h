@@ -2,9 +2,11 @@
 
 // The query handles of the entities that are queried by condition, one holder per entity named
 // after it with a trailing underscore. A handle only names a property; it can be read before any
-// store is open. The entity classes need not be complete here.
+// store is open. The entity classes need not be complete here. Each handle is defined in its
+// entity's .cpp from the field table (ZELU_QUERY_HANDLE), which gives its property id and checks
+// its kind.
 
-#include "query.h"
+#include "store/query.h"
 
 namespace zelu
 {
