@@ -156,17 +156,7 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     const int rc = scoped.open(txn, index.dbi);
     if (rc != MDB_SUCCESS)
         return rc;
-    // The values are probed in the order of their index keys: a cursor that stands on a page
-    // finds the next key on the same page without walking down from the root again.
-    std::vector<std::pair<std::uint64_t, std::size_t>> order;
-    order.reserve(folded.size());
-    for (std::size_t i = 0; i < folded.size(); ++i)
-        order.emplace_back(hashFolded(folded[i]), i);
-    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
-        return std::memcmp(&a.first, &b.first, sizeof a.first) < 0 ||
-               (a.first == b.first && a.second < b.second);
-    });
-    for (const auto &[hash, i] : order) {
+    for (std::size_t i = 0; i < folded.size(); ++i) {
         const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
             found(i, id);
             return true;

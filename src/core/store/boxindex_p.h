@@ -63,8 +63,8 @@ std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scr
 int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_t> &ids);
 
 // Calls found(i, id) for each record whose text under `index` folds to folded[i] (the folded
-// form of a value): the values in the order of their index keys, the ids of one value ascending;
-// hash collisions are weeded out against the stored text.
+// form of a value), value by value, ids ascending; hash collisions are weeded out against the
+// stored text.
 int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
                const std::function<void(std::size_t, std::int64_t)> &found);
 
