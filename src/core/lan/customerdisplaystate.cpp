@@ -8,6 +8,7 @@ namespace zelu::lan
 namespace
 {
 
+// The figures of a finished payment; every key required.
 constexpr auto paySuccessFields = std::tuple{
     json::field("totalamount", &CustomerDisplayPaySuccessData::totalamount),
     json::field("totalpaymentamount", &CustomerDisplayPaySuccessData::totalpaymentamount),

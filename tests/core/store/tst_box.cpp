@@ -44,6 +44,25 @@ QStringList barcodes(Box<TestProduct> box)
     return out;
 }
 
+// Writes one value straight into a database of a closed store, as another program, an older
+// version or a damaged disk would have left it.
+void putRaw(const QString &path, const char *database, QByteArrayView key, QByteArrayView value)
+{
+    MDB_env *env = nullptr;
+    QCOMPARE(mdb_env_create(&env), 0);
+    mdb_env_set_maxdbs(env, 256);
+    QCOMPARE(mdb_env_open(env, QFile::encodeName(path).constData(), 0, 0664), 0);
+    MDB_txn *txn = nullptr;
+    QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+    MDB_dbi dbi = 0;
+    QCOMPARE(mdb_dbi_open(txn, database, 0, &dbi), 0);
+    MDB_val k{std::size_t(key.size()), const_cast<char *>(key.data())};
+    MDB_val v{std::size_t(value.size()), const_cast<char *>(value.data())};
+    QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
+    QCOMPARE(mdb_txn_commit(txn), 0);
+    mdb_env_close(env);
+}
+
 // Removes the newest objects of a box in one of the ways the store offers.
 using RemoveNewest = std::function<void(Store &, Box<TestProduct>)>;
 
@@ -495,21 +514,9 @@ void TestBox::damagedRecordCanBeReplacedAndRemoved()
     m_store.reset();
 
     auto damage = [&path](std::int64_t id) {
-        MDB_env *env = nullptr;
-        QCOMPARE(mdb_env_create(&env), 0);
-        mdb_env_set_maxdbs(env, 256);
-        QCOMPARE(mdb_env_open(env, QFile::encodeName(path).constData(), 0, 0664), 0);
-        MDB_txn *txn = nullptr;
-        QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-        MDB_dbi dbi = 0;
-        QCOMPARE(mdb_dbi_open(txn, "e101", 0, &dbi), 0);
-        unsigned char key[8] = {0, 0, 0, 0, 0, 0, 0, static_cast<unsigned char>(id)};
-        char junk[] = "\x10\0\0\0garbage that is no record";
-        MDB_val k{8, key};
-        MDB_val v{sizeof junk, junk};
-        QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
-        QCOMPARE(mdb_txn_commit(txn), 0);
-        mdb_env_close(env);
+        const char key[8] = {0, 0, 0, 0, 0, 0, 0, static_cast<char>(id)};
+        const char junk[] = "\x10\0\0\0garbage that is no record";
+        putRaw(path, "e101", QByteArrayView(key, 8), QByteArrayView(junk, sizeof junk));
     };
     damage(a.id);
     damage(b.id);
@@ -676,23 +683,9 @@ void TestBox::idMarkOfAnOlderStoreHolds()
     TestProduct a = product(QStringLiteral("A"));
     QVERIFY(box().put(a).ok());
     m_store.reset();
-    {
-        MDB_env *env = nullptr;
-        QCOMPARE(mdb_env_create(&env), 0);
-        mdb_env_set_maxdbs(env, 256);
-        QCOMPARE(mdb_env_open(env, QFile::encodeName(path).constData(), 0, 0664), 0);
-        MDB_txn *txn = nullptr;
-        QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-        MDB_dbi meta = 0;
-        QCOMPARE(mdb_dbi_open(txn, "meta", 0, &meta), 0);
-        const QByteArray key = "seq:" + QByteArray::number(kTestProductEntity);
-        std::int64_t mark = 41;
-        MDB_val k{std::size_t(key.size()), const_cast<char *>(key.constData())};
-        MDB_val v{sizeof mark, &mark};
-        QCOMPARE(mdb_put(txn, meta, &k, &v, 0), 0);
-        QCOMPARE(mdb_txn_commit(txn), 0);
-        mdb_env_close(env);
-    }
+    const std::int64_t mark = 41;
+    const QByteArray key = QByteArrayLiteral("seq:") + QByteArray::number(kTestProductEntity);
+    putRaw(path, "meta", key, QByteArrayView(reinterpret_cast<const char *>(&mark), sizeof mark));
     m_store = std::move(Store::open(path).value());
     TestProduct b = product(QStringLiteral("B"));
     QCOMPARE(box().put(b).value(), 42);
