@@ -468,7 +468,7 @@ void TestBox::newIdsAfterChosenOnes()
 
     const QString path = m_store->directory();
     m_store.reset();
-    m_store = std::move(Store::open(path).value());
+    m_store = std::move(openTerminalStore(path).value());
     const std::vector<TestProduct> all = box().getAll().value();
     QCOMPARE(all.size(), std::size_t(1502));
     for (std::size_t i = 0; i < 1500; ++i) {
@@ -637,7 +637,7 @@ void TestBox::idsAreNeverGivenOutTwice()
 
     const QString path = m_store->directory();
     m_store.reset();
-    m_store = std::move(Store::open(path).value());
+    m_store = std::move(openTerminalStore(path).value());
     TestProduct next = product(QStringLiteral("E"));
     QCOMPARE(box().put(next).value(), expected);
     // An object stored under a given id raises the sequence too, and leaves its trace when it goes.
@@ -647,7 +647,7 @@ void TestBox::idsAreNeverGivenOutTwice()
     QVERIFY(box().remove(100).value());
     QVERIFY(box().remove(expected).value());
     m_store.reset();
-    m_store = std::move(Store::open(path).value());
+    m_store = std::move(openTerminalStore(path).value());
     TestProduct last = product(QStringLiteral("G"));
     QCOMPARE(box().put(last).value(), 101);
 }
@@ -686,7 +686,7 @@ void TestBox::idMarkOfAnOlderStoreHolds()
     const std::int64_t mark = 41;
     const QByteArray key = QByteArrayLiteral("seq:") + QByteArray::number(kTestProductEntity);
     putRaw(path, "meta", key, QByteArrayView(reinterpret_cast<const char *>(&mark), sizeof mark));
-    m_store = std::move(Store::open(path).value());
+    m_store = std::move(openTerminalStore(path).value());
     TestProduct b = product(QStringLiteral("B"));
     QCOMPARE(box().put(b).value(), 42);
     QVERIFY(box().remove(42).value());

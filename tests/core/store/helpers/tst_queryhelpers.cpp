@@ -467,7 +467,7 @@ void TestQueryHelpers::barcodeFirstReadsNamedTexts()
 void TestQueryHelpers::barcodeFirstSkipsUnreadableUnnamedText()
 {
     const int entity = store::Binding<Product>::entityId;
-    store::RecordBuilder builder(store::findEntity(entity)->lastPropertyId);
+    store::RecordBuilder builder(terminalEntity(entity).lastPropertyId);
     writeProductBarcodeRecord(fullProduct(), builder);
     builder.addStringUtf8(7, "\xff\xfe broken"); // descriptions
     QVERIFY(store::BoxCore(objectBoxStore(), entity).put(0, builder.finish(), store::PutMode::Put).ok());
