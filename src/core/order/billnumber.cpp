@@ -5,6 +5,7 @@
 #include "model/posconfigmodel.h"
 #include "store/box.h"
 #include "store/entities/billobjectboxstruct.h"
+#include "store/indexlookup.h"
 #include "store/query.h"
 #include "store/entities/queryproperties.h"
 #include "store/store.h"
@@ -136,7 +137,7 @@ Result<std::optional<qint64>> lastStoredRunningNumber(store::Store &store, const
     const auto &docNumber = BillObjectBoxStruct_::doc_number;
     const std::string foldedPrefix = store::foldText(plan.prefix);
 
-    // The kept number, as long as the number after it is still free (one index look-up).
+    // The kept number, as long as the number after it is still free (one probe of the index).
     const auto kept = store.keptValue(keptRunningKey(foldedPrefix));
     if (!kept)
         return kept.error();
@@ -144,10 +145,13 @@ Result<std::optional<qint64>> lastStoredRunningNumber(store::Store &store, const
         bool ok = false;
         const qint64 last = (*kept)->toLongLong(&ok);
         if (ok && last >= 0) {
-            const auto taken = box.query(docNumber.equals(composeBillNumber(plan, last))).build().count();
+            const QString next = composeBillNumber(plan, last);
+            auto taken = store::idsWithText(store, docNumber, {next});
+            if (!taken && taken.error().code == store::errors::kQuery) // a store without the index
+                taken = box.query(docNumber.equals(next)).build().findIds();
             if (!taken)
                 return taken.error();
-            if (*taken == 0)
+            if (taken->empty())
                 return std::optional<qint64>(last);
         }
     }

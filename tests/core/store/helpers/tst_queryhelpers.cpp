@@ -410,6 +410,16 @@ Product fullProduct()
                    .food_type = 3,
                    .is_resterant_use_stock = true};
 }
+
+// The product's sixteen texts.
+Texts everyText()
+{
+    return {
+        &Product::barcode,    &Product::names,        &Product::name_all,         &Product::guid_fixed,
+        &Product::item_guid,  &Product::descriptions, &Product::item_code,        &Product::item_unit_code,
+        &Product::unit_code,  &Product::unit_names,   &Product::prices,           &Product::options_json,
+        &Product::images_url, &Product::color_select, &Product::color_select_hex, &Product::ordertypes};
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Texts)
@@ -423,14 +433,7 @@ void TestQueryHelpers::barcodeFirstReadsNamedTexts_data()
     QTest::newRow("an order line's texts") << "CR-8851234" << Texts(line.begin(), line.end());
     QTest::newRow("no text: whether there is one") << "CR-8851234" << Texts{};
     QTest::newRow("one text, other letter case") << "cr-8851234" << Texts{&Product::options_json};
-    QTest::newRow("every text") << "CR-8851234" << Texts{&Product::barcode,          &Product::names,
-                                                      &Product::name_all,         &Product::guid_fixed,
-                                                      &Product::item_guid,        &Product::descriptions,
-                                                      &Product::item_code,        &Product::item_unit_code,
-                                                      &Product::unit_code,        &Product::unit_names,
-                                                      &Product::prices,           &Product::options_json,
-                                                      &Product::images_url,       &Product::color_select,
-                                                      &Product::color_select_hex, &Product::ordertypes};
+    QTest::newRow("every text") << "CR-8851234" << everyText();
 }
 
 // The named texts come back as stored, every other text empty, every number and flag as stored;
@@ -447,11 +450,7 @@ void TestQueryHelpers::barcodeFirstReadsNamedTexts()
     Product expected = productBarcodeHelper().selectByBarcodeFirst(scanned).value().value();
     QVERIFY(expected.issplitunitprint);
     const Product full = expected;
-    for (QString Product::*text :
-         {&Product::barcode, &Product::names, &Product::name_all, &Product::guid_fixed, &Product::item_guid,
-          &Product::descriptions, &Product::item_code, &Product::item_unit_code, &Product::unit_code,
-          &Product::unit_names, &Product::prices, &Product::options_json, &Product::images_url,
-          &Product::color_select, &Product::color_select_hex, &Product::ordertypes}) {
+    for (QString Product::*text : everyText()) {
         QVERIFY(!(full.*text).isEmpty());
         if (std::find(texts.begin(), texts.end(), text) == texts.end())
             expected.*text = QString();
