@@ -363,7 +363,7 @@ void TestBillNumber::keptRunningNumber()
     QFETCH(QStringList, kept);
     QFETCH(qint64, last);
     QTemporaryDir dir;
-    auto store = std::move(store::Store::open(dir.path()).value());
+    auto store = std::move(openTerminalStore(dir.path()).value());
     const BillNumberPlan march =
         billNumberPlan(QStringLiteral("POS"), QStringLiteral("YYMM-####"), QDate(2024, 3, 15));
     for (const QString &number : stored) {
@@ -387,7 +387,7 @@ void TestBillNumber::keptRunningNumber()
 void TestBillNumber::keptNumberFollowsItsTransaction()
 {
     QTemporaryDir dir;
-    auto store = std::move(store::Store::open(dir.path()).value());
+    auto store = std::move(openTerminalStore(dir.path()).value());
     const BillNumberPlan plan =
         billNumberPlan(QStringLiteral("POS"), QStringLiteral("YYMM-####"), QDate(2024, 3, 15));
     const auto save = [&store, &plan](const QString &number, bool fails) {
@@ -409,7 +409,7 @@ void TestBillNumber::keptNumberFollowsItsTransaction()
     QVERIFY(save(QStringLiteral("POS2403-0002"), false).ok());
 
     store.reset();
-    store = std::move(store::Store::open(dir.path()).value());
+    store = std::move(openTerminalStore(dir.path()).value());
     QCOMPARE(store->keptValue(QStringLiteral("billnumber/pos2403-")).value(), std::optional<QByteArray>("2"));
     QCOMPARE(lastStoredRunningNumber(*store, plan).value(), std::optional<qint64>(2));
 }
