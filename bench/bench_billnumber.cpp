@@ -2,9 +2,15 @@
 // number is taken and the header written in one write transaction, which is then rolled back so
 // that every iteration meets the same history. "kept" runs with the running number the bill
 // saving keeps beside the bills; "scan" without it, as the numbering went before (it reads and
-// sorts every bill of the prefix). The store lies in a folder on the disk of the build tree.
+// sorts every bill of the prefix). BM_BillSave times a whole bill save as the payment screen
+// makes it (number, header, eight lines, one durable commit); the saved bill is removed again
+// outside the timed part, so the history keeps its size. The stores lie in a folder on the disk
+// of the build tree, not on tmpfs.
 
 #include "order/billnumber.h"
+#include "order/billsave.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/store.h"
 #include "store/entities/terminalmodel.h"
@@ -14,6 +20,7 @@
 #include <QDate>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -94,10 +101,76 @@ void BM_BillNumberAndHeader(benchmark::State &state)
     state.SetLabel(kept ? "kept" : "scan");
 }
 
+// An open order of eight lines paid in cash, as the payment screen hands it to the save.
+struct PaidOrder {
+    PosHoldProcessModel hold{QStringLiteral("T-5")};
+    SaveBillInput input;
+    BillNumberSeed seed;
+
+    PaidOrder()
+    {
+        PosProcessDetailModel line;
+        line.guid = QStringLiteral("line-1");
+        line.barcode = QStringLiteral("8850001");
+        line.item_name = QStringLiteral("ข้าวผัดกุ้ง");
+        line.qty = 1;
+        line.price = 65;
+        line.total_amount = 65;
+        line.total_amount_with_extra = 65;
+        hold.posProcess.details.assign(8, line);
+        hold.posProcess.total_piece = 8;
+        hold.posProcess.total_amount = 520;
+        hold.posProcess.total_amount_pay = 520;
+        input.holdCode = QStringLiteral("T-5");
+        input.cashAmount = 520;
+        input.total = 520;
+        input.totalAfterDiscount = 520;
+        EmployeeObjectBoxStruct cashier;
+        cashier.code = QStringLiteral("E001");
+        input.cashier = cashier;
+        seed.plan = plan();
+    }
+};
+
+void BM_BillSave(benchmark::State &state)
+{
+    const int bills = int(state.range(0));
+    store::Store &store = history(bills, true);
+    if (bills > 0)
+        (void)keepRunningNumber(store, plan(), composeBillNumber(plan(), bills - 1));
+    const PaidOrder order;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto saved = writeBill(store, order.seed, order.input, PosPayModel(), order.hold);
+        const auto stop = std::chrono::steady_clock::now();
+        if (!saved) {
+            state.SkipWithError(saved.error().message.toStdString().c_str());
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        (void)store.runInWriteTransaction([&]() -> VoidResult {
+            if (auto r = store.box<BillObjectBoxStruct>()
+                             .query(BillObjectBoxStruct_::doc_number.equals(saved->docNumber))
+                             .build()
+                             .remove();
+                !r)
+                return r.error();
+            if (auto r = store.box<BillDetailObjectBoxStruct>()
+                             .query(BillDetailObjectBoxStruct_::doc_number.equals(saved->docNumber))
+                             .build()
+                             .remove();
+                !r)
+                return r.error();
+            return {};
+        });
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_BillNumberAndHeader)
     ->ArgsProduct({{0, 10'000, 100'000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BillSave)->Arg(0)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
