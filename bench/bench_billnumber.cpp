@@ -6,8 +6,8 @@
 
 #include "order/billnumber.h"
 #include "store/entities/billobjectboxstruct.h"
-#include "store/store.h"
 #include "store/entities/terminalmodel.h"
+#include "store/store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,9 +9,9 @@
 #include "store/entities/billdetailextraobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/helpers/billhelper.h"
 #include "store/query.h"
-#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/storeopen.h"
 

@@ -168,7 +168,8 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const std::
 {
     std::vector<const EntityDef *> defs;
     for (const EntityDef &e : model) {
-        Q_ASSERT_X(e.id >= 1 && e.id <= kLastEntityId, "Store::open", "a model entity id above kLastEntityId");
+        Q_ASSERT_X(e.id >= 1 && e.id <= kLastEntityId, "Store::open",
+                   "a model entity id above kLastEntityId");
         defs.push_back(&e);
     }
     for (const EntityDef *e : extraEntityList())
