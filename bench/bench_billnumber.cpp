@@ -12,8 +12,8 @@
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
 #include "store/entities/billobjectboxstruct.h"
-#include "store/store.h"
 #include "store/entities/terminalmodel.h"
+#include "store/store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,8 +15,8 @@
 #include "common/json.h"
 #include "order/holdresults.h"
 #include "store/entities/staffclientobjectboxstruct.h"
-#include "store/storeopen.h"
 #include "store/entities/terminalmodel.h"
+#include "store/storeopen.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "cloud/syncstate.h"
 #include "common/appstate.h"
 #include "common/environment.h"
-#include "store/store.h"
 #include "store/entities/terminalmodel.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

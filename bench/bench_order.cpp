@@ -14,12 +14,12 @@
 #include "order/productfacts.h"
 
 #include "common/appstate.h"
+#include "store/entities/terminalmodel.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 #include "store/model.h"
 #include "store/record.h"
 #include "store/storeopen.h"
-#include "store/entities/terminalmodel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -327,7 +327,8 @@ void BM_DurableAppend(benchmark::State &state)
             state.SkipWithError("append failed");
             break;
         }
-        store::RecordBuilder builder(terminalEntity(store::Binding<PosLogObjectBoxStruct>::entityId).lastPropertyId);
+        store::RecordBuilder builder(
+            terminalEntity(store::Binding<PosLogObjectBoxStruct>::entityId).lastPropertyId);
         writePosLogRecord(command, builder);
         const QByteArray bytes = builder.finish();
         char key[8];

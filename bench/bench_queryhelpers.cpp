@@ -4,11 +4,11 @@
 #include "benchcatalogue.h"
 #include "rawlmdb.h"
 
+#include "store/entities/terminalmodel.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/productsearchindex.h"
 #include "store/model.h"
 #include "store/record.h"
-#include "store/entities/terminalmodel.h"
 
 #include <QElapsedTimer>
 
@@ -68,7 +68,8 @@ void BM_BarcodeLookup(benchmark::State &state)
     static bench::RawLmdb raw(catalogue().dir.filePath(QStringLiteral("raw-products")));
     static const bool filled = raw.fill(kProducts, [](int i, QByteArray &key, QByteArray &value) {
         const ProductBarcodeObjectBoxStruct product = Catalogue::make(i, i);
-        store::RecordBuilder builder(terminalEntity(store::Binding<ProductBarcodeObjectBoxStruct>::entityId).lastPropertyId);
+        store::RecordBuilder builder(
+            terminalEntity(store::Binding<ProductBarcodeObjectBoxStruct>::entityId).lastPropertyId);
         writeProductBarcodeRecord(product, builder);
         key = product.barcode.toUtf8();
         value = builder.finish();

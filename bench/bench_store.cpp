@@ -1,9 +1,9 @@
 // The object store on product- and bill-shaped records: barcode lookup, text search, putting
 // and reading a bill header, and opening a full store.
 
+#include "store/entities/terminalmodel.h"
 #include "store/model.h"
 #include "store/store.h"
-#include "store/entities/terminalmodel.h"
 
 #include <benchmark/benchmark.h>
 

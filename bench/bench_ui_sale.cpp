@@ -16,10 +16,10 @@
 #include "common/appstate.h"
 #include "order/holdresults.h"
 #include "store/entities/employeeobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 #include "store/storeopen.h"
-#include "store/entities/terminalmodel.h"
 
 #include <QApplication>
 #include <QFile>

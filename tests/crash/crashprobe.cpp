@@ -36,16 +36,16 @@
 #include "common/keyvaluestore.h"
 #include "lan/lanstore.h"
 #include "lan/postcommands.h"
-#include "order/closetablemodel.h"
-#include "store/entities/tableprocessobjectboxstruct.h"
-#include "store/entities/userlogin.h"
 #include "model/posconfigmodel.h"
 #include "order/billsave.h"
+#include "order/closetablemodel.h"
 #include "order/holdresults.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
-#include "store/storeopen.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
+#include "store/entities/userlogin.h"
+#include "store/storeopen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -20,9 +20,9 @@
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
-#include "store/entities/queryproperties.h"
 #include "store/storeopen.h"
 
 #include <QDir>

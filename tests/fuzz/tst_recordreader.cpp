@@ -4,7 +4,6 @@
 
 #include "mutator.h"
 
-#include "store/entities/terminalmodel.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/employeeobjectboxstruct.h"
@@ -12,6 +11,7 @@
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/model.h"
 #include "store/record.h"
 

@@ -6,10 +6,10 @@
 #include "common/log.h"
 #include "model/modeljson.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
 #include "store/indexlookup.h"
-#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/storeerrors.h"
 

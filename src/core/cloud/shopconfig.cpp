@@ -9,9 +9,9 @@
 #include "common/log.h"
 #include "model/posconfigmodel.h"
 #include "model/profilesettingmodel.h"
+#include "store/entities/terminalmodel.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/storeopen.h"
-#include "store/entities/terminalmodel.h"
 
 #include <vector>
 

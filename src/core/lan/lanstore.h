@@ -2,8 +2,8 @@
 
 #include "store/box.h"
 #include "store/entities/ordertempobjectboxstruct.h"
-#include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/storeerrors.h"
 #include "store/storeopen.h"
 

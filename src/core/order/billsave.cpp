@@ -8,9 +8,9 @@
 #include "store/entities/billdetailextraobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/helpers/billhelper.h"
 #include "store/query.h"
-#include "store/entities/queryproperties.h"
 #include "store/store.h"
 
 #include <QTimer>

@@ -11,9 +11,9 @@
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "model/profilesettingmodel.h"
+#include "store/entities/queryproperties.h"
 #include "store/helpers/billhelper.h"
 #include "store/helpers/entityhelper.h"
-#include "store/entities/queryproperties.h"
 
 #include <QBuffer>
 #include <QFileInfo>

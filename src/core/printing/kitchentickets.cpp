@@ -9,10 +9,10 @@
 #include "common/translation.h"
 #include "model/orderproductoptionmodel.h"
 #include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/entityhelper.h"
-#include "store/entities/queryproperties.h"
 
 #include <cmath>
 #include <optional>

@@ -10,8 +10,8 @@
 #include "common/servicelocator.h"
 #include "common/translation.h"
 #include "model/profilesettingmodel.h"
-#include "store/storeopen.h"
 #include "store/entities/terminalmodel.h"
+#include "store/storeopen.h"
 
 namespace zelu::session
 {

@@ -31,14 +31,14 @@ template <typename T> struct Binding;
 
 } // namespace zelu::store
 
-#define ZELU_STORE_BINDING(Type, EntityId, Writer, Reader)                                                  \
-    template <> struct zelu::store::Binding<Type> {                                                         \
-        static constexpr int entityId = EntityId;                                                           \
-        static std::int64_t write(const Type &object, ::zelu::store::RecordBuilder &builder)                \
-        {                                                                                                   \
-            return Writer(object, builder);                                                                 \
-        }                                                                                                   \
-        static Type read(const ::zelu::store::RecordView &view) { return Reader(view); }                    \
-        static std::vector<::zelu::store::FieldInfo> fields();                                              \
-        static ::zelu::store::EntityDef entity();                                                           \
+#define ZELU_STORE_BINDING(Type, EntityId, Writer, Reader)                                                   \
+    template <> struct zelu::store::Binding<Type> {                                                          \
+        static constexpr int entityId = EntityId;                                                            \
+        static std::int64_t write(const Type &object, ::zelu::store::RecordBuilder &builder)                 \
+        {                                                                                                    \
+            return Writer(object, builder);                                                                  \
+        }                                                                                                    \
+        static Type read(const ::zelu::store::RecordView &view) { return Reader(view); }                     \
+        static std::vector<::zelu::store::FieldInfo> fields();                                               \
+        static ::zelu::store::EntityDef entity();                                                            \
     };

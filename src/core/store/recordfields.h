@@ -174,7 +174,8 @@ template <typename... F> std::vector<FieldInfo> describeFields(const std::tuple<
 // The model entry of an entity made from its field table: a property per stored field, named by
 // its key, ascending by id; property 1 is the id. The last property id is the highest in the
 // table, so the ids of retired properties below it stay taken.
-template <typename... F> EntityDef describeEntity(int entityId, const char *name, const std::tuple<F...> &fields)
+template <typename... F>
+EntityDef describeEntity(int entityId, const char *name, const std::tuple<F...> &fields)
 {
     EntityDef def{entityId, name, 0, {}};
     std::apply(
@@ -241,7 +242,8 @@ constexpr int propertyIdOf(const std::tuple<F...> &fields, M Owner::*member)
 // type (a declaration of another kind does not compile). Used in the entity's own .cpp, inside
 // namespace zelu.
 #define ZELU_QUERY_HANDLE(Type, member, table)                                                               \
-    static_assert(::zelu::store::propertyIdOf(table, &Type::member) != 0, #Type "::" #member " is not stored"); \
+    static_assert(::zelu::store::propertyIdOf(table, &Type::member) != 0,                                    \
+                  #Type "::" #member " is not stored");                                                      \
     constinit const ::zelu::store::QueryHandle<Type, decltype(Type::member)> Type##_::member{                \
         ::zelu::store::propertyIdOf(table, &Type::member), ::zelu::store::Binding<Type>::entityId};
 

@@ -167,8 +167,11 @@ Result<std::unique_ptr<Store>> Store::open(const QString &directory, const std::
                                            const StoreOptions &options)
 {
     std::vector<const EntityDef *> defs;
-    for (const EntityDef &e : model)
+    for (const EntityDef &e : model) {
+        Q_ASSERT_X(e.id >= 1 && e.id <= kLastEntityId, "Store::open",
+                   "a model entity id above kLastEntityId");
         defs.push_back(&e);
+    }
     for (const EntityDef *e : extraEntityList())
         defs.push_back(e);
     return openWithEntities(directory, defs, options);

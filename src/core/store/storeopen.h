@@ -21,13 +21,13 @@ Error storeNotOpen();
 
 // Opens the store of the current shop (appState().shopId) in
 // "<documents>/objectbox<shopId><suffix>" with the entities of `model` (the terminal's:
-// zelu::terminalModel(), which lives as long as the process) and keeps what it holds. Synchronous: the handle is
-// set before it returns. The first success of the process opens it; later calls return at once.
-// A store that cannot be read (damaged or cut-short files, another model or format, damage found
-// while the last run used it) is moved aside under a timestamped name, logged and reported
-// through storeProblemHook(), and a new empty one is opened. So is a store that opens without
-// bills while noteBillState() says it had some: its folder is kept aside. Errors: "store.shopId" for a shop id
-// that is not 1 to 64 letters, digits, '-' or '_'; "store.open" when no store can be opened.
+// zelu::terminalModel(), which lives as long as the process) and keeps what it holds.
+// Synchronous: the handle is set before it returns. The first success of the process opens it; later calls
+// return at once. A store that cannot be read (damaged or cut-short files, another model or format, damage
+// found while the last run used it) is moved aside under a timestamped name, logged and reported through
+// storeProblemHook(), and a new empty one is opened. So is a store that opens without bills while
+// noteBillState() says it had some: its folder is kept aside. Errors: "store.shopId" for a shop id that is
+// not 1 to 64 letters, digits, '-' or '_'; "store.open" when no store can be opened.
 VoidResult objectBoxInit(const std::vector<store::EntityDef> &model);
 
 // Empties every box in one transaction, then removes the synchronisation marks from the

@@ -7,8 +7,8 @@
 
 #include "cloud/syncstate.h"
 #include "common/appstate.h"
-#include "store/store.h"
 #include "store/entities/terminalmodel.h"
+#include "store/store.h"
 
 #include <QMetaObject>
 #include <QTemporaryDir>

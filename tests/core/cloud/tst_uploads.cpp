@@ -1,5 +1,5 @@
-#include "synctestsupport.h"
 #include "store/entities/terminalmodel.h"
+#include "synctestsupport.h"
 
 #include "cloud/tablestateupload.h"
 #include "cloud/uploadpass.h"

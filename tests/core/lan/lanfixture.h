@@ -16,8 +16,8 @@
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/entities/staffclientobjectboxstruct.h"
-#include "store/storeopen.h"
 #include "store/entities/terminalmodel.h"
+#include "store/storeopen.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -9,8 +9,8 @@
 #include "store/entities/employeeobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
-#include "store/storeopen.h"
 #include "store/entities/terminalmodel.h"
+#include "store/storeopen.h"
 
 #include <QFile>
 #include <QTemporaryDir>

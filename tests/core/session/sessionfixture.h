@@ -14,8 +14,8 @@
 #include "common/servicelocator.h"
 #include "common/usercacheservice.h"
 #include "session/usecases.h"
-#include "store/storeopen.h"
 #include "store/entities/terminalmodel.h"
+#include "store/storeopen.h"
 
 namespace zelu::testing
 {

@@ -1,5 +1,5 @@
-#include "store/store.h"
 #include "store/entities/terminalmodel.h"
+#include "store/store.h"
 #include "store/storeerrors.h"
 #include "testentities.h"
 

@@ -1,5 +1,5 @@
-#include "store/indexlookup.h"
 #include "store/entities/terminalmodel.h"
+#include "store/indexlookup.h"
 #include "store/store.h"
 #include "store/textfold.h"
 #include "testentities.h"

@@ -1,6 +1,6 @@
-#include "store/storeopen.h"
 #include "store/boxcore.h"
 #include "store/entities/terminalmodel.h"
+#include "store/storeopen.h"
 
 #include "common/appstate.h"
 #include "common/keyvaluestore.h"

@@ -8,10 +8,10 @@
 #include "store/box.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/posticketobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "store/query.h"
-#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/storeopen.h"
 

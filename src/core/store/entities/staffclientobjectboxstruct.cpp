@@ -13,7 +13,8 @@ using json::Rule;
 // The fields of the record, in JSON key order.
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &StaffClientObjectBoxStruct::id, Rule::NotInJson),
-    json::stored(6, "client_guid", &StaffClientObjectBoxStruct::client_guid, Rule::NotInJson, store::uniqueHashIndex(21)),
+    json::stored(6, "client_guid", &StaffClientObjectBoxStruct::client_guid, Rule::NotInJson,
+                 store::uniqueHashIndex(21)),
     json::stored(7, "client_name", &StaffClientObjectBoxStruct::client_name, Rule::NotInJson),
     json::stored(8, "client_ip", &StaffClientObjectBoxStruct::client_ip, Rule::NotInJson),
 };

@@ -41,12 +41,13 @@ template <typename... T> std::vector<store::EntityDef> entitiesOf()
 const std::vector<store::EntityDef> &terminalModel()
 {
     static const std::vector<store::EntityDef> model =
-        entitiesOf<BankObjectBoxStruct, BillDetailObjectBoxStruct, BillObjectBoxStruct, BuffetModeObjectBoxStruct,
-                   EmployeeObjectBoxStruct, FormDesignObjectBoxStruct, KitchenObjectBoxStruct,
-                   OrderTempObjectBoxStruct, PosLogObjectBoxStruct, PosTicketObjectBoxStruct, PrinterObjectBoxStruct,
-                   ProductBarcodeObjectBoxStruct, ProductBarcodeStatusObjectBoxStruct,
-                   ProductCategoryObjectBoxStruct, ShiftObjectBoxStruct, StaffClientObjectBoxStruct,
-                   TableObjectBoxStruct, TableProcessObjectBoxStruct, WalletObjectBoxStruct>();
+        entitiesOf<BankObjectBoxStruct, BillDetailObjectBoxStruct, BillObjectBoxStruct,
+                   BuffetModeObjectBoxStruct, EmployeeObjectBoxStruct, FormDesignObjectBoxStruct,
+                   KitchenObjectBoxStruct, OrderTempObjectBoxStruct, PosLogObjectBoxStruct,
+                   PosTicketObjectBoxStruct, PrinterObjectBoxStruct, ProductBarcodeObjectBoxStruct,
+                   ProductBarcodeStatusObjectBoxStruct, ProductCategoryObjectBoxStruct, ShiftObjectBoxStruct,
+                   StaffClientObjectBoxStruct, TableObjectBoxStruct, TableProcessObjectBoxStruct,
+                   WalletObjectBoxStruct>();
     return model;
 }
 
@@ -57,7 +58,8 @@ const store::EntityDef &terminalEntity(int entityId)
     return model[std::size_t(entityId - 1)];
 }
 
-Result<std::unique_ptr<store::Store>> openTerminalStore(const QString &directory, const store::StoreOptions &options)
+Result<std::unique_ptr<store::Store>> openTerminalStore(const QString &directory,
+                                                        const store::StoreOptions &options)
 {
     return store::Store::open(directory, terminalModel(), options);
 }

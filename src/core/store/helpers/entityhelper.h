@@ -1,8 +1,8 @@
 #pragma once
 
 #include "store/box.h"
-#include "store/query.h"
 #include "store/entities/queryproperties.h"
+#include "store/query.h"
 #include "store/storeerrors.h"
 #include "store/storeopen.h"
 

@@ -16,9 +16,9 @@
 #include "store/entities/billpayobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/entities/userlogin.h"
 #include "store/storeopen.h"
-#include "store/entities/terminalmodel.h"
 
 #include <QDateTime>
 #include <QTimer>

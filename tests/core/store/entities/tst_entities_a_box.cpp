@@ -1,7 +1,7 @@
 #include "entities_a_fixtures.h"
-#include "store/entities/terminalmodel.h"
 
 #include "store/entities/queryproperties.h"
+#include "store/entities/terminalmodel.h"
 #include "store/store.h"
 
 #include <QTemporaryDir>
@@ -66,6 +66,7 @@ private Q_SLOTS:
     void uniqueKeysRefuseASecondObject();
     void sharedHoldCodesAndDuplicateLinesAreStored();
     void queryHandlesFindTheirProperty();
+    void storeWithoutTheBoxRefusesThePut();
 
 private:
     template <class T> void putAndGet(T sample);
@@ -298,6 +299,22 @@ void TestEntitiesABox::queryHandlesFindTheirProperty()
     expectOnly(processes, P::delivery_number.equals(process.delivery_number), process.id, "delivery_number");
     expectOnly(processes, P::is_delivery.equals(false), process.id, "is_delivery");
     expectOnly(processes, P::delivery_send_success.equals(false), process.id, "delivery_send_success");
+}
+
+// A store opened with only some entities has no box for the others: a put into one fails
+// with "store.entity" and the object keeps its id 0.
+void TestEntitiesABox::storeWithoutTheBoxRefusesThePut()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto opened = store::Store::openWithEntities(dir.path(), {&terminalEntity(7)});
+    QVERIFY2(opened.ok(), qPrintable(describe(opened)));
+    TableProcessObjectBoxStruct table = fixtures::tableProcess();
+    table.id = 0;
+    const auto put = (*opened)->box<TableProcessObjectBoxStruct>().put(table);
+    QVERIFY(!put.ok());
+    QCOMPARE(put.error().code, QStringLiteral("store.entity"));
+    QCOMPARE(table.id, 0);
 }
 
 QTEST_GUILESS_MAIN(TestEntitiesABox)

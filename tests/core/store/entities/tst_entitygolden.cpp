@@ -7,9 +7,7 @@
 // ZELU_WRITE_GOLDEN=1 rewrites the files in the source tree (only for a deliberate format change).
 
 #include "common/json.h"
-#include "store/entities/terminalmodel.h"
 #include "store/binding.h"
-#include "store/model.h"
 #include "store/entities/bankobjectboxstruct.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -28,7 +26,9 @@
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/entities/tableobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "store/entities/walletobjectboxstruct.h"
+#include "store/model.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The in-memory product search gives what the store's own product search gives, and stays
 // current through the changes a master-data page makes.
 
-#include "store/helpers/cataloguehelpers.h"
 #include "store/entities/terminalmodel.h"
+#include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/productsearchindex.h"
 
 #include <QTemporaryDir>

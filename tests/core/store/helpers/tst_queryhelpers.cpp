@@ -1,5 +1,5 @@
-#include "store/helpers/billhelper.h"
 #include "store/entities/terminalmodel.h"
+#include "store/helpers/billhelper.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 #include "store/helpers/tablehelpers.h"
