@@ -79,6 +79,9 @@ Catalogue &catalogue()
     return c;
 }
 
+// The timed part is the apply as the sync runs it on a page already parsed from its JSON text
+// (the parse is not in it): reading the rows, the look-ups by key, the removals and writes, and
+// the commit, synced on the build tree's disk.
 void BM_ApplyProductPageInto100k(benchmark::State &state)
 {
     Catalogue &c = catalogue();
@@ -91,6 +94,7 @@ void BM_ApplyProductPageInto100k(benchmark::State &state)
         benchmark::DoNotOptimize(applied);
     }
     state.SetItemsProcessed(state.iterations() * kPage);
+    state.SetLabel("parsed page; apply and synced commit on the build tree's disk");
 }
 BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

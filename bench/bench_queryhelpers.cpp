@@ -52,11 +52,14 @@ Catalogue &catalogue()
     return shared;
 }
 
-// A scanned barcode looked up through the product helper (the whole product comes back), against
-// a raw LMDB get of the same product's stored bytes under its barcode in a plain environment on
-// the same disk, in the same run. The barcodes are drawn and formatted before the timed part;
-// the two alternate in batches over the same barcodes, so both meet the same state of the page
-// cache. The benchmark's time is the helper's per look-up; helper_ns, raw_ns and ratio compare.
+// A scanned barcode looked up through the product helper as an order line does it (the line's
+// texts read, ProductBarcodeHelper::kLineTexts), against a raw LMDB get of the same product's
+// stored bytes under its barcode in a plain environment on the same disk, in the same run. The
+// whole product (every text read) is measured beside it, on barcodes of its own so that it does
+// not find the line look-up's records in the processor's cache. The barcodes are drawn and
+// formatted before the timed part; the three alternate in batches, the reference over the line
+// look-up's barcodes. The benchmark's time is the line look-up's; helper_ns, whole_ns
+// and raw_ns compare, ratio is helper_ns / raw_ns and whole_ratio whole_ns / raw_ns.
 void BM_BarcodeLookup(benchmark::State &state)
 {
     constexpr int kProducts = 100'000;
@@ -78,21 +81,30 @@ void BM_BarcodeLookup(benchmark::State &state)
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pick(0, kProducts - 1);
     std::vector<QString> barcodes(kBatch);
+    std::vector<QString> others(kBatch);
     std::vector<QByteArray> keys(kBatch);
     double helperSeconds = 0;
+    double wholeSeconds = 0;
     double rawSeconds = 0;
     std::int64_t bytes = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
             barcodes[std::size_t(i)] = bench::productBarcode(pick(rng));
             keys[std::size_t(i)] = barcodes[std::size_t(i)].toUtf8();
+            others[std::size_t(i)] = bench::productBarcode(pick(rng));
         }
         auto start = std::chrono::steady_clock::now();
         for (const QString &barcode : barcodes) {
-            auto found = helper.selectByBarcodeFirst(barcode);
+            auto found = helper.selectByBarcodeFirst(barcode, ProductBarcodeHelper::kLineTexts);
             benchmark::DoNotOptimize(found);
         }
         const double helperBatch = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (const QString &barcode : others) {
+            auto found = helper.selectByBarcodeFirst(barcode);
+            benchmark::DoNotOptimize(found);
+        }
+        wholeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         start = std::chrono::steady_clock::now();
         for (const QByteArray &key : keys) {
             QByteArray value = raw.get(std::string_view(key.constData(), std::size_t(key.size())));
@@ -105,8 +117,10 @@ void BM_BarcodeLookup(benchmark::State &state)
     }
     const double lookups = double(state.iterations()) * kBatch;
     state.counters["helper_ns"] = helperSeconds / lookups * 1e9;
+    state.counters["whole_ns"] = wholeSeconds / lookups * 1e9;
     state.counters["raw_ns"] = rawSeconds / lookups * 1e9;
     state.counters["ratio"] = rawSeconds > 0 ? helperSeconds / rawSeconds : 0;
+    state.counters["whole_ratio"] = rawSeconds > 0 ? wholeSeconds / rawSeconds : 0;
     state.counters["value_bytes"] = double(bytes) / lookups;
 }
 // A fixed count of batches: the manual time is per look-up, so a time goal would ask for as many

@@ -83,7 +83,8 @@ struct Fixture {
         appState().activeHoldCode = QStringLiteral("0");
         (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
         for (int i = 0; i < lines; ++i)
-            (void)state.logInsert(salecommand::addItem, QString(), {.barcode = barcodeOf(i * 7), .qty = "1"});
+            (void)state.logInsert(salecommand::addItem, QString(),
+                                  {.barcode = barcodeOf(i * 7), .qty = QStringLiteral("1")});
     }
 };
 

@@ -36,16 +36,20 @@ endfunction()
 if(ZELU_PCH)
   file(WRITE ${PROJECT_BINARY_DIR}/zelu_test_pch.cpp "// precompiled-header anchor for the tests\n")
   add_library(zelu_test_pch OBJECT ${PROJECT_BINARY_DIR}/zelu_test_pch.cpp)
-  target_link_libraries(zelu_test_pch PRIVATE zelu_options Qt6::Core)
+  target_link_libraries(zelu_test_pch PRIVATE zelu_options zelu_strict_warnings Qt6::Core)
   target_compile_definitions(zelu_test_pch PRIVATE QT_FORCE_ASSERTS)
   target_precompile_headers(zelu_test_pch PRIVATE ${ZELU_PCH_HEADERS})
 endif()
 
-# Stricter checks for the program's own libraries: no implicit conversion of byte strings to
-# QString, shadowed names, and class hierarchies that lose a destructor or hide an overload.
-# Linked PRIVATE, so tests and stand-in peers that include the headers are not held to them.
+# Stricter checks for the program's own libraries, the stand-in peers and the benchmarks: no
+# implicit conversion of byte strings to QString, shadowed names, and class hierarchies that lose
+# a destructor or hide an overload. Linked PRIVATE, so what only includes the headers is not held
+# to them. The test programs take the warnings but not the define: they build their fixtures from
+# byte strings freely.
+add_library(zelu_strict_warnings INTERFACE)
+target_compile_options(zelu_strict_warnings INTERFACE -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
 add_library(zelu_strict INTERFACE)
-target_compile_options(zelu_strict INTERFACE -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+target_link_libraries(zelu_strict INTERFACE zelu_strict_warnings)
 target_compile_definitions(zelu_strict INTERFACE QT_NO_CAST_FROM_ASCII)
 
 # The include root of a library: a folder of the build tree that holds the library's own headers,
@@ -99,7 +103,7 @@ endfunction()
 function(zelu_add_test)
   cmake_parse_arguments(ARG "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE zelu_options Qt6::Test ${ARG_LIBS})
+  target_link_libraries(${ARG_NAME} PRIVATE zelu_options zelu_strict_warnings Qt6::Test ${ARG_LIBS})
   if(ZELU_PCH)
     target_precompile_headers(${ARG_NAME} REUSE_FROM zelu_test_pch)
     # A test's generated moc collection is nearly always empty (the test includes its own moc

@@ -700,7 +700,7 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     m_printed.front += 2;
     checkPrints(m_printed);
 
-    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_0")); });
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *holdPage) { choose(holdPage, QStringLiteral("hold_0")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("0"), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("45")), kWaitMs);

@@ -190,6 +190,7 @@ Result<PageRows> splitPage(const Json &member, const QString &module)
         return makeError(QStringLiteral("json"),
                          QStringLiteral("the page of %1 has no \"remove\" and \"new\" lists").arg(module));
     PageRows rows;
+    rows.removedKeys.reserve(qsizetype(member["remove"].size()));
     for (const Json &r : member["remove"]) {
         // A removed row never fails on its members; one that is not even an object names nothing.
         auto removed = ItemRemoveModel::fromJson(r);

@@ -7,7 +7,6 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
 #include "store/store.h"
-#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include <QDateTime>
@@ -168,7 +167,7 @@ void MasterDataSync::syncMasterData(RunDone done)
     m_running = true;
     appState().syncProcessRunning = true;
     if (!run->store)
-        return endRun(run, makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
+        return endRun(run, storeNotOpen());
 
     Client::init().send(HttpCall::Verb::Get, ApiPath("/master-sync/status"), {}, this,
                         [this, run](const HttpReply &reply) {

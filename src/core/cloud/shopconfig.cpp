@@ -1,5 +1,4 @@
 #include "shopconfig.h"
-#include "store/storeerrors.h"
 
 #include "apirepository.h"
 #include "employeemodel.h"
@@ -309,8 +308,7 @@ void loadEmployee(QObject *context, std::function<void(VoidResult)> done)
 
         store::Store *store = objectBoxStore();
         if (!store)
-            return done(
-                makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
+            return done(storeNotOpen());
         // One transaction: a list the store refuses leaves the previous employees in place.
         done(store->runInWriteTransaction([&rows]() -> VoidResult {
             if (auto cleared = employeeHelper().deleteAll(); !cleared.ok())

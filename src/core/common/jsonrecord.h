@@ -42,17 +42,20 @@ concept RecordList = requires(C &c)
 }
 &&JsonRecord<typename C::value_type>;
 
-// Reads one nested record; a failure becomes a ReadError naming `where`.
-template <typename T> T readRecord(const Json &value, const std::string &where)
+// Reads one nested record; a failure becomes a ReadError naming `where` (or, with `named`
+// false, carrying the record's own error as it is).
+template <typename T> T readRecord(const Json &value, const std::string &where, bool named = true)
 {
     auto r = T::fromJson(value);
     if (!r.ok())
-        throw ReadError(where, where + ": " + r.error().message.toStdString());
+        throw ReadError(where, named ? where + ": " + r.error().message.toStdString()
+                                     : r.error().message.toStdString());
     return std::move(r).value();
 }
 
-// How a list names the failed element in its error: "key[2]: ..." or just "key: ...".
-enum class ListErrors : std::uint8_t { WithIndex, KeyOnly };
+// How a list names the failed element in its error: "key[2]: ...", just "key: ...", or not at
+// all (the entry's own error as it is).
+enum class ListErrors : std::uint8_t { WithIndex, KeyOnly, EntryOnly };
 
 // Reads a JSON list of records into any list type; one unreadable entry fails the whole list.
 template <typename L = void, typename T = void>
@@ -66,7 +69,7 @@ auto readListAs(const Json &array, std::string_view key, ListErrors errors = Lis
         const std::string where = errors == ListErrors::WithIndex
                                       ? std::string(key) + "[" + std::to_string(i) + "]"
                                       : std::string(key);
-        out.push_back(readRecord<typename L::value_type>(array[i], where));
+        out.push_back(readRecord<typename L::value_type>(array[i], where, errors != ListErrors::EntryOnly));
     }
     return out;
 }
@@ -175,7 +178,35 @@ template <typename Owner, typename M> struct Field {
         f.listErrors = ListErrors::KeyOnly;
         return f;
     }
+    // A list of records whose errors are the failed entry's own, naming neither list nor entry.
+    constexpr Field entryErrorsAsTheyAre() const
+    {
+        Field f = *this;
+        f.listErrors = ListErrors::EntryOnly;
+        return f;
+    }
 };
+
+// A value the writer computes from the record instead of copying a member (an amount kept in
+// satang but written as a decimal text). Written in its place in the table; readers pass over
+// it, so it suits records that are only ever written.
+template <typename Owner, typename Fn> struct Computed {
+    using OwnerType = Owner;
+    const char *key;
+    Fn write; // Json(const Owner &)
+    static constexpr bool readLast = false;
+};
+
+template <typename Owner, typename Fn> constexpr Computed<Owner, Fn> computed(const char *key, Fn write)
+{
+    return {key, write};
+}
+
+// An enumeration kept in JSON as one of a few texts. The record's .cpp defines EnumTexts<E> with
+//   static QString text(E);                            the text of a value
+//   static std::optional<E> fromText(const QString &); the value of a text, if it is one
+//   static constexpr const char *what;                 its name in the error of an unknown text
+template <typename E> struct EnumTexts;
 
 // A field the table cannot describe (an enumeration written by name, a list whose errors read
 // otherwise): it brings its own writer and reader. The reader is called whether the key is
@@ -236,7 +267,13 @@ M readValue(const Json &obj, std::string_view key, ListErrors listErrors = ListE
         return requireTextList(obj, key);
     else if constexpr (std::is_same_v<M, Timestamp>)
         return requireDate(obj, key);
-    else if constexpr (JsonRecord<M>)
+    else if constexpr (std::is_enum_v<M>) {
+        const QString text = requireText(obj, key);
+        if (const std::optional<M> value = EnumTexts<M>::fromText(text))
+            return *value;
+        throw ReadError(std::string(key),
+                        "unknown " + std::string(EnumTexts<M>::what) + " \"" + text.toStdString() + "\"");
+    } else if constexpr (JsonRecord<M>)
         return requireRecord<M>(obj, key);
     else if constexpr (RecordList<M>)
         return readListAs<M>(requireArray(obj, key), key, listErrors);
@@ -254,6 +291,8 @@ template <typename M> Json writeValue(const M &value)
         return strList(value);
     else if constexpr (std::is_same_v<M, Timestamp>)
         return str(value.toIsoLocal());
+    else if constexpr (std::is_enum_v<M>)
+        return str(EnumTexts<M>::text(value));
     else if constexpr (JsonRecord<M>)
         return value.toJson();
     else if constexpr (RecordList<M>)
@@ -261,6 +300,20 @@ template <typename M> Json writeValue(const M &value)
     else
         return Json(value);
 }
+
+template <typename Owner, typename M> void writeField(Json &o, const Owner &record, const Field<Owner, M> &f)
+{
+    if (f.rule != Rule::NotInJson)
+        o[f.key] = writeValue(record.*f.member);
+}
+
+template <typename Owner, typename Fn>
+void writeField(Json &o, const Owner &record, const Computed<Owner, Fn> &f)
+{
+    o[f.key] = f.write(record);
+}
+
+template <typename Owner, typename Fn> void readField(const Json &, Owner &, const Computed<Owner, Fn> &) {}
 
 template <typename Owner, typename M> void readField(const Json &obj, Owner &out, const Field<Owner, M> &f)
 {
@@ -282,14 +335,11 @@ void readField(const Json &obj, Owner &out, const CustomField<Owner, M> &f)
     out.*f.member = f.read(obj, f.key);
 }
 
-template <typename Owner, typename M> Json jsonOf(const Owner &record, const Field<Owner, M> &f)
+template <typename Owner, typename M>
+void writeField(Json &o, const Owner &record, const CustomField<Owner, M> &f)
 {
-    return writeValue(record.*f.member);
-}
-
-template <typename Owner, typename M> Json jsonOf(const Owner &record, const CustomField<Owner, M> &f)
-{
-    return f.write(record.*f.member);
+    if (f.rule != Rule::NotInJson)
+        o[f.key] = f.write(record.*f.member);
 }
 
 } // namespace detail
@@ -298,11 +348,7 @@ template <typename Owner, typename M> Json jsonOf(const Owner &record, const Cus
 template <typename Owner, typename... F> Json writeFields(const Owner &record, const std::tuple<F...> &fields)
 {
     Json o = Json::object();
-    std::apply(
-        [&](const auto &...f) {
-            ((f.rule != Rule::NotInJson ? void(o[f.key] = detail::jsonOf(record, f)) : void()), ...);
-        },
-        fields);
+    std::apply([&](const auto &...f) { (detail::writeField(o, record, f), ...); }, fields);
     return o;
 }
 

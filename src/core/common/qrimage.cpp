@@ -1,7 +1,6 @@
 #include "qrimage.h"
 
 #include <QBuffer>
-#include <QImage>
 
 #include <qrencode.h>
 
@@ -10,7 +9,7 @@
 namespace zelu
 {
 
-Result<QByteArray> toQrImageData(const QString &text)
+Result<QrCode> encodeQr(const QString &text)
 {
     if (text.isEmpty())
         return makeError(QStringLiteral("qr"), QStringLiteral("nothing to encode"));
@@ -18,31 +17,43 @@ Result<QByteArray> toQrImageData(const QString &text)
         return makeError(QStringLiteral("qr"), QStringLiteral("the text holds a NUL character"));
 
     const QByteArray utf8 = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
+    std::unique_ptr<QRcode, decltype(&QRcode_free)> encoded(
         QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1), &QRcode_free);
-    if (!code)
+    if (!encoded)
         return makeError(QStringLiteral("qr"), QStringLiteral("the text does not fit a QR code"));
 
-    // Each pixel takes the module it falls in, so modules are whole pixels and the symbol fills
-    // the picture without a margin.
-    const int modules = code->width;
-    QImage image(qrImageSize, qrImageSize, QImage::Format_ARGB32);
-    for (int y = 0; y < qrImageSize; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const int my = y * modules / qrImageSize;
-        for (int x = 0; x < qrImageSize; ++x) {
-            const int mx = x * modules / qrImageSize;
-            const bool dark = code->data[my * modules + mx] & 1;
-            line[x] = dark ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0);
-        }
-    }
+    QrCode code;
+    code.modules = encoded->width;
+    const std::size_t count = std::size_t(code.modules) * std::size_t(code.modules);
+    code.dark.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        code.dark[i] = encoded->data[i] & 1;
+    return code;
+}
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return makeError(QStringLiteral("qr"), QStringLiteral("PNG encoding failed"));
-    return png;
+QImage drawQr(const QrCode &code, int side, QRgb dark, QRgb light)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const int my = y * code.modules / side;
+        for (int x = 0; x < side; ++x)
+            line[x] = code.isDark(x * code.modules / side, my) ? dark : light;
+    }
+    return image;
+}
+
+Result<QByteArray> toQrImageData(const QString &text)
+{
+    return encodeQr(text).andThen([](const QrCode &code) -> Result<QByteArray> {
+        const QImage image = drawQr(code, qrImageSize, qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 0));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return makeError(QStringLiteral("qr"), QStringLiteral("PNG encoding failed"));
+        return png;
+    });
 }
 
 } // namespace zelu

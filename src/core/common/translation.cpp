@@ -34,36 +34,16 @@ constexpr auto languageSystemModelFields = std::tuple{
     json::field("text", &LanguageSystemModel::text),
 };
 
+// The fields of LanguageSystemCodeModel; a bad language entry reports its own error.
+constexpr auto languageSystemCodeModelFields = std::tuple{
+    json::field("code", &LanguageSystemCodeModel::code),
+    json::field("langs", &LanguageSystemCodeModel::langs).entryErrorsAsTheyAre(),
+};
+
 } // namespace
 
 ZELU_JSON_FROM_FIELDS(LanguageSystemModel, languageSystemModelFields)
-
-Json LanguageSystemCodeModel::toJson() const
-{
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    Json list = Json::array();
-    for (const auto &l : langs)
-        list.push_back(l.toJson());
-    j["langs"] = std::move(list);
-    return j;
-}
-
-Result<LanguageSystemCodeModel> LanguageSystemCodeModel::fromJson(const Json &j)
-{
-    return json::guard("LanguageSystemCodeModel", [&] {
-        json::requireObject(j, "LanguageSystemCodeModel");
-        LanguageSystemCodeModel m;
-        m.code = json::requireText(j, "code");
-        for (const Json &e : json::requireArray(j, "langs")) {
-            auto lang = LanguageSystemModel::fromJson(e);
-            if (!lang.ok())
-                throw json::ReadError("langs", lang.error().message.toStdString());
-            m.langs.append(lang.value());
-        }
-        return m;
-    });
-}
+ZELU_JSON_FROM_FIELDS(LanguageSystemCodeModel, languageSystemCodeModelFields)
 
 const QStringList &countryCodes()
 {

@@ -1,7 +1,44 @@
 #include "customerdisplaystate.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu::lan
 {
+
+namespace
+{
+
+// The figures of a finished payment; every key required.
+constexpr auto paySuccessFields = std::tuple{
+    json::field("totalamount", &CustomerDisplayPaySuccessData::totalamount),
+    json::field("totalpaymentamount", &CustomerDisplayPaySuccessData::totalpaymentamount),
+    json::field("moneychange", &CustomerDisplayPaySuccessData::moneychange),
+    json::field("moneysymbol", &CustomerDisplayPaySuccessData::moneysymbol),
+};
+
+// The texts of a message, written in this order; the reader is lenient (see fromJson).
+constexpr auto messageFields = std::tuple{
+    json::field("posdata", &CustomerDisplayData::posdata),
+    json::field("qrdata", &CustomerDisplayData::qrdata),
+    json::field("command", &CustomerDisplayData::command),
+    json::field("paysuccessdata", &CustomerDisplayData::paysuccessdata),
+    json::field("mode", &CustomerDisplayData::mode),
+};
+
+// A record a message carries as JSON text: the one read from `text`, or `kept` when the text is
+// empty.
+template <typename T>
+Result<std::optional<T>> embeddedRecord(const QString &text, const std::optional<T> &kept)
+{
+    if (text.isEmpty())
+        return kept;
+    Result<Json> j = json::parse(text);
+    if (!j)
+        return j.error();
+    return T::fromJson(*j).transform([](const T &read) { return std::optional<T>(read); });
+}
+
+} // namespace
 
 Result<CustomerDisplayQrData> CustomerDisplayQrData::fromJson(const Json &object)
 {
@@ -23,12 +60,8 @@ Result<CustomerDisplayQrData> CustomerDisplayQrData::fromJson(const Json &object
 
 Result<CustomerDisplayPaySuccessData> CustomerDisplayPaySuccessData::fromJson(const Json &object)
 {
-    return json::guard("CustomerDisplayPaySuccessData", [&] {
-        json::requireObject(object, "CustomerDisplayPaySuccessData");
-        return CustomerDisplayPaySuccessData{
-            json::requireReal(object, "totalamount"), json::requireReal(object, "totalpaymentamount"),
-            json::requireReal(object, "moneychange"), json::requireText(object, "moneysymbol")};
-    });
+    return json::readFields<CustomerDisplayPaySuccessData>(object, "CustomerDisplayPaySuccessData",
+                                                           paySuccessFields);
 }
 
 CustomerDisplayData CustomerDisplayData::fromJson(const Json &object)
@@ -50,13 +83,7 @@ CustomerDisplayData CustomerDisplayData::fromJson(const Json &object)
 
 Json CustomerDisplayData::toJson() const
 {
-    Json j = Json::object();
-    j["posdata"] = json::str(posdata);
-    j["qrdata"] = json::str(qrdata);
-    j["command"] = json::str(command);
-    j["paysuccessdata"] = json::str(paysuccessdata);
-    j["mode"] = json::str(mode);
-    return j;
+    return json::writeFields(*this, messageFields);
 }
 
 CustomerDisplayState::CustomerDisplayState() : m_order(QString()) {}
@@ -69,29 +96,16 @@ VoidResult CustomerDisplayState::takeOrder(const CustomerDisplayData &data)
     Result<PosHoldProcessModel> order = PosHoldProcessModel::fromJson(*pos);
     if (!order)
         return order.error();
-    std::optional<CustomerDisplayQrData> qr = m_qr;
-    if (!data.qrdata.isEmpty()) {
-        Result<Json> j = json::parse(data.qrdata);
-        if (!j)
-            return j.error();
-        Result<CustomerDisplayQrData> read = CustomerDisplayQrData::fromJson(*j);
-        if (!read)
-            return read.error();
-        qr = *read;
-    }
-    std::optional<CustomerDisplayPaySuccessData> paid = m_paySuccess;
-    if (!data.paysuccessdata.isEmpty()) {
-        Result<Json> j = json::parse(data.paysuccessdata);
-        if (!j)
-            return j.error();
-        Result<CustomerDisplayPaySuccessData> read = CustomerDisplayPaySuccessData::fromJson(*j);
-        if (!read)
-            return read.error();
-        paid = *read;
-    }
+    Result<std::optional<CustomerDisplayQrData>> qr = embeddedRecord(data.qrdata, m_qr);
+    if (!qr)
+        return qr.error();
+    Result<std::optional<CustomerDisplayPaySuccessData>> paid =
+        embeddedRecord(data.paysuccessdata, m_paySuccess);
+    if (!paid)
+        return paid.error();
     m_order = std::move(order).value();
-    m_qr = qr;
-    m_paySuccess = paid;
+    m_qr = *qr;
+    m_paySuccess = *paid;
     m_activeLine = -1;
     const auto &details = m_order.posProcess.details;
     for (std::size_t i = 0; i < details.size(); ++i)

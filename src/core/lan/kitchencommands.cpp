@@ -19,20 +19,11 @@ namespace zelu::lan
 namespace
 {
 
-#define LAN_TRY(place, expr)                                                                                 \
-    do {                                                                                                     \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
-            return failCommand(respond, place, lanTry_.error());                                             \
-    } while (false)
-
 using Line = OrderTempObjectBoxStruct;
 
 Result<QString> textArg(const QString &data, const char *key)
 {
-    auto arg = objectOf(data);
-    if (!arg)
-        return arg.error();
-    return json::guard(key, [&] { return json::requireText(*arg, key); });
+    return readArgument(data, key, [key](const Json &arg) { return json::requireText(arg, key); });
 }
 
 void kdsToggle(const PostRequest &request, const Respond &respond)
@@ -76,10 +67,8 @@ void startCooking(const PostRequest &request, const Respond &respond)
 void stockQty(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.update_product_barcode_status_qty");
-    auto arg = objectOf(request.post.data);
-    LAN_TRY(place, arg);
-    Result<std::pair<QString, double>> change = json::guard("stock", [&] {
-        return std::pair{json::requireText(*arg, "barcode"), json::requireReal(*arg, "qty")};
+    auto change = readArgument(request.post.data, "stock", [](const Json &arg) {
+        return std::pair{json::requireText(arg, "barcode"), json::requireReal(arg, "qty")};
     });
     LAN_TRY(place, change);
     auto row = ProductBarcodeStatusHelper().selectByBarcodeFirst(change->first);

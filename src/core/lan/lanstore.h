@@ -20,7 +20,7 @@ template <class T> Result<store::Box<T>> boxOf()
 {
     store::Store *s = objectBoxStore();
     if (!s)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
     return s->template box<T>();
 }
 

@@ -24,13 +24,6 @@ namespace
 using Line = OrderTempObjectBoxStruct;
 using Stock = ProductBarcodeStatusObjectBoxStruct;
 
-// Ends a command on a failure: reported, answered with an error.
-#define LAN_TRY(place, expr)                                                                                 \
-    do {                                                                                                     \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
-            return failCommand(respond, place, lanTry_.error());                                             \
-    } while (false)
-
 // The stock row of a product whose stock is tracked, or none.
 Result<std::optional<Stock>> trackedStock(const QString &barcode)
 {
@@ -76,7 +69,7 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
     Result<Line> line = readRecord<Line>(request.post.data);
     LAN_TRY(place, line);
     // A line the terminal cannot bill never reaches the kitchen.
-    auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode);
+    auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode, {}); // whether there is one
     LAN_TRY(place, product);
     if (!*product)
         return respond(Reply::refused(400, QStringLiteral("No product with barcode ") + line->barcode));
@@ -156,10 +149,8 @@ VoidResult removeLines(const std::vector<Line> &lines)
 void orderTempDeleteByGuid(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_delete_by_guid");
-    auto arg = objectOf(request.post.data);
-    LAN_TRY(place, arg);
-    Result<std::pair<QString, QString>> keys = json::guard("delete_by_guid", [&] {
-        return std::pair{json::requireText(*arg, "orderId"), json::requireText(*arg, "guid")};
+    auto keys = readArgument(request.post.data, "delete_by_guid", [](const Json &arg) {
+        return std::pair{json::requireText(arg, "orderId"), json::requireText(arg, "guid")};
     });
     LAN_TRY(place, keys);
     auto lines = findAll<Line>(OT::orderId.equals(keys->first) && OT::orderGuid.equals(keys->second) &&
@@ -175,10 +166,8 @@ void orderTempDeleteByGuid(const PostRequest &request, const Respond &respond)
 void orderTempDeleteByBarcode(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_delete_by_barcode");
-    auto arg = objectOf(request.post.data);
-    LAN_TRY(place, arg);
-    Result<std::pair<QString, QString>> keys = json::guard("delete_by_barcode", [&] {
-        return std::pair{json::requireText(*arg, "orderId"), json::requireText(*arg, "barcode")};
+    auto keys = readArgument(request.post.data, "delete_by_barcode", [](const Json &arg) {
+        return std::pair{json::requireText(arg, "orderId"), json::requireText(arg, "barcode")};
     });
     LAN_TRY(place, keys);
     // Only unpaid cart lines go, and only they give their stock back.
@@ -265,10 +254,8 @@ VoidResult rewriteHoldAtOwnPrices(const QString &orderId)
 void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_cancel_by_guid");
-    auto arg = objectOf(request.post.data);
-    LAN_TRY(place, arg);
-    Result<std::pair<QString, double>> keys = json::guard("cancel_by_guid", [&] {
-        return std::pair{json::requireText(*arg, "guid"), json::requireReal(*arg, "qty")};
+    auto keys = readArgument(request.post.data, "cancel_by_guid", [](const Json &arg) {
+        return std::pair{json::requireText(arg, "guid"), json::requireReal(arg, "qty")};
     });
     LAN_TRY(place, keys);
     auto found = findFirst<Line>(OT::orderGuid.equals(keys->first));
@@ -299,10 +286,8 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
 void orderTempServed(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_served_status_by_guid");
-    auto arg = objectOf(request.post.data);
-    LAN_TRY(place, arg);
-    Result<std::pair<QString, bool>> keys = json::guard("served_status_by_guid", [&] {
-        return std::pair{json::requireText(*arg, "guid"), json::requireFlag(*arg, "status")};
+    auto keys = readArgument(request.post.data, "served_status_by_guid", [](const Json &arg) {
+        return std::pair{json::requireText(arg, "guid"), json::requireFlag(arg, "status")};
     });
     LAN_TRY(place, keys);
     auto found = findFirst<Line>(OT::orderGuid.equals(keys->first));
@@ -321,14 +306,12 @@ void orderTempServed(const PostRequest &request, const Respond &respond)
 void orderTempSplit(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_update_for_split");
-    auto arg = objectOf(request.post.data);
-    LAN_TRY(place, arg);
     struct Split {
         QString source, target, guid;
     };
-    Result<Split> split = json::guard("OrderTempUpdateForSplitModel", [&] {
-        return Split{json::requireText(*arg, "sourceTable"), json::requireText(*arg, "targetTable"),
-                     json::requireText(*arg, "sourceGuid")};
+    auto split = readArgument(request.post.data, "OrderTempUpdateForSplitModel", [](const Json &arg) {
+        return Split{json::requireText(arg, "sourceTable"), json::requireText(arg, "targetTable"),
+                     json::requireText(arg, "sourceGuid")};
     });
     LAN_TRY(place, split);
     qCInfo(lcLan).noquote() << "ย้ายจาก" << split->source << "ไป" << split->target;

@@ -125,7 +125,8 @@ void OrderPipeline::importOnline()
             }
             if (*known)
                 continue; // stored by an earlier run whose marking did not reach the service
-            auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode);
+            auto product =
+                productBarcodeHelper().selectByBarcodeFirst(line.barcode, ProductBarcodeHelper::kLineTexts);
             if (!product) {
                 m_problems.append(QStringLiteral("import: ") + product.error().toString());
                 return afterImport();
@@ -189,7 +190,7 @@ void OrderPipeline::acceptStaffOrders()
     }
     std::vector<Line> accepted;
     for (Line &line : *pending) {
-        auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode);
+        auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode, {}); // whether there is one
         if (!product) {
             m_problems.append(QStringLiteral("accept: ") + product.error().toString());
             return;

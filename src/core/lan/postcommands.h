@@ -40,7 +40,26 @@ void addKitchenCommands(QHash<QString, PostCommand> &table);
 // A command's argument (of a GET or a POST) as a JSON object, or why it is not one.
 Result<Json> objectOf(const QString &data);
 
+// The values `read(const Json &object)` takes from a command's argument object; it throws
+// json::ReadError for a missing or wrong key, reported under `what`.
+template <typename F>
+auto readArgument(const QString &data, const char *what, F &&read) -> Result<decltype(read(Json()))>
+{
+    Result<Json> arg = objectOf(data);
+    if (!arg)
+        return arg.error();
+    return json::guard(what, [&] { return read(*arg); });
+}
+
 // Reports a failure of a command ("server_post->" + place) and answers it with a clear error.
 void failCommand(const Respond &respond, const QString &place, const Error &error);
+
+// In a command handler (which has `respond`): ends the command on a failed Result, reported and
+// answered with an error.
+#define LAN_TRY(place, expr)                                                                                 \
+    do {                                                                                                     \
+        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
+            return ::zelu::lan::failCommand(respond, place, lanTry_.error());                                \
+    } while (false)
 
 } // namespace zelu::lan

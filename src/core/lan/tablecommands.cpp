@@ -31,12 +31,6 @@ namespace zelu::lan
 namespace
 {
 
-#define LAN_TRY(place, expr)                                                                                 \
-    do {                                                                                                     \
-        if (auto lanTry_ = (expr); !lanTry_)                                                                 \
-            return failCommand(respond, place, lanTry_.error());                                             \
-    } while (false)
-
 // Tables whose bill is being made, with the replies of repeated closes waiting for it.
 QHash<QString, std::vector<Respond>> &closingTables()
 {
@@ -298,29 +292,54 @@ VoidResult moveLines(const QString &from, const QString &to, const QString &main
     return putAll(*lines);
 }
 
-void moveTable(const PostRequest &request, const Respond &respond)
+// The two tables a move or a merge names, as stored; none when either is unknown or both are
+// the same table (the command then does nothing).
+struct TablePair {
+    FromTo names;
+    TableProcessObjectBoxStruct source;
+    TableProcessObjectBoxStruct target;
+};
+
+Result<std::optional<TablePair>> tablePair(const QString &data)
 {
-    const QString place = QStringLiteral("staff.move_table");
-    auto move = fromTo(request.post.data);
-    LAN_TRY(place, move);
-    auto source = tableByNumber(move->from);
-    LAN_TRY(place, source);
-    auto target = tableByNumber(move->to);
-    LAN_TRY(place, target);
-    if (!*source || !*target || move->from.compare(move->to, Qt::CaseInsensitive) == 0)
-        return respond(Reply::text(QString()));
-    TableProcessObjectBoxStruct &s = **source;
-    TableProcessObjectBoxStruct &t = **target;
-    t.number_main = t.number;
+    auto names = fromTo(data);
+    if (!names)
+        return names.error();
+    auto source = tableByNumber(names->from);
+    if (!source)
+        return source.error();
+    auto target = tableByNumber(names->to);
+    if (!target)
+        return target.error();
+    if (!*source || !*target || names->from.compare(names->to, Qt::CaseInsensitive) == 0)
+        return std::optional<TablePair>();
+    return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
+}
+
+// The target table goes on with the source's sitting: open, in its mode, with its orders.
+void carryOnSitting(TableProcessObjectBoxStruct &t, const TableProcessObjectBoxStruct &s)
+{
     t.table_status = 1;
-    t.man_count = s.man_count;
-    t.woman_count = s.woman_count;
-    t.child_count = s.child_count;
     t.table_al_la_crate_mode = s.table_al_la_crate_mode;
     t.buffet_code = s.buffet_code;
     t.amount = s.amount;
     t.order_count = s.order_count;
     t.table_open_datetime = s.table_open_datetime;
+}
+
+void moveTable(const PostRequest &request, const Respond &respond)
+{
+    const QString place = QStringLiteral("staff.move_table");
+    auto pair = tablePair(request.post.data);
+    LAN_TRY(place, pair);
+    if (!*pair)
+        return respond(Reply::text(QString()));
+    auto &[move, s, t] = **pair;
+    t.number_main = t.number;
+    t.man_count = s.man_count;
+    t.woman_count = s.woman_count;
+    t.child_count = s.child_count;
+    carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
     s.table_status = 0;
     s.order_count = 0;
@@ -328,47 +347,37 @@ void moveTable(const PostRequest &request, const Respond &respond)
     s.man_count = s.woman_count = s.child_count = 0;
     s.number_main.clear();
     LAN_TRY(place, putOne(s));
-    LAN_TRY(place, moveLog(move->from, move->to));
-    LAN_TRY(place, moveLines(move->from, move->to, move->to));
+    LAN_TRY(place, moveLog(move.from, move.to));
+    LAN_TRY(place, moveLines(move.from, move.to, move.to));
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
                                     t.number, true);
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move->from, move->from));
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move->to, move->to));
-    LAN_TRY(place, orderSumAndUpdateTable(move->from));
-    LAN_TRY(place, orderSumAndUpdateTable(move->to));
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move.from, move.from));
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move.to, move.to));
+    LAN_TRY(place, orderSumAndUpdateTable(move.from));
+    LAN_TRY(place, orderSumAndUpdateTable(move.to));
     respond(Reply::text(QString()));
 }
 
 void mergeTable(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.merge_table");
-    auto merge = fromTo(request.post.data);
-    LAN_TRY(place, merge);
-    auto source = tableByNumber(merge->from);
-    LAN_TRY(place, source);
-    auto target = tableByNumber(merge->to);
-    LAN_TRY(place, target);
-    if (!*source || !*target || merge->from.compare(merge->to, Qt::CaseInsensitive) == 0)
+    auto pair = tablePair(request.post.data);
+    LAN_TRY(place, pair);
+    if (!*pair)
         return respond(Reply::text(QString()));
-    const TableProcessObjectBoxStruct &s = **source;
-    TableProcessObjectBoxStruct &t = **target;
-    t.table_status = 1;
+    auto &[merge, s, t] = **pair;
     t.man_count += s.man_count;
     t.woman_count += s.woman_count;
     t.child_count += s.child_count;
-    t.table_al_la_crate_mode = s.table_al_la_crate_mode;
-    t.buffet_code = s.buffet_code;
-    t.amount = s.amount;
-    t.order_count = s.order_count;
-    t.table_open_datetime = s.table_open_datetime;
+    carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
-    LAN_TRY(place, moveLog(merge->from, merge->to));
-    LAN_TRY(place, moveLines(merge->from, merge->to, mainTableOf(merge->to)));
-    if (merge->from.contains(QLatin1Char('#')))
+    LAN_TRY(place, moveLog(merge.from, merge.to));
+    LAN_TRY(place, moveLines(merge.from, merge.to, mainTableOf(merge.to)));
+    if (merge.from.contains(QLatin1Char('#')))
         LAN_TRY(place, boxOf<TableProcessObjectBoxStruct>()->remove(s.id));
-    LAN_TRY(place, orderSumAndUpdateTable(merge->from));
-    LAN_TRY(place, orderSumAndUpdateTable(merge->to));
+    LAN_TRY(place, orderSumAndUpdateTable(merge.from));
+    LAN_TRY(place, orderSumAndUpdateTable(merge.to));
     respond(Reply::text(QString()));
 }
 

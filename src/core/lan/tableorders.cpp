@@ -91,7 +91,8 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
     QStringList holds;
     for (const OrderTempObjectBoxStruct &line : lines) {
         const QString holdCode = QStringLiteral("T-") + line.orderId;
-        auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode);
+        auto product =
+            productBarcodeHelper().selectByBarcodeFirst(line.barcode, ProductBarcodeHelper::kLineTexts);
         if (!product)
             return product.error();
         if (!*product)

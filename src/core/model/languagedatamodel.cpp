@@ -1,46 +1,24 @@
 #include "languagedatamodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
 namespace
 {
-template <typename T> Result<T> readName(const char *record, const Json &j)
-{
-    return json::guard(record, [&] {
-        json::requireObject(j, record);
-        return T{json::requireText(j, "code"), json::requireText(j, "name")};
-    });
-}
 
-Json writeName(const QString &code, const QString &name)
-{
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["name"] = json::str(name);
-    return j;
-}
+// A name in one language: the same two fields in both records.
+template <typename T>
+constexpr auto nameFields = std::tuple{
+    json::field("code", &T::code),
+    json::field("name", &T::name),
+};
+
 } // namespace
 
-Json LanguageDataModel::toJson() const
-{
-    return writeName(code, name);
-}
-
-Result<LanguageDataModel> LanguageDataModel::fromJson(const Json &j)
-{
-    return readName<LanguageDataModel>("LanguageDataModel", j);
-}
-
-Json OrderProductLanguageNameModel::toJson() const
-{
-    return writeName(code, name);
-}
-
-Result<OrderProductLanguageNameModel> OrderProductLanguageNameModel::fromJson(const Json &j)
-{
-    return readName<OrderProductLanguageNameModel>("OrderProductLanguageNameModel", j);
-}
+ZELU_JSON_FROM_FIELDS(LanguageDataModel, nameFields<LanguageDataModel>)
+ZELU_JSON_FROM_FIELDS(OrderProductLanguageNameModel, nameFields<OrderProductLanguageNameModel>)
 
 QString getNameFromLanguage(const QList<LanguageDataModel> &names, const QString &code)
 {

@@ -1,11 +1,11 @@
 #include "billnumber.h"
-#include "store/storeerrors.h"
 
 #include "cloud/apirepository.h"
 #include "common/errorreport.h"
 #include "model/posconfigmodel.h"
 #include "store/box.h"
 #include "store/entities/billobjectboxstruct.h"
+#include "store/indexlookup.h"
 #include "store/query.h"
 #include "store/entities/queryproperties.h"
 #include "store/store.h"
@@ -137,7 +137,7 @@ Result<std::optional<qint64>> lastStoredRunningNumber(store::Store &store, const
     const auto &docNumber = BillObjectBoxStruct_::doc_number;
     const std::string foldedPrefix = store::foldText(plan.prefix);
 
-    // The kept number, as long as the number after it is still free (one index look-up).
+    // The kept number, as long as the number after it is still free (one probe of the index).
     const auto kept = store.keptValue(keptRunningKey(foldedPrefix));
     if (!kept)
         return kept.error();
@@ -145,10 +145,13 @@ Result<std::optional<qint64>> lastStoredRunningNumber(store::Store &store, const
         bool ok = false;
         const qint64 last = (*kept)->toLongLong(&ok);
         if (ok && last >= 0) {
-            const auto taken = box.query(docNumber.equals(composeBillNumber(plan, last))).build().count();
+            const QString next = composeBillNumber(plan, last);
+            auto taken = store::idsWithText(store, docNumber, {next});
+            if (!taken && taken.error().code == store::errors::kQuery) // a store without the index
+                taken = box.query(docNumber.equals(next)).build().findIds();
             if (!taken)
                 return taken.error();
-            if (*taken == 0)
+            if (taken->empty())
                 return std::optional<qint64>(last);
         }
     }
@@ -234,8 +237,7 @@ void prepareBillNumber(QObject *context, std::function<void(BillNumberSeed)> don
 
     store::Store *store = objectBoxStore();
     if (!store) {
-        seed.fallback = reportedFallback(
-            makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
+        seed.fallback = reportedFallback(storeNotOpen());
         return later(context, [done, seed] { done(seed); });
     }
     const auto stored = lastStoredRunningNumber(*store, seed.plan);
@@ -275,10 +277,7 @@ void billRunning(QObject *context, std::function<void(QString)> done)
 {
     prepareBillNumber(context, [done = std::move(done)](const BillNumberSeed &seed) {
         store::Store *store = objectBoxStore();
-        Result<QString> number =
-            store ? takeBillNumber(*store, seed)
-                  : Result<QString>(makeError(store::errors::kClosed,
-                                              QStringLiteral("the local store is not open")));
+        Result<QString> number = store ? takeBillNumber(*store, seed) : Result<QString>(storeNotOpen());
         done(number ? *number : reportedFallback(number.error()));
     });
 }

@@ -1,5 +1,4 @@
 #include "billsave.h"
-#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include "holdresults.h"
@@ -13,7 +12,6 @@
 #include "store/helpers/billhelper.h"
 #include "store/query.h"
 #include "store/store.h"
-#include "store/storeopen.h"
 
 #include <QTimer>
 
@@ -31,6 +29,17 @@ BillPayObjectBoxStruct payEntry(BillPayObjectBoxStruct::TransFlag kind, double a
     p.doc_date_time = when;
     p.due_date = when;
     p.amount = amount;
+    return p;
+}
+
+// A payment drawn on a bank (card, transfer, cheque): its entry names the bank.
+template <typename Line>
+BillPayObjectBoxStruct bankEntry(BillPayObjectBoxStruct::TransFlag kind, const Line &line,
+                                 const Timestamp &when)
+{
+    BillPayObjectBoxStruct p = payEntry(kind, line.amount, when);
+    p.bank_code = line.bank_code;
+    p.bank_name = line.bank_name;
     return p;
 }
 
@@ -100,25 +109,19 @@ QList<BillPayObjectBoxStruct> billPayments(const PosPayModel &pay, const Timesta
 {
     QList<BillPayObjectBoxStruct> out;
     for (const PayCreditCardModel &line : pay.credit_card) {
-        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Card, line.amount, when);
-        p.bank_code = line.bank_code;
-        p.bank_name = line.bank_name;
+        BillPayObjectBoxStruct p = bankEntry(BillPayObjectBoxStruct::Card, line, when);
         p.book_bank_code = line.book_bank_code;
         p.card_number = line.card_number;
         p.approved_code = line.approved_code; // the proof of a card payment travels with the bill
         out.append(p);
     }
     for (const PayTransferModel &line : pay.transfer) {
-        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Transfer, line.amount, when);
-        p.bank_code = line.bank_code;
-        p.bank_name = line.bank_name;
+        BillPayObjectBoxStruct p = bankEntry(BillPayObjectBoxStruct::Transfer, line, when);
         p.book_bank_code = line.book_bank_code;
         out.append(p);
     }
     for (const PayChequeModel &line : pay.cheque) {
-        BillPayObjectBoxStruct p = payEntry(BillPayObjectBoxStruct::Cheque, line.amount, when);
-        p.bank_code = line.bank_code;
-        p.bank_name = line.bank_name;
+        BillPayObjectBoxStruct p = bankEntry(BillPayObjectBoxStruct::Cheque, line, when);
         p.branch_number = line.branch_number;
         p.due_date = line.due_date;
         p.cheque_number = line.cheque_number;
@@ -309,8 +312,7 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
                                   QStringLiteral("there is no open order \"%1\"").arg(input.holdCode)));
         store::Store *store = objectBoxStore();
         if (!store)
-            return done(
-                makeError(store::errors::kClosed, QStringLiteral("the local store is not open")));
+            return done(storeNotOpen());
         done(writeBill(*store, seed, input, pay, posHoldProcessResult()[std::size_t(index)]));
     });
 }

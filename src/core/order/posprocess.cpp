@@ -1,5 +1,5 @@
 #include "posprocess.h"
-#include "store/storeerrors.h"
+#include "store/storeopen.h"
 
 #include "moneyround.h"
 
@@ -63,7 +63,7 @@ Result<PosProcessModel> PosProcess::process(const ProcessArgs &args)
 {
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
     Result<std::vector<ReplayRow>> rows = selectReplayRows(*store, args.holdCode, args.docMode);
     if (!rows)
         return rows.error();
@@ -74,7 +74,7 @@ Result<std::vector<PosLogObjectBoxStruct>> selectOpenRows(const QString &holdCod
 {
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
     using P = PosLogObjectBoxStruct_;
     auto rows = store->box<PosLogObjectBoxStruct>()
                     .query(P::hold_code.equals(holdCode) && P::is_void.equals(0) &&

@@ -8,11 +8,6 @@ namespace zelu
 namespace
 {
 
-} // namespace
-
-namespace
-{
-
 using json::Rule;
 
 // The fields of ProductChoiceModel, in JSON key order.
@@ -30,39 +25,21 @@ constexpr auto productChoiceModelFields = std::tuple{
     json::field("selected", &ProductChoiceModel::selected, Rule::Optional),
 };
 
+// The fields of ProductOptionModel, in JSON key order; a bad name or choice is reported under the
+// list's key.
+constexpr auto productOptionModelFields = std::tuple{
+    json::field("guid", &ProductOptionModel::guid),
+    json::field("choicetype", &ProductOptionModel::choicetype),
+    json::field("maxselect", &ProductOptionModel::maxselect),
+    json::field("names", &ProductOptionModel::names).errorsNameTheList(),
+    json::field("choices", &ProductOptionModel::choices).errorsNameTheList(),
+    json::field("select_index", &ProductOptionModel::select_index, Rule::Optional),
+};
+
 } // namespace
 
 ZELU_JSON_FROM_FIELDS(ProductChoiceModel, productChoiceModelFields)
-
-Json ProductOptionModel::toJson() const
-{
-    Json j = Json::object();
-    j["guid"] = json::str(guid);
-    j["choicetype"] = choicetype;
-    j["maxselect"] = maxselect;
-    j["names"] = json::writeList(names);
-    j["choices"] = json::writeList(choices);
-    j["select_index"] = json::orNull(select_index);
-    return j;
-}
-
-Result<ProductOptionModel> ProductOptionModel::fromJson(const Json &o)
-{
-    return json::guard("ProductOptionModel", [&] {
-        json::requireObject(o, "ProductOptionModel");
-        ProductOptionModel m;
-        m.guid = json::requireText(o, "guid");
-        m.choicetype = json::requireInt(o, "choicetype");
-        m.maxselect = json::requireInt(o, "maxselect");
-        m.names = json::readListAs<QList<LanguageDataModel>>(json::requireArray(o, "names"), "names",
-                                                             json::ListErrors::KeyOnly);
-        m.choices = json::readListAs<QList<ProductChoiceModel>>(json::requireArray(o, "choices"), "choices",
-                                                                json::ListErrors::KeyOnly);
-        if (const auto index = json::maybeInt(o, "select_index"))
-            m.select_index = *index;
-        return m;
-    });
-}
+ZELU_JSON_FROM_FIELDS(ProductOptionModel, productOptionModelFields)
 
 Result<QList<ProductOptionModel>> readProductOptions(const QString &optionsJson)
 {

@@ -30,25 +30,29 @@ constexpr auto inquiryFields = std::tuple{
     json::field("amount", &InquiryPaymentResponse::amount, Rule::Optional),
 };
 
+// The fields of QRPaymentRequest, in JSON key order; the amount goes out as a decimal text.
+constexpr auto qrRequestFields = std::tuple{
+    json::field("billerCode", &QRPaymentRequest::billerCode),
+    json::field("billerID", &QRPaymentRequest::billerID),
+    json::field("ref1", &QRPaymentRequest::ref1),
+    json::field("ref2", &QRPaymentRequest::ref2),
+    json::computed<QRPaymentRequest>(
+        "amount", [](const QRPaymentRequest &r) { return json::str(decimalText(r.satang)); }),
+    json::field("storeID", &QRPaymentRequest::storeID),
+    json::field("terminalID", &QRPaymentRequest::terminalID),
+    json::field("merchantName", &QRPaymentRequest::merchantName),
+    json::field("accessCode", &QRPaymentRequest::accessCode),
+    json::field("currencyCode", &QRPaymentRequest::currencyCode),
+    json::field("productName", &QRPaymentRequest::productName),
+    json::field("productDescription", &QRPaymentRequest::productDescription),
+    json::field("productImageUrl", &QRPaymentRequest::productImageUrl),
+};
+
 } // namespace
 
 Json QRPaymentRequest::toJson() const
 {
-    Json j = Json::object();
-    j["billerCode"] = json::str(billerCode);
-    j["billerID"] = json::str(billerID);
-    j["ref1"] = json::str(ref1);
-    j["ref2"] = json::str(ref2);
-    j["amount"] = json::str(decimalText(satang));
-    j["storeID"] = json::str(storeID);
-    j["terminalID"] = json::str(terminalID);
-    j["merchantName"] = json::str(merchantName);
-    j["accessCode"] = json::str(accessCode);
-    j["currencyCode"] = json::str(currencyCode);
-    j["productName"] = json::orNull(productName);
-    j["productDescription"] = json::orNull(productDescription);
-    j["productImageUrl"] = json::orNull(productImageUrl);
-    return j;
+    return json::writeFields(*this, qrRequestFields);
 }
 
 Json QRPaymentResponse::toJson() const

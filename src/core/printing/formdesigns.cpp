@@ -191,55 +191,48 @@ int findFormByCode(const QString &code)
     return -1;
 }
 
-Result<QList<FormDesignColumnModel>> readColumns(const QString &jsonText)
+namespace
+{
+
+// The JSON text of a list read entry by entry with `readEntry` (a Result); the first entry that
+// does not read fails the list with its own error.
+template <typename T, typename F>
+Result<QList<T>> readListText(const QString &jsonText, const QString &notAList, F &&readEntry)
 {
     auto doc = json::parse(jsonText);
     if (!doc)
         return doc.error();
     if (!doc->is_array())
-        return makeError(QStringLiteral("json"), QStringLiteral("form columns: not a list"));
-    QList<FormDesignColumnModel> out;
-    for (const Json &c : *doc) {
-        auto col = FormDesignColumnModel::fromJson(c);
-        if (!col)
-            return col.error();
-        out.append(*col);
+        return makeError(QStringLiteral("json"), notAList);
+    QList<T> out;
+    for (const Json &entry : *doc) {
+        auto read = readEntry(entry);
+        if (!read)
+            return read.error();
+        out.append(*read);
     }
     return out;
+}
+
+} // namespace
+
+Result<QList<FormDesignColumnModel>> readColumns(const QString &jsonText)
+{
+    return readListText<FormDesignColumnModel>(jsonText, QStringLiteral("form columns: not a list"),
+                                               &FormDesignColumnModel::fromJson);
 }
 
 Result<QList<FormDesignRowModel>> readTotalRows(const QString &jsonText)
 {
-    auto doc = json::parse(jsonText);
-    if (!doc)
-        return doc.error();
-    if (!doc->is_array())
-        return makeError(QStringLiteral("json"), QStringLiteral("form rows: not a list"));
-    QList<FormDesignRowModel> out;
-    for (const Json &r : *doc) {
-        auto row = FormDesignRowModel::fromJson(r);
-        if (!row)
-            return row.error();
-        out.append(*row);
-    }
-    return out;
+    return readListText<FormDesignRowModel>(jsonText, QStringLiteral("form rows: not a list"),
+                                            &FormDesignRowModel::fromJson);
 }
 
 Result<QList<QList<FormDesignColumnModel>>> readColumnRows(const QString &jsonText)
 {
-    auto doc = json::parse(jsonText);
-    if (!doc)
-        return doc.error();
-    if (!doc->is_array())
-        return makeError(QStringLiteral("json"), QStringLiteral("form rows: not a list"));
-    QList<QList<FormDesignColumnModel>> out;
-    for (const Json &r : *doc) {
-        auto cols = readColumns(json::dumpText(r));
-        if (!cols)
-            return cols.error();
-        out.append(*cols);
-    }
-    return out;
+    return readListText<QList<FormDesignColumnModel>>(
+        jsonText, QStringLiteral("form rows: not a list"),
+        [](const Json &row) { return readColumns(json::dumpText(row)); });
 }
 
 } // namespace zelu::printing

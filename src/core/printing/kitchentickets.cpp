@@ -60,7 +60,7 @@ struct Product {
 
 std::optional<Product> productOf(const QString &barcode)
 {
-    auto found = ProductBarcodeHelper().selectByBarcodeFirst(barcode);
+    auto found = ProductBarcodeHelper().selectByBarcodeFirst(barcode, ProductBarcodeHelper::kLineTexts);
     if (!found || !found->has_value())
         return std::nullopt;
     const QString &lang = appState().userLanguage;

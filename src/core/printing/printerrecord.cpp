@@ -1,5 +1,7 @@
 #include "printerrecord.h"
 
+#include "common/jsonrecord.h"
+
 #include <array>
 
 namespace zelu::printing
@@ -32,72 +34,65 @@ std::optional<PrinterConnectEnum> printerConnectFromText(const QString &text)
     return std::nullopt;
 }
 
-Json PrinterLocalStrongDataModel::toJson() const
-{
-    Json j = Json::object();
-    j["code"] = json::str(code);
-    j["name"] = json::str(name);
-    j["ipAddress"] = json::str(ipAddress);
-    j["ipPort"] = ipPort;
-    j["productName"] = json::str(productName);
-    j["deviceName"] = json::str(deviceName);
-    j["deviceId"] = json::str(deviceId);
-    j["manufacturer"] = json::str(manufacturer);
-    j["vendorId"] = json::str(vendorId);
-    j["productId"] = json::str(productId);
-    j["paperType"] = paperType;
-    j["printBillAuto"] = printBillAuto;
-    j["printerType"] = json::str(enumText(printerType));
-    j["printerConnectType"] = json::str(enumText(printerConnectType));
-    j["isConfigConnectSuccess"] = isConfigConnectSuccess;
-    j["isReady"] = isReady;
-    j["isPaperOut"] = isPaperOut;
-    j["formSummeryCode"] = json::str(formSummeryCode);
-    j["formTaxCode"] = json::str(formTaxCode);
-    j["formFullTaxCode"] = json::str(formFullTaxCode);
-    return j;
-}
+} // namespace zelu::printing
 
-Result<PrinterLocalStrongDataModel> PrinterLocalStrongDataModel::fromJson(const Json &value)
+namespace zelu::json
 {
-    return json::guard("PrinterLocalStrongDataModel", [&] {
-        json::requireObject(value, "PrinterLocalStrongDataModel");
-        PrinterLocalStrongDataModel r;
-        r.code = json::optText(value, "code");
-        r.name = json::optText(value, "name");
-        r.ipAddress = json::optText(value, "ipAddress");
-        r.ipPort = json::optInt(value, "ipPort", 0);
-        r.productName = json::optText(value, "productName");
-        r.deviceName = json::optText(value, "deviceName");
-        r.deviceId = json::optText(value, "deviceId");
-        r.manufacturer = json::optText(value, "manufacturer");
-        r.vendorId = json::optText(value, "vendorId");
-        r.productId = json::optText(value, "productId");
-        r.paperType = json::optInt(value, "paperType", 2);
-        r.printBillAuto = json::optFlag(value, "printBillAuto");
-        if (json::has(value, "printerType")) {
-            const QString t = json::optText(value, "printerType");
-            const auto e = printerTypeFromText(t);
-            if (!e)
-                throw json::ReadError("printerType", "unknown printer type \"" + t.toStdString() + "\"");
-            r.printerType = *e;
-        }
-        if (json::has(value, "printerConnectType")) {
-            const QString t = json::optText(value, "printerConnectType");
-            const auto e = printerConnectFromText(t);
-            if (!e)
-                throw json::ReadError("printerConnectType", "unknown connect type \"" + t.toStdString() + "\"");
-            r.printerConnectType = *e;
-        }
-        r.isConfigConnectSuccess = json::optFlag(value, "isConfigConnectSuccess");
-        r.isReady = json::optFlag(value, "isReady");
-        r.isPaperOut = json::optFlag(value, "isPaperOut");
-        r.formSummeryCode = json::optText(value, "formSummeryCode");
-        r.formTaxCode = json::optText(value, "formTaxCode");
-        r.formFullTaxCode = json::optText(value, "formFullTaxCode");
-        return r;
-    });
-}
+// The printer's two enumerations go into its record as the texts above.
+template <> struct EnumTexts<printing::PrinterTypeEnum> {
+    static constexpr const char *what = "printer type";
+    static QString text(printing::PrinterTypeEnum v) { return printing::enumText(v); }
+    static std::optional<printing::PrinterTypeEnum> fromText(const QString &t)
+    {
+        return printing::printerTypeFromText(t);
+    }
+};
+template <> struct EnumTexts<printing::PrinterConnectEnum> {
+    static constexpr const char *what = "connect type";
+    static QString text(printing::PrinterConnectEnum v) { return printing::enumText(v); }
+    static std::optional<printing::PrinterConnectEnum> fromText(const QString &t)
+    {
+        return printing::printerConnectFromText(t);
+    }
+};
+} // namespace zelu::json
+
+namespace zelu::printing
+{
+
+namespace
+{
+
+using json::Rule;
+using R = PrinterLocalStrongDataModel;
+
+// Every member is optional: a missing or null one keeps the default of a new record.
+constexpr auto printerFields = std::tuple{
+    json::field("code", &R::code, Rule::Optional),
+    json::field("name", &R::name, Rule::Optional),
+    json::field("ipAddress", &R::ipAddress, Rule::Optional),
+    json::field("ipPort", &R::ipPort, Rule::Optional),
+    json::field("productName", &R::productName, Rule::Optional),
+    json::field("deviceName", &R::deviceName, Rule::Optional),
+    json::field("deviceId", &R::deviceId, Rule::Optional),
+    json::field("manufacturer", &R::manufacturer, Rule::Optional),
+    json::field("vendorId", &R::vendorId, Rule::Optional),
+    json::field("productId", &R::productId, Rule::Optional),
+    json::field("paperType", &R::paperType, Rule::Optional),
+    json::field("printBillAuto", &R::printBillAuto, Rule::Optional),
+    json::field("printerType", &R::printerType, Rule::Optional),
+    json::field("printerConnectType", &R::printerConnectType, Rule::Optional),
+    json::field("isConfigConnectSuccess", &R::isConfigConnectSuccess, Rule::Optional),
+    json::field("isReady", &R::isReady, Rule::Optional),
+    json::field("isPaperOut", &R::isPaperOut, Rule::Optional),
+    json::field("formSummeryCode", &R::formSummeryCode, Rule::Optional),
+    json::field("formTaxCode", &R::formTaxCode, Rule::Optional),
+    json::field("formFullTaxCode", &R::formFullTaxCode, Rule::Optional),
+};
+
+} // namespace
+
+ZELU_JSON_FROM_FIELDS(PrinterLocalStrongDataModel, printerFields)
 
 PrinterLocalStrongDataModel defaultPrinterRecord(const QString &code, const QString &name)
 {

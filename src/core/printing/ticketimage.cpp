@@ -3,13 +3,12 @@
 #include "rowpainter.h"
 
 #include "common/paths.h"
+#include "common/qrimage.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-
-#include <qrencode.h>
 
 #include <cmath>
 #include <memory>
@@ -56,24 +55,10 @@ QImage paySlip(const TicketOptions &options)
 
 Result<QImage> qrCodePicture(const QString &text, int side)
 {
-    if (text.isEmpty())
-        return makeError(QStringLiteral("qr"), QStringLiteral("nothing to encode"));
-    const QByteArray utf8 = text.toUtf8();
-    if (utf8.contains('\0'))
-        return makeError(QStringLiteral("qr"), QStringLiteral("the text holds a NUL character"));
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_L, QR_MODE_8, 1),
-                                                          &QRcode_free);
-    if (!code)
-        return makeError(QStringLiteral("qr"), QStringLiteral("the text does not fit a QR code"));
-    const int modules = code->width;
-    QImage img(side, side, QImage::Format_Grayscale8);
-    for (int y = 0; y < side; ++y) {
-        uchar *line = img.scanLine(y);
-        const int my = y * modules / side;
-        for (int x = 0; x < side; ++x)
-            line[x] = (code->data[my * modules + x * modules / side] & 1) ? 0 : 255;
-    }
-    return img;
+    return encodeQr(text).transform([side](const QrCode &code) {
+        return drawQr(code, side, qRgb(0, 0, 0), qRgb(255, 255, 255))
+            .convertToFormat(QImage::Format_Grayscale8);
+    });
 }
 
 QImage toMonochrome(const QImage &image)

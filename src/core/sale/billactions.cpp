@@ -6,7 +6,6 @@
 #include "common/translation.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/billhelper.h"
-#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 namespace zelu
@@ -40,7 +39,7 @@ Result<std::vector<BillDetailObjectBoxStruct>> billLines(const QString &docNumbe
 {
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
     return store->box<BillDetailObjectBoxStruct>()
         .query(BillDetailObjectBoxStruct_::doc_number.equals(docNumber))
         .order(BillDetailObjectBoxStruct_::line_number)

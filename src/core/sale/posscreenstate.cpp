@@ -99,6 +99,18 @@ VoidResult PosScreenState::refuse(const QString &code, const QString &text)
     return makeError(code, text);
 }
 
+VoidResult PosScreenState::storeRow(PosLogObjectBoxStruct &row)
+{
+    auto id = posLogHelper().insert(row);
+    if (!id) {
+        qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
+        Q_EMIT sound(SaleSound::fail);
+        Q_EMIT message(language(QStringLiteral("save_failed")));
+        return id.error();
+    }
+    return {};
+}
+
 Result<bool> PosScreenState::lineExists(const QString &guid) const
 {
     if (guid.isEmpty())
@@ -149,16 +161,7 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
     auto newRow = [&](int code, const PosLogOptions &options) {
         return PosLogObjectBoxStruct(code, docMode(), holdCode, Timestamp::now(), options);
     };
-    auto store = [&](PosLogObjectBoxStruct row) -> VoidResult {
-        auto id = posLogHelper().insert(row);
-        if (!id) {
-            qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
-            Q_EMIT sound(SaleSound::fail);
-            Q_EMIT message(language(QStringLiteral("save_failed")));
-            return id.error();
-        }
-        return {};
-    };
+    auto store = [this](PosLogObjectBoxStruct row) { return storeRow(row); };
 
     switch (commandCode) {
     case salecommand::addItem: {
@@ -196,21 +199,23 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
         break;
     }
     case salecommand::setQty:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .qty = qty})); !r)
-            return r;
-        break;
     case salecommand::setPrice:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .price = args.price})); !r)
-            return r;
-        break;
     case salecommand::lineDiscount:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .discount_text = args.discount})); !r)
+    case salecommand::remark: {
+        // One value of the active line changes.
+        PosLogOptions change{.guid_ref = activeLine};
+        if (commandCode == salecommand::setQty)
+            change.qty = qty;
+        else if (commandCode == salecommand::setPrice)
+            change.price = args.price;
+        else if (commandCode == salecommand::lineDiscount)
+            change.discount_text = args.discount;
+        else
+            change.remark = args.remark;
+        if (VoidResult r = store(newRow(commandCode, change)); !r)
             return r;
         break;
-    case salecommand::remark:
-        if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine, .remark = args.remark})); !r)
-            return r;
-        break;
+    }
     case salecommand::voidLine:
         if (VoidResult r = store(newRow(commandCode, {.guid_ref = activeLine})); !r)
             return r;
@@ -260,7 +265,7 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
 
 VoidResult PosScreenState::addItem(int holdIndex, double qty, const LogInsertArgs &args)
 {
-    auto found = productBarcodeHelper().selectByBarcodeFirst(args.barcode);
+    auto found = productBarcodeHelper().selectByBarcodeFirst(args.barcode, ProductBarcodeHelper::kLineTexts);
     if (!found) {
         qCWarning(lcOrder) << "product look-up failed:" << found.error().toString();
         Q_EMIT sound(SaleSound::fail);
@@ -292,13 +297,8 @@ VoidResult PosScreenState::addItem(int holdIndex, double qty, const LogInsertArg
                                .is_except_vat = product.is_except_vat});
     if (holdIndex >= 0)
         posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid = row.guid_auto_fixed;
-    auto id = posLogHelper().insert(row);
-    if (!id) {
-        qCWarning(lcOrder) << "a command row was not stored:" << id.error().toString();
-        Q_EMIT sound(SaleSound::fail);
-        Q_EMIT message(language(QStringLiteral("save_failed")));
-        return id.error();
-    }
+    if (VoidResult stored = storeRow(row); !stored)
+        return stored;
     showLastItem(product, qty, *price);
     Q_EMIT sound(SaleSound::beep);
     return {};

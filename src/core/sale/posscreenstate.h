@@ -6,6 +6,7 @@
 #include "common/result.h"
 #include "order/posholdprocessmodel.h"
 #include "order/productoptionmodel.h"
+#include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 
 #include <QList>
@@ -146,6 +147,8 @@ Q_SIGNALS:
 
 private:
     VoidResult refuse(const QString &code, const QString &text);
+    // Stores one command row; a failure is told to the cashier and returned.
+    VoidResult storeRow(PosLogObjectBoxStruct &row);
     VoidResult addItem(int holdIndex, double qty, const LogInsertArgs &args);
     Result<bool> lineExists(const QString &guid) const;
     Result<double> storedLineQty(const QString &holdCode, const QString &guid) const;

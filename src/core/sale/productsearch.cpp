@@ -5,7 +5,6 @@
 #include "cloud/masterdataapply.h"
 #include "common/log.h"
 #include "store/box.h"
-#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include <QElapsedTimer>
@@ -71,7 +70,7 @@ Result<std::vector<ProductBarcodeObjectBoxStruct>> SaleProductSearch::search(con
 {
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
     if (VoidResult ready = ensureInStep(*store); !ready)
         return ready.error();
     for (int attempt = 0;; ++attempt) {

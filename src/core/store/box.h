@@ -39,8 +39,9 @@ public:
     {
         std::vector<std::pair<std::int64_t, QByteArray>> records;
         records.reserve(objects.size());
+        RecordBuilder builder(m_core.lastPropertyId()); // one for all, so its texts' room is reused
         for (const T &object : objects) {
-            RecordBuilder builder(m_core.lastPropertyId());
+            builder.clear();
             const std::int64_t id = Binding<T>::write(object, builder);
             if (builder.nonFiniteProperty() != 0)
                 return m_core.nonFiniteError(builder.nonFiniteProperty());

@@ -69,12 +69,7 @@ Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mo
         Store::Impl &d = m_store->impl();
         return d.write([&](MDB_txn *txn) -> Result<std::int64_t> {
             Sequence seq{*e, d.meta};
-            Result<std::int64_t> r = putOne(txn, *e, seq, id, record, mode);
-            if (!r)
-                return r;
-            if (const int rc = seq.save(txn); rc != MDB_SUCCESS)
-                return mdbError(rc, QStringLiteral("write the id sequence"));
-            return r;
+            return putOne(txn, *e, seq, id, record, mode);
         });
     });
 }
@@ -94,8 +89,6 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
                     return one.error();
                 ids[i] = *one;
             }
-            if (const int rc = seq.save(txn); rc != MDB_SUCCESS)
-                return mdbError(rc, QStringLiteral("write the id sequence"));
             return {};
         });
         if (r)
@@ -152,7 +145,7 @@ VoidResult BoxCore::getAll(const RecordVisitor &visit)
 Result<bool> BoxCore::remove(std::int64_t id)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
-        return m_store->impl().write([&](MDB_txn *txn) { return removeOne(txn, *e, id); });
+        return m_store->impl().write([&](MDB_txn *txn) { return removeOne(txn, *e, m_store->impl().meta, id); });
     });
 }
 
@@ -162,7 +155,7 @@ Result<std::int64_t> BoxCore::removeMany(const std::vector<std::int64_t> &ids)
         return m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
             std::int64_t removed = 0;
             for (const std::int64_t id : ids) {
-                const Result<bool> r = removeOne(txn, *e, id);
+                const Result<bool> r = removeOne(txn, *e, m_store->impl().meta, id);
                 if (!r)
                     return r.error();
                 removed += *r ? 1 : 0;
@@ -178,6 +171,8 @@ Result<std::int64_t> BoxCore::removeAll()
         return m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
             MDB_stat st{};
             int rc = mdb_stat(txn, e->data, &st);
+            if (rc == MDB_SUCCESS)
+                rc = keepIdMarkOfBox(txn, *e, m_store->impl().meta);
             if (rc == MDB_SUCCESS)
                 rc = mdb_drop(txn, e->data, 0);
             for (std::size_t i = 0; rc == MDB_SUCCESS && i < e->indexes.size(); ++i)
@@ -243,7 +238,7 @@ Result<std::int64_t> BoxCore::remove(const QuerySpec &spec)
             if (!found)
                 return found.error();
             for (const std::int64_t id : ids) {
-                const Result<bool> r = removeOne(txn, *e, id);
+                const Result<bool> r = removeOne(txn, *e, m_store->impl().meta, id);
                 if (!r)
                     return r.error();
             }

@@ -3,6 +3,7 @@
 
 #include "textfold.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -29,30 +30,70 @@ std::int64_t idOf(const MDB_val &key)
     return static_cast<std::int64_t>(v);
 }
 
+namespace
+{
+
+int readIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t &mark)
+{
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val value{};
+    mark = 0;
+    const int rc = mdb_get(txn, meta, &key, &value);
+    if (rc == MDB_SUCCESS && value.mv_size == sizeof mark)
+        std::memcpy(&mark, value.mv_data, sizeof mark);
+    return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
+}
+
+} // namespace
+
+int lastStoredId(MDB_txn *txn, MDB_dbi dbi, std::int64_t &id)
+{
+    id = 0;
+    ScopedCursor cursor;
+    int rc = cursor.open(txn, dbi);
+    if (rc != MDB_SUCCESS)
+        return rc;
+    MDB_val k{};
+    MDB_val v{};
+    rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_LAST);
+    if (rc == MDB_SUCCESS)
+        id = idOf(k);
+    return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
+}
+
+int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
+{
+    std::int64_t mark = 0;
+    if (const int rc = readIdMark(txn, e, meta, mark); rc != MDB_SUCCESS)
+        return rc;
+    if (mark >= id)
+        return MDB_SUCCESS;
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val value{sizeof id, &id};
+    return mdb_put(txn, meta, &key, &value, 0);
+}
+
+int keepIdMarkOfBox(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta)
+{
+    std::int64_t last = 0;
+    const int rc = lastStoredId(txn, e.data, last);
+    return rc == MDB_SUCCESS && last > 0 ? keepIdMark(txn, e, meta, last) : rc;
+}
+
 int Sequence::load(MDB_txn *txn)
 {
     if (loaded)
         return MDB_SUCCESS;
-    MDB_val key{static_cast<std::size_t>(entity.sequenceKey.size()),
-                const_cast<char *>(entity.sequenceKey.constData())};
-    MDB_val value{};
-    const int rc = mdb_get(txn, meta, &key, &value);
-    if (rc == MDB_SUCCESS && value.mv_size == sizeof last)
-        std::memcpy(&last, value.mv_data, sizeof last);
-    else if (rc != MDB_NOTFOUND && rc != MDB_SUCCESS)
+    std::int64_t mark = 0;
+    std::int64_t lastKey = 0;
+    int rc = readIdMark(txn, entity, meta, mark);
+    if (rc == MDB_SUCCESS)
+        rc = lastStoredId(txn, entity.data, lastKey);
+    if (rc != MDB_SUCCESS)
         return rc;
+    last = std::max(mark, lastKey);
     loaded = true;
     return MDB_SUCCESS;
-}
-
-int Sequence::save(MDB_txn *txn)
-{
-    if (!dirty)
-        return MDB_SUCCESS;
-    MDB_val key{static_cast<std::size_t>(entity.sequenceKey.size()),
-                const_cast<char *>(entity.sequenceKey.constData())};
-    MDB_val value{sizeof last, &last};
-    return mdb_put(txn, meta, &key, &value, 0);
 }
 
 std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scratch)
@@ -183,6 +224,24 @@ bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::ui
 
 } // namespace
 
+namespace
+{
+
+// Writes a record under its id. An id just given out is the greatest of the box, so the record
+// goes to the end of the tree without a search; should the box hold a greater id all the same
+// (a sequence behind its records), it is written by a search as any other.
+int putRecord(MDB_txn *txn, MDB_dbi dbi, MDB_val &key, MDB_val &data, bool fresh)
+{
+    if (fresh) {
+        const int rc = mdb_put(txn, dbi, &key, &data, MDB_APPEND);
+        if (rc != MDB_KEYEXIST)
+            return rc;
+    }
+    return mdb_put(txn, dbi, &key, &data, 0);
+}
+
+} // namespace
+
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode)
 {
@@ -208,16 +267,15 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
 
     if (const int rc = seq.load(txn); rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read the id sequence"));
+    const bool fresh = id == 0;
     if (id == 0) {
         id = seq.last + 1;
         if (!setRecordId(record, id))
             return makeError(errors::kRecord,
                              QStringLiteral("%1: the record has no id field.").arg(entityName(e)));
         seq.last = id;
-        seq.dirty = true;
     } else if (id > seq.last) {
         seq.last = id;
-        seq.dirty = true;
     }
 
     const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
@@ -270,7 +328,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     IdKey key(id);
     MDB_val k = key.val();
     MDB_val data{static_cast<std::size_t>(record.size()), record.data()};
-    int rc = mdb_put(txn, e.data, &k, &data, 0);
+    int rc = putRecord(txn, e.data, k, data, fresh);
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("write %1").arg(entityName(e)));
     if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
@@ -293,7 +351,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     return id;
 }
 
-Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
+Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
 {
     IdKey key(id);
     MDB_val k = key.val();
@@ -303,6 +361,17 @@ Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
         return false;
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    // The record of the box's last key takes the only trace of the highest id with it: the mark
+    // keeps it. The old record is read again after that write, which may have moved pages.
+    std::int64_t lastKey = 0;
+    if ((rc = lastStoredId(txn, e.data, lastKey)) != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    if (lastKey == id) {
+        if ((rc = keepIdMark(txn, e, meta, id)) != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("write the id mark"));
+        if ((rc = mdb_get(txn, e.data, &k, &old)) != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
+    }
     std::vector<std::uint64_t> hashes;
     std::vector<std::string> folded;
     if (!oldIndexHashes(old, e, hashes, folded)) {

@@ -33,17 +33,27 @@ inline QString entityName(const EntityInfo &e)
     return QString::fromLatin1(e.def->name);
 }
 
-// The last id given out in a box, read once per call and written back when it moved.
+// The last id given out in a box, read once per call: the greater of the box's last key and the
+// id mark kept in the meta database. An id is never given out twice, also after the records that
+// held the highest ids were removed: a removal that takes away the box's last key raises the mark
+// to it (keepIdMark) in its own transaction. An append therefore writes no mark, only its record
+// and its index entries; a mark left by an older store, ahead of every key, still holds.
 struct Sequence {
     const EntityInfo &entity;
     MDB_dbi meta;
     std::int64_t last = 0;
     bool loaded = false;
-    bool dirty = false;
 
     int load(MDB_txn *txn);
-    int save(MDB_txn *txn);
 };
+
+// The greatest id stored in `dbi` (a box's records), 0 for an empty box.
+int lastStoredId(MDB_txn *txn, MDB_dbi dbi, std::int64_t &id);
+// Raises the box's id mark to `id` when it is below it (before the record of `id`, or all
+// records, go).
+int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id);
+// Keeps the box's last key in its id mark, before the box is emptied.
+int keepIdMarkOfBox(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta);
 
 // The index key of a record's text field: absent reads as "", like the record reader does.
 // `scratch` receives the folded text.
@@ -68,8 +78,9 @@ int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, M
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode);
 
-// Removes one record with its index entries; false when it was not stored.
-Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, std::int64_t id);
+// Removes one record with its index entries; false when it was not stored. `meta` takes the id
+// mark when the record held the box's last key.
+Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id);
 
 // Fills an index afresh from the box's records (after a model added it). A record too damaged to
 // read is left out of it, as a put would leave it; a unique index over two records holding the

@@ -100,6 +100,13 @@ RecordBuilder::RecordBuilder(int lastPropertyId)
     Q_ASSERT(lastPropertyId >= 1);
 }
 
+void RecordBuilder::clear()
+{
+    for (Field &f : m_fields)
+        f.present = false;
+    m_nonFinite = 0;
+}
+
 RecordBuilder::Field &RecordBuilder::slot(int propertyId, PropertyType type)
 {
     // The final slot (lastPropertyId) is never written; property ids run 1..lastPropertyId.

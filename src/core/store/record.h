@@ -44,6 +44,8 @@ public:
     void addStringList(int propertyId, const QStringList &value);
 
     QByteArray finish() const;
+    // Makes the builder empty again for the next record, keeping the room its texts took.
+    void clear();
     int slotCount() const { return m_lastPropertyId + 1; }
     // The first property given a double that is not finite (NaN, infinity), 0 when none was: the
     // store refuses such a record, since its JSON form could not be read back.

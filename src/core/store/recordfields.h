@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -116,6 +117,30 @@ void readFieldsInto(const RecordView &view, Owner &out, const std::tuple<F...> &
 {
     std::apply(
         [&](const auto &...f) { ((f.propertyId == 1 ? void() : detail::readField(view, out, f)), ...); },
+        fields);
+    std::apply(
+        [&](const auto &...f) { ((f.propertyId == 1 ? detail::readField(view, out, f) : void()), ...); },
+        fields);
+}
+
+// Reads every stored field into `out` but the texts not named in `texts`, which keep their
+// defaults: a caller that needs a few texts of a large record does not pay for decoding the rest
+// into strings. Numbers, flags, dates and text lists are always read. May throw RecordError.
+template <typename Owner, typename... F>
+void readFieldsWithTexts(const RecordView &view, Owner &out, const std::tuple<F...> &fields,
+                         std::span<QString Owner::*const> texts)
+{
+    const auto wanted = [&texts](const auto &f) {
+        using M = typename std::decay_t<decltype(f)>::MemberType;
+        if constexpr (std::is_same_v<M, QString>)
+            return std::find(texts.begin(), texts.end(), f.member) != texts.end();
+        else
+            return true;
+    };
+    std::apply(
+        [&](const auto &...f) {
+            ((f.propertyId == 1 || !wanted(f) ? void() : detail::readField(view, out, f)), ...);
+        },
         fields);
     std::apply(
         [&](const auto &...f) { ((f.propertyId == 1 ? detail::readField(view, out, f) : void()), ...); },

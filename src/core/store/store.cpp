@@ -404,7 +404,10 @@ VoidResult Store::removeAllObjects()
                 return mdbError(removed, QStringLiteral("empty the kept values"));
         }
         for (const auto &[id, info] : d->entities) {
-            int rc = mdb_drop(txn, info.data, 0);
+            // Ids go on after the emptying: the box's last key stays in its id mark.
+            int rc = keepIdMarkOfBox(txn, info, d->meta);
+            if (rc == MDB_SUCCESS)
+                rc = mdb_drop(txn, info.data, 0);
             for (std::size_t i = 0; rc == MDB_SUCCESS && i < info.indexes.size(); ++i)
                 rc = mdb_drop(txn, info.indexes[i].dbi, 0);
             if (rc != MDB_SUCCESS)

@@ -140,6 +140,11 @@ bool objectBoxReady()
     return openStore() != nullptr;
 }
 
+Error storeNotOpen()
+{
+    return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+}
+
 std::function<void()> &afterStoreOpened()
 {
     static std::function<void()> hook;

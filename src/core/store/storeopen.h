@@ -16,6 +16,9 @@ namespace zelu
 store::Store *objectBoxStore(); // null until objectBoxInit() has succeeded
 bool objectBoxReady();
 
+// The error (errors::kClosed) of a call that needs the terminal's store while none is open.
+Error storeNotOpen();
+
 // Opens the store of the current shop (appState().shopId) in
 // "<documents>/objectbox<shopId><suffix>" with the entities of `model` (the terminal's:
 // zelu::terminalModel(), which lives as long as the process) and keeps what it holds.

@@ -1,5 +1,7 @@
 #include "common/qrimage.h"
 
+#include "support/qrsample.h"
+
 #include <QImage>
 #include <QTest>
 
@@ -11,6 +13,8 @@ class TestQrImage : public QObject
 private Q_SLOTS:
     void drawsFinderPatternsOnTransparent_data();
     void drawsFinderPatternsOnTransparent();
+    void encodesTheKnownModules();
+    void pictureShowsEveryModule();
     void refusesWhatCannotBeEncoded_data();
     void refusesWhatCannotBeEncoded();
 };
@@ -71,6 +75,31 @@ void TestQrImage::drawsFinderPatternsOnTransparent()
     QVERIFY(!isDark(7, 0) && !isDark(width - 8, 0) && !isDark(7, width - 1)); // separators
     for (int mx = 8; mx < width - 8; ++mx)
         QCOMPARE(isDark(mx, 6), mx % 2 == 0);
+}
+
+void TestQrImage::encodesTheKnownModules()
+{
+    const Result<QrCode> code = encodeQr(testsupport::qrSampleText);
+    QVERIFY(code.ok());
+    QCOMPARE(code->modules, int(testsupport::qrSampleModules.size()));
+    for (int y = 0; y < code->modules; ++y) {
+        QString row;
+        for (int x = 0; x < code->modules; ++x)
+            row += code->isDark(x, y) ? QLatin1Char('#') : QLatin1Char('.');
+        QCOMPARE(row, QString::fromLatin1(testsupport::qrSampleModules[std::size_t(y)]));
+    }
+}
+
+// Every pixel of the picture, against the known modules of a sample code.
+void TestQrImage::pictureShowsEveryModule()
+{
+    const Result<QByteArray> png = toQrImageData(testsupport::qrSampleText);
+    QVERIFY(png.ok());
+    QImage image;
+    QVERIFY(image.loadFromData(*png, "PNG"));
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.width(), qrImageSize);
+    QCOMPARE(testsupport::firstQrSampleDifference(image, qRgba(0, 0, 0, 255), qRgba(0, 0, 0, 0)), QString());
 }
 
 void TestQrImage::refusesWhatCannotBeEncoded_data()

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void switchingBackGivesTheSameList();
     void malformedTableIsRefusedWhole_data();
     void malformedTableIsRefusedWhole();
+    void refusalNamesTheFault_data();
+    void refusalNamesTheFault();
     void nameFromJsonText_data();
     void nameFromJsonText();
     void shippedTableIsComplete();
@@ -173,6 +175,36 @@ void TestTranslation::malformedTableIsRefusedWhole()
 {
     QFETCH(QByteArray, text);
     QVERIFY(!parseLanguageTable(text).ok());
+}
+
+// What the start-up log shows of a broken table: the failed record, key and value.
+void TestTranslation::refusalNamesTheFault_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("langs missing") << QByteArray(R"([{"code":"a"}])")
+                                   << QStringLiteral("LanguageSystemCodeModel: key \"langs\" is missing");
+    QTest::newRow("langs not a list")
+        << QByteArray(R"([{"code":"a","langs":{}}])")
+        << QStringLiteral("LanguageSystemCodeModel: key \"langs\" is not a list");
+    QTest::newRow("entry without text")
+        << QByteArray(R"([{"code":"a","langs":[{"code":"th","text":"x"},{"code":"en"}]}])")
+        << QStringLiteral("LanguageSystemCodeModel: LanguageSystemModel: key \"text\" is missing");
+    QTest::newRow("entry not an object")
+        << QByteArray(R"([{"code":"a","langs":[7]}])")
+        << QStringLiteral(
+               "LanguageSystemCodeModel: LanguageSystemModel: LanguageSystemModel is not a JSON object");
+    QTest::newRow("code missing") << QByteArray(R"([{"langs":[]}])")
+                                  << QStringLiteral("LanguageSystemCodeModel: key \"code\" is missing");
+}
+
+void TestTranslation::refusalNamesTheFault()
+{
+    QFETCH(QByteArray, text);
+    const auto table = parseLanguageTable(text);
+    QVERIFY(!table.ok());
+    QTEST(table.error().message, "message");
 }
 
 void TestTranslation::nameFromJsonText_data()

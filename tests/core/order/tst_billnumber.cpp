@@ -7,6 +7,7 @@
 #include "common/keyvaluestore.h"
 #include "model/posconfigmodel.h"
 #include "store/entities/billobjectboxstruct.h"
+#include "store/store.h"
 #include "store/storeopen.h"
 
 #include <QTcpServer>
@@ -107,6 +108,9 @@ private Q_SLOTS:
     void plan_data();
     void plan();
     void laterSaveSeesTheNumberTakenMeanwhile();
+    void keptRunningNumber_data();
+    void keptRunningNumber();
+    void keptNumberFollowsItsTransaction();
     void backOfficeOverHttp_data();
     void backOfficeOverHttp();
 };
@@ -329,6 +333,87 @@ void TestBillNumber::plan()
 
 // The number is made from the store at the moment it is taken, so a bill saved while another
 // save waited for the back office is counted.
+void TestBillNumber::keptRunningNumber_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("kept"); // numbers kept one after the other, as saves keep them
+    QTest::addColumn<qint64>("last");      // -1: nothing to go by
+
+    using S = QStringList;
+    QTest::newRow("a store without it goes by the bills")
+        << S{"POS2403-0001", "POS2403-0005"} << S{} << qint64(5);
+    QTest::newRow("kept and the next free")
+        << S{"POS2403-0001", "POS2403-0002"} << S{"POS2403-0002"} << qint64(2);
+    // Bills sent and removed give no number out again.
+    QTest::newRow("kept ahead of the bills left") << S{"POS2403-0001"} << S{"POS2403-0007"} << qint64(7);
+    // A bill stored without keeping (another terminal's import, an older program).
+    QTest::newRow("the next one taken: by the bills")
+        << S{"POS2403-0003", "pos2403-0004", "POS2403-0009"} << S{"POS2403-0003"} << qint64(9);
+    QTest::newRow("another prefix's kept number") << S{"POS2402-0050"} << S{"POS2402-0050"} << qint64(0);
+    QTest::newRow("a number not of the prefix is not kept") << S{} << S{"X-17"} << qint64(-1);
+    QTest::newRow("widened past the format")
+        << S{"POS2403-9999", "POS2403-10000"} << S{"POS2403-10000"} << qint64(10000);
+}
+
+// The running number the bill saving keeps beside the bills stands for the bills as long as the
+// number after it is free; otherwise the bills themselves are read.
+void TestBillNumber::keptRunningNumber()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, kept);
+    QFETCH(qint64, last);
+    QTemporaryDir dir;
+    auto store = std::move(openTerminalStore(dir.path()).value());
+    const BillNumberPlan march =
+        billNumberPlan(QStringLiteral("POS"), QStringLiteral("YYMM-####"), QDate(2024, 3, 15));
+    for (const QString &number : stored) {
+        BillObjectBoxStruct bill;
+        bill.doc_number = number;
+        QVERIFY(store->box<BillObjectBoxStruct>().put(bill).ok());
+    }
+    for (const QString &number : kept) {
+        const BillNumberPlan plan = billNumberPlan(
+            QStringLiteral("POS"), QStringLiteral("YYMM-####"),
+            number.startsWith(QStringLiteral("POS2402")) ? QDate(2024, 2, 1) : QDate(2024, 3, 1));
+        QVERIFY(keepRunningNumber(*store, plan, number).ok());
+    }
+    const auto found = lastStoredRunningNumber(*store, march);
+    QVERIFY(found.ok());
+    QCOMPARE(found->value_or(-1), last);
+}
+
+// The kept number is written in the bill's own transaction: a save that fails keeps nothing, a
+// save that succeeds keeps its number across a restart.
+void TestBillNumber::keptNumberFollowsItsTransaction()
+{
+    QTemporaryDir dir;
+    auto store = std::move(openTerminalStore(dir.path()).value());
+    const BillNumberPlan plan =
+        billNumberPlan(QStringLiteral("POS"), QStringLiteral("YYMM-####"), QDate(2024, 3, 15));
+    const auto save = [&store, &plan](const QString &number, bool fails) {
+        return store->runInWriteTransaction([&]() -> VoidResult {
+            BillObjectBoxStruct bill;
+            bill.doc_number = number;
+            if (auto put = store->box<BillObjectBoxStruct>().put(bill); !put)
+                return put.error();
+            if (VoidResult kept = keepRunningNumber(*store, plan, number); !kept)
+                return kept;
+            if (fails)
+                return makeError(QStringLiteral("test.failed"), QStringLiteral("the save fails late"));
+            return {};
+        });
+    };
+    QVERIFY(save(QStringLiteral("POS2403-0001"), false).ok());
+    QVERIFY(!save(QStringLiteral("POS2403-0002"), true).ok());
+    QCOMPARE(lastStoredRunningNumber(*store, plan).value(), std::optional<qint64>(1));
+    QVERIFY(save(QStringLiteral("POS2403-0002"), false).ok());
+
+    store.reset();
+    store = std::move(openTerminalStore(dir.path()).value());
+    QCOMPARE(store->keptValue(QStringLiteral("billnumber/pos2403-")).value(), std::optional<QByteArray>("2"));
+    QCOMPARE(lastStoredRunningNumber(*store, plan).value(), std::optional<qint64>(2));
+}
+
 void TestBillNumber::laterSaveSeesTheNumberTakenMeanwhile()
 {
     std::function<void(Result<QString>)> pending;

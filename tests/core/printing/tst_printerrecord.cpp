@@ -84,6 +84,46 @@ private Q_SLOTS:
         }
     }
 
+    // The settings screen shows the reader's error as it is: its wording is part of the record.
+    void refusalsNameTheFault_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown printer type")
+            << QByteArray(R"({"printerType":"Thermal"})")
+            << QStringLiteral("PrinterLocalStrongDataModel: unknown printer type \"Thermal\"");
+        QTest::newRow("unknown connect type")
+            << QByteArray(R"({"printerConnectType":"wifi"})")
+            << QStringLiteral("PrinterLocalStrongDataModel: unknown connect type \"wifi\"");
+        QTest::newRow("printer type not a text")
+            << QByteArray(R"({"printerType":3})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"printerType\" is not a text");
+        QTest::newRow("port as text")
+            << QByteArray(R"({"ipPort":"9100"})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"ipPort\" is not an integer");
+        QTest::newRow("paper as fraction")
+            << QByteArray(R"({"paperType":1.5})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"paperType\" is not an integer");
+        QTest::newRow("flag as number")
+            << QByteArray(R"({"isReady":1})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"isReady\" is not true or false");
+        QTest::newRow("name as list")
+            << QByteArray(R"({"name":[]})")
+            << QStringLiteral("PrinterLocalStrongDataModel: key \"name\" is not a text");
+        QTest::newRow("not an object")
+            << QByteArray(R"("K01")")
+            << QStringLiteral(
+                   "PrinterLocalStrongDataModel: PrinterLocalStrongDataModel is not a JSON object");
+    }
+    void refusalsNameTheFault()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        const auto r = PrinterLocalStrongDataModel::fromJson(*json::parse(text));
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().message, message);
+    }
+
     void listFromEmptySettingsHoldsTwoDefaultRoles()
     {
         KeyValueStore store = freshStore(QStringLiteral("empty.json"));

@@ -2,6 +2,7 @@
 #include "printing/ticketimage.h"
 
 #include "support/picturecompare.h"
+#include "support/qrsample.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -70,6 +71,25 @@ class TestTicketImage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The printed QR codes at the sides the tickets use: every pixel against the known modules.
+    void qrPictureShowsEveryModule_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("pair on 58 mm") << int(384 / 2.5);
+        QTest::newRow("pair on 80 mm") << int(576 / 2.5);
+        QTest::newRow("bottom on 80 mm") << 575 / 2;
+        QTest::newRow("one pixel a module") << 21;
+    }
+    void qrPictureShowsEveryModule()
+    {
+        QFETCH(int, side);
+        const Result<QImage> qr = qrCodePicture(testsupport::qrSampleText, side);
+        QVERIFY(qr.ok());
+        QCOMPARE(qr->format(), QImage::Format_Grayscale8);
+        QCOMPARE(qr->width(), side);
+        QCOMPARE(testsupport::firstQrSampleDifference(*qr, qRgb(0, 0, 0), qRgb(255, 255, 255)), QString());
+    }
+
     void commandTableMatchesReference_data()
     {
         QTest::addColumn<qint64>("paperType");

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -43,7 +44,31 @@ QStringList barcodes(Box<TestProduct> box)
     return out;
 }
 
+// Writes one value straight into a database of a closed store, as another program, an older
+// version or a damaged disk would have left it.
+void putRaw(const QString &path, const char *database, QByteArrayView key, QByteArrayView value)
+{
+    MDB_env *env = nullptr;
+    QCOMPARE(mdb_env_create(&env), 0);
+    mdb_env_set_maxdbs(env, 256);
+    QCOMPARE(mdb_env_open(env, QFile::encodeName(path).constData(), 0, 0664), 0);
+    MDB_txn *txn = nullptr;
+    QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+    MDB_dbi dbi = 0;
+    QCOMPARE(mdb_dbi_open(txn, database, 0, &dbi), 0);
+    MDB_val k{std::size_t(key.size()), const_cast<char *>(key.data())};
+    MDB_val v{std::size_t(value.size()), const_cast<char *>(value.data())};
+    QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
+    QCOMPARE(mdb_txn_commit(txn), 0);
+    mdb_env_close(env);
+}
+
+// Removes the newest objects of a box in one of the ways the store offers.
+using RemoveNewest = std::function<void(Store &, Box<TestProduct>)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(RemoveNewest)
 
 class TestBox : public QObject
 {
@@ -71,10 +96,15 @@ private Q_SLOTS:
     void nestedTransactions();
     void readsInsideTransactionSeeItsWrites();
     void dataSurvivesReopening();
+    void newIdsAfterChosenOnes();
     void brokenRecordIsAnError();
     void damagedRecordCanBeReplacedAndRemoved();
     void fullStoreLosesNothing();
     void removeAllObjectsEmptiesEveryBox();
+    void idsAreNeverGivenOutTwice_data();
+    void idsAreNeverGivenOutTwice();
+    void rolledBackRemovalKeepsIdsAndIndex();
+    void idMarkOfAnOlderStoreHolds();
     void nonFiniteAmountIsRefused_data();
     void nonFiniteAmountIsRefused();
 };
@@ -419,6 +449,43 @@ void TestBox::dataSurvivesReopening()
     QCOMPARE(box().put(c).value(), 3); // and so did the id sequence
 }
 
+// New objects go to the end of their box, chosen ids anywhere: pages fill and split at the end
+// and in between, and every object reads back in id order, also after reopening.
+void TestBox::newIdsAfterChosenOnes()
+{
+    std::vector<TestProduct> batch;
+    for (int i = 0; i < 1500; ++i)
+        batch.push_back(product(QStringLiteral("N%1").arg(i), QStringLiteral("สินค้า %1").arg(i)));
+    QVERIFY(box().putMany(batch).ok());
+    TestProduct chosen = product(QStringLiteral("C-HIGH"));
+    chosen.id = 5000;
+    QVERIFY(box().put(chosen).ok());
+    TestProduct between = product(QStringLiteral("C-LOW"));
+    between.id = 700; // stored already: replaced
+    QVERIFY(box().put(between).ok());
+    TestProduct next = product(QStringLiteral("AFTER"));
+    QCOMPARE(box().put(next).value(), 5001);
+
+    const QString path = m_store->directory();
+    m_store.reset();
+    m_store = std::move(openTerminalStore(path).value());
+    const std::vector<TestProduct> all = box().getAll().value();
+    QCOMPARE(all.size(), std::size_t(1502));
+    for (std::size_t i = 0; i < 1500; ++i) {
+        QCOMPARE(all[i].id, qint64(i + 1));
+        QCOMPARE(all[i].barcode, i + 1 == 700 ? QStringLiteral("C-LOW") : QStringLiteral("N%1").arg(i));
+    }
+    QCOMPARE(all[1500].barcode, QStringLiteral("C-HIGH"));
+    QCOMPARE(all[1501].id, qint64(5001));
+    QCOMPARE(box()
+                 .query(StringProperty<TestProduct>(testentities::kBarcode).equals(QStringLiteral("n1499")))
+                 .build()
+                 .findFirst()
+                 .value()
+                 ->id,
+             qint64(1500));
+}
+
 void TestBox::brokenRecordIsAnError()
 {
     auto raw = m_store->box<RawText>();
@@ -447,21 +514,9 @@ void TestBox::damagedRecordCanBeReplacedAndRemoved()
     m_store.reset();
 
     auto damage = [&path](std::int64_t id) {
-        MDB_env *env = nullptr;
-        QCOMPARE(mdb_env_create(&env), 0);
-        mdb_env_set_maxdbs(env, 256);
-        QCOMPARE(mdb_env_open(env, QFile::encodeName(path).constData(), 0, 0664), 0);
-        MDB_txn *txn = nullptr;
-        QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-        MDB_dbi dbi = 0;
-        QCOMPARE(mdb_dbi_open(txn, "e101", 0, &dbi), 0);
-        unsigned char key[8] = {0, 0, 0, 0, 0, 0, 0, static_cast<unsigned char>(id)};
-        char junk[] = "\x10\0\0\0garbage that is no record";
-        MDB_val k{8, key};
-        MDB_val v{sizeof junk, junk};
-        QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
-        QCOMPARE(mdb_txn_commit(txn), 0);
-        mdb_env_close(env);
+        const char key[8] = {0, 0, 0, 0, 0, 0, 0, static_cast<char>(id)};
+        const char junk[] = "\x10\0\0\0garbage that is no record";
+        putRaw(path, "e101", QByteArrayView(key, 8), QByteArrayView(junk, sizeof junk));
     };
     damage(a.id);
     damage(b.id);
@@ -525,6 +580,118 @@ void TestBox::removeAllObjectsEmptiesEveryBox()
     QCOMPARE(m_store->box<RawText>().count().value(), 0);
     TestProduct again = product(QStringLiteral("A"));
     QVERIFY(box().put(again).ok()); // the index was emptied too
+}
+
+// The next id follows the highest id ever given out, however the records that held the highest
+// ids went, also across a reopening: an append stores no counter of its own, so each way of
+// removing the last records must leave the trace.
+void TestBox::idsAreNeverGivenOutTwice_data()
+{
+    using Removal = RemoveNewest;
+    QTest::addColumn<Removal>("removeNewest"); // removes at least the objects of ids 3 and 4
+    QTest::addColumn<bool>("keepsFirst");      // whether ids 1 and 2 are still stored after it
+
+    QTest::newRow("one by one") << Removal([](Store &, Box<TestProduct> b) {
+        QVERIFY(b.remove(4).value());
+        QVERIFY(b.remove(3).value());
+    }) << true;
+    QTest::newRow("many at once") << Removal([](Store &, Box<TestProduct> b) {
+        QCOMPARE(b.removeMany({3, 4}).value(), 2);
+    }) << true;
+    QTest::newRow("by a query") << Removal([](Store &, Box<TestProduct> b) {
+        QCOMPARE(b.query(StringProperty<TestProduct>(testentities::kGroup).equals(QStringLiteral("new")))
+                     .build()
+                     .remove()
+                     .value(),
+                 2);
+    }) << true;
+    QTest::newRow("in a transaction with other writes") << Removal([](Store &s, Box<TestProduct> b) {
+        QVERIFY(s.runInWriteTransaction([&]() -> VoidResult {
+                     TestProduct p = product(QStringLiteral("OTHER"));
+                     (void)b.put(p, PutMode::Put); // takes id 5
+                     (void)b.removeMany({3, 4, 5});
+                     return {};
+                 })
+                    .ok());
+    }) << true;
+    QTest::newRow("the whole box") << Removal([](Store &, Box<TestProduct> b) {
+        QCOMPARE(b.removeAll().value(), 4);
+    }) << false;
+    QTest::newRow("every box") << Removal([](Store &s, Box<TestProduct>) {
+        QVERIFY(s.removeAllObjects().ok());
+    }) << false;
+}
+
+void TestBox::idsAreNeverGivenOutTwice()
+{
+    QFETCH(RemoveNewest, removeNewest);
+    QFETCH(bool, keepsFirst);
+    std::vector<TestProduct> four{product(QStringLiteral("A")), product(QStringLiteral("B")),
+                                  product(QStringLiteral("C"), QStringLiteral("item"), QStringLiteral("new")),
+                                  product(QStringLiteral("D"), QStringLiteral("item"), QStringLiteral("new"))};
+    QVERIFY(box().putMany(four).ok());
+    QCOMPARE(four.back().id, 4);
+    removeNewest(*m_store, box());
+    QCOMPARE(box().count().value(), keepsFirst ? 2 : 0);
+    const std::int64_t expected = QTest::currentDataTag() == QByteArray("in a transaction with other writes") ? 6 : 5;
+
+    const QString path = m_store->directory();
+    m_store.reset();
+    m_store = std::move(openTerminalStore(path).value());
+    TestProduct next = product(QStringLiteral("E"));
+    QCOMPARE(box().put(next).value(), expected);
+    // An object stored under a given id raises the sequence too, and leaves its trace when it goes.
+    TestProduct given = product(QStringLiteral("F"));
+    given.id = 100;
+    QCOMPARE(box().put(given).value(), 100);
+    QVERIFY(box().remove(100).value());
+    QVERIFY(box().remove(expected).value());
+    m_store.reset();
+    m_store = std::move(openTerminalStore(path).value());
+    TestProduct last = product(QStringLiteral("G"));
+    QCOMPARE(box().put(last).value(), 101);
+}
+
+// A removal given up leaves the records, the index entries and the id sequence as they were.
+void TestBox::rolledBackRemovalKeepsIdsAndIndex()
+{
+    std::vector<TestProduct> two{product(QStringLiteral("A")), product(QStringLiteral("B"))};
+    QVERIFY(box().putMany(two).ok());
+    const VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        (void)box().remove(2);
+        TestProduct c = product(QStringLiteral("C")); // id 3, given up with the rest
+        (void)box().put(c);
+        (void)box().remove(3);
+        return makeError(QStringLiteral("test"), QStringLiteral("given up"));
+    });
+    QCOMPARE(r.error().code, QStringLiteral("test"));
+    QCOMPARE(barcodes(box()), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    TestProduct dup = product(QStringLiteral("b"));
+    QCOMPARE(box().put(dup).error().code, QStringLiteral("store.unique")); // B's index entry is back
+    TestProduct c = product(QStringLiteral("C"));
+    QCOMPARE(box().put(c).value(), 3); // the given-up id 3 was never stored
+    QVERIFY(box().remove(3).value());
+    TestProduct d = product(QStringLiteral("D"));
+    QCOMPARE(box().put(d).value(), 4);
+}
+
+// Stores written before kept the last id given out in the meta database on every append, so it
+// may lie ahead of every stored key: the ids go on from there.
+void TestBox::idMarkOfAnOlderStoreHolds()
+{
+    const QString path = m_store->directory();
+    TestProduct a = product(QStringLiteral("A"));
+    QVERIFY(box().put(a).ok());
+    m_store.reset();
+    const std::int64_t mark = 41;
+    const QByteArray key = QByteArrayLiteral("seq:") + QByteArray::number(kTestProductEntity);
+    putRaw(path, "meta", key, QByteArrayView(reinterpret_cast<const char *>(&mark), sizeof mark));
+    m_store = std::move(openTerminalStore(path).value());
+    TestProduct b = product(QStringLiteral("B"));
+    QCOMPARE(box().put(b).value(), 42);
+    QVERIFY(box().remove(42).value());
+    TestProduct c = product(QStringLiteral("C"));
+    QCOMPARE(box().put(c).value(), 43);
 }
 
 QTEST_GUILESS_MAIN(TestBox)

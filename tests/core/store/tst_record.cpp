@@ -84,6 +84,7 @@ private Q_SLOTS:
     void badBytesAreErrors_data();
     void badBytesAreErrors();
     void setRecordIdPatchesSlotZero();
+    void clearedBuilderWritesAsAFreshOne();
 };
 
 // One value of each kind through a record and back; the raw field is compared too where the
@@ -322,6 +323,32 @@ void TestRecord::setRecordIdPatchesSlotZero()
     noId.addString(2, QStringLiteral("x"));
     QByteArray without = noId.finish();
     QVERIFY(!setRecordId(without, 5));
+}
+
+// A builder used again for the next record of a batch: nothing of the record before (a field the
+// next one leaves out, a longer text, a refused amount) may show in the next one's bytes.
+void TestRecord::clearedBuilderWritesAsAFreshOne()
+{
+    auto writeSecond = [](RecordBuilder &b) {
+        b.addLong(1, 2);
+        b.addString(2, QStringLiteral("ชา"));
+        b.addStringList(4, {QStringLiteral("x")});
+    };
+    RecordBuilder reused(6);
+    reused.addLong(1, 1);
+    reused.addString(2, QStringLiteral("a much longer text than the next record's"));
+    reused.addDouble(3, std::numeric_limits<double>::quiet_NaN());
+    reused.addStringList(4, {QStringLiteral("one"), QStringLiteral("two")});
+    reused.addBool(5, true);
+    QCOMPARE(reused.nonFiniteProperty(), 3);
+    (void)reused.finish();
+    reused.clear();
+    writeSecond(reused);
+
+    RecordBuilder fresh(6);
+    writeSecond(fresh);
+    QCOMPARE(reused.nonFiniteProperty(), 0);
+    QCOMPARE(reused.finish(), fresh.finish());
 }
 
 QTEST_GUILESS_MAIN(TestRecord)

@@ -13,7 +13,6 @@
 #include "store/entities/userlogin.h"
 #include "store/query.h"
 #include "store/store.h"
-#include "store/storeerrors.h"
 #include "store/storeopen.h"
 
 #include <QSet>
@@ -269,43 +268,37 @@ VoidResult PaymentSession::checkNonCash(double amount, double replaced) const
     return {};
 }
 
-VoidResult PaymentSession::addCheque(const PayChequeModel &line)
+template <typename Line>
+VoidResult PaymentSession::addNonCash(std::vector<Line> PosPayModel::*list, const Line &line, bool complete,
+                                      const QString &incomplete)
 {
-    if (line.cheque_number.trimmed().isEmpty() || toSatang(line.amount) <= 0)
-        return makeError(kIncomplete, QStringLiteral("a cheque needs a number and an amount"));
+    if (!complete || toSatang(line.amount) <= 0)
+        return makeError(kIncomplete, incomplete);
     if (VoidResult r = checkNonCash(line.amount); !r)
         return r;
-    PayChequeModel taken = line;
-    taken.amount = fromSatang(toSatang(line.amount));
-    pay().cheque.push_back(taken);
+    Line taken = line;
+    taken.amount = fromSatang(toSatang(line.amount)); // whole satang, as the totals count them
+    (pay().*list).push_back(taken);
     refresh();
     return {};
+}
+
+VoidResult PaymentSession::addCheque(const PayChequeModel &line)
+{
+    return addNonCash(&PosPayModel::cheque, line, !line.cheque_number.trimmed().isEmpty(),
+                      QStringLiteral("a cheque needs a number and an amount"));
 }
 
 VoidResult PaymentSession::addCoupon(const PayCouponModel &line)
 {
-    if (line.number.trimmed().isEmpty() || toSatang(line.amount) <= 0)
-        return makeError(kIncomplete, QStringLiteral("a coupon needs a number and an amount"));
-    if (VoidResult r = checkNonCash(line.amount); !r)
-        return r;
-    PayCouponModel taken = line;
-    taken.amount = fromSatang(toSatang(line.amount));
-    pay().coupon.push_back(taken);
-    refresh();
-    return {};
+    return addNonCash(&PosPayModel::coupon, line, !line.number.trimmed().isEmpty(),
+                      QStringLiteral("a coupon needs a number and an amount"));
 }
 
 VoidResult PaymentSession::addTransfer(const PayTransferModel &line)
 {
-    if (line.bank_code.trimmed().isEmpty() || toSatang(line.amount) <= 0)
-        return makeError(kIncomplete, QStringLiteral("a transfer needs a bank and an amount"));
-    if (VoidResult r = checkNonCash(line.amount); !r)
-        return r;
-    PayTransferModel taken = line;
-    taken.amount = fromSatang(toSatang(line.amount));
-    pay().transfer.push_back(taken);
-    refresh();
-    return {};
+    return addNonCash(&PosPayModel::transfer, line, !line.bank_code.trimmed().isEmpty(),
+                      QStringLiteral("a transfer needs a bank and an amount"));
 }
 
 void PaymentSession::removeCheque(int index)
@@ -392,7 +385,7 @@ VoidResult PaymentSession::writeCompletion(const BillNumberSeed &seed, PayComple
                          QStringLiteral("there is no open order \"%1\"").arg(m_holdCode));
     store::Store *store = objectBoxStore();
     if (!store)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
 
     const PosPayModel &p = pay();
     SaveBillInput input;

@@ -121,6 +121,10 @@ Q_SIGNALS:
 private:
     void onBlocRefresh();
     VoidResult checkNonCash(double amount, double replaced = 0.0) const;
+    // Adds a line of one of the non-cash lists once it is complete and fits the amount due.
+    template <typename Line>
+    VoidResult addNonCash(std::vector<Line> PosPayModel::*list, const Line &line, bool complete,
+                          const QString &incomplete);
     void setCashFromText();
     VoidResult writeCompletion(const struct BillNumberSeed &seed, PayCompletionResult &result);
     void afterSave(PayCompletionResult result);

@@ -46,6 +46,15 @@ constexpr auto fieldTable = std::tuple{
 ZELU_ENTITY_FROM_FIELDS(ProductBarcodeObjectBoxStruct, writeProductBarcodeRecord, readProductBarcodeRecord,
                         fieldTable)
 
+ProductBarcodeObjectBoxStruct
+readProductBarcodeRecordTexts(const store::RecordView &view,
+                              std::span<QString ProductBarcodeObjectBoxStruct::*const> texts)
+{
+    ProductBarcodeObjectBoxStruct out;
+    store::readFieldsWithTexts(view, out, fieldTable, texts);
+    return out;
+}
+
 // The query handles of the entity (store/entities/queryproperties.h).
 ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, barcode, fieldTable)
 ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, name_all, fieldTable)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 
 namespace zelu
 {
@@ -53,6 +54,11 @@ struct ProductBarcodeObjectBoxStruct {
 std::int64_t writeProductBarcodeRecord(const ProductBarcodeObjectBoxStruct &object,
                                        store::RecordBuilder &builder);
 ProductBarcodeObjectBoxStruct readProductBarcodeRecord(const store::RecordView &view);
+// The product with only the named texts read; the other texts stay empty (numbers and flags are
+// all read). May throw store::RecordError.
+ProductBarcodeObjectBoxStruct
+readProductBarcodeRecordTexts(const store::RecordView &view,
+                              std::span<QString ProductBarcodeObjectBoxStruct::*const> texts);
 
 } // namespace zelu
 

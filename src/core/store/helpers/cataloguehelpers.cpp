@@ -37,6 +37,30 @@ FirstResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcode
     return found;
 }
 
+FirstResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcodeFirst(
+    const QString &barcode, std::span<QString ProductBarcodeObjectBoxStruct::*const> texts) const
+{
+    store::Store *s = currentStore();
+    if (!s)
+        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+    std::optional<ProductBarcodeObjectBoxStruct> out;
+    const Result<bool> found =
+        store::firstWithText(*s, store::Binding<ProductBarcodeObjectBoxStruct>::entityId,
+                             ProductBarcodeObjectBoxStruct_::barcode.propertyId(), barcode,
+                             [&out, texts](std::int64_t, const store::RecordView &view) {
+                                 out = readProductBarcodeRecordTexts(view, texts);
+                             });
+    if (!found) {
+        // A store without the barcode index answers by the whole read's query.
+        if (found.error().code == store::errors::kQuery)
+            return selectByBarcodeFirst(barcode);
+        return found.error();
+    }
+    if (out)
+        out->issplitunitprint = true;
+    return out;
+}
+
 ListResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcodeList(const QStringList &barcodes) const
 {
     if (barcodes.isEmpty())

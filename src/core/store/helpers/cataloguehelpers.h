@@ -8,6 +8,9 @@
 #include "store/entities/productcategoryobjectboxstruct.h"
 #include "store/helpers/entityhelper.h"
 
+#include <array>
+#include <span>
+
 namespace zelu {
 
 // Sellable items by barcode.
@@ -23,6 +26,16 @@ public:
     // The first product with the barcode. It comes back with `issplitunitprint` set, whatever is
     // stored, so kitchen tickets split its lines by unit; the stored product is not changed.
     FirstResult<ProductBarcodeObjectBoxStruct> selectByBarcodeFirst(const QString &barcode) const;
+    // The same product with only the named texts read, the others left empty; numbers and flags
+    // are all there. Most callers need a few of the product's sixteen texts (kLineTexts).
+    FirstResult<ProductBarcodeObjectBoxStruct>
+    selectByBarcodeFirst(const QString &barcode,
+                         std::span<QString ProductBarcodeObjectBoxStruct::*const> texts) const;
+    // The texts an order line takes from its product.
+    static constexpr std::array<QString ProductBarcodeObjectBoxStruct::*, 6> kLineTexts{
+        &ProductBarcodeObjectBoxStruct::barcode,   &ProductBarcodeObjectBoxStruct::names,
+        &ProductBarcodeObjectBoxStruct::unit_code, &ProductBarcodeObjectBoxStruct::unit_names,
+        &ProductBarcodeObjectBoxStruct::prices,    &ProductBarcodeObjectBoxStruct::images_url};
     // Each product whose barcode is in the list, once.
     ListResult<ProductBarcodeObjectBoxStruct> selectByBarcodeList(const QStringList &barcodes) const;
 };

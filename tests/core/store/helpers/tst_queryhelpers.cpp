@@ -5,6 +5,8 @@
 #include "store/helpers/tablehelpers.h"
 
 #include "common/appstate.h"
+#include "store/boxcore.h"
+#include "store/model.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +39,9 @@ private Q_SLOTS:
     void productSearch_data();
     void productSearch();
     void barcodeFirstSplitsUnits();
+    void barcodeFirstReadsNamedTexts_data();
+    void barcodeFirstReadsNamedTexts();
+    void barcodeFirstSkipsUnreadableUnnamedText();
     void barcodeList();
     void categoryTree();
     void employeeSearch_data();
@@ -370,6 +375,112 @@ void TestQueryHelpers::barcodeFirstSplitsUnits()
     const auto stored = objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().get(p->id).value();
     QVERIFY(!stored->issplitunitprint);
     QVERIFY(!productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("nope")).value().has_value());
+}
+
+namespace
+{
+using Product = ProductBarcodeObjectBoxStruct;
+using Texts = std::vector<QString Product::*>;
+
+// A product with every field set, each text its own.
+Product fullProduct()
+{
+    return Product{.barcode = QStringLiteral("CR-8851234"),
+                   .names = QStringLiteral(R"([{"code":"th","name":"ข้าวมันไก่"}])"),
+                   .name_all = QStringLiteral("ข้าวมันไก่ Chicken rice"),
+                   .guid_fixed = QStringLiteral("g-full"),
+                   .item_guid = QStringLiteral("i-full"),
+                   .descriptions = QStringLiteral("เมนูแนะนำ"),
+                   .item_code = QStringLiteral("CR-1"),
+                   .item_unit_code = QStringLiteral("PLATE"),
+                   .unit_code = QStringLiteral("PL"),
+                   .unit_names = QStringLiteral(R"([{"code":"th","name":"จาน"}])"),
+                   .prices = QStringLiteral(R"([{"keynumber":1,"price":50}])"),
+                   .new_line = 1,
+                   .product_count = 2.5,
+                   .options_json = QStringLiteral("null"),
+                   .images_url = QStringLiteral("https://img/cr.jpg"),
+                   .image_or_color = true,
+                   .color_select = QStringLiteral("#FFB74D"),
+                   .color_select_hex = QStringLiteral("FFB74D"),
+                   .vat_type = 2,
+                   .isalacarte = true,
+                   .is_except_vat = true,
+                   .ordertypes = QStringLiteral(R"([{"code":"TAKEAWAY","price":55}])"),
+                   .food_type = 3,
+                   .is_resterant_use_stock = true};
+}
+
+// The product's sixteen texts.
+Texts everyText()
+{
+    return {
+        &Product::barcode,    &Product::names,        &Product::name_all,         &Product::guid_fixed,
+        &Product::item_guid,  &Product::descriptions, &Product::item_code,        &Product::item_unit_code,
+        &Product::unit_code,  &Product::unit_names,   &Product::prices,           &Product::options_json,
+        &Product::images_url, &Product::color_select, &Product::color_select_hex, &Product::ordertypes};
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Texts)
+
+void TestQueryHelpers::barcodeFirstReadsNamedTexts_data()
+{
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<Texts>("texts");
+
+    const auto &line = ProductBarcodeHelper::kLineTexts;
+    QTest::newRow("an order line's texts") << "CR-8851234" << Texts(line.begin(), line.end());
+    QTest::newRow("no text: whether there is one") << "CR-8851234" << Texts{};
+    QTest::newRow("one text, other letter case") << "cr-8851234" << Texts{&Product::options_json};
+    QTest::newRow("every text") << "CR-8851234" << everyText();
+}
+
+// The named texts come back as stored, every other text empty, every number and flag as stored;
+// the whole read of the same product agrees on what both read.
+void TestQueryHelpers::barcodeFirstReadsNamedTexts()
+{
+    QFETCH(QString, scanned);
+    QFETCH(Texts, texts);
+    std::vector<Product> products{fullProduct()};
+    QVERIFY(ProductBarcodeHelper().insertMany(products).ok());
+
+    const auto part = productBarcodeHelper().selectByBarcodeFirst(scanned, texts).value();
+    QVERIFY(part.has_value());
+    Product expected = productBarcodeHelper().selectByBarcodeFirst(scanned).value().value();
+    QVERIFY(expected.issplitunitprint);
+    const Product full = expected;
+    for (QString Product::*text : everyText()) {
+        QVERIFY(!(full.*text).isEmpty());
+        if (std::find(texts.begin(), texts.end(), text) == texts.end())
+            expected.*text = QString();
+    }
+    QCOMPARE(*part, expected);
+
+    QVERIFY(!productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("nope"), texts).value().has_value());
+}
+
+// A text that does not read fails only the reads that ask for it: the scan that needs the line's
+// texts still finds the product, a read of that text is a "store.record" error, not a product
+// with a blank.
+void TestQueryHelpers::barcodeFirstSkipsUnreadableUnnamedText()
+{
+    const int entity = store::Binding<Product>::entityId;
+    store::RecordBuilder builder(terminalEntity(entity).lastPropertyId);
+    writeProductBarcodeRecord(fullProduct(), builder);
+    builder.addStringUtf8(7, "\xff\xfe broken"); // descriptions
+    QVERIFY(store::BoxCore(objectBoxStore(), entity).put(0, builder.finish(), store::PutMode::Put).ok());
+
+    const auto line = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("CR-8851234"),
+                                                                  ProductBarcodeHelper::kLineTexts);
+    QVERIFY(line.ok());
+    QVERIFY(line->has_value());
+    QCOMPARE((*line)->names, fullProduct().names);
+    const std::array<QString Product::*, 1> broken{&Product::descriptions};
+    const auto asked = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("CR-8851234"), broken);
+    QVERIFY(!asked.ok());
+    QCOMPARE(asked.error().code, store::errors::kRecord);
+    QVERIFY(!productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("CR-8851234")).ok());
 }
 
 void TestQueryHelpers::barcodeList()
