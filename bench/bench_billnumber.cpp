@@ -149,19 +149,13 @@ void BM_BillSave(benchmark::State &state)
         }
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
         (void)store.runInWriteTransaction([&]() -> VoidResult {
-            if (auto r = store.box<BillObjectBoxStruct>()
-                             .query(BillObjectBoxStruct_::doc_number.equals(saved->docNumber))
-                             .build()
-                             .remove();
-                !r)
-                return r.error();
-            if (auto r = store.box<BillDetailObjectBoxStruct>()
-                             .query(BillDetailObjectBoxStruct_::doc_number.equals(saved->docNumber))
-                             .build()
-                             .remove();
-                !r)
-                return r.error();
-            return {};
+            auto removeSaved = [&](auto box, const auto &docNumber) -> VoidResult {
+                auto removed = box.query(docNumber.equals(saved->docNumber)).build().remove();
+                return removed ? VoidResult{} : VoidResult(removed.error());
+            };
+            if (VoidResult r = removeSaved(store.box<BillObjectBoxStruct>(), BillObjectBoxStruct_::doc_number); !r)
+                return r;
+            return removeSaved(store.box<BillDetailObjectBoxStruct>(), BillDetailObjectBoxStruct_::doc_number);
         });
     }
 }
