@@ -55,9 +55,9 @@ using Ids = std::vector<std::int64_t>;
 
 Ids idsWhere(Store &store, const Condition &condition)
 {
-    QuerySpec spec;
-    spec.condition = condition;
-    return BoxCore(&store, kTicket).findIds(spec).valueOr({-1});
+    QuerySpec query;
+    query.condition = condition;
+    return BoxCore(&store, kTicket).findIds(query).valueOr({-1});
 }
 
 Condition sentIs(bool value)
@@ -197,9 +197,9 @@ void TestBoolIndex::keptWithTheRecords()
         QCOMPARE(idsWhere(store, sentIs(true)), sent);
         QCOMPARE(idsWhere(store, unsentWithCode("b")), unsentB);
         QCOMPARE(idsWhere(store, Condition::number(Condition::Op::NumberEquals, kTicket, 2, 2)), Ids{});
-        QuerySpec spec;
-        spec.condition = sentIs(false);
-        QCOMPARE(box.count(spec).valueOr(-1), std::int64_t(unsent.size()));
+        QuerySpec query;
+        query.condition = sentIs(false);
+        QCOMPARE(box.count(query).valueOr(-1), std::int64_t(unsent.size()));
     }
     // No entry is left behind for a record that went or changed its flag.
     const std::map<std::uint64_t, std::set<std::int64_t>> expected{
