@@ -47,6 +47,7 @@ BillObjectBoxStruct sampleBill(const QString &number)
     bill.total_amount = 1234.5;
     bill.pay_cash_amount = 1300;
     bill.pay_json = QStringLiteral("[]");
+    bill.is_sync = true; // the history of a terminal has been uploaded; only the latest bills wait
     return bill;
 }
 

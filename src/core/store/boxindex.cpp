@@ -96,9 +96,28 @@ int Sequence::load(MDB_txn *txn)
     return MDB_SUCCESS;
 }
 
-std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scratch)
+std::string_view boolIndexText(bool value)
 {
-    foldUtf8(view.getStringUtf8(propertyId), scratch);
+    return value ? std::string_view("1") : std::string_view("0");
+}
+
+namespace
+{
+
+// The text an index keeps for a record's field, into `out`.
+void indexText(const RecordView &view, const PropertyDef &property, std::string &out)
+{
+    if (property.type == PropertyType::Bool)
+        out.assign(boolIndexText(view.getBool(property.id)));
+    else
+        foldUtf8(view.getStringUtf8(property.id), out);
+}
+
+} // namespace
+
+std::uint64_t indexHash(const RecordView &view, const PropertyDef &property, std::string &scratch)
+{
+    indexText(view, property, scratch);
     return hashFolded(scratch);
 }
 
@@ -215,7 +234,7 @@ bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::ui
     try {
         const RecordView view = viewOf(old);
         for (std::size_t i = 0; i < e.indexes.size(); ++i)
-            hashes.push_back(indexHash(view, e.indexes[i].property->id, folded[i]));
+            hashes.push_back(indexHash(view, *e.indexes[i].property, folded[i]));
         return true;
     } catch (const RecordError &) {
         return false;
@@ -296,7 +315,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
         const int pid = index.property->id;
         if (oldReadable)
             changes[i].oldHash = oldHashes[i];
-        changes[i].newHash = indexHash(view, pid, scratch);
+        changes[i].newHash = indexHash(view, *index.property, scratch);
         if (!index.unique ||
             (oldReadable && changes[i].oldHash == changes[i].newHash && oldFolded[i] == scratch))
             continue;
@@ -312,7 +331,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
             if (mdb_get(txn, e.data, &k, &otherRecord) != MDB_SUCCESS)
                 continue;
             try {
-                foldUtf8(viewOf(otherRecord).getStringUtf8(pid), candidateText);
+                indexText(viewOf(otherRecord), *index.property, candidateText);
             } catch (const RecordError &) {
                 continue; // a holder that cannot be read holds nothing that can be compared
             }
@@ -401,7 +420,6 @@ VoidResult buildIndex(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index,
     MDB_cursor *cursor = nullptr;
     if ((rc = mdb_cursor_open(txn, e.data, &cursor)) != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
-    const int pid = index.property->id;
     // For a unique index: the first holder of each folded text.
     std::unordered_map<std::string, std::int64_t> holders;
     std::string folded;
@@ -412,7 +430,7 @@ VoidResult buildIndex(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index,
         const std::int64_t id = idOf(k);
         std::uint64_t hash = 0;
         try {
-            hash = indexHash(viewOf(v), pid, folded);
+            hash = indexHash(viewOf(v), *index.property, folded);
         } catch (const RecordError &) {
             ++skipped;
             continue;

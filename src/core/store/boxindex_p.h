@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelu::store
@@ -55,9 +56,12 @@ int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
 // Keeps the box's last key in its id mark, before the box is emptied.
 int keepIdMarkOfBox(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta);
 
-// The index key of a record's text field: absent reads as "", like the record reader does.
-// `scratch` receives the folded text.
-std::uint64_t indexHash(const RecordView &view, int propertyId, std::string &scratch);
+// The text an index keeps for a flag: "1" for true, "0" for false.
+std::string_view boolIndexText(bool value);
+
+// The index key of a record's field: a text folded (absent reads as "", like the record reader
+// does), a flag as its boolIndexText (absent reads as false). `scratch` receives that text.
+std::uint64_t indexHash(const RecordView &view, const PropertyDef &property, std::string &scratch);
 
 // Appends the ids under one key of an index, ascending.
 int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_t> &ids);

@@ -209,8 +209,8 @@ const IndexInfo *indexOn(const EntityInfo &e, int propertyId)
     return nullptr;
 }
 
-// Candidate ids from the indexes when the condition needs a text equality on an indexed
-// property: the condition itself, one member of an and, or every member of an or. The
+// Candidate ids from the indexes when the condition needs an equality on an indexed text or
+// flag: the condition itself, one member of an and, or every member of an or. The
 // candidates are then checked against the whole condition.
 bool planFromIndex(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n,
                    std::vector<std::int64_t> &ids, int &rc)
@@ -221,6 +221,15 @@ bool planFromIndex(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n,
         if (!index)
             return false;
         rc = probe(txn, index->dbi, hashFolded(n.folded), ids);
+        return true;
+    }
+    if (n.op == Op::NumberEquals) {
+        const IndexInfo *index = indexOn(e, n.propertyId);
+        if (!index || index->property->type != PropertyType::Bool)
+            return false;
+        // A flag reads as 0 or 1; any other number matches no record.
+        if (n.number == 0 || n.number == 1)
+            rc = probe(txn, index->dbi, hashFolded(boolIndexText(n.number == 1)), ids);
         return true;
     }
     if (n.op == Op::Nothing)

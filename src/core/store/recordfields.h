@@ -22,8 +22,8 @@
 namespace zelu::store
 {
 
-// The index of a stored field (the trailing argument of json::stored): a hash index on a text,
-// or one whose values may not repeat.
+// The index of a stored field (the trailing argument of json::stored): a hash index on a text or
+// a flag, or one whose values may not repeat.
 constexpr json::StoreIndex hashIndex(int indexId)
 {
     return {kFlagIndexHash, indexId};

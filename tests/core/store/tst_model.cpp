@@ -142,7 +142,7 @@ void TestModel::sameModelAsBefore()
         was["properties"] = (*before)[i]["properties"];
         QCOMPARE(QByteArray::fromStdString(now[i].dump()), QByteArray::fromStdString(was.dump()));
     }
-    QCOMPARE(modelFingerprint(terminalModel()), 273085806948851710ull);
+    QCOMPARE(modelFingerprint(terminalModel()), 5424207411527777246ull);
 }
 
 void TestModel::entities_data()
@@ -210,7 +210,7 @@ void TestModel::entities()
                 p.flags == (kFlagUnique | kFlagIndexHash));
         QCOMPARE(p.indexId != 0, (p.flags & kFlagIndexHash) != 0);
         if (p.indexId != 0)
-            QCOMPARE(p.type, PropertyType::String);
+            QVERIFY(p.type == PropertyType::String || (p.type == PropertyType::Bool && !p.unique()));
     }
 }
 
@@ -230,7 +230,7 @@ void TestModel::totals()
         }
     }
     QCOMPARE(properties, 327);
-    QCOMPARE(int(indexIds.size()), 22);
+    QCOMPARE(int(indexIds.size()), 23);
     QCOMPARE(uniques, 19);
     QCOMPARE(*indexIds.rbegin(), kLastIndexId);
     QVERIFY(!indexIds.count(17)); // retired
@@ -277,6 +277,7 @@ void TestModel::indexes_data()
     QTest::newRow("index 22") << 22 << QByteArray("BillObjectBoxStruct") << QByteArray("doc_guid") << 2080u;
     QTest::newRow("index 23") << 23 << QByteArray("ProductBarcodeObjectBoxStruct") << QByteArray("guid_fixed")
                               << 2048u;
+    QTest::newRow("index 24") << 24 << QByteArray("BillObjectBoxStruct") << QByteArray("is_sync") << 2048u;
 }
 
 void TestModel::indexes()

@@ -39,7 +39,7 @@ constexpr auto fieldTable = std::tuple{
     json::stored(21, "vat_rate", &BillObjectBoxStruct::vat_rate),
     json::stored(22, "sale_code", &BillObjectBoxStruct::sale_code),
     json::stored(23, "sale_name", &BillObjectBoxStruct::sale_name),
-    json::stored(24, "is_sync", &BillObjectBoxStruct::is_sync),
+    json::stored(24, "is_sync", &BillObjectBoxStruct::is_sync, store::hashIndex(24)),
     json::stored(25, "is_cancel", &BillObjectBoxStruct::is_cancel),
     json::stored(26, "cancel_date_time", &BillObjectBoxStruct::cancel_date_time),
     json::stored(27, "cancel_description", &BillObjectBoxStruct::cancel_description),
