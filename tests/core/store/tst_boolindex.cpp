@@ -7,6 +7,8 @@
 #include "store/storeerrors.h"
 #include "store/textfold.h"
 
+#include "support/closedstore.h"
+
 #include <lmdb.h>
 
 #include <QFile>
@@ -106,18 +108,12 @@ std::map<std::uint64_t, std::set<std::int64_t>> indexContents(const QString &fol
 // Empties the index database behind the store's back.
 void emptyIndex(const QString &folder)
 {
-    MDB_env *env = nullptr;
-    QCOMPARE(mdb_env_create(&env), 0);
-    mdb_env_set_maxdbs(env, 256);
-    QCOMPARE(mdb_env_open(env, QFile::encodeName(folder).constData(), 0, 0664), 0);
-    MDB_txn *txn = nullptr;
-    QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-    MDB_dbi dbi = 0;
-    const QByteArray name = "i" + QByteArray::number(kFlagIndex);
-    QCOMPARE(mdb_dbi_open(txn, name.constData(), 0, &dbi), 0);
-    QCOMPARE(mdb_drop(txn, dbi, 0), 0);
-    QCOMPARE(mdb_txn_commit(txn), 0);
-    mdb_env_close(env);
+    editClosedStore(folder, [](MDB_txn *txn) {
+        MDB_dbi dbi = 0;
+        const QByteArray name = "i" + QByteArray::number(kFlagIndex);
+        QCOMPARE(mdb_dbi_open(txn, name.constData(), 0, &dbi), 0);
+        QCOMPARE(mdb_drop(txn, dbi, 0), 0);
+    });
 }
 
 std::uint64_t keyOf(const char *text)

@@ -3,6 +3,8 @@
 #include "store/storeerrors.h"
 #include "testentities.h"
 
+#include "support/closedstore.h"
+
 #include <lmdb.h>
 
 #include <QFile>
@@ -48,19 +50,13 @@ QStringList barcodes(Box<TestProduct> box)
 // version or a damaged disk would have left it.
 void putRaw(const QString &path, const char *database, QByteArrayView key, QByteArrayView value)
 {
-    MDB_env *env = nullptr;
-    QCOMPARE(mdb_env_create(&env), 0);
-    mdb_env_set_maxdbs(env, 256);
-    QCOMPARE(mdb_env_open(env, QFile::encodeName(path).constData(), 0, 0664), 0);
-    MDB_txn *txn = nullptr;
-    QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-    MDB_dbi dbi = 0;
-    QCOMPARE(mdb_dbi_open(txn, database, 0, &dbi), 0);
-    MDB_val k{std::size_t(key.size()), const_cast<char *>(key.data())};
-    MDB_val v{std::size_t(value.size()), const_cast<char *>(value.data())};
-    QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
-    QCOMPARE(mdb_txn_commit(txn), 0);
-    mdb_env_close(env);
+    editClosedStore(path, [&](MDB_txn *txn) {
+        MDB_dbi dbi = 0;
+        QCOMPARE(mdb_dbi_open(txn, database, 0, &dbi), 0);
+        MDB_val k{std::size_t(key.size()), const_cast<char *>(key.data())};
+        MDB_val v{std::size_t(value.size()), const_cast<char *>(value.data())};
+        QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
+    });
 }
 
 // Removes the newest objects of a box in one of the ways the store offers.

@@ -7,6 +7,8 @@
 #include "store/store.h"
 #include "store/storeerrors.h"
 
+#include "support/closedstore.h"
+
 #include <lmdb.h>
 
 #include <QFile>
@@ -155,26 +157,20 @@ std::vector<EntityDef> modelWithoutProductKeyIndex()
 // key index: no recorded layout, the older fingerprint, no index database.
 void makeStoreOfEarlierProgram(const QString &folder, std::uint64_t fingerprint)
 {
-    MDB_env *env = nullptr;
-    QCOMPARE(mdb_env_create(&env), 0);
-    mdb_env_set_maxdbs(env, 256);
-    QCOMPARE(mdb_env_open(env, QFile::encodeName(folder).constData(), 0, 0664), 0);
-    MDB_txn *txn = nullptr;
-    QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-    MDB_dbi meta = 0;
-    QCOMPARE(mdb_dbi_open(txn, "meta", 0, &meta), 0);
-    char schemaKey[] = "schema";
-    MDB_val key{std::strlen(schemaKey), schemaKey};
-    QCOMPARE(mdb_del(txn, meta, &key, nullptr), 0);
-    char modelKey[] = "model";
-    MDB_val mk{std::strlen(modelKey), modelKey};
-    MDB_val mv{sizeof fingerprint, &fingerprint};
-    QCOMPARE(mdb_put(txn, meta, &mk, &mv, 0), 0);
-    MDB_dbi index = 0;
-    QCOMPARE(mdb_dbi_open(txn, "i23", 0, &index), 0);
-    QCOMPARE(mdb_drop(txn, index, 1), 0);
-    QCOMPARE(mdb_txn_commit(txn), 0);
-    mdb_env_close(env);
+    editClosedStore(folder, [&](MDB_txn *txn) {
+        MDB_dbi meta = 0;
+        QCOMPARE(mdb_dbi_open(txn, "meta", 0, &meta), 0);
+        char schemaKey[] = "schema";
+        MDB_val key{std::strlen(schemaKey), schemaKey};
+        QCOMPARE(mdb_del(txn, meta, &key, nullptr), 0);
+        char modelKey[] = "model";
+        MDB_val mk{std::strlen(modelKey), modelKey};
+        MDB_val mv{sizeof fingerprint, &fingerprint};
+        QCOMPARE(mdb_put(txn, meta, &mk, &mv, 0), 0);
+        MDB_dbi index = 0;
+        QCOMPARE(mdb_dbi_open(txn, "i23", 0, &index), 0);
+        QCOMPARE(mdb_drop(txn, index, 1), 0);
+    });
 }
 
 QByteArray productRecord(const QString &barcode, const QString &key)

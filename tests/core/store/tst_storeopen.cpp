@@ -6,6 +6,8 @@
 #include "common/keyvaluestore.h"
 #include "testentities.h"
 
+#include "support/closedstore.h"
+
 #include <lmdb.h>
 
 #include <QDir>
@@ -40,21 +42,15 @@ QStringList brokenFolders(const QString &documents)
 void writeForeignFormat(const QString &folder)
 {
     QDir().mkpath(folder);
-    MDB_env *env = nullptr;
-    QCOMPARE(mdb_env_create(&env), 0);
-    mdb_env_set_maxdbs(env, 4);
-    QCOMPARE(mdb_env_open(env, QFile::encodeName(folder).constData(), 0, 0664), 0);
-    MDB_txn *txn = nullptr;
-    QCOMPARE(mdb_txn_begin(env, nullptr, 0, &txn), 0);
-    MDB_dbi meta = 0;
-    QCOMPARE(mdb_dbi_open(txn, "meta", MDB_CREATE, &meta), 0);
-    char keyText[] = "format";
-    char valueText[] = "zelu-lmdb-99";
-    MDB_val key{std::strlen(keyText), keyText};
-    MDB_val value{std::strlen(valueText), valueText};
-    QCOMPARE(mdb_put(txn, meta, &key, &value, 0), 0);
-    QCOMPARE(mdb_txn_commit(txn), 0);
-    mdb_env_close(env);
+    editClosedStore(folder, [](MDB_txn *txn) {
+        MDB_dbi meta = 0;
+        QCOMPARE(mdb_dbi_open(txn, "meta", MDB_CREATE, &meta), 0);
+        char keyText[] = "format";
+        char valueText[] = "zelu-lmdb-99";
+        MDB_val key{std::strlen(keyText), keyText};
+        MDB_val value{std::strlen(valueText), valueText};
+        QCOMPARE(mdb_put(txn, meta, &key, &value, 0), 0);
+    });
 }
 
 } // namespace
