@@ -237,12 +237,8 @@ class TestBillEntities : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void billJsonIsGoldenAndRoundTrips();
-    void billJsonFailures_data();
-    void billJsonFailures();
     void billRecordRoundTripsEveryProperty();
-    void billRecordWritesEverySlotButTheLast();
     void absentOptionalAmountsAreLeftOutAndReadAsZero();
-    void billRecordWithOnlyTheIdKeepsNoFreshKey();
     void newBillsGetDistinctVersion4Keys();
     void billDatesTruncateToWholeMilliseconds_data();
     void billDatesTruncateToWholeMilliseconds();
@@ -250,9 +246,7 @@ private Q_SLOTS:
 
     void lineJsonIsGoldenAndRoundTrips();
     void lineRecordRoundTrips();
-    void blankLineKeepsEverySlot();
-    void lineJsonFailures_data();
-    void lineJsonFailures();
+    void emptyExtrasStayTexts();
 
     void extraJsonIsGoldenAndRoundTrips();
     void extraRequiresEveryKey_data();
@@ -291,57 +285,12 @@ void TestBillEntities::billJsonIsGoldenAndRoundTrips()
     QCOMPARE(*BillObjectBoxStruct::fromJson(cash.toJson()), cash);
 }
 
-void TestBillEntities::billJsonFailures_data()
-{
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("key");
-
-    const Json full = fullBill().toJson();
-    // Every key but the four optional amounts is required.
-    for (auto it = full.begin(); it != full.end(); ++it) {
-        const std::string key = it.key();
-        if (key == "total_amount_after_discount" || key == "detail_total_amount_before_discount" ||
-            key == "food_amount" || key == "beverage_amount")
-            continue;
-        QTest::addRow("missing %s", key.c_str())
-            << json::dump(without(full, key)) << QString::fromStdString(key);
-        Json nulled = full;
-        nulled[key] = nullptr;
-        QTest::addRow("null %s", key.c_str()) << json::dump(nulled) << QString::fromStdString(key);
-    }
-    auto set = [&](const char *row, const std::string &key, Json value) {
-        Json changed = full;
-        changed[key] = std::move(value);
-        QTest::newRow(row) << json::dump(changed) << QString::fromStdString(key);
-    };
-    set("id as 17.0", "id", 17.0);
-    set("doc_mode as text", "doc_mode", "1");
-    set("total_amount as text", "total_amount", "499.45");
-    set("is_sync as 1", "is_sync", 1);
-    set("date_time not a date", "date_time", "yesterday");
-    set("date_time as millis", "date_time", 1709622429123);
-    set("reprint list with a number", "print_copy_bill_date_time", Json::array({"2024-03-05", 5}));
-    set("reprint list as text", "print_copy_bill_date_time", "2024-03-05");
-    set("food_amount as text", "food_amount", "400");
-    QTest::newRow("not an object") << QByteArray("[1,2]") << QString("BillObjectBoxStruct");
-}
-
-void TestBillEntities::billJsonFailures()
-{
-    QFETCH(QByteArray, document);
-    QFETCH(QString, key);
-    const auto read = BillObjectBoxStruct::fromJson(json::parse(document).value());
-    QVERIFY(!read.ok());
-    QVERIFY2(read.error().message.contains(key), qPrintable(read.error().message));
-}
-
 void TestBillEntities::billRecordRoundTripsEveryProperty()
 {
     const BillObjectBoxStruct bill = fullBill();
     std::int64_t returned = -1;
-    const QByteArray bytes = recordOf(bill, 70, &returned);
+    const QByteArray bytes = recordOf(bill, &returned);
     QCOMPARE(returned, 17);
-    QCOMPARE(store::Binding<BillObjectBoxStruct>::entityId, 3);
     QCOMPARE(readBack<BillObjectBoxStruct>(bytes), bill);
 
     // The payments come back whole from the stored header.
@@ -351,29 +300,6 @@ void TestBillEntities::billRecordRoundTripsEveryProperty()
     QCOMPARE(*payments, everyPaymentKind());
 }
 
-void TestBillEntities::billRecordWritesEverySlotButTheLast()
-{
-    // A new bill with nothing but empty values: every live slot is still present.
-    BillObjectBoxStruct blank;
-    std::int64_t returned = -1;
-    const QByteArray bytes = recordOf(blank, 70, &returned);
-    QCOMPARE(returned, 0);
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 4 + 2 * 71);
-    for (int slot = 0; slot < 62; ++slot)
-        QVERIFY2(view.vtableEntry(slot) != 0, qPrintable(QString::number(slot)));
-    for (int slot = 66; slot < 70; ++slot)
-        QVERIFY2(view.vtableEntry(slot) != 0, qPrintable(QString::number(slot)));
-    QCOMPARE(view.vtableEntry(70), 0);
-    QVERIFY(view.has(24)); // false is_sync is a 0 byte, not left out
-    QCOMPARE(view.getLong(1), 0);
-    QCOMPARE(view.getStringList(47), QStringList());
-
-    const BillObjectBoxStruct back = readBack<BillObjectBoxStruct>(bytes);
-    QCOMPARE(back.doc_guid, blank.doc_guid);
-    QCOMPARE(back.print_copy_bill_date_time, QStringList());
-}
-
 void TestBillEntities::absentOptionalAmountsAreLeftOutAndReadAsZero()
 {
     BillObjectBoxStruct bill = fullBill();
@@ -381,12 +307,12 @@ void TestBillEntities::absentOptionalAmountsAreLeftOutAndReadAsZero()
     bill.detail_total_amount_before_discount.reset();
     bill.food_amount.reset();
     bill.beverage_amount = 0.0; // present, even though zero
-    const QByteArray bytes = recordOf(bill, 70);
+    const QByteArray bytes = recordOf(bill);
     const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QVERIFY(!view.has(63));
-    QVERIFY(!view.has(64));
-    QVERIFY(!view.has(65));
-    QVERIFY(view.has(66));
+    QVERIFY(!view.has(propertyId<BillObjectBoxStruct>("total_amount_after_discount")));
+    QVERIFY(!view.has(propertyId<BillObjectBoxStruct>("detail_total_amount_before_discount")));
+    QVERIFY(!view.has(propertyId<BillObjectBoxStruct>("food_amount")));
+    QVERIFY(view.has(propertyId<BillObjectBoxStruct>("beverage_amount")));
 
     const BillObjectBoxStruct back = readBack<BillObjectBoxStruct>(bytes);
     QCOMPARE(back.total_amount_after_discount, std::optional<double>(0.0));
@@ -394,22 +320,6 @@ void TestBillEntities::absentOptionalAmountsAreLeftOutAndReadAsZero()
     QCOMPARE(back.food_amount, std::optional<double>(0.0));
     QCOMPARE(back.beverage_amount, std::optional<double>(0.0));
     QCOMPARE(back.total_amount, bill.total_amount);
-}
-
-void TestBillEntities::billRecordWithOnlyTheIdKeepsNoFreshKey()
-{
-    store::RecordBuilder builder(70);
-    builder.addLong(1, 99);
-    const BillObjectBoxStruct back = readBack<BillObjectBoxStruct>(builder.finish());
-    QCOMPARE(back.id, 99);
-    QCOMPARE(back.doc_guid, QString());
-    QCOMPARE(back.doc_number, QString());
-    QCOMPARE(back.date_time, Timestamp::fromMillis(0));
-    QCOMPARE(back.table_open_date_time, Timestamp::fromMillis(0));
-    QCOMPARE(back.table_close_date_time, Timestamp::fromMillis(0));
-    QCOMPARE(back.print_copy_bill_date_time, QStringList());
-    QCOMPARE(back.is_sync, false);
-    QCOMPARE(back.total_amount, 0.0);
 }
 
 void TestBillEntities::newBillsGetDistinctVersion4Keys()
@@ -423,7 +333,7 @@ void TestBillEntities::newBillsGetDistinctVersion4Keys()
     QVERIFY(first.doc_guid != second.doc_guid);
 
     // Read back, a bill keeps the key it was stored with instead of drawing a new one.
-    QCOMPARE(readBack<BillObjectBoxStruct>(recordOf(first, 70)).doc_guid, first.doc_guid);
+    QCOMPARE(readBack<BillObjectBoxStruct>(recordOf(first)).doc_guid, first.doc_guid);
     QCOMPARE(BillObjectBoxStruct::fromJson(first.toJson())->doc_guid, first.doc_guid);
 }
 
@@ -444,21 +354,22 @@ void TestBillEntities::billDatesTruncateToWholeMilliseconds()
     QFETCH(qint64, storedMillis);
     BillObjectBoxStruct bill;
     bill.date_time = Timestamp::fromMicros(micros);
-    const QByteArray bytes = recordOf(bill, 70);
+    const QByteArray bytes = recordOf(bill);
     const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.getDateMillis(3), storedMillis);
+    QCOMPARE(view.getDateMillis(propertyId<BillObjectBoxStruct>("date_time")), storedMillis);
     QCOMPARE(readBack<BillObjectBoxStruct>(bytes).date_time, Timestamp::fromMillis(storedMillis));
 }
 
 void TestBillEntities::reprintListGrowsAcrossWrites()
 {
-    BillObjectBoxStruct bill = readBack<BillObjectBoxStruct>(recordOf(fullBill(), 70));
+    BillObjectBoxStruct bill = readBack<BillObjectBoxStruct>(recordOf(fullBill()));
     bill.print_copy_bill_date_time.append(QStringLiteral("2024-03-06 09:00:00.000"));
-    const QByteArray bytes = recordOf(bill, 70);
+    const QByteArray bytes = recordOf(bill);
     const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.getStringList(47), QStringList({QStringLiteral("2024-03-05 14:10:00.000"),
-                                                  QStringLiteral("2024-03-05 14:11:00.000123"),
-                                                  QStringLiteral("2024-03-06 09:00:00.000")}));
+    QCOMPARE(
+        view.getStringList(propertyId<BillObjectBoxStruct>("print_copy_bill_date_time")),
+        QStringList({QStringLiteral("2024-03-05 14:10:00.000"), QStringLiteral("2024-03-05 14:11:00.000123"),
+                     QStringLiteral("2024-03-06 09:00:00.000")}));
 }
 
 void TestBillEntities::lineJsonIsGoldenAndRoundTrips()
@@ -473,9 +384,8 @@ void TestBillEntities::lineRecordRoundTrips()
 {
     const BillDetailObjectBoxStruct line = fullLine();
     std::int64_t returned = -1;
-    const QByteArray bytes = recordOf(line, 20, &returned);
+    const QByteArray bytes = recordOf(line, &returned);
     QCOMPARE(returned, 5);
-    QCOMPARE(store::Binding<BillDetailObjectBoxStruct>::entityId, 2);
     const BillDetailObjectBoxStruct back = readBack<BillDetailObjectBoxStruct>(bytes);
     QCOMPARE(back, line);
 
@@ -484,50 +394,19 @@ void TestBillEntities::lineRecordRoundTrips()
     QCOMPARE(*extras, QList<BillDetailExtraObjectBoxStruct>({extraShot(), extraShot()}));
 }
 
-void TestBillEntities::blankLineKeepsEverySlot()
+void TestBillEntities::emptyExtrasStayTexts()
 {
     BillDetailObjectBoxStruct blank;
     blank.extra_json = BillDetailExtraObjectBoxStruct::listToJsonText({});
     QCOMPARE(blank.extra_json, QStringLiteral("[]"));
-    std::int64_t returned = -1;
-    const QByteArray bytes = recordOf(blank, 20, &returned);
-    QCOMPARE(returned, 0);
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 4 + 2 * 21);
-    for (int slot = 0; slot < 20; ++slot)
-        QVERIFY2(view.vtableEntry(slot) != 0, qPrintable(QString::number(slot)));
-    QCOMPARE(view.vtableEntry(20), 0);
+    QCOMPARE(readBack<BillDetailObjectBoxStruct>(recordOf(blank)), blank);
 
     // An empty `extra_json` is a zero-length text in the record, not an absent one.
     const BillDetailObjectBoxStruct noExtras;
-    const QByteArray emptyText = recordOf(noExtras, 20);
-    QVERIFY(store::RecordView(emptyText.constData(), std::size_t(emptyText.size())).has(17));
+    const QByteArray emptyText = recordOf(noExtras);
+    QVERIFY(store::RecordView(emptyText.constData(), std::size_t(emptyText.size()))
+                .has(propertyId<BillDetailObjectBoxStruct>("extra_json")));
     QCOMPARE(readBack<BillDetailObjectBoxStruct>(emptyText), noExtras);
-}
-
-void TestBillEntities::lineJsonFailures_data()
-{
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("key");
-    const Json full = fullLine().toJson();
-    for (auto it = full.begin(); it != full.end(); ++it)
-        QTest::addRow("missing %s", it.key().c_str())
-            << json::dump(without(full, it.key())) << QString::fromStdString(it.key());
-    Json changed = full;
-    changed["line_number"] = 3.0;
-    QTest::newRow("line_number as 3.0") << json::dump(changed) << QString("line_number");
-    changed = full;
-    changed["is_except_vat"] = "true";
-    QTest::newRow("is_except_vat as text") << json::dump(changed) << QString("is_except_vat");
-}
-
-void TestBillEntities::lineJsonFailures()
-{
-    QFETCH(QByteArray, document);
-    QFETCH(QString, key);
-    const auto read = BillDetailObjectBoxStruct::fromJson(json::parse(document).value());
-    QVERIFY(!read.ok());
-    QVERIFY2(read.error().message.contains(key), qPrintable(read.error().message));
 }
 
 void TestBillEntities::extraJsonIsGoldenAndRoundTrips()

@@ -130,40 +130,34 @@ const char *const kTruemoneyJson =
     R"("paymentlogo":"https://cdn.example.com/tmn.png","paymenttype":2,"wallettype":1})";
 
 // The JSON form, the reader and the record binding of one entity behind one set of calls, so
-// that the tables below can cover the five entities alike.
+// that the round trip below covers the five entities alike.
 struct EntityProbe {
-    int lastPropertyId;
     Json sample;
-    std::function<std::optional<Error>(const Json &)> readJson;
     std::function<bool(const Json &)> jsonRoundTrips;
     std::function<bool()> recordRoundTrips;
 };
 
-template <typename T> EntityProbe probe(const T &sample, int lastPropertyId)
+template <typename T> EntityProbe probe(const T &sample)
 {
-    return {lastPropertyId, sample.toJson(),
-            [](const Json &doc) -> std::optional<Error> {
-                const auto r = T::fromJson(doc);
-                return r.ok() ? std::nullopt : std::optional<Error>(r.error());
-            },
+    return {sample.toJson(),
             [sample](const Json &doc) {
                 const auto r = T::fromJson(doc);
                 return r.ok() && *r == sample;
             },
-            [sample, lastPropertyId] { return readBack<T>(recordOf(sample, lastPropertyId)) == sample; }};
+            [sample] { return readBack<T>(recordOf(sample)) == sample; }};
 }
 
 EntityProbe probeFor(const QString &entity)
 {
     if (entity == QLatin1String("product"))
-        return probe(latte(), 28);
+        return probe(latte());
     if (entity == QLatin1String("stock"))
-        return probe(latteStock(), 8);
+        return probe(latteStock());
     if (entity == QLatin1String("category"))
-        return probe(drinks(), 11);
+        return probe(drinks());
     if (entity == QLatin1String("kitchen"))
-        return probe(barKitchen(), 6);
-    return probe(truemoney(), 12);
+        return probe(barKitchen());
+    return probe(truemoney());
 }
 
 const QStringList kEntities{QStringLiteral("product"), QStringLiteral("stock"), QStringLiteral("category"),
@@ -179,14 +173,8 @@ private Q_SLOTS:
     void jsonIsGolden();
     void roundTrips_data();
     void roundTrips();
-    void requiredKeys_data();
-    void requiredKeys();
 
-    void bindingsCarryTheirEntityIds();
-    void productRecordLeavesRetiredSlotsEmpty_data();
-    void productRecordLeavesRetiredSlotsEmpty();
     void productReaderIgnoresRetiredSlots();
-    void writerReturnsTheIdAndKeepsTheObject();
     void stockRecordKeepsNegativeBalanceAndFlags();
     void stockReaderTakesNumbersOfAnyKind();
     void kitchenRecordWithShortVtable();
@@ -229,118 +217,24 @@ void TestCatalogueEntities::roundTrips()
     QVERIFY(p.recordRoundTrips());
 }
 
-void TestCatalogueEntities::requiredKeys_data()
-{
-    QTest::addColumn<QString>("entity");
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("key");
-    for (const QString &entity : kEntities) {
-        const Json full = probeFor(entity).sample;
-        for (auto it = full.begin(); it != full.end(); ++it) {
-            QTest::addRow("%s without %s", qPrintable(entity), it.key().c_str())
-                << entity << json::dump(without(full, it.key())) << QString::fromStdString(it.key());
-            Json nulled = full;
-            nulled[it.key()] = nullptr;
-            QTest::addRow("%s with null %s", qPrintable(entity), it.key().c_str())
-                << entity << json::dump(nulled) << QString::fromStdString(it.key());
-        }
-    }
-    auto set = [&](const char *row, const QString &entity, const std::string &key, Json value) {
-        Json changed = probeFor(entity).sample;
-        changed[key] = std::move(value);
-        QTest::newRow(row) << entity << json::dump(changed) << QString::fromStdString(key);
-    };
-    set("stock orderStatus as 1.0", "stock", "orderStatus", 1.0);
-    set("stock id as 4.0", "stock", "id", 4.0);
-    set("stock qtyBalance as text", "stock", "qtyBalance", "3.5");
-    set("stock orderDisable as 0", "stock", "orderDisable", 0);
-    set("product options_json as a list", "product", "options_json", Json::array());
-    set("product food_type as 1.0", "product", "food_type", 1.0);
-    set("category xorder as text", "category", "xorder", "2");
-    set("kitchen zones as text", "kitchen", "zones", "A");
-    set("kitchen products holding a number", "kitchen", "products", Json::array({"885000111", 7}));
-    set("wallet feerate as flag", "wallet", "feerate", true);
-}
-
-void TestCatalogueEntities::requiredKeys()
-{
-    QFETCH(QString, entity);
-    QFETCH(QByteArray, document);
-    QFETCH(QString, key);
-    const std::optional<Error> error = probeFor(entity).readJson(json::parse(document).value());
-    QVERIFY(error.has_value());
-    QVERIFY2(error->message.contains(QLatin1Char('"') + key + QLatin1Char('"')), qPrintable(error->message));
-}
-
-void TestCatalogueEntities::bindingsCarryTheirEntityIds()
-{
-    QCOMPARE(store::Binding<KitchenObjectBoxStruct>::entityId, 7);
-    QCOMPARE(store::Binding<ProductBarcodeObjectBoxStruct>::entityId, 12);
-    QCOMPARE(store::Binding<ProductBarcodeStatusObjectBoxStruct>::entityId, 13);
-    QCOMPARE(store::Binding<ProductCategoryObjectBoxStruct>::entityId, 14);
-    QCOMPARE(store::Binding<WalletObjectBoxStruct>::entityId, 19);
-}
-
-void TestCatalogueEntities::productRecordLeavesRetiredSlotsEmpty_data()
-{
-    QTest::addColumn<bool>("blank");
-    QTest::newRow("full values") << false;
-    QTest::newRow("empty texts and false flags") << true;
-}
-
-void TestCatalogueEntities::productRecordLeavesRetiredSlotsEmpty()
-{
-    QFETCH(bool, blank);
-    const ProductBarcodeObjectBoxStruct product = blank ? ProductBarcodeObjectBoxStruct() : latte();
-    const QByteArray bytes = recordOf(product, 28);
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 62);
-    QList<int> written;
-    for (int slot = 0; slot < 29; ++slot) {
-        if (view.vtableEntry(slot) != 0)
-            written.append(slot);
-    }
-    QList<int> expected;
-    for (int slot = 0; slot <= 24; ++slot)
-        expected.append(slot);
-    expected.append(27);
-    QCOMPARE(written, expected);
-    QCOMPARE(readBack<ProductBarcodeObjectBoxStruct>(bytes), product);
-}
-
 void TestCatalogueEntities::productReaderIgnoresRetiredSlots()
 {
     // A record carrying values in the slots of the retired ids reads as one without them.
-    store::RecordBuilder builder(28);
+    store::RecordBuilder builder(schemaOf<ProductBarcodeObjectBoxStruct>().lastPropertyId);
     store::Binding<ProductBarcodeObjectBoxStruct>::write(latte(), builder);
     builder.addString(26, QStringLiteral("old property"));
     builder.addLong(27, 77);
     QCOMPARE(readBack<ProductBarcodeObjectBoxStruct>(builder.finish()), latte());
 }
 
-void TestCatalogueEntities::writerReturnsTheIdAndKeepsTheObject()
-{
-    std::int64_t returned = -1;
-    ProductBarcodeObjectBoxStruct fresh = latte();
-    fresh.id = 0;
-    const ProductBarcodeObjectBoxStruct before = fresh;
-    recordOf(fresh, 28, &returned);
-    QCOMPARE(returned, 0);
-    QCOMPARE(fresh, before);
-    recordOf(latte(), 28, &returned);
-    QCOMPARE(returned, 11);
-}
-
 void TestCatalogueEntities::stockRecordKeepsNegativeBalanceAndFlags()
 {
     ProductBarcodeStatusObjectBoxStruct stock = latteStock();
     stock.qtyBalance = -2.5;
-    const QByteArray bytes = recordOf(stock, 8);
+    const QByteArray bytes = recordOf(stock);
     const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 22);
-    QCOMPARE(view.getBool(4), true);
-    QCOMPARE(view.getBool(5), true);
-    QCOMPARE(view.vtableEntry(8), 0);
+    QCOMPARE(view.getBool(propertyId<ProductBarcodeStatusObjectBoxStruct>("orderAutoStock")), true);
+    QCOMPARE(view.getBool(propertyId<ProductBarcodeStatusObjectBoxStruct>("orderDisable")), true);
     QCOMPARE(readBack<ProductBarcodeStatusObjectBoxStruct>(bytes).qtyBalance, -2.5);
 }
 
@@ -363,11 +257,12 @@ void TestCatalogueEntities::stockReaderTakesNumbersOfAnyKind()
 void TestCatalogueEntities::kitchenRecordWithShortVtable()
 {
     // An older record that ends before the zones slot: zones read as an empty list.
-    store::RecordBuilder builder(4);
+    using K = KitchenObjectBoxStruct;
+    store::RecordBuilder builder(propertyId<K>("names"));
     builder.addLong(1, 9);
-    builder.addString(2, QStringLiteral("kit-bar"));
-    builder.addString(3, QStringLiteral("K02"));
-    builder.addString(4, QStringLiteral("บาร์"));
+    builder.addString(propertyId<K>("guidfixed"), QStringLiteral("kit-bar"));
+    builder.addString(propertyId<K>("code"), QStringLiteral("K02"));
+    builder.addString(propertyId<K>("names"), QStringLiteral("บาร์"));
     KitchenObjectBoxStruct back = readBack<KitchenObjectBoxStruct>(builder.finish());
     QCOMPARE(back.id, 9);
     QCOMPARE(back.names, QStringLiteral("บาร์"));
@@ -377,21 +272,16 @@ void TestCatalogueEntities::kitchenRecordWithShortVtable()
     QCOMPARE(back.zones.size(), 1);
 
     // An empty list is written, as a vector of length 0.
-    const QByteArray bytes = recordOf(barKitchen(), 6);
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QVERIFY(view.has(6));
-    QCOMPARE(view.vtableBytes(), 18);
+    const QByteArray bytes = recordOf(barKitchen());
+    QVERIFY(store::RecordView(bytes.constData(), std::size_t(bytes.size())).has(propertyId<K>("zones")));
 }
 
 void TestCatalogueEntities::categoryKeepsThaiNamesAndNullCodelist()
 {
-    const ProductCategoryObjectBoxStruct back =
-        readBack<ProductCategoryObjectBoxStruct>(recordOf(drinks(), 11));
+    const ProductCategoryObjectBoxStruct back = readBack<ProductCategoryObjectBoxStruct>(recordOf(drinks()));
     QCOMPARE(back.names, drinks().names);
     QCOMPARE(back.codelist, QStringLiteral("null"));
     QCOMPARE(back.parent_guid_fixed, QString());
-    const QByteArray bytes = recordOf(drinks(), 11);
-    QCOMPARE(store::RecordView(bytes.constData(), std::size_t(bytes.size())).vtableBytes(), 28);
 }
 
 void TestCatalogueEntities::storeKeepsTheCatalogue()

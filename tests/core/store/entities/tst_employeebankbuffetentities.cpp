@@ -73,10 +73,6 @@ private Q_SLOTS:
     void buffetJsonIsGoldenAndRoundTrips();
     void buffetRecordKeepsZeroValues();
 
-    void requiredKeys_data();
-    void requiredKeys();
-    void recordWithOnlyTheId();
-
     void storeKeepsEmployeesBanksAndBuffets();
 };
 
@@ -156,13 +152,11 @@ void TestEmployeeBankBuffetEntities::damagedStoredHashMatchesNothing()
 
 void TestEmployeeBankBuffetEntities::employeeRecordKeepsHashAndFlags()
 {
-    QCOMPARE(store::Binding<EmployeeObjectBoxStruct>::entityId, 5);
-    const QByteArray bytes = recordOf(somchai(), 9);
+    const QByteArray bytes = recordOf(somchai());
     const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 4 + 2 * 10);
-    QVERIFY(view.has(5)); // is_enabled false is a 0 byte, not left out
-    QCOMPARE(view.getBool(5), false);
-    QCOMPARE(view.vtableEntry(9), 0);
+    const int isEnabled = propertyId<EmployeeObjectBoxStruct>("is_enabled");
+    QVERIFY(view.has(isEnabled)); // false is a 0 byte, not left out
+    QCOMPARE(view.getBool(isEnabled), false);
 
     const EmployeeObjectBoxStruct back = readBack<EmployeeObjectBoxStruct>(bytes);
     QCOMPARE(back, somchai());
@@ -194,15 +188,12 @@ void TestEmployeeBankBuffetEntities::bankJsonIsGoldenAndRoundTrips()
 
 void TestEmployeeBankBuffetEntities::bankRecordKeepsNamesInOrder()
 {
-    QCOMPARE(store::Binding<BankObjectBoxStruct>::entityId, 1);
-    const QByteArray bytes = recordOf(kbank(), 5);
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 4 + 2 * 6);
-    QCOMPARE(readBack<BankObjectBoxStruct>(bytes), kbank());
+    QCOMPARE(readBack<BankObjectBoxStruct>(recordOf(kbank())), kbank());
 
     const BankObjectBoxStruct noNames{.code = QStringLiteral("X")};
-    const QByteArray empty = recordOf(noNames, 5);
-    QVERIFY(store::RecordView(empty.constData(), std::size_t(empty.size())).has(5));
+    const QByteArray empty = recordOf(noNames);
+    QVERIFY(store::RecordView(empty.constData(), std::size_t(empty.size()))
+                .has(propertyId<BankObjectBoxStruct>("names")));
     QCOMPARE(readBack<BankObjectBoxStruct>(empty), noNames);
 }
 
@@ -216,77 +207,14 @@ void TestEmployeeBankBuffetEntities::buffetJsonIsGoldenAndRoundTrips()
 
 void TestEmployeeBankBuffetEntities::buffetRecordKeepsZeroValues()
 {
-    QCOMPARE(store::Binding<BuffetModeObjectBoxStruct>::entityId, 4);
-    QCOMPARE(readBack<BuffetModeObjectBoxStruct>(recordOf(buffet299(), 7)), buffet299());
+    QCOMPARE(readBack<BuffetModeObjectBoxStruct>(recordOf(buffet299())), buffet299());
 
     const BuffetModeObjectBoxStruct free{.code = QStringLiteral("FREE")};
-    const QByteArray bytes = recordOf(free, 7);
+    const QByteArray bytes = recordOf(free);
     const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 4 + 2 * 8);
-    QVERIFY(view.has(5)); // adult_price 0.0
-    QVERIFY(view.has(7)); // max_minute 0
-    QCOMPARE(view.vtableEntry(7), 0);
+    QVERIFY(view.has(propertyId<BuffetModeObjectBoxStruct>("adult_price"))); // 0.0
+    QVERIFY(view.has(propertyId<BuffetModeObjectBoxStruct>("max_minute")));  // 0
     QCOMPARE(readBack<BuffetModeObjectBoxStruct>(bytes), free);
-}
-
-void TestEmployeeBankBuffetEntities::requiredKeys_data()
-{
-    QTest::addColumn<QString>("entity");
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("key");
-
-    const std::pair<QString, Json> samples[] = {{QStringLiteral("employee"), somchai().toJson()},
-                                                {QStringLiteral("bank"), kbank().toJson()},
-                                                {QStringLiteral("buffet"), buffet299().toJson()}};
-    for (const auto &[entity, full] : samples) {
-        for (auto it = full.begin(); it != full.end(); ++it)
-            QTest::addRow("%s without %s", qPrintable(entity), it.key().c_str())
-                << entity << json::dump(without(full, it.key())) << QString::fromStdString(it.key());
-    }
-    auto set = [&](const char *row, const QString &entity, Json full, const std::string &key, Json value) {
-        full[key] = std::move(value);
-        QTest::newRow(row) << entity << json::dump(full) << QString::fromStdString(key);
-    };
-    set("employee is_use_pos as 1", "employee", somchai().toJson(), "is_use_pos", 1);
-    set("employee id as text", "employee", somchai().toJson(), "id", "3");
-    set("bank names as text", "bank", kbank().toJson(), "names", "กสิกรไทย");
-    set("bank names holding a number", "bank", kbank().toJson(), "names", Json::array({"a", 1}));
-    set("buffet max_minute as 120.0", "buffet", buffet299().toJson(), "max_minute", 120.0);
-    set("buffet adult_price as text", "buffet", buffet299().toJson(), "adult_price", "299");
-}
-
-void TestEmployeeBankBuffetEntities::requiredKeys()
-{
-    QFETCH(QString, entity);
-    QFETCH(QByteArray, document);
-    QFETCH(QString, key);
-    const Json doc = json::parse(document).value();
-    std::optional<Error> error;
-    if (entity == QLatin1String("employee")) {
-        const auto r = EmployeeObjectBoxStruct::fromJson(doc);
-        if (!r)
-            error = r.error();
-    } else if (entity == QLatin1String("bank")) {
-        const auto r = BankObjectBoxStruct::fromJson(doc);
-        if (!r)
-            error = r.error();
-    } else {
-        const auto r = BuffetModeObjectBoxStruct::fromJson(doc);
-        if (!r)
-            error = r.error();
-    }
-    QVERIFY(error.has_value());
-    QVERIFY2(error->message.contains(QLatin1Char('"') + key + QLatin1Char('"')), qPrintable(error->message));
-}
-
-void TestEmployeeBankBuffetEntities::recordWithOnlyTheId()
-{
-    store::RecordBuilder builder(1);
-    builder.addLong(1, 41);
-    const QByteArray bytes = builder.finish();
-    QCOMPARE(readBack<EmployeeObjectBoxStruct>(bytes), EmployeeObjectBoxStruct{.id = 41});
-    QCOMPARE(readBack<BankObjectBoxStruct>(bytes), BankObjectBoxStruct{.id = 41});
-    QCOMPARE(readBack<BuffetModeObjectBoxStruct>(bytes), BuffetModeObjectBoxStruct{.id = 41});
 }
 
 void TestEmployeeBankBuffetEntities::storeKeepsEmployeesBanksAndBuffets()

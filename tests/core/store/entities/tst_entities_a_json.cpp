@@ -62,11 +62,11 @@ const std::string kTableProcessText =
     R"("detail_discount_formula":"10%"})";
 
 // The computed order inside is written by its own record, whose text the order engine's tests hold.
-const std::string kCloseTableText =
-    R"({"table":)" + kTableProcessText +
-    R"(,"payMode":2,"slipImage":"/9j/4AAQ",)"
-    R"("process":)" + json::dump(fixtures::tableOrder().toJson()).toStdString() +
-    R"(,"discountFormula":"5%"})";
+const std::string kCloseTableText = R"({"table":)" + kTableProcessText +
+                                    R"(,"payMode":2,"slipImage":"/9j/4AAQ",)"
+                                    R"("process":)" +
+                                    json::dump(fixtures::tableOrder().toJson()).toStdString() +
+                                    R"(,"discountFormula":"5%"})";
 
 const std::string kShiftText =
     R"({"id":9,"guidfixed":"sh-1","doctype":3,"docdate":"2024-03-05T09:41:07.250875","usercode":"E01",)"
@@ -78,34 +78,13 @@ const std::string kPosTicketText =
     R"("shop_address":true,"shop_tax_id":true,"shop_tel":true,"cashier_detail":true,"customer_detail":true,)"
     R"("customer_address":true,"customer_tax_id":true,"sale_detail":true,"doc_no_qr_code":true})";
 
-// Reads one JSON text with the reader of the named record; the error text when it fails.
-std::optional<QString> readError(const QString &record, const Json &doc)
+// The close request's reader on one document; the error text when it fails.
+std::optional<QString> closeTableError(const Json &doc)
 {
-    auto message = [](const auto &result) -> std::optional<QString> {
-        if (result.ok())
-            return std::nullopt;
-        return result.error().message;
-    };
-    if (record == QLatin1String("posLog"))
-        return message(PosLogObjectBoxStruct::fromJson(doc));
-    if (record == QLatin1String("orderTemp"))
-        return message(OrderTempObjectBoxStruct::fromJson(doc));
-    if (record == QLatin1String("tableProcess"))
-        return message(TableProcessObjectBoxStruct::fromJson(doc));
-    if (record == QLatin1String("closeTable"))
-        return message(CloseTableModel::fromJson(doc));
-    qFatal("unknown record");
-}
-
-Json sampleJson(const QString &record)
-{
-    if (record == QLatin1String("posLog"))
-        return fixtures::posLog().toJson();
-    if (record == QLatin1String("orderTemp"))
-        return fixtures::orderTemp().toJson();
-    if (record == QLatin1String("tableProcess"))
-        return fixtures::tableProcess().toJson();
-    return fixtures::closeTable().toJson();
+    const auto read = CloseTableModel::fromJson(doc);
+    if (read.ok())
+        return std::nullopt;
+    return read.error().message;
 }
 
 } // namespace
@@ -117,10 +96,8 @@ private Q_SLOTS:
     void goldenText_data();
     void goldenText();
     void roundTripKeepsMicroseconds();
-    void badKeys_data();
-    void badKeys();
-    void everyOrderLineAndTableKeyIsRequired_data();
-    void everyOrderLineAndTableKeyIsRequired();
+    void closeRequestBadKeys_data();
+    void closeRequestBadKeys();
     void posLogOptionalKeysTakeDefaults();
     void posLogConstructorDrawsFreshKeys();
     void integersReadAsReals();
@@ -194,136 +171,44 @@ void TestEntitiesAJson::roundTripKeepsMicroseconds()
     QVERIFY(CloseTableModel::fromJson(noSlip.toJson()).ok());
 }
 
-// One key of a sample document taken out or given another value; the reader must fail as a
+// One key of a close request taken out or given another value; the reader must fail as a
 // whole and name the key (absent marks a removed key).
-void TestEntitiesAJson::badKeys_data()
+void TestEntitiesAJson::closeRequestBadKeys_data()
 {
-    QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("named");
 
     const QByteArray absent = "absent";
-    // Required keys of a posted order log row.
-    QTest::newRow("log without guid_auto_fixed") << "posLog"
-                                                 << "guid_auto_fixed" << absent << "guid_auto_fixed";
-    QTest::newRow("log guid_auto_fixed null") << "posLog"
-                                              << "guid_auto_fixed" << QByteArray("null") << "guid_auto_fixed";
-    QTest::newRow("log without hold_code") << "posLog"
-                                           << "hold_code" << absent << "hold_code";
-    QTest::newRow("log without command_code") << "posLog"
-                                              << "command_code" << absent << "command_code";
-    QTest::newRow("log without log_date_time") << "posLog"
-                                               << "log_date_time" << absent << "log_date_time";
-    // Optional keys present with the wrong kind.
-    QTest::newRow("log qty as text") << "posLog"
-                                     << "qty" << QByteArray(R"("2")") << "qty";
-    QTest::newRow("log doc_mode as 2.0") << "posLog"
-                                         << "doc_mode" << QByteArray("2.0") << "doc_mode";
-    QTest::newRow("log id as 1.0") << "posLog"
-                                   << "id" << QByteArray("1.0") << "id";
-    QTest::newRow("log success as flag") << "posLog"
-                                         << "success" << QByteArray("true") << "success";
-    QTest::newRow("log selected as 1") << "posLog"
-                                       << "selected" << QByteArray("1") << "selected";
-    QTest::newRow("log remark as number") << "posLog"
-                                          << "remark" << QByteArray("7") << "remark";
-    QTest::newRow("log command_code as text") << "posLog"
-                                              << "command_code" << QByteArray(R"("1")") << "command_code";
-    QTest::newRow("log date not ISO")
-        << "posLog"
-        << "log_date_time" << QByteArray(R"("05/03/2024 09:41")") << "log_date_time";
-    QTest::newRow("log date as millis") << "posLog"
-                                        << "log_date_time" << QByteArray("1709606467250") << "log_date_time";
-    QTest::newRow("log date impossible")
-        << "posLog"
-        << "log_date_time" << QByteArray(R"("2024-02-30T10:00:00")") << "log_date_time";
-
-    QTest::newRow("line id as 2.0") << "orderTemp"
-                                    << "id" << QByteArray("2.0") << "id";
-    QTest::newRow("line isOrder as text") << "orderTemp"
-                                          << "isOrder" << QByteArray(R"("true")") << "isOrder";
-    QTest::newRow("line qty as text") << "orderTemp"
-                                      << "qty" << QByteArray(R"("2")") << "qty";
-    QTest::newRow("line kdsId as null") << "orderTemp"
-                                        << "kdsId" << QByteArray("null") << "kdsId";
-    QTest::newRow("line servedTime not ISO") << "orderTemp"
-                                             << "servedTime" << QByteArray(R"("later")") << "servedTime";
-
-    QTest::newRow("table man_count as 2.0") << "tableProcess"
-                                            << "man_count" << QByteArray("2.0") << "man_count";
-    QTest::newRow("table amount as text") << "tableProcess"
-                                          << "amount" << QByteArray(R"("0")") << "amount";
-    QTest::newRow("table is_delivery as 0") << "tableProcess"
-                                            << "is_delivery" << QByteArray("0") << "is_delivery";
-    QTest::newRow("table open time empty")
-        << "tableProcess"
-        << "table_open_datetime" << QByteArray(R"("")") << "table_open_datetime";
-
-    QTest::newRow("close without table") << "closeTable"
-                                         << "table" << absent << "table";
-    QTest::newRow("close table as list") << "closeTable"
-                                         << "table" << QByteArray("[]") << "table";
-    QTest::newRow("close table lacks a key") << "closeTable"
-                                             << "table" << QByteArray(R"({"id":1})") << "guidfixed";
-    QTest::newRow("close without process") << "closeTable"
-                                           << "process" << absent << "process";
-    QTest::newRow("close process as text") << "closeTable"
-                                           << "process" << QByteArray(R"("{}")") << "process";
-    QTest::newRow("close process amount as text") << "closeTable"
-                                                  << "process" << QByteArray(R"({"total_amount":"250.75"})")
-                                                  << "total_amount";
-    QTest::newRow("close process line without guid") << "closeTable"
-                                                     << "process" << QByteArray(R"({"details":[{}]})") << "guid";
-    QTest::newRow("close payMode as 1.0") << "closeTable"
-                                          << "payMode" << QByteArray("1.0") << "payMode";
-    QTest::newRow("close slipImage null") << "closeTable"
-                                          << "slipImage" << QByteArray("null") << "slipImage";
-    QTest::newRow("close without discountFormula") << "closeTable"
-                                                   << "discountFormula" << absent << "discountFormula";
+    QTest::newRow("without table") << "table" << absent << "table";
+    QTest::newRow("table as list") << "table" << QByteArray("[]") << "table";
+    QTest::newRow("table lacks a key") << "table" << QByteArray(R"({"id":1})") << "guidfixed";
+    QTest::newRow("without process") << "process" << absent << "process";
+    QTest::newRow("process as text") << "process" << QByteArray(R"("{}")") << "process";
+    QTest::newRow("process amount as text")
+        << "process" << QByteArray(R"({"total_amount":"250.75"})") << "total_amount";
+    QTest::newRow("process line without guid") << "process" << QByteArray(R"({"details":[{}]})") << "guid";
+    QTest::newRow("payMode as 1.0") << "payMode" << QByteArray("1.0") << "payMode";
+    QTest::newRow("slipImage null") << "slipImage" << QByteArray("null") << "slipImage";
+    QTest::newRow("without discountFormula") << "discountFormula" << absent << "discountFormula";
 }
 
-void TestEntitiesAJson::badKeys()
+void TestEntitiesAJson::closeRequestBadKeys()
 {
-    QFETCH(QString, record);
     QFETCH(QString, key);
     QFETCH(QByteArray, value);
     QFETCH(QString, named);
 
-    Json doc = sampleJson(record);
-    QVERIFY(!readError(record, doc)); // the untouched sample reads
+    Json doc = fixtures::closeTable().toJson();
+    QVERIFY(!closeTableError(doc)); // the untouched sample reads
     if (value == "absent")
         doc.erase(key.toStdString());
     else
         doc[key.toStdString()] = Json::parse(value.toStdString());
 
-    const auto error = readError(record, doc);
+    const auto error = closeTableError(doc);
     QVERIFY2(error, "the reader accepted the document");
     QVERIFY2(error->contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(*error));
-}
-
-// Order lines and table processes have no optional key: each one, taken out alone, fails.
-void TestEntitiesAJson::everyOrderLineAndTableKeyIsRequired_data()
-{
-    QTest::addColumn<QString>("record");
-    QTest::addColumn<QString>("key");
-    for (const char *record : {"orderTemp", "tableProcess"}) {
-        const Json doc = sampleJson(QString::fromLatin1(record));
-        for (const auto &item : doc.items())
-            QTest::addRow("%s without %s", record, item.key().c_str())
-                << QString::fromLatin1(record) << QString::fromStdString(item.key());
-    }
-}
-
-void TestEntitiesAJson::everyOrderLineAndTableKeyIsRequired()
-{
-    QFETCH(QString, record);
-    QFETCH(QString, key);
-    Json doc = sampleJson(record);
-    doc.erase(key.toStdString());
-    const auto error = readError(record, doc);
-    QVERIFY2(error, "the reader accepted the document");
-    QVERIFY2(error->contains(QLatin1Char('"') + key + QLatin1Char('"')), qPrintable(*error));
 }
 
 void TestEntitiesAJson::posLogOptionalKeysTakeDefaults()

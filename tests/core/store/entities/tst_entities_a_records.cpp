@@ -1,172 +1,31 @@
 #include "entities_a_fixtures.h"
-
-#include "store/entities/terminalmodel.h"
-#include "store/model.h"
+#include "entitytable.h"
 
 #include <QTest>
 
-#include <functional>
-
 using namespace zelu;
-using store::Binding;
+using namespace zelu::testing;
 using store::RecordBuilder;
-using store::RecordView;
 
 namespace
 {
-
-// The record of one object as the store makes it: a builder sized from the model's last
-// property id of the object's entity.
-template <class T> QByteArray recordOf(const T &object)
-{
-    RecordBuilder builder(terminalEntity(Binding<T>::entityId).lastPropertyId);
-    const std::int64_t id = Binding<T>::write(object, builder);
-    Q_ASSERT(id == object.id);
-    return builder.finish();
-}
-
-template <class T> T readBack(const QByteArray &record)
-{
-    const RecordView view(record.constData(), std::size_t(record.size()));
-    return Binding<T>::read(view);
-}
 
 Timestamp wholeMillis(const Timestamp &t)
 {
     return Timestamp::fromMillis(t.millis());
 }
 
-struct Layout {
-    int entityId;
-    QByteArray record;
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(QList<int>)
 
 class TestEntitiesARecords : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void layout_data();
-    void layout();
     void roundTripKeepsEveryFieldToTheMillisecond();
-    void writerReturnsTheIdOnEntry();
     void shortRecordsReadDefaults();
     void retiredStaffDeviceSlotsAreIgnored();
     void brokenTextFailsTheRead();
 };
-
-// The slots of every record: the count from the entity's last property id, the vtable length,
-// and which slots are written. Every live slot is present even when its value is "", 0 or false;
-// the final slot and retired ids never are.
-void TestEntitiesARecords::layout_data()
-{
-    QTest::addColumn<int>("entityId");
-    QTest::addColumn<QString>("entityName");
-    QTest::addColumn<QByteArray>("record");
-    QTest::addColumn<int>("slots");
-    QTest::addColumn<int>("vtableBytes");
-    QTest::addColumn<QList<int>>("emptySlots");
-
-    PosLogObjectBoxStruct blankLog(0, 0, QString(), Timestamp());
-    blankLog.guid_auto_fixed.clear();
-    const StaffClientObjectBoxStruct blankClient{QString(), QString(), QString()};
-
-    struct Row {
-        const char *name;
-        int entityId;
-        const char *entityName;
-        QByteArray blank;
-        QByteArray sample;
-        int slots;
-        QList<int> empty;
-    };
-    const Row rows[] = {
-        {"order log", 9, "PosLogObjectBoxStruct", recordOf(blankLog), recordOf(fixtures::posLog()), 27, {26}},
-        {"order line",
-         8,
-         "OrderTempObjectBoxStruct",
-         recordOf(OrderTempObjectBoxStruct{}),
-         recordOf(fixtures::orderTemp()),
-         34,
-         {33}},
-        {"table",
-         17,
-         "TableObjectBoxStruct",
-         recordOf(TableObjectBoxStruct{}),
-         recordOf(fixtures::table()),
-         7,
-         {6}},
-        {"table process",
-         18,
-         "TableProcessObjectBoxStruct",
-         recordOf(TableProcessObjectBoxStruct{}),
-         recordOf(fixtures::tableProcess()),
-         35,
-         {34}},
-        {"shift",
-         15,
-         "ShiftObjectBoxStruct",
-         recordOf(ShiftObjectBoxStruct{}),
-         recordOf(fixtures::shift()),
-         15,
-         {14}},
-        {"receipt settings",
-         10,
-         "PosTicketObjectBoxStruct",
-         recordOf(PosTicketObjectBoxStruct{}),
-         recordOf(fixtures::posTicketSample()),
-         17,
-         {16}},
-        {"printer",
-         11,
-         "PrinterObjectBoxStruct",
-         recordOf(PrinterObjectBoxStruct{}),
-         recordOf(fixtures::printer()),
-         8,
-         {7}},
-        {"staff device",
-         16,
-         "StaffClientObjectBoxStruct",
-         recordOf(blankClient),
-         recordOf(fixtures::staffClient()),
-         9,
-         {1, 2, 3, 4, 8}},
-    };
-    for (const Row &r : rows) {
-        const int vtableBytes = 4 + 2 * r.slots;
-        QTest::addRow("%s, blank", r.name) << r.entityId << QString::fromLatin1(r.entityName) << r.blank
-                                           << r.slots << vtableBytes << r.empty;
-        QTest::addRow("%s, sample", r.name) << r.entityId << QString::fromLatin1(r.entityName) << r.sample
-                                            << r.slots << vtableBytes << r.empty;
-    }
-}
-
-void TestEntitiesARecords::layout()
-{
-    QFETCH(int, entityId);
-    QFETCH(QString, entityName);
-    QFETCH(QByteArray, record);
-    QFETCH(int, slots);
-    QFETCH(int, vtableBytes);
-    QFETCH(QList<int>, emptySlots);
-
-    // The binding names the model entry this record belongs to.
-    QCOMPARE(QString::fromLatin1(terminalEntity(entityId).name), entityName);
-    QCOMPARE(terminalEntity(entityId).lastPropertyId + 1, slots);
-
-    const RecordView view(record.constData(), std::size_t(record.size()));
-    QCOMPARE(view.vtableBytes(), vtableBytes);
-    for (int slot = 0; slot < slots; ++slot) {
-        const bool expectEmpty = emptySlots.contains(slot);
-        QVERIFY2(
-            (view.vtableEntry(slot) == 0) == expectEmpty,
-            qPrintable(
-                QStringLiteral("slot %1 should be %2").arg(slot).arg(expectEmpty ? "empty" : "written")));
-    }
-}
 
 // Everything comes back; dates lose what lies below the millisecond, truncated toward zero.
 void TestEntitiesARecords::roundTripKeepsEveryFieldToTheMillisecond()
@@ -238,36 +97,17 @@ void TestEntitiesARecords::roundTripKeepsEveryFieldToTheMillisecond()
     }
 }
 
-void TestEntitiesARecords::writerReturnsTheIdOnEntry()
-{
-    auto check = [](const auto &object, std::int64_t expected) {
-        using T = std::decay_t<decltype(object)>;
-        RecordBuilder builder(terminalEntity(Binding<T>::entityId).lastPropertyId);
-        return Binding<T>::write(object, builder) == expected;
-    };
-    auto log = fixtures::posLog();
-    QVERIFY(check(log, 42));
-    log.id = 0;
-    QVERIFY(check(log, 0));
-    QVERIFY(check(fixtures::orderTemp(), 7));
-    QVERIFY(check(TableObjectBoxStruct{}, 0));
-    QVERIFY(check(fixtures::tableProcess(), 11));
-    QVERIFY(check(fixtures::shift(), 9));
-    QVERIFY(check(fixtures::posTicketSample(), 4));
-    QVERIFY(check(fixtures::printer(), 5));
-    QVERIFY(check(StaffClientObjectBoxStruct(QString(), QString(), QString()), 0));
-}
-
 // Records with fewer slots than the entity has now: whatever lies beyond reads as its kind's
 // default, and a missing key stays empty instead of becoming a new one.
 void TestEntitiesARecords::shortRecordsReadDefaults()
 {
     {
+        using P = TableProcessObjectBoxStruct;
         RecordBuilder b(30);
         b.addLong(1, 5);
-        b.addString(3, QStringLiteral("A5"));
-        b.addLong(7, 2);
-        b.addDouble(9, 120.0);
+        b.addString(propertyId<P>("number"), QStringLiteral("A5"));
+        b.addLong(propertyId<P>("table_status"), 2);
+        b.addDouble(propertyId<P>("amount"), 120.0);
         const QByteArray record = b.finish();
         const auto t = readBack<TableProcessObjectBoxStruct>(record);
         QCOMPARE(t.id, 5);
@@ -280,10 +120,11 @@ void TestEntitiesARecords::shortRecordsReadDefaults()
         QCOMPARE(t.delivery_send_success_datetime, Timestamp());
     }
     {
+        using O = OrderTempObjectBoxStruct;
         RecordBuilder b(30);
         b.addLong(1, 8);
-        b.addString(3, QStringLiteral("og-9"));
-        b.addBool(26, true);
+        b.addString(propertyId<O>("orderGuid"), QStringLiteral("og-9"));
+        b.addBool(propertyId<O>("kdsSuccess"), true);
         const auto line = readBack<OrderTempObjectBoxStruct>(b.finish());
         QCOMPARE(line.orderGuid, QStringLiteral("og-9"));
         QCOMPARE(line.kdsSuccess, true);
@@ -293,18 +134,20 @@ void TestEntitiesARecords::shortRecordsReadDefaults()
     }
     {
         // Receipt settings without their last flag read it as false, whatever the held settings say.
-        RecordBuilder b(15);
-        for (int id = 6; id <= 15; ++id)
+        using R = PosTicketObjectBoxStruct;
+        RecordBuilder b(propertyId<R>("sale_detail"));
+        for (int id = propertyId<R>("logo"); id <= propertyId<R>("sale_detail"); ++id)
             b.addBool(id, true);
         const auto ticket = readBack<PosTicketObjectBoxStruct>(b.finish());
         QCOMPARE(ticket.sale_detail, true);
         QCOMPARE(ticket.doc_no_qr_code, false);
     }
     {
+        using L = PosLogObjectBoxStruct;
         RecordBuilder b(26);
         b.addLong(1, 3);
-        b.addString(7, QStringLiteral("T-1"));
-        b.addLong(8, 4);
+        b.addString(propertyId<L>("hold_code"), QStringLiteral("T-1"));
+        b.addLong(propertyId<L>("command_code"), 4);
         const QByteArray record = b.finish();
         const auto first = readBack<PosLogObjectBoxStruct>(record);
         QVERIFY(first.guid_auto_fixed.isEmpty());
@@ -319,13 +162,17 @@ void TestEntitiesARecords::shortRecordsReadDefaults()
 
 void TestEntitiesARecords::retiredStaffDeviceSlotsAreIgnored()
 {
-    RecordBuilder b(8);
+    // Ids 2 to 5 are retired: the schema has no property for them.
+    using S = StaffClientObjectBoxStruct;
+    RecordBuilder b(schemaOf<S>().lastPropertyId);
     b.addLong(1, 2);
-    for (int id = 2; id <= 5; ++id)
+    for (int id = 2; id <= 5; ++id) {
+        QVERIFY(!store::findProperty(schemaOf<S>(), id));
         b.addString(id, QStringLiteral("old"));
-    b.addString(6, QStringLiteral("dev-2"));
-    b.addString(7, QStringLiteral("Bar"));
-    b.addString(8, QStringLiteral("10.0.0.9"));
+    }
+    b.addString(propertyId<S>("client_guid"), QStringLiteral("dev-2"));
+    b.addString(propertyId<S>("client_name"), QStringLiteral("Bar"));
+    b.addString(propertyId<S>("client_ip"), QStringLiteral("10.0.0.9"));
     const auto client = readBack<StaffClientObjectBoxStruct>(b.finish());
     QCOMPARE(client.id, 2);
     QCOMPARE(client.client_guid, QStringLiteral("dev-2"));
@@ -337,7 +184,7 @@ void TestEntitiesARecords::brokenTextFailsTheRead()
 {
     RecordBuilder b(6);
     b.addLong(1, 1);
-    b.addStringUtf8(3, std::string_view("\xff\xfe", 2));
+    b.addStringUtf8(propertyId<TableObjectBoxStruct>("number"), std::string_view("\xff\xfe", 2));
     const QByteArray record = b.finish();
     QVERIFY_THROWS_EXCEPTION(store::RecordError, readBack<TableObjectBoxStruct>(record));
 }

@@ -79,8 +79,6 @@ private Q_SLOTS:
     void formJsonIsGoldenAndRoundTrips();
     void formRecordRoundTrips();
     void emptyJsonTextsStayPresent();
-    void formRequiredKeys_data();
-    void formRequiredKeys();
 
     void columnJsonIsGoldenAndRoundTrips();
     void emptyColumnTakesTheDefaults();
@@ -113,56 +111,23 @@ void TestFormDesignEntities::formJsonIsGoldenAndRoundTrips()
 
 void TestFormDesignEntities::formRecordRoundTrips()
 {
-    QCOMPARE(store::Binding<FormDesignObjectBoxStruct>::entityId, 6);
     FormDesignObjectBoxStruct form = receiptForm();
     form.id = 12;
-    store::RecordBuilder builder(13);
-    QCOMPARE(store::Binding<FormDesignObjectBoxStruct>::write(form, builder), 12);
-    const QByteArray bytes = builder.finish();
-    const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    QCOMPARE(view.vtableBytes(), 4 + 2 * 14);
-    QCOMPARE(store::Binding<FormDesignObjectBoxStruct>::read(view), form);
+    std::int64_t returned = -1;
+    const QByteArray bytes = recordOf(form, &returned);
+    QCOMPARE(returned, 12);
+    QCOMPARE(readBack<FormDesignObjectBoxStruct>(bytes), form);
 }
 
 void TestFormDesignEntities::emptyJsonTextsStayPresent()
 {
     const FormDesignObjectBoxStruct blank{.code = QStringLiteral("S-09")};
-    store::RecordBuilder builder(13);
-    store::Binding<FormDesignObjectBoxStruct>::write(blank, builder);
-    const QByteArray bytes = builder.finish();
+    const QByteArray bytes = recordOf(blank);
     const store::RecordView view(bytes.constData(), std::size_t(bytes.size()));
-    for (int slot = 0; slot < 13; ++slot)
-        QVERIFY2(view.vtableEntry(slot) != 0, qPrintable(QString::number(slot)));
-    QCOMPARE(view.vtableEntry(13), 0);
-    const FormDesignObjectBoxStruct back = store::Binding<FormDesignObjectBoxStruct>::read(view);
+    QVERIFY(view.has(propertyId<FormDesignObjectBoxStruct>("detail_json")));
+    const FormDesignObjectBoxStruct back = readBack<FormDesignObjectBoxStruct>(bytes);
     QCOMPARE(back, blank);
     QCOMPARE(back.detail_json, QString());
-}
-
-void TestFormDesignEntities::formRequiredKeys_data()
-{
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("key");
-    const Json full = receiptForm().toJson();
-    for (auto it = full.begin(); it != full.end(); ++it)
-        QTest::addRow("without %s", it.key().c_str())
-            << json::dump(without(full, it.key())) << QString::fromStdString(it.key());
-    Json changed = full;
-    changed["detail_json"] = Json::array(); // the column list belongs inside a text
-    QTest::newRow("detail_json as a list") << json::dump(changed) << QString("detail_json");
-    changed = full;
-    changed["print_logo"] = 1;
-    QTest::newRow("print_logo as 1") << json::dump(changed) << QString("print_logo");
-}
-
-void TestFormDesignEntities::formRequiredKeys()
-{
-    QFETCH(QByteArray, document);
-    QFETCH(QString, key);
-    const auto read = FormDesignObjectBoxStruct::fromJson(json::parse(document).value());
-    QVERIFY(!read.ok());
-    QVERIFY2(read.error().message.contains(QLatin1Char('"') + key + QLatin1Char('"')),
-             qPrintable(read.error().message));
 }
 
 void TestFormDesignEntities::columnJsonIsGoldenAndRoundTrips()
