@@ -11,6 +11,7 @@
 using namespace zelu;
 using namespace zelu::cloud;
 using zelu::standin::Fault;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -122,7 +123,7 @@ void TestBackofficeCalls::memberSearch()
         QStringList keys;
         for (const auto &item : sent.query.queryItems())
             keys << item.first;
-        QCOMPARE(keys, (QStringList{"q", "offset", "limit", "lang"}));
+        QCOMPARE(keys, (QStringList{u"q"_s, u"offset"_s, u"limit"_s, u"lang"_s}));
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), text);
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("50"));
         QCOMPARE(sent.query.queryItemValue(QStringLiteral("lang")), QStringLiteral("th"));

@@ -7,6 +7,7 @@
 
 using namespace zelu;
 using namespace zelu::cloud;
+using namespace Qt::StringLiterals;
 
 // The records the sign-in and shop features exchange with the back office.
 class TestCloudRecords : public QObject
@@ -30,27 +31,27 @@ void TestCloudRecords::readers_data()
     QTest::addColumn<QString>("expected"); // the text form of what was read
 
     QTest::newRow("user without isDev or token")
-        << "User" << QByteArray(R"({"name": "A", "username": "a@x"})") << true
+        << u"User"_s << QByteArray(R"({"name": "A", "username": "a@x"})") << true
         << QStringLiteral("User(name: A, username: a@x, isDev: 0)");
-    QTest::newRow("user with nulls") << "User" << QByteArray(R"({"name": null, "isDev": null})") << true
+    QTest::newRow("user with nulls") << u"User"_s << QByteArray(R"({"name": null, "isDev": null})") << true
                                      << QStringLiteral("User(name: , username: , isDev: 0)");
-    QTest::newRow("user isDev as text") << "User" << QByteArray(R"({"isDev": "1"})") << false << QString();
-    QTest::newRow("user token as number") << "User" << QByteArray(R"({"token": 5})") << false << QString();
+    QTest::newRow("user isDev as text") << u"User"_s << QByteArray(R"({"isDev": "1"})") << false << QString();
+    QTest::newRow("user token as number") << u"User"_s << QByteArray(R"({"token": 5})") << false << QString();
     QTest::newRow("shop isfavorite null, role absent")
-        << "Shop" << QByteArray(R"({"guidfixed": "G1", "isfavorite": null})") << true
+        << u"Shop"_s << QByteArray(R"({"guidfixed": "G1", "isfavorite": null})") << true
         << QStringLiteral(
                "Shop(shopid: , guidfixed: G1, name: , name1: , branchcode: , role: 0, isfavorite: false, "
                "lastaccessedat: )");
-    QTest::newRow("shop role as real") << "Shop" << QByteArray(R"({"role": 1.0})") << false << QString();
-    QTest::newRow("shop not an object") << "Shop" << QByteArray(R"([])") << false << QString();
-    QTest::newRow("shop user") << "ShopUser"
+    QTest::newRow("shop role as real") << u"Shop"_s << QByteArray(R"({"role": 1.0})") << false << QString();
+    QTest::newRow("shop not an object") << u"Shop"_s << QByteArray(R"([])") << false << QString();
+    QTest::newRow("shop user") << u"ShopUser"_s
                                << QByteArray(R"({"shopid": "S", "name": "N", "role": 2, "isfavorite": true})")
                                << true
                                << QStringLiteral(
                                       "ShopUser(shopid: S, name: N, branchcode: , role: 2, isfavorite: true, "
                                       "lastaccessedat: )");
     QTest::newRow("shop user role as text")
-        << "ShopUser" << QByteArray(R"({"role": "1"})") << false << QString();
+        << u"ShopUser"_s << QByteArray(R"({"role": "1"})") << false << QString();
 }
 
 void TestCloudRecords::readers()

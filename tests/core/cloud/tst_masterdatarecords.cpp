@@ -6,6 +6,7 @@
 
 using namespace zelu;
 using namespace zelu::cloud;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -82,68 +83,68 @@ void TestMasterDataRecords::roundTrip_data()
     QTest::addColumn<QByteArray>("written"); // empty: the reading fails
 
     QTest::newRow("removed row, members missing")
-        << "remove" << QByteArray(R"({"guidfixed":"X"})")
+        << u"remove"_s << QByteArray(R"({"guidfixed":"X"})")
         << QByteArray(R"({"guidfixed":"X","shopid":"","createdat":"","updatedat":"","deletedat":""})");
     QTest::newRow("removed row without key names the empty key")
-        << "remove" << QByteArray(R"({})")
+        << u"remove"_s << QByteArray(R"({})")
         << QByteArray(R"({"guidfixed":"","shopid":"","createdat":"","updatedat":"","deletedat":""})");
     QTest::newRow("category, optional lists absent are null")
-        << "category"
+        << u"category"_s
         << QByteArray(R"({"guidfixed":"C","parentguid":"","parentguidall":"","childcount":2,"imageuri":"",
                          "useimageorcolor":true,"colorselect":"","colorselecthex":"#000"})")
         << QByteArray(
                R"({"guidfixed":"C","parentguid":"","parentguidall":"","names":null,"childcount":2,"imageuri":"","xsorts":null,"barcodes":null,"useimageorcolor":true,"colorselect":"","colorselecthex":"#000","codelist":null})");
     QTest::newRow("category child count as real fails")
-        << "category"
+        << u"category"_s
         << QByteArray(R"({"guidfixed":"C","parentguid":"","parentguidall":"","childcount":2.0,"imageuri":"",
                          "useimageorcolor":true,"colorselect":"","colorselecthex":"#000"})")
         << QByteArray();
     QTest::newRow("product in full: a price of 35 is written 35.0")
-        << "product" << product("{}")
+        << u"product"_s << product("{}")
         << QByteArray(
                R"({"guidfixed":"P1","itemcode":"I1","groupcode":"G","groupname":[{"code":"th","name":"ข้าว"},{"code":"en","name":"Rice"}],"barcode":"885","names":[{"code":"th","name":"ข้าว"},{"code":"en","name":"Rice"}],"itemunitcode":"PLATE","itemunitnames":[{"code":"th","name":"จาน"}],"imageuri":"u","useimageorcolor":false,"colorselect":"","colorselecthex":"#fff","options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],"choices":[{"guid":"C","names":[],"price":"10","isdefault":false,"isstock":true,"refbarcode":"","refproductcode":"","refunitcode":"","qty":1.0}]}],"prices":[{"keynumber":1,"price":35.0}],"isalacarte":true,"ordertypes":[{"code":"DINE","names":[],"price":35.5}],"vatcal":1,"issplitunitprint":false,"foodtype":2,"isstockforrestaurant":true})");
     QTest::newRow("product without options, prices, ordertypes and isalacarte reads")
-        << "product"
+        << u"product"_s
         << product(
                R"({"options":"<absent>","prices":"<absent>","ordertypes":"<absent>","isalacarte":"<absent>",
                        "groupcode":"<absent>","groupname":"<absent>"})")
         << QByteArray(
                R"({"guidfixed":"P1","itemcode":"I1","groupcode":null,"groupname":null,"barcode":"885","names":[{"code":"th","name":"ข้าว"},{"code":"en","name":"Rice"}],"itemunitcode":"PLATE","itemunitnames":[{"code":"th","name":"จาน"}],"imageuri":"u","useimageorcolor":false,"colorselect":"","colorselecthex":"#fff","options":null,"prices":null,"isalacarte":null,"ordertypes":null,"vatcal":1,"issplitunitprint":false,"foodtype":2,"isstockforrestaurant":true})");
     QTest::newRow("choice price as a number fails")
-        << "product"
+        << u"product"_s
         << product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
                        "choices":[{"guid":"C","names":[],"price":10,"isdefault":false,"isstock":true,
                        "refbarcode":"","refproductcode":"","refunitcode":"","qty":1}]}]})")
         << QByteArray();
     QTest::newRow("product without names fails")
-        << "product" << product(R"({"names":"<absent>"})") << QByteArray();
+        << u"product"_s << product(R"({"names":"<absent>"})") << QByteArray();
     QTest::newRow("product vatcal as text fails")
-        << "product" << product(R"({"vatcal":"1"})") << QByteArray();
+        << u"product"_s << product(R"({"vatcal":"1"})") << QByteArray();
     QTest::newRow("bank with only its key")
-        << "bank" << QByteArray(R"({"guidfixed":"B"})")
+        << u"bank"_s << QByteArray(R"({"guidfixed":"B"})")
         << QByteArray(R"({"guidfixed":"B","code":"","logo":"","names":[]})");
     QTest::newRow("table")
-        << "table"
+        << u"table"_s
         << QByteArray(R"({"guidfixed":"T","number":"A1","names":[{"code":"th","name":"โต๊ะ"}],"zone":"IN"})")
         << QByteArray(R"({"guidfixed":"T","number":"A1","names":[{"code":"th","name":"โต๊ะ"}],"zone":"IN"})");
     QTest::newRow("table without zone fails")
-        << "table" << QByteArray(R"({"guidfixed":"T","number":"A1","names":[]})") << QByteArray();
+        << u"table"_s << QByteArray(R"({"guidfixed":"T","number":"A1","names":[]})") << QByteArray();
     QTest::newRow("buffet mode")
-        << "buffet"
+        << u"buffet"_s
         << QByteArray(
                R"({"guidfixed":"F","code":"BF","names":[],"prices":[{"type":1,"price":299},{"type":2,"price":149.5}]})")
         << QByteArray(
                R"({"guidfixed":"F","code":"BF","names":[],"prices":[{"type":1,"price":299.0},{"type":2,"price":149.5}]})");
     QTest::newRow("kitchen")
-        << "kitchen"
+        << u"kitchen"_s
         << QByteArray(R"({"guidfixed":"K","code":"K1","names":[],"products":["a","b"],"zones":[]})")
         << QByteArray(R"({"guidfixed":"K","code":"K1","names":[],"products":["a","b"],"zones":[]})");
     QTest::newRow("kitchen product as a number fails")
-        << "kitchen"
+        << u"kitchen"_s
         << QByteArray(R"({"guidfixed":"K","code":"K1","names":[],"products":["a",5],"zones":[]})")
         << QByteArray();
     QTest::newRow("a name without its language fails")
-        << "table" << QByteArray(R"({"guidfixed":"T","number":"A1","names":[{"name":"x"}],"zone":"IN"})")
+        << u"table"_s << QByteArray(R"({"guidfixed":"T","number":"A1","names":[{"name":"x"}],"zone":"IN"})")
         << QByteArray();
 }
 

@@ -14,6 +14,7 @@
 using namespace zelu;
 using namespace zelu::cloud;
 using zelu::standin::Fault;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -552,22 +553,22 @@ void TestMasterDataSync::failures_data()
 
     using B = Fault::Body;
     QTest::newRow("status answered 500")
-        << "/master-sync/status" << 500 << int(B::Unchanged) << QByteArray() << 0 << false;
-    QTest::newRow("status member not a text")
-        << "/master-sync/status" << 0 << int(B::Raw) << QByteArray(R"({"productcategory":5})") << 0 << false;
+        << u"/master-sync/status"_s << 500 << int(B::Unchanged) << QByteArray() << 0 << false;
+    QTest::newRow("status member not a text") << u"/master-sync/status"_s << 0 << int(B::Raw)
+                                              << QByteArray(R"({"productcategory":5})") << 0 << false;
     QTest::newRow("status not an object")
-        << "/master-sync/status" << 0 << int(B::Raw) << QByteArray("[]") << 0 << false;
+        << u"/master-sync/status"_s << 0 << int(B::Raw) << QByteArray("[]") << 0 << false;
     QTest::newRow("page refused: modules end, run completes")
-        << "/master-sync/list" << 0 << int(B::SuccessFalse) << QByteArray() << 0 << true;
+        << u"/master-sync/list"_s << 0 << int(B::SuccessFalse) << QByteArray() << 0 << true;
     QTest::newRow("page with an error member")
-        << "/master-sync/list" << 0 << int(B::ErrorMember) << QByteArray() << 0 << false;
-    QTest::newRow("page not JSON") << "/master-sync/list" << 0 << int(B::Malformed) << QByteArray() << 0
+        << u"/master-sync/list"_s << 0 << int(B::ErrorMember) << QByteArray() << 0 << false;
+    QTest::newRow("page not JSON") << u"/master-sync/list"_s << 0 << int(B::Malformed) << QByteArray() << 0
                                    << false;
     QTest::newRow("page without the module's member")
-        << "/master-sync/list" << 0 << int(B::Raw) << QByteArray(R"({"success":true,"data":{}})") << 0
+        << u"/master-sync/list"_s << 0 << int(B::Raw) << QByteArray(R"({"success":true,"data":{}})") << 0
         << false;
     QTest::newRow("page that never comes")
-        << "/master-sync/list" << 0 << int(B::Unchanged) << QByteArray() << 1500 << false;
+        << u"/master-sync/list"_s << 0 << int(B::Unchanged) << QByteArray() << 1500 << false;
 }
 
 void TestMasterDataSync::failures()

@@ -8,6 +8,7 @@
 
 using namespace zelu;
 using namespace zelu::cloud;
+using namespace Qt::StringLiterals;
 namespace st = zelu::cloud::onlineorder::statements;
 
 // The online-ordering calls against the stand-in service, which accepts only the fixed statement
@@ -74,14 +75,14 @@ void TestOnlineOrder::literals_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("literal");
-    QTest::newRow("plain") << "T1" << "'T1'";
-    QTest::newRow("quote") << "O'Brien" << "'O\\'Brien'";
-    QTest::newRow("backslash") << "a\\b" << "'a\\\\b'";
-    QTest::newRow("backslash before quote") << "\\'" << "'\\\\\\''";
-    QTest::newRow("newline and tab") << "a\nb\tc\r" << "'a\\nb\\tc\\r'";
-    QTest::newRow("nul and bell") << QString(QChar(0)) + QChar(7) << "'\\0\\x07'";
-    QTest::newRow("thai") << "โต๊ะ ๑" << "'โต๊ะ ๑'";
-    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("plain") << u"T1"_s << u"'T1'"_s;
+    QTest::newRow("quote") << u"O'Brien"_s << u"'O\\'Brien'"_s;
+    QTest::newRow("backslash") << u"a\\b"_s << u"'a\\\\b'"_s;
+    QTest::newRow("backslash before quote") << u"\\'"_s << u"'\\\\\\''"_s;
+    QTest::newRow("newline and tab") << u"a\nb\tc\r"_s << u"'a\\nb\\tc\\r'"_s;
+    QTest::newRow("nul and bell") << QString(QChar(0)) + QChar(7) << u"'\\0\\x07'"_s;
+    QTest::newRow("thai") << u"โต๊ะ ๑"_s << u"'โต๊ะ ๑'"_s;
+    QTest::newRow("empty") << u""_s << u"''"_s;
 }
 
 void TestOnlineOrder::literals()
@@ -95,13 +96,13 @@ void TestOnlineOrder::numbers_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
-    QTest::newRow("whole") << 250.0 << "250";
-    QTest::newRow("fraction") << 12.5 << "12.5";
-    QTest::newRow("large, no exponent") << 1e20 << "100000000000000000000";
-    QTest::newRow("small") << 0.000001 << "0.000001";
-    QTest::newRow("negative zero") << -0.0 << "0";
-    QTest::newRow("not a number") << std::nan("") << "0";
-    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "0";
+    QTest::newRow("whole") << 250.0 << u"250"_s;
+    QTest::newRow("fraction") << 12.5 << u"12.5"_s;
+    QTest::newRow("large, no exponent") << 1e20 << u"100000000000000000000"_s;
+    QTest::newRow("small") << 0.000001 << u"0.000001"_s;
+    QTest::newRow("negative zero") << -0.0 << u"0"_s;
+    QTest::newRow("not a number") << std::nan("") << u"0"_s;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << u"0"_s;
 }
 
 void TestOnlineOrder::numbers()
@@ -114,15 +115,15 @@ void TestOnlineOrder::numbers()
 void TestOnlineOrder::hostileValuesKeepEveryStatementsShape_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::newRow("quote") << "O'Brien";
-    QTest::newRow("closing quote and drop") << "x'; drop table zivididid.pinlist; --";
-    QTest::newRow("backslash at end") << "C:\\";
-    QTest::newRow("escaped quote attempt") << "\\' or 1=1 --";
-    QTest::newRow("newlines") << "line 1\nline 2\r\n";
+    QTest::newRow("quote") << u"O'Brien"_s;
+    QTest::newRow("closing quote and drop") << u"x'; drop table zivididid.pinlist; --"_s;
+    QTest::newRow("backslash at end") << u"C:\\"_s;
+    QTest::newRow("escaped quote attempt") << u"\\' or 1=1 --"_s;
+    QTest::newRow("newlines") << u"line 1\nline 2\r\n"_s;
     QTest::newRow("control characters") << QString(QChar(0)) + QChar(27) + QChar(0x7f) + QStringLiteral("end");
-    QTest::newRow("thai") << "โต๊ะริมน้ำ";
-    QTest::newRow("other scripts") << "桌子 стол طاولة 🍜";
-    QTest::newRow("empty") << "";
+    QTest::newRow("thai") << u"โต๊ะริมน้ำ"_s;
+    QTest::newRow("other scripts") << u"桌子 стол طاولة 🍜"_s;
+    QTest::newRow("empty") << u""_s;
 }
 
 void TestOnlineOrder::hostileValuesKeepEveryStatementsShape()

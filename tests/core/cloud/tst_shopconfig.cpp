@@ -16,6 +16,7 @@
 using namespace zelu;
 using namespace zelu::cloud;
 using zelu::standin::Fault;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -164,23 +165,23 @@ void TestShopConfig::profileFallsBackToTheStoredOne_data()
     QTest::addColumn<int>("body");
     QTest::addColumn<QByteArray>("raw");
 
-    QTest::newRow("settings 500") << "/restaurant/settings" << 500 << int(Fault::Body::Unchanged)
+    QTest::newRow("settings 500") << u"/restaurant/settings"_s << 500 << int(Fault::Body::Unchanged)
                                   << QByteArray();
     QTest::newRow("settings malformed")
-        << "/restaurant/settings" << 0 << int(Fault::Body::Malformed) << QByteArray();
+        << u"/restaurant/settings"_s << 0 << int(Fault::Body::Malformed) << QByteArray();
     QTest::newRow("settings success false")
-        << "/restaurant/settings" << 0 << int(Fault::Body::SuccessFalse) << QByteArray();
+        << u"/restaurant/settings"_s << 0 << int(Fault::Body::SuccessFalse) << QByteArray();
     QTest::newRow("settings error member")
-        << "/restaurant/settings" << 0 << int(Fault::Body::ErrorMember) << QByteArray();
+        << u"/restaurant/settings"_s << 0 << int(Fault::Body::ErrorMember) << QByteArray();
     QTest::newRow("company body not JSON")
-        << "/restaurant/settings" << 200 << int(Fault::Body::Raw)
+        << u"/restaurant/settings"_s << 200 << int(Fault::Body::Raw)
         << QByteArray(R"({"success": true, "data": [{"code": "company", "body": "{\"names\": ["}]})");
-    QTest::newRow("branches 404") << "/organization/branch" << 404 << int(Fault::Body::Unchanged)
+    QTest::newRow("branches 404") << u"/organization/branch"_s << 404 << int(Fault::Body::Unchanged)
                                   << QByteArray();
-    QTest::newRow("branch of the wrong kind") << "/organization/branch" << 200 << int(Fault::Body::Raw)
+    QTest::newRow("branch of the wrong kind") << u"/organization/branch"_s << 200 << int(Fault::Body::Raw)
                                               << QByteArray(R"({"success": true, "data": [{"code": 1}]})");
     QTest::newRow("branches time out")
-        << "/organization/branch" << -1 << int(Fault::Body::Unchanged) << QByteArray();
+        << u"/organization/branch"_s << -1 << int(Fault::Body::Unchanged) << QByteArray();
 }
 
 void TestShopConfig::profileFallsBackToTheStoredOne()
@@ -264,11 +265,11 @@ void TestShopConfig::settingsEntries()
 void TestShopConfig::employeeTableIsReplacedOnlyWhole_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::newRow("a record without pincode") << "pincode";
-    QTest::newRow("a record without isusepos") << "isusepos";
-    QTest::newRow("two records with one key") << "duplicate";
-    QTest::newRow("the list fails") << "500";
-    QTest::newRow("the list times out") << "slow";
+    QTest::newRow("a record without pincode") << u"pincode"_s;
+    QTest::newRow("a record without isusepos") << u"isusepos"_s;
+    QTest::newRow("two records with one key") << u"duplicate"_s;
+    QTest::newRow("the list fails") << u"500"_s;
+    QTest::newRow("the list times out") << u"slow"_s;
 }
 
 void TestShopConfig::employeeTableIsReplacedOnlyWhole()
@@ -348,16 +349,17 @@ void TestShopConfig::logoIsReplacedOnlyByAPicture_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("replaced");
 
-    QTest::newRow("a picture") << "/images/logo.png" << 200 << png(8, 8) << true;
-    QTest::newRow("404") << "/images/logo.png" << 404 << png(8, 8) << false;
-    QTest::newRow("203 is not 200") << "/images/logo.png" << 203 << png(8, 8) << false;
-    QTest::newRow("an HTML page") << "/images/logo.png" << 200 << QByteArray("<html>login</html>") << false;
-    QTest::newRow("empty body") << "/images/logo.png" << 200 << QByteArray() << false;
-    QTest::newRow("cut short") << "/images/logo.png" << 200 << png(64, 64).left(60) << false;
-    QTest::newRow("too many pixels") << "/images/logo.png" << 200 << png(kLogoMaxSide + 1, 1) << false;
-    QTest::newRow("too many bytes") << "/images/logo.png" << 200
+    QTest::newRow("a picture") << u"/images/logo.png"_s << 200 << png(8, 8) << true;
+    QTest::newRow("404") << u"/images/logo.png"_s << 404 << png(8, 8) << false;
+    QTest::newRow("203 is not 200") << u"/images/logo.png"_s << 203 << png(8, 8) << false;
+    QTest::newRow("an HTML page") << u"/images/logo.png"_s << 200 << QByteArray("<html>login</html>")
+                                  << false;
+    QTest::newRow("empty body") << u"/images/logo.png"_s << 200 << QByteArray() << false;
+    QTest::newRow("cut short") << u"/images/logo.png"_s << 200 << png(64, 64).left(60) << false;
+    QTest::newRow("too many pixels") << u"/images/logo.png"_s << 200 << png(kLogoMaxSide + 1, 1) << false;
+    QTest::newRow("too many bytes") << u"/images/logo.png"_s << 200
                                     << png(8, 8) + QByteArray(kLogoMaxBytes, '\0') << false;
-    QTest::newRow("a file address") << "file://" + kSampleLogo << 0 << QByteArray() << false;
+    QTest::newRow("a file address") << u"file://"_s + kSampleLogo << 0 << QByteArray() << false;
 }
 
 void TestShopConfig::logoIsReplacedOnlyByAPicture()

@@ -13,6 +13,7 @@
 using namespace zelu;
 using namespace zelu::cloud;
 using zelu::standin::Fault;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -136,12 +137,12 @@ void TestUploads::replyKinds_data()
     // The fault holds for every invoice post of the first pass (the network layer may resend a
     // post once by itself when a kept-alive connection closes); the shift route stays sound.
     const QStringList all{QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("B3")};
-    QTest::newRow("success") << "none" << all << true << 1;
-    QTest::newRow("success false with status 200") << "success_false" << QStringList() << true << 1;
-    QTest::newRow("status 500") << "500" << QStringList() << false << 1;
-    QTest::newRow("reply that never comes") << "hang" << QStringList() << false << 1;
+    QTest::newRow("success") << u"none"_s << all << true << 1;
+    QTest::newRow("success false with status 200") << u"success_false"_s << QStringList() << true << 1;
+    QTest::newRow("status 500") << u"500"_s << QStringList() << false << 1;
+    QTest::newRow("reply that never comes") << u"hang"_s << QStringList() << false << 1;
     QTest::newRow("connection dropped after the back office stored it")
-        << "drop" << QStringList() << false << 2;
+        << u"drop"_s << QStringList() << false << 2;
 }
 
 void TestUploads::replyKinds()
@@ -199,9 +200,9 @@ void TestUploads::replyKinds()
 void TestUploads::refusedDocumentsAreSetAside_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("status 422") << "422";
-    QTest::newRow("error reply") << "error";
-    QTest::newRow("record that cannot be built") << "unreadable";
+    QTest::newRow("status 422") << u"422"_s;
+    QTest::newRow("error reply") << u"error"_s;
+    QTest::newRow("record that cannot be built") << u"unreadable"_s;
 }
 
 void TestUploads::refusedDocumentsAreSetAside()

@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 class TestAppState : public QObject
 {
@@ -42,11 +43,11 @@ void TestAppState::environmentNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("config");
-    QTest::newRow("PROD") << "PROD" << int(BaseConfig::ProdConfig);
-    QTest::newRow("STAGING") << "STAGING" << int(BaseConfig::StagingConfig);
-    QTest::newRow("DEV") << "DEV" << int(BaseConfig::DevConfig);
-    QTest::newRow("prod in lower case") << "prod" << int(BaseConfig::DevConfig);
-    QTest::newRow("empty") << "" << int(BaseConfig::DevConfig);
+    QTest::newRow("PROD") << u"PROD"_s << int(BaseConfig::ProdConfig);
+    QTest::newRow("STAGING") << u"STAGING"_s << int(BaseConfig::StagingConfig);
+    QTest::newRow("DEV") << u"DEV"_s << int(BaseConfig::DevConfig);
+    QTest::newRow("prod in lower case") << u"prod"_s << int(BaseConfig::DevConfig);
+    QTest::newRow("empty") << u""_s << int(BaseConfig::DevConfig);
 }
 
 void TestAppState::environmentNames()
@@ -63,13 +64,14 @@ void TestAppState::cachedUser_data()
     QTest::addColumn<bool>("present");
     QTest::addColumn<qint64>("isDev");
 
-    QTest::newRow("absent") << "<absent>" << false << qint64(0);
-    QTest::newRow("full") << R"({"name":"Somchai","username":"s","token":"t","isDev":1})" << true << qint64(1);
-    QTest::newRow("no isDev") << R"({"name":"Somchai"})" << true << qint64(0);
-    QTest::newRow("not JSON") << "{oops" << false << qint64(0);
-    QTest::newRow("a list") << "[1,2]" << false << qint64(0);
-    QTest::newRow("a number") << "42" << false << qint64(0);
-    QTest::newRow("wrong kind inside") << R"({"name":5})" << false << qint64(0);
+    QTest::newRow("absent") << u"<absent>"_s << false << qint64(0);
+    QTest::newRow("full") << uR"({"name":"Somchai","username":"s","token":"t","isDev":1})"_s << true
+                          << qint64(1);
+    QTest::newRow("no isDev") << uR"({"name":"Somchai"})"_s << true << qint64(0);
+    QTest::newRow("not JSON") << u"{oops"_s << false << qint64(0);
+    QTest::newRow("a list") << u"[1,2]"_s << false << qint64(0);
+    QTest::newRow("a number") << u"42"_s << false << qint64(0);
+    QTest::newRow("wrong kind inside") << uR"({"name":5})"_s << false << qint64(0);
 }
 
 void TestAppState::cachedUser()
@@ -78,7 +80,8 @@ void TestAppState::cachedUser()
     QFETCH(bool, present);
     QFETCH(qint64, isDev);
 
-    auto prefs = std::make_shared<KeyValueStore>(m_dir.filePath(QStringLiteral("prefs-%1.json").arg(QTest::currentDataTag())));
+    auto prefs = std::make_shared<KeyValueStore>(
+        m_dir.filePath(QStringLiteral("prefs-%1.json").arg(QString::fromLatin1(QTest::currentDataTag()))));
     QVERIFY(prefs->load().ok());
     if (stored != QLatin1String("<absent>"))
         QVERIFY(prefs->setText(QStringLiteral("usercache"), stored).ok());

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -122,31 +123,21 @@ void TestErrorReport::reportLine_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("before a shop is loaded")
-        << ""
-        << ""
-        << "Print Queue : disk full"
-        << "bootstrap->initializeEnvironmentConfig"
-        << "ZELUPOS :  :  : Print Queue : disk full : bootstrap->initializeEnvironmentConfig";
-    QTest::newRow("shop and branch") << "2Ab9"
-                                     << "B01"
-                                     << "พิมพ์ไม่ได้"
-                                     << "syncBillProcess"
-                                     << "ZELUPOS : 2Ab9 : B01 : พิมพ์ไม่ได้ : syncBillProcess";
+        << u""_s << u""_s << u"Print Queue : disk full"_s << u"bootstrap->initializeEnvironmentConfig"_s
+        << u"ZELUPOS :  :  : Print Queue : disk full : bootstrap->initializeEnvironmentConfig"_s;
+    QTest::newRow("shop and branch") << u"2Ab9"_s << u"B01"_s << u"พิมพ์ไม่ได้"_s << u"syncBillProcess"_s
+                                     << u"ZELUPOS : 2Ab9 : B01 : พิมพ์ไม่ได้ : syncBillProcess"_s;
     QTest::newRow("long error text is cut")
-        << "s"
-        << "b" << QString(2000, QLatin1Char('e')) << "p"
-        << "ZELUPOS : s : b : " + QString(errorreport::maxMessageLength, QLatin1Char('e')) + " : p";
+        << u"s"_s << u"b"_s << QString(2000, QLatin1Char('e')) << u"p"_s
+        << u"ZELUPOS : s : b : "_s + QString(errorreport::maxMessageLength, QLatin1Char('e')) + u" : p"_s;
     QTest::newRow("long place is cut")
-        << "s"
-        << "b"
-        << "m" << QString(300, QLatin1Char('p'))
-        << "ZELUPOS : s : b : m : " + QString(errorreport::maxPlaceLength, QLatin1Char('p'));
+        << u"s"_s << u"b"_s << u"m"_s << QString(300, QLatin1Char('p'))
+        << u"ZELUPOS : s : b : m : "_s + QString(errorreport::maxPlaceLength, QLatin1Char('p'));
     // An emoji is two UTF-16 units; a cut between them would leave half a character.
     const QString emoji = QStringLiteral("\U0001F600");
     QTest::newRow("cut keeps characters whole")
-        << "s"
-        << "b" << QString(errorreport::maxMessageLength - 1, QLatin1Char('x')) + emoji << "p"
-        << "ZELUPOS : s : b : " + QString(errorreport::maxMessageLength - 1, QLatin1Char('x')) + " : p";
+        << u"s"_s << u"b"_s << QString(errorreport::maxMessageLength - 1, QLatin1Char('x')) + emoji << u"p"_s
+        << u"ZELUPOS : s : b : "_s + QString(errorreport::maxMessageLength - 1, QLatin1Char('x')) + u" : p"_s;
 }
 
 void TestErrorReport::reportLine()
@@ -214,12 +205,9 @@ void TestErrorReport::notSentWithoutTokenOrSafeEndpoint_data()
     QTest::addColumn<QString>("endpoint");
     QTest::addColumn<QString>("token");
 
-    QTest::newRow("no token: reports are off") << "http://127.0.0.1:%1/api/notify"
-                                               << "";
-    QTest::newRow("plain http to another host") << "http://192.0.2.1:%1/api/notify"
-                                                << "TestToken43";
-    QTest::newRow("not http at all") << "ftp://127.0.0.1:%1/api/notify"
-                                     << "TestToken43";
+    QTest::newRow("no token: reports are off") << u"http://127.0.0.1:%1/api/notify"_s << u""_s;
+    QTest::newRow("plain http to another host") << u"http://192.0.2.1:%1/api/notify"_s << u"TestToken43"_s;
+    QTest::newRow("not http at all") << u"ftp://127.0.0.1:%1/api/notify"_s << u"TestToken43"_s;
 }
 
 void TestErrorReport::notSentWithoutTokenOrSafeEndpoint()
@@ -246,10 +234,10 @@ void TestErrorReport::networkPresence_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("online");
 
-    QTest::newRow("address literal") << "127.0.0.1" << true << true;
-    QTest::newRow("local name") << "localhost" << true << true;
-    QTest::newRow("name that never resolves") << "no-such-host.invalid" << true << false;
-    QTest::newRow("no host configured") << " " << false << false;
+    QTest::newRow("address literal") << u"127.0.0.1"_s << true << true;
+    QTest::newRow("local name") << u"localhost"_s << true << true;
+    QTest::newRow("name that never resolves") << u"no-such-host.invalid"_s << true << false;
+    QTest::newRow("no host configured") << u" "_s << false << false;
 }
 
 void TestErrorReport::networkPresence()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 class TestJson : public QObject
 {
@@ -21,31 +22,32 @@ void TestJson::kindRules_data()
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("text ok") << "text" << QByteArray(R"({"k":"abc"})") << true;
-    QTest::newRow("text from number") << "text" << QByteArray(R"({"k":5})") << false;
-    QTest::newRow("text missing") << "text" << QByteArray(R"({})") << false;
-    QTest::newRow("text null") << "text" << QByteArray(R"({"k":null})") << false;
-    QTest::newRow("int ok") << "int" << QByteArray(R"({"k":5})") << true;
-    QTest::newRow("int beyond 64 bits") << "int" << QByteArray(R"({"k":9223372036854775808})") << false;
-    QTest::newRow("int at the 64-bit limit") << "int" << QByteArray(R"({"k":9223372036854775807})") << true;
-    QTest::newRow("int from 5.0") << "int" << QByteArray(R"({"k":5.0})") << false;
-    QTest::newRow("int from exponent") << "int" << QByteArray(R"({"k":5e0})") << false;
-    QTest::newRow("int from text") << "int" << QByteArray(R"({"k":"5"})") << false;
-    QTest::newRow("int from true") << "int" << QByteArray(R"({"k":true})") << false;
-    QTest::newRow("real from 5") << "real" << QByteArray(R"({"k":5})") << true;
-    QTest::newRow("real from 5.5") << "real" << QByteArray(R"({"k":5.5})") << true;
-    QTest::newRow("real from text") << "real" << QByteArray(R"({"k":"5.5"})") << false;
-    QTest::newRow("flag ok") << "flag" << QByteArray(R"({"k":true})") << true;
-    QTest::newRow("flag from 1") << "flag" << QByteArray(R"({"k":1})") << false;
-    QTest::newRow("flag from text") << "flag" << QByteArray(R"({"k":"true"})") << false;
-    QTest::newRow("object ok") << "object" << QByteArray(R"({"k":{}})") << true;
-    QTest::newRow("object from list") << "object" << QByteArray(R"({"k":[]})") << false;
-    QTest::newRow("list ok") << "list" << QByteArray(R"({"k":[]})") << true;
-    QTest::newRow("list from object") << "list" << QByteArray(R"({"k":{}})") << false;
-    QTest::newRow("optional int absent") << "optint" << QByteArray(R"({})") << true;
-    QTest::newRow("optional int null") << "optint" << QByteArray(R"({"k":null})") << true;
-    QTest::newRow("optional int 5.0") << "optint" << QByteArray(R"({"k":5.0})") << false;
-    QTest::newRow("not an object") << "text" << QByteArray(R"([1])") << false;
+    QTest::newRow("text ok") << u"text"_s << QByteArray(R"({"k":"abc"})") << true;
+    QTest::newRow("text from number") << u"text"_s << QByteArray(R"({"k":5})") << false;
+    QTest::newRow("text missing") << u"text"_s << QByteArray(R"({})") << false;
+    QTest::newRow("text null") << u"text"_s << QByteArray(R"({"k":null})") << false;
+    QTest::newRow("int ok") << u"int"_s << QByteArray(R"({"k":5})") << true;
+    QTest::newRow("int beyond 64 bits") << u"int"_s << QByteArray(R"({"k":9223372036854775808})") << false;
+    QTest::newRow("int at the 64-bit limit")
+        << u"int"_s << QByteArray(R"({"k":9223372036854775807})") << true;
+    QTest::newRow("int from 5.0") << u"int"_s << QByteArray(R"({"k":5.0})") << false;
+    QTest::newRow("int from exponent") << u"int"_s << QByteArray(R"({"k":5e0})") << false;
+    QTest::newRow("int from text") << u"int"_s << QByteArray(R"({"k":"5"})") << false;
+    QTest::newRow("int from true") << u"int"_s << QByteArray(R"({"k":true})") << false;
+    QTest::newRow("real from 5") << u"real"_s << QByteArray(R"({"k":5})") << true;
+    QTest::newRow("real from 5.5") << u"real"_s << QByteArray(R"({"k":5.5})") << true;
+    QTest::newRow("real from text") << u"real"_s << QByteArray(R"({"k":"5.5"})") << false;
+    QTest::newRow("flag ok") << u"flag"_s << QByteArray(R"({"k":true})") << true;
+    QTest::newRow("flag from 1") << u"flag"_s << QByteArray(R"({"k":1})") << false;
+    QTest::newRow("flag from text") << u"flag"_s << QByteArray(R"({"k":"true"})") << false;
+    QTest::newRow("object ok") << u"object"_s << QByteArray(R"({"k":{}})") << true;
+    QTest::newRow("object from list") << u"object"_s << QByteArray(R"({"k":[]})") << false;
+    QTest::newRow("list ok") << u"list"_s << QByteArray(R"({"k":[]})") << true;
+    QTest::newRow("list from object") << u"list"_s << QByteArray(R"({"k":{}})") << false;
+    QTest::newRow("optional int absent") << u"optint"_s << QByteArray(R"({})") << true;
+    QTest::newRow("optional int null") << u"optint"_s << QByteArray(R"({"k":null})") << true;
+    QTest::newRow("optional int 5.0") << u"optint"_s << QByteArray(R"({"k":5.0})") << false;
+    QTest::newRow("not an object") << u"text"_s << QByteArray(R"([1])") << false;
 }
 
 void TestJson::kindRules()

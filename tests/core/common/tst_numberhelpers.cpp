@@ -9,6 +9,7 @@
 #include <limits>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -44,25 +45,25 @@ void TestNumberHelpers::textToNumber_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("empty") << "" << true << 0.0;
-    QTest::newRow("blanks only") << "    " << true << 0.0;
-    QTest::newRow("blanks around and inside") << "  1 2.5  " << true << 12.5;
-    QTest::newRow("tab around") << "\t7\t" << true << 7.0;
-    QTest::newRow("minus dropped") << "-5" << true << 5.0;
-    QTest::newRow("plus dropped") << "+5" << true << 5.0;
-    QTest::newRow("multiplication mark") << "x3" << true << 3.0;
-    QTest::newRow("capital mark") << "3X" << true << 3.0;
-    QTest::newRow("leading point") << ".5" << true << 0.5;
-    QTest::newRow("trailing point") << "5." << true << 5.0;
-    QTest::newRow("exponent") << "1e3" << true << 1000.0;
-    QTest::newRow("exponent sign is dropped too") << "1e-3" << true << 1000.0;
-    QTest::newRow("two points") << "1.2.3" << false << 0.0;
-    QTest::newRow("lone mark") << "X" << false << 0.0;
-    QTest::newRow("letters") << "abc" << false << 0.0;
-    QTest::newRow("thousands comma") << "1,000" << false << 0.0;
-    QTest::newRow("thai digits") << "๕" << false << 0.0;
-    QTest::newRow("infinity word") << "Infinity" << false << 0.0;
-    QTest::newRow("overflow") << "1e400" << false << 0.0;
+    QTest::newRow("empty") << u""_s << true << 0.0;
+    QTest::newRow("blanks only") << u"    "_s << true << 0.0;
+    QTest::newRow("blanks around and inside") << u"  1 2.5  "_s << true << 12.5;
+    QTest::newRow("tab around") << u"\t7\t"_s << true << 7.0;
+    QTest::newRow("minus dropped") << u"-5"_s << true << 5.0;
+    QTest::newRow("plus dropped") << u"+5"_s << true << 5.0;
+    QTest::newRow("multiplication mark") << u"x3"_s << true << 3.0;
+    QTest::newRow("capital mark") << u"3X"_s << true << 3.0;
+    QTest::newRow("leading point") << u".5"_s << true << 0.5;
+    QTest::newRow("trailing point") << u"5."_s << true << 5.0;
+    QTest::newRow("exponent") << u"1e3"_s << true << 1000.0;
+    QTest::newRow("exponent sign is dropped too") << u"1e-3"_s << true << 1000.0;
+    QTest::newRow("two points") << u"1.2.3"_s << false << 0.0;
+    QTest::newRow("lone mark") << u"X"_s << false << 0.0;
+    QTest::newRow("letters") << u"abc"_s << false << 0.0;
+    QTest::newRow("thousands comma") << u"1,000"_s << false << 0.0;
+    QTest::newRow("thai digits") << u"๕"_s << false << 0.0;
+    QTest::newRow("infinity word") << u"Infinity"_s << false << 0.0;
+    QTest::newRow("overflow") << u"1e400"_s << false << 0.0;
 }
 
 void TestNumberHelpers::textToNumber()
@@ -85,24 +86,24 @@ void TestNumberHelpers::discountFormula_data()
     QTest::addColumn<double>("amount");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("percent") << "10%" << 200.0 << 20.0;
-    QTest::newRow("percent then amount") << "10%,20" << 200.0 << 40.0;
-    QTest::newRow("amount then percent of the rest") << "20,10%" << 200.0 << 38.0;
-    QTest::newRow("percent of percent") << "10%,10%" << 100.0 << 19.0;
-    QTest::newRow("blank before percent") << "10 %" << 200.0 << 20.0;
-    QTest::newRow("blanks everywhere") << " 10 , 5 " << 100.0 << 15.0;
-    QTest::newRow("empty") << "" << 100.0 << 0.0;
-    QTest::newRow("letters") << "abc" << 100.0 << 0.0;
-    QTest::newRow("bad term skipped") << "10%,abc,5" << 100.0 << 15.0;
-    QTest::newRow("comma splits thousands") << "1,000" << 100.0 << 1.0;
-    QTest::newRow("percent sign inside") << "5%5" << 100.0 << 55.0;
-    QTest::newRow("over the amount") << "150%" << 100.0 << 150.0;
-    QTest::newRow("negative term") << "-10" << 100.0 << -10.0;
-    QTest::newRow("lone percent") << "%" << 100.0 << 0.0;
-    QTest::newRow("empty terms") << ",,5," << 100.0 << 5.0;
-    QTest::newRow("fraction percent") << "2.5%" << 200.0 << 5.0;
-    QTest::newRow("not rounded") << "33.333%" << 10.0 << 10.0 * 33.333 / 100;
-    QTest::newRow("overflowing term skipped") << "1e400,5" << 100.0 << 5.0;
+    QTest::newRow("percent") << u"10%"_s << 200.0 << 20.0;
+    QTest::newRow("percent then amount") << u"10%,20"_s << 200.0 << 40.0;
+    QTest::newRow("amount then percent of the rest") << u"20,10%"_s << 200.0 << 38.0;
+    QTest::newRow("percent of percent") << u"10%,10%"_s << 100.0 << 19.0;
+    QTest::newRow("blank before percent") << u"10 %"_s << 200.0 << 20.0;
+    QTest::newRow("blanks everywhere") << u" 10 , 5 "_s << 100.0 << 15.0;
+    QTest::newRow("empty") << u""_s << 100.0 << 0.0;
+    QTest::newRow("letters") << u"abc"_s << 100.0 << 0.0;
+    QTest::newRow("bad term skipped") << u"10%,abc,5"_s << 100.0 << 15.0;
+    QTest::newRow("comma splits thousands") << u"1,000"_s << 100.0 << 1.0;
+    QTest::newRow("percent sign inside") << u"5%5"_s << 100.0 << 55.0;
+    QTest::newRow("over the amount") << u"150%"_s << 100.0 << 150.0;
+    QTest::newRow("negative term") << u"-10"_s << 100.0 << -10.0;
+    QTest::newRow("lone percent") << u"%"_s << 100.0 << 0.0;
+    QTest::newRow("empty terms") << u",,5,"_s << 100.0 << 5.0;
+    QTest::newRow("fraction percent") << u"2.5%"_s << 200.0 << 5.0;
+    QTest::newRow("not rounded") << u"33.333%"_s << 10.0 << 10.0 * 33.333 / 100;
+    QTest::newRow("overflowing term skipped") << u"1e400,5"_s << 100.0 << 5.0;
 }
 
 void TestNumberHelpers::discountFormula()
@@ -186,24 +187,24 @@ void TestNumberHelpers::numberPatterns_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("money: grouped, one decimal") << "##,##0.##" << 1234.5 << "1,234.5";
-    QTest::newRow("money: whole") << "##,##0.##" << 1234.0 << "1,234";
-    QTest::newRow("money: millions") << "##,##0.##" << 1234567.891 << "1,234,567.89";
-    QTest::newRow("money: half cent up") << "##,##0.##" << 0.125 << "0.13";
-    QTest::newRow("money: carries into the whole") << "##,##0.##" << 0.999 << "1";
-    QTest::newRow("money: negative") << "##,##0.##" << -1234.5 << "-1,234.5";
-    QTest::newRow("money: rounds to zero, no sign") << "##,##0.##" << -0.001 << "0";
-    QTest::newRow("money: zero") << "##,##0.##" << 0.0 << "0";
-    QTest::newRow("money: under a thousand") << "##,##0.##" << 999.0 << "999";
-    QTest::newRow("money: large keeps cents") << "##,##0.##" << 12345678901.25 << "12,345,678,901.25";
-    QTest::newRow("dot: two decimals") << "##,##0.00" << 1234.5 << "1,234.50";
-    QTest::newRow("dot: zero") << "##,##0.00" << 0.0 << "0.00";
-    QTest::newRow("dot: million") << "##,##0.00" << 1000000.0 << "1,000,000.00";
-    QTest::newRow("dot: negative cents") << "##,##0.00" << -0.5 << "-0.50";
-    QTest::newRow("qty: rounds") << "##,##0" << 1234.5 << "1,235";
-    QTest::newRow("qty: down") << "##,##0" << 2.4 << "2";
-    QTest::newRow("qty: negative half") << "##,##0" << -2.5 << "-3";
-    QTest::newRow("qty: six digits") << "##,##0" << 999999.0 << "999,999";
+    QTest::newRow("money: grouped, one decimal") << u"##,##0.##"_s << 1234.5 << u"1,234.5"_s;
+    QTest::newRow("money: whole") << u"##,##0.##"_s << 1234.0 << u"1,234"_s;
+    QTest::newRow("money: millions") << u"##,##0.##"_s << 1234567.891 << u"1,234,567.89"_s;
+    QTest::newRow("money: half cent up") << u"##,##0.##"_s << 0.125 << u"0.13"_s;
+    QTest::newRow("money: carries into the whole") << u"##,##0.##"_s << 0.999 << u"1"_s;
+    QTest::newRow("money: negative") << u"##,##0.##"_s << -1234.5 << u"-1,234.5"_s;
+    QTest::newRow("money: rounds to zero, no sign") << u"##,##0.##"_s << -0.001 << u"0"_s;
+    QTest::newRow("money: zero") << u"##,##0.##"_s << 0.0 << u"0"_s;
+    QTest::newRow("money: under a thousand") << u"##,##0.##"_s << 999.0 << u"999"_s;
+    QTest::newRow("money: large keeps cents") << u"##,##0.##"_s << 12345678901.25 << u"12,345,678,901.25"_s;
+    QTest::newRow("dot: two decimals") << u"##,##0.00"_s << 1234.5 << u"1,234.50"_s;
+    QTest::newRow("dot: zero") << u"##,##0.00"_s << 0.0 << u"0.00"_s;
+    QTest::newRow("dot: million") << u"##,##0.00"_s << 1000000.0 << u"1,000,000.00"_s;
+    QTest::newRow("dot: negative cents") << u"##,##0.00"_s << -0.5 << u"-0.50"_s;
+    QTest::newRow("qty: rounds") << u"##,##0"_s << 1234.5 << u"1,235"_s;
+    QTest::newRow("qty: down") << u"##,##0"_s << 2.4 << u"2"_s;
+    QTest::newRow("qty: negative half") << u"##,##0"_s << -2.5 << u"-3"_s;
+    QTest::newRow("qty: six digits") << u"##,##0"_s << 999999.0 << u"999,999"_s;
 }
 
 void TestNumberHelpers::numberPatterns()
@@ -225,16 +226,16 @@ void TestNumberHelpers::trailingZero_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("whole") << 2.0 << "2";
-    QTest::newRow("negative whole") << -3.0 << "-3";
-    QTest::newRow("zero") << 0.0 << "0";
-    QTest::newRow("negative zero") << -0.0 << "0";
-    QTest::newRow("one decimal") << 2.5 << "2.5";
-    QTest::newRow("rounded down") << 2.14 << "2.1";
-    QTest::newRow("exact half away from zero") << 2.25 << "2.3";
-    QTest::newRow("negative exact half") << -0.25 << "-0.3";
-    QTest::newRow("nearly whole keeps its decimal") << 1.96 << "2.0";
-    QTest::newRow("0.15 is below the half") << 0.15 << "0.1";
+    QTest::newRow("whole") << 2.0 << u"2"_s;
+    QTest::newRow("negative whole") << -3.0 << u"-3"_s;
+    QTest::newRow("zero") << 0.0 << u"0"_s;
+    QTest::newRow("negative zero") << -0.0 << u"0"_s;
+    QTest::newRow("one decimal") << 2.5 << u"2.5"_s;
+    QTest::newRow("rounded down") << 2.14 << u"2.1"_s;
+    QTest::newRow("exact half away from zero") << 2.25 << u"2.3"_s;
+    QTest::newRow("negative exact half") << -0.25 << u"-0.3"_s;
+    QTest::newRow("nearly whole keeps its decimal") << 1.96 << u"2.0"_s;
+    QTest::newRow("0.15 is below the half") << 0.15 << u"0.1"_s;
 }
 
 void TestNumberHelpers::trailingZero()

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 class TestQrImage : public QObject
 {
@@ -23,9 +24,9 @@ void TestQrImage::drawsFinderPatternsOnTransparent_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("promptpay payload")
-        << "00020101021229370016A000000677010111011300669123456785802TH530376454041.006304ABCD";
-    QTest::newRow("thai text") << "ร้านกาแฟ 120 บาท";
-    QTest::newRow("one character") << "1";
+        << u"00020101021229370016A000000677010111011300669123456785802TH530376454041.006304ABCD"_s;
+    QTest::newRow("thai text") << u"ร้านกาแฟ 120 บาท"_s;
+    QTest::newRow("one character") << u"1"_s;
 }
 
 // A reader finds a QR code by its three finder patterns (top left, top right, bottom left:

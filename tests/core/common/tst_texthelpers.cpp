@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 class TestTextHelpers : public QObject
 {
@@ -31,14 +32,14 @@ void TestTextHelpers::buddhistDates_data()
     QTest::addColumn<QString>("expected");
 
     const QDateTime jan5(QDate(2024, 1, 5), QTime(9, 7, 59));
-    QTest::newRow("short with time") << jan5 << true << true << "05/01/67 09:07";
-    QTest::newRow("short without time") << jan5 << true << false << "05/01/67";
-    QTest::newRow("full without time") << jan5 << false << false << "05/01/2567";
-    QTest::newRow("full with time") << jan5 << false << true << "05/01/2567 09:07";
+    QTest::newRow("short with time") << jan5 << true << true << u"05/01/67 09:07"_s;
+    QTest::newRow("short without time") << jan5 << true << false << u"05/01/67"_s;
+    QTest::newRow("full without time") << jan5 << false << false << u"05/01/2567"_s;
+    QTest::newRow("full with time") << jan5 << false << true << u"05/01/2567 09:07"_s;
     QTest::newRow("last minute of a year")
-        << QDateTime(QDate(1999, 12, 31), QTime(23, 59)) << false << true << "31/12/2542 23:59";
+        << QDateTime(QDate(1999, 12, 31), QTime(23, 59)) << false << true << u"31/12/2542 23:59"_s;
     QTest::newRow("midnight, short year of 2000")
-        << QDateTime(QDate(2000, 2, 29), QTime(0, 0)) << true << true << "29/02/43 00:00";
+        << QDateTime(QDate(2000, 2, 29), QTime(0, 0)) << true << true << u"29/02/43 00:00"_s;
 }
 
 void TestTextHelpers::buddhistDates()
@@ -56,15 +57,16 @@ void TestTextHelpers::wordSplit_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("words");
 
-    QTest::newRow("leading vowel first gives an empty word") << "เกม" << QStringList{"", "เกม"};
-    QTest::newRow("two leading vowels") << "ไก่ทอด" << QStringList{"", "ไก่ทอด"};
-    QTest::newRow("after sara aa") << "ข้าวผัด" << QStringList{"ข้า", "วผัด"};
-    QTest::newRow("break after and before meet") << "กาแฟ" << QStringList{"กา", "", "แฟ"};
-    QTest::newRow("mai yamok and paiyannoi") << "ต่างๆฯลฯ" << QStringList{"ต่า", "งๆ", "ฯ", "ลฯ", ""};
-    QTest::newRow("sara a") << "กะเพรา" << QStringList{"กะ", "", "เพรา", ""};
-    QTest::newRow("latin words") << "coffee milk" << QStringList{"coffee", "milk"};
-    QTest::newRow("double blank") << "a  b" << QStringList{"a", "", "b"};
-    QTest::newRow("empty") << "" << QStringList{""};
+    QTest::newRow("leading vowel first gives an empty word") << u"เกม"_s << QStringList{u""_s, u"เกม"_s};
+    QTest::newRow("two leading vowels") << u"ไก่ทอด"_s << QStringList{u""_s, u"ไก่ทอด"_s};
+    QTest::newRow("after sara aa") << u"ข้าวผัด"_s << QStringList{u"ข้า"_s, u"วผัด"_s};
+    QTest::newRow("break after and before meet") << u"กาแฟ"_s << QStringList{u"กา"_s, u""_s, u"แฟ"_s};
+    QTest::newRow("mai yamok and paiyannoi")
+        << u"ต่างๆฯลฯ"_s << QStringList{u"ต่า"_s, u"งๆ"_s, u"ฯ"_s, u"ลฯ"_s, u""_s};
+    QTest::newRow("sara a") << u"กะเพรา"_s << QStringList{u"กะ"_s, u""_s, u"เพรา"_s, u""_s};
+    QTest::newRow("latin words") << u"coffee milk"_s << QStringList{u"coffee"_s, u"milk"_s};
+    QTest::newRow("double blank") << u"a  b"_s << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("empty") << u""_s << QStringList{u""_s};
 }
 
 void TestTextHelpers::wordSplit()
@@ -80,15 +82,15 @@ void TestTextHelpers::colorFromHex_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<uint>("argb");
 
-    QTest::newRow("with hash") << "#1E88E5" << true << 0xFF1E88E5u;
-    QTest::newRow("lower case without hash") << "1e88e5" << true << 0xFF1E88E5u;
-    QTest::newRow("eight digits keep their alpha") << "80123456" << true << 0x80123456u;
-    QTest::newRow("empty is the bare alpha") << "" << true << 0x000000FFu;
-    QTest::newRow("not hexadecimal") << "#zz1122" << false << 0u;
-    QTest::newRow("sign") << "-1" << false << 0u;
-    QTest::newRow("prefix") << "0x12" << false << 0u;
-    QTest::newRow("blank inside") << "12 34" << false << 0u;
-    QTest::newRow("too long") << "112233445566778899" << false << 0u;
+    QTest::newRow("with hash") << u"#1E88E5"_s << true << 0xFF1E88E5u;
+    QTest::newRow("lower case without hash") << u"1e88e5"_s << true << 0xFF1E88E5u;
+    QTest::newRow("eight digits keep their alpha") << u"80123456"_s << true << 0x80123456u;
+    QTest::newRow("empty is the bare alpha") << u""_s << true << 0x000000FFu;
+    QTest::newRow("not hexadecimal") << u"#zz1122"_s << false << 0u;
+    QTest::newRow("sign") << u"-1"_s << false << 0u;
+    QTest::newRow("prefix") << u"0x12"_s << false << 0u;
+    QTest::newRow("blank inside") << u"12 34"_s << false << 0u;
+    QTest::newRow("too long") << u"112233445566778899"_s << false << 0u;
 }
 
 void TestTextHelpers::colorFromHex()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 class TestTimestamp : public QObject
 {
@@ -22,10 +23,10 @@ void TestTimestamp::isoText_data()
     QTest::addColumn<QString>("local");
 
     // Bangkok is UTC+7 all year.
-    QTest::newRow("epoch") << qint64(0) << "1970-01-01T07:00:00.000";
-    QTest::newRow("millis only") << qint64(1'700'000'000'123'000) << "2023-11-15T05:13:20.123";
-    QTest::newRow("micros kept") << qint64(1'700'000'000'123'456) << "2023-11-15T05:13:20.123456";
-    QTest::newRow("before epoch") << qint64(-1'500) << "1970-01-01T06:59:59.998500";
+    QTest::newRow("epoch") << qint64(0) << u"1970-01-01T07:00:00.000"_s;
+    QTest::newRow("millis only") << qint64(1'700'000'000'123'000) << u"2023-11-15T05:13:20.123"_s;
+    QTest::newRow("micros kept") << qint64(1'700'000'000'123'456) << u"2023-11-15T05:13:20.123456"_s;
+    QTest::newRow("before epoch") << qint64(-1'500) << u"1970-01-01T06:59:59.998500"_s;
 }
 
 void TestTimestamp::isoText()
@@ -44,13 +45,13 @@ void TestTimestamp::parse_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("micros"); // -1: refused
 
-    QTest::newRow("utc Z") << "2024-01-02T03:04:05Z" << qint64(1704164645'000000);
-    QTest::newRow("offset") << "2024-01-02T10:04:05+07:00" << qint64(1704164645'000000);
-    QTest::newRow("local, space") << "2024-01-02 10:04:05" << qint64(1704164645'000000);
-    QTest::newRow("date only") << "2024-01-02" << qint64(1704128400'000000);
-    QTest::newRow("nanoseconds cut") << "2024-01-02T03:04:05.1234567Z" << qint64(1704164645'123456);
-    QTest::newRow("not a date") << "yesterday" << qint64(-1);
-    QTest::newRow("bad month") << "2024-13-02T00:00:00" << qint64(-1);
+    QTest::newRow("utc Z") << u"2024-01-02T03:04:05Z"_s << qint64(1704164645'000000);
+    QTest::newRow("offset") << u"2024-01-02T10:04:05+07:00"_s << qint64(1704164645'000000);
+    QTest::newRow("local, space") << u"2024-01-02 10:04:05"_s << qint64(1704164645'000000);
+    QTest::newRow("date only") << u"2024-01-02"_s << qint64(1704128400'000000);
+    QTest::newRow("nanoseconds cut") << u"2024-01-02T03:04:05.1234567Z"_s << qint64(1704164645'123456);
+    QTest::newRow("not a date") << u"yesterday"_s << qint64(-1);
+    QTest::newRow("bad month") << u"2024-13-02T00:00:00"_s << qint64(-1);
 }
 
 void TestTimestamp::parse()

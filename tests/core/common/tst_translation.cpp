@@ -5,6 +5,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -74,33 +75,16 @@ void TestTranslation::lookup_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("capitals and blanks in the request") << "th"
-                                                        << "  Select_LANGUAGE "
-                                                        << "เลือกภาษา";
-    QTest::newRow("english") << "en"
-                             << "select_language"
-                             << "Select language";
-    QTest::newRow("table key with capitals is never found") << "th"
-                                                            << "Title_Key"
-                                                            << "title_key";
-    QTest::newRow("blanks of table keys and texts are trimmed") << "th"
-                                                                << "padded"
-                                                                << "มีช่องว่าง";
-    QTest::newRow("no thai text shows the key") << "th"
-                                                << "English_Only"
-                                                << "english_only";
-    QTest::newRow("first row of a key given twice") << "th"
-                                                    << "twice"
-                                                    << "ครั้งแรก";
-    QTest::newRow("language code is exact") << "th"
-                                            << "a_first"
-                                            << "ก";
-    QTest::newRow("unknown key") << "en"
-                                 << " Nothing_Here "
-                                 << "nothing_here";
-    QTest::newRow("language without texts") << "jp"
-                                            << "select_language"
-                                            << "select_language";
+    QTest::newRow("capitals and blanks in the request")
+        << u"th"_s << u"  Select_LANGUAGE "_s << u"เลือกภาษา"_s;
+    QTest::newRow("english") << u"en"_s << u"select_language"_s << u"Select language"_s;
+    QTest::newRow("table key with capitals is never found") << u"th"_s << u"Title_Key"_s << u"title_key"_s;
+    QTest::newRow("blanks of table keys and texts are trimmed") << u"th"_s << u"padded"_s << u"มีช่องว่าง"_s;
+    QTest::newRow("no thai text shows the key") << u"th"_s << u"English_Only"_s << u"english_only"_s;
+    QTest::newRow("first row of a key given twice") << u"th"_s << u"twice"_s << u"ครั้งแรก"_s;
+    QTest::newRow("language code is exact") << u"th"_s << u"a_first"_s << u"ก"_s;
+    QTest::newRow("unknown key") << u"en"_s << u" Nothing_Here "_s << u"nothing_here"_s;
+    QTest::newRow("language without texts") << u"jp"_s << u"select_language"_s << u"select_language"_s;
 }
 
 void TestTranslation::lookup()
@@ -122,8 +106,8 @@ void TestTranslation::flatListIsSortedAndKeepsEveryRow()
         codes << row.code;
     // Code-unit order puts "Title_Key" (capital T) before the small letters; "twice" has three
     // Thai rows, in table order.
-    QCOMPARE(codes,
-             (QStringList{"Title_Key", "a_first", "padded", "select_language", "twice", "twice", "twice"}));
+    QCOMPARE(codes, (QStringList{u"Title_Key"_s, u"a_first"_s, u"padded"_s, u"select_language"_s, u"twice"_s,
+                                 u"twice"_s, u"twice"_s}));
     QCOMPARE(languageSystemData().at(5).text, QStringLiteral("ครั้งที่สอง"));
     QCOMPARE(languageSystemData().at(6).text, QStringLiteral("รายการที่สอง"));
 }
@@ -215,33 +199,17 @@ void TestTranslation::nameFromJsonText_data()
 
     const QString names = QStringLiteral(R"([{"code":"th","name":"ชาเย็น"},{"code":"en","name":"Iced tea"},)"
                                          R"({"code":"th","name":"ชา"}])");
-    QTest::newRow("first in the language") << names << "th"
-                                           << "ชาเย็น";
-    QTest::newRow("other language") << names << "en"
-                                    << "Iced tea";
-    QTest::newRow("no entry") << names << "lo"
-                              << "";
-    QTest::newRow("empty text") << ""
-                                << "th"
-                                << "";
-    QTest::newRow("not JSON") << "ชาเย็น"
-                              << "th"
-                              << "";
-    QTest::newRow("JSON null") << "null"
-                               << "th"
-                               << "";
-    QTest::newRow("an object") << R"({"code":"th","name":"x"})"
-                               << "th"
-                               << "";
-    QTest::newRow("element without name") << R"([{"code":"th"}])"
-                                          << "th"
-                                          << "";
-    QTest::newRow("name not a text") << R"([{"code":"th","name":5}])"
-                                     << "th"
-                                     << "";
-    QTest::newRow("a later element of another shape") << R"([{"code":"th","name":"ชา"},{"code":"en"}])"
-                                                      << "th"
-                                                      << "";
+    QTest::newRow("first in the language") << names << u"th"_s << u"ชาเย็น"_s;
+    QTest::newRow("other language") << names << u"en"_s << u"Iced tea"_s;
+    QTest::newRow("no entry") << names << u"lo"_s << u""_s;
+    QTest::newRow("empty text") << u""_s << u"th"_s << u""_s;
+    QTest::newRow("not JSON") << u"ชาเย็น"_s << u"th"_s << u""_s;
+    QTest::newRow("JSON null") << u"null"_s << u"th"_s << u""_s;
+    QTest::newRow("an object") << uR"({"code":"th","name":"x"})"_s << u"th"_s << u""_s;
+    QTest::newRow("element without name") << uR"([{"code":"th"}])"_s << u"th"_s << u""_s;
+    QTest::newRow("name not a text") << uR"([{"code":"th","name":5}])"_s << u"th"_s << u""_s;
+    QTest::newRow("a later element of another shape")
+        << uR"([{"code":"th","name":"ชา"},{"code":"en"}])"_s << u"th"_s << u""_s;
 }
 
 void TestTranslation::nameFromJsonText()
@@ -261,14 +229,14 @@ void TestTranslation::shippedTableIsComplete()
     QSet<QString> seen;
     for (const auto &entry : languageSystemCode()) {
         QVERIFY2(entry.code == entry.code.trimmed().toLower(), qPrintable(entry.code));
-        QVERIFY2(!seen.contains(entry.code), qPrintable("twice: " + entry.code));
+        QVERIFY2(!seen.contains(entry.code), qPrintable(u"twice: "_s + entry.code));
         seen.insert(entry.code);
         for (const char *lang : {"th", "en"}) {
             int count = 0;
             for (const auto &l : entry.langs)
                 if (l.code == QLatin1String(lang) && !l.text.trimmed().isEmpty())
                     ++count;
-            QVERIFY2(count == 1, qPrintable(entry.code + " / " + lang));
+            QVERIFY2(count == 1, qPrintable(entry.code + u" / "_s + QLatin1String(lang)));
         }
     }
     for (const char *lang : {"th", "en"}) {

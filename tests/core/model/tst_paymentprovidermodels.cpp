@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 class TestPaymentProviderModels : public QObject
 {
@@ -71,7 +72,7 @@ void TestPaymentProviderModels::roundTrip()
 
     const auto transfer = ProfileTransferModel::fromJson(samples::cardAccount());
     QVERIFY(transfer.ok());
-    QCOMPARE(transfer->bookbank.images, std::optional<QStringList>(QStringList{"https://f/a.png"}));
+    QCOMPARE(transfer->bookbank.images, std::optional<QStringList>(QStringList{u"https://f/a.png"_s}));
     const auto transferBack = ProfileTransferModel::fromJson(transfer->toJson());
     QVERIFY(transferBack.ok());
     QVERIFY(*transferBack == *transfer);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::Json)
 
@@ -51,11 +52,10 @@ void TestPosConfigModel::absentNestedRecordsAndListsTakeTheirDefaults_data()
     QTest::addColumn<QString>("change"); // "missing", "null" or "empty list"
 
     for (const char *key : {"branch", "location", "warehouse", "slips", "qrcodes"}) {
-        QTest::addRow("%s missing", key) << key << "missing";
-        QTest::addRow("%s null", key) << key << "null";
+        QTest::addRow("%s missing", key) << key << u"missing"_s;
+        QTest::addRow("%s null", key) << key << u"null"_s;
     }
-    QTest::newRow("slips empty") << "slips"
-                                 << "empty list";
+    QTest::newRow("slips empty") << u"slips"_s << u"empty list"_s;
 }
 
 void TestPosConfigModel::absentNestedRecordsAndListsTakeTheirDefaults()
@@ -95,35 +95,35 @@ void TestPosConfigModel::incompleteNestedDataFailsTheWholeRead_data()
 
     Json slipWithoutNames = samples::posConfig();
     slipWithoutNames["slips"][1].erase("formnames");
-    QTest::newRow("slip without formnames") << slipWithoutNames << "slips[1]";
+    QTest::newRow("slip without formnames") << slipWithoutNames << u"slips[1]"_s;
 
     Json qrWithoutLogo = samples::posConfig();
     qrWithoutLogo["qrcodes"][0].erase("logo");
-    QTest::newRow("QR provider without logo") << qrWithoutLogo << "qrcodes[0]";
+    QTest::newRow("QR provider without logo") << qrWithoutLogo << u"qrcodes[0]"_s;
 
     Json cardWithoutBank = samples::posConfig();
     cardWithoutBank["creditcards"][0]["bookbank"] = nullptr;
-    QTest::newRow("card account with null bookbank") << cardWithoutBank << "creditcards[0]";
+    QTest::newRow("card account with null bookbank") << cardWithoutBank << u"creditcards[0]"_s;
 
     Json transferWithoutBank = samples::posConfig();
     transferWithoutBank["transfers"][1].erase("bookbank");
-    QTest::newRow("transfer account without bookbank") << transferWithoutBank << "transfers[1]";
+    QTest::newRow("transfer account without bookbank") << transferWithoutBank << u"transfers[1]"_s;
 
     Json emptyBranch = samples::posConfig();
     emptyBranch["branch"] = Json::object();
-    QTest::newRow("branch as an empty object") << emptyBranch << "branch";
+    QTest::newRow("branch as an empty object") << emptyBranch << u"branch"_s;
 
     Json badImage = samples::posConfig();
     badImage["qrcodes"][1]["bookbankimages"][0].erase("xorder");
-    QTest::newRow("QR picture without xorder") << badImage << "qrcodes[1]";
+    QTest::newRow("QR picture without xorder") << badImage << u"qrcodes[1]"_s;
 
     Json badName = samples::posConfig();
     badName["location"]["names"][0]["isauto"] = 1;
-    QTest::newRow("location name with a numeric flag") << badName << "location";
+    QTest::newRow("location name with a numeric flag") << badName << u"location"_s;
 
     Json notObject = samples::posConfig();
     notObject["billheader"] = Json::array({"หัวบิล"});
-    QTest::newRow("header name that is not an object") << notObject << "billheader[0]";
+    QTest::newRow("header name that is not an object") << notObject << u"billheader[0]"_s;
 }
 
 void TestPosConfigModel::incompleteNestedDataFailsTheWholeRead()

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::Json)
 
@@ -67,10 +68,10 @@ void TestProfileSettingModel::branchDefaults_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("names");
 
-    QTest::newRow("empty object") << Json::object() << "" << 0;
-    QTest::newRow("null names") << samples::doc(R"({"guidfixed":"g","code":"B01","names":null})") << "B01"
+    QTest::newRow("empty object") << Json::object() << u""_s << 0;
+    QTest::newRow("null names") << samples::doc(R"({"guidfixed":"g","code":"B01","names":null})") << u"B01"_s
                                 << 0;
-    QTest::newRow("complete") << samples::profileBranch() << "B01" << 1;
+    QTest::newRow("complete") << samples::profileBranch() << u"B01"_s << 1;
 }
 
 void TestProfileSettingModel::branchDefaults()

@@ -8,6 +8,7 @@
 using namespace zelu;
 using Kind = samples::Kind;
 using Presence = samples::Presence;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::Json)
 
@@ -108,7 +109,7 @@ void TestRecordKindRules::kindRules_data()
         for (const auto &rule : r.keys) {
             const QString key = QString::fromStdString(rule.key);
             const bool optional = rule.presence != Presence::required;
-            const QString absentWritten = rule.presence == Presence::staysNull ? "null" : "value";
+            const QString absentWritten = rule.presence == Presence::staysNull ? u"null"_s : u"value"_s;
 
             Json missing = r.sample;
             missing.erase(rule.key);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::Json)
 
@@ -33,21 +34,17 @@ void TestSharedRecords::nameByLanguage_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("first of two in the language") << "th"
-                                                  << "ชาเย็น";
-    QTest::newRow("other language") << "en"
-                                    << "Iced tea";
-    QTest::newRow("missing language") << "lo"
-                                      << "*";
-    QTest::newRow("language code is exact") << "TH"
-                                            << "*";
+    QTest::newRow("first of two in the language") << u"th"_s << u"ชาเย็น"_s;
+    QTest::newRow("other language") << u"en"_s << u"Iced tea"_s;
+    QTest::newRow("missing language") << u"lo"_s << u"*"_s;
+    QTest::newRow("language code is exact") << u"TH"_s << u"*"_s;
 }
 
 void TestSharedRecords::nameByLanguage()
 {
     QFETCH(QString, code);
     QFETCH(QString, expected);
-    const QList<LanguageDataModel> names{{"th", "ชาเย็น"}, {"en", "Iced tea"}, {"th", "ชา"}};
+    const QList<LanguageDataModel> names{{u"th"_s, u"ชาเย็น"_s}, {u"en"_s, u"Iced tea"_s}, {u"th"_s, u"ชา"_s}};
     QCOMPARE(getNameFromLanguage(names, code), expected);
     QCOMPARE(getNameFromLanguage({}, code), QStringLiteral("*"));
 }
@@ -130,10 +127,8 @@ void TestSharedRecords::memberPhones_data()
 {
     QTest::addColumn<QString>("secondary");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no second number") << ""
-                                      << "0812345678";
-    QTest::newRow("two numbers") << "021234567"
-                                 << "0812345678,021234567";
+    QTest::newRow("no second number") << u""_s << u"0812345678"_s;
+    QTest::newRow("two numbers") << u"021234567"_s << u"0812345678,021234567"_s;
 }
 
 void TestSharedRecords::memberPhones()

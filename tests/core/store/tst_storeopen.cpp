@@ -20,6 +20,7 @@
 
 using namespace zelu;
 using namespace zelu::store;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -259,13 +260,13 @@ void noteBills(const QString &folder, const QString &last, qint64 unsent)
 void TestStoreOpen::damagedFileAtStart_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("cut to 0") << "size:0";
-    QTest::newRow("cut to 4 KB") << "size:4096";
-    QTest::newRow("cut to 8 KB") << "size:8192";
-    QTest::newRow("cut to half") << "half";
-    QTest::newRow("last page cut") << "last";
-    QTest::newRow("meta pages zeroed") << "zero-meta";
-    QTest::newRow("data file missing") << "remove";
+    QTest::newRow("cut to 0") << u"size:0"_s;
+    QTest::newRow("cut to 4 KB") << u"size:4096"_s;
+    QTest::newRow("cut to 8 KB") << u"size:8192"_s;
+    QTest::newRow("cut to half") << u"half"_s;
+    QTest::newRow("last page cut") << u"last"_s;
+    QTest::newRow("meta pages zeroed") << u"zero-meta"_s;
+    QTest::newRow("data file missing") << u"remove"_s;
 }
 
 // Through the start-up path: no crash, the damaged store is moved aside with its files as they

@@ -28,7 +28,6 @@
 namespace zelu::testing
 {
 
-using namespace Qt::StringLiterals;
 using json::Rule;
 using store::hashIndex;
 using store::uniqueHashIndex;
@@ -111,13 +110,15 @@ namespace detail
 // A local time written as the writers write dates: to the millisecond, without a zone.
 inline std::string isoLocal(const Timestamp &t)
 {
-    return QDateTime::fromMSecsSinceEpoch(t.millis()).toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s).toStdString();
+    return QDateTime::fromMSecsSinceEpoch(t.millis())
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+        .toStdString();
 }
 
 template <typename M> M sampleValue(int seed, const M &blank)
 {
     if constexpr (std::is_same_v<M, QString>)
-        return u"ค่า-%1"_s.arg(seed);
+        return QStringLiteral("ค่า-%1").arg(seed);
     else if constexpr (std::is_same_v<M, bool>)
         return !blank;
     else if constexpr (std::is_integral_v<M>)
@@ -129,7 +130,7 @@ template <typename M> M sampleValue(int seed, const M &blank)
     else if constexpr (std::is_same_v<M, Timestamp>)
         return Timestamp::fromMillis(1709606467000LL + seed * 86400123LL); // whole milliseconds
     else
-        return QStringList{u"a%1"_s.arg(seed), u"ข%1"_s.arg(seed)};
+        return QStringList{QStringLiteral("a%1").arg(seed), QStringLiteral("ข%1").arg(seed)};
 }
 
 template <typename M> bool slotHolds(const store::RecordView &view, int id, const M &value)

@@ -12,6 +12,7 @@
 #include "recordtesting.h"
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 using namespace zelu::testing;
 
@@ -527,8 +528,9 @@ void TestBillEntities::paymentJsonFailures_data()
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("key");
     const Json card = everyPaymentKind().first().toJson();
-    QTest::newRow("missing doc_date_time") << json::dump(without(card, "doc_date_time")) << "doc_date_time";
-    QTest::newRow("missing due_date") << json::dump(without(card, "due_date")) << "due_date";
+    QTest::newRow("missing doc_date_time")
+        << json::dump(without(card, "doc_date_time")) << u"doc_date_time"_s;
+    QTest::newRow("missing due_date") << json::dump(without(card, "due_date")) << u"due_date"_s;
     auto set = [&](const char *row, const std::string &key, Json value) {
         Json changed = card;
         changed[key] = std::move(value);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -180,17 +181,18 @@ void TestEntitiesAJson::closeRequestBadKeys_data()
     QTest::addColumn<QString>("named");
 
     const QByteArray absent = "absent";
-    QTest::newRow("without table") << "table" << absent << "table";
-    QTest::newRow("table as list") << "table" << QByteArray("[]") << "table";
-    QTest::newRow("table lacks a key") << "table" << QByteArray(R"({"id":1})") << "guidfixed";
-    QTest::newRow("without process") << "process" << absent << "process";
-    QTest::newRow("process as text") << "process" << QByteArray(R"("{}")") << "process";
+    QTest::newRow("without table") << u"table"_s << absent << u"table"_s;
+    QTest::newRow("table as list") << u"table"_s << QByteArray("[]") << u"table"_s;
+    QTest::newRow("table lacks a key") << u"table"_s << QByteArray(R"({"id":1})") << u"guidfixed"_s;
+    QTest::newRow("without process") << u"process"_s << absent << u"process"_s;
+    QTest::newRow("process as text") << u"process"_s << QByteArray(R"("{}")") << u"process"_s;
     QTest::newRow("process amount as text")
-        << "process" << QByteArray(R"({"total_amount":"250.75"})") << "total_amount";
-    QTest::newRow("process line without guid") << "process" << QByteArray(R"({"details":[{}]})") << "guid";
-    QTest::newRow("payMode as 1.0") << "payMode" << QByteArray("1.0") << "payMode";
-    QTest::newRow("slipImage null") << "slipImage" << QByteArray("null") << "slipImage";
-    QTest::newRow("without discountFormula") << "discountFormula" << absent << "discountFormula";
+        << u"process"_s << QByteArray(R"({"total_amount":"250.75"})") << u"total_amount"_s;
+    QTest::newRow("process line without guid")
+        << u"process"_s << QByteArray(R"({"details":[{}]})") << u"guid"_s;
+    QTest::newRow("payMode as 1.0") << u"payMode"_s << QByteArray("1.0") << u"payMode"_s;
+    QTest::newRow("slipImage null") << u"slipImage"_s << QByteArray("null") << u"slipImage"_s;
+    QTest::newRow("without discountFormula") << u"discountFormula"_s << absent << u"discountFormula"_s;
 }
 
 void TestEntitiesAJson::closeRequestBadKeys()

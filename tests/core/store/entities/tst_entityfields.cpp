@@ -12,6 +12,7 @@
 
 using namespace zelu;
 using namespace zelu::testing;
+using namespace Qt::StringLiterals;
 
 namespace
 {

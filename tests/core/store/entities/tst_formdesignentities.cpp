@@ -10,6 +10,7 @@
 #include "recordtesting.h"
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 using namespace zelu::testing;
 
@@ -165,20 +166,21 @@ void TestFormDesignEntities::columnReads_data()
                               << true << QString();
     QTest::newRow("integer width") << QByteArray(R"({"width":3})") << true << QString();
     QTest::newRow("center") << QByteArray(R"({"text_align":"center"})") << true << QString();
-    QTest::newRow("justify") << QByteArray(R"({"text_align":"justify"})") << false << QString("text_align");
+    QTest::newRow("justify") << QByteArray(R"({"text_align":"justify"})") << false
+                             << QString(u"text_align"_s);
     QTest::newRow("align in capitals")
-        << QByteArray(R"({"text_align":"LEFT"})") << false << QString("text_align");
-    QTest::newRow("text as number") << QByteArray(R"({"text":5})") << false << QString("text");
-    QTest::newRow("width as text") << QByteArray(R"({"width":"5"})") << false << QString("width");
+        << QByteArray(R"({"text_align":"LEFT"})") << false << QString(u"text_align"_s);
+    QTest::newRow("text as number") << QByteArray(R"({"text":5})") << false << QString(u"text"_s);
+    QTest::newRow("width as text") << QByteArray(R"({"width":"5"})") << false << QString(u"width"_s);
     QTest::newRow("bold as 1") << QByteArray(R"({"font_weight_bold":1})") << false
-                               << QString("font_weight_bold");
+                               << QString(u"font_weight_bold"_s);
     QTest::newRow("vat join as 1.0") << QByteArray(R"({"condition_join_is_vat_register":1.0})") << false
-                                     << QString("condition_join_is_vat_register");
+                                     << QString(u"condition_join_is_vat_register"_s);
     QTest::newRow("header names as object")
-        << QByteArray(R"({"header_names":{}})") << false << QString("header_names");
+        << QByteArray(R"({"header_names":{}})") << false << QString(u"header_names"_s);
     QTest::newRow("header name without code")
-        << QByteArray(R"({"header_names":[{"name":"x"}]})") << false << QString("header_names");
-    QTest::newRow("not an object") << QByteArray(R"("left")") << false << QString("FormDesignColumnModel");
+        << QByteArray(R"({"header_names":[{"name":"x"}]})") << false << QString(u"header_names"_s);
+    QTest::newRow("not an object") << QByteArray(R"("left")") << false << QString(u"FormDesignColumnModel"_s);
 }
 
 void TestFormDesignEntities::columnReads()

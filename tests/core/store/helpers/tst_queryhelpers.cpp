@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 // The query helpers on the terminal's own store, emptied before every case.
 class TestQueryHelpers : public QObject
@@ -80,12 +81,13 @@ void TestQueryHelpers::deleteByGuidFixedMany_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("empty list") << QStringList{} << QStringList{"T-A", "T-B", "T-C"};
-    QTest::newRow("some match") << QStringList{"T-A", "NOPE", "T-C"} << QStringList{"T-B"};
-    QTest::newRow("lower case key") << QStringList{"t-b"} << QStringList{"T-A", "T-C"};
-    QTest::newRow("none match") << QStringList{"x", "y"} << QStringList{"T-A", "T-B", "T-C"};
-    QTest::newRow("long list, mixed case") << QStringList{"k1", "k2", "t-a", "k3", "k4", "k5", "K6", "T-c", "k7", "k8"}
-                                           << QStringList{"T-B"};
+    QTest::newRow("empty list") << QStringList{} << QStringList{u"T-A"_s, u"T-B"_s, u"T-C"_s};
+    QTest::newRow("some match") << QStringList{u"T-A"_s, u"NOPE"_s, u"T-C"_s} << QStringList{u"T-B"_s};
+    QTest::newRow("lower case key") << QStringList{u"t-b"_s} << QStringList{u"T-A"_s, u"T-C"_s};
+    QTest::newRow("none match") << QStringList{u"x"_s, u"y"_s} << QStringList{u"T-A"_s, u"T-B"_s, u"T-C"_s};
+    QTest::newRow("long list, mixed case") << QStringList{u"k1"_s, u"k2"_s, u"t-a"_s, u"k3"_s, u"k4"_s,
+                                                          u"k5"_s, u"K6"_s, u"T-c"_s, u"k7"_s, u"k8"_s}
+                                           << QStringList{u"T-B"_s};
 }
 
 void TestQueryHelpers::deleteByGuidFixedMany()
@@ -158,14 +160,17 @@ void TestQueryHelpers::deleteOptionRow_data()
     QTest::addColumn<bool>("removed");
     QTest::addColumn<QStringList>("left"); // "<line>/<key>/<command>/<hold>" of the rows left, sorted
 
-    const QStringList all = {"L1/SPICY/101/1", "L1/SPICY/8/1", "L2/SPICY/101/1", "L2/SPICY/101/2"};
-    QTest::newRow("no such key") << "EGG" << "1" << "" << false << all;
-    QTest::newRow("first match of the hold") << "spicy" << "1" << "" << true
-                                             << QStringList{"L1/SPICY/8/1", "L2/SPICY/101/1", "L2/SPICY/101/2"};
-    QTest::newRow("the named line only") << "SPICY" << "1" << "L2" << true
-                                         << QStringList{"L1/SPICY/101/1", "L1/SPICY/8/1", "L2/SPICY/101/2"};
-    QTest::newRow("line without the choice") << "SPICY" << "1" << "L3" << false << all;
-    QTest::newRow("other hold") << "SPICY" << "9" << "" << false << all;
+    const QStringList all = {u"L1/SPICY/101/1"_s, u"L1/SPICY/8/1"_s, u"L2/SPICY/101/1"_s,
+                             u"L2/SPICY/101/2"_s};
+    QTest::newRow("no such key") << u"EGG"_s << u"1"_s << u""_s << false << all;
+    QTest::newRow("first match of the hold")
+        << u"spicy"_s << u"1"_s << u""_s << true
+        << QStringList{u"L1/SPICY/8/1"_s, u"L2/SPICY/101/1"_s, u"L2/SPICY/101/2"_s};
+    QTest::newRow("the named line only")
+        << u"SPICY"_s << u"1"_s << u"L2"_s << true
+        << QStringList{u"L1/SPICY/101/1"_s, u"L1/SPICY/8/1"_s, u"L2/SPICY/101/2"_s};
+    QTest::newRow("line without the choice") << u"SPICY"_s << u"1"_s << u"L3"_s << false << all;
+    QTest::newRow("other hold") << u"SPICY"_s << u"9"_s << u""_s << false << all;
 }
 
 void TestQueryHelpers::deleteOptionRow()
@@ -211,7 +216,7 @@ void TestQueryHelpers::stockStatusOrder()
     QStringList order;
     for (const auto &r : helper.getAll().value())
         order.append(r.barcode);
-    QCOMPARE(order, (QStringList{"a100", "b150", "B200", "C300"}));
+    QCOMPARE(order, (QStringList{u"a100"_s, u"b150"_s, u"B200"_s, u"C300"_s}));
     QCOMPARE(helper.selectByBarcodeFirst(QStringLiteral("c300")).value()->barcode, QStringLiteral("C300"));
     QVERIFY(!helper.selectByBarcodeFirst(QStringLiteral("zzz")).value().has_value());
 }
@@ -339,14 +344,15 @@ void TestQueryHelpers::productSearch_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("barcodes"); // sorted; "50" alone: fifty bulk products
 
-    QTest::newRow("thai word starting with sara e") << "เบียร์" << QStringList{"8850003"};
-    QTest::newRow("two words, both needed") << "shrimp tom" << QStringList{"8850002"};
-    QTest::newRow("leading and trailing blanks") << " beer " << QStringList{"8850003"};
-    QTest::newRow("lower-case item code") << "rice-01" << QStringList{"8850001"};
-    QTest::newRow("barcode part") << "885000" << QStringList{"8850001", "8850002", "8850003", "8850004"};
-    QTest::newRow("split after sara aa") << "น้ำเปล่า" << QStringList{"8850004"};
-    QTest::newRow("at most fifty") << "bulk" << QStringList{"50"};
-    QTest::newRow("nothing") << "pizza" << QStringList{};
+    QTest::newRow("thai word starting with sara e") << u"เบียร์"_s << QStringList{u"8850003"_s};
+    QTest::newRow("two words, both needed") << u"shrimp tom"_s << QStringList{u"8850002"_s};
+    QTest::newRow("leading and trailing blanks") << u" beer "_s << QStringList{u"8850003"_s};
+    QTest::newRow("lower-case item code") << u"rice-01"_s << QStringList{u"8850001"_s};
+    QTest::newRow("barcode part") << u"885000"_s
+                                  << QStringList{u"8850001"_s, u"8850002"_s, u"8850003"_s, u"8850004"_s};
+    QTest::newRow("split after sara aa") << u"น้ำเปล่า"_s << QStringList{u"8850004"_s};
+    QTest::newRow("at most fifty") << u"bulk"_s << QStringList{u"50"_s};
+    QTest::newRow("nothing") << u"pizza"_s << QStringList{};
 }
 
 void TestQueryHelpers::productSearch()
@@ -430,10 +436,10 @@ void TestQueryHelpers::barcodeFirstReadsNamedTexts_data()
     QTest::addColumn<Texts>("texts");
 
     const auto &line = ProductBarcodeHelper::kLineTexts;
-    QTest::newRow("an order line's texts") << "CR-8851234" << Texts(line.begin(), line.end());
-    QTest::newRow("no text: whether there is one") << "CR-8851234" << Texts{};
-    QTest::newRow("one text, other letter case") << "cr-8851234" << Texts{&Product::options_json};
-    QTest::newRow("every text") << "CR-8851234" << everyText();
+    QTest::newRow("an order line's texts") << u"CR-8851234"_s << Texts(line.begin(), line.end());
+    QTest::newRow("no text: whether there is one") << u"CR-8851234"_s << Texts{};
+    QTest::newRow("one text, other letter case") << u"cr-8851234"_s << Texts{&Product::options_json};
+    QTest::newRow("every text") << u"CR-8851234"_s << everyText();
 }
 
 // The named texts come back as stored, every other text empty, every number and flag as stored;
@@ -495,7 +501,7 @@ void TestQueryHelpers::barcodeList()
     for (const auto &p : twice)
         got.append(p.barcode);
     got.sort();
-    QCOMPARE(got, (QStringList{"8850002", "8850004"}));
+    QCOMPARE(got, (QStringList{u"8850002"_s, u"8850004"_s}));
     QVERIFY(helper.deleteByGuidFixedMany({QStringLiteral("G-8850002")}).ok());
     QCOMPARE(helper.count().value(), qint64(63));
 }
@@ -516,9 +522,9 @@ void TestQueryHelpers::categoryTree()
             out.append(c.guid_fixed);
         return out;
     };
-    QCOMPARE(names(helper.selectByCategoryParentGuid().value()), (QStringList{"food", "drinks"}));
+    QCOMPARE(names(helper.selectByCategoryParentGuid().value()), (QStringList{u"food"_s, u"drinks"_s}));
     QCOMPARE(names(helper.selectByParentCategoryGuidOrderByXorder(QStringLiteral("DRINKS")).value()),
-             (QStringList{"water", "beer"}));
+             (QStringList{u"water"_s, u"beer"_s}));
     QCOMPARE(helper.selectByCategoryGuidFindFirst(QStringLiteral("beer")).value()->xorder, qint64(5));
     QCOMPARE(helper.count().value(), qint64(4));
 }
@@ -527,10 +533,10 @@ void TestQueryHelpers::employeeSearch_data()
 {
     QTest::addColumn<QString>("word");
     QTest::addColumn<QStringList>("codes");
-    QTest::newRow("blanks only") << "   " << QStringList{"E001", "E002", "M100"};
-    QTest::newRow("by code part") << "e00" << QStringList{"E001", "E002"};
-    QTest::newRow("by name") << " สมหญิง " << QStringList{"E002"};
-    QTest::newRow("none") << "xyz" << QStringList{};
+    QTest::newRow("blanks only") << u"   "_s << QStringList{u"E001"_s, u"E002"_s, u"M100"_s};
+    QTest::newRow("by code part") << u"e00"_s << QStringList{u"E001"_s, u"E002"_s};
+    QTest::newRow("by name") << u" สมหญิง "_s << QStringList{u"E002"_s};
+    QTest::newRow("none") << u"xyz"_s << QStringList{};
 }
 
 void TestQueryHelpers::employeeSearch()
