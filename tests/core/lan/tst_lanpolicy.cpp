@@ -11,6 +11,7 @@
 
 using namespace zelu;
 using namespace zelu::lan;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::lan::Sender)
 
@@ -29,22 +30,22 @@ void TestLanPolicy::localNetworkAddresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("local");
-    QTest::newRow("loopback") << "127.0.0.1" << true;
-    QTest::newRow("other loopback") << "127.0.2.9" << true;
-    QTest::newRow("192.168") << "192.168.1.20" << true;
-    QTest::newRow("10/8") << "10.1.2.3" << true;
-    QTest::newRow("172.16/12 first") << "172.16.0.1" << true;
-    QTest::newRow("172.16/12 last") << "172.31.255.254" << true;
-    QTest::newRow("just past 172.31") << "172.32.0.1" << false;
-    QTest::newRow("link-local") << "169.254.7.7" << true;
-    QTest::newRow("public") << "8.8.8.8" << false;
-    QTest::newRow("shared address space") << "100.64.0.1" << false;
-    QTest::newRow("IPv4-mapped private") << "::ffff:192.168.1.20" << true;
-    QTest::newRow("IPv4-mapped public") << "::ffff:1.1.1.1" << false;
-    QTest::newRow("IPv6 loopback") << "::1" << true;
-    QTest::newRow("IPv6 unique-local") << "fd12:3456::1" << true;
-    QTest::newRow("IPv6 link-local") << "fe80::1" << true;
-    QTest::newRow("IPv6 global") << "2001:db8::1" << false;
+    QTest::newRow("loopback") << u"127.0.0.1"_s << true;
+    QTest::newRow("other loopback") << u"127.0.2.9"_s << true;
+    QTest::newRow("192.168") << u"192.168.1.20"_s << true;
+    QTest::newRow("10/8") << u"10.1.2.3"_s << true;
+    QTest::newRow("172.16/12 first") << u"172.16.0.1"_s << true;
+    QTest::newRow("172.16/12 last") << u"172.31.255.254"_s << true;
+    QTest::newRow("just past 172.31") << u"172.32.0.1"_s << false;
+    QTest::newRow("link-local") << u"169.254.7.7"_s << true;
+    QTest::newRow("public") << u"8.8.8.8"_s << false;
+    QTest::newRow("shared address space") << u"100.64.0.1"_s << false;
+    QTest::newRow("IPv4-mapped private") << u"::ffff:192.168.1.20"_s << true;
+    QTest::newRow("IPv4-mapped public") << u"::ffff:1.1.1.1"_s << false;
+    QTest::newRow("IPv6 loopback") << u"::1"_s << true;
+    QTest::newRow("IPv6 unique-local") << u"fd12:3456::1"_s << true;
+    QTest::newRow("IPv6 link-local") << u"fe80::1"_s << true;
+    QTest::newRow("IPv6 global") << u"2001:db8::1"_s << false;
 }
 
 void TestLanPolicy::localNetworkAddresses()

@@ -17,6 +17,7 @@
 using namespace zelu;
 using namespace zelu::lan;
 using namespace zelu::lan::testing;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -328,39 +329,25 @@ void TestLocalServer::getCommands_data()
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("reply");
 
-    QTest::newRow("connect") << "get_connect"
-                             << ""
-                             << "connected";
-    QTest::newRow("unknown code") << "no_such_code"
-                                  << ""
-                                  << "";
-    QTest::newRow("line by unknown guid") << "staff.order_temp_get_data_from_order_guid"
-                                          << "nope"
-                                          << "{}";
-    QTest::newRow("product not found") << "selectByBarcodeFirst"
-                                       << R"({"barcode":"999"})"
-                                       << "null";
-    QTest::newRow("category not found") << "selectByCategoryGuidFindFirst"
-                                        << R"({"guid":"x"})"
-                                        << "null";
-    QTest::newRow("hold count of unknown hold") << "PosLogHelper.holdCount"
-                                                << R"({"holdCode":"T-99"})"
-                                                << "0";
-    QTest::newRow("hold count") << "PosLogHelper.holdCount"
-                                << R"({"holdCode":"T-5"})"
-                                << "2";
-    QTest::newRow("pay slip of unknown bill") << "get_pay_slip"
-                                              << "POS-1"
-                                              << "";
-    QTest::newRow("information") << "pos_information"
-                                 << ""
-                                 << R"({"shop_id":"lanserver","shop_name":""})";
-    QTest::newRow("order lines with their total") << "staff.order_temp_get_data_from_orderid"
-                                                  << R"({"orderId":"5","isOrder":false})"
-                                                  << "orderQty=3";
-    QTest::newRow("replay of a hold") << "get_process"
-                                      << R"({"holdCode":"T-5","docMode":1,"discountFormula":"10%"})"
-                                      << "total_amount=130";
+    QTest::newRow("connect") << u"get_connect"_s << u""_s << u"connected"_s;
+    QTest::newRow("unknown code") << u"no_such_code"_s << u""_s << u""_s;
+    QTest::newRow("line by unknown guid")
+        << u"staff.order_temp_get_data_from_order_guid"_s << u"nope"_s << u"{}"_s;
+    QTest::newRow("product not found") << u"selectByBarcodeFirst"_s << uR"({"barcode":"999"})"_s << u"null"_s;
+    QTest::newRow("category not found")
+        << u"selectByCategoryGuidFindFirst"_s << uR"({"guid":"x"})"_s << u"null"_s;
+    QTest::newRow("hold count of unknown hold")
+        << u"PosLogHelper.holdCount"_s << uR"({"holdCode":"T-99"})"_s << u"0"_s;
+    QTest::newRow("hold count") << u"PosLogHelper.holdCount"_s << uR"({"holdCode":"T-5"})"_s << u"2"_s;
+    QTest::newRow("pay slip of unknown bill") << u"get_pay_slip"_s << u"POS-1"_s << u""_s;
+    QTest::newRow("information") << u"pos_information"_s << u""_s
+                                 << uR"({"shop_id":"lanserver","shop_name":""})"_s;
+    QTest::newRow("order lines with their total")
+        << u"staff.order_temp_get_data_from_orderid"_s << uR"({"orderId":"5","isOrder":false})"_s
+        << u"orderQty=3"_s;
+    QTest::newRow("replay of a hold")
+        << u"get_process"_s << uR"({"holdCode":"T-5","docMode":1,"discountFormula":"10%"})"_s
+        << u"total_amount=130"_s;
 }
 
 void TestLocalServer::getCommands()

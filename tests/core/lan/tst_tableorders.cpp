@@ -24,6 +24,7 @@
 using namespace zelu;
 using namespace zelu::lan;
 using namespace zelu::lan::testing;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -219,14 +220,15 @@ void TestTableOrders::cartMergesAndTracksStock()
     const auto insert = [&](const OrderTempObjectBoxStruct &l) {
         return m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(l)).text();
     };
-    QCOMPARE(insert(cartLine("5", "a", "1001", 2, 50, kOptions)), QStringLiteral("0"));
-    QCOMPARE(insert(cartLine("5", "b", "1001", 2, 50, kOptions)), QStringLiteral("1")); // only 1 left
-    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 1.0);
-    QCOMPARE(insert(cartLine("5", "c", "1002", 1, 80)), QStringLiteral("0"));
-    QCOMPARE(insert(cartLine("5", "d", "1002", 2, 80)), QStringLiteral("0")); // merges
-    QCOMPARE(insert(cartLine("5", "e", "1002", 1, 80, QString(), QStringLiteral("ไม่เผ็ด"))),
+    QCOMPARE(insert(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50, kOptions)), QStringLiteral("0"));
+    QCOMPARE(insert(cartLine(u"5"_s, u"b"_s, u"1001"_s, 2, 50, kOptions)),
+             QStringLiteral("1")); // only 1 left
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst(u"1001"_s).value()->qtyBalance, 1.0);
+    QCOMPARE(insert(cartLine(u"5"_s, u"c"_s, u"1002"_s, 1, 80)), QStringLiteral("0"));
+    QCOMPARE(insert(cartLine(u"5"_s, u"d"_s, u"1002"_s, 2, 80)), QStringLiteral("0")); // merges
+    QCOMPARE(insert(cartLine(u"5"_s, u"e"_s, u"1002"_s, 1, 80, QString(), QStringLiteral("ไม่เผ็ด"))),
              QStringLiteral("0"));
-    auto lines = linesOf("5");
+    auto lines = linesOf(u"5"_s);
     QCOMPARE(lines.size(), std::size_t(3));
     QCOMPARE(lines[0].amount, 120.0);
     QCOMPARE(lines[1].qty, 3.0);
@@ -236,7 +238,7 @@ void TestTableOrders::cartMergesAndTracksStock()
 void TestTableOrders::lineWithoutProductIsRefused()
 {
     const auto reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
-                                            text(cartLine("5", "x", "9999", 1, 10)));
+                                            text(cartLine(u"5"_s, u"x"_s, u"9999"_s, 1, 10)));
     QCOMPARE(reply.status, 400);
     QVERIFY(reply.text().contains(QStringLiteral("9999")));
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(0));
@@ -247,28 +249,29 @@ void TestTableOrders::cartUpdateAndDelete()
     std::vector<ProductBarcodeStatusObjectBoxStruct> stock{
         {.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 4}};
     QVERIFY(putAll(stock).ok());
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 2, 50)));
-    auto changed = cartLine("5", "a", "1001", 5, 50);
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    auto changed = cartLine(u"5"_s, u"a"_s, u"1001"_s, 5, 50);
     changed.id = 999; // a stray id names no other line
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
              QStringLiteral("1"));
     changed.qty = 3;
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
              QStringLiteral("0"));
-    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 1.0);
-    QCOMPARE(linesOf("5").at(0).qty, 3.0);
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst(u"1001"_s).value()->qtyBalance, 1.0);
+    QCOMPARE(linesOf(u"5"_s).at(0).qty, 3.0);
 
     // A paid line of the same product stays, and gives nothing back.
-    std::vector<OrderTempObjectBoxStruct> paid{cartLine("5", "p", "1001", 2, 50)};
+    std::vector<OrderTempObjectBoxStruct> paid{cartLine(u"5"_s, u"p"_s, u"1001"_s, 2, 50)};
     paid[0].isPaySuccess = true;
     QVERIFY(putAll(paid).ok());
     m_staff->postAndWait(QStringLiteral("staff.order_temp_delete_by_barcode"),
                          QStringLiteral(R"({"orderId":"5","barcode":"1001"})"));
-    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 4.0);
-    QCOMPARE(linesOf("5").size(), std::size_t(1));
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst(u"1001"_s).value()->qtyBalance, 4.0);
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_delete_by_orderid"), QStringLiteral("5"));
-    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst("1001").value()->qtyBalance, 4.0);
-    QCOMPARE(linesOf("5").size(), std::size_t(0));
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst(u"1001"_s).value()->qtyBalance, 4.0);
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(0));
     // A line no longer in the cart cannot be changed.
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
              QStringLiteral("2"));
@@ -277,26 +280,28 @@ void TestTableOrders::cartUpdateAndDelete()
 void TestTableOrders::sentOrderIsAcceptedAndPrintedOnce()
 {
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
-                         text(cartLine("5", "a", "1001", 2, 50, kOptions)));
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "b", "1002", 1, 80)));
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("7", "c", "1003", 1, 20)));
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50, kOptions)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"b"_s, u"1002"_s, 1, 80)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"7"_s, u"c"_s, u"1003"_s, 1, 20)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
 
     QVERIFY(runPipeline());
     QCOMPARE(m_neighbours.kitchenTables, QStringList{QStringLiteral("5")});
     QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(2));
     QCOMPARE(m_neighbours.summaries, QStringList{QStringLiteral("5")});
-    for (const auto &line : linesOf("5")) {
+    for (const auto &line : linesOf(u"5"_s)) {
         QVERIFY(line.isOrderSuccess);
         QVERIFY(line.isOrderSendKdsSuccess);
     }
-    QVERIFY(!linesOf("7").at(0).isOrderSuccess); // still in its cart
+    QVERIFY(!linesOf(u"7"_s).at(0).isOrderSuccess); // still in its cart
     // The table's open order holds both lines and the option; its state the totals.
     const int index = findPosHoldProcessResultIndex(QStringLiteral("T-5"));
     QVERIFY(index >= 0);
     QCOMPARE(posHoldProcessResult()[std::size_t(index)].posProcess.details.size(), std::size_t(2));
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(3));
-    const auto table = tableByNumber("5").value();
+    const auto table = tableByNumber(u"5"_s).value();
     QCOMPARE(table->order_count, 3.0);
     QCOMPARE(table->amount, 200.0);
 
@@ -307,16 +312,17 @@ void TestTableOrders::sentOrderIsAcceptedAndPrintedOnce()
 
 void TestTableOrders::ticketIsMarkedSentOnlyWhenPrinted()
 {
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 1, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
     m_neighbours.kitchenWorks = false;
     QVERIFY(runPipeline());
-    QVERIFY(linesOf("5").at(0).isOrderSuccess);
-    QVERIFY(!linesOf("5").at(0).isOrderSendKdsSuccess);
+    QVERIFY(linesOf(u"5"_s).at(0).isOrderSuccess);
+    QVERIFY(!linesOf(u"5"_s).at(0).isOrderSendKdsSuccess);
     QVERIFY(!appState().orderOnlineRunning);
     m_neighbours.kitchenWorks = true;
     QVERIFY(runPipeline());
-    QVERIFY(linesOf("5").at(0).isOrderSendKdsSuccess);
+    QVERIFY(linesOf(u"5"_s).at(0).isOrderSendKdsSuccess);
     QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
 }
 
@@ -325,10 +331,10 @@ void TestTableOrders::cancelPartOfALine_data()
     QTest::addColumn<double>("cancel");
     QTest::addColumn<double>("left");
     QTest::addColumn<QString>("ticket");
-    QTest::newRow("one of three") << 1.0 << 2.0 << "5:1";
-    QTest::newRow("all three") << 3.0 << 0.0 << "5:3";
-    QTest::newRow("four of three") << 4.0 << 3.0 << "";
-    QTest::newRow("less than nothing") << -1.0 << 3.0 << "";
+    QTest::newRow("one of three") << 1.0 << 2.0 << u"5:1"_s;
+    QTest::newRow("all three") << 3.0 << 0.0 << u"5:3"_s;
+    QTest::newRow("four of three") << 4.0 << 3.0 << u""_s;
+    QTest::newRow("less than nothing") << -1.0 << 3.0 << u""_s;
 }
 
 void TestTableOrders::cancelPartOfALine()
@@ -336,14 +342,14 @@ void TestTableOrders::cancelPartOfALine()
     QFETCH(double, cancel);
     QFETCH(double, left);
     QFETCH(QString, ticket);
-    auto line = cartLine("5", "a", "1001", 3, 45);
+    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 3, 45);
     line.isOrder = false;
     line.isOrderSuccess = true;
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
     m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
                          QStringLiteral(R"({"guid":"a","qty":%1})").arg(cancel));
-    const auto stored = linesOf("5").at(0);
+    const auto stored = linesOf(u"5"_s).at(0);
     QCOMPARE(stored.qty, left);
     QCOMPARE(stored.kdsSuccess, left == 0.0);
     QCOMPARE(m_neighbours.cancelTickets.join(QLatin1Char(',')), ticket);
@@ -359,17 +365,17 @@ void TestTableOrders::cancelPartOfALine()
 
 void TestTableOrders::kitchenDisplayAndServing()
 {
-    auto line = cartLine("5", "a", "1001", 1, 50);
+    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50);
     line.isOrder = false;
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
     auto kitchen = peerAt(60); // the kitchen display is not paired
     kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"),
                          QStringLiteral(R"({"guid":"a"})"));
-    QVERIFY(linesOf("5").at(0).kdsSuccess);
+    QVERIFY(linesOf(u"5"_s).at(0).kdsSuccess);
     kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"),
                          QStringLiteral(R"({"guid":"a"})"));
-    QVERIFY(!linesOf("5").at(0).kdsSuccess);
+    QVERIFY(!linesOf(u"5"_s).at(0).kdsSuccess);
     QCOMPARE(m_staff
                  ->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"),
                                QStringLiteral(R"({"guid":"nope","status":true})"))
@@ -377,7 +383,7 @@ void TestTableOrders::kitchenDisplayAndServing()
              QStringLiteral("true"));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_served_status_by_guid"),
                          QStringLiteral(R"({"guid":"a","status":true})"));
-    QVERIFY(linesOf("5").at(0).servedSuccess);
+    QVERIFY(linesOf(u"5"_s).at(0).servedSuccess);
 }
 
 void TestTableOrders::kitchenDisplayReadsRecentLines_data()
@@ -395,7 +401,7 @@ void TestTableOrders::kitchenDisplayReadsRecentLines()
     QFETCH(bool, done);
     QFETCH(int, secondsAgo);
     QFETCH(int, listed);
-    auto line = cartLine("5", "a", "1001", 1, 50);
+    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50);
     line.isOrder = false;
     line.isOrderSuccess = true;
     line.isOrderSendKdsSuccess = true;
@@ -428,19 +434,19 @@ void TestTableOrders::openingATablePrintsItsSlip()
     lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) {
         mirrored.append(t);
     };
-    auto line = cartLine("5", "a", "1001", 2, 50);
+    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50);
     line.isOrder = false;
     line.isOrderSuccess = true;
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
 
-    auto row = tableByNumber("5").value().value();
+    auto row = tableByNumber(u"5"_s).value().value();
     row.id = 12345; // the table is found by its number
     row.man_count = 4;
     row.table_status = 2; // a device opens a table by setting it to 2
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
              200);
-    const auto stored = tableByNumber("5").value();
+    const auto stored = tableByNumber(u"5"_s).value();
     QCOMPARE(stored->man_count, std::int64_t(4));
     QCOMPARE(stored->amount, 100.0);
     QCOMPARE(slips, QStringList{QStringLiteral("5 /?shop=lantables&ticket=ticket5 open")});
@@ -459,7 +465,7 @@ void TestTableOrders::openingATablePrintsItsSlip()
 
 void TestTableOrders::splitMovesOneUnit()
 {
-    auto line = cartLine("5", "a", "1001", 1, 50);
+    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50);
     line.isOrder = false;
     line.isOrderSuccess = true;
     std::vector<OrderTempObjectBoxStruct> lines{line};
@@ -469,21 +475,21 @@ void TestTableOrders::splitMovesOneUnit()
                                QStringLiteral(R"({"sourceTable":"5","targetTable":"9","sourceGuid":"a"})"))
                  .text(),
              QStringLiteral("true"));
-    QCOMPARE(linesOf("5").size(), std::size_t(0));
-    const auto moved = linesOf("9");
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(0));
+    const auto moved = linesOf(u"9"_s);
     QCOMPARE(moved.size(), std::size_t(1));
     QVERIFY(moved[0].orderGuid != QLatin1String("a"));
-    QVERIFY(tableByNumber("9").value().has_value()); // made from table 5
-    QCOMPARE(tableByNumber("9").value()->amount, 50.0);
+    QVERIFY(tableByNumber(u"9"_s).value().has_value()); // made from table 5
+    QCOMPARE(tableByNumber(u"9"_s).value()->amount, 50.0);
 }
 
 void TestTableOrders::moveAndMergeTables()
 {
-    auto three = tableRow("3", 1);
+    auto three = tableRow(u"3"_s, 1);
     three.man_count = 2;
     three.table_open_datetime = Timestamp::fromMillis(1700000000000);
     QVERIFY(putOne(three).ok());
-    auto line = cartLine("3", "a", "1001", 1, 50);
+    auto line = cartLine(u"3"_s, u"a"_s, u"1001"_s, 1, 50);
     line.isOrder = false;
     line.isOrderSuccess = true;
     std::vector<OrderTempObjectBoxStruct> lines{line};
@@ -491,23 +497,23 @@ void TestTableOrders::moveAndMergeTables()
 
     m_staff->postAndWait(QStringLiteral("staff.move_table"),
                          QStringLiteral(R"({"from_table":"3","to_table":"7"})"));
-    QCOMPARE(tableByNumber("3").value()->table_status, std::int64_t(0));
-    QCOMPARE(tableByNumber("3").value()->man_count, std::int64_t(0));
-    const auto seven = tableByNumber("7").value();
+    QCOMPARE(tableByNumber(u"3"_s).value()->table_status, std::int64_t(0));
+    QCOMPARE(tableByNumber(u"3"_s).value()->man_count, std::int64_t(0));
+    const auto seven = tableByNumber(u"7"_s).value();
     QCOMPARE(seven->man_count, std::int64_t(2));
     QCOMPARE(seven->table_open_datetime, three.table_open_datetime);
     QCOMPARE(seven->amount, 50.0);
-    QCOMPARE(linesOf("7").size(), std::size_t(1));
+    QCOMPARE(linesOf(u"7"_s).size(), std::size_t(1));
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-7")).value(), std::int64_t(1));
 
     // A sub-table merged into its main table goes; a missing table changes nothing.
-    auto sub = tableRow("7#2", 1);
+    auto sub = tableRow(u"7#2"_s, 1);
     sub.man_count = 1;
     QVERIFY(putOne(sub).ok());
     m_staff->postAndWait(QStringLiteral("staff.merge_table"),
                          QStringLiteral(R"({"from_table":"7#2","to_table":"7"})"));
-    QVERIFY(!tableByNumber("7#2").value().has_value());
-    QCOMPARE(tableByNumber("7").value()->man_count, std::int64_t(3));
+    QVERIFY(!tableByNumber(u"7#2"_s).value().has_value());
+    QCOMPARE(tableByNumber(u"7"_s).value()->man_count, std::int64_t(3));
     const auto before = boxOf<TableProcessObjectBoxStruct>()->getAll().value();
     m_staff->postAndWait(QStringLiteral("staff.merge_table"),
                          QStringLiteral(R"({"from_table":"42","to_table":"7"})"));
@@ -518,14 +524,16 @@ void TestTableOrders::moveAndMergeTables()
 
 void TestTableOrders::closeTableMakesOneBillFromOwnTotals()
 {
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 2, 50)));
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "b", "1002", 1, 80)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"b"_s, u"1002"_s, 1, 80)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
     QVERIFY(runPipeline());
     payScreenData().cash_amount = 999; // the cashier's payment in progress is not this table's
 
     CloseTableModel close;
-    close.table = tableByNumber("5").value().value();
+    close.table = tableByNumber(u"5"_s).value().value();
     close.payMode = 2;
     close.process.total_amount_pay = 1.0; // the device's totals
     close.process.cash_round_amount = 0.0;
@@ -555,16 +563,16 @@ void TestTableOrders::closeTableMakesOneBillFromOwnTotals()
     QCOMPARE(payScreenData().cash_amount, 999.0);
     QVERIFY(payScreenData().qr.empty());
     QCOMPARE(m_neighbours.bills, (QStringList{first.text(), first.text() + QStringLiteral(" copy")}));
-    QCOMPARE(linesOf("5").size(), std::size_t(0));
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(0));
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(0));
-    QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(0));
+    QCOMPARE(tableByNumber(u"5"_s).value()->table_status, std::int64_t(0));
     QVERIFY(m_neighbours.statements.last().contains(QStringLiteral("tablestatus = 2")));
 }
 
 void TestTableOrders::closeWithoutPaymentMakesNoBill()
 {
     CloseTableModel close;
-    close.table = tableByNumber("5").value().value();
+    close.table = tableByNumber(u"5"_s).value().value();
     close.payMode = 0;
     // The table then waits for the cashier (status 2, what the cashier's table list shows),
     // whatever status the device's copy of it carries.
@@ -573,7 +581,7 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
         QCOMPARE(
             m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
             QString());
-        QCOMPARE(tableByNumber("5").value()->table_status, std::int64_t(2));
+        QCOMPARE(tableByNumber(u"5"_s).value()->table_status, std::int64_t(2));
     }
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
     QVERIFY(m_neighbours.statements.isEmpty()); // the service hears of billed closes only
@@ -586,20 +594,21 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
 
 void TestTableOrders::failedBillIsNotReportedAsClosed()
 {
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine("5", "a", "1001", 1, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
     QVERIFY(runPipeline());
     const auto cashier = userLogin();
     userLogin().reset(); // nobody signed in: the bill cannot be saved
     CloseTableModel close;
-    close.table = tableByNumber("5").value().value();
+    close.table = tableByNumber(u"5"_s).value().value();
     close.payMode = 1;
     const auto reply =
         m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
     userLogin() = cashier;
     QCOMPARE(reply.status, 500);
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
-    QCOMPARE(linesOf("5").size(), std::size_t(1)); // the order is still there to be billed
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1)); // the order is still there to be billed
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
     // Once it can be billed, it is.
     const auto again =
@@ -611,7 +620,7 @@ void TestTableOrders::failedBillIsNotReportedAsClosed()
 void TestTableOrders::deliveryNumbersRun()
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
-    auto yesterday = tableRow("D0", 1);
+    auto yesterday = tableRow(u"D0"_s, 1);
     yesterday.is_delivery = true;
     yesterday.delivery_number =
         QDate::currentDate().addDays(-1).toString(QStringLiteral("yyMMdd")) + QStringLiteral("-0017");
@@ -649,10 +658,10 @@ void TestTableOrders::onlineLinesArriveOnceInOrder()
         Json::object({{"data", Json::array({row("5", "o1", "1001", "2"), row("7", "o2", "1003", 1),
                                             row("5", "o3", "1002", "x")})}});
     QVERIFY(runPipeline());
-    QCOMPARE(linesOf("5").size(), std::size_t(2));
-    QCOMPARE(linesOf("5").at(0).qty, 2.0);
-    QCOMPARE(linesOf("5").at(1).qty, 0.0); // not a number
-    QCOMPARE(linesOf("7").size(), std::size_t(1));
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(2));
+    QCOMPARE(linesOf(u"5"_s).at(0).qty, 2.0);
+    QCOMPARE(linesOf(u"5"_s).at(1).qty, 0.0); // not a number
+    QCOMPARE(linesOf(u"7"_s).size(), std::size_t(1));
     QStringList updates = m_neighbours.statements.filter(QStringLiteral("isclose = 2"));
     QCOMPARE(updates.size(), 2);
     QVERIFY(updates[0].contains(QStringLiteral("orderid = '5'")) &&
@@ -687,14 +696,14 @@ void TestTableOrders::onlineLineWithoutProductWaits()
                                                           {"price", 5},
                                                           {"amount", 5}})})}});
     QVERIFY(runPipeline());
-    QCOMPARE(linesOf("5").size(), std::size_t(1)); // kept, not lost
-    QVERIFY(!linesOf("5").at(0).isOrderSuccess);
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1)); // kept, not lost
+    QVERIFY(!linesOf(u"5"_s).at(0).isOrderSuccess);
     QVERIFY(m_neighbours.kitchenLines.empty()); // never to the kitchen unbilled
     std::vector<ProductBarcodeObjectBoxStruct> arrived{
         product(QStringLiteral("7777"), 5, QStringLiteral("น้ำ"))};
     QVERIFY(putAll(arrived).ok());
     QVERIFY(runPipeline());
-    QVERIFY(linesOf("5").at(0).isOrderSuccess);
+    QVERIFY(linesOf(u"5"_s).at(0).isOrderSuccess);
     QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
     QCOMPARE(m_neighbours.kitchenLines[0].istakeaway, 1);
 }

@@ -22,6 +22,7 @@
 #include <optional>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -126,7 +127,7 @@ void TestBillNumber::initTestCase()
     m_reports = std::make_unique<HttpSink>();
     appState().appStorage = std::make_shared<KeyValueStore>(m_docs.filePath(QStringLiteral("settings.json")));
     QVERIFY(appState().appStorage->setText(errorreport::tokenKey, QStringLiteral("report-token")).ok());
-    QVERIFY(appState().appStorage->setText(errorreport::endpointKey, m_reports->url() + "/notify").ok());
+    QVERIFY(appState().appStorage->setText(errorreport::endpointKey, m_reports->url() + u"/notify"_s).ok());
 
     m_backOffice = lastDocNumberSource();
 }
@@ -198,56 +199,45 @@ void TestBillNumber::numbering_data()
     using R = std::optional<QString>;
 
     QTest::newRow("first number from the back office")
-        << pos << yymm << march << S{} << R("POS2403-0041") << "POS2403-9999"
-        << "POS2403-0042";
-    QTest::newRow("back office knows none") << pos << yymm << march << S{} << R("") << "POS2403-9999"
-                                            << "POS2403-0001";
+        << pos << yymm << march << S{} << R(u"POS2403-0041"_s) << u"POS2403-9999"_s << u"POS2403-0042"_s;
+    QTest::newRow("back office knows none")
+        << pos << yymm << march << S{} << R(u""_s) << u"POS2403-9999"_s << u"POS2403-0001"_s;
     QTest::newRow("back office number read by its last digits")
-        << pos << yymm << march << S{} << R("OLD/0007") << "POS2403-9999"
-        << "POS2403-0008";
+        << pos << yymm << march << S{} << R(u"OLD/0007"_s) << u"POS2403-9999"_s << u"POS2403-0008"_s;
     QTest::newRow("back office number past the width")
-        << pos << yymm << march << S{} << R("POS2403-10000") << "POS2403-9999"
-        << "POS2403-10001";
+        << pos << yymm << march << S{} << R(u"POS2403-10000"_s) << u"POS2403-9999"_s << u"POS2403-10001"_s;
     QTest::newRow("running number keeps its width")
-        << pos << yymm << march << S{"POS2403-0008", "POS2403-0009"} << R() << ""
-        << "POS2403-0010";
+        << pos << yymm << march << S{u"POS2403-0008"_s, u"POS2403-0009"_s} << R() << u""_s
+        << u"POS2403-0010"_s;
     QTest::newRow("new month starts again")
-        << pos << yymm << QDate(2024, 4, 1) << S{"POS2403-0123"} << R() << ""
-        << "POS2404-0001";
+        << pos << yymm << QDate(2024, 4, 1) << S{u"POS2403-0123"_s} << R() << u""_s << u"POS2404-0001"_s;
     QTest::newRow("sales and returns share the sequence")
-        << pos << yymm << march << S{"POS2403-0001", "POS2403-0002", "POS2403-0003"} << R() << ""
-        << "POS2403-0004";
-    QTest::newRow("date pair inside the document code") << "MMDD"
-                                                        << "YY-DD-###" << QDate(2024, 3, 5)
-                                                        << S{"0305POS", "0305"
-                                                                        "24-05-007"}
-                                                        << R() << ""
-                                                        << "030524-05-008";
-    QTest::newRow("four-digit year") << "INV"
-                                     << "YYYY####" << march << S{"INV20230099"} << R() << ""
-                                     << "INV20240001";
+        << pos << yymm << march << S{u"POS2403-0001"_s, u"POS2403-0002"_s, u"POS2403-0003"_s} << R() << u""_s
+        << u"POS2403-0004"_s;
+    QTest::newRow("date pair inside the document code") << u"MMDD"_s << u"YY-DD-###"_s << QDate(2024, 3, 5)
+                                                        << S{u"0305POS"_s, u"0305"_s
+                                                                           u"24-05-007"_s}
+                                                        << R() << u""_s << u"030524-05-008"_s;
+    QTest::newRow("four-digit year") << u"INV"_s << u"YYYY####"_s << march << S{u"INV20230099"_s} << R()
+                                     << u""_s << u"INV20240001"_s;
     QTest::newRow("past the width it widens")
-        << pos << yymm << march << S{"POS2403-9998", "POS2403-9999"} << R() << ""
-        << "POS2403-10000";
+        << pos << yymm << march << S{u"POS2403-9998"_s, u"POS2403-9999"_s} << R() << u""_s
+        << u"POS2403-10000"_s;
     QTest::newRow("widened numbers keep counting")
-        << pos << yymm << march << S{"POS2403-9999", "POS2403-10000", "POS2403-10001"} << R() << ""
-        << "POS2403-10002";
+        << pos << yymm << march << S{u"POS2403-9999"_s, u"POS2403-10000"_s, u"POS2403-10001"_s} << R()
+        << u""_s << u"POS2403-10002"_s;
     QTest::newRow("widened numbers alone in the store")
-        << pos << yymm << march << S{"POS2403-99998"} << R() << ""
-        << "POS2403-99999";
+        << pos << yymm << march << S{u"POS2403-99998"_s} << R() << u""_s << u"POS2403-99999"_s;
     QTest::newRow("number in other letter case counts")
-        << pos << yymm << march << S{"POS2403-0001", "pos2403-0002"} << R() << ""
-        << "POS2403-0003";
+        << pos << yymm << march << S{u"POS2403-0001"_s, u"pos2403-0002"_s} << R() << u""_s
+        << u"POS2403-0003"_s;
     QTest::newRow("unreadable running part starts at 1")
-        << pos << yymm << march << S{"POS2403-00X1"} << R() << ""
-        << "POS2403-0001";
+        << pos << yymm << march << S{u"POS2403-00X1"_s} << R() << u""_s << u"POS2403-0001"_s;
     QTest::newRow("bills of another prefix only")
-        << pos << yymm << march << S{"ABC-0005", "0d1c2e5a-3b7f-4c4e-9a55-0f6c1d2e3f40"} << R() << ""
-        << "POS2403-0001";
+        << pos << yymm << march << S{u"ABC-0005"_s, u"0d1c2e5a-3b7f-4c4e-9a55-0f6c1d2e3f40"_s} << R() << u""_s
+        << u"POS2403-0001"_s;
     QTest::newRow("format without digits counts all the same")
-        << "INV"
-        << "YYMM" << march << S{"INV24031", "INV24032"} << R() << ""
-        << "INV24033";
+        << u"INV"_s << u"YYMM"_s << march << S{u"INV24031"_s, u"INV24032"_s} << R() << u""_s << u"INV24033"_s;
 }
 
 void TestBillNumber::numbering()
@@ -275,10 +265,10 @@ void TestBillNumber::fallback_data()
     QTest::addColumn<std::optional<QString>>("reply");
     QTest::addColumn<QString>("reason"); // part of the report
 
-    QTest::newRow("back office unreachable") << std::optional<QString>() << "connection refused";
-    QTest::newRow("back office number too short") << std::optional<QString>("12") << "\"12\"";
+    QTest::newRow("back office unreachable") << std::optional<QString>() << u"connection refused"_s;
+    QTest::newRow("back office number too short") << std::optional<QString>(u"12"_s) << u"\"12\""_s;
     QTest::newRow("back office number without digits at its end")
-        << std::optional<QString>("POS2403-00A1") << "\"POS2403-00A1\"";
+        << std::optional<QString>(u"POS2403-00A1"_s) << u"\"POS2403-00A1\""_s;
 }
 
 void TestBillNumber::fallback()
@@ -288,7 +278,7 @@ void TestBillNumber::fallback()
 
     const QString number = run(reply);
     QCOMPARE(QUuid::fromString(number).version(), QUuid::Random);
-    QCOMPARE(m_asked, QStringList{"POS2403-9999"});
+    QCOMPARE(m_asked, QStringList{u"POS2403-9999"_s});
     QTRY_COMPARE(m_reports->bodies.size(), 1);
     const QString report = m_reports->formMessages().front();
     QVERIFY2(report.startsWith(QStringLiteral("ZELUPOS : billnumber : B01 : billRunning : ")),
@@ -304,18 +294,10 @@ void TestBillNumber::plan_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<int>("width");
 
-    QTest::newRow("digits anywhere") << "A"
-                                     << "#YY#MM#"
-                                     << "A2403" << 3;
-    QTest::newRow("four-digit year before the two-digit one") << ""
-                                                              << "YYYYYY-##"
-                                                              << "202424-" << 2;
-    QTest::newRow("letter case counts") << "yy"
-                                        << "mmDD##"
-                                        << "yymm15" << 2;
-    QTest::newRow("no format") << "POS"
-                               << ""
-                               << "POS" << 0;
+    QTest::newRow("digits anywhere") << u"A"_s << u"#YY#MM#"_s << u"A2403"_s << 3;
+    QTest::newRow("four-digit year before the two-digit one") << u""_s << u"YYYYYY-##"_s << u"202424-"_s << 2;
+    QTest::newRow("letter case counts") << u"yy"_s << u"mmDD##"_s << u"yymm15"_s << 2;
+    QTest::newRow("no format") << u"POS"_s << u""_s << u"POS"_s << 0;
 }
 
 void TestBillNumber::plan()
@@ -341,18 +323,20 @@ void TestBillNumber::keptRunningNumber_data()
 
     using S = QStringList;
     QTest::newRow("a store without it goes by the bills")
-        << S{"POS2403-0001", "POS2403-0005"} << S{} << qint64(5);
+        << S{u"POS2403-0001"_s, u"POS2403-0005"_s} << S{} << qint64(5);
     QTest::newRow("kept and the next free")
-        << S{"POS2403-0001", "POS2403-0002"} << S{"POS2403-0002"} << qint64(2);
+        << S{u"POS2403-0001"_s, u"POS2403-0002"_s} << S{u"POS2403-0002"_s} << qint64(2);
     // Bills sent and removed give no number out again.
-    QTest::newRow("kept ahead of the bills left") << S{"POS2403-0001"} << S{"POS2403-0007"} << qint64(7);
+    QTest::newRow("kept ahead of the bills left")
+        << S{u"POS2403-0001"_s} << S{u"POS2403-0007"_s} << qint64(7);
     // A bill stored without keeping (another terminal's import, an older program).
     QTest::newRow("the next one taken: by the bills")
-        << S{"POS2403-0003", "pos2403-0004", "POS2403-0009"} << S{"POS2403-0003"} << qint64(9);
-    QTest::newRow("another prefix's kept number") << S{"POS2402-0050"} << S{"POS2402-0050"} << qint64(0);
-    QTest::newRow("a number not of the prefix is not kept") << S{} << S{"X-17"} << qint64(-1);
+        << S{u"POS2403-0003"_s, u"pos2403-0004"_s, u"POS2403-0009"_s} << S{u"POS2403-0003"_s} << qint64(9);
+    QTest::newRow("another prefix's kept number")
+        << S{u"POS2402-0050"_s} << S{u"POS2402-0050"_s} << qint64(0);
+    QTest::newRow("a number not of the prefix is not kept") << S{} << S{u"X-17"_s} << qint64(-1);
     QTest::newRow("widened past the format")
-        << S{"POS2403-9999", "POS2403-10000"} << S{"POS2403-10000"} << qint64(10000);
+        << S{u"POS2403-9999"_s, u"POS2403-10000"_s} << S{u"POS2403-10000"_s} << qint64(10000);
 }
 
 // The running number the bill saving keeps beside the bills stands for the bills as long as the
@@ -426,7 +410,7 @@ void TestBillNumber::laterSaveSeesTheNumberTakenMeanwhile()
     prepareBillNumber(&context, [&seed](const BillNumberSeed &s) { seed = s; });
     QTRY_VERIFY(pending != nullptr);
 
-    storeBills({"POS2403-0007"}); // saved meanwhile
+    storeBills({u"POS2403-0007"_s}); // saved meanwhile
     pending(QStringLiteral("POS2403-0005"));
     QVERIFY(seed.has_value());
     QCOMPARE(seed->backOfficeLast, std::optional<qint64>(5));
@@ -441,11 +425,11 @@ void TestBillNumber::backOfficeOverHttp_data()
     QTest::addColumn<QString>("expected"); // "" for a UUID
 
     QTest::newRow("last number") << QByteArray(R"({"success":true,"error":false,"data":"POS2403-0041"})")
-                                 << "POS2403-0042";
-    QTest::newRow("none known") << QByteArray(R"({"success":true,"data":null})") << "POS2403-0001";
-    QTest::newRow("data that is no text") << QByteArray(R"({"success":true,"data":41})") << "POS2403-0001";
+                                 << u"POS2403-0042"_s;
+    QTest::newRow("none known") << QByteArray(R"({"success":true,"data":null})") << u"POS2403-0001"_s;
+    QTest::newRow("data that is no text") << QByteArray(R"({"success":true,"data":41})") << u"POS2403-0001"_s;
     QTest::newRow("error reply") << QByteArray(R"({"success":false,"error":{"code":"E1","message":"down"}})")
-                                 << "";
+                                 << u""_s;
 }
 
 // The terminal's own source asks the back office for this terminal's last number up to the bound.
@@ -470,7 +454,7 @@ void TestBillNumber::backOfficeOverHttp()
     QCOMPARE(
         office.requestLines,
         QStringList{
-            "GET /transaction/sale-invoice/last-pos-docno?posid=POS%2001&maxdocno=POS2403-9999 HTTP/1.1"});
+            u"GET /transaction/sale-invoice/last-pos-docno?posid=POS%2001&maxdocno=POS2403-9999 HTTP/1.1"_s});
     if (expected.isEmpty())
         QCOMPARE(QUuid::fromString(*number).version(), QUuid::Random);
     else

@@ -18,6 +18,7 @@
 #include <optional>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(SaveBillInput)
 Q_DECLARE_METATYPE(PosPayModel)
@@ -389,16 +390,18 @@ void TestBillSave::marksOnlyThisOrder_data()
 
     SaveBillInput table = cashInput(QStringLiteral("T-7"));
     table.tableNumber = QStringLiteral("7");
-    QTest::newRow("table sale") << table << QStringList{"7:paid",  "7:paid",  "8:open",  "7:paid", "T-7/1:1",
-                                                        "T-7/2:0", "T-8/1:0", "T-7/1:1", "3/1:0"};
+    QTest::newRow("table sale") << table << QStringList{u"7:paid"_s,  u"7:paid"_s,  u"8:open"_s,
+                                                        u"7:paid"_s,  u"T-7/1:1"_s, u"T-7/2:0"_s,
+                                                        u"T-8/1:0"_s, u"T-7/1:1"_s, u"3/1:0"_s};
     SaveBillInput tableReturn = table;
     tableReturn.docMode = 2;
     QTest::newRow("return on the table's hold")
-        << tableReturn << QStringList{"7:paid",  "7:paid",  "8:open",  "7:paid", "T-7/1:0",
-                                      "T-7/2:1", "T-8/1:0", "T-7/1:0", "3/1:0"};
+        << tableReturn << QStringList{u"7:paid"_s,  u"7:paid"_s,  u"8:open"_s,  u"7:paid"_s, u"T-7/1:0"_s,
+                                      u"T-7/2:1"_s, u"T-8/1:0"_s, u"T-7/1:0"_s, u"3/1:0"_s};
     QTest::newRow("no table order") << cashInput(QStringLiteral("3"))
-                                    << QStringList{"7:open",  "7:paid",  "8:open",  "7:open", "T-7/1:0",
-                                                   "T-7/2:0", "T-8/1:0", "T-7/1:0", "3/1:1"};
+                                    << QStringList{u"7:open"_s,  u"7:paid"_s,  u"8:open"_s,
+                                                   u"7:open"_s,  u"T-7/1:0"_s, u"T-7/2:0"_s,
+                                                   u"T-8/1:0"_s, u"T-7/1:0"_s, u"3/1:1"_s};
 }
 
 void TestBillSave::marksOnlyThisOrder()
@@ -415,10 +418,10 @@ void TestBillSave::marksOnlyThisOrder()
 void TestBillSave::failureLeavesNothing_data()
 {
     QTest::addColumn<QString>("failAt");
-    QTest::newRow("after the header") << "header";
-    QTest::newRow("after the lines") << "lines";
-    QTest::newRow("after the waiting lines") << "order_temp";
-    QTest::newRow("after the command rows") << "pos_log";
+    QTest::newRow("after the header") << u"header"_s;
+    QTest::newRow("after the lines") << u"lines"_s;
+    QTest::newRow("after the waiting lines") << u"order_temp"_s;
+    QTest::newRow("after the command rows") << u"pos_log"_s;
 }
 
 void TestBillSave::failureLeavesNothing()
@@ -481,7 +484,7 @@ void TestBillSave::fullStoreLeavesNothing()
     const auto saved = writeBill(small, seed, cashInput(QStringLiteral("5")), PosPayModel(), hold);
     QVERIFY(!saved.ok());
     QCOMPARE(saved.error().code, QStringLiteral("store.full"));
-    QCOMPARE(reached, QStringList{"header"});
+    QCOMPARE(reached, QStringList{u"header"_s});
     QCOMPARE(small.box<BillObjectBoxStruct>().count().valueOr(-1), 0);
     QCOMPARE(small.box<BillDetailObjectBoxStruct>().count().valueOr(-1), 0);
     QCOMPARE(small.box<PosLogObjectBoxStruct>().getAll().valueOr({}).front().success, 0);
@@ -502,8 +505,8 @@ void TestBillSave::refusedBeforeWriting_data()
 
     SaveBillInput nobody = cashInput(QStringLiteral("3"));
     nobody.cashier.reset();
-    QTest::newRow("no one signed in") << nobody << "bill.cashier" << false;
-    QTest::newRow("no open order of the code") << cashInput(QStringLiteral("T-99")) << "bill.hold" << true;
+    QTest::newRow("no one signed in") << nobody << u"bill.cashier"_s << false;
+    QTest::newRow("no open order of the code") << cashInput(QStringLiteral("T-99")) << u"bill.hold"_s << true;
 }
 
 void TestBillSave::refusedBeforeWriting()

@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -29,7 +30,8 @@ TableProcessObjectBoxStruct table(const QString &number, const QString &customer
 
 void putRow(const QString &holdCode, std::int64_t docMode, std::int64_t success = 0)
 {
-    PosLogObjectBoxStruct row(1, docMode, holdCode, Timestamp::now(), {.success = success, .barcode = "A"});
+    PosLogObjectBoxStruct row(1, docMode, holdCode, Timestamp::now(),
+                              {.success = success, .barcode = u"A"_s});
     QVERIFY(objectBoxStore()->box<PosLogObjectBoxStruct>().put(row).ok());
 }
 
@@ -87,19 +89,19 @@ void TestHoldResults::slotsExistOnceStoreOpens()
 
 void TestHoldResults::loadCountsRowsAndAddsTables()
 {
-    putRow("3", 1);
-    putRow("3", 2);
-    putRow("3", 1, 1); // billed rows count too
-    putRow("12", 1);
+    putRow(u"3"_s, 1);
+    putRow(u"3"_s, 2);
+    putRow(u"3"_s, 1, 1); // billed rows count too
+    putRow(u"12"_s, 1);
     auto tables = objectBoxStore()->box<TableProcessObjectBoxStruct>();
-    TableProcessObjectBoxStruct first = table("5", "0811111111", false);
-    TableProcessObjectBoxStruct second = table("5", "0822222222", true);
-    TableProcessObjectBoxStruct other = table("A1", "", false);
+    TableProcessObjectBoxStruct first = table(u"5"_s, u"0811111111"_s, false);
+    TableProcessObjectBoxStruct second = table(u"5"_s, u"0822222222"_s, true);
+    TableProcessObjectBoxStruct other = table(u"A1"_s, u""_s, false);
     QVERIFY(tables.put(first).ok());
     QVERIFY(tables.put(other).ok());
     QVERIFY(tables.put(second).ok());
 
-    posHoldProcessResult()[3].saleCode = "E01"; // kept by a reload
+    posHoldProcessResult()[3].saleCode = u"E01"_s; // kept by a reload
     loadPosHoldProcess();
 
     const auto &list = posHoldProcessResult();
@@ -109,7 +111,7 @@ void TestHoldResults::loadCountsRowsAndAddsTables()
     QCOMPARE(list[12].logCount, std::int64_t(1));
     QCOMPARE(list[0].logCount, std::int64_t(0));
 
-    const int five = findPosHoldProcessResultIndex("T-5");
+    const int five = findPosHoldProcessResultIndex(u"T-5"_s);
     QCOMPARE(five, 50);
     const PosHoldProcessModel &hold = list[std::size_t(five)];
     QCOMPARE(hold.holdType, std::int64_t(2));
@@ -119,10 +121,10 @@ void TestHoldResults::loadCountsRowsAndAddsTables()
     QCOMPARE(hold.customerName, QStringLiteral("คุณ 0822222222"));
     QCOMPARE(hold.isDelivery, true);
     QCOMPARE(hold.logCount, std::int64_t(0));
-    QCOMPARE(findPosHoldProcessResultIndex("T-A1"), 51);
+    QCOMPARE(findPosHoldProcessResultIndex(u"T-A1"_s), 51);
 
     // A table entry refreshed from its row keeps what the row does not carry.
-    posHoldProcessResult()[std::size_t(five)].activeLineGuid = "L9";
+    posHoldProcessResult()[std::size_t(five)].activeLineGuid = u"L9"_s;
     loadPosHoldProcess();
     QCOMPARE(posHoldProcessResult().size(), std::size_t(52));
     QCOMPARE(posHoldProcessResult()[std::size_t(five)].activeLineGuid, QStringLiteral("L9"));
@@ -133,13 +135,13 @@ void TestHoldResults::findByCode_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("index");
 
-    QTest::newRow("plain sale") << "0" << 0;
-    QTest::newRow("last slot") << "49" << 49;
-    QTest::newRow("leading zero") << "05" << -1;
-    QTest::newRow("table") << "T-5" << 50;
-    QTest::newRow("table, other case") << "t-5" << -1;
-    QTest::newRow("trailing blank") << "T-5 " << -1;
-    QTest::newRow("empty") << "" << -1;
+    QTest::newRow("plain sale") << u"0"_s << 0;
+    QTest::newRow("last slot") << u"49"_s << 49;
+    QTest::newRow("leading zero") << u"05"_s << -1;
+    QTest::newRow("table") << u"T-5"_s << 50;
+    QTest::newRow("table, other case") << u"t-5"_s << -1;
+    QTest::newRow("trailing blank") << u"T-5 "_s << -1;
+    QTest::newRow("empty") << u""_s << -1;
 }
 
 void TestHoldResults::findByCode()
@@ -152,40 +154,40 @@ void TestHoldResults::activeLine()
 {
     PosHoldProcessModel &hold = posHoldProcessResult()[7];
     PosProcessDetailModel a;
-    a.guid = "L1";
+    a.guid = u"L1"_s;
     PosProcessDetailModel b;
-    b.guid = "L2";
+    b.guid = u"L2"_s;
     hold.posProcess.details = {a, b};
-    QCOMPARE(findActiveLineIndex("7"), -1); // no active line
-    hold.activeLineGuid = "L2";
-    QCOMPARE(findActiveLineIndex("7"), 1);
-    hold.activeLineGuid = "L3";
-    QCOMPARE(findActiveLineIndex("7"), -1);
-    QCOMPARE(findActiveLineIndex("no such hold"), -1);
+    QCOMPARE(findActiveLineIndex(u"7"_s), -1); // no active line
+    hold.activeLineGuid = u"L2"_s;
+    QCOMPARE(findActiveLineIndex(u"7"_s), 1);
+    hold.activeLineGuid = u"L3"_s;
+    QCOMPARE(findActiveLineIndex(u"7"_s), -1);
+    QCOMPARE(findActiveLineIndex(u"no such hold"_s), -1);
     hold.activeLineGuid.clear();
     hold.posProcess.details[0].guid.clear();
-    QCOMPARE(findActiveLineIndex("7"), 0); // a line with an empty guid matches an empty one
+    QCOMPARE(findActiveLineIndex(u"7"_s), 0); // a line with an empty guid matches an empty one
 }
 
 void TestHoldResults::jsonRoundTrip()
 {
-    PosHoldProcessModel hold("T-9", {.holdType = 2,
-                                     .payScreenActive = 1,
-                                     .tableNumber = "9",
-                                     .isDelivery = true,
-                                     .deliveryNumber = "240101-0001",
-                                     .customerCode = "C1",
-                                     .customerName = "ก",
-                                     .customerPhone = "081",
-                                     .detailDiscountFormula = "10%",
-                                     .activeLineGuid = "L1"});
+    PosHoldProcessModel hold(u"T-9"_s, {.holdType = 2,
+                                        .payScreenActive = 1,
+                                        .tableNumber = u"9"_s,
+                                        .isDelivery = true,
+                                        .deliveryNumber = u"240101-0001"_s,
+                                        .customerCode = u"C1"_s,
+                                        .customerName = u"ก"_s,
+                                        .customerPhone = u"081"_s,
+                                        .detailDiscountFormula = u"10%"_s,
+                                        .activeLineGuid = u"L1"_s});
     hold.logCount = 4;
-    hold.saleCode = "S1";
-    hold.saleName = "สมชาย";
+    hold.saleCode = u"S1"_s;
+    hold.saleName = u"สมชาย"_s;
     hold.payScreenData.cash_amount = 20;
-    hold.payScreenData.qr.push_back(PayQrModel(20, "PP", "PromptPay"));
+    hold.payScreenData.qr.push_back(PayQrModel(20, u"PP"_s, u"PromptPay"_s));
     PosProcessDetailModel line;
-    line.guid = "L1";
+    line.guid = u"L1"_s;
     line.qty = 2;
     hold.posProcess.details = {line};
     hold.posProcess.total_amount = 12.5;
@@ -194,10 +196,10 @@ void TestHoldResults::jsonRoundTrip()
     QStringList keys;
     for (auto &item : written.items())
         keys << QString::fromStdString(item.key());
-    QCOMPARE(keys, (QStringList{"code", "holdType", "payScreenActive", "logCount", "saleCode", "saleName",
-                                "customerCode", "customerName", "customerPhone", "payScreenData",
-                                "posProcess", "tableNumber", "isDelivery", "deliveryNumber",
-                                "detailDiscountFormula", "activeLineGuid"}));
+    QCOMPARE(keys, (QStringList{u"code"_s, u"holdType"_s, u"payScreenActive"_s, u"logCount"_s, u"saleCode"_s,
+                                u"saleName"_s, u"customerCode"_s, u"customerName"_s, u"customerPhone"_s,
+                                u"payScreenData"_s, u"posProcess"_s, u"tableNumber"_s, u"isDelivery"_s,
+                                u"deliveryNumber"_s, u"detailDiscountFormula"_s, u"activeLineGuid"_s}));
     const Result<PosHoldProcessModel> back =
         PosHoldProcessModel::fromJson(json::parse(json::dump(written)).value());
     QVERIFY(back.ok());
@@ -210,24 +212,24 @@ void TestHoldResults::jsonReader_data()
     QTest::addColumn<QByteArray>("value"); // JSON text; empty removes the key
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("without holdType") << "holdType" << QByteArray() << true;
-    QTest::newRow("holdType null") << "holdType" << QByteArray("null") << true;
-    QTest::newRow("without payScreenActive") << "payScreenActive" << QByteArray() << true;
-    QTest::newRow("without tableNumber") << "tableNumber" << QByteArray() << true;
-    QTest::newRow("without isDelivery") << "isDelivery" << QByteArray() << true;
-    QTest::newRow("without activeLineGuid") << "activeLineGuid" << QByteArray() << true;
-    QTest::newRow("without code") << "code" << QByteArray() << false;
-    QTest::newRow("code as number") << "code" << QByteArray("5") << false;
-    QTest::newRow("holdType as text") << "holdType" << QByteArray(R"("2")") << false;
-    QTest::newRow("without logCount") << "logCount" << QByteArray() << false;
-    QTest::newRow("without saleName") << "saleName" << QByteArray() << false;
-    QTest::newRow("without payScreenData") << "payScreenData" << QByteArray() << false;
-    QTest::newRow("payScreenData as list") << "payScreenData" << QByteArray("[]") << false;
+    QTest::newRow("without holdType") << u"holdType"_s << QByteArray() << true;
+    QTest::newRow("holdType null") << u"holdType"_s << QByteArray("null") << true;
+    QTest::newRow("without payScreenActive") << u"payScreenActive"_s << QByteArray() << true;
+    QTest::newRow("without tableNumber") << u"tableNumber"_s << QByteArray() << true;
+    QTest::newRow("without isDelivery") << u"isDelivery"_s << QByteArray() << true;
+    QTest::newRow("without activeLineGuid") << u"activeLineGuid"_s << QByteArray() << true;
+    QTest::newRow("without code") << u"code"_s << QByteArray() << false;
+    QTest::newRow("code as number") << u"code"_s << QByteArray("5") << false;
+    QTest::newRow("holdType as text") << u"holdType"_s << QByteArray(R"("2")") << false;
+    QTest::newRow("without logCount") << u"logCount"_s << QByteArray() << false;
+    QTest::newRow("without saleName") << u"saleName"_s << QByteArray() << false;
+    QTest::newRow("without payScreenData") << u"payScreenData"_s << QByteArray() << false;
+    QTest::newRow("payScreenData as list") << u"payScreenData"_s << QByteArray("[]") << false;
     QTest::newRow("payScreenData unreadable")
-        << "payScreenData" << QByteArray(R"({"cash_amount":"x"})") << false;
-    QTest::newRow("without posProcess") << "posProcess" << QByteArray() << false;
+        << u"payScreenData"_s << QByteArray(R"({"cash_amount":"x"})") << false;
+    QTest::newRow("without posProcess") << u"posProcess"_s << QByteArray() << false;
     QTest::newRow("posProcess with a broken line")
-        << "posProcess" << QByteArray(R"({"details":[{}]})") << false;
+        << u"posProcess"_s << QByteArray(R"({"details":[{}]})") << false;
 }
 
 void TestHoldResults::jsonReader()
@@ -236,9 +238,11 @@ void TestHoldResults::jsonReader()
     QFETCH(QByteArray, value);
     QFETCH(bool, ok);
 
-    PosHoldProcessModel full(
-        "3",
-        {.holdType = 2, .payScreenActive = 1, .tableNumber = "3", .isDelivery = true, .activeLineGuid = "L"});
+    PosHoldProcessModel full(u"3"_s, {.holdType = 2,
+                                      .payScreenActive = 1,
+                                      .tableNumber = u"3"_s,
+                                      .isDelivery = true,
+                                      .activeLineGuid = u"L"_s});
     Json object = full.toJson();
     if (value.isEmpty())
         object.erase(key.toStdString());
@@ -248,7 +252,7 @@ void TestHoldResults::jsonReader()
     QCOMPARE(read.ok(), ok);
     if (!ok)
         return;
-    const PosHoldProcessModel fresh("3");
+    const PosHoldProcessModel fresh(u"3"_s);
     if (key == QLatin1String("holdType"))
         QCOMPARE(read->holdType, fresh.holdType);
     else if (key == QLatin1String("payScreenActive"))
@@ -264,15 +268,15 @@ void TestHoldResults::jsonReader()
 void TestHoldResults::buffetModes()
 {
     BuffetModeObjectBoxStruct a;
-    a.code = "B1";
+    a.code = u"B1"_s;
     BuffetModeObjectBoxStruct b;
-    b.code = "B2";
+    b.code = u"B2"_s;
     buffetModeLists() = {a, b, a};
-    QCOMPARE(findBuffetModeIndex("B2"), 1);
-    QCOMPARE(findBuffetModeIndex("B1"), 0);
-    QCOMPARE(findBuffetModeIndex("b1"), -1);
+    QCOMPARE(findBuffetModeIndex(u"B2"_s), 1);
+    QCOMPARE(findBuffetModeIndex(u"B1"_s), 0);
+    QCOMPARE(findBuffetModeIndex(u"b1"_s), -1);
     buffetModeLists().clear();
-    QCOMPARE(findBuffetModeIndex("B1"), -1);
+    QCOMPARE(findBuffetModeIndex(u"B1"_s), -1);
 }
 
 QTEST_GUILESS_MAIN(TestHoldResults)

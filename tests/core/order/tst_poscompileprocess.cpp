@@ -14,6 +14,7 @@
 #include <memory>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -118,14 +119,14 @@ void TestPosCompileProcess::init()
 {
     QVERIFY(objectBoxStore()->removeAllObjects().ok());
     std::vector<ProductBarcodeObjectBoxStruct> products(3);
-    products[0].barcode = "A";
-    products[0].options_json = "[]";
+    products[0].barcode = u"A"_s;
+    products[0].options_json = u"[]"_s;
     products[0].food_type = 0;
-    products[1].barcode = "B";
-    products[1].options_json = "null";
+    products[1].barcode = u"B"_s;
+    products[1].options_json = u"null"_s;
     products[1].food_type = 1;
-    products[2].barcode = "C";
-    products[2].options_json = "[]";
+    products[2].barcode = u"C"_s;
+    products[2].options_json = u"[]"_s;
     for (auto &p : products)
         p.guid_fixed = p.barcode;
     QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok());
@@ -144,22 +145,22 @@ void TestPosCompileProcess::cleanupTestCase()
 
 void TestPosCompileProcess::recomputesOnlyTheHold()
 {
-    const QString line = addItem("1", "A", 2, 50);
-    addItem("1", "A", 1, 50);
-    addItem("2", "B", 1, 30);
-    const Result<PosProcessResultModel> result = posCompileProcess(saleScreen("1", 1, "10%"));
+    const QString line = addItem(u"1"_s, u"A"_s, 2, 50);
+    addItem(u"1"_s, u"A"_s, 1, 50);
+    addItem(u"2"_s, u"B"_s, 1, 30);
+    const Result<PosProcessResultModel> result = posCompileProcess(saleScreen(u"1"_s, 1, u"10%"_s));
     QVERIFY(result.ok());
     QCOMPARE(result->lineGuid, line);
     QCOMPARE(result->commandCode, std::int64_t(1));
 
-    const PosProcessModel &one = hold("1").posProcess;
+    const PosProcessModel &one = hold(u"1"_s).posProcess;
     QCOMPARE(one.details.size(), std::size_t(1));
     QCOMPARE(one.details[0].qty, 3.0);
     QCOMPARE(one.detail_total_discount, 15.0);
     QCOMPARE(one.total_vat_amount, 9.45); // VAT added on 135
     QCOMPARE(one.total_amount_pay, 144.45);
-    QVERIFY(hold("2").posProcess == PosProcessModel()); // untouched
-    QVERIFY(hold("0").posProcess == PosProcessModel());
+    QVERIFY(hold(u"2"_s).posProcess == PosProcessModel()); // untouched
+    QVERIFY(hold(u"0"_s).posProcess == PosProcessModel());
     QCOMPARE(m_network.customerPushes, 1);
     QCOMPARE(m_network.remotePushes, 1);
     QCOMPARE(m_network.badgeCounts, 1);
@@ -170,118 +171,118 @@ void TestPosCompileProcess::recomputesOnlyTheHold()
 void TestPosCompileProcess::selectsOpenRowsOfTheHold()
 {
     posHoldProcessResult().emplace_back(QStringLiteral("T-7"),
-                                        PosHoldOptions{.holdType = 2, .tableNumber = "7"});
-    addItem("t-7", "A", 1, 10);
-    addItem("T-7", "C", 1, 20, 2);
-    logRow("T-7", 1, {.success = 1, .price = 30, .qty = 1, .barcode = "B"});
-    logRow("T-7", 1, {.is_void = 1, .price = 40, .qty = 1, .barcode = "B"});
-    QVERIFY(posCompileProcess(saleScreen("T-7")).ok());
-    const PosProcessModel &sale = hold("T-7").posProcess;
+                                        PosHoldOptions{.holdType = 2, .tableNumber = u"7"_s});
+    addItem(u"t-7"_s, u"A"_s, 1, 10);
+    addItem(u"T-7"_s, u"C"_s, 1, 20, 2);
+    logRow(u"T-7"_s, 1, {.success = 1, .price = 30, .qty = 1, .barcode = u"B"_s});
+    logRow(u"T-7"_s, 1, {.is_void = 1, .price = 40, .qty = 1, .barcode = u"B"_s});
+    QVERIFY(posCompileProcess(saleScreen(u"T-7"_s)).ok());
+    const PosProcessModel &sale = hold(u"T-7"_s).posProcess;
     QCOMPARE(sale.details.size(), std::size_t(1));
     QCOMPARE(sale.details[0].barcode, QStringLiteral("A"));
 
-    QVERIFY(posCompileProcess(saleScreen("T-7", 2)).ok());
-    QCOMPARE(hold("T-7").posProcess.details.size(), std::size_t(1));
-    QCOMPARE(hold("T-7").posProcess.details[0].barcode, QStringLiteral("C"));
+    QVERIFY(posCompileProcess(saleScreen(u"T-7"_s, 2)).ok());
+    QCOMPARE(hold(u"T-7"_s).posProcess.details.size(), std::size_t(1));
+    QCOMPARE(hold(u"T-7"_s).posProcess.details[0].barcode, QStringLiteral("C"));
 }
 
 void TestPosCompileProcess::sameMillisecondKeepsStoreOrder()
 {
-    const QString line = addItem("3", "A", 1, 10);
+    const QString line = addItem(u"3"_s, u"A"_s, 1, 10);
     const Timestamp same = Timestamp::fromMillis(1'800'000'000'000);
     for (double qty : {5.0, 9.0, 2.0, 7.0})
-        logRow("3", 4, {.guid_ref = line, .qty = qty}, 1, same.addMicros(qty * 10));
-    QVERIFY(posCompileProcess(saleScreen("3")).ok());
-    QCOMPARE(hold("3").posProcess.details[0].qty, 7.0);
+        logRow(u"3"_s, 4, {.guid_ref = line, .qty = qty}, 1, same.addMicros(qty * 10));
+    QVERIFY(posCompileProcess(saleScreen(u"3"_s)).ok());
+    QCOMPARE(hold(u"3"_s).posProcess.details[0].qty, 7.0);
 }
 
 void TestPosCompileProcess::unknownHoldStillPublishes()
 {
-    addItem("4", "A", 1, 10);
-    m_network.terminals = {terminal("4", 1)};
-    const Result<PosProcessResultModel> result = posCompileProcess(saleScreen("no such hold"));
+    addItem(u"4"_s, u"A"_s, 1, 10);
+    m_network.terminals = {terminal(u"4"_s, 1)};
+    const Result<PosProcessResultModel> result = posCompileProcess(saleScreen(u"no such hold"_s));
     QVERIFY(result.ok());
     QCOMPARE(result.value(), PosProcessResultModel());
     QCOMPARE(m_network.terminals[0].processSuccess, true);
-    QCOMPARE(hold("4").posProcess.details.size(), std::size_t(1)); // the terminal's hold
+    QCOMPARE(hold(u"4"_s).posProcess.details.size(), std::size_t(1)); // the terminal's hold
     QCOMPARE(m_network.customerPushes, 1);
     QCOMPARE(m_network.remotePushes, 1);
 }
 
 void TestPosCompileProcess::remoteTerminalsAreBroughtUpToDate()
 {
-    addItem("5", "A", 1, 100);
-    addItem("6", "A", 1, 100);
-    addItem("6", "B", 1, 50, 2);
-    posHoldProcessResult()[6].detailDiscountFormula = "50%"; // not used for a terminal's hold
+    addItem(u"5"_s, u"A"_s, 1, 100);
+    addItem(u"6"_s, u"A"_s, 1, 100);
+    addItem(u"6"_s, u"B"_s, 1, 50, 2);
+    posHoldProcessResult()[6].detailDiscountFormula = u"50%"_s; // not used for a terminal's hold
     m_network.terminals = {
-        terminal("6", 1),                                                                // replayed
-        terminal("6", 1),                                                                // replayed again
-        terminal("5", 1),                                                                // the requested hold
-        {.holdCodeActive = "8", .docModeActive = std::nullopt, .processSuccess = false}, // no mode
-        {.holdCodeActive = "9", .docModeActive = 1, .processSuccess = true},             // up to date
-        terminal("missing", 1),                                                          // no such entry
+        terminal(u"6"_s, 1), // replayed
+        terminal(u"6"_s, 1), // replayed again
+        terminal(u"5"_s, 1), // the requested hold
+        {.holdCodeActive = u"8"_s, .docModeActive = std::nullopt, .processSuccess = false}, // no mode
+        {.holdCodeActive = u"9"_s, .docModeActive = 1, .processSuccess = true},             // up to date
+        terminal(u"missing"_s, 1),                                                          // no such entry
     };
-    addItem("9", "A", 1, 1);
-    QVERIFY(posCompileProcess(saleScreen("5", 1, "10%")).ok());
+    addItem(u"9"_s, u"A"_s, 1, 1);
+    QVERIFY(posCompileProcess(saleScreen(u"5"_s, 1, u"10%"_s)).ok());
 
     QCOMPARE(m_network.badgeCounts, 3); // hold 5 once, hold 6 twice
-    const PosProcessModel &six = hold("6").posProcess;
+    const PosProcessModel &six = hold(u"6"_s).posProcess;
     QCOMPARE(six.details.size(), std::size_t(1));
     QCOMPARE(six.detail_total_discount, 0.0);
     QCOMPARE(six.total_amount, 107.0);
-    QCOMPARE(hold("5").posProcess.detail_total_discount, 10.0);
-    QVERIFY(hold("9").posProcess == PosProcessModel());
+    QCOMPARE(hold(u"5"_s).posProcess.detail_total_discount, 10.0);
+    QVERIFY(hold(u"9"_s).posProcess == PosProcessModel());
     for (const RemoteTerminalState &t : m_network.terminals)
         QCOMPARE(t.processSuccess, true);
 }
 
 void TestPosCompileProcess::failureStopsBeforePublishing()
 {
-    addItem("5", "A", 1, 100);
-    m_network.terminals = {terminal("6", 1)};
+    addItem(u"5"_s, u"A"_s, 1, 100);
+    m_network.terminals = {terminal(u"6"_s, 1)};
     objectBoxCloseForTests();
-    const Result<PosProcessResultModel> result = posCompileProcess(saleScreen("5"));
+    const Result<PosProcessResultModel> result = posCompileProcess(saleScreen(u"5"_s));
     QVERIFY(!result.ok());
     QCOMPARE(result.error().code, QStringLiteral("store.closed"));
     QCOMPARE(m_network.terminals[0].processSuccess, false);
     QCOMPARE(m_network.customerPushes, 0);
     QCOMPARE(m_network.remotePushes, 0);
     QVERIFY(objectBoxInit(terminalModel()).ok());
-    QVERIFY(posCompileProcess(saleScreen("5")).ok());
-    QCOMPARE(hold("5").posProcess.details.size(), std::size_t(1));
+    QVERIFY(posCompileProcess(saleScreen(u"5"_s)).ok());
+    QCOMPARE(hold(u"5"_s).posProcess.details.size(), std::size_t(1));
 }
 
 // A push that logs a new command and recomputes before the first recompute has returned: the
 // hold ends with the newer computed order.
 void TestPosCompileProcess::recomputeFromAHookIsNotUndone()
 {
-    const QString line = addItem("0", "A", 1, 10);
+    const QString line = addItem(u"0"_s, u"A"_s, 1, 10);
     bool nested = false;
     orderHooks().sendProcessToCustomerDisplay = [&] {
         if (nested)
             return;
         nested = true;
-        logRow("0", 4, {.guid_ref = line, .qty = 4});
-        QVERIFY(posCompileProcess(saleScreen("0")).ok());
+        logRow(u"0"_s, 4, {.guid_ref = line, .qty = 4});
+        QVERIFY(posCompileProcess(saleScreen(u"0"_s)).ok());
     };
-    m_network.terminals = {terminal("0", 1)};
-    QVERIFY(posCompileProcess(saleScreen("1")).ok());
+    m_network.terminals = {terminal(u"0"_s, 1)};
+    QVERIFY(posCompileProcess(saleScreen(u"1"_s)).ok());
     QVERIFY(nested);
-    QCOMPARE(hold("0").posProcess.details[0].qty, 4.0);
+    QCOMPARE(hold(u"0"_s).posProcess.details[0].qty, 4.0);
 
-    addItem("0", "A", 1, 10);
-    m_network.terminals = {terminal("0", 1)};
+    addItem(u"0"_s, u"A"_s, 1, 10);
+    m_network.terminals = {terminal(u"0"_s, 1)};
     nested = false;
     orderHooks().recountProductBadges = [&](const PosProcessModel &) {
         if (nested)
             return;
         nested = true;
-        logRow("0", 4, {.guid_ref = line, .qty = 8});
-        QVERIFY(posCompileProcess(saleScreen("0")).ok());
+        logRow(u"0"_s, 4, {.guid_ref = line, .qty = 8});
+        QVERIFY(posCompileProcess(saleScreen(u"0"_s)).ok());
     };
-    QVERIFY(posCompileProcess(saleScreen("0")).ok());
-    QCOMPARE(hold("0").posProcess.details[0].qty, 8.0);
+    QVERIFY(posCompileProcess(saleScreen(u"0"_s)).ok());
+    QCOMPARE(hold(u"0"_s).posProcess.details[0].qty, 8.0);
 }
 
 QTEST_GUILESS_MAIN(TestPosCompileProcess)

@@ -5,6 +5,7 @@
 #include <map>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -140,52 +141,52 @@ void TestPosProcess::wholeLog()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    PosLogObjectBoxStruct &first = log.add("L1", "A001", 1, 40);
-    first.code = "A";
-    first.name = R"([{"code":"th","name":"A"}])";
-    first.unit_code = "u";
-    first.unit_name = R"([{"code":"th","name":"U"}])";
-    log.add("r2", "A001", 2, 40);                            // merges into L1: qty 3
-    log.add("L2", "B002", 1, 25);                            // options "null": its own line
-    log.add("L3", "B002", 1, 25);                            // and again
-    log.on(2, "L2");                                         // L2 qty 2
-    log.on(3, "L3");                                         // L3 qty 0, dropped at the end
-    PosLogObjectBoxStruct &c = log.add("L4", "C003", 1, 60); // option groups: never merges
+    PosLogObjectBoxStruct &first = log.add(u"L1"_s, u"A001"_s, 1, 40);
+    first.code = u"A"_s;
+    first.name = uR"([{"code":"th","name":"A"}])"_s;
+    first.unit_code = u"u"_s;
+    first.unit_name = uR"([{"code":"th","name":"U"}])"_s;
+    log.add(u"r2"_s, u"A001"_s, 2, 40);                            // merges into L1: qty 3
+    log.add(u"L2"_s, u"B002"_s, 1, 25);                            // options "null": its own line
+    log.add(u"L3"_s, u"B002"_s, 1, 25);                            // and again
+    log.on(2, u"L2"_s);                                            // L2 qty 2
+    log.on(3, u"L3"_s);                                            // L3 qty 0, dropped at the end
+    PosLogObjectBoxStruct &c = log.add(u"L4"_s, u"C003"_s, 1, 60); // option groups: never merges
     c.price_exclude_vat_type = true;
     log.row(101,
-            {.guid_ref = "L4",
-             .guid_code_ref = "choice-1",
-             .code = "X1",
+            {.guid_ref = u"L4"_s,
+             .guid_code_ref = u"choice-1"_s,
+             .code = u"X1"_s,
              .price = 15,
-             .name = "[X1]",
+             .name = u"[X1]"_s,
              .qty = 1,
              .qty_fixed = 1,
-             .unit_code = "opt",
-             .barcode = "X1"},
-            "O1");
+             .unit_code = u"opt"_s,
+             .barcode = u"X1"_s},
+            u"O1"_s);
     log.row(101,
-            {.guid_ref = "L4",
-             .guid_code_ref = "choice-2",
-             .code = "X2",
+            {.guid_ref = u"L4"_s,
+             .guid_code_ref = u"choice-2"_s,
+             .code = u"X2"_s,
              .price = 5.5,
-             .name = "[X2]",
+             .name = u"[X2]"_s,
              .qty = 1,
              .qty_fixed = 1,
-             .barcode = "X2",
+             .barcode = u"X2"_s,
              .is_except_vat = true},
-            "O2");
-    log.on(4, "L4", {.qty = 2});    // options follow: 30 and 11
-    log.on(5, "L1", {.price = 35}); // 3 x 35
-    log.on(8, "L2", {.remark = "no ice"});
-    log.add("L5", "A001", 1, 40); // last line is C003: a new line
-    log.on(9, "L5");
-    log.on(6, "L4", {.discount_text = "25%"}); // of 2 x 60 + 30 + 11
-    log.on(6, "L1", {.discount_text = "5"});
-    log.on(6, "nope", {.discount_text = "5"}); // no such line
-    log.on(8, "L1", {.remark = "well done"});
+            u"O2"_s);
+    log.on(4, u"L4"_s, {.qty = 2});    // options follow: 30 and 11
+    log.on(5, u"L1"_s, {.price = 35}); // 3 x 35
+    log.on(8, u"L2"_s, {.remark = u"no ice"_s});
+    log.add(u"L5"_s, u"A001"_s, 1, 40); // last line is C003: a new line
+    log.on(9, u"L5"_s);
+    log.on(6, u"L4"_s, {.discount_text = u"25%"_s}); // of 2 x 60 + 30 + 11
+    log.on(6, u"L1"_s, {.discount_text = u"5"_s});
+    log.on(6, u"nope"_s, {.discount_text = u"5"_s}); // no such line
+    log.on(8, u"L1"_s, {.remark = u"well done"_s});
 
     PosProcess process;
-    const PosProcessModel order = replay(process, log, catalogue, "8%", kVatIncluded);
+    const PosProcessModel order = replay(process, log, catalogue, u"8%"_s, kVatIncluded);
     QCOMPARE(process.result().lineGuid, QStringLiteral("L5"));
     QCOMPARE(process.result().commandCode, std::int64_t(8));
 
@@ -252,16 +253,16 @@ void TestPosProcess::merging_data()
 
     // Without option groups (an empty list, or an empty text), same price, one after the other.
     QTest::newRow("empty list merges")
-        << QStringList{"A001", "A001"} << QList<double>{10, 10} << QList<double>{2};
+        << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10} << QList<double>{2};
     QTest::newRow("empty text merges")
-        << QStringList{"E005", "E005", "E005"} << QList<double>{7, 7, 7} << QList<double>{3};
+        << QStringList{u"E005"_s, u"E005"_s, u"E005"_s} << QList<double>{7, 7, 7} << QList<double>{3};
     QTest::newRow("another product between")
-        << QStringList{"A001", "E005", "A001"} << QList<double>{10, 7, 10} << QList<double>{1, 1, 1};
+        << QStringList{u"A001"_s, u"E005"_s, u"A001"_s} << QList<double>{10, 7, 10} << QList<double>{1, 1, 1};
     QTest::newRow("options text null")
-        << QStringList{"B002", "B002"} << QList<double>{10, 10} << QList<double>{1, 1};
+        << QStringList{u"B002"_s, u"B002"_s} << QList<double>{10, 10} << QList<double>{1, 1};
     QTest::newRow("different prices")
-        << QStringList{"A001", "A001"} << QList<double>{10, 10.01} << QList<double>{1, 1};
-    QTest::newRow("option groups") << QStringList{"C003", "C003"} << QList<double>{10, 10}
+        << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10.01} << QList<double>{1, 1};
+    QTest::newRow("option groups") << QStringList{u"C003"_s, u"C003"_s} << QList<double>{10, 10}
                                    << QList<double>{1, 1};
 }
 
@@ -305,9 +306,9 @@ void TestPosProcess::quantityToZero()
 
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "A001", 1, 12.5);
+    log.add(u"L1"_s, u"A001"_s, 1, 12.5);
     for (int code : commands)
-        log.on(code, "L1", {.qty = 0});
+        log.on(code, u"L1"_s, {.qty = 0});
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
     QCOMPARE(int(order.details.size()), lines);
@@ -323,13 +324,13 @@ void TestPosProcess::voidThenPrice()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "A001", 2, 10);
-    log.add("L2", "E005", 1, 5);
-    log.on(9, "L1");
-    log.on(5, "L1", {.price = 30});
+    log.add(u"L1"_s, u"A001"_s, 2, 10);
+    log.add(u"L2"_s, u"E005"_s, 1, 5);
+    log.on(9, u"L1"_s);
+    log.on(5, u"L1"_s, {.price = 30});
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
-    QCOMPARE(guids(order), (QStringList{"L1", "L2"}));
+    QCOMPARE(guids(order), (QStringList{u"L1"_s, u"L2"_s}));
     QCOMPARE(order.details[0].is_void, true);
     QCOMPARE(order.details[0].price, 30.0);
     QCOMPARE(order.details[0].price_original, 10.0);
@@ -346,9 +347,9 @@ void TestPosProcess::lineDiscountFollowsOptions()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "C003", 2, 50);
-    log.row(101, {.guid_ref = "L1", .price = 10, .qty = 1}, "O1");
-    log.on(6, "L1", {.discount_text = "10%"});
+    log.add(u"L1"_s, u"C003"_s, 2, 50);
+    log.row(101, {.guid_ref = u"L1"_s, .price = 10, .qty = 1}, u"O1"_s);
+    log.on(6, u"L1"_s, {.discount_text = u"10%"_s});
     PosProcess process;
     PosProcessModel order = replay(process, log, catalogue);
     QCOMPARE(order.details[0].extra[0].total_amount, 20.0);
@@ -356,7 +357,7 @@ void TestPosProcess::lineDiscountFollowsOptions()
     QCOMPARE(order.details[0].total_amount_with_extra, 120.0);
 
     // A quantity change after the discount row still counts: the pass runs last.
-    log.on(2, "L1");
+    log.on(2, u"L1"_s);
     order = replay(process, log, catalogue);
     QCOMPARE(order.details[0].extra[0].qty, 3.0);
     QCOMPARE(order.details[0].discount, 18.0); // of 3 x 50 + 30
@@ -364,8 +365,8 @@ void TestPosProcess::lineDiscountFollowsOptions()
     // Attached at a quantity of 3 with an odd price: fixed-2 of (fixed-2 of the price x qty);
     // untouched afterwards, the option keeps its own row's quantity.
     Log odd;
-    odd.add("L1", "C003", 3, 1);
-    odd.row(101, {.guid_ref = "L1", .price = 0.335, .qty = 1}, "O1");
+    odd.add(u"L1"_s, u"C003"_s, 3, 1);
+    odd.row(101, {.guid_ref = u"L1"_s, .price = 0.335, .qty = 1}, u"O1"_s);
     order = replay(process, odd, catalogue);
     QCOMPARE(order.details[0].extra[0].total_amount, 1.02); // 0.34 x 3
     QCOMPARE(order.details[0].extra[0].qty, 1.0);
@@ -377,12 +378,12 @@ void TestPosProcess::lineDiscountLimits_data()
     QTest::addColumn<QString>("formula");
     QTest::addColumn<double>("discount");
 
-    QTest::newRow("within") << "10" << 10.0;
-    QTest::newRow("all of it") << "40" << 40.0;
-    QTest::newRow("more than the line") << "55" << 40.0;
-    QTest::newRow("more than all in steps") << "50%,30" << 40.0;
-    QTest::newRow("negative") << "-5" << 0.0;
-    QTest::newRow("not a number") << "abc" << 0.0;
+    QTest::newRow("within") << u"10"_s << 10.0;
+    QTest::newRow("all of it") << u"40"_s << 40.0;
+    QTest::newRow("more than the line") << u"55"_s << 40.0;
+    QTest::newRow("more than all in steps") << u"50%,30"_s << 40.0;
+    QTest::newRow("negative") << u"-5"_s << 0.0;
+    QTest::newRow("not a number") << u"abc"_s << 0.0;
 }
 
 void TestPosProcess::lineDiscountLimits()
@@ -390,8 +391,8 @@ void TestPosProcess::lineDiscountLimits()
     QFETCH(QString, formula);
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "A001", 2, 20);
-    log.on(6, "L1", {.discount_text = formula});
+    log.add(u"L1"_s, u"A001"_s, 2, 20);
+    log.on(6, u"L1"_s, {.discount_text = formula});
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
     QTEST(order.details[0].discount, "discount");
@@ -399,12 +400,12 @@ void TestPosProcess::lineDiscountLimits()
     QVERIFY(order.total_amount >= 0);
 
     // A line below quantity 0 keeps a percentage of its own sign, never more than the line.
-    log.on(4, "L1", {.qty = -1});
-    log.on(6, "L1", {.discount_text = QStringLiteral("10%")});
+    log.on(4, u"L1"_s, {.qty = -1});
+    log.on(6, u"L1"_s, {.discount_text = QStringLiteral("10%")});
     QCOMPARE(replay(process, log, catalogue).details[0].discount, -2.0);
-    log.on(6, "L1", {.discount_text = QStringLiteral("50")});
+    log.on(6, u"L1"_s, {.discount_text = QStringLiteral("50")});
     QCOMPARE(replay(process, log, catalogue).details[0].discount, 0.0);
-    log.on(6, "L1", {.discount_text = QStringLiteral("-50")});
+    log.on(6, u"L1"_s, {.discount_text = QStringLiteral("-50")});
     QCOMPARE(replay(process, log, catalogue).details[0].discount, -20.0);
 }
 
@@ -412,10 +413,10 @@ void TestPosProcess::optionOnVoidLine()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "C003", 1, 50);
-    log.on(9, "L1");
-    log.row(101, {.guid_ref = "L1", .price = 10, .qty = 1}, "O1");
-    log.row(101, {.guid_ref = "missing", .price = 10, .qty = 1}, "O2");
+    log.add(u"L1"_s, u"C003"_s, 1, 50);
+    log.on(9, u"L1"_s);
+    log.row(101, {.guid_ref = u"L1"_s, .price = 10, .qty = 1}, u"O1"_s);
+    log.row(101, {.guid_ref = u"missing"_s, .price = 10, .qty = 1}, u"O2"_s);
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
     QCOMPARE(order.details[0].extra.size(), std::size_t(1));
@@ -428,7 +429,7 @@ void TestPosProcess::emptyLog()
 {
     Catalogue catalogue = standardCatalogue();
     PosProcess process;
-    const PosProcessModel order = replay(process, Log(), catalogue, "10%", kVatIncluded);
+    const PosProcessModel order = replay(process, Log(), catalogue, u"10%"_s, kVatIncluded);
     QVERIFY(order.details.empty());
     QCOMPARE(order.total_amount_pay, 0.0);
     QCOMPARE(order.detail_total_discount, 0.0);
@@ -439,8 +440,8 @@ void TestPosProcess::unknownBarcodeIsBlankProduct()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "ZZZ", 1, 9);
-    log.add("L2", "ZZZ", 1, 9);
+    log.add(u"L1"_s, u"ZZZ"_s, 1, 9);
+    log.add(u"L2"_s, u"ZZZ"_s, 1, 9);
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
     QCOMPARE(order.details.size(), std::size_t(1)); // no option groups: merged
@@ -469,8 +470,8 @@ void TestPosProcess::brokenOptionsDoNotStopReplay()
     catalogue.products.emplace(QStringLiteral("BAD"),
                                product(QStringLiteral("BAD"), 0, QStringLiteral("{not json")));
     Log log;
-    log.add("L1", "BAD", 1, 20);
-    log.add("L2", "BAD", 1, 20);
+    log.add(u"L1"_s, u"BAD"_s, 1, 20);
+    log.add(u"L2"_s, u"BAD"_s, 1, 20);
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
     QCOMPARE(order.details.size(), std::size_t(1));
@@ -483,7 +484,7 @@ void TestPosProcess::failingLookupEndsReplay()
     Catalogue catalogue = standardCatalogue();
     catalogue.failing = true;
     Log log;
-    log.add("L1", "A001", 1, 20);
+    log.add(u"L1"_s, u"A001"_s, 1, 20);
     PosProcess process;
     const Result<PosProcessModel> order = process.replay(log.rows, ProcessArgs(), catalogue.lookup(), kNoVat);
     QVERIFY(!order.ok());
@@ -496,9 +497,9 @@ void TestPosProcess::replayOrder()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "A001", 1, 10);
-    log.on(4, "L1", {.qty = 5});
-    log.on(4, "L1", {.qty = 7});
+    log.add(u"L1"_s, u"A001"_s, 1, 10);
+    log.on(4, u"L1"_s, {.qty = 5});
+    log.on(4, u"L1"_s, {.qty = 7});
     log.rows[2].log_date_time = log.rows[1].log_date_time.addMicros(300); // same millisecond
     std::vector<PosLogObjectBoxStruct> reversed(log.rows.rbegin(), log.rows.rend());
     PosProcess process;
@@ -519,9 +520,9 @@ void TestPosProcess::oneLookupPerBarcode()
     Catalogue catalogue = standardCatalogue();
     Log log;
     for (int i = 0; i < 20; ++i) {
-        log.add(QStringLiteral("A%1").arg(i), "A001", 1, 10 + i);
-        log.add(QStringLiteral("B%1").arg(i), "B002", 1, 5);
-        log.add(QStringLiteral("Z%1").arg(i), "ZZZ", 1, 5);
+        log.add(QStringLiteral("A%1").arg(i), u"A001"_s, 1, 10 + i);
+        log.add(QStringLiteral("B%1").arg(i), u"B002"_s, 1, 5);
+        log.add(QStringLiteral("Z%1").arg(i), u"ZZZ"_s, 1, 5);
     }
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
@@ -533,21 +534,21 @@ void TestPosProcess::findByBarCodeAndPrice()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "B002", 1, 10);
-    log.add("L2", "B002", 1, 10);
-    log.add("L3", "E005", 1, 10);
-    log.on(9, "L1");
+    log.add(u"L1"_s, u"B002"_s, 1, 10);
+    log.add(u"L2"_s, u"B002"_s, 1, 10);
+    log.add(u"L3"_s, u"E005"_s, 1, 10);
+    log.on(9, u"L1"_s);
     PosProcess process;
     replay(process, log, catalogue);
-    QCOMPARE(process.findByBarCodeAndPrice("B002", 10), 1); // the first that is not void
-    QCOMPARE(process.findByBarCodeAndPrice("B002", 10, true), -1);
-    QCOMPARE(process.findByBarCodeAndPrice("E005", 10, true), 2);
-    QCOMPARE(process.findByBarCodeAndPrice("E005", 10.000001, true), -1);
-    QCOMPARE(process.findByGuid("L3"), 2);
-    QCOMPARE(process.findByGuid("none"), -1);
+    QCOMPARE(process.findByBarCodeAndPrice(u"B002"_s, 10), 1); // the first that is not void
+    QCOMPARE(process.findByBarCodeAndPrice(u"B002"_s, 10, true), -1);
+    QCOMPARE(process.findByBarCodeAndPrice(u"E005"_s, 10, true), 2);
+    QCOMPARE(process.findByBarCodeAndPrice(u"E005"_s, 10.000001, true), -1);
+    QCOMPARE(process.findByGuid(u"L3"_s), 2);
+    QCOMPARE(process.findByGuid(u"none"_s), -1);
 
     PosProcess fresh;
-    QCOMPARE(fresh.findByBarCodeAndPrice("B002", 10, true), -1);
+    QCOMPARE(fresh.findByBarCodeAndPrice(u"B002"_s, 10, true), -1);
     fresh.processCalc(0); // no lines: nothing to do
 }
 
@@ -555,16 +556,17 @@ void TestPosProcess::sumCategoryCount()
 {
     Catalogue catalogue = standardCatalogue();
     Log log;
-    log.add("L1", "B002", 2, 10);
-    log.add("L2", "B002", 1.5, 10);
-    log.add("L3", "C003", 1, 10);
-    log.row(101, {.guid_ref = "L3", .price = 1, .qty = 1, .barcode = "A001"}, "O1");
-    log.add("L4", "E005", 4, 10);
-    log.on(9, "L4");
+    log.add(u"L1"_s, u"B002"_s, 2, 10);
+    log.add(u"L2"_s, u"B002"_s, 1.5, 10);
+    log.add(u"L3"_s, u"C003"_s, 1, 10);
+    log.row(101, {.guid_ref = u"L3"_s, .price = 1, .qty = 1, .barcode = u"A001"_s}, u"O1"_s);
+    log.add(u"L4"_s, u"E005"_s, 4, 10);
+    log.on(9, u"L4"_s);
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
-    std::vector<ProductBarcodeObjectBoxStruct> shown{product("B002", 1, "null"), product("A001", 0, "[]"),
-                                                     product("E005", 0, ""), product("C003", 0, "")};
+    std::vector<ProductBarcodeObjectBoxStruct> shown{
+        product(u"B002"_s, 1, u"null"_s), product(u"A001"_s, 0, u"[]"_s), product(u"E005"_s, 0, u""_s),
+        product(u"C003"_s, 0, u""_s)};
     shown[1].product_count = 9;
     PosProcess::sumCategoryCount(order, shown);
     QCOMPARE(shown[0].product_count, 3.5);
@@ -579,18 +581,18 @@ void TestPosProcess::productPrice_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<double>("price");
 
-    QTest::newRow("keynumber 1") << R"([{"keynumber":2,"price":5},{"keynumber":1,"price":12.5}])" << true
+    QTest::newRow("keynumber 1") << uR"([{"keynumber":2,"price":5},{"keynumber":1,"price":12.5}])"_s << true
                                  << 12.5;
-    QTest::newRow("first of two") << R"([{"keynumber":1,"price":3},{"keynumber":1,"price":4}])" << true
+    QTest::newRow("first of two") << uR"([{"keynumber":1,"price":3},{"keynumber":1,"price":4}])"_s << true
                                   << 3.0;
-    QTest::newRow("no keynumber 1") << R"([{"keynumber":2,"price":3},{"keynumber":3,"price":4}])" << true
+    QTest::newRow("no keynumber 1") << uR"([{"keynumber":2,"price":3},{"keynumber":3,"price":4}])"_s << true
                                     << 0.0;
-    QTest::newRow("empty list") << "[]" << true << 0.0;
-    QTest::newRow("empty text") << "" << false << 0.0;
-    QTest::newRow("not a list") << R"({"keynumber":1,"price":3})" << false << 0.0;
-    QTest::newRow("price as text") << R"([{"keynumber":1,"price":"3"}])" << false << 0.0;
-    QTest::newRow("keynumber 1.0") << R"([{"keynumber":1.0,"price":3}])" << false << 0.0;
-    QTest::newRow("not JSON") << "[{" << false << 0.0;
+    QTest::newRow("empty list") << u"[]"_s << true << 0.0;
+    QTest::newRow("empty text") << u""_s << false << 0.0;
+    QTest::newRow("not a list") << uR"({"keynumber":1,"price":3})"_s << false << 0.0;
+    QTest::newRow("price as text") << uR"([{"keynumber":1,"price":"3"}])"_s << false << 0.0;
+    QTest::newRow("keynumber 1.0") << uR"([{"keynumber":1.0,"price":3}])"_s << false << 0.0;
+    QTest::newRow("not JSON") << u"[{"_s << false << 0.0;
 }
 
 void TestPosProcess::productPrice()

@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -11,10 +12,10 @@ namespace
 PosProcessModel sampleOrder()
 {
     PosProcessDetailExtraModel option;
-    option.guid_auto_fixed = "O1";
-    option.guid_code_or_ref = "choice";
+    option.guid_auto_fixed = u"O1"_s;
+    option.guid_code_or_ref = u"choice"_s;
     option.index = 1;
-    option.item_name = "[X]";
+    option.item_name = u"[X]"_s;
     option.qty = 2;
     option.qty_fixed = 1;
     option.price = 7.5;
@@ -22,30 +23,30 @@ PosProcessModel sampleOrder()
     option.is_except_vat = true;
 
     PosProcessDetailModel line;
-    line.guid = "L1";
+    line.guid = u"L1"_s;
     line.index = 3;
-    line.barcode = "885";
+    line.barcode = u"885"_s;
     line.qty = 2;
     line.price = 10.25;
     line.price_original = 11;
-    line.discount_text = "5%";
+    line.discount_text = u"5%"_s;
     line.discount = 1.03;
     line.total_amount = 20.5;
     line.total_amount_with_extra = 35.5;
-    line.remark = "ไม่เผ็ด";
+    line.remark = u"ไม่เผ็ด"_s;
     line.food_type = 2;
     line.extra = {option};
 
     PosProcessModel order;
     order.total_piece = 2;
     order.total_amount = 34.47;
-    order.qr_code = "000201";
+    order.qr_code = u"000201"_s;
     order.is_vat_register = true;
     order.vat_type = 1;
     order.vat_rate = 7;
     order.details = {line};
-    order.promotion_list = {{.promotion_name = "P", .discount_word = "10%", .discount = 2}};
-    order.detail_discount_formula = "10";
+    order.promotion_list = {{.promotion_name = u"P"_s, .discount_word = u"10%"_s, .discount = 2}};
+    order.detail_discount_formula = u"10"_s;
     order.total_credit_card_amount = 4;
     return order;
 }
@@ -112,36 +113,22 @@ void TestPosProcessModel::readers_data()
     QTest::addColumn<QByteArray>("value"); // JSON text, empty to remove the key
     QTest::addColumn<bool>("ok");
 
-    QTest::newRow("order without qr_code") << "order"
-                                           << "qr_code" << QByteArray() << true;
-    QTest::newRow("order total as text") << "order"
-                                         << "total_amount" << QByteArray(R"("5")") << false;
-    QTest::newRow("order vat_type 1.0") << "order"
-                                        << "vat_type" << QByteArray("1.0") << false;
-    QTest::newRow("order details not a list") << "order"
-                                              << "details" << QByteArray("{}") << false;
-    QTest::newRow("line without remark") << "line"
-                                         << "remark" << QByteArray() << false;
-    QTest::newRow("line remark null") << "line"
-                                      << "remark" << QByteArray("null") << false;
-    QTest::newRow("line vat_type 1.0") << "line"
-                                       << "vat_type" << QByteArray("1.0") << false;
-    QTest::newRow("line qty integer") << "line"
-                                      << "qty" << QByteArray("2") << true;
-    QTest::newRow("line guid as number") << "line"
-                                         << "guid" << QByteArray("5") << false;
-    QTest::newRow("line without extra") << "line"
-                                        << "extra" << QByteArray() << false;
-    QTest::newRow("option without qty_fixed") << "option"
-                                              << "qty_fixed" << QByteArray() << false;
-    QTest::newRow("option index 1.5") << "option"
-                                      << "index" << QByteArray("1.5") << false;
-    QTest::newRow("option is_void as 0") << "option"
-                                         << "is_void" << QByteArray("0") << false;
-    QTest::newRow("promotion without discount_word") << "promotion"
-                                                     << "discount_word" << QByteArray() << false;
-    QTest::newRow("promotion discount integer") << "promotion"
-                                                << "discount" << QByteArray("3") << true;
+    QTest::newRow("order without qr_code") << u"order"_s << u"qr_code"_s << QByteArray() << true;
+    QTest::newRow("order total as text") << u"order"_s << u"total_amount"_s << QByteArray(R"("5")") << false;
+    QTest::newRow("order vat_type 1.0") << u"order"_s << u"vat_type"_s << QByteArray("1.0") << false;
+    QTest::newRow("order details not a list") << u"order"_s << u"details"_s << QByteArray("{}") << false;
+    QTest::newRow("line without remark") << u"line"_s << u"remark"_s << QByteArray() << false;
+    QTest::newRow("line remark null") << u"line"_s << u"remark"_s << QByteArray("null") << false;
+    QTest::newRow("line vat_type 1.0") << u"line"_s << u"vat_type"_s << QByteArray("1.0") << false;
+    QTest::newRow("line qty integer") << u"line"_s << u"qty"_s << QByteArray("2") << true;
+    QTest::newRow("line guid as number") << u"line"_s << u"guid"_s << QByteArray("5") << false;
+    QTest::newRow("line without extra") << u"line"_s << u"extra"_s << QByteArray() << false;
+    QTest::newRow("option without qty_fixed") << u"option"_s << u"qty_fixed"_s << QByteArray() << false;
+    QTest::newRow("option index 1.5") << u"option"_s << u"index"_s << QByteArray("1.5") << false;
+    QTest::newRow("option is_void as 0") << u"option"_s << u"is_void"_s << QByteArray("0") << false;
+    QTest::newRow("promotion without discount_word")
+        << u"promotion"_s << u"discount_word"_s << QByteArray() << false;
+    QTest::newRow("promotion discount integer") << u"promotion"_s << u"discount"_s << QByteArray("3") << true;
 }
 
 void TestPosProcessModel::readers()

@@ -7,6 +7,7 @@
 #include <cmath>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -121,35 +122,36 @@ void TestProcessSummery::vatModes_data()
     QTest::addColumn<double>("total");
 
     // The worked examples of the totals pass.
-    QTest::newRow("included, 10% of food") << "example" << 2 << "10%" << true << 10.0 << 6.67 << 3.33 << 6.11
-                                           << 87.22 << 93.33 << 46.67 << 140.0;
+    QTest::newRow("included, 10% of food") << u"example"_s << 2 << u"10%"_s << true << 10.0 << 6.67 << 3.33
+                                           << 6.11 << 87.22 << 93.33 << 46.67 << 140.0;
     QTest::newRow("added, no discount")
-        << "example" << 1 << "" << true << 0.0 << 0.0 << 0.0 << 7.0 << 100.0 << 107.0 << 50.0 << 157.0;
-    QTest::newRow("added, fixed 20") << "example" << 1 << "20" << true << 20.0 << 13.33 << 6.67 << 6.07
+        << u"example"_s << 1 << u""_s << true << 0.0 << 0.0 << 0.0 << 7.0 << 100.0 << 107.0 << 50.0 << 157.0;
+    QTest::newRow("added, fixed 20") << u"example"_s << 1 << u"20"_s << true << 20.0 << 13.33 << 6.67 << 6.07
                                      << 86.67 << 92.74 << 43.33 << 136.07;
-    QTest::newRow("not registered, 10% of all")
-        << "example" << 0 << "10%" << false << 15.0 << 10.0 << 5.0 << 0.0 << 90.0 << 90.0 << 45.0 << 135.0;
+    QTest::newRow("not registered, 10% of all") << u"example"_s << 0 << u"10%"_s << false << 15.0 << 10.0
+                                                << 5.0 << 0.0 << 90.0 << 90.0 << 45.0 << 135.0;
 
     // Exempt lines and options, a line discount, a void line, a food type that is neither.
-    QTest::newRow("mixed, included, 5% of food") << "mixed" << 2 << "5%" << true << 11.0 << 7.73 << 3.27
+    QTest::newRow("mixed, included, 5% of food") << u"mixed"_s << 2 << u"5%"_s << true << 11.0 << 7.73 << 3.27
                                                  << 16.50 << 235.77 << 252.27 << 106.73 << 359.0;
-    QTest::newRow("mixed, added, 10 then 5") << "mixed" << 1 << "10,5" << false << 15.0 << 10.54 << 4.46
+    QTest::newRow("mixed, added, 10 then 5") << u"mixed"_s << 1 << u"10,5"_s << false << 15.0 << 10.54 << 4.46
                                              << 17.46 << 249.46 << 266.92 << 105.54 << 372.46;
-    QTest::newRow("mixed, not registered, 50% of food") << "mixed" << 0 << "50%" << true << 110.0 << 77.30
-                                                        << 32.70 << 0.0 << 182.70 << 182.70 << 77.30 << 260.0;
+    QTest::newRow("mixed, not registered, 50% of food")
+        << u"mixed"_s << 0 << u"50%"_s << true << 110.0 << 77.30 << 32.70 << 0.0 << 182.70 << 182.70 << 77.30
+        << 260.0;
 
     // A bill discount stays within [0, its base].
-    QTest::newRow("discount above the food base") << "example" << 1 << "200" << true << 100.0 << 66.67
+    QTest::newRow("discount above the food base") << u"example"_s << 1 << u"200"_s << true << 100.0 << 66.67
                                                   << 33.33 << 2.33 << 33.33 << 35.66 << 16.67 << 52.33;
-    QTest::newRow("discount above the whole base")
-        << "example" << 2 << "90%,100" << false << 150.0 << 100.0 << 50.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
-    QTest::newRow("negative discount")
-        << "example" << 1 << "-10" << true << 0.0 << 0.0 << 0.0 << 7.0 << 100.0 << 107.0 << 50.0 << 157.0;
+    QTest::newRow("discount above the whole base") << u"example"_s << 2 << u"90%,100"_s << false << 150.0
+                                                   << 100.0 << 50.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+    QTest::newRow("negative discount") << u"example"_s << 1 << u"-10"_s << true << 0.0 << 0.0 << 0.0 << 7.0
+                                       << 100.0 << 107.0 << 50.0 << 157.0;
     QTest::newRow("fixed discount on an empty order")
-        << "empty" << 2 << "20" << true << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+        << u"empty"_s << 2 << u"20"_s << true << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
     // Net amount 0, food amount 10: the share on the VAT-able amount has no value and is 0.
     QTest::newRow("net amount 0, food discount 5")
-        << "cancelling" << 2 << "5" << true << 5.0 << 0.0 << 5.0 << 0.0 << 0.0 << 0.0 << -5.0 << -5.0;
+        << u"cancelling"_s << 2 << u"5"_s << true << 5.0 << 0.0 << 5.0 << 0.0 << 0.0 << 0.0 << -5.0 << -5.0;
 }
 
 void TestProcessSummery::vatModes()

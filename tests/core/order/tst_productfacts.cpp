@@ -21,6 +21,7 @@ Q_DECLARE_METATYPE(zelu::Json)
 
 using namespace zelu;
 using cloud::MasterModule;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -109,9 +110,9 @@ void TestProductFacts::initTestCase()
 void TestProductFacts::init()
 {
     QVERIFY(objectBoxStore()->removeAllObjects().ok());
-    const auto applied = cloud::applyMasterPage(
-        *objectBoxStore(), MasterModule::Product,
-        page({}, {productRow("G1", "B1", 0, "p1.png"), productRow("G2", "B2", 2, "p2.png")}));
+    const auto applied = cloud::applyMasterPage(*objectBoxStore(), MasterModule::Product,
+                                                page({}, {productRow(u"G1"_s, u"B1"_s, 0, u"p1.png"_s),
+                                                          productRow(u"G2"_s, u"B2"_s, 2, u"p2.png"_s)}));
     QVERIFY(applied.ok());
     QCOMPARE(applied->stored, qint64(2));
 }
@@ -129,15 +130,16 @@ void TestProductFacts::masterDataChangeIsSeenByTheNextReplay_data()
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("readAgain");
 
-    QTest::newRow("changed in place") << page({}, {productRow("G1", "B1", 1, "new.png", true)})
-                                      << "new.png" << qint64(1) << 2 << true;
-    QTest::newRow("removed by key") << page({"g1"}, {}) << "" << qint64(1) << 1 << true;
+    QTest::newRow("changed in place") << page({}, {productRow(u"G1"_s, u"B1"_s, 1, u"new.png"_s, true)})
+                                      << u"new.png"_s << qint64(1) << 2 << true;
+    QTest::newRow("removed by key") << page({u"g1"_s}, {}) << u""_s << qint64(1) << 1 << true;
     QTest::newRow("barcode taken by another product")
-        << page({}, {productRow("G9", "b1", 2, "g9.png")}) << "g9.png" << qint64(2) << 1 << true;
-    QTest::newRow("barcode given up") << page({}, {productRow("G1", "B1-NEW", 2, "p1.png")}) << ""
-                                      << qint64(1) << 1 << true;
+        << page({}, {productRow(u"G9"_s, u"b1"_s, 2, u"g9.png"_s)}) << u"g9.png"_s << qint64(2) << 1 << true;
+    QTest::newRow("barcode given up")
+        << page({}, {productRow(u"G1"_s, u"B1-NEW"_s, 2, u"p1.png"_s)}) << u""_s << qint64(1) << 1 << true;
     QTest::newRow("another product changed")
-        << page({"G2"}, {productRow("G3", "B3", 2, "p3.png")}) << "p1.png" << qint64(0) << 1 << false;
+        << page({u"G2"_s}, {productRow(u"G3"_s, u"B3"_s, 2, u"p3.png"_s)}) << u"p1.png"_s << qint64(0) << 1
+        << false;
 }
 
 void TestProductFacts::masterDataChangeIsSeenByTheNextReplay()
@@ -196,19 +198,33 @@ void TestProductFacts::storeReplayMatchesWholeRows()
         rows.emplace_back(code, docMode, kHold, Timestamp::fromMillis(millis += 5), options);
         return rows.back().guid_auto_fixed;
     };
-    const QString a = add(1, {.code = "IC1", .price = 50, .name = names, .qty = 2, .unit_code = "PLATE",
-                              .unit_name = names, .barcode = "B1", .price_exclude_vat_type = true});
-    const QString b = add(1, {.code = "IC2", .price = 30, .name = names, .qty = 2, .barcode = "B2",
-                              .is_except_vat = true});
-    const QString c = add(1, {.price = 12.5, .qty = 1, .barcode = "NOT-IN-CATALOGUE"});
-    add(101, {.guid_ref = a, .guid_code_ref = "c1", .code = "c1", .price = 10, .name = names, .qty = 1,
-              .qty_fixed = 1, .unit_name = names, .barcode = "OPT"});
+    const QString a = add(1, {.code = u"IC1"_s,
+                              .price = 50,
+                              .name = names,
+                              .qty = 2,
+                              .unit_code = u"PLATE"_s,
+                              .unit_name = names,
+                              .barcode = u"B1"_s,
+                              .price_exclude_vat_type = true});
+    const QString b = add(
+        1,
+        {.code = u"IC2"_s, .price = 30, .name = names, .qty = 2, .barcode = u"B2"_s, .is_except_vat = true});
+    const QString c = add(1, {.price = 12.5, .qty = 1, .barcode = u"NOT-IN-CATALOGUE"_s});
+    add(101, {.guid_ref = a,
+              .guid_code_ref = u"c1"_s,
+              .code = u"c1"_s,
+              .price = 10,
+              .name = names,
+              .qty = 1,
+              .qty_fixed = 1,
+              .unit_name = names,
+              .barcode = u"OPT"_s});
     add(2, {.guid_ref = a});
     add(3, {.guid_ref = b});
     add(4, {.guid_ref = c, .qty = 3});
     add(5, {.guid_ref = b, .price = 28.75});
-    add(6, {.guid_ref = a, .discount_text = "10%"});
-    add(8, {.guid_ref = a, .remark = "ไม่ใส่ผัก"});
+    add(6, {.guid_ref = a, .discount_text = u"10%"_s});
+    add(8, {.guid_ref = a, .remark = u"ไม่ใส่ผัก"_s});
     add(9, {.guid_ref = c});
     add(77, {.guid_ref = a, .qty = 9}); // a code the replay does not know
     add(2, {.guid_ref = b, .is_void = 1});
@@ -216,7 +232,7 @@ void TestProductFacts::storeReplayMatchesWholeRows()
     add(2, {.guid_ref = b}, 2);
     QVERIFY(objectBoxStore()->box<PosLogObjectBoxStruct>().putMany(rows).ok());
 
-    const ProcessArgs args{.detailDiscountFormula = "5%", .discountFoodOnly = true, .holdCode = kHold};
+    const ProcessArgs args{.detailDiscountFormula = u"5%"_s, .discountFoodOnly = true, .holdCode = kHold};
     PosProcess fromStore;
     const Result<PosProcessModel> lean = fromStore.process(args);
     QVERIFY(lean.ok());

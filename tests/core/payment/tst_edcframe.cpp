@@ -4,6 +4,7 @@
 
 using namespace zelu;
 using namespace zelu::edc;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -134,82 +135,40 @@ void TestEdcFrame::parse_data()
     QTest::addColumn<QString>("cardType");
     QTest::addColumn<QString>("holder");
 
-    QTest::newRow("approved with fields") << reply("00", kApprovedFields) << true << "00"
-                                          << "A1B2C3"
-                                          << "1111"
-                                          << "VISA"
-                                          << "SOMCHAI J";
-    QTest::newRow("declined") << reply("ND") << true << "ND"
-                              << ""
-                              << ""
-                              << ""
-                              << "";
-    QTest::newRow("no fields, only ETX") << reply("00") << true << "00"
-                                         << ""
-                                         << ""
-                                         << ""
-                                         << "";
+    QTest::newRow("approved with fields") << reply("00", kApprovedFields) << true << u"00"_s << u"A1B2C3"_s
+                                          << u"1111"_s << u"VISA"_s << u"SOMCHAI J"_s;
+    QTest::newRow("declined") << reply("ND") << true << u"ND"_s << u""_s << u""_s << u""_s << u""_s;
+    QTest::newRow("no fields, only ETX")
+        << reply("00") << true << u"00"_s << u""_s << u""_s << u""_s << u""_s;
     QTest::newRow("card number with trailing blanks")
-        << reply("00", field("30", "XXXXXXXXXXXX9876  ")) << true << "00"
-        << ""
-        << "9876"
-        << ""
-        << "";
+        << reply("00", field("30", "XXXXXXXXXXXX9876  ")) << true << u"00"_s << u""_s << u"9876"_s << u""_s
+        << u""_s;
 
     QByteArray badCheck = reply("00", kApprovedFields);
     badCheck.back() = char(badCheck.back() ^ 1);
-    QTest::newRow("wrong check byte") << badCheck << false << ""
-                                      << ""
-                                      << ""
-                                      << ""
-                                      << "";
+    QTest::newRow("wrong check byte") << badCheck << false << u""_s << u""_s << u""_s << u""_s << u""_s;
 
     QByteArray shortLength = reply("00", kApprovedFields);
     const QByteArray len = bcdLength(bcdSize(shortLength.mid(1, 2)) - 1);
     shortLength[1] = len[0];
     shortLength[2] = len[1];
-    QTest::newRow("length one short") << shortLength << false << ""
-                                      << ""
-                                      << ""
-                                      << ""
-                                      << "";
+    QTest::newRow("length one short") << shortLength << false << u""_s << u""_s << u""_s << u""_s << u""_s;
 
     QByteArray noEtx = reply("00", kApprovedFields);
     noEtx[noEtx.size() - 2] = 'X';
     noEtx.back() = lrcXor(noEtx.left(noEtx.size() - 1));
-    QTest::newRow("no ETX") << noEtx << false << ""
-                            << ""
-                            << ""
-                            << ""
-                            << "";
+    QTest::newRow("no ETX") << noEtx << false << u""_s << u""_s << u""_s << u""_s << u""_s;
 
-    QTest::newRow("field runs past the end")
-        << reply("00", QByteArray("01") + hex("00 40") + "A1B2C3" + FS) << false << ""
-        << ""
-        << ""
-        << ""
-        << "";
-    QTest::newRow("field length not BCD")
-        << reply("00", QByteArray("01") + hex("00 0F") + "A1B2C3" + FS) << false << ""
-        << ""
-        << ""
-        << ""
-        << "";
-    QTest::newRow("value not UTF-8") << reply("00", field("D5", hex("C3 28"))) << false << ""
-                                     << ""
-                                     << ""
-                                     << ""
-                                     << "";
-    QTest::newRow("headers cut short") << withCheck(STX + bcdLength(5) + "60000" + ETX) << false << ""
-                                       << ""
-                                       << ""
-                                       << ""
-                                       << "";
-    QTest::newRow("ACK is no frame") << QByteArray(1, ACK) << false << ""
-                                     << ""
-                                     << ""
-                                     << ""
-                                     << "";
+    QTest::newRow("field runs past the end") << reply("00", QByteArray("01") + hex("00 40") + "A1B2C3" + FS)
+                                             << false << u""_s << u""_s << u""_s << u""_s << u""_s;
+    QTest::newRow("field length not BCD") << reply("00", QByteArray("01") + hex("00 0F") + "A1B2C3" + FS)
+                                          << false << u""_s << u""_s << u""_s << u""_s << u""_s;
+    QTest::newRow("value not UTF-8") << reply("00", field("D5", hex("C3 28"))) << false << u""_s << u""_s
+                                     << u""_s << u""_s << u""_s;
+    QTest::newRow("headers cut short") << withCheck(STX + bcdLength(5) + "60000" + ETX) << false << u""_s
+                                       << u""_s << u""_s << u""_s << u""_s;
+    QTest::newRow("ACK is no frame") << QByteArray(1, ACK) << false << u""_s << u""_s << u""_s << u""_s
+                                     << u""_s;
 }
 
 void TestEdcFrame::parse()
@@ -283,14 +242,10 @@ void TestEdcFrame::cardNumberKeepsLastFour_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("16 digits") << "4111111111111111"
-                               << "1111";
-    QTest::newRow("with blanks") << " 4111 1111 1111 1234 "
-                                 << "1234";
-    QTest::newRow("two characters") << "12"
-                                    << "12";
-    QTest::newRow("empty") << ""
-                           << "";
+    QTest::newRow("16 digits") << u"4111111111111111"_s << u"1111"_s;
+    QTest::newRow("with blanks") << u" 4111 1111 1111 1234 "_s << u"1234"_s;
+    QTest::newRow("two characters") << u"12"_s << u"12"_s;
+    QTest::newRow("empty") << u""_s << u""_s;
 }
 
 void TestEdcFrame::cardNumberKeepsLastFour()

@@ -9,6 +9,7 @@
 
 using namespace zelu;
 using namespace zelu::edc;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -168,12 +169,12 @@ void TestEdcSale::failsBeforeSending_data()
     QTest::addColumn<QString>("openError");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("zero amount") << qint64(0) << "ttyACM0" << QStringList{"ttyACM0"} << ""
-                                 << "amount";
-    QTest::newRow("no terminal") << qint64(100) << "" << QStringList{} << ""
-                                 << "Please select device";
-    QTest::newRow("port will not open") << qint64(100) << "ttyACM0" << QStringList{"ttyACM0"} << "busy"
-                                        << "Failed to connect to the device: busy";
+    QTest::newRow("zero amount") << qint64(0) << u"ttyACM0"_s << QStringList{u"ttyACM0"_s} << u""_s
+                                 << u"amount"_s;
+    QTest::newRow("no terminal") << qint64(100) << u""_s << QStringList{} << u""_s
+                                 << u"Please select device"_s;
+    QTest::newRow("port will not open") << qint64(100) << u"ttyACM0"_s << QStringList{u"ttyACM0"_s}
+                                        << u"busy"_s << u"Failed to connect to the device: busy"_s;
 }
 
 void TestEdcSale::failsBeforeSending()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -29,12 +30,13 @@ PosPayModel filledRecord()
     m.is_delivery = true;
     m.delivery_code = QStringLiteral("GRAB");
     m.delivery_number = QStringLiteral("G-17");
-    m.credit_card = {{"KBANK-001", "VISA", "วีซ่า", "4111xxxxxxxx1111", "A12345", 50.5},
-                     {"KBANK-001", "MASTER", "มาสเตอร์", "5500xxxxxxxx0004", "", 10}};
-    m.transfer = {{"SCB-002", "BBL", "กรุงเทพ", 30}};
-    m.cheque = {{Timestamp::fromMicros(1710460800123456), "KTB", "กรุงไทย", "0012", "CH-889", 40}};
-    m.coupon = {{"CP-1", "voucher", 5}};
-    m.qr = {PayQrModel(7.25, "KBANK", "ธนาคารกสิกรไทย", "table 4", "https://example.invalid/k.png")};
+    m.credit_card = {{u"KBANK-001"_s, u"VISA"_s, u"วีซ่า"_s, u"4111xxxxxxxx1111"_s, u"A12345"_s, 50.5},
+                     {u"KBANK-001"_s, u"MASTER"_s, u"มาสเตอร์"_s, u"5500xxxxxxxx0004"_s, u""_s, 10}};
+    m.transfer = {{u"SCB-002"_s, u"BBL"_s, u"กรุงเทพ"_s, 30}};
+    m.cheque = {{Timestamp::fromMicros(1710460800123456), u"KTB"_s, u"กรุงไทย"_s, u"0012"_s, u"CH-889"_s, 40}};
+    m.coupon = {{u"CP-1"_s, u"voucher"_s, 5}};
+    m.qr = {
+        PayQrModel(7.25, u"KBANK"_s, u"ธนาคารกสิกรไทย"_s, u"table 4"_s, u"https://example.invalid/k.png"_s)};
     return m;
 }
 
@@ -117,13 +119,13 @@ void TestPosPayModel::reader_data()
         << withLists(R"("cash_amount":100,"credit_amount":3)") << true << json::dump(whole.toJson());
 
     PosPayModel qrOnly;
-    qrOnly.qr = {PayQrModel(50, "", "")};
+    qrOnly.qr = {PayQrModel(50, u""_s, u""_s)};
     QTest::newRow("QR line with only an amount")
         << QByteArray(R"({"credit_card":[],"transfer":[],"cheque":[],"coupon":[],"qr":[{"amount":50}]})")
         << true << json::dump(qrOnly.toJson());
 
     PosPayModel card;
-    card.credit_card = {{"B", "VISA", "n", "4111", "", 100}};
+    card.credit_card = {{u"B"_s, u"VISA"_s, u"n"_s, u"4111"_s, u""_s, 100}};
     QTest::newRow("card line with an integer amount")
         << QByteArray(R"({"credit_card":[{"book_bank_code":"B","bank_code":"VISA","bank_name":"n",)"
                       R"("card_number":"4111","approved_code":"","amount":100}],)"

@@ -11,6 +11,7 @@
 #include <array>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -97,18 +98,18 @@ void TestPromptPay::payloads_data()
 
     const QString head = QStringLiteral("000201010212");
     QTest::newRow("mobile, 150.00")
-        << "081-234-5678" << qint64(15000)
-        << head + "29370016A0000006770101110113006681234567853037645406150.005802TH6304";
+        << u"081-234-5678"_s << qint64(15000)
+        << head + u"29370016A0000006770101110113006681234567853037645406150.005802TH6304"_s;
     QTest::newRow("mobile with country code, 0.01")
-        << "66812345678" << qint64(1)
+        << u"66812345678"_s << qint64(1)
         << head + "29370016A0000006770101110113006681234567853037645404"
-                  "0.015802TH6304";
-    QTest::newRow("tax id, 1,234.50") << "1234567890123" << qint64(123450)
+                  u"0.015802TH6304"_s;
+    QTest::newRow("tax id, 1,234.50") << u"1234567890123"_s << qint64(123450)
                                       << head + "29370016A000000677010111021312345678901235303764540712"
-                                                "34.505802TH6304";
+                                                u"34.505802TH6304"_s;
     QTest::newRow("e-wallet, 99.05")
-        << "123456789012345" << qint64(9905)
-        << head + "29390016A00000067701011103151234567890123455303764540599.055802TH6304";
+        << u"123456789012345"_s << qint64(9905)
+        << head + u"29390016A00000067701011103151234567890123455303764540599.055802TH6304"_s;
 }
 
 void TestPromptPay::payloads()
@@ -128,14 +129,14 @@ void TestPromptPay::refused_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<qint64>("satang");
-    QTest::newRow("zero amount") << "0812345678" << qint64(0);
-    QTest::newRow("negative amount") << "0812345678" << qint64(-100);
-    QTest::newRow("empty target") << "" << qint64(100);
-    QTest::newRow("letters") << "08123abc78" << qint64(100);
-    QTest::newRow("nine digits") << "812345678" << qint64(100);
-    QTest::newRow("ten digits not a mobile") << "1812345678" << qint64(100);
-    QTest::newRow("fourteen digits") << "12345678901234" << qint64(100);
-    QTest::newRow("sixteen digits") << "1234567890123456" << qint64(100);
+    QTest::newRow("zero amount") << u"0812345678"_s << qint64(0);
+    QTest::newRow("negative amount") << u"0812345678"_s << qint64(-100);
+    QTest::newRow("empty target") << u""_s << qint64(100);
+    QTest::newRow("letters") << u"08123abc78"_s << qint64(100);
+    QTest::newRow("nine digits") << u"812345678"_s << qint64(100);
+    QTest::newRow("ten digits not a mobile") << u"1812345678"_s << qint64(100);
+    QTest::newRow("fourteen digits") << u"12345678901234"_s << qint64(100);
+    QTest::newRow("sixteen digits") << u"1234567890123456"_s << qint64(100);
 }
 
 void TestPromptPay::refused()

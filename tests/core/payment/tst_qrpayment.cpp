@@ -12,6 +12,7 @@
 using namespace zelu;
 using namespace zelu::gateway;
 using standin::QrGatewaysStandIn;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -88,11 +89,11 @@ void TestQrPayment::amounts_data()
 {
     QTest::addColumn<qint64>("satang");
     QTest::addColumn<QString>("text");
-    QTest::newRow("150") << qint64(15000) << "150";
-    QTest::newRow("0.5") << qint64(50) << "0.5";
-    QTest::newRow("99.5") << qint64(9950) << "99.5";
-    QTest::newRow("99.05") << qint64(9905) << "99.05";
-    QTest::newRow("1,000,000.01") << qint64(100000001) << "1000000.01";
+    QTest::newRow("150") << qint64(15000) << u"150"_s;
+    QTest::newRow("0.5") << qint64(50) << u"0.5"_s;
+    QTest::newRow("99.5") << qint64(9950) << u"99.5"_s;
+    QTest::newRow("99.05") << qint64(9905) << u"99.05"_s;
+    QTest::newRow("1,000,000.01") << qint64(100000001) << u"1000000.01"_s;
 }
 
 void TestQrPayment::amounts()
@@ -192,11 +193,11 @@ void TestQrPayment::addresses_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("https") << "https://gateway.example.invalid" << true;
-    QTest::newRow("http on this machine") << "http://127.0.0.1:8080" << true;
-    QTest::newRow("http elsewhere") << "http://gateway.example.invalid" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("no host") << "https://" << false;
+    QTest::newRow("https") << u"https://gateway.example.invalid"_s << true;
+    QTest::newRow("http on this machine") << u"http://127.0.0.1:8080"_s << true;
+    QTest::newRow("http elsewhere") << u"http://gateway.example.invalid"_s << false;
+    QTest::newRow("empty") << u""_s << false;
+    QTest::newRow("no host") << u"https://"_s << false;
 }
 
 void TestQrPayment::addresses()

@@ -120,7 +120,8 @@ private Q_SLOTS:
         options.qrCodeBottom = QStringLiteral("00020101021129370016A000000677010111");
         const QImage img = ticketCreateImage(cmds, paper(paperType), options);
         QCOMPARE(img.format(), QImage::Format_Mono);
-        const QString diff = testsupport::matchesReference(img, dataDir, QStringLiteral("commands-%1").arg(QTest::currentDataTag()));
+        const QString diff = testsupport::matchesReference(
+            img, dataDir, QStringLiteral("commands-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 

@@ -56,11 +56,14 @@ public:
     {
         QVERIFY(objectBoxStore()->removeAllObjects().ok());
         if (products.empty()) {
-            products.push_back(product("885", "ข้าวผัด", 50));
-            products.push_back(product("886", "ชาเย็น", 25.5));
-            products.push_back(product("887", "ต้มยำ", 120,
-                                       R"([{"guid":"g1","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"เผ็ด"}],"choices":[{"guid":"c1","names":[{"code":"th","name":"มาก"}],"price":"10","qty":1}]}])"));
-            ProductBarcodeObjectBoxStruct broken = product("888", "ของเสีย", 0);
+            products.push_back(product(QStringLiteral("885"), QStringLiteral("ข้าวผัด"), 50));
+            products.push_back(product(QStringLiteral("886"), QStringLiteral("ชาเย็น"), 25.5));
+            products.push_back(product(
+                QStringLiteral("887"), QStringLiteral("ต้มยำ"), 120,
+                QStringLiteral(
+                    R"([{"guid":"g1","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"เผ็ด"}],"choices":[{"guid":"c1","names":[{"code":"th","name":"มาก"}],"price":"10","qty":1}]}])")));
+            ProductBarcodeObjectBoxStruct broken =
+                product(QStringLiteral("888"), QStringLiteral("ของเสีย"), 0);
             broken.prices = QStringLiteral("not a list");
             products.push_back(broken);
         }

@@ -10,6 +10,7 @@
 
 using namespace zelu;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 class TestBillActions : public QObject
 {
@@ -42,7 +43,7 @@ private Q_SLOTS:
         userLogin()->code = QStringLiteral("E07");
         userLogin()->name = QStringLiteral("สมศรี");
         std::vector<BillObjectBoxStruct> bills(3);
-        const char *numbers[] = {"S001", "S002", "R001"};
+        const QString numbers[] = {u"S001"_s, u"S002"_s, u"R001"_s};
         for (int i = 0; i < 3; ++i) {
             bills[std::size_t(i)].doc_number = numbers[i];
             bills[std::size_t(i)].doc_mode = i == 2 ? 2 : 1;
@@ -53,7 +54,7 @@ private Q_SLOTS:
         }
         QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().putMany(bills).ok());
         std::vector<BillDetailObjectBoxStruct> lines(2);
-        lines[0].doc_number = lines[1].doc_number = "S001";
+        lines[0].doc_number = lines[1].doc_number = u"S001"_s;
         lines[0].line_number = 2;
         lines[1].line_number = 1;
         QVERIFY(objectBoxStore()->box<BillDetailObjectBoxStruct>().putMany(lines).ok());
@@ -96,8 +97,8 @@ void TestBillActions::reprintCountsPrintedCopiesOnly()
 {
     QVERIFY(reprintBill(QStringLiteral("S001"), PosScreenModeEnum::posSale).ok());
     QVERIFY(reprintBill(QStringLiteral("S001"), PosScreenModeEnum::posSale).ok());
-    QCOMPARE(m_printed, (QStringList{"S001", "S001"}));
-    BillObjectBoxStruct bill = stored("S001");
+    QCOMPARE(m_printed, (QStringList{u"S001"_s, u"S001"_s}));
+    BillObjectBoxStruct bill = stored(u"S001"_s);
     QCOMPARE(bill.print_copy_bill_date_time.size(), 2);
     QVERIFY(!bill.is_sync);
 
@@ -105,14 +106,14 @@ void TestBillActions::reprintCountsPrintedCopiesOnly()
     const VoidResult refused = reprintBill(QStringLiteral("S001"), PosScreenModeEnum::posSale);
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().code, QStringLiteral("not_available"));
-    QCOMPARE(stored("S001").print_copy_bill_date_time.size(), 2);
+    QCOMPARE(stored(u"S001"_s).print_copy_bill_date_time.size(), 2);
     QVERIFY(!reprintBill(QStringLiteral("NONE"), PosScreenModeEnum::posSale).ok());
 }
 
 void TestBillActions::cancelRecordsWhoCancelled()
 {
     QVERIFY(cancelBill(QStringLiteral("S002"), PosScreenModeEnum::posSale, QStringLiteral("ลูกค้าเปลี่ยนใจ")).ok());
-    BillObjectBoxStruct bill = stored("S002");
+    BillObjectBoxStruct bill = stored(u"S002"_s);
     QVERIFY(bill.is_cancel);
     QCOMPARE(bill.cancel_description, QStringLiteral("ลูกค้าเปลี่ยนใจ"));
     QCOMPARE(bill.cancel_user_code, QStringLiteral("E07"));
@@ -124,17 +125,18 @@ void TestBillActions::cancelRecordsWhoCancelled()
 
     userLogin()->code = QStringLiteral("E99");
     QVERIFY(!cancelBill(QStringLiteral("S002"), PosScreenModeEnum::posSale, QStringLiteral("again")).ok());
-    QCOMPARE(stored("S002").cancel_user_code, QStringLiteral("E07"));
+    QCOMPARE(stored(u"S002"_s).cancel_user_code, QStringLiteral("E07"));
 }
 
 void TestBillActions::taxInvoiceRefusedOnACancelledBill()
 {
     QVERIFY(cancelBill(QStringLiteral("S001"), PosScreenModeEnum::posSale, QString()).ok());
-    const VoidResult refused = giveFullTaxInvoice(QStringLiteral("S001"), PosScreenModeEnum::posSale,
-                                                  {"0105555000001", "00000", "C1", "บริษัท ก จำกัด", "กรุงเทพฯ"});
+    const VoidResult refused =
+        giveFullTaxInvoice(QStringLiteral("S001"), PosScreenModeEnum::posSale,
+                           {u"0105555000001"_s, u"00000"_s, u"C1"_s, u"บริษัท ก จำกัด"_s, u"กรุงเทพฯ"_s});
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error().code, QStringLiteral("bill.cancelled"));
-    const BillObjectBoxStruct bill = stored("S001");
+    const BillObjectBoxStruct bill = stored(u"S001"_s);
     QVERIFY(bill.full_vat_tax_id.isEmpty());
     QCOMPARE(bill.customer_code, QStringLiteral("C9"));
     QVERIFY(m_printed.isEmpty());
@@ -142,19 +144,22 @@ void TestBillActions::taxInvoiceRefusedOnACancelledBill()
 
 void TestBillActions::taxInvoiceStoresTheFormAsTyped()
 {
-    QVERIFY(giveFullTaxInvoice(QStringLiteral("R001"), PosScreenModeEnum::posReturn,
-                               {"0105555000001", "00001", "C1", "บริษัท ก จำกัด", "1 ถนนสุขุมวิท\nกรุงเทพฯ"})
+    QVERIFY(giveFullTaxInvoice(
+                QStringLiteral("R001"), PosScreenModeEnum::posReturn,
+                {u"0105555000001"_s, u"00001"_s, u"C1"_s, u"บริษัท ก จำกัด"_s, u"1 ถนนสุขุมวิท\nกรุงเทพฯ"_s})
                 .ok());
-    BillObjectBoxStruct bill = stored("R001", 2);
+    BillObjectBoxStruct bill = stored(u"R001"_s, 2);
     QCOMPARE(bill.full_vat_tax_id, QStringLiteral("0105555000001"));
     QCOMPARE(bill.full_vat_branch_number, QStringLiteral("00001"));
     QCOMPARE(bill.full_vat_address, QStringLiteral("1 ถนนสุขุมวิท\nกรุงเทพฯ"));
     QCOMPARE(bill.print_copy_bill_date_time.size(), 0);
-    QCOMPARE(m_printed, QStringList{"R001"});
+    QCOMPARE(m_printed, QStringList{u"R001"_s});
 
     QVERIFY(giveFullTaxInvoice(QStringLiteral("S002"), PosScreenModeEnum::posSale, {}).ok());
-    QVERIFY(stored("S002").customer_code.isEmpty()); // empty fields are stored empty
-    QVERIFY(!giveFullTaxInvoice(QStringLiteral("S002"), PosScreenModeEnum::posSale, {.branchNumber = "12a"}).ok());
+    QVERIFY(stored(u"S002"_s).customer_code.isEmpty()); // empty fields are stored empty
+    QVERIFY(
+        !giveFullTaxInvoice(QStringLiteral("S002"), PosScreenModeEnum::posSale, {.branchNumber = u"12a"_s})
+             .ok());
 }
 
 QTEST_GUILESS_MAIN(TestBillActions)

@@ -15,6 +15,7 @@
 
 using namespace zelu;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -77,8 +78,9 @@ private Q_SLOTS:
         m_fixture.reset();
         catalogue().reset();
         std::vector<ProductCategoryObjectBoxStruct> tree{
-            category("food", "", 1, {"885", "999", "885", "887"}, 1), category("drink", "", 2, {"886"}),
-            category("noodle", "food", 1, {"887"}), category("broken", "", 3)};
+            category(u"food"_s, u""_s, 1, {u"885"_s, u"999"_s, u"885"_s, u"887"_s}, 1),
+            category(u"drink"_s, u""_s, 2, {u"886"_s}), category(u"noodle"_s, u"food"_s, 1, {u"887"_s}),
+            category(u"broken"_s, u""_s, 3)};
         tree[3].codelist = QStringLiteral("{not a list");
         QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
         ProductCategoryBloc().start();
@@ -102,7 +104,7 @@ void TestCatalogue::productsFollowTheCodeList()
     QStringList shown;
     for (const auto &p : catalogue().products())
         shown.append(p.barcode);
-    QCOMPARE(shown, (QStringList{"885", "885", "887"}));
+    QCOMPARE(shown, (QStringList{u"885"_s, u"885"_s, u"887"_s}));
     QCOMPARE(catalogue().children().size(), std::size_t(1));
     QVERIFY(catalogue().loadProductByCategory(QString()).ok()); // "" keeps what is shown
     QCOMPARE(catalogue().products().size(), std::size_t(3));
@@ -114,13 +116,13 @@ void TestCatalogue::pathRules()
 {
     Catalogue &c = catalogue();
     QCOMPARE(c.lowerRow().size(), std::size_t(3)); // the top level
-    QVERIFY(c.openCategory(category("drink", "", 2), true).ok());
+    QVERIFY(c.openCategory(category(u"drink"_s, u""_s, 2), true).ok());
     QVERIFY(c.path().empty()); // a top-level category without children never enters the path
-    QVERIFY(c.openCategory(category("food", "", 1, {}, 1), true).ok());
+    QVERIFY(c.openCategory(category(u"food"_s, u""_s, 1, {}, 1), true).ok());
     QCOMPARE(c.path().size(), std::size_t(1));
     QCOMPARE(c.lowerRow()[0].guid_fixed, QStringLiteral("noodle"));
-    QVERIFY(c.openCategory(category("noodle", "food", 1), true).ok());
-    QVERIFY(c.openCategory(category("noodle", "food", 1), true).ok());
+    QVERIFY(c.openCategory(category(u"noodle"_s, u"food"_s, 1), true).ok());
+    QVERIFY(c.openCategory(category(u"noodle"_s, u"food"_s, 1), true).ok());
     QCOMPARE(c.path().size(), std::size_t(2)); // never twice
     QCOMPARE(c.lowerRow().size(), std::size_t(3)); // no children: the top level again
     QVERIFY(c.openCategory(c.path()[0], false).ok());
@@ -136,12 +138,12 @@ void TestCatalogue::badgesCountTheOrder()
     QVERIFY(catalogue().loadProductByCategory(QStringLiteral("food")).ok());
     PosProcessModel order;
     order.details.resize(3);
-    order.details[0].barcode = "885";
+    order.details[0].barcode = u"885"_s;
     order.details[0].qty = 1.5;
-    order.details[1].barcode = "887";
+    order.details[1].barcode = u"887"_s;
     order.details[1].qty = 2;
     order.details[1].is_void = true;
-    order.details[2].barcode = "885";
+    order.details[2].barcode = u"885"_s;
     order.details[2].qty = 1;
     catalogue().recountBadges(order);
     QCOMPARE(catalogue().products()[0].product_count, 2.5);
@@ -185,22 +187,28 @@ void TestCatalogue::categoryPagesReachTheCatalogue_data()
     QTest::addColumn<QStringList>("cards");
 
     const QStringList none;
-    QTest::newRow("path entry renamed") << false << none << QStringList{"food//อาหารจานเดียว|885,887"} << 1
-                                        << QStringList{"food", "noodle"} << "อาหารจานเดียว" << QStringList{"drink", "broken", "food"}
-                                        << QStringList{"887"};
-    QTest::newRow("open category gets a sub-category") << false << none << QStringList{"ramen/noodle/ราเมง"} << 1
-                                                       << QStringList{"food", "noodle"} << "" << QStringList{"ramen"} << QStringList{"887"};
-    QTest::newRow("open category's products change") << false << none << QStringList{"noodle/food/ก๋วยเตี๋ยว|886,885"} << 1
-                                                     << QStringList{"food", "noodle"} << "" << QStringList{"food", "drink", "broken"}
-                                                     << QStringList{"886", "885"};
-    QTest::newRow("open category removed") << false << QStringList{"noodle"} << none << 1 << QStringList{"food"} << ""
-                                           << QStringList{"food", "drink", "broken"} << QStringList{};
-    QTest::newRow("empty page") << false << none << none << 0 << QStringList{"food", "noodle"} << ""
-                                << QStringList{"food", "drink", "broken"} << QStringList{"887"};
-    QTest::newRow("none selected, a sibling added") << true << none << QStringList{"udon/food/อุด้ง"} << 1 << QStringList{} << ""
-                                                    << QStringList{"noodle", "udon"} << QStringList{"885", "885", "887"};
-    QTest::newRow("none selected, the kept one removed") << true << QStringList{"noodle"} << none << 1 << QStringList{} << ""
-                                                         << QStringList{"food", "drink", "broken"} << QStringList{"885", "885", "887"};
+    QTest::newRow("path entry renamed")
+        << false << none << QStringList{u"food//อาหารจานเดียว|885,887"_s} << 1
+        << QStringList{u"food"_s, u"noodle"_s} << u"อาหารจานเดียว"_s
+        << QStringList{u"drink"_s, u"broken"_s, u"food"_s} << QStringList{u"887"_s};
+    QTest::newRow("open category gets a sub-category")
+        << false << none << QStringList{u"ramen/noodle/ราเมง"_s} << 1 << QStringList{u"food"_s, u"noodle"_s}
+        << u""_s << QStringList{u"ramen"_s} << QStringList{u"887"_s};
+    QTest::newRow("open category's products change")
+        << false << none << QStringList{u"noodle/food/ก๋วยเตี๋ยว|886,885"_s} << 1
+        << QStringList{u"food"_s, u"noodle"_s} << u""_s << QStringList{u"food"_s, u"drink"_s, u"broken"_s}
+        << QStringList{u"886"_s, u"885"_s};
+    QTest::newRow("open category removed")
+        << false << QStringList{u"noodle"_s} << none << 1 << QStringList{u"food"_s} << u""_s
+        << QStringList{u"food"_s, u"drink"_s, u"broken"_s} << QStringList{};
+    QTest::newRow("empty page") << false << none << none << 0 << QStringList{u"food"_s, u"noodle"_s} << u""_s
+                                << QStringList{u"food"_s, u"drink"_s, u"broken"_s} << QStringList{u"887"_s};
+    QTest::newRow("none selected, a sibling added")
+        << true << none << QStringList{u"udon/food/อุด้ง"_s} << 1 << QStringList{} << u""_s
+        << QStringList{u"noodle"_s, u"udon"_s} << QStringList{u"885"_s, u"885"_s, u"887"_s};
+    QTest::newRow("none selected, the kept one removed")
+        << true << QStringList{u"noodle"_s} << none << 1 << QStringList{} << u""_s
+        << QStringList{u"food"_s, u"drink"_s, u"broken"_s} << QStringList{u"885"_s, u"885"_s, u"887"_s};
 }
 
 void TestCatalogue::categoryPagesReachTheCatalogue()

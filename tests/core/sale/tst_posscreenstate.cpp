@@ -11,6 +11,7 @@
 
 using namespace zelu;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::SaleSound)
 
@@ -103,15 +104,17 @@ void TestPosScreenState::addItem_data()
 
     const QList<SaleSound> beep{SaleSound::beep};
     const QList<SaleSound> fail{SaleSound::fail};
-    QTest::newRow("known") << "885" << "1.0" << 1 << 1.0 << beep << false << 0 << 1;
-    QTest::newRow("negative sign dropped") << "885" << "-2" << 1 << 2.0 << beep << false << 0 << 1;
-    QTest::newRow("plus sign dropped") << "885" << "+3" << 1 << 3.0 << beep << false << 0 << 1;
-    QTest::newRow("with options") << "887" << "1" << 1 << 1.0 << beep << false << 1 << 1;
-    QTest::newRow("zero quantity adds nothing") << "887" << "0" << 0 << 0.0 << QList<SaleSound>{} << false << 1 << 1;
-    QTest::newRow("unknown barcode") << "999" << "1.0" << 0 << 0.0 << fail << true << 0 << 1;
-    QTest::newRow("quantity not a number") << "885" << "1,5" << 0 << 0.0 << fail << true << 0 << 0;
-    QTest::newRow("quantity with the multiply key") << "885" << "3*" << 0 << 0.0 << fail << true << 0 << 0;
-    QTest::newRow("unreadable price list") << "888" << "1" << 0 << 0.0 << fail << true << 0 << 0;
+    QTest::newRow("known") << u"885"_s << u"1.0"_s << 1 << 1.0 << beep << false << 0 << 1;
+    QTest::newRow("negative sign dropped") << u"885"_s << u"-2"_s << 1 << 2.0 << beep << false << 0 << 1;
+    QTest::newRow("plus sign dropped") << u"885"_s << u"+3"_s << 1 << 3.0 << beep << false << 0 << 1;
+    QTest::newRow("with options") << u"887"_s << u"1"_s << 1 << 1.0 << beep << false << 1 << 1;
+    QTest::newRow("zero quantity adds nothing")
+        << u"887"_s << u"0"_s << 0 << 0.0 << QList<SaleSound>{} << false << 1 << 1;
+    QTest::newRow("unknown barcode") << u"999"_s << u"1.0"_s << 0 << 0.0 << fail << true << 0 << 1;
+    QTest::newRow("quantity not a number") << u"885"_s << u"1,5"_s << 0 << 0.0 << fail << true << 0 << 0;
+    QTest::newRow("quantity with the multiply key")
+        << u"885"_s << u"3*"_s << 0 << 0.0 << fail << true << 0 << 0;
+    QTest::newRow("unreadable price list") << u"888"_s << u"1"_s << 0 << 0.0 << fail << true << 0 << 0;
 }
 
 void TestPosScreenState::addItem()
@@ -153,27 +156,27 @@ void TestPosScreenState::addItem()
 void TestPosScreenState::addedLineIsActiveAndMerges()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
-    const QString first = addOne(state, "886", "2");
+    const QString first = addOne(state, u"886"_s, u"2"_s);
     QVERIFY(!first.isEmpty());
     QCOMPARE(storedRows()[0].guid_auto_fixed, first);
-    addOne(state, "886");
+    addOne(state, u"886"_s);
     QCOMPARE(state.activeHold()->activeLineGuid, first);
-    QCOMPARE(holdOf("0").posProcess.details.size(), std::size_t(1));
-    QCOMPARE(holdOf("0").posProcess.details[0].qty, 3.0);
-    QCOMPARE(holdOf("0").logCount, std::int64_t(2));
+    QCOMPARE(holdOf(u"0"_s).posProcess.details.size(), std::size_t(1));
+    QCOMPARE(holdOf(u"0"_s).posProcess.details[0].qty, 3.0);
+    QCOMPARE(holdOf(u"0"_s).logCount, std::int64_t(2));
 
     const QList<LastItemLine> &panel = state.lastItemInfo();
     QCOMPARE(panel.size(), 5);
     QCOMPARE(panel[0].text, QStringLiteral("ชาเย็น"));
-    QCOMPARE(panel[2].text, language("price") + " 25.5 " + language("money_symbol"));
-    QCOMPARE(panel[3].text, language("total") + " 25.5 " + language("money_symbol"));
+    QCOMPARE(panel[2].text, language(u"price"_s) + u" 25.5 "_s + language(u"money_symbol"_s));
+    QCOMPARE(panel[3].text, language(u"total"_s) + u" 25.5 "_s + language(u"money_symbol"_s));
     QCOMPARE(panel[4].text, QStringLiteral("Barcode : 886"));
     QCOMPARE(state.lastItemImageUrl(), QStringLiteral("http://127.0.0.1/886.png"));
 
-    (void)state.logInsert(salecommand::addItem, QString(), {.barcode = "404", .qty = "1"});
+    (void)state.logInsert(salecommand::addItem, QString(), {.barcode = u"404"_s, .qty = u"1"_s});
     QCOMPARE(state.lastItemInfo().size(), 1);
     QCOMPARE(state.lastItemInfo()[0].kind, LastItemLine::Kind::notFound);
-    QCOMPARE(state.lastItemInfo()[0].text, language("item_not_found") + " 404");
+    QCOMPARE(state.lastItemInfo()[0].text, language(u"item_not_found"_s) + u" 404"_s);
     QVERIFY(state.lastItemImageUrl().isEmpty());
 }
 
@@ -188,13 +191,14 @@ void TestPosScreenState::lineCommands_data()
     QTest::addColumn<double>("lineTotal");
     QTest::addColumn<bool>("beeps");
 
-    QTest::newRow("+1") << salecommand::qtyPlusOne << "" << 0.0 << "" << 4.0 << 200.0 << true;
-    QTest::newRow("-1") << salecommand::qtyMinusOne << "" << 0.0 << "" << 2.0 << 100.0 << true;
-    QTest::newRow("set quantity") << salecommand::setQty << "5" << 0.0 << "" << 5.0 << 250.0 << false;
-    QTest::newRow("set price") << salecommand::setPrice << "" << 40.0 << "" << 3.0 << 120.0 << false;
-    QTest::newRow("line discount") << salecommand::lineDiscount << "" << 0.0 << "10%" << 3.0 << 135.0 << false;
-    QTest::newRow("remark") << salecommand::remark << "" << 0.0 << "ไม่เผ็ด" << 3.0 << 150.0 << false;
-    QTest::newRow("void") << salecommand::voidLine << "" << 0.0 << "" << 3.0 << 0.0 << true;
+    QTest::newRow("+1") << salecommand::qtyPlusOne << u""_s << 0.0 << u""_s << 4.0 << 200.0 << true;
+    QTest::newRow("-1") << salecommand::qtyMinusOne << u""_s << 0.0 << u""_s << 2.0 << 100.0 << true;
+    QTest::newRow("set quantity") << salecommand::setQty << u"5"_s << 0.0 << u""_s << 5.0 << 250.0 << false;
+    QTest::newRow("set price") << salecommand::setPrice << u""_s << 40.0 << u""_s << 3.0 << 120.0 << false;
+    QTest::newRow("line discount") << salecommand::lineDiscount << u""_s << 0.0 << u"10%"_s << 3.0 << 135.0
+                                   << false;
+    QTest::newRow("remark") << salecommand::remark << u""_s << 0.0 << u"ไม่เผ็ด"_s << 3.0 << 150.0 << false;
+    QTest::newRow("void") << salecommand::voidLine << u""_s << 0.0 << u""_s << 3.0 << 0.0 << true;
 }
 
 void TestPosScreenState::lineCommands()
@@ -208,7 +212,7 @@ void TestPosScreenState::lineCommands()
     QFETCH(bool, beeps);
 
     PosScreenState state(PosScreenModeEnum::posSale);
-    const QString line = addOne(state, "885", "3");
+    const QString line = addOne(state, u"885"_s, u"3"_s);
     QSignalSpy soundSpy(&state, &PosScreenState::sound);
     QVERIFY(state.logInsert(code, line, {.discount = text, .price = price, .qty = qty, .remark = text}).ok());
 
@@ -216,7 +220,7 @@ void TestPosScreenState::lineCommands()
     QCOMPARE(rows.size(), std::size_t(2));
     QCOMPARE(rows[1].command_code, std::int64_t(code));
     QCOMPARE(rows[1].guid_ref, line);
-    const PosProcessModel &order = holdOf("0").posProcess;
+    const PosProcessModel &order = holdOf(u"0"_s).posProcess;
     if (code == salecommand::voidLine) {
         QVERIFY(order.details.empty() || order.details[0].is_void);
         QCOMPARE(order.total_amount, 0.0);
@@ -246,14 +250,14 @@ void TestPosScreenState::plusMinusOnAMissingLineFails()
 void TestPosScreenState::minusOneJudgedOnStoredRows()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
-    const QString line = addOne(state, "885", "2");
+    const QString line = addOne(state, u"885"_s, u"2"_s);
     // The screen's computed order is stale: the second tap arrives before any refresh.
     QSignalSpy messageSpy(&state, &PosScreenState::message);
     QVERIFY(state.logInsert(salecommand::qtyMinusOne, line).ok());
-    const_cast<PosHoldProcessModel &>(holdOf("0")).posProcess.details[0].qty = 2; // as last shown
+    const_cast<PosHoldProcessModel &>(holdOf(u"0"_s)).posProcess.details[0].qty = 2; // as last shown
     QVERIFY(!state.logInsert(salecommand::qtyMinusOne, line).ok());
     QCOMPARE(storedRows().size(), std::size_t(2));
-    QCOMPARE(lineOf("0", line)->qty, 1.0);
+    QCOMPARE(lineOf(u"0"_s, line)->qty, 1.0);
     QCOMPARE(messageSpy.size(), 1);
 }
 
@@ -262,8 +266,8 @@ void TestPosScreenState::clearOrderKeepsTheOtherDocumentMode()
 {
     PosScreenState sale(PosScreenModeEnum::posSale);
     PosScreenState back(PosScreenModeEnum::posReturn);
-    addOne(sale, "885");
-    const QString returned = addOne(back, "886");
+    addOne(sale, u"885"_s);
+    const QString returned = addOne(back, u"886"_s);
     sale.activeHold()->activeLineGuid = QStringLiteral("x");
     QVERIFY(sale.logInsert(salecommand::clearOrder, QString()).ok());
 
@@ -273,7 +277,7 @@ void TestPosScreenState::clearOrderKeepsTheOtherDocumentMode()
     QCOMPARE(rows[0].doc_mode, std::int64_t(2));
     QVERIFY(sale.activeHold()->activeLineGuid.isEmpty());
     QVERIFY(sale.optionGroups().isEmpty());
-    QCOMPARE(holdOf("0").logCount, std::int64_t(1));
+    QCOMPARE(holdOf(u"0"_s).logCount, std::int64_t(1));
 
     QVERIFY(back.logInsert(salecommand::clearOrder, QString()).ok());
     QVERIFY(storedRows().empty());
@@ -285,7 +289,7 @@ void TestPosScreenState::unknownCodesStoreNothingButRecompute()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
     state.setNumPadPresent(true);
-    state.numPad().addValue("3");
+    state.numPad().addValue(u"3"_s);
     QSignalSpy changedSpy(&state, &PosScreenState::changed);
     state.openCashDrawer();
     QVERIFY(state.logInsert(7, QString()).ok());
@@ -300,10 +304,15 @@ void TestPosScreenState::unknownCodesStoreNothingButRecompute()
 void TestPosScreenState::optionChoiceNeedsItsLine()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
-    const QString line = addOne(state, "887");
+    const QString line = addOne(state, u"887"_s);
     QSignalSpy soundSpy(&state, &PosScreenState::sound);
-    const LogInsertArgs choice{.barcode = "887", .guidCodeRef = "c1", .guidRef = line,
-                               .name = R"([{"code":"th","name":"มาก"}])", .price = 10, .qty = "1", .selected = true};
+    const LogInsertArgs choice{.barcode = u"887"_s,
+                               .guidCodeRef = u"c1"_s,
+                               .guidRef = line,
+                               .name = uR"([{"code":"th","name":"มาก"}])"_s,
+                               .price = 10,
+                               .qty = u"1"_s,
+                               .selected = true};
     QVERIFY(state.logInsert(salecommand::addOption, line, choice).ok());
     QVERIFY(state.logInsert(salecommand::addOption, QStringLiteral("gone"), choice).ok());
     const auto rows = storedRows();
@@ -314,7 +323,7 @@ void TestPosScreenState::optionChoiceNeedsItsLine()
     QVERIFY(rows[1].selected);
     QVERIFY(rows[1].barcode.isEmpty());
     QVERIFY(soundSpy.isEmpty());
-    QCOMPARE(holdOf("0").posProcess.total_amount, 130.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 130.0);
 }
 
 void TestPosScreenState::onSubmit_data()
@@ -323,12 +332,12 @@ void TestPosScreenState::onSubmit_data()
     QTest::addColumn<QString>("barcode");
     QTest::addColumn<double>("qty");
 
-    QTest::newRow("star") << "3*885" << "885" << 3.0;
-    QTest::newRow("second X ignored") << "2X885X1" << "885" << 2.0;
-    QTest::newRow("leading X is a barcode") << "X885" << "X885" << 1.0;
-    QTest::newRow("lower-case x does not split") << "2x885" << "2x885" << 1.0;
-    QTest::newRow("bare barcode") << " 886 " << "886" << 1.0;
-    QTest::newRow("blanks do nothing") << "   " << "" << 0.0;
+    QTest::newRow("star") << u"3*885"_s << u"885"_s << 3.0;
+    QTest::newRow("second X ignored") << u"2X885X1"_s << u"885"_s << 2.0;
+    QTest::newRow("leading X is a barcode") << u"X885"_s << u"X885"_s << 1.0;
+    QTest::newRow("lower-case x does not split") << u"2x885"_s << u"2x885"_s << 1.0;
+    QTest::newRow("bare barcode") << u" 886 "_s << u"886"_s << 1.0;
+    QTest::newRow("blanks do nothing") << u"   "_s << u""_s << 0.0;
 }
 
 void TestPosScreenState::onSubmit()
@@ -338,8 +347,8 @@ void TestPosScreenState::onSubmit()
     QFETCH(double, qty);
 
     // Products whose barcodes look like what a lone X or a lower-case x leaves.
-    m_fixture.reset({product("885", "ข้าวผัด", 50), product("886", "ชาเย็น", 25), product("X885", "x", 1),
-                     product("2x885", "x", 1)});
+    m_fixture.reset({product(u"885"_s, u"ข้าวผัด"_s, 50), product(u"886"_s, u"ชาเย็น"_s, 25),
+                     product(u"X885"_s, u"x"_s, 1), product(u"2x885"_s, u"x"_s, 1)});
     PosScreenState state(PosScreenModeEnum::posSale);
     QSignalSpy changedSpy(&state, &PosScreenState::changed);
     state.onSubmit(typed);
@@ -360,11 +369,11 @@ void TestPosScreenState::scanTakesThePendingQuantity()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
     state.setNumPadPresent(true);
-    state.numPad().addValue("3");
+    state.numPad().addValue(u"3"_s);
     state.onScan(QStringLiteral("885"));
-    state.numPad().addValue("8");
-    state.numPad().addValue("8");
-    state.numPad().addValue("6");
+    state.numPad().addValue(u"8"_s);
+    state.numPad().addValue(u"8"_s);
+    state.numPad().addValue(u"6"_s);
     state.onScan(QString());
     QVERIFY(state.numPadText().isEmpty());
     QVERIFY(state.numPad().text().isEmpty());
@@ -388,24 +397,24 @@ void TestPosScreenState::scanTakesThePendingQuantity()
 void TestPosScreenState::billDiscountBelongsToItsOrder()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
-    addOne(state, "885", "2");
+    addOne(state, u"885"_s, u"2"_s);
     state.setBillDiscountFormula(QStringLiteral("10%"));
-    QCOMPARE(holdOf("0").posProcess.detail_total_discount, 10.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.detail_total_discount, 10.0);
 
     state.selectHold(QStringLiteral("5"));
     QVERIFY(state.billDiscountFormula().isEmpty());
-    addOne(state, "885", "2");
-    QCOMPARE(holdOf("5").posProcess.detail_total_discount, 0.0);
+    addOne(state, u"885"_s, u"2"_s);
+    QCOMPARE(holdOf(u"5"_s).posProcess.detail_total_discount, 0.0);
 
     state.selectHold(QStringLiteral("0"));
     QCOMPARE(state.billDiscountFormula(), QStringLiteral("10%"));
-    QCOMPARE(holdOf("0").posProcess.detail_total_discount, 10.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.detail_total_discount, 10.0);
 }
 
 void TestPosScreenState::openStartsOnTheSaleSlot()
 {
     PosScreenState earlier(PosScreenModeEnum::posSale);
-    addOne(earlier, "885");
+    addOne(earlier, u"885"_s);
     earlier.selectHold(QStringLiteral("T-9"), true, QStringLiteral("9"));
 
     PosScreenState state(PosScreenModeEnum::posSale);
@@ -413,7 +422,7 @@ void TestPosScreenState::openStartsOnTheSaleSlot()
     state.open();
     QCOMPARE(appState().activeHoldCode, QStringLiteral("0"));
     QVERIFY(!state.tableMode());
-    QCOMPARE(holdOf("0").posProcess.details.size(), std::size_t(1)); // rows logged before stay
+    QCOMPARE(holdOf(u"0"_s).posProcess.details.size(), std::size_t(1)); // rows logged before stay
     QVERIFY(!changedSpy.isEmpty());
 }
 

@@ -17,6 +17,7 @@
 
 using namespace zelu;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -33,13 +34,13 @@ ProductBarcodeObjectBoxStruct named(const QString &barcode, const QString &code,
 std::vector<ProductBarcodeObjectBoxStruct> sampleCatalogue()
 {
     std::vector<ProductBarcodeObjectBoxStruct> rows{
-        named("8850001", "IC-1", "ข้าวผัดกุ้ง", "Fried Rice Shrimp"),
-        named("8850002", "IC-2", "ต้มยำกุ้ง", "Tom Yum Shrimp"),
-        named("8850003", "BEER-1", "เบียร์ช้าง", "Chang Beer"),
-        named("ABC-12", "ic-12", "ผัดไทย", "Pad Thai"),
-        named("8850005", "DRK-5", "ชาเย็น", "Thai Iced Tea"),
-        named("8850006", "DRK-6", "โอเลี้ยง", "Iced Black Coffee"),
-        named("8850007", "DSR-7", "ไอศกรีมกะทิ", "Coconut Ice Cream"),
+        named(u"8850001"_s, u"IC-1"_s, u"ข้าวผัดกุ้ง"_s, u"Fried Rice Shrimp"_s),
+        named(u"8850002"_s, u"IC-2"_s, u"ต้มยำกุ้ง"_s, u"Tom Yum Shrimp"_s),
+        named(u"8850003"_s, u"BEER-1"_s, u"เบียร์ช้าง"_s, u"Chang Beer"_s),
+        named(u"ABC-12"_s, u"ic-12"_s, u"ผัดไทย"_s, u"Pad Thai"_s),
+        named(u"8850005"_s, u"DRK-5"_s, u"ชาเย็น"_s, u"Thai Iced Tea"_s),
+        named(u"8850006"_s, u"DRK-6"_s, u"โอเลี้ยง"_s, u"Iced Black Coffee"_s),
+        named(u"8850007"_s, u"DSR-7"_s, u"ไอศกรีมกะทิ"_s, u"Coconut Ice Cream"_s),
     };
     for (int i = 0; i < 60; ++i)
         rows.push_back(named(QStringLiteral("99%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("W-%1").arg(i),
@@ -190,10 +191,11 @@ void TestProductSearch::keptCurrentByMasterDataPages()
     const std::size_t before = saleProductSearch().index().size();
     // A changed product (new name, same key and barcode), a new one, and one that takes over the
     // barcode of a stored product under another key.
-    const Json page{{"remove", Json::array()},
-                    {"new", Json::array({pageRow("8850003", "8850003", "BEER-1", "เบียร์สิงห์", "Singha Beer"),
-                                         pageRow("NEW-1", "8850099", "IC-99", "ข้าวมันไก่", "Chicken Rice"),
-                                         pageRow("TAKER", "8850005", "DRK-55", "ชาไทย", "Thai Tea")})}};
+    const Json page{
+        {"remove", Json::array()},
+        {"new", Json::array({pageRow(u"8850003"_s, u"8850003"_s, u"BEER-1"_s, u"เบียร์สิงห์"_s, u"Singha Beer"_s),
+                             pageRow(u"NEW-1"_s, u"8850099"_s, u"IC-99"_s, u"ข้าวมันไก่"_s, u"Chicken Rice"_s),
+                             pageRow(u"TAKER"_s, u"8850005"_s, u"DRK-55"_s, u"ชาไทย"_s, u"Thai Tea"_s)})}};
     const auto applied = cloud::applyMasterPage(*objectBoxStore(), cloud::MasterModule::Product, page);
     QVERIFY(applied.ok());
     QCOMPARE(changed.size(), 1);
@@ -222,7 +224,8 @@ void TestProductSearch::inStepAfterChangesBehindItsBack()
     // the index's is gone.
     const auto gone = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("8850002")).value().value();
     QVERIFY(box.remove(gone.id).ok());
-    std::vector<ProductBarcodeObjectBoxStruct> added{named("7770001", "NEW-7", "ต้มยำปลา", "Tom Yum Fish")};
+    std::vector<ProductBarcodeObjectBoxStruct> added{
+        named(u"7770001"_s, u"NEW-7"_s, u"ต้มยำปลา"_s, u"Tom Yum Fish"_s)};
     QVERIFY(box.putMany(added).ok());
     QCOMPARE(fromIndex(QStringLiteral("tom yum")), fromStore(QStringLiteral("tom yum")));
     QCOMPARE(fromIndex(QStringLiteral("tom yum")), QStringList{QStringLiteral("7770001")});

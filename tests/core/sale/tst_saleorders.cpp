@@ -12,6 +12,7 @@
 
 using namespace zelu;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::SaleSound)
 
@@ -19,14 +20,14 @@ namespace
 {
 
 // A product with two option groups: a size (one choice at most) and toppings (two at most).
-const char *optionsJson = R"([
+const QString optionsJson = uR"([
  {"guid":"size","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"ขนาด"}],
   "choices":[{"guid":"big","names":[{"code":"th","name":"ใหญ่"}],"price":"10","qty":1},
              {"guid":"small","names":[{"code":"th","name":"เล็ก"}],"price":"","qty":1}]},
  {"guid":"top","choicetype":0,"maxselect":2,"names":[{"code":"th","name":"ท็อปปิ้ง"}],
   "choices":[{"guid":"egg","names":[{"code":"th","name":"ไข่"}],"price":"5","qty":1},
              {"guid":"pork","names":[{"code":"th","name":"หมู"}],"price":"15","qty":1},
-             {"guid":"shrimp","names":[{"code":"th","name":"กุ้ง"}],"price":"20","qty":1}]}])";
+             {"guid":"shrimp","names":[{"code":"th","name":"กุ้ง"}],"price":"20","qty":1}]}])"_s;
 
 QStringList tickedOf(const PosScreenState &state)
 {
@@ -62,7 +63,8 @@ private Q_SLOTS:
     }
     void init()
     {
-        m_fixture.reset({product("885", "ข้าวผัด", 50), product("900", "ก๋วยเตี๋ยว", 40, optionsJson)});
+        m_fixture.reset(
+            {product(u"885"_s, u"ข้าวผัด"_s, 50), product(u"900"_s, u"ก๋วยเตี๋ยว"_s, 40, optionsJson)});
     }
     void cleanupTestCase() { m_fixture.close(); }
 
@@ -80,7 +82,7 @@ private Q_SLOTS:
 void TestSaleOrders::optionTicksFollowTheGroupLimits()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
-    add(state, "900");
+    add(state, u"900"_s);
     QCOMPARE(state.optionGroups().size(), 2);
     QSignalSpy sounds(&state, &PosScreenState::sound);
 
@@ -90,13 +92,13 @@ void TestSaleOrders::optionTicksFollowTheGroupLimits()
     QVERIFY(state.toggleOption(1, 0).ok()); // the limit is per group
     QVERIFY(state.toggleOption(1, 1).ok());
     QVERIFY(!state.toggleOption(1, 2).ok());
-    QCOMPARE(tickedOf(state), (QStringList{"big", "egg", "pork"}));
-    QCOMPARE(holdOf("0").posProcess.total_amount, 40.0 + 10 + 5 + 15);
+    QCOMPARE(tickedOf(state), (QStringList{u"big"_s, u"egg"_s, u"pork"_s}));
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 40.0 + 10 + 5 + 15);
 
     QVERIFY(state.toggleOption(0, 0).ok()); // untick big, then small may be ticked
     QVERIFY(state.toggleOption(0, 1).ok());
-    QCOMPARE(tickedOf(state), (QStringList{"small", "egg", "pork"}));
-    QCOMPARE(holdOf("0").posProcess.total_amount, 40.0 + 5 + 15);
+    QCOMPARE(tickedOf(state), (QStringList{u"small"_s, u"egg"_s, u"pork"_s}));
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 40.0 + 5 + 15);
 }
 
 // Two lines carry the same choice; unticking it on the active (second) line keeps it on the
@@ -104,16 +106,16 @@ void TestSaleOrders::optionTicksFollowTheGroupLimits()
 void TestSaleOrders::untickingRemovesTheChoiceOfThatLineOnly()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
-    const QString first = add(state, "900");
+    const QString first = add(state, u"900"_s);
     QVERIFY(state.toggleOption(1, 0).ok());
-    const QString second = add(state, "900");
+    const QString second = add(state, u"900"_s);
     QVERIFY(first != second); // a product with options never merges
     QVERIFY(state.toggleOption(1, 0).ok());
-    QCOMPARE(tickedOf(state), QStringList{"egg"});
+    QCOMPARE(tickedOf(state), QStringList{u"egg"_s});
 
     QVERIFY(state.toggleOption(1, 0).ok());
     QVERIFY(tickedOf(state).isEmpty());
-    const auto &lines = holdOf("0").posProcess.details;
+    const auto &lines = holdOf(u"0"_s).posProcess.details;
     QCOMPARE(lines.size(), std::size_t(2));
     QCOMPARE(lines[0].extra.size(), std::size_t(1));
     QCOMPARE(lines[0].extra[0].guid_code_or_ref, QStringLiteral("egg"));
@@ -125,24 +127,25 @@ void TestSaleOrders::untickingRemovesTheChoiceOfThatLineOnly()
 void TestSaleOrders::paymentCleanupKeepsTheOtherDocumentMode()
 {
     TableProcessObjectBoxStruct table;
-    table.guidfixed = "t5";
-    table.number = "5";
+    table.guidfixed = u"t5"_s;
+    table.number = u"5"_s;
     table.order_count = 3;
     table.amount = 150;
     QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().put(table).ok());
-    posHoldProcessResult().emplace_back(QStringLiteral("T-5"), PosHoldOptions{.holdType = 2, .tableNumber = "5"});
+    posHoldProcessResult().emplace_back(QStringLiteral("T-5"),
+                                        PosHoldOptions{.holdType = 2, .tableNumber = u"5"_s});
 
     PosScreenState sale(PosScreenModeEnum::posSale);
     PosScreenState back(PosScreenModeEnum::posReturn);
-    add(back, "885");
+    add(back, u"885"_s);
     sale.selectTable(QStringLiteral("T-5"), QStringLiteral("5"), QString());
-    add(sale, "885", "3");
+    add(sale, u"885"_s, u"3"_s);
     QVERIFY(sale.paymentCompleted(QStringLiteral("T-5"), QStringLiteral("5")).ok());
     QCOMPARE(appState().activeHoldCode, QStringLiteral("0"));
     QVERIFY(!sale.tableMode());
 
     appState().activeHoldCode = QStringLiteral("0");
-    add(sale, "885");
+    add(sale, u"885"_s);
     QVERIFY(sale.paymentCompleted(QStringLiteral("0"), QString()).ok());
     const auto rows = storedRows();
     QCOMPARE(rows.size(), std::size_t(1));
@@ -156,8 +159,8 @@ void TestSaleOrders::holdChoices()
 {
     PosScreenState state(PosScreenModeEnum::posSale);
     state.selectHold(QStringLiteral("7"));
-    add(state, "885");
-    add(state, "885");
+    add(state, u"885"_s);
+    add(state, u"885"_s);
     const auto slots = state.holdChoices(1);
     QCOMPARE(slots.size(), std::size_t(50));
     QCOMPARE(slots[0].code, QStringLiteral("0"));
@@ -165,15 +168,15 @@ void TestSaleOrders::holdChoices()
 
     QVERIFY(!state.hasTables());
     std::vector<TableProcessObjectBoxStruct> tables(3);
-    const char *numbers[] = {"1", "2", "3"};
+    const QString numbers[] = {u"1"_s, u"2"_s, u"3"_s};
     for (int i = 0; i < 3; ++i) {
         tables[std::size_t(i)].guidfixed = numbers[i];
         tables[std::size_t(i)].number = numbers[i];
         tables[std::size_t(i)].table_status = i == 1 ? 0 : 2;
     }
     tables[2].is_delivery = true;
-    tables[2].delivery_number = "261214-0001";
-    tables[2].detail_discount_formula = "5%";
+    tables[2].delivery_number = u"261214-0001"_s;
+    tables[2].detail_discount_formula = u"5%"_s;
     QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().putMany(tables).ok());
     QVERIFY(state.hasTables());
     const auto waiting = state.holdChoices(2);
@@ -187,7 +190,8 @@ void TestSaleOrders::holdChoices()
 // Choosing a table takes the table's own formula; choosing a held bill shows that bill's own.
 void TestSaleOrders::tableTakesItsOwnDiscount()
 {
-    posHoldProcessResult().emplace_back(QStringLiteral("T-8"), PosHoldOptions{.holdType = 2, .tableNumber = "8"});
+    posHoldProcessResult().emplace_back(QStringLiteral("T-8"),
+                                        PosHoldOptions{.holdType = 2, .tableNumber = u"8"_s});
     PosScreenState state(PosScreenModeEnum::posSale);
     state.setBillDiscountFormula(QStringLiteral("20"));
     state.selectTable(QStringLiteral("T-8"), QStringLiteral("8"), QStringLiteral("10%"));
@@ -232,14 +236,14 @@ void TestSaleOrders::lineRows()
     QFETCH(bool, unitPrice);
 
     PosProcessDetailModel line;
-    line.item_name = R"([{"code":"th","name":"ข้าว"}])";
+    line.item_name = uR"([{"code":"th","name":"ข้าว"}])"_s;
     line.qty = qty;
     line.price = price;
     line.price_original = original;
     line.total_amount = qty * price;
     line.discount = discount;
-    line.discount_text = "10";
-    line.remark = "ไม่เผ็ด";
+    line.discount_text = u"10"_s;
+    line.remark = u"ไม่เผ็ด"_s;
     line.is_except_vat = true;
     for (double amount : options) {
         PosProcessDetailExtraModel option;
@@ -248,7 +252,7 @@ void TestSaleOrders::lineRows()
         option.total_amount = amount;
         line.extra.push_back(option);
     }
-    const QList<OrderTextRow> rows = orderLineRows(line, false, "th");
+    const QList<OrderTextRow> rows = orderLineRows(line, false, u"th"_s);
     QList<double> shown;
     for (const OrderTextRow &row : rows)
         shown.append(row.total);
@@ -288,7 +292,7 @@ void TestSaleOrders::footerRows()
     order.total_piece_vat = 3;
     order.detail_total_amount_before_discount = 100;
     order.detail_total_discount = billDiscount;
-    order.detail_discount_formula = "10";
+    order.detail_discount_formula = u"10"_s;
     order.total_discount_vat_amount = billDiscount;
     order.amount_before_calc_vat = 90;
     order.total_vat_amount = 6.3;

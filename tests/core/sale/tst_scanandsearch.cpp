@@ -10,6 +10,7 @@
 
 using namespace zelu;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::LoadState)
 
@@ -48,12 +49,17 @@ void TestScanAndSearch::scanCollector_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QStringList>("scans");
 
-    QTest::newRow("scanner burst") << QList<int>{0, 5, 10, 15, 20} << "8851\n" << QStringList{"8851"};
-    QTest::newRow("slow typist") << QList<int>{0, 300, 600, 900} << "885\n" << QStringList{""};
-    QTest::newRow("pause then burst") << QList<int>{0, 500, 505, 510} << "9" "12\n" << QStringList{"12"};
-    QTest::newRow("gap exactly at the limit keeps") << QList<int>{0, 200, 400} << "12\n" << QStringList{"12"};
-    QTest::newRow("two scans") << QList<int>{0, 5, 10, 50, 55, 60} << "12\n34\n" << QStringList{"12", "34"};
-    QTest::newRow("blanks kept") << QList<int>{0, 5, 10, 15} << " 1 \n" << QStringList{" 1 "};
+    QTest::newRow("scanner burst") << QList<int>{0, 5, 10, 15, 20} << u"8851\n"_s << QStringList{u"8851"_s};
+    QTest::newRow("slow typist") << QList<int>{0, 300, 600, 900} << u"885\n"_s << QStringList{u""_s};
+    QTest::newRow("pause then burst") << QList<int>{0, 500, 505, 510}
+                                      << u"9"
+                                         u"12\n"_s
+                                      << QStringList{u"12"_s};
+    QTest::newRow("gap exactly at the limit keeps")
+        << QList<int>{0, 200, 400} << u"12\n"_s << QStringList{u"12"_s};
+    QTest::newRow("two scans") << QList<int>{0, 5, 10, 50, 55, 60} << u"12\n34\n"_s
+                               << QStringList{u"12"_s, u"34"_s};
+    QTest::newRow("blanks kept") << QList<int>{0, 5, 10, 15} << u" 1 \n"_s << QStringList{u" 1 "_s};
 }
 
 void TestScanAndSearch::scanCollector()
@@ -78,16 +84,16 @@ void TestScanAndSearch::scanCollector()
 void TestScanAndSearch::employeeSearchOffersEnabledEmployeesOnly()
 {
     std::vector<EmployeeObjectBoxStruct> staff(3);
-    staff[0].code = "E1";
-    staff[0].name = "สมชาย";
+    staff[0].code = u"E1"_s;
+    staff[0].name = u"สมชาย"_s;
     staff[0].is_enabled = true;
-    staff[1].code = "E2";
-    staff[1].name = "สมหญิง";
+    staff[1].code = u"E2"_s;
+    staff[1].name = u"สมหญิง"_s;
     staff[1].is_enabled = false;
-    staff[2].code = "E3";
-    staff[2].name = "Somsak";
+    staff[2].code = u"E3"_s;
+    staff[2].name = u"Somsak"_s;
     staff[2].is_enabled = true;
-    staff[2].profile_picture = "http://127.0.0.1/e3.png";
+    staff[2].profile_picture = u"http://127.0.0.1/e3.png"_s;
     for (auto &e : staff)
         e.guidfixed = e.code;
     const VoidResult stored = employeeHelper().insertMany(staff);
@@ -98,7 +104,7 @@ void TestScanAndSearch::employeeSearchOffersEnabledEmployeesOnly()
     bloc.start(QStringLiteral(" "));
     QCOMPARE(bloc.state(), LoadState::success);
     QCOMPARE(bloc.results().size(), 2);
-    QCOMPARE(bloc.results()[0], (FindEmployeeModel{"E1", "สมชาย", ""}));
+    QCOMPARE(bloc.results()[0], (FindEmployeeModel{u"E1"_s, u"สมชาย"_s, u""_s}));
     QCOMPARE(bloc.results()[1].profile_picture, QStringLiteral("http://127.0.0.1/e3.png"));
     bloc.start(QStringLiteral("สม"));
     QCOMPARE(bloc.results().size(), 1); // never the disabled สมหญิง
@@ -111,7 +117,7 @@ void TestScanAndSearch::productSearch()
 {
     std::vector<ProductBarcodeObjectBoxStruct> many;
     for (int i = 0; i < 60; ++i)
-        many.push_back(product(QStringLiteral("70%1").arg(i, 2, 10, QLatin1Char('0')), "ก๋วยเตี๋ยว", 40));
+        many.push_back(product(QStringLiteral("70%1").arg(i, 2, 10, QLatin1Char('0')), u"ก๋วยเตี๋ยว"_s, 40));
     QVERIFY(productBarcodeHelper().insertMany(many).ok());
 
     FindItemByCodeNameBarcodeBloc bloc;
@@ -140,8 +146,8 @@ void TestScanAndSearch::productSearchGoesThroughThePluggableSearch()
         asked = text;
         limit = l;
         if (text == QStringLiteral("broken"))
-            return makeError("index", "index not built");
-        return std::vector<ProductBarcodeObjectBoxStruct>{product("1", "หนึ่ง", 1)};
+            return makeError(u"index"_s, u"index not built"_s);
+        return std::vector<ProductBarcodeObjectBoxStruct>{product(u"1"_s, u"หนึ่ง"_s, 1)};
     };
     FindItemByCodeNameBarcodeBloc bloc;
     bloc.start(QStringLiteral("x"));
@@ -157,12 +163,12 @@ void TestScanAndSearch::productSearchGoesThroughThePluggableSearch()
 void TestScanAndSearch::categoriesLoadTwiceInARow()
 {
     std::vector<ProductCategoryObjectBoxStruct> tree(3);
-    tree[0].guid_fixed = "b";
+    tree[0].guid_fixed = u"b"_s;
     tree[0].xorder = 2;
-    tree[1].guid_fixed = "a";
+    tree[1].guid_fixed = u"a"_s;
     tree[1].xorder = 1;
-    tree[2].guid_fixed = "child";
-    tree[2].parent_guid_fixed = "a";
+    tree[2].guid_fixed = u"child"_s;
+    tree[2].parent_guid_fixed = u"a"_s;
     QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
     ProductCategoryBloc bloc;
     QSignalSpy states(&bloc, &LoadHolder::stateChanged);

@@ -14,6 +14,7 @@
 
 using namespace zelu;
 using namespace zelu::session;
+using namespace Qt::StringLiterals;
 
 // The checks behind the sign-in road's screens: the state holders, what the back office's shop
 // answer means, employee sign-in against salted hashes, the password change, shift rows and the
@@ -163,17 +164,17 @@ void TestSignInCheck::signIn_data()
     QTest::addColumn<int>("outcome");
     const int in = int(SignInOutcome::Kind::SignedIn), change = int(SignInOutcome::Kind::MustChangePassword),
               refused = int(SignInOutcome::Kind::Refused);
-    QTest::newRow("right") << "C01" << "135790" << in;
-    QTest::newRow("code in other case") << "c01" << "135790" << in;
-    QTest::newRow("unknown code") << "999" << "135790" << refused;
-    QTest::newRow("wrong password") << "C01" << "135791" << refused;
-    QTest::newRow("password with a trailing blank") << "C01" << "135790 " << refused;
-    QTest::newRow("code with a blank") << " C01" << "135790" << refused;
-    QTest::newRow("password in other case") << "004" << "pass word" << refused;
-    QTest::newRow("not allowed on the terminal") << "003" << "246802" << refused;
-    QTest::newRow("disabled but allowed on the terminal") << "004" << "Pass word" << in;
-    QTest::newRow("default password") << "002" << "480917" << change;
-    QTest::newRow("empty password") << "C01" << "" << refused;
+    QTest::newRow("right") << u"C01"_s << u"135790"_s << in;
+    QTest::newRow("code in other case") << u"c01"_s << u"135790"_s << in;
+    QTest::newRow("unknown code") << u"999"_s << u"135790"_s << refused;
+    QTest::newRow("wrong password") << u"C01"_s << u"135791"_s << refused;
+    QTest::newRow("password with a trailing blank") << u"C01"_s << u"135790 "_s << refused;
+    QTest::newRow("code with a blank") << u" C01"_s << u"135790"_s << refused;
+    QTest::newRow("password in other case") << u"004"_s << u"pass word"_s << refused;
+    QTest::newRow("not allowed on the terminal") << u"003"_s << u"246802"_s << refused;
+    QTest::newRow("disabled but allowed on the terminal") << u"004"_s << u"Pass word"_s << in;
+    QTest::newRow("default password") << u"002"_s << u"480917"_s << change;
+    QTest::newRow("empty password") << u"C01"_s << u""_s << refused;
 }
 
 void TestSignInCheck::signIn()
@@ -235,9 +236,11 @@ void TestSignInCheck::passwordChangeChecks_data()
     QTest::addColumn<QString>("newPassword");
     QTest::addColumn<QString>("confirmation");
     QTest::addColumn<QString>("error");
-    QTest::newRow("wrong old, mismatching new") << "111111" << "222222" << "333333" << "old_password_not_match";
-    QTest::newRow("old in other case") << "pass word" << "x" << "x" << "old_password_not_match";
-    QTest::newRow("new and confirmation differ") << "Pass word" << "222222" << "222223" << "new_password_not_match";
+    QTest::newRow("wrong old, mismatching new")
+        << u"111111"_s << u"222222"_s << u"333333"_s << u"old_password_not_match"_s;
+    QTest::newRow("old in other case") << u"pass word"_s << u"x"_s << u"x"_s << u"old_password_not_match"_s;
+    QTest::newRow("new and confirmation differ")
+        << u"Pass word"_s << u"222222"_s << u"222223"_s << u"new_password_not_match"_s;
 }
 
 void TestSignInCheck::passwordChangeChecks()
@@ -294,14 +297,14 @@ void TestSignInCheck::shiftAmounts_data()
     QTest::addColumn<bool>("stored");
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("storedRemark");
-    QTest::newRow("open 1500") << 1 << "1500" << "ignored" << true << 1500.0 << "";
-    QTest::newRow("close with remark") << 2 << "820.25" << "นับแล้ว" << true << 820.25 << "นับแล้ว";
-    QTest::newRow("change added") << 3 << ".5" << "เหรียญ" << true << 0.5 << "เหรียญ";
-    QTest::newRow("withdrawal") << 4 << "300" << "x" << true << 300.0 << "";
-    QTest::newRow("nothing typed") << 1 << "" << "" << false << 0.0 << "";
-    QTest::newRow("zero") << 2 << "0" << "" << false << 0.0 << "";
-    QTest::newRow("point only") << 3 << "." << "" << false << 0.0 << "";
-    QTest::newRow("two points") << 4 << "1.2.3" << "" << false << 0.0 << "";
+    QTest::newRow("open 1500") << 1 << u"1500"_s << u"ignored"_s << true << 1500.0 << u""_s;
+    QTest::newRow("close with remark") << 2 << u"820.25"_s << u"นับแล้ว"_s << true << 820.25 << u"นับแล้ว"_s;
+    QTest::newRow("change added") << 3 << u".5"_s << u"เหรียญ"_s << true << 0.5 << u"เหรียญ"_s;
+    QTest::newRow("withdrawal") << 4 << u"300"_s << u"x"_s << true << 300.0 << u""_s;
+    QTest::newRow("nothing typed") << 1 << u""_s << u""_s << false << 0.0 << u""_s;
+    QTest::newRow("zero") << 2 << u"0"_s << u""_s << false << 0.0 << u""_s;
+    QTest::newRow("point only") << 3 << u"."_s << u""_s << false << 0.0 << u""_s;
+    QTest::newRow("two points") << 4 << u"1.2.3"_s << u""_s << false << 0.0 << u""_s;
 }
 
 void TestSignInCheck::shiftAmounts()

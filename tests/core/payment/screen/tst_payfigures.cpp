@@ -4,6 +4,7 @@
 #include <QTest>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 class TestPayFigures : public QObject
 {
@@ -78,7 +79,7 @@ void TestPayFigures::amountDue_data()
 
     PosPayModel cashAndCard;
     cashAndCard.cash_amount = 30;
-    cashAndCard.credit_card = {{"KB", "VISA", "วีซ่า", "4111", "A1", 50}};
+    cashAndCard.credit_card = {{u"KB"_s, u"VISA"_s, u"วีซ่า"_s, u"4111"_s, u"A1"_s, 50}};
     QTest::newRow("cash 30 and card 50 on 100")
         << 100.0 << cashAndCard << qint64(2000) << qint64(0) << qint64(5000);
 
@@ -102,7 +103,7 @@ void TestPayFigures::amountDue_data()
 
     // Lines held in more than whole satang are taken to the satang.
     PosPayModel fractions;
-    fractions.cheque = {{Timestamp(), "KTB", "กรุงไทย", "1", "CH1", 10.555}};
+    fractions.cheque = {{Timestamp(), u"KTB"_s, u"กรุงไทย"_s, u"1"_s, u"CH1"_s, 10.555}};
     fractions.cash_amount = 89.44;
     QTest::newRow("half satang lines") << 100.0 << fractions << qint64(0) << qint64(0) << qint64(8944);
 }

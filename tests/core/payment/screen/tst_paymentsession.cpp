@@ -9,6 +9,7 @@
 
 using namespace zelu;
 using namespace zelu::paytest;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -173,10 +174,10 @@ void TestPaymentSession::lineRules_data()
 
     Edit nothing = [](PaymentSession &) {};
     QTest::newRow("cheque") << nothing << Edit([](PaymentSession &s) {
-        QVERIFY(s.addCheque(cheque("CH-1", 411.13)).ok());
+        QVERIFY(s.addCheque(cheque(u"CH-1"_s, 411.13)).ok());
     }) << QString();
     QTest::newRow("cheque without number") << nothing << Edit([](PaymentSession &s) {
-        const auto r = s.addCheque(cheque("  ", 100));
+        const auto r = s.addCheque(cheque(u"  "_s, 100));
         QVERIFY(!r.ok());
         QCOMPARE(r.error().code, PaymentSession::kIncomplete);
     }) << PaymentSession::kIncomplete;
@@ -192,7 +193,7 @@ void TestPaymentSession::lineRules_data()
                  PaymentSession::kOverDue);
     }) << PaymentSession::kOverDue;
     QTest::newRow("transfer beyond what a cheque left") << Edit([](PaymentSession &s) {
-        QVERIFY(s.addCheque(cheque("CH-1", 400)).ok());
+        QVERIFY(s.addCheque(cheque(u"CH-1"_s, 400)).ok());
     }) << Edit([](PaymentSession &s) {
         QCOMPARE(
             s.addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 11.14})
@@ -250,12 +251,12 @@ void TestPaymentSession::recalculationFillsTheOrder()
     resetOrder(QStringLiteral("0"));
     PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
     session.cashAddNote(100);
-    QVERIFY(session.addCheque(cheque("CH-1", 50)).ok());
+    QVERIFY(session.addCheque(cheque(u"CH-1"_s, 50)).ok());
     QVERIFY(session.addCoupon({QStringLiteral("C1"), QString(), 20}).ok());
     QVERIFY(
         session.addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 30})
             .ok());
-    session.pay().credit_card.push_back({"KB", "VISA", "วีซ่า", "4111", "A1", 40});
+    session.pay().credit_card.push_back({u"KB"_s, u"VISA"_s, u"วีซ่า"_s, u"4111"_s, u"A1"_s, 40});
     session.pay().qr.push_back(PayQrModel(60, QStringLiteral("KBANK"), QStringLiteral("กสิกร")));
     QVERIFY(session.setCreditAmount(70).ok());
     const PayFigures &f = session.reCalc();
@@ -304,7 +305,7 @@ void TestPaymentSession::completion_data()
         << 370.02 << 400.0 << 29.98 << 41.11 << 0.0 << QList<qint64>{} << QStringList{QStringLiteral("9:2")};
     QTest::newRow("cheque, two coupons, transfer, on account and cash on table 5")
         << QStringLiteral("T-5") << 1 << 0 << Edit([](PaymentSession &s) {
-               QVERIFY(s.addCheque(cheque("CH-77", 200)).ok());
+               QVERIFY(s.addCheque(cheque(u"CH-77"_s, 200)).ok());
                QVERIFY(s.addCoupon({QStringLiteral("1001"), QStringLiteral("วันเกิด"), 50}).ok());
                QVERIFY(s.addCoupon({QStringLiteral("1002"), QString(), 50}).ok());
                QVERIFY(s.addTransfer({QStringLiteral("123-4-56789-0"), QStringLiteral("SCB"),
