@@ -13,6 +13,7 @@
 
 using namespace zelu;
 using namespace zelu::app;
+using namespace Qt::StringLiterals;
 
 // Start-up against a data folder and an assets folder of the test's own.
 class TestBootstrap : public QObject
@@ -87,11 +88,11 @@ void TestBootstrap::languageFallbacks_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("problem");
 
-    QTest::newRow("first start") << QByteArray() << "th" << false;
-    QTest::newRow("english chosen") << QByteArray(R"({"language":"en"})") << "en" << false;
-    QTest::newRow("a number") << QByteArray(R"({"language":5})") << "th" << false;
-    QTest::newRow("a map") << QByteArray(R"({"language":{"code":"en"}})") << "th" << false;
-    QTest::newRow("unreadable settings file") << QByteArray("{{{") << "th" << true;
+    QTest::newRow("first start") << QByteArray() << u"th"_s << false;
+    QTest::newRow("english chosen") << QByteArray(R"({"language":"en"})") << u"en"_s << false;
+    QTest::newRow("a number") << QByteArray(R"({"language":5})") << u"th"_s << false;
+    QTest::newRow("a map") << QByteArray(R"({"language":{"code":"en"}})") << u"th"_s << false;
+    QTest::newRow("unreadable settings file") << QByteArray("{{{") << u"th"_s << true;
 }
 
 void TestBootstrap::languageFallbacks()
@@ -114,11 +115,12 @@ void TestBootstrap::translationTableFallbacks_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray good = R"([{"code":"select_language","langs":[{"code":"th","text":"เลือกภาษา"},{"code":"en","text":"Select language"}]}])";
-    QTest::newRow("good table") << good << "เลือกภาษา";
-    QTest::newRow("missing asset") << QByteArray() << "select_language";
-    QTest::newRow("malformed JSON") << QByteArray("[{") << "select_language";
-    QTest::newRow("not a list") << QByteArray(R"({"code":"x"})") << "select_language";
-    QTest::newRow("element of wrong shape") << QByteArray(R"([{"code":"select_language","langs":"th"}])") << "select_language";
+    QTest::newRow("good table") << good << u"เลือกภาษา"_s;
+    QTest::newRow("missing asset") << QByteArray() << u"select_language"_s;
+    QTest::newRow("malformed JSON") << QByteArray("[{") << u"select_language"_s;
+    QTest::newRow("not a list") << QByteArray(R"({"code":"x"})") << u"select_language"_s;
+    QTest::newRow("element of wrong shape")
+        << QByteArray(R"([{"code":"select_language","langs":"th"}])") << u"select_language"_s;
 }
 
 void TestBootstrap::translationTableFallbacks()

@@ -11,6 +11,7 @@
 
 using namespace zelu;
 using namespace zelu::app;
+using namespace Qt::StringLiterals;
 
 class TestRoutes : public QObject
 {
@@ -28,13 +29,13 @@ void TestRoutes::unknownRoutes_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("known");
-    QTest::newRow("register_page") << "register_page" << true;
-    QTest::newRow("capital letter") << "Register_page" << false;
-    QTest::newRow("trailing blank") << "register_page " << false;
-    QTest::newRow("splash") << "/" << true;
-    QTest::newRow("second display") << "internal_customer_display" << true;
-    QTest::newRow("main menu is opened directly") << "main_menu" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::newRow("register_page") << u"register_page"_s << true;
+    QTest::newRow("capital letter") << u"Register_page"_s << false;
+    QTest::newRow("trailing blank") << u"register_page "_s << false;
+    QTest::newRow("splash") << u"/"_s << true;
+    QTest::newRow("second display") << u"internal_customer_display"_s << true;
+    QTest::newRow("main menu is opened directly") << u"main_menu"_s << false;
+    QTest::newRow("empty") << u""_s << false;
 }
 
 void TestRoutes::unknownRoutes()

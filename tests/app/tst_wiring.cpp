@@ -30,6 +30,7 @@
 #include <optional>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -288,9 +289,9 @@ void TestWiring::catalogueToldOfAppliedPages_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("categoryEvents");
     QTest::addColumn<int>("productEvents");
-    QTest::newRow("category page") << "categories" << 1 << 0;
-    QTest::newRow("product page that only removes") << "removed products" << 0 << 1;
-    QTest::newRow("product page that writes") << "written products" << 0 << 1;
+    QTest::newRow("category page") << u"categories"_s << 1 << 0;
+    QTest::newRow("product page that only removes") << u"removed products"_s << 0 << 1;
+    QTest::newRow("product page that writes") << u"written products"_s << 0 << 1;
 }
 
 void TestWiring::catalogueToldOfAppliedPages()

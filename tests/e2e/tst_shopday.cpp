@@ -64,6 +64,7 @@
 
 using namespace zelu;
 using namespace zelu::e2e;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -638,10 +639,10 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("85")), kWaitMs);
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_08_options"));
 
-    whenShown(shownDiscountPad, [](QWidget *pad) { typeOnPad(pad, {"5", "confirm"}); });
+    whenShown(shownDiscountPad, [](QWidget *pad) { typeOnPad(pad, {u"5"_s, u"confirm"_s}); });
     command(screen, QStringLiteral("lineDiscount"));
     QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("80")), kWaitMs);
-    whenShown(shownDiscountPad, [](QWidget *pad) { typeOnPad(pad, {"1", "0", "%", "confirm"}); });
+    whenShown(shownDiscountPad, [](QWidget *pad) { typeOnPad(pad, {u"1"_s, u"0"_s, u"%"_s, u"confirm"_s}); });
     command(screen, QStringLiteral("billDiscountButton"));
     QTRY_VERIFY2_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("72")),
                               qPrintable(screen->totalsBar()->totalButton()->text()), kWaitMs);

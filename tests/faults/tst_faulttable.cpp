@@ -41,6 +41,7 @@
 
 using namespace zelu;
 using zelu::standin::Fault;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -271,7 +272,7 @@ void TestFaultTable::backOfficeUploadFaults()
     QVERIFY(!m_pass->anythingWaiting());
     QCOMPARE(savedBills(), before);
     const auto &invoices = m_fx.standIn.ledger().saleInvoices();
-    QCOMPARE(invoices.keys(), (QStringList{"POS2612-0001", "POS2612-0002", "POS2612-0003"}));
+    QCOMPARE(invoices.keys(), (QStringList{u"POS2612-0001"_s, u"POS2612-0002"_s, u"POS2612-0003"_s}));
     for (const auto &bill : objectBoxStore()->box<BillObjectBoxStruct>().getAll().value()) {
         QVERIFY(bill.is_sync);
         QCOMPARE(invoices.value(bill.doc_number).guid, bill.doc_guid);

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -211,12 +212,12 @@ void TestOutsideInput::masterPages_data()
 {
     QTest::addColumn<int>("module");
     QTest::addColumn<QString>("file");
-    QTest::newRow("categories") << int(cloud::MasterModule::Category) << "categories.json";
-    QTest::newRow("products") << int(cloud::MasterModule::Product) << "products.json";
-    QTest::newRow("banks") << int(cloud::MasterModule::Bank) << "banks.json";
-    QTest::newRow("tables") << int(cloud::MasterModule::Table) << "tables.json";
-    QTest::newRow("buffet modes") << int(cloud::MasterModule::BuffetMode) << "buffetmodes.json";
-    QTest::newRow("kitchens") << int(cloud::MasterModule::Kitchen) << "kitchens.json";
+    QTest::newRow("categories") << int(cloud::MasterModule::Category) << u"categories.json"_s;
+    QTest::newRow("products") << int(cloud::MasterModule::Product) << u"products.json"_s;
+    QTest::newRow("banks") << int(cloud::MasterModule::Bank) << u"banks.json"_s;
+    QTest::newRow("tables") << int(cloud::MasterModule::Table) << u"tables.json"_s;
+    QTest::newRow("buffet modes") << int(cloud::MasterModule::BuffetMode) << u"buffetmodes.json"_s;
+    QTest::newRow("kitchens") << int(cloud::MasterModule::Kitchen) << u"kitchens.json"_s;
 }
 
 // A page member ({"remove": [...], "new": [...]}) with mutated rows, members and kinds.

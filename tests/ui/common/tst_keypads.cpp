@@ -17,6 +17,7 @@
 
 using namespace zelu;
 using namespace zelu::ui;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -62,15 +63,22 @@ void TestKeypads::numberPad_data()
     QTest::addColumn<QString>("asTyped");
     QTest::addColumn<QString>("handed");
 
-    QTest::newRow("untouched confirm") << QStringList{"confirm"} << "0" << "" << "";
-    QTest::newRow("point five") << QStringList{".", "5", "confirm"} << "0.5" << ".5" << ".5";
-    QTest::newRow("two points") << QStringList{"1", ".", ".", "2", "confirm"} << "0" << "1..2" << "1..2";
-    QTest::newRow("leading zeros") << QStringList{"0", "0", "7", "confirm"} << "7" << "007" << "007";
-    QTest::newRow("trailing point") << QStringList{"1", ".", "confirm"} << "1" << "1." << "1.";
-    QTest::newRow("thousands") << QStringList{"1", "2", "3", "4", "5", "confirm"} << "12,345" << "12345" << "12345";
-    QTest::newRow("backspace on empty") << QStringList{"backspace", "backspace", "4", "confirm"} << "4" << "4" << "4";
-    QTest::newRow("clear") << QStringList{"9", "clear", "confirm"} << "0" << "" << "";
-    QTest::newRow("cancel hands nothing") << QStringList{"9", "cancel"} << "9" << "9" << QString();
+    QTest::newRow("untouched confirm") << QStringList{u"confirm"_s} << u"0"_s << u""_s << u""_s;
+    QTest::newRow("point five") << QStringList{u"."_s, u"5"_s, u"confirm"_s} << u"0.5"_s << u".5"_s
+                                << u".5"_s;
+    QTest::newRow("two points") << QStringList{u"1"_s, u"."_s, u"."_s, u"2"_s, u"confirm"_s} << u"0"_s
+                                << u"1..2"_s << u"1..2"_s;
+    QTest::newRow("leading zeros") << QStringList{u"0"_s, u"0"_s, u"7"_s, u"confirm"_s} << u"7"_s << u"007"_s
+                                   << u"007"_s;
+    QTest::newRow("trailing point") << QStringList{u"1"_s, u"."_s, u"confirm"_s} << u"1"_s << u"1."_s
+                                    << u"1."_s;
+    QTest::newRow("thousands") << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"confirm"_s}
+                               << u"12,345"_s << u"12345"_s << u"12345"_s;
+    QTest::newRow("backspace on empty")
+        << QStringList{u"backspace"_s, u"backspace"_s, u"4"_s, u"confirm"_s} << u"4"_s << u"4"_s << u"4"_s;
+    QTest::newRow("clear") << QStringList{u"9"_s, u"clear"_s, u"confirm"_s} << u"0"_s << u""_s << u""_s;
+    QTest::newRow("cancel hands nothing")
+        << QStringList{u"9"_s, u"cancel"_s} << u"9"_s << u"9"_s << QString();
 }
 
 void TestKeypads::numberPad()
@@ -82,7 +90,7 @@ void TestKeypads::numberPad()
 
     for (NumberPad::Display display : {NumberPad::Display::amount, NumberPad::Display::text}) {
         QStringList calls;
-        NumberPad pad({.title = language("qty"), .display = display},
+        NumberPad pad({.title = language(u"qty"_s), .display = display},
                       [&](const QString &text, const std::optional<QString> &extra) {
                           QVERIFY(!extra);
                           calls.append(text);
@@ -90,7 +98,7 @@ void TestKeypads::numberPad()
         pad.resize(300, 400);
         pressAll(&pad, keys.mid(0, keys.size() - 1));
         QCOMPARE(pad.shownValue(), display == NumberPad::Display::amount ? amount : asTyped);
-        QCOMPARE(pad.findChild<QLabel *>("padValue")->text(), pad.shownValue());
+        QCOMPARE(pad.findChild<QLabel *>(u"padValue"_s)->text(), pad.shownValue());
         pressAll(&pad, keys.mid(keys.size() - 1));
         QCOMPARE(calls, handed.isNull() ? QStringList{} : QStringList{handed});
     }
@@ -99,9 +107,9 @@ void TestKeypads::numberPad()
 void TestKeypads::numberPadHandsBackItsExtra()
 {
     std::optional<QString> got;
-    NumberPad pad({.title = language("qty"), .extra = QStringLiteral(R"([{"code":"th","name":"จาน"}])")},
+    NumberPad pad({.title = language(u"qty"_s), .extra = QStringLiteral(R"([{"code":"th","name":"จาน"}])")},
                   [&](const QString &, const std::optional<QString> &extra) { got = extra; });
-    pressAll(&pad, {"2", "confirm"});
+    pressAll(&pad, {u"2"_s, u"confirm"_s});
     QCOMPARE(got.value_or(QString()), QStringLiteral(R"([{"code":"th","name":"จาน"}])"));
 }
 
@@ -110,12 +118,15 @@ void TestKeypads::discountPad_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("handed");
 
-    QTest::newRow("chain") << QStringList{"1", "0", "%", ",", "2", "0", "confirm"} << QStringList{"10%,20"};
-    QTest::newRow("empty confirm") << QStringList{"confirm"} << QStringList{""};
-    QTest::newRow("commas only") << QStringList{",", ",", "confirm"} << QStringList{",,"};
-    QTest::newRow("backspace on empty") << QStringList{"backspace", "5", "confirm"} << QStringList{"5"};
-    QTest::newRow("clear then confirm") << QStringList{"5", "%", "clear", "confirm"} << QStringList{""};
-    QTest::newRow("cancel") << QStringList{"5", "cancel"} << QStringList{};
+    QTest::newRow("chain") << QStringList{u"1"_s, u"0"_s, u"%"_s, u","_s, u"2"_s, u"0"_s, u"confirm"_s}
+                           << QStringList{u"10%,20"_s};
+    QTest::newRow("empty confirm") << QStringList{u"confirm"_s} << QStringList{u""_s};
+    QTest::newRow("commas only") << QStringList{u","_s, u","_s, u"confirm"_s} << QStringList{u",,"_s};
+    QTest::newRow("backspace on empty")
+        << QStringList{u"backspace"_s, u"5"_s, u"confirm"_s} << QStringList{u"5"_s};
+    QTest::newRow("clear then confirm")
+        << QStringList{u"5"_s, u"%"_s, u"clear"_s, u"confirm"_s} << QStringList{u""_s};
+    QTest::newRow("cancel") << QStringList{u"5"_s, u"cancel"_s} << QStringList{};
 }
 
 void TestKeypads::discountPad()
@@ -123,7 +134,8 @@ void TestKeypads::discountPad()
     QFETCH(QStringList, keys);
     QFETCH(QStringList, handed);
     QStringList calls;
-    DiscountPad pad(language("discount"), QStringLiteral("ข้าวผัด"), [&](const QString &text) { calls.append(text); });
+    DiscountPad pad(language(u"discount"_s), QStringLiteral("ข้าวผัด"),
+                    [&](const QString &text) { calls.append(text); });
     pad.resize(400, 500);
     pressAll(&pad, keys);
     QCOMPARE(calls, handed);
@@ -139,7 +151,7 @@ void TestKeypads::padInADialogClosesBeforeTheCallback()
     QTimer::singleShot(0, this, [] {
         QWidget *dialog = QApplication::activeModalWidget();
         QVERIFY(dialog);
-        pressAll(dialog, {"8", "confirm"});
+        pressAll(dialog, {u"8"_s, u"confirm"_s});
     });
     DiscountPad::exec(&host, QString(), QString(), [&](const QString &text) {
         handed = text;
@@ -176,12 +188,12 @@ void TestKeypads::screenshots()
     sheet.resize(1000, 620);
     auto *header = new QLabel(QStringLiteral("ข้าวผัดกุ้ง จำนวน 2 จาน"));
     header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
-    auto *number = new NumberPad({.title = language("qty"), .header = header}, {}, &sheet);
+    auto *number = new NumberPad({.title = language(u"qty"_s), .header = header}, {}, &sheet);
     number->setGeometry(10, 10, 420, 600);
-    pressAll(number, {"1", "2", "3", "4", ".", "5"});
-    auto *discount = new DiscountPad(language("discount"), language("ส่วนลดท้ายบิล"), {}, &sheet);
+    pressAll(number, {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"."_s, u"5"_s});
+    auto *discount = new DiscountPad(language(u"discount"_s), language(u"ส่วนลดท้ายบิล"_s), {}, &sheet);
     discount->setGeometry(450, 10, 420, 500);
-    pressAll(discount, {"1", "0", "%", ",", "2", "0"});
+    pressAll(discount, {u"1"_s, u"0"_s, u"%"_s, u","_s, u"2"_s, u"0"_s});
     auto *online = new IconStatus(QStringLiteral("internet_connect"), true, &sheet);
     online->move(900, 20);
     auto *offline = new IconStatus(QStringLiteral("thermal_printer"), false, &sheet);

@@ -17,6 +17,7 @@
 
 using namespace zelu;
 using View = lan::CustomerDisplayState::View;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -120,18 +121,12 @@ void TestPosSecondaryScreen::viewsFollowTheMessages_data()
     QTest::addColumn<int>("view");
     QTest::addColumn<int>("page");
 
-    QTest::newRow("information") << "information"
-                                 << "" << 0 << int(View::information) << 1;
-    QTest::newRow("order with active line") << "process"
-                                            << "b" << 0 << int(View::order) << 2;
-    QTest::newRow("order without active line") << "process"
-                                               << "zz" << 0 << int(View::order) << 4;
-    QTest::newRow("payment open") << "pay"
-                                  << "" << 1 << int(View::payment) << 3;
-    QTest::newRow("payment screen closed") << "pay"
-                                           << "" << 0 << int(View::payment) << 4;
-    QTest::newRow("other mode keeps the view") << "refresh"
-                                               << "b" << 0 << int(View::title) << 0;
+    QTest::newRow("information") << u"information"_s << u""_s << 0 << int(View::information) << 1;
+    QTest::newRow("order with active line") << u"process"_s << u"b"_s << 0 << int(View::order) << 2;
+    QTest::newRow("order without active line") << u"process"_s << u"zz"_s << 0 << int(View::order) << 4;
+    QTest::newRow("payment open") << u"pay"_s << u""_s << 1 << int(View::payment) << 3;
+    QTest::newRow("payment screen closed") << u"pay"_s << u""_s << 0 << int(View::payment) << 4;
+    QTest::newRow("other mode keeps the view") << u"refresh"_s << u"b"_s << 0 << int(View::title) << 0;
 }
 
 void TestPosSecondaryScreen::viewsFollowTheMessages()

@@ -17,6 +17,7 @@ using namespace zelu;
 using namespace zelu::ui;
 using standin::CardTerminalStandIn;
 using testsupport::PayFixture;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -152,7 +153,8 @@ void TestCardTab::accountsSetTheReceivingAccount()
 
 void TestCardTab::deletingKeepsTheOthers()
 {
-    m_fx.pay.credit_card = {{"A", "VISA", "", "1111", "", 10}, {"A", "MASTER", "", "2222", "", 20}};
+    m_fx.pay.credit_card = {{u"A"_s, u"VISA"_s, u""_s, u"1111"_s, u""_s, 10},
+                            {u"A"_s, u"MASTER"_s, u""_s, u"2222"_s, u""_s, 20}};
     CardTab tab(m_fx.context());
     tab.show();
     tab.deleteLine(0);
@@ -180,16 +182,16 @@ void TestCardTab::terminalSale_data()
 
     using S = CardTerminalStandIn::Script;
     using E = edc::SaleStatus;
-    QTest::newRow("approved") << int(S::approve) << int(E::Success) << "success";
-    QTest::newRow("approved, reply repeated") << int(S::approveTwice) << int(E::Success) << "success";
-    QTest::newRow("approved, reply in pieces") << int(S::split) << int(E::Success) << "success";
-    QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << "empty";
-    QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << "empty";
-    QTest::newRow("silence") << int(S::silent) << int(E::Error) << "error";
-    QTest::newRow("ACK, then silence") << int(S::ackOnly) << int(E::Error) << "error";
-    QTest::newRow("wrong length") << int(S::wrongLength) << int(E::Error) << "error";
-    QTest::newRow("wrong check byte") << int(S::wrongCheck) << int(E::Error) << "error";
-    QTest::newRow("other response code") << int(S::otherCode) << int(E::Error) << "error";
+    QTest::newRow("approved") << int(S::approve) << int(E::Success) << u"success"_s;
+    QTest::newRow("approved, reply repeated") << int(S::approveTwice) << int(E::Success) << u"success"_s;
+    QTest::newRow("approved, reply in pieces") << int(S::split) << int(E::Success) << u"success"_s;
+    QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << u"empty"_s;
+    QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << u"empty"_s;
+    QTest::newRow("silence") << int(S::silent) << int(E::Error) << u"error"_s;
+    QTest::newRow("ACK, then silence") << int(S::ackOnly) << int(E::Error) << u"error"_s;
+    QTest::newRow("wrong length") << int(S::wrongLength) << int(E::Error) << u"error"_s;
+    QTest::newRow("wrong check byte") << int(S::wrongCheck) << int(E::Error) << u"error"_s;
+    QTest::newRow("other response code") << int(S::otherCode) << int(E::Error) << u"error"_s;
 }
 
 void TestCardTab::terminalSale()

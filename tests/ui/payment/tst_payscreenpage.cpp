@@ -27,6 +27,7 @@
 using namespace zelu;
 using namespace zelu::paytest;
 using zelu::ui::PayScreenPage;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -215,7 +216,7 @@ void TestPayScreenPage::summaryFollowsThePayment()
     QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("exactButton"))->text(), QStringLiteral("411.13"));
     QVERIFY(!rowKeys(page).contains(QStringLiteral("total_pay_amount")));
 
-    page.session().pay().credit_card.push_back({"KB", "VISA", "วีซ่า", "4111", "A1", 10});
+    page.session().pay().credit_card.push_back({u"KB"_s, u"VISA"_s, u"วีซ่า"_s, u"4111"_s, u"A1"_s, 10});
     page.session().refresh();
     QVERIFY(rowKeys(page).contains(QStringLiteral("total_pay_amount_card")));
     QCOMPARE(rowAmount(page, QStringLiteral("total_pay_amount")), 510.0);

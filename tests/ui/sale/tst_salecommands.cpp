@@ -38,6 +38,7 @@
 using namespace zelu;
 using namespace zelu::ui;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -97,7 +98,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath("settings.json"));
+        appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath(u"settings.json"_s));
         QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
         QVERIFY(loadLanguageTable(paths::assetPath(QStringLiteral("language.json"))).ok());
         appState().userLanguage = QStringLiteral("th");
@@ -109,8 +110,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        std::vector<ProductBarcodeObjectBoxStruct> products{product("885", "ข้าวผัดกุ้ง", 60), product("886", "ชาเย็น", 25),
-                                                            product("887", "ต้มยำทะเล", 150)};
+        std::vector<ProductBarcodeObjectBoxStruct> products{product(u"885"_s, u"ข้าวผัดกุ้ง"_s, 60),
+                                                            product(u"886"_s, u"ชาเย็น"_s, 25),
+                                                            product(u"887"_s, u"ต้มยำทะเล"_s, 150)};
         products[1].color_select_hex = QStringLiteral("#nothex"); // shown white, never dropped
         products[1].image_or_color = false;
         for (auto &p : products)
@@ -118,26 +120,27 @@ private Q_SLOTS:
         m_fixture.reset(products);
         catalogue().reset();
         ProductCategoryObjectBoxStruct food;
-        food.guid_fixed = "food";
-        food.names = R"([{"code":"th","name":"อาหาร"}])";
-        food.codelist = R"([{"barcode":"885"},{"barcode":"886"},{"barcode":"887"}])";
-        food.colorselecthex = "#FFE082";
+        food.guid_fixed = u"food"_s;
+        food.names = uR"([{"code":"th","name":"อาหาร"}])"_s;
+        food.codelist = uR"([{"barcode":"885"},{"barcode":"886"},{"barcode":"887"}])"_s;
+        food.colorselecthex = u"#FFE082"_s;
         std::vector<ProductCategoryObjectBoxStruct> tree{food};
         QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
         std::vector<EmployeeObjectBoxStruct> staff(2);
-        staff[0].guidfixed = staff[0].code = "E05";
-        staff[0].name = "วิภา";
+        staff[0].guidfixed = staff[0].code = u"E05"_s;
+        staff[0].name = u"วิภา"_s;
         staff[0].is_enabled = true;
-        staff[1].guidfixed = staff[1].code = "E06";
-        staff[1].name = "ปิดใช้";
+        staff[1].guidfixed = staff[1].code = u"E06"_s;
+        staff[1].name = u"ปิดใช้"_s;
         QVERIFY(employeeHelper().insertMany(staff).ok());
-        std::vector<BillObjectBoxStruct> bills{bill("S0001", 120), bill("S0002", 75.5), bill("S0003", 300, true)};
+        std::vector<BillObjectBoxStruct> bills{bill(u"S0001"_s, 120), bill(u"S0002"_s, 75.5),
+                                               bill(u"S0003"_s, 300, true)};
         QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().putMany(bills).ok());
         BillDetailObjectBoxStruct line;
-        line.doc_number = "S0002";
+        line.doc_number = u"S0002"_s;
         line.line_number = 1;
-        line.item_name = R"([{"code":"th","name":"ชาเย็น"}])";
-        line.unit_name = R"([{"code":"th","name":"แก้ว"}])";
+        line.item_name = uR"([{"code":"th","name":"ชาเย็น"}])"_s;
+        line.unit_name = uR"([{"code":"th","name":"แก้ว"}])"_s;
         line.qty = 3;
         line.price = 25.17;
         line.total_amount = 75.5;
@@ -187,9 +190,9 @@ void TestSaleCommands::catalogueAddsByCard()
     panel->tapProduct(0);
     panel->tapProduct(2);
     QCOMPARE(catalogue().products()[0].product_count, 2.0); // the in-order count of the card
-    QCOMPARE(holdOf("0").posProcess.details.size(), std::size_t(2));
+    QCOMPARE(holdOf(u"0"_s).posProcess.details.size(), std::size_t(2));
     panel->tapBadge(0);
-    QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf("0").posProcess.details[0].guid);
+    QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf(u"0"_s).posProcess.details[0].guid);
     QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_catalogue")).isEmpty());
 }
 
@@ -197,15 +200,15 @@ void TestSaleCommands::catalogueAddsByCard()
 void TestSaleCommands::browseTheCategoryTree()
 {
     std::vector<ProductCategoryObjectBoxStruct> tree(2);
-    tree[0].guid_fixed = "drinks";
-    tree[0].names = R"([{"code":"th","name":"เครื่องดื่ม"}])";
-    tree[0].codelist = R"([{"barcode":"886"}])";
+    tree[0].guid_fixed = u"drinks"_s;
+    tree[0].names = uR"([{"code":"th","name":"เครื่องดื่ม"}])"_s;
+    tree[0].codelist = uR"([{"barcode":"886"}])"_s;
     tree[0].category_count = 1;
     tree[0].xorder = 2;
-    tree[1].guid_fixed = "coffee";
-    tree[1].parent_guid_fixed = "drinks";
-    tree[1].names = R"([{"code":"th","name":"กาแฟ"}])";
-    tree[1].codelist = R"([{"barcode":"886"},{"barcode":"885"}])";
+    tree[1].guid_fixed = u"coffee"_s;
+    tree[1].parent_guid_fixed = u"drinks"_s;
+    tree[1].names = uR"([{"code":"th","name":"กาแฟ"}])"_s;
+    tree[1].codelist = uR"([{"barcode":"886"},{"barcode":"885"}])"_s;
     QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
     auto screen = openScreen(PosScreen::Arrangement::tablet);
     CataloguePanel *panel = screen->cataloguePanel();
@@ -274,12 +277,12 @@ void TestSaleCommands::productLinesPanel()
     panel->tapProduct(2);
     panel->tapProduct(0);
     panel->tapProduct(2);
-    QCOMPARE(holdOf("0").posProcess.details.size(), std::size_t(3));
+    QCOMPARE(holdOf(u"0"_s).posProcess.details.size(), std::size_t(3));
     QVERIFY(!panel->productLines()->isVisible());
 
     panel->tapBadge(2);
     QVERIFY(panel->showProductLines());
-    QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf("0").posProcess.details[0].guid);
+    QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf(u"0"_s).posProcess.details[0].guid);
     QTRY_COMPARE(panel->productLines()->isVisible(), shown);
     if (shown) {
         OrderListModel *lines = panel->productLines()->model();
@@ -292,7 +295,7 @@ void TestSaleCommands::productLinesPanel()
         auto *plus = panel->productLines()->findChild<QPushButton *>(QStringLiteral("linePlus"));
         QTRY_VERIFY(plus->isVisible() && plus->width() > 0);
         QTest::mouseClick(plus, Qt::LeftButton);
-        QCOMPARE(holdOf("0").posProcess.details[0].qty, 2.0);
+        QCOMPARE(holdOf(u"0"_s).posProcess.details[0].qty, 2.0);
         QVERIFY(!saveScreenshot(screen.get(), phone ? QStringLiteral("sale_product_lines_phone")
                                                      : QStringLiteral("sale_product_lines_tablet"))
                      .isEmpty());
@@ -344,11 +347,11 @@ void TestSaleCommands::catalogueFollowsAppliedCategories()
     QCOMPARE(panel->model()->rowCount(), 3);
 
     auto food = ProductCategoryHelper().selectByCategoryGuidFindFirst(QStringLiteral("food")).value().value();
-    food.names = R"([{"code":"th","name":"อาหารจานเดียว"}])";
-    food.codelist = R"([{"barcode":"887"}])";
+    food.names = uR"([{"code":"th","name":"อาหารจานเดียว"}])"_s;
+    food.codelist = uR"([{"barcode":"887"}])"_s;
     ProductCategoryObjectBoxStruct dessert;
-    dessert.guid_fixed = "dessert";
-    dessert.names = R"([{"code":"th","name":"ของหวาน"}])";
+    dessert.guid_fixed = u"dessert"_s;
+    dessert.names = uR"([{"code":"th","name":"ของหวาน"}])"_s;
     dessert.xorder = 5;
     std::vector<ProductCategoryObjectBoxStruct> tree{food, dessert};
     QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
@@ -395,14 +398,14 @@ void TestSaleCommands::cardsDrawnAsTheyScrollIntoView()
     std::vector<ProductBarcodeObjectBoxStruct> water;
     QStringList entries;
     for (int i = 0; i < 300; ++i) {
-        water.push_back(product(QStringLiteral("5%1").arg(i, 3, 10, QLatin1Char('0')), "น้ำดื่ม", 10));
+        water.push_back(product(QStringLiteral("5%1").arg(i, 3, 10, QLatin1Char('0')), u"น้ำดื่ม"_s, 10));
         water.back().images_url.clear();
         entries.append(QStringLiteral(R"({"barcode":"%1"})").arg(water.back().barcode));
     }
     QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(water).ok());
     ProductCategoryObjectBoxStruct shelf;
-    shelf.guid_fixed = "shelf";
-    shelf.names = R"([{"code":"th","name":"เครื่องดื่ม"}])";
+    shelf.guid_fixed = u"shelf"_s;
+    shelf.names = uR"([{"code":"th","name":"เครื่องดื่ม"}])"_s;
     shelf.codelist = QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
     std::vector<ProductCategoryObjectBoxStruct> tree{shelf};
     QVERIFY(ProductCategoryHelper().insertMany(tree).ok());
@@ -428,10 +431,10 @@ void TestSaleCommands::searchAddsWithAQuantity_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("barcode");
-    QTest::newRow("code") << "I887" << "887";
-    QTest::newRow("barcode") << "886" << "886";
-    QTest::newRow("Thai name") << "ข้าวผัด" << "885";
-    QTest::newRow("English name") << "item 887" << "887";
+    QTest::newRow("code") << u"I887"_s << u"887"_s;
+    QTest::newRow("barcode") << u"886"_s << u"886"_s;
+    QTest::newRow("Thai name") << u"ข้าวผัด"_s << u"885"_s;
+    QTest::newRow("English name") << u"item 887"_s << u"887"_s;
 }
 
 void TestSaleCommands::searchAddsWithAQuantity()
@@ -472,16 +475,25 @@ void TestSaleCommands::searchRowsByClicks_data()
     QTest::addColumn<double>("qtyBeforeLast");
     QTest::addColumn<double>("qtyAtEnd");
     QTest::addColumn<QList<double>>("stored"); // quantities of the add-item rows stored
-    QTest::newRow("save as found") << QStringList{"save"} << 1.0 << 1.0 << QList<double>{1.0};
-    QTest::newRow("plus twice") << QStringList{"plus", "plus", "save"} << 3.0 << 1.0 << QList<double>{3.0};
-    QTest::newRow("minus stops at 0, adds nothing") << QStringList{"minus", "minus", "save"} << 0.0 << 1.0 << QList<double>{};
-    QTest::newRow("2.5 on the pad") << QStringList{"pad:2.5", "save"} << 2.5 << 1.0 << QList<double>{2.5};
-    QTest::newRow("0.25 on the pad, never cut to 0.3") << QStringList{"pad:0.25", "save"} << 0.25 << 1.0 << QList<double>{0.25};
-    QTest::newRow("1.75 and plus") << QStringList{"pad:1.75", "plus", "save"} << 2.75 << 1.0 << QList<double>{2.75};
-    QTest::newRow("0 on the pad changes nothing") << QStringList{"plus", "pad:0", "save"} << 2.0 << 1.0 << QList<double>{2.0};
-    QTest::newRow("saved twice") << QStringList{"plus", "save", "save"} << 1.0 << 1.0 << QList<double>{2.0, 1.0};
-    QTest::newRow("let go on another button") << QStringList{"drag:plus>save", "save"} << 1.0 << 1.0 << QList<double>{1.0};
-    QTest::newRow("let go beside the buttons") << QStringList{"drag:save>name", "minus"} << 1.0 << 0.0 << QList<double>{};
+    QTest::newRow("save as found") << QStringList{u"save"_s} << 1.0 << 1.0 << QList<double>{1.0};
+    QTest::newRow("plus twice") << QStringList{u"plus"_s, u"plus"_s, u"save"_s} << 3.0 << 1.0
+                                << QList<double>{3.0};
+    QTest::newRow("minus stops at 0, adds nothing")
+        << QStringList{u"minus"_s, u"minus"_s, u"save"_s} << 0.0 << 1.0 << QList<double>{};
+    QTest::newRow("2.5 on the pad") << QStringList{u"pad:2.5"_s, u"save"_s} << 2.5 << 1.0
+                                    << QList<double>{2.5};
+    QTest::newRow("0.25 on the pad, never cut to 0.3")
+        << QStringList{u"pad:0.25"_s, u"save"_s} << 0.25 << 1.0 << QList<double>{0.25};
+    QTest::newRow("1.75 and plus") << QStringList{u"pad:1.75"_s, u"plus"_s, u"save"_s} << 2.75 << 1.0
+                                   << QList<double>{2.75};
+    QTest::newRow("0 on the pad changes nothing")
+        << QStringList{u"plus"_s, u"pad:0"_s, u"save"_s} << 2.0 << 1.0 << QList<double>{2.0};
+    QTest::newRow("saved twice") << QStringList{u"plus"_s, u"save"_s, u"save"_s} << 1.0 << 1.0
+                                 << QList<double>{2.0, 1.0};
+    QTest::newRow("let go on another button")
+        << QStringList{u"drag:plus>save"_s, u"save"_s} << 1.0 << 1.0 << QList<double>{1.0};
+    QTest::newRow("let go beside the buttons")
+        << QStringList{u"drag:save>name"_s, u"minus"_s} << 1.0 << 0.0 << QList<double>{};
 }
 
 void TestSaleCommands::searchRowsByClicks()
@@ -498,9 +510,11 @@ void TestSaleCommands::searchRowsByClicks()
     QTRY_COMPARE(search->rows().size(), 1);
     QCOMPARE(search->list()->objectName(), QStringLiteral("searchRows"));
     QWidget *rows = search->list()->viewport();
-    const QMap<QString, SearchRowDelegate::Cell> cells{{"name", SearchRowDelegate::name}, {"minus", SearchRowDelegate::minus},
-                                                       {"qty", SearchRowDelegate::qty},   {"plus", SearchRowDelegate::plus},
-                                                       {"save", SearchRowDelegate::save}};
+    const QMap<QString, SearchRowDelegate::Cell> cells{{u"name"_s, SearchRowDelegate::name},
+                                                       {u"minus"_s, SearchRowDelegate::minus},
+                                                       {u"qty"_s, SearchRowDelegate::qty},
+                                                       {u"plus"_s, SearchRowDelegate::plus},
+                                                       {u"save"_s, SearchRowDelegate::save}};
     auto at = [&](const QString &cell) { return search->cellRect(0, cells.value(cell)).center(); };
     for (qsizetype i = 0; i < clicks.size(); ++i) {
         const QString &click = clicks[i];
@@ -540,7 +554,7 @@ void TestSaleCommands::searchRowsByClicks()
 void TestSaleCommands::searchRowButtonsDrawnAsButtons()
 {
     std::vector<ProductBarcodeObjectBoxStruct> longName{
-        product("888", "ข้าวผัดกุ้งใส่ไข่ดาวและผักรวมมิตรจานใหญ่พิเศษสำหรับแบ่งกันทานสองถึงสามคน", 189)};
+        product(u"888"_s, u"ข้าวผัดกุ้งใส่ไข่ดาวและผักรวมมิตรจานใหญ่พิเศษสำหรับแบ่งกันทานสองถึงสามคน"_s, 189)};
     QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(longName).ok());
     auto screen = openScreen(PosScreen::Arrangement::desktop);
     screen->setDesktopPanel(1);
@@ -577,8 +591,8 @@ void TestSaleCommands::salespersonAndCustomer()
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("employee_E05")), Qt::LeftButton);
     });
     findEmployee(screen->state(), screen.get());
-    QCOMPARE(holdOf("0").saleCode, QStringLiteral("E05"));
-    QCOMPARE(holdOf("0").saleName, QStringLiteral("วิภา"));
+    QCOMPARE(holdOf(u"0"_s).saleCode, QStringLiteral("E05"));
+    QCOMPARE(holdOf(u"0"_s).saleName, QStringLiteral("วิภา"));
 
     MemberModel member;
     member.code = QStringLiteral("M01");
@@ -586,14 +600,14 @@ void TestSaleCommands::salespersonAndCustomer()
     member.addressforbilling.phoneprimary = QStringLiteral("0812345678");
     member.addressforbilling.phonesecondary = QStringLiteral("021234567");
     screen->memberSearch()->choose(member);
-    QCOMPARE(holdOf("0").customerCode, QStringLiteral("M01"));
-    QCOMPARE(holdOf("0").customerName, QStringLiteral("*")); // no Thai name
-    QCOMPARE(holdOf("0").customerPhone, QStringLiteral("0812345678,021234567"));
+    QCOMPARE(holdOf(u"0"_s).customerCode, QStringLiteral("M01"));
+    QCOMPARE(holdOf(u"0"_s).customerName, QStringLiteral("*")); // no Thai name
+    QCOMPARE(holdOf(u"0"_s).customerPhone, QStringLiteral("0812345678,021234567"));
     QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("customerRow")));
     QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("salespersonRow")));
     QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("customerRowClear")), Qt::LeftButton);
-    QVERIFY(holdOf("0").customerCode.isEmpty());
-    QVERIFY(holdOf("0").customerPhone.isEmpty());
+    QVERIFY(holdOf(u"0"_s).customerCode.isEmpty());
+    QVERIFY(holdOf(u"0"_s).customerPhone.isEmpty());
 }
 
 void TestSaleCommands::billHistory()
@@ -605,8 +619,8 @@ void TestSaleCommands::billHistory()
 
     BillDetailScreen reprint(BillAction::reprint, PosScreenModeEnum::posSale, QStringLiteral("S0002"));
     QVERIFY(reprint.confirm().ok());
-    QCOMPARE(m_printed, QStringList{"S0002"});
-    QCOMPARE((*billHelper().selectByDocNumber("S0002", 1))->print_copy_bill_date_time.size(), 1);
+    QCOMPARE(m_printed, QStringList{u"S0002"_s});
+    QCOMPARE((*billHelper().selectByDocNumber(u"S0002"_s, 1))->print_copy_bill_date_time.size(), 1);
 
     BillDetailScreen vat(BillAction::fullTaxInvoice, PosScreenModeEnum::posSale, QStringLiteral("S0002"));
     vat.taxField(0)->setText(QStringLiteral("0105555000001"));
@@ -617,19 +631,20 @@ void TestSaleCommands::billHistory()
     vat.resize(1000, 720);
     QVERIFY(!saveScreenshot(&vat, QStringLiteral("sale_tax_invoice_form")).isEmpty());
     QVERIFY(vat.confirm().ok());
-    QCOMPARE((*billHelper().selectByDocNumber("S0002", 1))->full_vat_name, QStringLiteral("บริษัท สยามอาหาร จำกัด"));
+    QCOMPARE((*billHelper().selectByDocNumber(u"S0002"_s, 1))->full_vat_name,
+             QStringLiteral("บริษัท สยามอาหาร จำกัด"));
 
     BillDetailScreen cancel(BillAction::cancel, PosScreenModeEnum::posSale, QStringLiteral("S0001"));
     cancel.descriptionField()->setText(QStringLiteral("ลูกค้ายกเลิก"));
     QVERIFY(cancel.confirm().ok());
-    const BillObjectBoxStruct cancelled = **billHelper().selectByDocNumber("S0001", 1);
+    const BillObjectBoxStruct cancelled = **billHelper().selectByDocNumber(u"S0001"_s, 1);
     QVERIFY(cancelled.is_cancel);
     QCOMPARE(cancelled.cancel_user_code, QStringLiteral("E01"));
     QCOMPARE(cancelled.cancel_user_name, QStringLiteral("สมชาย"));
 
     BillDetailScreen refused(BillAction::fullTaxInvoice, PosScreenModeEnum::posSale, QStringLiteral("S0001"));
     QVERIFY(!refused.confirm().ok());
-    QCOMPARE(refused.lastMessage(), language("tax_invoice_of_cancelled_bill"));
+    QCOMPARE(refused.lastMessage(), language(u"tax_invoice_of_cancelled_bill"_s));
     BillDetailScreen cancelledForm(BillAction::cancel, PosScreenModeEnum::posSale, QStringLiteral("S0003"));
     QVERIFY(!cancelledForm.descriptionField());
     QVERIFY(!cancelledForm.actionButton());
@@ -642,12 +657,10 @@ void TestSaleCommands::commandBarReachesEveryScreen()
 {
     auto screen = openScreen(PosScreen::Arrangement::tablet, {1280, 800});
     QTRY_VERIFY(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("hold_bill")));
-    const QList<std::pair<QString, QString>> screens{{"hold_bill", "holdBillPage"},
-                                                     {"select_employee", "findEmployee"},
-                                                     {"restart", "restartDialog"},
-                                                     {"reprint_bill", "billList"},
-                                                     {"full_bill_vat", "billList"},
-                                                     {"cancel_bill", "billList"}};
+    const QList<std::pair<QString, QString>> screens{
+        {u"hold_bill"_s, u"holdBillPage"_s}, {u"select_employee"_s, u"findEmployee"_s},
+        {u"restart"_s, u"restartDialog"_s},  {u"reprint_bill"_s, u"billList"_s},
+        {u"full_bill_vat"_s, u"billList"_s}, {u"cancel_bill"_s, u"billList"_s}};
     for (const auto &[button, page] : screens) {
         QString opened;
         QTimer::singleShot(50, qApp, [&opened] {

@@ -29,14 +29,15 @@
 using namespace zelu;
 using namespace zelu::ui;
 using namespace zelu::testsupport;
+using namespace Qt::StringLiterals;
 
 namespace
 {
 
-const char *noodleOptions = R"([
+const QString noodleOptions = uR"([
  {"guid":"size","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"ขนาด"}],
   "choices":[{"guid":"big","names":[{"code":"th","name":"พิเศษ"}],"price":"10","qty":1},
-             {"guid":"small","names":[{"code":"th","name":"ธรรมดา"}],"price":"0","qty":1}]}])";
+             {"guid":"small","names":[{"code":"th","name":"ธรรมดา"}],"price":"0","qty":1}]}])"_s;
 
 // Runs `action` on the next modal dialog that opens.
 void onNextDialog(std::function<void(QWidget *)> action)
@@ -89,7 +90,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
-        appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath("settings.json"));
+        appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath(u"settings.json"_s));
         // No presence host: the check fails, as it does without a network.
         QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
         QVERIFY(loadLanguageTable(paths::assetPath(QStringLiteral("language.json"))).ok());
@@ -102,8 +103,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        m_fixture.reset({product("885", "ข้าวผัดกุ้ง", 60), product("886", "ชาเย็น", 25),
-                         product("887", "ต้มยำทะเล", 150), product("900", "ก๋วยเตี๋ยวเรือ", 45, noodleOptions)});
+        m_fixture.reset({product(u"885"_s, u"ข้าวผัดกุ้ง"_s, 60), product(u"886"_s, u"ชาเย็น"_s, 25),
+                         product(u"887"_s, u"ต้มยำทะเล"_s, 150),
+                         product(u"900"_s, u"ก๋วยเตี๋ยวเรือ"_s, 45, noodleOptions)});
         saleHooks() = SaleHooks();
     }
     void cleanupTestCase()
@@ -161,7 +163,7 @@ void TestSaleScreen::arrangements()
     list->deleteActiveLine();
     QCOMPARE(storedRows().size(), std::size_t(3 + 5));
 
-    const PosProcessModel &order = holdOf("0").posProcess;
+    const PosProcessModel &order = holdOf(u"0"_s).posProcess;
     QCOMPARE(order.details[0].qty, 2.0);
     QCOMPARE(order.details[1].price, 20.0);
     QCOMPARE(order.details[1].remark, QStringLiteral("หวานน้อย"));
@@ -173,7 +175,7 @@ void TestSaleScreen::arrangements()
     list->selectLine(2); // a void line ignores taps
     QCOMPARE(list->model()->activeIndex(), 1);
 
-    const QString names[] = {"sale_desktop", "sale_tablet", "sale_phone"};
+    const QString names[] = {u"sale_desktop"_s, u"sale_tablet"_s, u"sale_phone"_s};
     QVERIFY(!saveScreenshot(screen.get(), names[arrangement]).isEmpty());
 }
 
@@ -259,7 +261,7 @@ void TestSaleScreen::slowTypistAndHiddenScreen()
     }
     QTest::keyClick(&host, Qt::Key_Return);
     QVERIFY(storedRows().empty());
-    QVERIFY(state.lastItemInfo().first().text.contains(language("item_not_found")));
+    QVERIFY(state.lastItemInfo().first().text.contains(language(u"item_not_found"_s)));
 
     now += 1000;
     host.hide();
@@ -286,11 +288,11 @@ void TestSaleScreen::optionsTickAndUntick()
     QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("choice_0_0")) &&
                 panel->findChild<QPushButton *>(QStringLiteral("choice_0_0"))->isChecked());
     click(QStringLiteral("choice_0_1")); // over the group's limit of one
-    QCOMPARE(holdOf("0").posProcess.total_amount, 55.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 55.0);
     QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_desktop_options")).isEmpty());
     QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("choice_0_0")));
     click(QStringLiteral("choice_0_0"));
-    QCOMPARE(holdOf("0").posProcess.total_amount, 45.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 45.0);
     QCOMPARE(storedRows().size(), std::size_t(1));
 }
 
@@ -304,13 +306,13 @@ void TestSaleScreen::billDiscountSetAndCleared()
                 QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_") + k), Qt::LeftButton);
         });
     };
-    typeOnPad({"1", "0", "%", "confirm"});
+    typeOnPad({u"1"_s, u"0"_s, u"%"_s, u"confirm"_s});
     screen->billDiscountDialog();
-    QCOMPARE(holdOf("0").posProcess.detail_total_discount, 6.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.detail_total_discount, 6.0);
     QVERIFY(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("54")));
-    typeOnPad({"confirm"});
+    typeOnPad({u"confirm"_s});
     screen->billDiscountDialog();
-    QCOMPARE(holdOf("0").posProcess.detail_total_discount, 0.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.detail_total_discount, 0.0);
     QVERIFY(screen->state().billDiscountFormula().isEmpty());
 }
 
@@ -340,17 +342,18 @@ void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()
     QCOMPARE(appState().activeHoldCode, QStringLiteral("3"));
     QVERIFY(state.billDiscountFormula().isEmpty()); // the other order's discount stays with it
     state.onScan(QStringLiteral("886"));
-    QCOMPARE(holdOf("3").posProcess.total_amount, 25.0);
+    QCOMPARE(holdOf(u"3"_s).posProcess.total_amount, 25.0);
 
     TableProcessObjectBoxStruct table;
-    table.guidfixed = "t4";
-    table.number = "4";
+    table.guidfixed = u"t4"_s;
+    table.number = u"4"_s;
     table.table_status = 2;
-    table.detail_discount_formula = "5";
+    table.detail_discount_formula = u"5"_s;
     table.table_al_la_crate_mode = true;
     table.man_count = 2;
     QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().put(table).ok());
-    posHoldProcessResult().emplace_back(QStringLiteral("T-4"), PosHoldOptions{.holdType = 2, .tableNumber = "4"});
+    posHoldProcessResult().emplace_back(QStringLiteral("T-4"),
+                                        PosHoldOptions{.holdType = 2, .tableNumber = u"4"_s});
     onNextDialog([](QWidget *dialog) {
         QVERIFY(!saveScreenshot(dialog, QStringLiteral("sale_table_chooser")).isEmpty());
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("hold_T-4")), Qt::LeftButton);
@@ -367,7 +370,7 @@ void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()
     });
     screen->holdBill(1);
     QCOMPARE(state.billDiscountFormula(), QStringLiteral("10"));
-    QCOMPARE(holdOf("0").posProcess.total_amount, 50.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 50.0);
 }
 
 void TestSaleScreen::restartAsksFirst()
@@ -408,7 +411,7 @@ void TestSaleScreen::payButtonsWithoutThePaymentScreen()
     QTest::mouseClick(screen->totalsBar()->findChild<QWidget *>(QStringLiteral("qrButton")), Qt::LeftButton);
     QCOMPARE(tabAsked, 2);
     QVERIFY(storedRows().empty());
-    QCOMPARE(holdOf("0").payScreenActive, std::int64_t(0));
+    QCOMPARE(holdOf(u"0"_s).payScreenActive, std::int64_t(0));
 }
 
 void TestSaleScreen::networkIconShowsTheRealState()
@@ -435,7 +438,10 @@ void TestSaleScreen::longOrderUpdatesOneRow()
         many.push_back(product(QStringLiteral("L%1").arg(i), QStringLiteral("รายการ %1").arg(i), 10));
     QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(many).ok());
     for (int i = 0; i < 300; ++i)
-        QVERIFY(state.logInsert(salecommand::addItem, QString(), {.barcode = QStringLiteral("L%1").arg(i), .qty = "1"}).ok());
+        QVERIFY(state
+                    .logInsert(salecommand::addItem, QString(),
+                               {.barcode = QStringLiteral("L%1").arg(i), .qty = u"1"_s})
+                    .ok());
     QCOMPARE(screen->orderList()->model()->rowCount(), 300);
     screen->orderList()->selectLine(150);
     QVERIFY(state.logInsert(salecommand::qtyPlusOne, state.activeHold()->activeLineGuid).ok());

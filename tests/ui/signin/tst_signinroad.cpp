@@ -34,6 +34,7 @@
 #include <QToolButton>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 
 // The sign-in road driven through its real screens, offscreen, against the stand-in back office
 // and online-ordering service: fresh start, enrolment, address, sign-in, loading, menu; and the
@@ -286,10 +287,10 @@ void TestSignInRoad::shiftDialogsStoreOneRowEach_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<double>("amount");
-    QTest::newRow("open shift") << "item_open_shift" << 1 << "1500" << 1500.0;
-    QTest::newRow("cash in") << "item_add_change_money" << 3 << "200.5" << 200.5;
-    QTest::newRow("cash out") << "item_withdraw_money" << 4 << ".5" << 0.5;
-    QTest::newRow("close shift") << "item_close_shift" << 2 << "4820" << 4820.0;
+    QTest::newRow("open shift") << u"item_open_shift"_s << 1 << u"1500"_s << 1500.0;
+    QTest::newRow("cash in") << u"item_add_change_money"_s << 3 << u"200.5"_s << 200.5;
+    QTest::newRow("cash out") << u"item_withdraw_money"_s << 4 << u".5"_s << 0.5;
+    QTest::newRow("close shift") << u"item_close_shift"_s << 2 << u"4820"_s << 4820.0;
 }
 
 void TestSignInRoad::shiftDialogsStoreOneRowEach()
