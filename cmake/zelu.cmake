@@ -32,20 +32,24 @@ function(zelu_batch_sources target)
   endif()
 endfunction()
 
+# The definitions of every test program, and so of the precompiled header they share: a
+# precompiled header made with other definitions would be refused. Tests are held to the same
+# literal rule as the program: a text is a QString literal (u"..."_s), never a byte string.
+set(ZELU_TEST_DEFINITIONS QT_FORCE_ASSERTS QT_NO_CAST_FROM_ASCII)
+
 # Test programs share one precompiled header, made with the test programs' own definitions.
 if(ZELU_PCH)
   file(WRITE ${PROJECT_BINARY_DIR}/zelu_test_pch.cpp "// precompiled-header anchor for the tests\n")
   add_library(zelu_test_pch OBJECT ${PROJECT_BINARY_DIR}/zelu_test_pch.cpp)
   target_link_libraries(zelu_test_pch PRIVATE zelu_options zelu_strict_warnings Qt6::Core)
-  target_compile_definitions(zelu_test_pch PRIVATE QT_FORCE_ASSERTS)
+  target_compile_definitions(zelu_test_pch PRIVATE ${ZELU_TEST_DEFINITIONS})
   target_precompile_headers(zelu_test_pch PRIVATE ${ZELU_PCH_HEADERS})
 endif()
 
 # Stricter checks for the program's own libraries, the stand-in peers and the benchmarks: no
 # implicit conversion of byte strings to QString, shadowed names, and class hierarchies that lose
 # a destructor or hide an overload. Linked PRIVATE, so what only includes the headers is not held
-# to them. The test programs take the warnings but not the define: they build their fixtures from
-# byte strings freely.
+# to them. The test programs take the warnings here and the define with ZELU_TEST_DEFINITIONS.
 add_library(zelu_strict_warnings INTERFACE)
 target_compile_options(zelu_strict_warnings INTERFACE -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
 add_library(zelu_strict INTERFACE)
@@ -111,7 +115,7 @@ function(zelu_add_test)
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_autogen/mocs_compilation.cpp
       TARGET_DIRECTORY ${ARG_NAME} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
-  target_compile_definitions(${ARG_NAME} PRIVATE QT_FORCE_ASSERTS
+  target_compile_definitions(${ARG_NAME} PRIVATE ${ZELU_TEST_DEFINITIONS}
     ZELU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZELU_TOOLS_DIR="${PROJECT_BINARY_DIR}/tools"
     ZELU_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
