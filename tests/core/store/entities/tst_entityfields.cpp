@@ -114,8 +114,8 @@ template <typename T> void checkWriterReturnsTheId(const EntityTable<T> &table)
     QCOMPARE(returned, 0);
     const T sample = sampleOf(table);
     recordOf(sample, &returned);
-    QVERIFY(returned != 0);
-    QCOMPARE(returned, readBack<T>(recordOf(sample)).id);
+    QVERIFY(sample.id != 0);
+    QCOMPARE(returned, std::int64_t(sample.id));
 }
 
 // A record with nothing but the id: every other field reads as its kind's default, and no
@@ -227,7 +227,7 @@ private Q_SLOTS:
 
 void TestEntityFields::initTestCase()
 {
-    // The expected JSON dates are local times: fix the zone so a date near midnight holds anywhere.
+    // Dates are written as local times: one zone keeps the written texts the same on every machine.
     qputenv("TZ", "Asia/Bangkok");
     tzset();
     int tables = 0;
