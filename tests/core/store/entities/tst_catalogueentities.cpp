@@ -219,8 +219,10 @@ void TestCatalogueEntities::roundTrips()
 
 void TestCatalogueEntities::productReaderIgnoresRetiredSlots()
 {
-    // A record carrying values in the slots of the retired ids reads as one without them.
-    store::RecordBuilder builder(schemaOf<ProductBarcodeObjectBoxStruct>().lastPropertyId);
+    // A record carrying values in the slots of the retired ids 26 and 27 reads as one without them.
+    const store::EntityDef &schema = schemaOf<ProductBarcodeObjectBoxStruct>();
+    QVERIFY(!store::findProperty(schema, 26) && !store::findProperty(schema, 27));
+    store::RecordBuilder builder(schema.lastPropertyId);
     store::Binding<ProductBarcodeObjectBoxStruct>::write(latte(), builder);
     builder.addString(26, QStringLiteral("old property"));
     builder.addLong(27, 77);
