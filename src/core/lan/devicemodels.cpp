@@ -9,72 +9,20 @@ namespace zelu::lan
 
 using namespace json;
 
-namespace
-{
+ZELU_JSON_RECORD(HttpPost, (command), (data))
 
-// The fields of HttpPost, in JSON key order.
-constexpr auto httpPostFields = std::tuple{
-    json::field("command", &HttpPost::command),
-    json::field("data", &HttpPost::data),
-};
+ZELU_JSON_RECORD(SyncDeviceModel, (deviceId), (deviceName, Optional), (ip), (connected),
+                 (isCashierTerminal, Optional), (isClient, Optional), (holdCodeActive, Optional),
+                 (docModeActive, Optional), (processSuccess, Optional))
 
-// The fields of SyncDeviceModel, in JSON key order.
-constexpr auto syncDeviceModelFields = std::tuple{
-    json::field("deviceId", &SyncDeviceModel::deviceId),
-    json::field("deviceName", &SyncDeviceModel::deviceName, Rule::Optional),
-    json::field("ip", &SyncDeviceModel::ip),
-    json::field("connected", &SyncDeviceModel::connected),
-    json::field("isCashierTerminal", &SyncDeviceModel::isCashierTerminal, Rule::Optional),
-    json::field("isClient", &SyncDeviceModel::isClient, Rule::Optional),
-    json::field("holdCodeActive", &SyncDeviceModel::holdCodeActive, Rule::Optional),
-    json::field("docModeActive", &SyncDeviceModel::docModeActive, Rule::Optional),
-    json::field("processSuccess", &SyncDeviceModel::processSuccess, Rule::Optional),
-};
+ZELU_JSON_RECORD(SyncCustomerDisplayModel, (code), (phone), (name))
 
-// The fields of SyncCustomerDisplayModel, in JSON key order.
-constexpr auto syncCustomerDisplayModelFields = std::tuple{
-    json::field("code", &SyncCustomerDisplayModel::code),
-    json::field("phone", &SyncCustomerDisplayModel::phone),
-    json::field("name", &SyncCustomerDisplayModel::name),
-};
+ZELU_JSON_RECORD(SyncStaffDeviceModel, (clientGuid), (clientName), (clientIp), (securityCode))
 
-// The fields of SyncStaffDeviceModel, in JSON key order.
-constexpr auto syncStaffDeviceModelFields = std::tuple{
-    json::field("clientGuid", &SyncStaffDeviceModel::clientGuid),
-    json::field("clientName", &SyncStaffDeviceModel::clientName),
-    json::field("clientIp", &SyncStaffDeviceModel::clientIp),
-    json::field("securityCode", &SyncStaffDeviceModel::securityCode),
-};
+ZELU_JSON_RECORD(HttpGetDataModel, (code), (json))
 
-// The fields of HttpGetDataModel, in JSON key order.
-constexpr auto httpGetDataModelFields = std::tuple{
-    json::field("code", &HttpGetDataModel::code),
-    json::field("json", &HttpGetDataModel::json),
-};
-
-// The fields of HttpParameterModel, in JSON key order.
-constexpr auto httpParameterModelFields = std::tuple{
-    json::field("parentGuid", &HttpParameterModel::parentGuid, Rule::Optional),
-    json::field("guid", &HttpParameterModel::guid, Rule::Optional),
-    json::field("barcode", &HttpParameterModel::barcode, Rule::Optional),
-    json::field("jsonData", &HttpParameterModel::jsonData, Rule::Optional),
-    json::field("holdCode", &HttpParameterModel::holdCode, Rule::Optional),
-    json::field("docMode", &HttpParameterModel::docMode, Rule::Optional),
-};
-
-} // namespace
-
-ZELU_JSON_FROM_FIELDS(HttpPost, httpPostFields)
-
-ZELU_JSON_FROM_FIELDS(SyncDeviceModel, syncDeviceModelFields)
-
-ZELU_JSON_FROM_FIELDS(SyncCustomerDisplayModel, syncCustomerDisplayModelFields)
-
-ZELU_JSON_FROM_FIELDS(SyncStaffDeviceModel, syncStaffDeviceModelFields)
-
-ZELU_JSON_FROM_FIELDS(HttpGetDataModel, httpGetDataModelFields)
-
-ZELU_JSON_FROM_FIELDS(HttpParameterModel, httpParameterModelFields)
+ZELU_JSON_RECORD(HttpParameterModel, (parentGuid, Optional), (guid, Optional), (barcode, Optional),
+                 (jsonData, Optional), (holdCode, Optional), (docMode, Optional))
 
 std::vector<SyncDeviceModel> &customerDisplayDeviceList()
 {

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void roundTripKeepsMicroseconds();
     void badKeys_data();
     void badKeys();
+    void closeTableErrorTexts_data();
+    void closeTableErrorTexts();
     void everyOrderLineAndTableKeyIsRequired_data();
     void everyOrderLineAndTableKeyIsRequired();
     void posLogOptionalKeysTakeDefaults();
@@ -300,6 +302,48 @@ void TestEntitiesAJson::badKeys()
     const auto error = readError(record, doc);
     QVERIFY2(error, "the reader accepted the document");
     QVERIFY2(error->contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(*error));
+}
+
+// The whole error text of a bad close-table request, as the staff device is shown it: a bad
+// table names its key before the table's own error.
+void TestEntitiesAJson::closeTableErrorTexts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("without table") << "table" << QByteArray("absent")
+                                   << R"(CloseTableModel: key "table" is missing)";
+    QTest::newRow("table as list") << "table" << QByteArray("[]")
+                                   << R"(CloseTableModel: key "table" is not a JSON object)";
+    QTest::newRow("table lacks a key")
+        << "table" << QByteArray(R"({"id":1})")
+        << R"(CloseTableModel: key "table": TableProcessObjectBoxStruct: key "guidfixed" is missing)";
+    QTest::newRow("process amount as text")
+        << "process" << QByteArray(R"({"total_amount":"250.75"})")
+        << R"(CloseTableModel: process: PosProcessModel: key "total_amount" is not a number)";
+    QTest::newRow("payMode as 1.0") << "payMode" << QByteArray("1.0")
+                                    << R"(CloseTableModel: key "payMode" is not an integer)";
+    QTest::newRow("slipImage as number")
+        << "slipImage" << QByteArray("7") << R"(CloseTableModel: key "slipImage" is not a text)";
+    QTest::newRow("not an object") << "" << QByteArray("[]")
+                                   << "CloseTableModel: CloseTableModel is not a JSON object";
+}
+
+void TestEntitiesAJson::closeTableErrorTexts()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, error);
+
+    Json doc = sampleJson(QStringLiteral("closeTable"));
+    if (key.isEmpty())
+        doc = Json::parse(value.toStdString());
+    else if (value == "absent")
+        doc.erase(key.toStdString());
+    else
+        doc[key.toStdString()] = Json::parse(value.toStdString());
+    QCOMPARE(readError(QStringLiteral("closeTable"), doc), std::optional<QString>(error));
 }
 
 // Order lines and table processes have no optional key: each one, taken out alone, fails.
