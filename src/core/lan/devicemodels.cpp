@@ -76,6 +76,21 @@ ZELU_JSON_FROM_FIELDS(HttpGetDataModel, httpGetDataModelFields)
 
 ZELU_JSON_FROM_FIELDS(HttpParameterModel, httpParameterModelFields)
 
+SyncDeviceModel terminalDevice(const QString &deviceId, const QString &ip, bool isCashierTerminal)
+{
+    SyncDeviceModel self;
+    self.deviceId = deviceId;
+    self.deviceName = QString();
+    self.ip = ip;
+    self.connected = true;
+    self.isCashierTerminal = isCashierTerminal;
+    self.isClient = false;
+    self.holdCodeActive = QString();
+    self.docModeActive = 0;
+    self.processSuccess = true;
+    return self;
+}
+
 std::vector<SyncDeviceModel> &customerDisplayDeviceList()
 {
     static std::vector<SyncDeviceModel> list;
