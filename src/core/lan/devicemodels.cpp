@@ -24,6 +24,21 @@ ZELU_JSON_RECORD(HttpGetDataModel, (code), (json))
 ZELU_JSON_RECORD(HttpParameterModel, (parentGuid, Optional), (guid, Optional), (barcode, Optional),
                  (jsonData, Optional), (holdCode, Optional), (docMode, Optional))
 
+SyncDeviceModel terminalDevice(const QString &deviceId, const QString &ip, bool isCashierTerminal)
+{
+    SyncDeviceModel self;
+    self.deviceId = deviceId;
+    self.deviceName = QString();
+    self.ip = ip;
+    self.connected = true;
+    self.isCashierTerminal = isCashierTerminal;
+    self.isClient = false;
+    self.holdCodeActive = QString();
+    self.docModeActive = 0;
+    self.processSuccess = true;
+    return self;
+}
+
 std::vector<SyncDeviceModel> &customerDisplayDeviceList()
 {
     static std::vector<SyncDeviceModel> list;
