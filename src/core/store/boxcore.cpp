@@ -69,7 +69,8 @@ Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mo
         Store::Impl &d = m_store->impl();
         return d.write([&](MDB_txn *txn) -> Result<std::int64_t> {
             Sequence seq{*e, d.meta};
-            return putOne(txn, *e, seq, id, record, mode);
+            PutScratch scratch;
+            return putOne(txn, *e, seq, id, record, mode, scratch);
         });
     });
 }
@@ -83,8 +84,10 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
         std::vector<std::int64_t> ids(records.size());
         const VoidResult r = d.write([&](MDB_txn *txn) -> VoidResult {
             Sequence seq{*e, d.meta};
+            PutScratch scratch;
             for (std::size_t i = 0; i < records.size(); ++i) {
-                const Result<std::int64_t> one = putOne(txn, *e, seq, records[i].first, records[i].second, mode);
+                const Result<std::int64_t> one =
+                    putOne(txn, *e, seq, records[i].first, records[i].second, mode, scratch);
                 if (!one)
                     return one.error();
                 ids[i] = *one;

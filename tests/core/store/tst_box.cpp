@@ -1,4 +1,5 @@
 #include "store/entities/terminalmodel.h"
+#include "store/indexlookup.h"
 #include "store/store.h"
 #include "store/storeerrors.h"
 #include "testentities.h"
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void idsAreNeverGivenOutTwice_data();
     void idsAreNeverGivenOutTwice();
     void rolledBackRemovalKeepsIdsAndIndex();
+    void indexEntriesFollowTheRecords_data();
+    void indexEntriesFollowTheRecords();
     void idMarkOfAnOlderStoreHolds();
     void nonFiniteAmountIsRefused_data();
     void nonFiniteAmountIsRefused();
@@ -669,6 +672,86 @@ void TestBox::rolledBackRemovalKeepsIdsAndIndex()
     QVERIFY(box().remove(3).value());
     TestProduct d = product(QStringLiteral("D"));
     QCOMPARE(box().put(d).value(), 4);
+}
+
+void TestBox::indexEntriesFollowTheRecords_data()
+{
+    // Stored: 1 A/g1, 2 B/g1, 3 C/g2. The batch is one putMany of "id:barcode/group" (id 0: new),
+    // committed or given up with the transaction it runs in.
+    QTest::addColumn<QStringList>("batch");
+    QTest::addColumn<bool>("committed");
+    const QList<std::pair<const char *, QStringList>> batches{
+        {"values kept", {QStringLiteral("1:A/g1"), QStringLiteral("2:B/g1")}},
+        {"barcode changed", {QStringLiteral("1:Z/g1")}},
+        {"letter case only", {QStringLiteral("1:a/G1")}},
+        {"group changed", {QStringLiteral("2:B/g3")}},
+        {"barcode freed and taken in one batch", {QStringLiteral("1:Z/g1"), QStringLiteral("2:A/g2")}},
+        {"replaced, then a new one", {QStringLiteral("1:A/g2"), QStringLiteral("0:N/g2")}},
+        {"a new one, then replaced", {QStringLiteral("0:N/g1"), QStringLiteral("3:X/g1")}},
+    };
+    for (const auto &[name, batch] : batches) {
+        QTest::addRow("%s, committed", name) << batch << true;
+        QTest::addRow("%s, given up", name) << batch << false;
+    }
+}
+
+// After a batch of replacements, each barcode and group is found through its index at exactly
+// the records holding it, and each index keeps one entry per record: a changed value leaves no
+// entry behind, a kept one is not lost, a given-up batch leaves the indexes as they were.
+void TestBox::indexEntriesFollowTheRecords()
+{
+    QFETCH(QStringList, batch);
+    QFETCH(bool, committed);
+
+    std::vector<TestProduct> stored{product(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("g1")),
+                                    product(QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("g1")),
+                                    product(QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("g2"))};
+    QVERIFY(box().putMany(stored).ok());
+    QStringList values{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("g1"),
+                       QStringLiteral("g2")};
+    std::vector<TestProduct> rows;
+    std::size_t fresh = 0;
+    for (const QString &item : batch) {
+        const QStringList idAndRest = item.split(QLatin1Char(':'));
+        const QStringList barcodeAndGroup = idAndRest[1].split(QLatin1Char('/'));
+        TestProduct p = product(barcodeAndGroup[0], QStringLiteral("changed"), barcodeAndGroup[1]);
+        p.id = idAndRest[0].toLongLong();
+        fresh += p.id == 0 ? 1 : 0;
+        rows.push_back(p);
+        values << barcodeAndGroup;
+    }
+    const VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        if (VoidResult put = box().putMany(rows); !put)
+            return put;
+        return committed ? VoidResult{} : makeError(QStringLiteral("test"), QStringLiteral("given up"));
+    });
+    QCOMPARE(r.ok(), committed);
+
+    const std::vector<TestProduct> all = box().getAll().value();
+    QCOMPARE(all.size(), stored.size() + (committed ? fresh : 0));
+    for (const QString &value : std::as_const(values)) {
+        std::vector<std::int64_t> byBarcode;
+        std::vector<std::int64_t> byGroup;
+        for (const TestProduct &p : all) {
+            if (p.barcode.toCaseFolded() == value.toCaseFolded())
+                byBarcode.push_back(p.id);
+            if (p.group.toCaseFolded() == value.toCaseFolded())
+                byGroup.push_back(p.id);
+        }
+        QCOMPARE(idsWithText(*m_store, kTestProductEntity, testentities::kBarcode, {value}).value(), byBarcode);
+        QCOMPARE(idsWithText(*m_store, kTestProductEntity, testentities::kGroup, {value}).value(), byGroup);
+    }
+    const QString path = m_store->directory();
+    m_store.reset();
+    editClosedStore(path, [&](MDB_txn *txn) {
+        for (const char *index : {"i101", "i102"}) {
+            MDB_dbi dbi = 0;
+            QCOMPARE(mdb_dbi_open(txn, index, 0, &dbi), 0);
+            MDB_stat st{};
+            QCOMPARE(mdb_stat(txn, dbi, &st), 0);
+            QCOMPARE(std::size_t(st.ms_entries), all.size());
+        }
+    });
 }
 
 // Stores written before kept the last id given out in the meta database on every append, so it
