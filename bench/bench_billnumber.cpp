@@ -6,8 +6,9 @@
 // makes it (number, header, eight lines, one durable commit); the saved bill is removed again
 // outside the timed part, so the history keeps its size. Beside it, in the same run, the same
 // commit goes into a raw LMDB environment that holds the same history in the same trees, with
-// nothing of the store around it: what growth both show comes from the trees themselves. The
-// stores lie in a folder on the disk of the build tree, not on tmpfs.
+// nothing of the store around it: what growth both show comes from the trees themselves (so
+// does BM_RawNumberAndHeader beside BM_BillNumberAndHeader). The stores lie in a folder on the
+// disk of the build tree, not on tmpfs.
 
 #include "writecount.h"
 
@@ -145,6 +146,36 @@ public:
         check(mdb_txn_commit(txn));
     }
 
+    // What the store reads and writes to number and write a header, in a transaction given up
+    // at the end: the kept number, the index entry of the next number, the last id, the index
+    // entry of the bill's key, then the bill with its index entries and the kept number.
+    void numberAndHeader(BillObjectBoxStruct bill)
+    {
+        MDB_txn *txn = begin();
+        const QByteArray keptKey("kept/billnumber/pos2612-");
+        MDB_val k = valOf(keptKey);
+        MDB_val v{};
+        check(mdb_get(txn, m_meta, &k, &v));
+        forEachIndexKey(bill, [&](MDB_dbi index, std::uint64_t hash) {
+            if (index == m_indexes[2])
+                return;
+            MDB_val hk{sizeof hash, &hash};
+            MDB_val ids{};
+            check(mdb_get(txn, index, &hk, &ids));
+        });
+        MDB_cursor *cursor = nullptr;
+        check(mdb_cursor_open(txn, m_bills, &cursor));
+        check(mdb_cursor_get(cursor, &k, &v, MDB_LAST));
+        mdb_cursor_close(cursor);
+        putBill(txn, bill);
+        --m_lastBill;
+        const QByteArray kept = QByteArray::number(m_lastBill + 1);
+        k = valOf(keptKey);
+        v = valOf(kept);
+        check(mdb_put(txn, m_meta, &k, &v, 0));
+        mdb_txn_abort(txn);
+    }
+
     // Takes the last save away again, in a transaction of its own.
     void removeLast(const BillObjectBoxStruct &bill, std::size_t lines)
     {
@@ -232,6 +263,18 @@ private:
     std::int64_t m_lastLine = 0;
 };
 
+// The raw trees of each history size, filled once.
+RawBillTrees &rawHistory(int bills)
+{
+    static std::map<int, std::unique_ptr<RawBillTrees>> all;
+    auto &raw = all[bills];
+    if (!raw) {
+        raw = std::make_unique<RawBillTrees>();
+        raw->fill(bills, [](int i) { return sampleBill(composeBillNumber(plan(), i)); });
+    }
+    return *raw;
+}
+
 void BM_BillNumberAndHeader(benchmark::State &state)
 {
     const int bills = int(state.range(0));
@@ -256,6 +299,18 @@ void BM_BillNumberAndHeader(benchmark::State &state)
         });
     }
     state.SetLabel(kept ? "kept" : "scan");
+}
+
+// The reference of BM_BillNumberAndHeader: the same reads and writes on the raw trees of the
+// same history, given up at the end, with the header's record built as the store builds it.
+void BM_RawNumberAndHeader(benchmark::State &state)
+{
+    const int bills = int(state.range(0));
+    RawBillTrees &raw = rawHistory(bills);
+    BillObjectBoxStruct header = sampleBill(composeBillNumber(plan(), bills));
+    for (auto _ : state)
+        raw.numberAndHeader(header);
+    state.SetLabel("raw trees");
 }
 
 // An open order of eight lines paid in cash, as the payment screen hands it to the save.
@@ -296,12 +351,7 @@ void BM_BillSave(benchmark::State &state)
     if (bills > 0)
         (void)keepRunningNumber(store, plan(), composeBillNumber(plan(), bills - 1));
     const PaidOrder order;
-    static std::map<int, std::unique_ptr<RawBillTrees>> raws;
-    auto &raw = raws[bills];
-    if (!raw) {
-        raw = std::make_unique<RawBillTrees>();
-        raw->fill(bills, [](int i) { return sampleBill(composeBillNumber(plan(), i)); });
-    }
+    RawBillTrees *raw = &rawHistory(bills);
     std::vector<QByteArray> rawLines;
     for (const BillDetailObjectBoxStruct &line :
          billLines(order.hold.posProcess, order.input.docMode, composeBillNumber(plan(), bills)))
@@ -358,6 +408,7 @@ void BM_BillSave(benchmark::State &state)
 BENCHMARK(BM_BillNumberAndHeader)
     ->ArgsProduct({{0, 10'000, 100'000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawNumberAndHeader)->Arg(0)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BillSave)->Arg(0)->Arg(10'000)->Arg(100'000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
