@@ -391,7 +391,7 @@ void BM_BillSave(benchmark::State &state)
         rawWritten += bench::WriteCount::now() - rawBefore;
         raw->removeLast(rawBill, rawLines.size());
     }
-    // The pages the commit wrote (its header page included) and the pieces they were written in.
+    // The pages the commit wrote (its header page included) and the separate writes they took.
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["pages"] = double(written.bytes) / 4096.0 / n;
     state.counters["writes"] = double(written.calls) / n;

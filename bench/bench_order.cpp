@@ -358,7 +358,7 @@ void BM_DurableAppend(benchmark::State &state)
     state.counters["helper_us"] = helperSeconds / n * 1e6;
     state.counters["raw_us"] = rawSeconds / n * 1e6;
     state.counters["ratio"] = rawSeconds > 0 ? helperSeconds / rawSeconds : 0;
-    // Pages written per commit (the header page included) and the pieces they went in: these
+    // Pages written per commit (the header page included) and the separate writes they took: these
     // do not depend on how busy the disk is.
     state.counters["helper_pages"] = double(helperWrites.bytes) / 4096.0 / n;
     state.counters["raw_pages"] = double(rawWrites.bytes) / 4096.0 / n;

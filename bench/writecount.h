@@ -3,7 +3,7 @@
 // What this process has handed to write calls so far, as the kernel counts it (/proc/self/io):
 // the bytes and the number of calls. The store writes each dirty page of a commit with pwrite or
 // pwritev, a run of neighbouring pages in one call, and then its header page; so the difference
-// over one commit tells how many pages it wrote and in how many separate pieces. Unlike a time,
+// over one commit tells how many pages it wrote and in how many separate writes. Unlike a time,
 // it does not depend on how busy the machine's disk is.
 
 #include <QFile>
