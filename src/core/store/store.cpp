@@ -160,6 +160,7 @@ Store::~Store()
     while (!d->writeStack.empty()) {
         mdb_txn_abort(d->writeStack.back());
         d->writeStack.pop_back();
+        d->halfWritten.pop_back();
     }
 }
 
@@ -378,7 +379,7 @@ VoidResult Store::setKeptValue(const QString &key, const QByteArray &value)
         if (const int rc = mdb_put(txn, d->meta, &mk, &v, 0); rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("write a kept value"));
         return {};
-    });
+    }, Impl::Nesting::Join);
 }
 
 VoidResult Store::removeAllObjects()

@@ -63,9 +63,13 @@ void putRaw(const QString &path, const char *database, QByteArrayView key, QByte
 // Removes the newest objects of a box in one of the ways the store offers.
 using RemoveNewest = std::function<void(Store &, Box<TestProduct>)>;
 
+// Makes one call that fails, inside a running transaction, and gives back its error.
+using FailingCall = std::function<Error(Box<TestProduct>)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(RemoveNewest)
+Q_DECLARE_METATYPE(FailingCall)
 
 class TestBox : public QObject
 {
@@ -91,6 +95,8 @@ private Q_SLOTS:
     void uniqueViolationInTransaction();
     void abortedTransactionLeavesNothing();
     void nestedTransactions();
+    void failedCallInTransaction_data();
+    void failedCallInTransaction();
     void readsInsideTransactionSeeItsWrites();
     void dataSurvivesReopening();
     void newIdsAfterChosenOnes();
@@ -408,6 +414,80 @@ void TestBox::nestedTransactions()
     });
     QVERIFY(r.ok());
     QCOMPARE(barcodes(box()), (QStringList{QStringLiteral("OUTER"), QStringLiteral("INNER2")}));
+}
+
+void TestBox::failedCallInTransaction_data()
+{
+    QTest::addColumn<FailingCall>("call");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("commits"); // the work goes on and its other writes are saved
+
+    // Refusals come before the call writes anything: the transaction goes on.
+    QTest::newRow("taken unique value") << FailingCall([](Box<TestProduct> box) {
+        TestProduct dup = product(QStringLiteral("a"));
+        return box.put(dup).error();
+    }) << QStringLiteral("store.unique") << true;
+    QTest::newRow("taken unique value, a batch of one") << FailingCall([](Box<TestProduct> box) {
+        std::vector<TestProduct> one{product(QStringLiteral("a"))};
+        return box.putMany(one).error();
+    }) << QStringLiteral("store.unique") << true;
+    QTest::newRow("insert of a stored id") << FailingCall([](Box<TestProduct> box) {
+        TestProduct again = product(QStringLiteral("OTHER"));
+        again.id = 1;
+        return box.put(again, PutMode::Insert).error();
+    }) << QStringLiteral("store.exists") << true;
+    QTest::newRow("update of a missing id") << FailingCall([](Box<TestProduct> box) {
+        TestProduct missing = product(QStringLiteral("OTHER"));
+        missing.id = 99;
+        return box.put(missing, PutMode::Update).error();
+    }) << QStringLiteral("store.notFound") << true;
+    // A call that fails once LMDB has begun its write leaves half a change: nothing of the
+    // transaction is saved, even when the work ignores the failure and returns success.
+    QTest::newRow("store full") << FailingCall([](Box<TestProduct> box) {
+        TestProduct big = product(QStringLiteral("BIG"));
+        big.note = QString(2 << 20, QLatin1Char('x'));
+        return box.put(big).error();
+    }) << QStringLiteral("store.full") << false;
+}
+
+void TestBox::failedCallInTransaction()
+{
+    QFETCH(FailingCall, call);
+    QFETCH(QString, error);
+    QFETCH(bool, commits);
+
+    auto opened = openTerminalStore(m_dir.filePath(QStringLiteral("small-") + QString::fromLatin1(QTest::currentDataTag())),
+                                    StoreOptions{1 << 20});
+    QVERIFY(opened.ok());
+    Store &small = *opened.value();
+    auto smallBox = small.box<TestProduct>();
+    TestProduct kept = product(QStringLiteral("KEPT"));
+    QVERIFY(smallBox.put(kept).ok());
+
+    QString failed;
+    const VoidResult r = small.runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"));
+        if (!smallBox.put(a))
+            return makeError(QStringLiteral("test"), QStringLiteral("first put failed"));
+        failed = call(smallBox).code;
+        TestProduct b = product(QStringLiteral("B"));
+        (void)smallBox.put(b);
+        return {};
+    });
+    QCOMPARE(failed, error);
+    if (commits) {
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
+        QCOMPARE(barcodes(smallBox), (QStringList{QStringLiteral("KEPT"), QStringLiteral("A"), QStringLiteral("B")}));
+    } else {
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().code, error);
+        QCOMPARE(barcodes(smallBox), QStringList{QStringLiteral("KEPT")});
+    }
+    QVERIFY(!small.inWriteTransaction());
+    // The store takes the next change at once.
+    TestProduct after = product(QStringLiteral("AFTER"));
+    QVERIFY(smallBox.put(after).ok());
+    QCOMPARE(smallBox.get(after.id).value()->barcode, QStringLiteral("AFTER"));
 }
 
 void TestBox::readsInsideTransactionSeeItsWrites()
