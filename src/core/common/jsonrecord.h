@@ -162,6 +162,7 @@ template <typename Owner, typename M> struct Field {
     bool readLast = false;
     ListErrors listErrors = ListErrors::WithIndex; // a list of records: how a bad entry is named
     StoreIndex index{};                            // a stored field: its index, if any
+    bool writeEmpty = true;                        // an empty std::optional member: null, or no key
 
     // The same field read after all others (the first missing key a reader reports stays the
     // one it always was).
@@ -183,6 +184,14 @@ template <typename Owner, typename M> struct Field {
     {
         Field f = *this;
         f.listErrors = ListErrors::EntryOnly;
+        return f;
+    }
+    // A std::optional member that the writer leaves out, key and all, while it is empty (a
+    // peer that reads a missing key and a null differently).
+    constexpr Field leftOutWhenEmpty() const
+    {
+        Field f = *this;
+        f.writeEmpty = false;
         return f;
     }
 };
@@ -303,8 +312,12 @@ template <typename M> Json writeValue(const M &value)
 
 template <typename Owner, typename M> void writeField(Json &o, const Owner &record, const Field<Owner, M> &f)
 {
-    if (f.rule != Rule::NotInJson)
-        o[f.key] = writeValue(record.*f.member);
+    if (f.rule == Rule::NotInJson)
+        return;
+    if constexpr (IsOptional<M>::value)
+        if (!f.writeEmpty && !(record.*f.member))
+            return;
+    o[f.key] = writeValue(record.*f.member);
 }
 
 template <typename Owner, typename Fn>
@@ -426,10 +439,11 @@ template <typename L, typename F> Result<L> listFromText(const QString &text, co
 //
 // Each entry in parentheses is (member [, rule [, how]]): the key is the member's own name, the
 // rule one of Rule's names (Required when left out), and `how` one of Field's modifiers
-// (readAtEnd, errorsNameTheList, entryErrorsAsTheyAre). An entry that is not in parentheses is an
-// expression standing in the table as it is: a key that differs from the member's name
-// (json::field("key", &Type::member)), a computed() or a custom() field. Such an expression may
-// not hold a comma outside parentheses (name a lambda or a template type beforehand).
+// (readAtEnd, errorsNameTheList, entryErrorsAsTheyAre, leftOutWhenEmpty). An entry that is not
+// in parentheses is an expression standing in the table as it is: a key that differs from the
+// member's name (json::field("key", &Type::member)), a computed() or a custom() field. Such an
+// expression may not hold a comma outside parentheses (name a lambda or a template type
+// beforehand).
 //
 // ZELU_JSON_FIELDS(Type, entries...) is the table alone, for a record whose reader or writer is
 // partly hand-written; ZELU_JSON_RECORD(Type, entries...) defines toJson() and fromJson() from it

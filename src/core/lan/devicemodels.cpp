@@ -7,8 +7,6 @@
 namespace zelu::lan
 {
 
-using namespace json;
-
 ZELU_JSON_RECORD(HttpPost, (command), (data))
 
 ZELU_JSON_RECORD(SyncDeviceModel, (deviceId), (deviceName, Optional), (ip), (connected),

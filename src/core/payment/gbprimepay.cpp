@@ -18,36 +18,22 @@ QByteArray formPart(const QByteArray &boundary, const QByteArray &name, const QB
 
 const QString kThaiQrGateway = QStringLiteral("the Thai QR gateway");
 
-// The fields of GBPaymentGenQRResponse, in JSON key order (the picture has no key).
-constexpr auto genQrFields = ZELU_JSON_FIELDS(GBPaymentGenQRResponse, (resultCode), (resultMessage),
-                                              (referenceNo), (qrcode), (gbpReferenceNo));
-
-// The fields of GBInquiryTxn, in JSON key order.
-constexpr auto inquiryTxnFields = ZELU_JSON_FIELDS(
-    GBInquiryTxn, (referenceNo), (gbpReferenceNo), (amount), (status, Optional), (paymentType, Optional),
-    (merchantDefined1, Optional), (merchantDefined2, Optional), (merchantDefined3, Optional),
-    (merchantDefined4, Optional), (merchantDefined5, Optional));
-
 // The fields of GBInquiryPaymentResponse, in JSON key order. The reader takes the transaction
 // apart, so that its own error comes back as it is.
 constexpr auto inquiryHeadFields = ZELU_JSON_FIELDS(GBInquiryPaymentResponse, (resultCode), (resultMessage));
 
 } // namespace
 
+// The picture has no key.
 Json GBPaymentGenQRResponse::toJson() const
 {
-    return json::writeFields(*this, genQrFields);
+    return json::writeFields(*this, ZELU_JSON_FIELDS(GBPaymentGenQRResponse, (resultCode), (resultMessage),
+                                                     (referenceNo), (qrcode), (gbpReferenceNo)));
 }
 
-Json GBInquiryTxn::toJson() const
-{
-    return json::writeFields(*this, inquiryTxnFields);
-}
-
-Result<GBInquiryTxn> GBInquiryTxn::fromJson(const Json &j)
-{
-    return readReply<GBInquiryTxn>(j, "GBInquiryTxn", "txn", inquiryTxnFields);
-}
+ZELU_GATEWAY_REPLY(GBInquiryTxn, "txn", (referenceNo), (gbpReferenceNo), (amount), (status, Optional),
+                   (paymentType, Optional), (merchantDefined1, Optional), (merchantDefined2, Optional),
+                   (merchantDefined3, Optional), (merchantDefined4, Optional), (merchantDefined5, Optional))
 
 Json GBInquiryPaymentResponse::toJson() const
 {

@@ -10,15 +10,6 @@ namespace
 
 const QString kWalletGateway = QStringLiteral("the wallet QR gateway");
 
-// The fields of QRPaymentResponse, in JSON key order.
-constexpr auto qrResponseFields =
-    ZELU_JSON_FIELDS(QRPaymentResponse, (res_code), (res_desc), (transactionId), (qrCode));
-
-// The fields of InquiryPaymentResponse, in JSON key order. The writer leaves out an amount the
-// gateway did not name instead of writing null.
-constexpr auto inquiryFields = ZELU_JSON_FIELDS(InquiryPaymentResponse, (res_code), (res_desc),
-                                                (transactionId), (paymentId), (amount, Optional));
-
 // The fields of QRPaymentRequest, in JSON key order; the amount goes out as a decimal text.
 constexpr auto qrRequestFields = ZELU_JSON_FIELDS(
     QRPaymentRequest, (billerCode), (billerID), (ref1), (ref2),
@@ -34,28 +25,11 @@ Json QRPaymentRequest::toJson() const
     return json::writeFields(*this, qrRequestFields);
 }
 
-Json QRPaymentResponse::toJson() const
-{
-    return json::writeFields(*this, qrResponseFields);
-}
+ZELU_GATEWAY_REPLY(QRPaymentResponse, "reply", (res_code), (res_desc), (transactionId), (qrCode))
 
-Result<QRPaymentResponse> QRPaymentResponse::fromJson(const Json &j)
-{
-    return readReply<QRPaymentResponse>(j, "QRPaymentResponse", "reply", qrResponseFields);
-}
-
-Json InquiryPaymentResponse::toJson() const
-{
-    Json j = json::writeFields(*this, inquiryFields);
-    if (!amount)
-        j.erase("amount");
-    return j;
-}
-
-Result<InquiryPaymentResponse> InquiryPaymentResponse::fromJson(const Json &j)
-{
-    return readReply<InquiryPaymentResponse>(j, "InquiryPaymentResponse", "reply", inquiryFields);
-}
+// An amount the gateway did not name is left out, not written as null.
+ZELU_GATEWAY_REPLY(InquiryPaymentResponse, "reply", (res_code), (res_desc), (transactionId), (paymentId),
+                   (amount, Optional, leftOutWhenEmpty))
 
 Result<bool> InquiryPaymentResponse::isPaidFor(const QString &ourTransactionId, qint64 satang) const
 {
