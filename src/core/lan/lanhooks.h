@@ -1,9 +1,9 @@
 #pragma once
 
+#include "cloud/sqltext.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "common/timestamp.h"
-#include "cloud/sqltext.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 

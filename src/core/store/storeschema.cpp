@@ -1,4 +1,5 @@
 #include "storeschema_p.h"
+
 #include "layoutfingerprint_p.h"
 #include "storeerrors.h"
 

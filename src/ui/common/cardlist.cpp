@@ -6,7 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace zelu::ui {
+namespace zelu::ui
+{
 
 void layOutCardList(QDialog *dialog, const std::function<void(QWidget *panel, QGridLayout *grid)> &fill)
 {

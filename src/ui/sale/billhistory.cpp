@@ -73,7 +73,8 @@ BillListScreen::BillListScreen(BillAction action, PosScreenModeEnum mode, QWidge
                 {QStringLiteral("doc_number"), bill.doc_number},
                 {QStringLiteral("doc_date"), dateTimeFormatFull(bill.date_time.toLocal(), true)},
                 {QStringLiteral("amount"), moneyFormat().format(bill.total_amount)},
-                {QStringLiteral("copy"), moneyFormat().format(double(bill.print_copy_bill_date_time.size()))}};
+                {QStringLiteral("copy"),
+                 moneyFormat().format(double(bill.print_copy_bill_date_time.size()))}};
             for (int r = 0; r < rows.size(); ++r) {
                 table->addWidget(new QLabel(language(rows[r].first), card), r, 0);
                 table->addWidget(bold(rows[r].second, card), r, 1);

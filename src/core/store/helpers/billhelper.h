@@ -47,7 +47,13 @@ public:
     }
 };
 
-inline BillHelper &billHelper() { return appWideHelper<BillHelper>(); }
-inline ShiftHelper &shiftHelper() { return appWideHelper<ShiftHelper>(); }
+inline BillHelper &billHelper()
+{
+    return appWideHelper<BillHelper>();
+}
+inline ShiftHelper &shiftHelper()
+{
+    return appWideHelper<ShiftHelper>();
+}
 
 } // namespace zelu

@@ -13,13 +13,13 @@ const store::StringProperty<EmployeeObjectBoxStruct> kEmployeeName(7, 5);
 
 ListResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByCodeNameBarCode(const QString &text) const
 {
-    std::vector<store::Condition> pieces;
+    std::vector<store::Condition> wordConditions;
     const QStringList words = wordSplit(text);
     for (const QString &p : words)
-        pieces.push_back(ProductBarcodeObjectBoxStruct_::item_code.contains(p) ||
-                         ProductBarcodeObjectBoxStruct_::barcode.contains(p) ||
-                         ProductBarcodeObjectBoxStruct_::name_all.contains(p));
-    return query(store::Condition::all(pieces)).andThen([](const auto &q) {
+        wordConditions.push_back(ProductBarcodeObjectBoxStruct_::item_code.contains(p) ||
+                                 ProductBarcodeObjectBoxStruct_::barcode.contains(p) ||
+                                 ProductBarcodeObjectBoxStruct_::name_all.contains(p));
+    return query(store::Condition::all(wordConditions)).andThen([](const auto &q) {
         return q.build().offset(0).limit(50).find();
     });
 }
@@ -78,8 +78,9 @@ ListResult<ProductCategoryObjectBoxStruct> ProductCategoryHelper::selectByCatego
 ListResult<ProductCategoryObjectBoxStruct>
 ProductCategoryHelper::selectByParentCategoryGuidOrderByXorder(const QString &parentGuid) const
 {
-    return query(ProductCategoryObjectBoxStruct_::parent_guid_fixed.equals(parentGuid))
-        .andThen([](auto q) { return q.order(ProductCategoryObjectBoxStruct_::xorder).build().find(); });
+    return query(ProductCategoryObjectBoxStruct_::parent_guid_fixed.equals(parentGuid)).andThen([](auto q) {
+        return q.order(ProductCategoryObjectBoxStruct_::xorder).build().find();
+    });
 }
 
 ListResult<EmployeeObjectBoxStruct> EmployeeHelper::select(const QString &word) const

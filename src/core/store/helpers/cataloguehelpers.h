@@ -79,9 +79,16 @@ public:
 };
 
 using KitchenHelper = ListedKeyedEntityHelper<KitchenObjectBoxStruct, KitchenObjectBoxStruct_::guidfixed>;
-using BuffetModeHelper = ListedKeyedEntityHelper<BuffetModeObjectBoxStruct, BuffetModeObjectBoxStruct_::guid_fixed>;
+using BuffetModeHelper =
+    ListedKeyedEntityHelper<BuffetModeObjectBoxStruct, BuffetModeObjectBoxStruct_::guid_fixed>;
 
-inline ProductBarcodeHelper &productBarcodeHelper() { return appWideHelper<ProductBarcodeHelper>(); }
-inline EmployeeHelper &employeeHelper() { return appWideHelper<EmployeeHelper>(); }
+inline ProductBarcodeHelper &productBarcodeHelper()
+{
+    return appWideHelper<ProductBarcodeHelper>();
+}
+inline EmployeeHelper &employeeHelper()
+{
+    return appWideHelper<EmployeeHelper>();
+}
 
 } // namespace zelu

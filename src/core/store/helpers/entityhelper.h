@@ -40,7 +40,8 @@ protected:
     }
     Result<std::optional<T>> firstWhere(const store::Condition &condition) const
     {
-        return query(condition).andThen([](const store::QueryBuilder<T> &q) { return q.build().findFirst(); });
+        return query(condition).andThen(
+            [](const store::QueryBuilder<T> &q) { return q.build().findFirst(); });
     }
     Result<std::int64_t> countWhere(const store::Condition &condition) const
     {
@@ -114,7 +115,7 @@ protected:
     {
         if (store::Store *s = currentStore())
             return s;
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return storeNotOpen();
     }
 
 private:

@@ -45,6 +45,9 @@ public:
     }
 };
 
-inline PromotionTempHelper &promotionTempHelper() { return appWideHelper<PromotionTempHelper>(); }
+inline PromotionTempHelper &promotionTempHelper()
+{
+    return appWideHelper<PromotionTempHelper>();
+}
 
 } // namespace zelu
