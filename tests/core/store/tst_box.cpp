@@ -96,6 +96,7 @@ private Q_SLOTS:
     void nestedTransactions();
     void failedCallInTransaction_data();
     void failedCallInTransaction();
+    void halfChangeStaysInItsNestedTransaction();
     void readsInsideTransactionSeeItsWrites();
     void dataSurvivesReopening();
     void newIdsAfterChosenOnes();
@@ -485,6 +486,39 @@ void TestBox::failedCallInTransaction()
     TestProduct after = product(QStringLiteral("AFTER"));
     QVERIFY(smallBox.put(after).ok());
     QCOMPARE(smallBox.get(after.id).value()->barcode, QStringLiteral("AFTER"));
+}
+
+// A nested transaction that holds half a change is not committed into the outer one; the outer
+// one goes on and commits what it wrote itself.
+void TestBox::halfChangeStaysInItsNestedTransaction()
+{
+    auto opened = openTerminalStore(m_dir.filePath(QStringLiteral("small-nested")), StoreOptions{1 << 20});
+    QVERIFY(opened.ok());
+    Store &small = *opened.value();
+    auto smallBox = small.box<TestProduct>();
+
+    Error innerError;
+    const VoidResult r = small.runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"));
+        if (!smallBox.put(a))
+            return makeError(QStringLiteral("test"), QStringLiteral("first put failed"));
+        const VoidResult inner = small.runInWriteTransaction([&]() -> VoidResult {
+            TestProduct i = product(QStringLiteral("INNER"));
+            (void)smallBox.put(i);
+            TestProduct big = product(QStringLiteral("BIG"));
+            big.note = QString(2 << 20, QLatin1Char('x'));
+            (void)smallBox.put(big);
+            return {};
+        });
+        if (inner)
+            return makeError(QStringLiteral("test"), QStringLiteral("the half change was committed"));
+        innerError = inner.error();
+        TestProduct b = product(QStringLiteral("B"));
+        return smallBox.put(b) ? VoidResult() : makeError(QStringLiteral("test"), QStringLiteral("last put failed"));
+    });
+    QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
+    QCOMPARE(innerError.code, QStringLiteral("store.full"));
+    QCOMPARE(barcodes(smallBox), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 void TestBox::readsInsideTransactionSeeItsWrites()
