@@ -445,7 +445,8 @@ void TestBox::failedCallInTransaction_data()
         TestProduct big = product(QStringLiteral("BIG"));
         big.note = QString(2 << 20, QLatin1Char('x'));
         return box.put(big).error();
-    }) << QStringLiteral("store.full") << false;
+    }) << QStringLiteral("store.full")
+                                << false;
 }
 
 void TestBox::failedCallInTransaction()
@@ -454,8 +455,9 @@ void TestBox::failedCallInTransaction()
     QFETCH(QString, error);
     QFETCH(bool, commits);
 
-    auto opened = openTerminalStore(m_dir.filePath(QStringLiteral("small-") + QString::fromLatin1(QTest::currentDataTag())),
-                                    StoreOptions{1 << 20});
+    auto opened = openTerminalStore(
+        m_dir.filePath(QStringLiteral("small-") + QString::fromLatin1(QTest::currentDataTag())),
+        StoreOptions{1 << 20});
     QVERIFY(opened.ok());
     Store &small = *opened.value();
     auto smallBox = small.box<TestProduct>();
@@ -475,7 +477,8 @@ void TestBox::failedCallInTransaction()
     QCOMPARE(failed, error);
     if (commits) {
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
-        QCOMPARE(barcodes(smallBox), (QStringList{QStringLiteral("KEPT"), QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(barcodes(smallBox),
+                 (QStringList{QStringLiteral("KEPT"), QStringLiteral("A"), QStringLiteral("B")}));
     } else {
         QVERIFY(!r.ok());
         QCOMPARE(r.error().code, error);
@@ -514,7 +517,8 @@ void TestBox::halfChangeStaysInItsNestedTransaction()
             return makeError(QStringLiteral("test"), QStringLiteral("the half change was committed"));
         innerError = inner.error();
         TestProduct b = product(QStringLiteral("B"));
-        return smallBox.put(b) ? VoidResult() : makeError(QStringLiteral("test"), QStringLiteral("last put failed"));
+        return smallBox.put(b) ? VoidResult()
+                               : makeError(QStringLiteral("test"), QStringLiteral("last put failed"));
     });
     QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
     QCOMPARE(innerError.code, QStringLiteral("store.full"));
