@@ -15,8 +15,8 @@
 #include "order/billnumber.h"
 #include "order/billsave.h"
 #include "store/entities/billdetailobjectboxstruct.h"
-#include "store/entities/queryproperties.h"
 #include "store/entities/billobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/entities/terminalmodel.h"
 #include "store/record.h"
 #include "store/store.h"
@@ -383,7 +383,8 @@ void BM_BillSave(benchmark::State &state)
             return removeSaved(store.box<BillDetailObjectBoxStruct>(), BillDetailObjectBoxStruct_::doc_number);
         });
 
-        BillObjectBoxStruct rawBill = billHeader(order.input, PosPayModel(), order.hold, saved->docNumber, saved->docDate);
+        BillObjectBoxStruct rawBill =
+            billHeader(order.input, PosPayModel(), order.hold, saved->docNumber, saved->docDate);
         const bench::WriteCount rawBefore = bench::WriteCount::now();
         const auto rawStart = std::chrono::steady_clock::now();
         raw->save(rawBill, rawLines);

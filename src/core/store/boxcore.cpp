@@ -93,21 +93,24 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
         const bool refusedOnlyAtFirst =
             records.size() == 1 ||
             (mode != PutMode::Update &&
-             std::none_of(e->indexes.begin(), e->indexes.end(), [](const IndexInfo &i) { return i.unique; }) &&
+             std::none_of(e->indexes.begin(), e->indexes.end(),
+                          [](const IndexInfo &i) { return i.unique; }) &&
              std::all_of(records.begin(), records.end(), [](const auto &r) { return r.first == 0; }));
         const auto nesting = refusedOnlyAtFirst ? Store::Impl::Nesting::Join : Store::Impl::Nesting::Own;
-        const VoidResult r = d.write([&](MDB_txn *txn) -> VoidResult {
-            Sequence seq{*e, d.meta};
-            PutScratch scratch;
-            for (std::size_t i = 0; i < records.size(); ++i) {
-                const Result<std::int64_t> one =
-                    putOne(txn, *e, seq, records[i].first, records[i].second, mode, scratch);
-                if (!one)
-                    return one.error();
-                ids[i] = *one;
-            }
-            return {};
-        }, nesting);
+        const VoidResult r = d.write(
+            [&](MDB_txn *txn) -> VoidResult {
+                Sequence seq{*e, d.meta};
+                PutScratch scratch;
+                for (std::size_t i = 0; i < records.size(); ++i) {
+                    const Result<std::int64_t> one =
+                        putOne(txn, *e, seq, records[i].first, records[i].second, mode, scratch);
+                    if (!one)
+                        return one.error();
+                    ids[i] = *one;
+                }
+                return {};
+            },
+            nesting);
         if (r)
             for (std::size_t i = 0; i < records.size(); ++i)
                 records[i].first = ids[i];
@@ -162,8 +165,9 @@ VoidResult BoxCore::getAll(const RecordVisitor &visit)
 Result<bool> BoxCore::remove(std::int64_t id)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
-        return m_store->impl().write([&](MDB_txn *txn) { return removeOne(txn, *e, m_store->impl().meta, id); },
-                                     Store::Impl::Nesting::Join);
+        return m_store->impl().write(
+            [&](MDB_txn *txn) { return removeOne(txn, *e, m_store->impl().meta, id); },
+            Store::Impl::Nesting::Join);
     });
 }
 

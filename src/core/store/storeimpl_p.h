@@ -158,9 +158,10 @@ struct Store::Impl {
         const std::optional<Error> half = std::move(halfWritten.back());
         halfWritten.pop_back();
         if (r && half)
-            r = R(makeError(half->code, QStringLiteral("A change failed part-way, so nothing of this transaction "
-                                                       "was saved: %1")
-                                            .arg(half->message)));
+            r = R(makeError(half->code,
+                            QStringLiteral("A change failed part-way, so nothing of this transaction "
+                                           "was saved: %1")
+                                .arg(half->message)));
         if (!r) {
             mdb_txn_abort(txn);
             noteFailure(r.error());

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void nestedTransactions();
     void failedCallInTransaction_data();
     void failedCallInTransaction();
+    void halfChangeStaysInItsNestedTransaction();
     void readsInsideTransactionSeeItsWrites();
     void dataSurvivesReopening();
     void newIdsAfterChosenOnes();
@@ -447,7 +448,8 @@ void TestBox::failedCallInTransaction_data()
         TestProduct big = product(QStringLiteral("BIG"));
         big.note = QString(2 << 20, QLatin1Char('x'));
         return box.put(big).error();
-    }) << QStringLiteral("store.full") << false;
+    }) << QStringLiteral("store.full")
+                                << false;
 }
 
 void TestBox::failedCallInTransaction()
@@ -456,8 +458,9 @@ void TestBox::failedCallInTransaction()
     QFETCH(QString, error);
     QFETCH(bool, commits);
 
-    auto opened = openTerminalStore(m_dir.filePath(QStringLiteral("small-") + QString::fromLatin1(QTest::currentDataTag())),
-                                    StoreOptions{1 << 20});
+    auto opened = openTerminalStore(
+        m_dir.filePath(QStringLiteral("small-") + QString::fromLatin1(QTest::currentDataTag())),
+        StoreOptions{1 << 20});
     QVERIFY(opened.ok());
     Store &small = *opened.value();
     auto smallBox = small.box<TestProduct>();
@@ -477,7 +480,8 @@ void TestBox::failedCallInTransaction()
     QCOMPARE(failed, error);
     if (commits) {
         QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
-        QCOMPARE(barcodes(smallBox), (QStringList{QStringLiteral("KEPT"), QStringLiteral("A"), QStringLiteral("B")}));
+        QCOMPARE(barcodes(smallBox),
+                 (QStringList{QStringLiteral("KEPT"), QStringLiteral("A"), QStringLiteral("B")}));
     } else {
         QVERIFY(!r.ok());
         QCOMPARE(r.error().code, error);
@@ -488,6 +492,40 @@ void TestBox::failedCallInTransaction()
     TestProduct after = product(QStringLiteral("AFTER"));
     QVERIFY(smallBox.put(after).ok());
     QCOMPARE(smallBox.get(after.id).value()->barcode, QStringLiteral("AFTER"));
+}
+
+// A nested transaction that holds half a change is not committed into the outer one; the outer
+// one goes on and commits what it wrote itself.
+void TestBox::halfChangeStaysInItsNestedTransaction()
+{
+    auto opened = openTerminalStore(m_dir.filePath(QStringLiteral("small-nested")), StoreOptions{1 << 20});
+    QVERIFY(opened.ok());
+    Store &small = *opened.value();
+    auto smallBox = small.box<TestProduct>();
+
+    Error innerError;
+    const VoidResult r = small.runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"));
+        if (!smallBox.put(a))
+            return makeError(QStringLiteral("test"), QStringLiteral("first put failed"));
+        const VoidResult inner = small.runInWriteTransaction([&]() -> VoidResult {
+            TestProduct i = product(QStringLiteral("INNER"));
+            (void)smallBox.put(i);
+            TestProduct big = product(QStringLiteral("BIG"));
+            big.note = QString(2 << 20, QLatin1Char('x'));
+            (void)smallBox.put(big);
+            return {};
+        });
+        if (inner)
+            return makeError(QStringLiteral("test"), QStringLiteral("the half change was committed"));
+        innerError = inner.error();
+        TestProduct b = product(QStringLiteral("B"));
+        return smallBox.put(b) ? VoidResult()
+                               : makeError(QStringLiteral("test"), QStringLiteral("last put failed"));
+    });
+    QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
+    QCOMPARE(innerError.code, QStringLiteral("store.full"));
+    QCOMPARE(barcodes(smallBox), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 void TestBox::readsInsideTransactionSeeItsWrites()
