@@ -18,6 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 using namespace zelu;
 using namespace zelu::cloud;
 
@@ -79,6 +86,15 @@ Catalogue &catalogue()
     return c;
 }
 
+// Run under callgrind with --instr-atstart=no, only the timed loops of the page benchmarks are
+// counted, not the making of the catalogue before them.
+struct CountedPart {
+    CountedPart() { CALLGRIND_START_INSTRUMENTATION; }
+    ~CountedPart() { CALLGRIND_STOP_INSTRUMENTATION; }
+    CountedPart(const CountedPart &) = delete;
+    CountedPart &operator=(const CountedPart &) = delete;
+};
+
 // The timed part is the apply as the sync runs it on a page already parsed from its JSON text
 // (the parse is not in it): reading the rows, the look-ups by key, the removals and writes, and
 // the commit, synced on the build tree's disk.
@@ -86,6 +102,7 @@ void BM_ApplyProductPageInto100k(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     std::size_t turn = 0;
+    const CountedPart counted;
     for (auto _ : state) {
         const Json &page = c.productPages[turn++ % c.productPages.size()];
         auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
@@ -97,6 +114,30 @@ void BM_ApplyProductPageInto100k(benchmark::State &state)
     state.SetLabel("parsed page; apply and synced commit on the build tree's disk");
 }
 BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same page with the transaction given up just before its commit: the work of the apply
+// (rows read, keys looked up, records written into the transaction) without the commit and the
+// disk's sync, which vary with the machine's disk and its load. The store stays as it was.
+void BM_ApplyProductPageInto100kWithoutCommit(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    applyHooks().beforeCommit = [](MasterModule) -> VoidResult {
+        return makeError(QStringLiteral("bench"), QStringLiteral("given up before the commit"));
+    };
+    std::size_t turn = 0;
+    const CountedPart counted;
+    for (auto _ : state) {
+        const Json &page = c.productPages[turn++ % c.productPages.size()];
+        auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
+        if (applied.ok() || applied.error().code != QStringLiteral("bench"))
+            state.SkipWithError("the page was not given up before its commit");
+        benchmark::DoNotOptimize(applied);
+    }
+    applyHooks().beforeCommit = nullptr;
+    state.SetItemsProcessed(state.iterations() * kPage);
+    state.SetLabel("parsed page; apply without the commit");
+}
+BENCHMARK(BM_ApplyProductPageInto100kWithoutCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ApplyCategoryPageWithRecount(benchmark::State &state)
 {

@@ -6,6 +6,7 @@
 // a memory file system): every commit here is synced as the terminal's are.
 #include "benchcatalogue.h"
 #include "rawlmdb.h"
+#include "writecount.h"
 
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
@@ -317,12 +318,16 @@ void BM_DurableAppend(benchmark::State &state)
     const QString hold = holdOfLines().at(100);
     double helperSeconds = 0;
     double rawSeconds = 0;
+    bench::WriteCount helperWrites;
+    bench::WriteCount rawWrites;
     std::size_t turn = 0;
     for (auto _ : state) {
         PosLogObjectBoxStruct command = f.plusOne(hold, turn++);
+        bench::WriteCount before = bench::WriteCount::now();
         auto start = Clock::now();
         const Result<std::int64_t> id = posLogHelper().insert(command);
         const double helper = secondsSince(start);
+        helperWrites += bench::WriteCount::now() - before;
         if (!id) {
             state.SkipWithError("append failed");
             break;
@@ -334,9 +339,11 @@ void BM_DurableAppend(benchmark::State &state)
         char key[8];
         for (int i = 0; i < 8; ++i)
             key[i] = char((std::uint64_t(*id) >> (56 - 8 * i)) & 0xff);
+        before = bench::WriteCount::now();
         start = Clock::now();
         const bool put = raw.put(std::string_view(key, 8), std::string_view(bytes.constData(), std::size_t(bytes.size())));
         const double reference = secondsSince(start);
+        rawWrites += bench::WriteCount::now() - before;
         if (!put) {
             state.SkipWithError("raw put failed");
             break;
@@ -351,6 +358,12 @@ void BM_DurableAppend(benchmark::State &state)
     state.counters["helper_us"] = helperSeconds / n * 1e6;
     state.counters["raw_us"] = rawSeconds / n * 1e6;
     state.counters["ratio"] = rawSeconds > 0 ? helperSeconds / rawSeconds : 0;
+    // Pages written per commit (the header page included) and the separate writes they took: these
+    // do not depend on how busy the disk is.
+    state.counters["helper_pages"] = double(helperWrites.bytes) / 4096.0 / n;
+    state.counters["raw_pages"] = double(rawWrites.bytes) / 4096.0 / n;
+    state.counters["helper_writes"] = double(helperWrites.calls) / n;
+    state.counters["raw_writes"] = double(rawWrites.calls) / n;
     state.SetLabel("store and reference on the build tree's disk");
 }
 BENCHMARK(BM_DurableAppend)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);

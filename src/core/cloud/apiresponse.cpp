@@ -41,12 +41,7 @@ QString memberText(const Json &object, const char *key)
 }
 
 // The fields of the paging block, every one required.
-constexpr auto pagesFields = std::tuple{
-    json::field("perPage", &Pages::perPage),
-    json::field("page", &Pages::page),
-    json::field("total", &Pages::total),
-    json::field("totalPage", &Pages::totalPage),
-};
+constexpr auto pagesFields = ZELU_JSON_FIELDS(Pages, (perPage), (page), (total), (totalPage));
 
 } // namespace
 

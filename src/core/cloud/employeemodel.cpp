@@ -5,26 +5,8 @@
 namespace zelu::cloud
 {
 
-namespace
-{
-
-using json::Rule;
-
-// The fields of EmployeeModel, in JSON key order.
-constexpr auto employeeModelFields = std::tuple{
-    json::field("guidfixed", &EmployeeModel::guidfixed),
-    json::field("code", &EmployeeModel::code),
-    json::field("email", &EmployeeModel::email),
-    json::field("isenabled", &EmployeeModel::isenabled),
-    json::field("isusepos", &EmployeeModel::isusepos),
-    json::field("name", &EmployeeModel::name),
-    json::field("profilepicture", &EmployeeModel::profilepicture),
-    json::field("pincode", &EmployeeModel::pincode),
-};
-
-} // namespace
-
-ZELU_JSON_FROM_FIELDS(EmployeeModel, employeeModelFields)
+ZELU_JSON_RECORD(EmployeeModel, (guidfixed), (code), (email), (isenabled), (isusepos), (name),
+                 (profilepicture), (pincode))
 
 Result<QList<EmployeeModel>> readEmployeeList(const Json &data)
 {

@@ -262,7 +262,10 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
         keys.reserve(qsizetype(rows.size()) + split->removedKeys.size());
         for (const Entity &row : rows)
             keys.append(rules.keyOfRow(row));
-        keys.append(split->removedKeys);
+        // A removed key the page writes anyway keeps its row, found already under the row's key.
+        for (const QString &removed : std::as_const(split->removedKeys))
+            if (!positionOfKey.contains(removed.toCaseFolded()))
+                keys.append(removed);
         if (!keys.isEmpty()) {
             auto held = store::idsOfEachText(store, rules.key, keys);
             if (!held)
@@ -275,8 +278,7 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
                     gone.insert(gone.end(), ids.begin() + 1, ids.end());
             }
             for (std::size_t i = rows.size(); i < held->size(); ++i)
-                if (!positionOfKey.contains(keys[qsizetype(i)].toCaseFolded()))
-                    gone.insert(gone.end(), (*held)[i].begin(), (*held)[i].end());
+                gone.insert(gone.end(), (*held)[i].begin(), (*held)[i].end());
             std::sort(gone.begin(), gone.end());
             gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
             if (auto removed = store.box<Entity>().removeMany(gone); !removed)
@@ -412,14 +414,18 @@ ApplyHooks &applyHooks()
     return hooks;
 }
 
-Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &r, const Json *raw)
+namespace
+{
+
+// The product's stored form; `text` is the list writer a page reuses from row to row.
+Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeModel &r, const Json *raw,
+                                                     ListText &text)
 {
     if (!r.isalacarte)
         return makeError(QStringLiteral("json"), QStringLiteral("the item has no \"isalacarte\""));
     ProductBarcodeObjectBoxStruct p;
     p.barcode = r.barcode;
     if (raw) {
-        ListText text;
         p.names = text.names(raw->at("names"));
         p.unit_names = text.names(raw->at("itemunitnames"));
         p.prices = present(*raw, "prices") ? text.prices(raw->at("prices")) : QString();
@@ -432,10 +438,16 @@ Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel
         p.options_json = namesText(r.options);
         p.ordertypes = r.ordertypes ? namesText(r.ordertypes) : QString();
     }
-    QStringList all;
+    qsizetype length = 0;
     for (const LanguageDataModel &n : r.names)
-        all.append(n.name);
-    p.name_all = all.join(QLatin1Char(' '));
+        length += n.name.size() + 1;
+    if (length > 0)
+        p.name_all.reserve(length);
+    for (const LanguageDataModel &n : r.names) {
+        if (&n != &r.names.front())
+            p.name_all += QLatin1Char(' ');
+        p.name_all += n.name;
+    }
     p.guid_fixed = r.guidfixed;
     p.item_code = r.itemcode;
     p.item_unit_code = r.itemunitcode;
@@ -451,6 +463,14 @@ Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel
     p.food_type = r.foodtype;
     p.is_resterant_use_stock = r.isstockforrestaurant;
     return p;
+}
+
+} // namespace
+
+Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &r, const Json *raw)
+{
+    ListText text;
+    return productRowWith(r, raw, text);
 }
 
 Result<ProductCategoryObjectBoxStruct> categoryRowOf(const SyncCategoryModel &r)
@@ -560,9 +580,10 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         return outcome;
     }
     case MasterModule::Product: {
+        ListText text;
         ModuleRules<ProductBarcodeObjectBoxStruct, SyncProductBarcodeModel> rules{
             ProductBarcodeObjectBoxStruct_::guid_fixed,
-            [](const SyncProductBarcodeModel &r, const Json &raw) { return productRowOf(r, &raw); },
+            [&text](const SyncProductBarcodeModel &r, const Json &raw) { return productRowWith(r, &raw, text); },
             [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; },
             freeBarcodes,
             addStockStatusFor};

@@ -5,36 +5,8 @@
 namespace zelu::cloud
 {
 
-namespace
-{
-
-using json::Rule;
-
-// The fields of Shop, in JSON key order.
-constexpr auto shopFields = std::tuple{
-    json::field("shopid", &Shop::shopid, Rule::Optional),
-    json::field("guidfixed", &Shop::guidfixed, Rule::Optional),
-    json::field("name", &Shop::name, Rule::Optional),
-    json::field("name1", &Shop::name1, Rule::Optional),
-    json::field("branchcode", &Shop::branchcode, Rule::Optional),
-    json::field("role", &Shop::role, Rule::Optional),
-    json::field("isfavorite", &Shop::isfavorite, Rule::Optional),
-    json::field("lastaccessedat", &Shop::lastaccessedat, Rule::Optional),
-};
-
-// The fields of ShopUser, in JSON key order.
-constexpr auto shopUserFields = std::tuple{
-    json::field("shopid", &ShopUser::shopid, Rule::Optional),
-    json::field("name", &ShopUser::name, Rule::Optional),
-    json::field("branchcode", &ShopUser::branchcode, Rule::Optional),
-    json::field("role", &ShopUser::role, Rule::Optional),
-    json::field("isfavorite", &ShopUser::isfavorite, Rule::Optional),
-    json::field("lastaccessedat", &ShopUser::lastaccessedat, Rule::Optional),
-};
-
-} // namespace
-
-ZELU_JSON_FROM_FIELDS(Shop, shopFields)
+ZELU_JSON_RECORD(Shop, (shopid, Optional), (guidfixed, Optional), (name, Optional), (name1, Optional),
+                 (branchcode, Optional), (role, Optional), (isfavorite, Optional), (lastaccessedat, Optional))
 
 QString Shop::toString() const
 {
@@ -45,7 +17,8 @@ QString Shop::toString() const
         .arg(isfavorite ? QStringLiteral("true") : QStringLiteral("false"), lastaccessedat);
 }
 
-ZELU_JSON_FROM_FIELDS(ShopUser, shopUserFields)
+ZELU_JSON_RECORD(ShopUser, (shopid, Optional), (name, Optional), (branchcode, Optional), (role, Optional),
+                 (isfavorite, Optional), (lastaccessedat, Optional))
 
 QString ShopUser::toString() const
 {

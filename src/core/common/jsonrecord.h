@@ -162,6 +162,7 @@ template <typename Owner, typename M> struct Field {
     bool readLast = false;
     ListErrors listErrors = ListErrors::WithIndex; // a list of records: how a bad entry is named
     StoreIndex index{};                            // a stored field: its index, if any
+    bool writeEmpty = true;                        // an empty std::optional member: null, or no key
 
     // The same field read after all others (the first missing key a reader reports stays the
     // one it always was).
@@ -183,6 +184,14 @@ template <typename Owner, typename M> struct Field {
     {
         Field f = *this;
         f.listErrors = ListErrors::EntryOnly;
+        return f;
+    }
+    // A std::optional member that the writer leaves out, key and all, while it is empty (a
+    // peer that reads a missing key and a null differently).
+    constexpr Field leftOutWhenEmpty() const
+    {
+        Field f = *this;
+        f.writeEmpty = false;
         return f;
     }
 };
@@ -303,8 +312,12 @@ template <typename M> Json writeValue(const M &value)
 
 template <typename Owner, typename M> void writeField(Json &o, const Owner &record, const Field<Owner, M> &f)
 {
-    if (f.rule != Rule::NotInJson)
-        o[f.key] = writeValue(record.*f.member);
+    if (f.rule == Rule::NotInJson)
+        return;
+    if constexpr (IsOptional<M>::value)
+        if (!f.writeEmpty && !(record.*f.member))
+            return;
+    o[f.key] = writeValue(record.*f.member);
 }
 
 template <typename Owner, typename Fn>
@@ -417,3 +430,59 @@ template <typename L, typename F> Result<L> listFromText(const QString &text, co
     {                                                                                                        \
         return ::zelu::json::readFields<Type>(value, #Type, table);                                          \
     }
+
+// ---------------------------------------------------------------- a record's fields, said once
+//
+// A record whose JSON keys are its members' names lists each member once:
+//
+//     ZELU_JSON_RECORD(SyncBankModel, (guidfixed, Optional), (code), (names, Optional))
+//
+// Each entry in parentheses is (member [, rule [, how]]): the key is the member's own name, the
+// rule one of Rule's names (Required when left out), and `how` one of Field's modifiers
+// (readAtEnd, errorsNameTheList, entryErrorsAsTheyAre, leftOutWhenEmpty). An entry that is not
+// in parentheses is an expression standing in the table as it is: a key that differs from the
+// member's name (json::field("key", &Type::member)), a computed() or a custom() field. Such an
+// expression may not hold a comma outside parentheses (name a lambda or a template type
+// beforehand).
+//
+// ZELU_JSON_FIELDS(Type, entries...) is the table alone, for a record whose reader or writer is
+// partly hand-written; ZELU_JSON_RECORD(Type, entries...) defines toJson() and fromJson() from it
+// as ZELU_JSON_FROM_FIELDS does.
+
+// ZELU_PP_FOR_EACH(m, data, a, b, ...) gives "m(data, a), m(data, b), ...": each step leaves the
+// next one behind a name that only a further scan expands, and ZELU_PP_EXPAND scans 256 times
+// (far more entries than a record has).
+#define ZELU_PP_EXPAND(...) ZELU_PP_EXPAND4(ZELU_PP_EXPAND4(ZELU_PP_EXPAND4(ZELU_PP_EXPAND4(__VA_ARGS__))))
+#define ZELU_PP_EXPAND4(...) ZELU_PP_EXPAND3(ZELU_PP_EXPAND3(ZELU_PP_EXPAND3(ZELU_PP_EXPAND3(__VA_ARGS__))))
+#define ZELU_PP_EXPAND3(...) ZELU_PP_EXPAND2(ZELU_PP_EXPAND2(ZELU_PP_EXPAND2(ZELU_PP_EXPAND2(__VA_ARGS__))))
+#define ZELU_PP_EXPAND2(...) ZELU_PP_EXPAND1(ZELU_PP_EXPAND1(ZELU_PP_EXPAND1(ZELU_PP_EXPAND1(__VA_ARGS__))))
+#define ZELU_PP_EXPAND1(...) __VA_ARGS__
+#define ZELU_PP_FOR_EACH(m, data, ...) __VA_OPT__(ZELU_PP_EXPAND(ZELU_PP_FOR_EACH_STEP(m, data, __VA_ARGS__)))
+#define ZELU_PP_FOR_EACH_STEP(m, data, first, ...)                                                           \
+    m(data, first) __VA_OPT__(, ZELU_PP_FOR_EACH_AGAIN ZELU_PP_PARENS(m, data, __VA_ARGS__))
+#define ZELU_PP_PARENS ()
+#define ZELU_PP_FOR_EACH_AGAIN() ZELU_PP_FOR_EACH_STEP
+
+// ZELU_PP_IS_PAREN(x) is 1 when x starts with a parenthesis, else 0.
+#define ZELU_PP_IS_PAREN(x) ZELU_PP_SECOND_OF(ZELU_PP_IS_PAREN_PROBE x, 0, ~)
+#define ZELU_PP_IS_PAREN_PROBE(...) ~, 1
+#define ZELU_PP_SECOND_OF(...) ZELU_PP_SECOND(__VA_ARGS__)
+#define ZELU_PP_SECOND(a, b, ...) b
+#define ZELU_PP_CAT(a, b) ZELU_PP_CAT_(a, b)
+#define ZELU_PP_CAT_(a, b) a##b
+#define ZELU_PP_UNPAREN(...) __VA_ARGS__
+
+// One table entry: a (member, ...) entry becomes json::field(), any other stays as it is.
+#define ZELU_JSON_ENTRY(Type, entry) ZELU_PP_CAT(ZELU_JSON_ENTRY_, ZELU_PP_IS_PAREN(entry))(Type, entry)
+#define ZELU_JSON_ENTRY_0(Type, entry) entry
+#define ZELU_JSON_ENTRY_1(Type, entry) ZELU_JSON_NAMED_FIELD(Type, ZELU_PP_UNPAREN entry)
+#define ZELU_JSON_NAMED_FIELD(Type, ...) ZELU_JSON_MEMBER(Type, __VA_ARGS__)
+#define ZELU_JSON_MEMBER(Type, member, ...)                                                                  \
+    ::zelu::json::field(#member, &Type::member __VA_OPT__(, ZELU_JSON_RULE(__VA_ARGS__)))                    \
+        __VA_OPT__(ZELU_JSON_HOW(__VA_ARGS__))
+#define ZELU_JSON_RULE(rule, ...) ::zelu::json::Rule::rule
+#define ZELU_JSON_HOW(rule, ...) __VA_OPT__(.__VA_ARGS__())
+
+#define ZELU_JSON_FIELDS(Type, ...) std::tuple(ZELU_PP_FOR_EACH(ZELU_JSON_ENTRY, Type, __VA_ARGS__))
+
+#define ZELU_JSON_RECORD(Type, ...) ZELU_JSON_FROM_FIELDS(Type, (ZELU_JSON_FIELDS(Type, __VA_ARGS__)))

@@ -25,25 +25,8 @@ QHash<QString, QString> &flatIndex()
 }
 } // namespace
 
-namespace
-{
-
-// The fields of LanguageSystemModel, in JSON key order.
-constexpr auto languageSystemModelFields = std::tuple{
-    json::field("code", &LanguageSystemModel::code),
-    json::field("text", &LanguageSystemModel::text),
-};
-
-// The fields of LanguageSystemCodeModel; a bad language entry reports its own error.
-constexpr auto languageSystemCodeModelFields = std::tuple{
-    json::field("code", &LanguageSystemCodeModel::code),
-    json::field("langs", &LanguageSystemCodeModel::langs).entryErrorsAsTheyAre(),
-};
-
-} // namespace
-
-ZELU_JSON_FROM_FIELDS(LanguageSystemModel, languageSystemModelFields)
-ZELU_JSON_FROM_FIELDS(LanguageSystemCodeModel, languageSystemCodeModelFields)
+ZELU_JSON_RECORD(LanguageSystemModel, (code), (text))
+ZELU_JSON_RECORD(LanguageSystemCodeModel, (code), (langs, Required, entryErrorsAsTheyAre))
 
 const QStringList &countryCodes()
 {

@@ -10,21 +10,11 @@ namespace zelu
 namespace
 {
 
-using json::Rule;
-
 const QString kKey = QStringLiteral("usercache");
-
-// The fields of User, in JSON key order.
-constexpr auto userFields = std::tuple{
-    json::field("name", &User::name, Rule::Optional),
-    json::field("username", &User::username, Rule::Optional),
-    json::field("token", &User::token, Rule::Optional),
-    json::field("isDev", &User::isDev, Rule::Optional),
-};
 
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(User, userFields)
+ZELU_JSON_RECORD(User, (name, Optional), (username, Optional), (token, Optional), (isDev, Optional))
 
 QString User::toString() const
 {

@@ -9,21 +9,12 @@ namespace
 {
 
 // The figures of a finished payment; every key required.
-constexpr auto paySuccessFields = std::tuple{
-    json::field("totalamount", &CustomerDisplayPaySuccessData::totalamount),
-    json::field("totalpaymentamount", &CustomerDisplayPaySuccessData::totalpaymentamount),
-    json::field("moneychange", &CustomerDisplayPaySuccessData::moneychange),
-    json::field("moneysymbol", &CustomerDisplayPaySuccessData::moneysymbol),
-};
+constexpr auto paySuccessFields = ZELU_JSON_FIELDS(CustomerDisplayPaySuccessData, (totalamount),
+                                                   (totalpaymentamount), (moneychange), (moneysymbol));
 
 // The texts of a message, written in this order; the reader is lenient (see fromJson).
-constexpr auto messageFields = std::tuple{
-    json::field("posdata", &CustomerDisplayData::posdata),
-    json::field("qrdata", &CustomerDisplayData::qrdata),
-    json::field("command", &CustomerDisplayData::command),
-    json::field("paysuccessdata", &CustomerDisplayData::paysuccessdata),
-    json::field("mode", &CustomerDisplayData::mode),
-};
+constexpr auto messageFields =
+    ZELU_JSON_FIELDS(CustomerDisplayData, (posdata), (qrdata), (command), (paysuccessdata), (mode));
 
 // A record a message carries as JSON text: the one read from `text`, or `kept` when the text is
 // empty.

@@ -103,6 +103,8 @@ std::vector<SyncDeviceModel> &posRemoteDeviceList();
 
 // Position of the first entry with that device id, or -1.
 int findDevice(const std::vector<SyncDeviceModel> &list, const QString &deviceId);
+// This terminal as a device, connected and at rest: no order in hand, its last process done.
+SyncDeviceModel terminalDevice(const QString &deviceId, const QString &ip, bool isCashierTerminal);
 
 // The pairing code shown by the pairing page: empty until the page first opens, then four digits.
 QString &staffPairingCode();

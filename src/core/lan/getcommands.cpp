@@ -56,21 +56,6 @@ template <class T> Result<Reply> firstOrNull(Result<std::optional<T>> item)
     return jsonReply(*item ? (*item)->toJson() : Json(nullptr));
 }
 
-SyncDeviceModel selfRecord()
-{
-    SyncDeviceModel self;
-    self.deviceId = appState().deviceId;
-    self.deviceName = QString();
-    self.ip = serverIp();
-    self.connected = true;
-    self.isCashierTerminal = true;
-    self.isClient = false;
-    self.holdCodeActive = QString();
-    self.docModeActive = 0;
-    self.processSuccess = true;
-    return self;
-}
-
 Result<Reply> paySlip(const QString &docNumber)
 {
     auto bill = findFirst<BillObjectBoxStruct>(BillObjectBoxStruct_::doc_number.equals(docNumber));
@@ -313,7 +298,7 @@ Result<Reply> runGetCommand(const QString &code, const QString &argument)
 Result<Reply> serveGet(const QString &path, const QByteArray &rawQuery)
 {
     if (path == QLatin1String("/scan"))
-        return jsonReply(selfRecord().toJson());
+        return jsonReply(terminalDevice(appState().deviceId, serverIp(), true).toJson());
     const int at = rawQuery.indexOf("json=");
     if (at < 0)
         return makeError(QStringLiteral("lan.get"), QStringLiteral("the request carries no command"));

@@ -134,8 +134,7 @@ std::vector<KitchenPrintLine> printLines(const std::vector<Line> &lines)
 {
     std::vector<KitchenPrintLine> out;
     for (const Line &l : lines)
-        out.push_back(KitchenPrintLine{l.orderId, l.orderGuid, l.barcode, l.qty, l.optionSelected, l.remark,
-                                       l.orderDateTime, l.price, l.amount, l.takeAway ? 1 : 0});
+        out.push_back(kitchenPrintLine(l));
     return out;
 }
 

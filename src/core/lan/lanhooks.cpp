@@ -26,6 +26,13 @@ template <class T> void later(QObject *context, std::function<void(T)> done, T v
 
 } // namespace
 
+KitchenPrintLine kitchenPrintLine(const OrderTempObjectBoxStruct &l, std::optional<double> qty)
+{
+    return KitchenPrintLine{l.orderId,        l.orderGuid,       l.barcode,       qty.value_or(l.qty),
+                            l.optionSelected, l.remark,          l.orderDateTime, l.price,
+                            l.amount,         l.takeAway ? 1 : 0};
+}
+
 LanHooks &lanHooks()
 {
     static LanHooks hooks;

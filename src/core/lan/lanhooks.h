@@ -1,14 +1,16 @@
 #pragma once
 
+#include "cloud/sqltext.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "common/timestamp.h"
-#include "cloud/sqltext.h"
+#include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QObject;
@@ -29,6 +31,9 @@ struct KitchenPrintLine {
     double amount = 0.0;
     int istakeaway = 0; // 1 take-away
 };
+
+// An order line as printed: its own quantity, or `qty` where a ticket is for part of it.
+KitchenPrintLine kitchenPrintLine(const OrderTempObjectBoxStruct &line, std::optional<double> qty = {});
 
 enum class TableSlipAction { open, close, move };
 

@@ -4,8 +4,8 @@
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/helpers/entityhelper.h"
 #include "store/storeerrors.h"
-#include "store/storeopen.h"
 
 #include <QString>
 
@@ -18,10 +18,7 @@ namespace zelu::lan
 // The box of T in the terminal's open store, or errors::kClosed.
 template <class T> Result<store::Box<T>> boxOf()
 {
-    store::Store *s = objectBoxStore();
-    if (!s)
-        return storeNotOpen();
-    return s->template box<T>();
+    return EntityHelper<T>().box();
 }
 
 template <class T>
@@ -29,39 +26,30 @@ Result<std::vector<T>> findAll(const store::Condition &condition,
                                std::optional<store::PropertyHandle<T>> order = std::nullopt,
                                bool descending = false)
 {
-    auto box = boxOf<T>();
-    if (!box)
-        return box.error();
-    auto builder = box->query(condition);
-    if (order)
-        builder.order(*order, descending);
-    return builder.build().find();
+    return boxOf<T>().andThen([&](const store::Box<T> &box) {
+        auto builder = box.query(condition);
+        if (order)
+            builder.order(*order, descending);
+        return builder.build().find();
+    });
 }
 
 template <class T> Result<std::optional<T>> findFirst(const store::Condition &condition)
 {
-    auto box = boxOf<T>();
-    if (!box)
-        return box.error();
-    return box->query(condition).build().findFirst();
+    return boxOf<T>().andThen(
+        [&condition](const store::Box<T> &box) { return box.query(condition).build().findFirst(); });
 }
 
 template <class T> Result<std::int64_t> putOne(T &object, store::PutMode mode = store::PutMode::Put)
 {
-    auto box = boxOf<T>();
-    if (!box)
-        return box.error();
-    return box->put(object, mode);
+    return boxOf<T>().andThen([&](store::Box<T> box) { return box.put(object, mode); });
 }
 
 template <class T> VoidResult putAll(std::vector<T> &objects, store::PutMode mode = store::PutMode::Put)
 {
     if (objects.empty())
         return {};
-    auto box = boxOf<T>();
-    if (!box)
-        return box.error();
-    return box->putMany(objects, mode);
+    return boxOf<T>().andThen([&](store::Box<T> box) { return box.putMany(objects, mode); });
 }
 
 using OT = OrderTempObjectBoxStruct_;

@@ -24,6 +24,20 @@ namespace
 using Line = OrderTempObjectBoxStruct;
 using Stock = ProductBarcodeStatusObjectBoxStruct;
 
+// The order and the one line key a command names: {"orderId": ..., `key`: ...} under `what`.
+Result<std::pair<QString, QString>> orderAndKey(const QString &data, const char *what, const char *key)
+{
+    return readArgument(data, what, [key](const Json &arg) {
+        return std::pair{json::requireText(arg, "orderId"), json::requireText(arg, key)};
+    });
+}
+
+// The lines of an order still in its cart: neither sent to the kitchen nor paid.
+store::Condition cartLines(const QString &orderId)
+{
+    return OT::orderId.equals(orderId) && OT::isPaySuccess.equals(false) && OT::isOrder.equals(true);
+}
+
 // The stock row of a product whose stock is tracked, or none.
 Result<std::optional<Stock>> trackedStock(const QString &barcode)
 {
@@ -83,8 +97,7 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
         (*stock)->qtyBalance = balance;
         LAN_TRY(place, putOne(**stock));
     }
-    auto cart = findAll<Line>(OT::orderId.equals(line->orderId) && OT::isPaySuccess.equals(false) &&
-                              OT::isOrder.equals(true) && OT::barcode.equals(line->barcode));
+    auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
     LAN_TRY(place, cart);
     auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
         return l.remark == line->remark && l.optionSelected == line->optionSelected &&
@@ -109,9 +122,7 @@ void orderTempUpdate(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.order_temp_update");
     Result<Line> line = readRecord<Line>(request.post.data);
     LAN_TRY(place, line);
-    auto stored =
-        findFirst<Line>(OT::orderId.equals(line->orderId) && OT::orderGuid.equals(line->orderGuid) &&
-                        OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    auto stored = findFirst<Line>(cartLines(line->orderId) && OT::orderGuid.equals(line->orderGuid));
     LAN_TRY(place, stored);
     if (!*stored)
         return respond(Reply::text(QStringLiteral("2")));
@@ -149,12 +160,9 @@ VoidResult removeLines(const std::vector<Line> &lines)
 void orderTempDeleteByGuid(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_delete_by_guid");
-    auto keys = readArgument(request.post.data, "delete_by_guid", [](const Json &arg) {
-        return std::pair{json::requireText(arg, "orderId"), json::requireText(arg, "guid")};
-    });
+    auto keys = orderAndKey(request.post.data, "delete_by_guid", "guid");
     LAN_TRY(place, keys);
-    auto lines = findAll<Line>(OT::orderId.equals(keys->first) && OT::orderGuid.equals(keys->second) &&
-                               OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    auto lines = findAll<Line>(cartLines(keys->first) && OT::orderGuid.equals(keys->second));
     LAN_TRY(place, lines);
     if (!lines->empty())
         LAN_TRY(place, giveBack(lines->front().barcode, lines->front().qty));
@@ -166,13 +174,10 @@ void orderTempDeleteByGuid(const PostRequest &request, const Respond &respond)
 void orderTempDeleteByBarcode(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_delete_by_barcode");
-    auto keys = readArgument(request.post.data, "delete_by_barcode", [](const Json &arg) {
-        return std::pair{json::requireText(arg, "orderId"), json::requireText(arg, "barcode")};
-    });
+    auto keys = orderAndKey(request.post.data, "delete_by_barcode", "barcode");
     LAN_TRY(place, keys);
     // Only unpaid cart lines go, and only they give their stock back.
-    auto lines = findAll<Line>(OT::orderId.equals(keys->first) && OT::barcode.equals(keys->second) &&
-                               OT::isPaySuccess.equals(false) && OT::isOrder.equals(true));
+    auto lines = findAll<Line>(cartLines(keys->first) && OT::barcode.equals(keys->second));
     LAN_TRY(place, lines);
     double qty = 0.0;
     for (const Line &l : *lines)
@@ -201,8 +206,7 @@ void orderTempSendOrder(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_send_order_by_orderid");
     const QString orderId = request.post.data;
-    auto lines = findAll<Line>(OT::orderId.equals(orderId) && OT::isPaySuccess.equals(false) &&
-                               OT::isOrder.equals(true));
+    auto lines = findAll<Line>(cartLines(orderId));
     LAN_TRY(place, lines);
     for (Line &l : *lines)
         l.isOrder = false;
@@ -275,12 +279,8 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, rewriteHoldAtOwnPrices(line.orderId));
     respond(Reply::text(QString()));
     updateTotals(line.orderId);
-    if (lanHooks().sendOrderCancelToKitchen) {
-        KitchenPrintLine ticket{line.orderId,        line.orderGuid,       line.barcode,       cancel,
-                                line.optionSelected, line.remark,          line.orderDateTime, line.price,
-                                line.amount,         line.takeAway ? 1 : 0};
-        lanHooks().sendOrderCancelToKitchen(line.orderId, {ticket});
-    }
+    if (lanHooks().sendOrderCancelToKitchen)
+        lanHooks().sendOrderCancelToKitchen(line.orderId, {kitchenPrintLine(line, cancel)});
 }
 
 void orderTempServed(const PostRequest &request, const Respond &respond)

@@ -242,8 +242,7 @@ void OrderPipeline::sendNextTable(QStringList tables)
     }
     std::vector<KitchenPrintLine> tickets;
     for (const Line &l : *lines)
-        tickets.push_back(KitchenPrintLine{l.orderId, l.orderGuid, l.barcode, l.qty, l.optionSelected,
-                                           l.remark, l.orderDateTime, l.price, l.amount, l.takeAway ? 1 : 0});
+        tickets.push_back(kitchenPrintLine(l));
     std::vector<Line> sent = std::move(lines).value();
     callSendOrderToKitchen(
         number, tickets, this, [this, number, tickets, sent, tables](VoidResult queued) mutable {

@@ -152,16 +152,7 @@ void sendPayScreenCommandToCustomerDisplay()
 
 void systemProcess()
 {
-    SyncDeviceModel self;
-    self.deviceId = appState().deviceId;
-    self.deviceName = QString();
-    self.ip = QString();
-    self.connected = true;
-    self.isCashierTerminal = false;
-    self.isClient = false;
-    self.holdCodeActive = QString();
-    self.docModeActive = 0;
-    self.processSuccess = true;
+    const SyncDeviceModel self = terminalDevice(appState().deviceId, QString(), false);
     const QByteArray message = wrap(QStringLiteral("info"), self.toJson());
     const auto &displays = customerDisplayDeviceList();
     for (std::size_t i = 0; i < displays.size(); ++i) {

@@ -5,20 +5,9 @@
 namespace zelu
 {
 
-namespace
-{
-
 // A name in one language: the same two fields in both records.
-template <typename T>
-constexpr auto nameFields = std::tuple{
-    json::field("code", &T::code),
-    json::field("name", &T::name),
-};
-
-} // namespace
-
-ZELU_JSON_FROM_FIELDS(LanguageDataModel, nameFields<LanguageDataModel>)
-ZELU_JSON_FROM_FIELDS(OrderProductLanguageNameModel, nameFields<OrderProductLanguageNameModel>)
+ZELU_JSON_RECORD(LanguageDataModel, (code), (name))
+ZELU_JSON_RECORD(OrderProductLanguageNameModel, (code), (name))
 
 QString getNameFromLanguage(const QList<LanguageDataModel> &names, const QString &code)
 {

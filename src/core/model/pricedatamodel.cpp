@@ -5,20 +5,7 @@
 namespace zelu
 {
 
-namespace
-{
-
-using json::Rule;
-
-// The fields of PriceDataModel, in JSON key order.
-constexpr auto priceDataModelFields = std::tuple{
-    json::field("keynumber", &PriceDataModel::keynumber),
-    json::field("price", &PriceDataModel::price),
-};
-
-} // namespace
-
-ZELU_JSON_FROM_FIELDS(PriceDataModel, priceDataModelFields)
+ZELU_JSON_RECORD(PriceDataModel, (keynumber), (price))
 
 double salePrice(const QList<PriceDataModel> &prices)
 {

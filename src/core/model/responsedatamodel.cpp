@@ -1,21 +1,25 @@
 #include "responsedatamodel.h"
 
+#include "common/jsonrecord.h"
+
 namespace zelu
 {
 
-Json ResponseDataModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["data"] = data;
-    return j;
+
+Json writeRows(const Json &rows)
+{
+    return rows;
 }
 
-Result<ResponseDataModel> ResponseDataModel::fromJson(const Json &j)
+Json readRows(const Json &object, std::string_view key)
 {
-    return json::guard("ResponseDataModel", [&] {
-        json::requireObject(j, "ResponseDataModel");
-        return ResponseDataModel{json::requireArray(j, "data")};
-    });
+    return json::requireArray(object, key);
 }
+
+} // namespace
+
+ZELU_JSON_RECORD(ResponseDataModel, json::custom("data", &ResponseDataModel::data, writeRows, readRows))
 
 } // namespace zelu

@@ -5,21 +5,7 @@
 namespace zelu
 {
 
-namespace
-{
-
-using json::Rule;
-
-// The fields of TransNameInfoModel, in JSON key order.
-constexpr auto transNameInfoModelFields = std::tuple{
-    json::field("code", &TransNameInfoModel::code, Rule::Optional),
-    json::field("isauto", &TransNameInfoModel::isauto, Rule::Optional),
-    json::field("isdelete", &TransNameInfoModel::isdelete, Rule::Optional),
-    json::field("name", &TransNameInfoModel::name, Rule::Optional),
-};
-
-} // namespace
-
-ZELU_JSON_FROM_FIELDS(TransNameInfoModel, transNameInfoModelFields)
+ZELU_JSON_RECORD(TransNameInfoModel, (code, Optional), (isauto, Optional), (isdelete, Optional),
+                 (name, Optional))
 
 } // namespace zelu

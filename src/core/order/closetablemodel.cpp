@@ -5,32 +5,27 @@
 namespace zelu
 {
 
-Json CloseTableModel::toJson() const
+namespace
 {
-    Json j = Json::object();
-    j["table"] = table.toJson();
-    j["payMode"] = payMode;
-    j["slipImage"] = json::str(slipImage);
-    j["process"] = process.toJson();
-    j["discountFormula"] = json::str(discountFormula);
-    return j;
+
+Json writeTable(const TableProcessObjectBoxStruct &table)
+{
+    return table.toJson();
 }
 
-Result<CloseTableModel> CloseTableModel::fromJson(const Json &object)
+// The table's own error follows its key: key "table": TableProcessObjectBoxStruct: ...
+TableProcessObjectBoxStruct readTable(const Json &object, std::string_view key)
 {
-    return json::guard("CloseTableModel", [&] {
-        json::requireObject(object, "CloseTableModel");
-        CloseTableModel model;
-        auto table = TableProcessObjectBoxStruct::fromJson(json::requireObjectAt(object, "table"));
-        if (!table)
-            throw json::ReadError("table", "key \"table\": " + table.error().message.toStdString());
-        model.table = std::move(table).value();
-        model.payMode = json::requireInt(object, "payMode");
-        model.slipImage = json::requireText(object, "slipImage");
-        model.process = json::requireRecord<PosProcessModel>(object, "process");
-        model.discountFormula = json::requireText(object, "discountFormula");
-        return model;
-    });
+    auto table = TableProcessObjectBoxStruct::fromJson(json::requireObjectAt(object, key));
+    if (!table)
+        throw json::ReadError(std::string(key),
+                              "key \"" + std::string(key) + "\": " + table.error().message.toStdString());
+    return std::move(table).value();
 }
+
+} // namespace
+
+ZELU_JSON_RECORD(CloseTableModel, json::custom("table", &CloseTableModel::table, writeTable, readTable),
+                 (payMode), (slipImage), (process), (discountFormula))
 
 } // namespace zelu

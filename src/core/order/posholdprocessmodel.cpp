@@ -16,27 +16,12 @@ PosHoldProcessModel::PosHoldProcessModel(const QString &holdCode, const PosHoldO
 namespace
 {
 
-using json::Rule;
-
 // The fields of the record, in JSON key order.
-constexpr auto fieldTable = std::tuple{
-    json::field("code", &PosHoldProcessModel::code),
-    json::field("holdType", &PosHoldProcessModel::holdType, Rule::Optional),
-    json::field("payScreenActive", &PosHoldProcessModel::payScreenActive, Rule::Optional),
-    json::field("logCount", &PosHoldProcessModel::logCount),
-    json::field("saleCode", &PosHoldProcessModel::saleCode),
-    json::field("saleName", &PosHoldProcessModel::saleName),
-    json::field("customerCode", &PosHoldProcessModel::customerCode, Rule::Optional),
-    json::field("customerName", &PosHoldProcessModel::customerName, Rule::Optional),
-    json::field("customerPhone", &PosHoldProcessModel::customerPhone, Rule::Optional),
-    json::field("payScreenData", &PosHoldProcessModel::payScreenData),
-    json::field("posProcess", &PosHoldProcessModel::posProcess),
-    json::field("tableNumber", &PosHoldProcessModel::tableNumber, Rule::Optional),
-    json::field("isDelivery", &PosHoldProcessModel::isDelivery, Rule::Optional),
-    json::field("deliveryNumber", &PosHoldProcessModel::deliveryNumber, Rule::Optional),
-    json::field("detailDiscountFormula", &PosHoldProcessModel::detailDiscountFormula, Rule::Optional),
-    json::field("activeLineGuid", &PosHoldProcessModel::activeLineGuid, Rule::Optional),
-};
+constexpr auto fieldTable = ZELU_JSON_FIELDS(
+    PosHoldProcessModel, (code), (holdType, Optional), (payScreenActive, Optional), (logCount), (saleCode),
+    (saleName), (customerCode, Optional), (customerName, Optional), (customerPhone, Optional),
+    (payScreenData), (posProcess), (tableNumber, Optional), (isDelivery, Optional),
+    (deliveryNumber, Optional), (detailDiscountFormula, Optional), (activeLineGuid, Optional));
 
 } // namespace
 

@@ -69,6 +69,18 @@ Result<Record> readReply(const Json &j, const char *what, const char *objectName
     });
 }
 
+// Defines `Type::toJson()` and `Type::fromJson()` of a gateway reply made only of its fields
+// (entries as in ZELU_JSON_FIELDS); the reader is readReply's, with `objectName`.
+#define ZELU_GATEWAY_REPLY(Type, objectName, ...)                                                            \
+    Json Type::toJson() const                                                                                \
+    {                                                                                                        \
+        return json::writeFields(*this, ZELU_JSON_FIELDS(Type, __VA_ARGS__));                                \
+    }                                                                                                        \
+    Result<Type> Type::fromJson(const Json &j)                                                               \
+    {                                                                                                        \
+        return readReply<Type>(j, #Type, objectName, ZELU_JSON_FIELDS(Type, __VA_ARGS__));                   \
+    }
+
 // An amount a gateway reports as paid (a decimal text) checked against ours: any other amount, or
 // a text that is not an amount, is the error "gateway.mismatch".
 VoidResult checkPaidAmount(const QString &reported, qint64 satang);

@@ -16,56 +16,24 @@ QByteArray formPart(const QByteArray &boundary, const QByteArray &name, const QB
            "\r\n";
 }
 
-using json::Rule;
-
 const QString kThaiQrGateway = QStringLiteral("the Thai QR gateway");
-
-// The fields of GBPaymentGenQRResponse, in JSON key order (the picture has no key).
-constexpr auto genQrFields = std::tuple{
-    json::field("resultCode", &GBPaymentGenQRResponse::resultCode),
-    json::field("resultMessage", &GBPaymentGenQRResponse::resultMessage),
-    json::field("referenceNo", &GBPaymentGenQRResponse::referenceNo),
-    json::field("qrcode", &GBPaymentGenQRResponse::qrcode),
-    json::field("gbpReferenceNo", &GBPaymentGenQRResponse::gbpReferenceNo),
-};
-
-// The fields of GBInquiryTxn, in JSON key order.
-constexpr auto inquiryTxnFields = std::tuple{
-    json::field("referenceNo", &GBInquiryTxn::referenceNo),
-    json::field("gbpReferenceNo", &GBInquiryTxn::gbpReferenceNo),
-    json::field("amount", &GBInquiryTxn::amount),
-    json::field("status", &GBInquiryTxn::status, Rule::Optional),
-    json::field("paymentType", &GBInquiryTxn::paymentType, Rule::Optional),
-    json::field("merchantDefined1", &GBInquiryTxn::merchantDefined1, Rule::Optional),
-    json::field("merchantDefined2", &GBInquiryTxn::merchantDefined2, Rule::Optional),
-    json::field("merchantDefined3", &GBInquiryTxn::merchantDefined3, Rule::Optional),
-    json::field("merchantDefined4", &GBInquiryTxn::merchantDefined4, Rule::Optional),
-    json::field("merchantDefined5", &GBInquiryTxn::merchantDefined5, Rule::Optional),
-};
 
 // The fields of GBInquiryPaymentResponse, in JSON key order. The reader takes the transaction
 // apart, so that its own error comes back as it is.
-constexpr auto inquiryHeadFields = std::tuple{
-    json::field("resultCode", &GBInquiryPaymentResponse::resultCode),
-    json::field("resultMessage", &GBInquiryPaymentResponse::resultMessage),
-};
+constexpr auto inquiryHeadFields = ZELU_JSON_FIELDS(GBInquiryPaymentResponse, (resultCode), (resultMessage));
 
 } // namespace
 
+// The picture has no key.
 Json GBPaymentGenQRResponse::toJson() const
 {
-    return json::writeFields(*this, genQrFields);
+    return json::writeFields(*this, ZELU_JSON_FIELDS(GBPaymentGenQRResponse, (resultCode), (resultMessage),
+                                                     (referenceNo), (qrcode), (gbpReferenceNo)));
 }
 
-Json GBInquiryTxn::toJson() const
-{
-    return json::writeFields(*this, inquiryTxnFields);
-}
-
-Result<GBInquiryTxn> GBInquiryTxn::fromJson(const Json &j)
-{
-    return readReply<GBInquiryTxn>(j, "GBInquiryTxn", "txn", inquiryTxnFields);
-}
+ZELU_GATEWAY_REPLY(GBInquiryTxn, "txn", (referenceNo), (gbpReferenceNo), (amount), (status, Optional),
+                   (paymentType, Optional), (merchantDefined1, Optional), (merchantDefined2, Optional),
+                   (merchantDefined3, Optional), (merchantDefined4, Optional), (merchantDefined5, Optional))
 
 Json GBInquiryPaymentResponse::toJson() const
 {

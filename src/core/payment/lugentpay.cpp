@@ -8,45 +8,15 @@ namespace zelu::gateway
 namespace
 {
 
-using json::Rule;
-
 const QString kWalletGateway = QStringLiteral("the wallet QR gateway");
 
-// The fields of QRPaymentResponse, in JSON key order.
-constexpr auto qrResponseFields = std::tuple{
-    json::field("res_code", &QRPaymentResponse::res_code),
-    json::field("res_desc", &QRPaymentResponse::res_desc),
-    json::field("transactionId", &QRPaymentResponse::transactionId),
-    json::field("qrCode", &QRPaymentResponse::qrCode),
-};
-
-// The fields of InquiryPaymentResponse, in JSON key order. The writer leaves out an amount the
-// gateway did not name instead of writing null.
-constexpr auto inquiryFields = std::tuple{
-    json::field("res_code", &InquiryPaymentResponse::res_code),
-    json::field("res_desc", &InquiryPaymentResponse::res_desc),
-    json::field("transactionId", &InquiryPaymentResponse::transactionId),
-    json::field("paymentId", &InquiryPaymentResponse::paymentId),
-    json::field("amount", &InquiryPaymentResponse::amount, Rule::Optional),
-};
-
 // The fields of QRPaymentRequest, in JSON key order; the amount goes out as a decimal text.
-constexpr auto qrRequestFields = std::tuple{
-    json::field("billerCode", &QRPaymentRequest::billerCode),
-    json::field("billerID", &QRPaymentRequest::billerID),
-    json::field("ref1", &QRPaymentRequest::ref1),
-    json::field("ref2", &QRPaymentRequest::ref2),
+constexpr auto qrRequestFields = ZELU_JSON_FIELDS(
+    QRPaymentRequest, (billerCode), (billerID), (ref1), (ref2),
     json::computed<QRPaymentRequest>(
         "amount", [](const QRPaymentRequest &r) { return json::str(decimalText(r.satang)); }),
-    json::field("storeID", &QRPaymentRequest::storeID),
-    json::field("terminalID", &QRPaymentRequest::terminalID),
-    json::field("merchantName", &QRPaymentRequest::merchantName),
-    json::field("accessCode", &QRPaymentRequest::accessCode),
-    json::field("currencyCode", &QRPaymentRequest::currencyCode),
-    json::field("productName", &QRPaymentRequest::productName),
-    json::field("productDescription", &QRPaymentRequest::productDescription),
-    json::field("productImageUrl", &QRPaymentRequest::productImageUrl),
-};
+    (storeID), (terminalID), (merchantName), (accessCode), (currencyCode), (productName),
+    (productDescription), (productImageUrl));
 
 } // namespace
 
@@ -55,28 +25,11 @@ Json QRPaymentRequest::toJson() const
     return json::writeFields(*this, qrRequestFields);
 }
 
-Json QRPaymentResponse::toJson() const
-{
-    return json::writeFields(*this, qrResponseFields);
-}
+ZELU_GATEWAY_REPLY(QRPaymentResponse, "reply", (res_code), (res_desc), (transactionId), (qrCode))
 
-Result<QRPaymentResponse> QRPaymentResponse::fromJson(const Json &j)
-{
-    return readReply<QRPaymentResponse>(j, "QRPaymentResponse", "reply", qrResponseFields);
-}
-
-Json InquiryPaymentResponse::toJson() const
-{
-    Json j = json::writeFields(*this, inquiryFields);
-    if (!amount)
-        j.erase("amount");
-    return j;
-}
-
-Result<InquiryPaymentResponse> InquiryPaymentResponse::fromJson(const Json &j)
-{
-    return readReply<InquiryPaymentResponse>(j, "InquiryPaymentResponse", "reply", inquiryFields);
-}
+// An amount the gateway did not name is left out, not written as null.
+ZELU_GATEWAY_REPLY(InquiryPaymentResponse, "reply", (res_code), (res_desc), (transactionId), (paymentId),
+                   (amount, Optional, leftOutWhenEmpty))
 
 Result<bool> InquiryPaymentResponse::isPaidFor(const QString &ourTransactionId, qint64 satang) const
 {

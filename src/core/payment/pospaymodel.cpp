@@ -22,81 +22,22 @@ template <typename T> double sumOf(const std::vector<T> &list)
 namespace
 {
 
-using json::Rule;
-
-// The fields of PayCreditCardModel, in JSON key order.
-constexpr auto payCreditCardModelFields = std::tuple{
-    json::field("book_bank_code", &PayCreditCardModel::book_bank_code),
-    json::field("bank_code", &PayCreditCardModel::bank_code),
-    json::field("bank_name", &PayCreditCardModel::bank_name),
-    json::field("card_number", &PayCreditCardModel::card_number),
-    json::field("approved_code", &PayCreditCardModel::approved_code),
-    json::field("amount", &PayCreditCardModel::amount),
-};
-
-// The fields of PayTransferModel, in JSON key order.
-constexpr auto payTransferModelFields = std::tuple{
-    json::field("book_bank_code", &PayTransferModel::book_bank_code),
-    json::field("bank_code", &PayTransferModel::bank_code),
-    json::field("bank_name", &PayTransferModel::bank_name),
-    json::field("amount", &PayTransferModel::amount),
-};
-
-// The fields of PayCouponModel, in JSON key order.
-constexpr auto payCouponModelFields = std::tuple{
-    json::field("number", &PayCouponModel::number),
-    json::field("description", &PayCouponModel::description),
-    json::field("amount", &PayCouponModel::amount),
-};
-
-// The fields of PayChequeModel, in JSON key order.
-constexpr auto payChequeModelFields = std::tuple{
-    json::field("due_date", &PayChequeModel::due_date),
-    json::field("bank_code", &PayChequeModel::bank_code),
-    json::field("bank_name", &PayChequeModel::bank_name),
-    json::field("branch_number", &PayChequeModel::branch_number),
-    json::field("cheque_number", &PayChequeModel::cheque_number),
-    json::field("amount", &PayChequeModel::amount),
-};
-
 // The fields of PayQrModel, in JSON key order.
-constexpr auto payQrModelFields = std::tuple{
-    json::field("provider_code", &PayQrModel::provider_code, Rule::Optional),
-    json::field("provider_name", &PayQrModel::provider_name, Rule::Optional),
-    json::field("description", &PayQrModel::description, Rule::Optional),
-    json::field("logo", &PayQrModel::logo, Rule::Optional),
-    json::field("amount", &PayQrModel::amount),
-};
-
-// The fields of PosPayModel, in JSON key order.
-constexpr auto posPayModelFields = std::tuple{
-    json::field("cash_amount_text", &PosPayModel::cash_amount_text, Rule::Optional),
-    json::field("cash_amount", &PosPayModel::cash_amount, Rule::Optional),
-    json::field("discount_formula", &PosPayModel::discount_formula, Rule::Optional),
-    json::field("discount_amount", &PosPayModel::discount_amount, Rule::Optional),
-    json::field("total_after_discount", &PosPayModel::total_after_discount, Rule::Optional),
-    json::field("round_amount", &PosPayModel::round_amount, Rule::Optional),
-    json::field("total_after_round", &PosPayModel::total_after_round, Rule::Optional),
-    json::field("credit_amount", &PosPayModel::credit_amount, Rule::Optional),
-    json::field("is_delivery", &PosPayModel::is_delivery, Rule::Optional),
-    json::field("delivery_code", &PosPayModel::delivery_code, Rule::Optional),
-    json::field("delivery_number", &PosPayModel::delivery_number, Rule::Optional),
-    json::field("credit_card", &PosPayModel::credit_card).errorsNameTheList(),
-    json::field("transfer", &PosPayModel::transfer).errorsNameTheList(),
-    json::field("cheque", &PosPayModel::cheque).errorsNameTheList(),
-    json::field("coupon", &PosPayModel::coupon).errorsNameTheList(),
-    json::field("qr", &PosPayModel::qr).errorsNameTheList(),
-};
+constexpr auto payQrModelFields =
+    ZELU_JSON_FIELDS(PayQrModel, (provider_code, Optional), (provider_name, Optional),
+                     (description, Optional), (logo, Optional), (amount));
 
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(PayCreditCardModel, payCreditCardModelFields)
+ZELU_JSON_RECORD(PayCreditCardModel, (book_bank_code), (bank_code), (bank_name), (card_number),
+                 (approved_code), (amount))
 
-ZELU_JSON_FROM_FIELDS(PayTransferModel, payTransferModelFields)
+ZELU_JSON_RECORD(PayTransferModel, (book_bank_code), (bank_code), (bank_name), (amount))
 
-ZELU_JSON_FROM_FIELDS(PayChequeModel, payChequeModelFields)
+ZELU_JSON_RECORD(PayChequeModel, (due_date), (bank_code), (bank_name), (branch_number), (cheque_number),
+                 (amount))
 
-ZELU_JSON_FROM_FIELDS(PayCouponModel, payCouponModelFields)
+ZELU_JSON_RECORD(PayCouponModel, (number), (description), (amount))
 
 PayQrModel::PayQrModel(double amountDue, const QString &providerCode, const QString &providerName,
                        const QString &text, const QString &logoUrl)
@@ -136,7 +77,13 @@ double PosPayModel::sumQr() const
     return sumOf(qr);
 }
 
-ZELU_JSON_FROM_FIELDS(PosPayModel, posPayModelFields)
+ZELU_JSON_RECORD(PosPayModel, (cash_amount_text, Optional), (cash_amount, Optional),
+                 (discount_formula, Optional), (discount_amount, Optional), (total_after_discount, Optional),
+                 (round_amount, Optional), (total_after_round, Optional), (credit_amount, Optional),
+                 (is_delivery, Optional), (delivery_code, Optional), (delivery_number, Optional),
+                 (credit_card, Required, errorsNameTheList), (transfer, Required, errorsNameTheList),
+                 (cheque, Required, errorsNameTheList), (coupon, Required, errorsNameTheList),
+                 (qr, Required, errorsNameTheList))
 
 namespace
 {

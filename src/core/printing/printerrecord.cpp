@@ -63,36 +63,14 @@ namespace zelu::printing
 namespace
 {
 
-using json::Rule;
-using R = PrinterLocalStrongDataModel;
-
-// Every member is optional: a missing or null one keeps the default of a new record.
-constexpr auto printerFields = std::tuple{
-    json::field("code", &R::code, Rule::Optional),
-    json::field("name", &R::name, Rule::Optional),
-    json::field("ipAddress", &R::ipAddress, Rule::Optional),
-    json::field("ipPort", &R::ipPort, Rule::Optional),
-    json::field("productName", &R::productName, Rule::Optional),
-    json::field("deviceName", &R::deviceName, Rule::Optional),
-    json::field("deviceId", &R::deviceId, Rule::Optional),
-    json::field("manufacturer", &R::manufacturer, Rule::Optional),
-    json::field("vendorId", &R::vendorId, Rule::Optional),
-    json::field("productId", &R::productId, Rule::Optional),
-    json::field("paperType", &R::paperType, Rule::Optional),
-    json::field("printBillAuto", &R::printBillAuto, Rule::Optional),
-    json::field("printerType", &R::printerType, Rule::Optional),
-    json::field("printerConnectType", &R::printerConnectType, Rule::Optional),
-    json::field("isConfigConnectSuccess", &R::isConfigConnectSuccess, Rule::Optional),
-    json::field("isReady", &R::isReady, Rule::Optional),
-    json::field("isPaperOut", &R::isPaperOut, Rule::Optional),
-    json::field("formSummeryCode", &R::formSummeryCode, Rule::Optional),
-    json::field("formTaxCode", &R::formTaxCode, Rule::Optional),
-    json::field("formFullTaxCode", &R::formFullTaxCode, Rule::Optional),
-};
-
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(PrinterLocalStrongDataModel, printerFields)
+ZELU_JSON_RECORD(PrinterLocalStrongDataModel, (code, Optional), (name, Optional), (ipAddress, Optional),
+                 (ipPort, Optional), (productName, Optional), (deviceName, Optional), (deviceId, Optional),
+                 (manufacturer, Optional), (vendorId, Optional), (productId, Optional), (paperType, Optional),
+                 (printBillAuto, Optional), (printerType, Optional), (printerConnectType, Optional),
+                 (isConfigConnectSuccess, Optional), (isReady, Optional), (isPaperOut, Optional),
+                 (formSummeryCode, Optional), (formTaxCode, Optional), (formFullTaxCode, Optional))
 
 PrinterLocalStrongDataModel defaultPrinterRecord(const QString &code, const QString &name)
 {

@@ -4,6 +4,8 @@
 #include "boxindex_p.h"
 #include "boxquery_p.h"
 
+#include <algorithm>
+
 namespace zelu::store
 {
 
@@ -67,10 +69,13 @@ Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mo
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
         Store::Impl &d = m_store->impl();
-        return d.write([&](MDB_txn *txn) -> Result<std::int64_t> {
-            Sequence seq{*e, d.meta};
-            return putOne(txn, *e, seq, id, record, mode);
-        });
+        return d.write(
+            [&](MDB_txn *txn) -> Result<std::int64_t> {
+                Sequence seq{*e, d.meta};
+                PutScratch scratch;
+                return putOne(txn, *e, seq, id, record, mode, scratch);
+            },
+            Store::Impl::Nesting::Join);
     });
 }
 
@@ -81,16 +86,31 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
             return {};
         Store::Impl &d = m_store->impl();
         std::vector<std::int64_t> ids(records.size());
-        const VoidResult r = d.write([&](MDB_txn *txn) -> VoidResult {
-            Sequence seq{*e, d.meta};
-            for (std::size_t i = 0; i < records.size(); ++i) {
-                const Result<std::int64_t> one = putOne(txn, *e, seq, records[i].first, records[i].second, mode);
-                if (!one)
-                    return one.error();
-                ids[i] = *one;
-            }
-            return {};
-        });
+        // A batch that can be refused only before its first write joins the running transaction
+        // as put() does: one record, or new records of a box that keeps no unique value. Any
+        // other is all or nothing by itself, also when the running transaction goes on after
+        // its refusal.
+        const bool refusedOnlyAtFirst =
+            records.size() == 1 ||
+            (mode != PutMode::Update &&
+             std::none_of(e->indexes.begin(), e->indexes.end(),
+                          [](const IndexInfo &i) { return i.unique; }) &&
+             std::all_of(records.begin(), records.end(), [](const auto &r) { return r.first == 0; }));
+        const auto nesting = refusedOnlyAtFirst ? Store::Impl::Nesting::Join : Store::Impl::Nesting::Own;
+        const VoidResult r = d.write(
+            [&](MDB_txn *txn) -> VoidResult {
+                Sequence seq{*e, d.meta};
+                PutScratch scratch;
+                for (std::size_t i = 0; i < records.size(); ++i) {
+                    const Result<std::int64_t> one =
+                        putOne(txn, *e, seq, records[i].first, records[i].second, mode, scratch);
+                    if (!one)
+                        return one.error();
+                    ids[i] = *one;
+                }
+                return {};
+            },
+            nesting);
         if (r)
             for (std::size_t i = 0; i < records.size(); ++i)
                 records[i].first = ids[i];
@@ -145,7 +165,9 @@ VoidResult BoxCore::getAll(const RecordVisitor &visit)
 Result<bool> BoxCore::remove(std::int64_t id)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
-        return m_store->impl().write([&](MDB_txn *txn) { return removeOne(txn, *e, m_store->impl().meta, id); });
+        return m_store->impl().write(
+            [&](MDB_txn *txn) { return removeOne(txn, *e, m_store->impl().meta, id); },
+            Store::Impl::Nesting::Join);
     });
 }
 

@@ -230,7 +230,7 @@ bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::ui
                     std::vector<std::string> &folded)
 {
     hashes.clear();
-    folded.assign(e.indexes.size(), std::string());
+    folded.resize(e.indexes.size());
     try {
         const RecordView view = viewOf(old);
         for (std::size_t i = 0; i < e.indexes.size(); ++i)
@@ -262,7 +262,7 @@ int putRecord(MDB_txn *txn, MDB_dbi dbi, MDB_val &key, MDB_val &data, bool fresh
 } // namespace
 
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
-                            QByteArray &record, PutMode mode)
+                            QByteArray &record, PutMode mode, PutScratch &scratch)
 {
     if (id < 0)
         return makeError(errors::kId,
@@ -298,30 +298,23 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     }
 
     const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
-    std::string scratch;
-    std::string candidateText;
-    struct Change {
-        std::uint64_t oldHash = 0;
-        std::uint64_t newHash = 0;
-    };
-    std::vector<Change> changes(e.indexes.size());
-    std::vector<std::uint64_t> oldHashes;
-    std::vector<std::string> oldFolded;
+    std::vector<std::uint64_t> &oldHashes = scratch.oldHashes;
+    std::vector<std::uint64_t> &newHashes = scratch.newHashes;
+    newHashes.clear();
     // An old record that cannot be read keeps no say: its index entries are dropped by a walk.
-    const bool oldReadable = exists && oldIndexHashes(old, e, oldHashes, oldFolded);
-    std::vector<std::int64_t> holders;
+    const bool oldReadable = exists && oldIndexHashes(old, e, oldHashes, scratch.oldFolded);
     for (std::size_t i = 0; i < e.indexes.size(); ++i) {
         const IndexInfo &index = e.indexes[i];
         const int pid = index.property->id;
-        if (oldReadable)
-            changes[i].oldHash = oldHashes[i];
-        changes[i].newHash = indexHash(view, *index.property, scratch);
-        if (!index.unique ||
-            (oldReadable && changes[i].oldHash == changes[i].newHash && oldFolded[i] == scratch))
+        std::string &folded = scratch.folded;
+        newHashes.push_back(indexHash(view, *index.property, folded));
+        if (!index.unique || (oldReadable && oldHashes[i] == newHashes[i] && scratch.oldFolded[i] == folded))
             continue;
+        std::vector<std::int64_t> &holders = scratch.holders;
         holders.clear();
-        if (const int rc = probe(txn, index.dbi, changes[i].newHash, holders); rc != MDB_SUCCESS)
+        if (const int rc = probe(txn, index.dbi, newHashes[i], holders); rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read an index"));
+        std::string &candidateText = scratch.otherText;
         for (const std::int64_t other : holders) {
             if (other == id)
                 continue;
@@ -335,7 +328,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
             } catch (const RecordError &) {
                 continue; // a holder that cannot be read holds nothing that can be compared
             }
-            if (candidateText == scratch)
+            if (candidateText == folded)
                 return makeError(errors::kUnique,
                                  QStringLiteral("%1.%2: the value \"%3\" is held by object %4 already.")
                                      .arg(entityName(e), QString::fromLatin1(index.property->name),
@@ -353,16 +346,16 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("update an index"));
     for (std::size_t i = 0; i < e.indexes.size(); ++i) {
-        if (oldReadable && changes[i].oldHash == changes[i].newHash)
+        if (oldReadable && oldHashes[i] == newHashes[i])
             continue;
         MDB_val value = key.val();
         if (oldReadable) {
-            MDB_val hk{sizeof(std::uint64_t), &changes[i].oldHash};
+            MDB_val hk{sizeof(std::uint64_t), &oldHashes[i]};
             rc = mdb_del(txn, e.indexes[i].dbi, &hk, &value);
             if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
                 return mdbError(rc, QStringLiteral("update an index"));
         }
-        MDB_val hk{sizeof(std::uint64_t), &changes[i].newHash};
+        MDB_val hk{sizeof(std::uint64_t), &newHashes[i]};
         rc = mdb_put(txn, e.indexes[i].dbi, &hk, &value, MDB_NODUPDATA);
         if (rc != MDB_SUCCESS && rc != MDB_KEYEXIST)
             return mdbError(rc, QStringLiteral("update an index"));

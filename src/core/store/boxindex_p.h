@@ -78,9 +78,21 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
 int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
                     const std::string &folded, const std::function<bool(std::int64_t, const RecordView &)> &each);
 
-// Stores one record with its index entries; `id` 0 takes the next id of `seq`.
+// Working room of putOne, kept by the caller across a run of puts so that storing thousands of
+// records does not allocate it anew for each.
+struct PutScratch {
+    std::string folded;    // the new record's text under the index at hand
+    std::string otherText; // a holder's text under a unique index
+    std::vector<std::uint64_t> oldHashes;
+    std::vector<std::uint64_t> newHashes;
+    std::vector<std::string> oldFolded;
+    std::vector<std::int64_t> holders;
+};
+
+// Stores one record with its index entries; `id` 0 takes the next id of `seq`. An index entry
+// whose key the record keeps is left as it is.
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
-                            QByteArray &record, PutMode mode);
+                            QByteArray &record, PutMode mode, PutScratch &scratch);
 
 // Removes one record with its index entries; false when it was not stored. `meta` takes the id
 // mark when the record held the box's last key.

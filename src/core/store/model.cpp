@@ -1,4 +1,5 @@
 #include "model.h"
+#include "layoutfingerprint_p.h"
 #include "storeerrors.h"
 
 #include <QtGlobal>
@@ -104,25 +105,10 @@ std::vector<const EntityDef *> extraEntityList()
 
 std::uint64_t modelFingerprint(const std::vector<EntityDef> &entities)
 {
-    // FNV-1a over every value that decides how records and indexes are laid out.
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xffu;
-            h *= 1099511628211ull;
-        }
-    };
-    for (const EntityDef &e : entities) {
-        mix(static_cast<std::uint64_t>(e.id));
-        mix(static_cast<std::uint64_t>(e.lastPropertyId));
-        for (const PropertyDef &p : e.properties) {
-            mix(static_cast<std::uint64_t>(p.id));
-            mix(static_cast<std::uint64_t>(p.type));
-            mix(p.flags);
-            mix(static_cast<std::uint64_t>(p.indexId));
-        }
-    }
-    return h;
+    LayoutFingerprint fingerprint;
+    for (const EntityDef &e : entities)
+        fingerprint.add(e);
+    return fingerprint.value();
 }
 
 } // namespace zelu::store

@@ -160,6 +160,7 @@ Store::~Store()
     while (!d->writeStack.empty()) {
         mdb_txn_abort(d->writeStack.back());
         d->writeStack.pop_back();
+        d->halfWritten.pop_back();
     }
 }
 
@@ -372,13 +373,15 @@ Result<std::optional<QByteArray>> Store::keptValue(const QString &key)
 VoidResult Store::setKeptValue(const QString &key, const QByteArray &value)
 {
     const QByteArray k = keptKey(key);
-    return d->write([&](MDB_txn *txn) -> VoidResult {
-        MDB_val mk{std::size_t(k.size()), const_cast<char *>(k.constData())};
-        MDB_val v{std::size_t(value.size()), const_cast<char *>(value.constData())};
-        if (const int rc = mdb_put(txn, d->meta, &mk, &v, 0); rc != MDB_SUCCESS)
-            return mdbError(rc, QStringLiteral("write a kept value"));
-        return {};
-    });
+    return d->write(
+        [&](MDB_txn *txn) -> VoidResult {
+            MDB_val mk{std::size_t(k.size()), const_cast<char *>(k.constData())};
+            MDB_val v{std::size_t(value.size()), const_cast<char *>(value.constData())};
+            if (const int rc = mdb_put(txn, d->meta, &mk, &v, 0); rc != MDB_SUCCESS)
+                return mdbError(rc, QStringLiteral("write a kept value"));
+            return {};
+        },
+        Impl::Nesting::Join);
 }
 
 VoidResult Store::removeAllObjects()

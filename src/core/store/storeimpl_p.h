@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace zelu::store
@@ -70,6 +71,9 @@ struct Store::Impl {
     MDB_dbi meta = 0;
     std::map<int, EntityInfo> entities;
     std::vector<MDB_txn *> writeStack; // outermost first; the last one takes every call
+    // Per entry of writeStack: why a call that joined that transaction failed after it had
+    // begun writing. Such a transaction holds half a change and is never committed.
+    std::vector<std::optional<Error>> halfWritten;
     MDB_txn *readTxn = nullptr;        // kept and renewed, so a read costs no allocation
     int readDepth = 0;
     bool damaged = false;  // a damaged page was met: no more writes
@@ -108,9 +112,22 @@ struct Store::Impl {
         return r;
     }
 
+    // How a write call stands to a write transaction already running.
+    enum class Nesting {
+        // In a transaction nested in the running one: a failure undoes only this call's writes.
+        Own,
+        // Straight in the running one, for a call that refuses before its first write (a taken
+        // unique value, a stored or missing id) and can otherwise fail only part-way through
+        // LMDB: such a failure leaves the running transaction unable to commit. A nested LMDB
+        // transaction copies every page it touches once more and merges them back on commit;
+        // for one record that is more work than the record itself.
+        Join,
+    };
+
     // Runs f(txn) in a write transaction of its own, nested in the running one if any, and
     // commits it when f succeeds; aborts it on a failed Result or an exception.
-    template <class F> auto write(F &&f) -> decltype(f(static_cast<MDB_txn *>(nullptr)))
+    template <class F>
+    auto write(F &&f, Nesting nesting = Nesting::Own) -> decltype(f(static_cast<MDB_txn *>(nullptr)))
     {
         using R = decltype(f(static_cast<MDB_txn *>(nullptr)));
         if (readDepth > 0 && writeStack.empty())
@@ -119,13 +136,32 @@ struct Store::Impl {
         if (damaged)
             return R(makeError(errors::kDamaged,
                                QStringLiteral("The store is damaged; nothing more is written to it.")));
+        if (nesting == Nesting::Join && !writeStack.empty()) {
+            R r = guarded<R>(f, writeStack.back());
+            if (!r) {
+                const QString &code = r.error().code;
+                if (code != errors::kUnique && code != errors::kExists && code != errors::kNotFound &&
+                    code != errors::kId && !halfWritten.back())
+                    halfWritten.back() = r.error();
+                noteFailure(r.error());
+            }
+            return r;
+        }
         MDB_txn *txn = nullptr;
         int rc = mdb_txn_begin(env, writeStack.empty() ? nullptr : writeStack.back(), 0, &txn);
         if (rc != MDB_SUCCESS)
             return R(mdbError(rc, QStringLiteral("begin write")));
         writeStack.push_back(txn);
+        halfWritten.emplace_back();
         R r = guarded<R>(f, txn);
         writeStack.pop_back();
+        const std::optional<Error> half = std::move(halfWritten.back());
+        halfWritten.pop_back();
+        if (r && half)
+            r = R(makeError(half->code,
+                            QStringLiteral("A change failed part-way, so nothing of this transaction "
+                                           "was saved: %1")
+                                .arg(half->message)));
         if (!r) {
             mdb_txn_abort(txn);
             noteFailure(r.error());

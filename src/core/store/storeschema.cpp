@@ -1,4 +1,6 @@
 #include "storeschema_p.h"
+
+#include "layoutfingerprint_p.h"
 #include "storeerrors.h"
 
 #include <QList>
@@ -97,27 +99,13 @@ std::optional<StoredSchema> decode(const QByteArray &text)
     return schema;
 }
 
-// The same FNV-1a as modelFingerprint(), over a layout.
+// The same fingerprint as modelFingerprint(), over a recorded layout.
 std::uint64_t fingerprintOf(const StoredSchema &schema)
 {
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h ^= (v >> (8 * i)) & 0xffu;
-            h *= 1099511628211ull;
-        }
-    };
-    for (const auto &[id, e] : schema) {
-        mix(static_cast<std::uint64_t>(e.id));
-        mix(static_cast<std::uint64_t>(e.lastPropertyId));
-        for (const StoredProperty &p : e.properties) {
-            mix(static_cast<std::uint64_t>(p.id));
-            mix(static_cast<std::uint64_t>(p.type));
-            mix(p.flags);
-            mix(static_cast<std::uint64_t>(p.indexId));
-        }
-    }
-    return h;
+    LayoutFingerprint fingerprint;
+    for (const auto &[id, e] : schema)
+        fingerprint.add(e);
+    return fingerprint.value();
 }
 
 bool hasProperty(const EntityDef &def, int propertyId)

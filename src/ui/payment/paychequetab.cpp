@@ -70,7 +70,12 @@ PayChequeTab::PayChequeTab(PaymentSession &session, QWidget *parent)
     rebuildCards();
 }
 
-bool PayChequeTab::saveData()
+int PayChequeTab::lineCount() const
+{
+    return int(m_session.pay().cheque.size());
+}
+
+VoidResult PayChequeTab::addLine()
 {
     PayChequeModel line;
     line.due_date = m_form.dueDate;
@@ -79,24 +84,21 @@ bool PayChequeTab::saveData()
     line.branch_number = m_form.branchNumber;
     line.cheque_number = m_form.chequeNumber;
     line.amount = m_form.amount;
-    const VoidResult added = m_session.addCheque(line);
-    if (!added) {
-        showRefusal(added.error());
-        return false;
-    }
-    clearMessage();
+    return m_session.addCheque(line);
+}
+
+void PayChequeTab::clearForm()
+{
     // The bank name and the due date stay for the next cheque.
     m_form.bankCode.clear();
     m_form.amount = 0.0;
     m_form.chequeNumber.clear();
     m_form.branchNumber.clear();
-    refreshAfterChange();
-    return true;
 }
 
-int PayChequeTab::lineCount() const
+void PayChequeTab::removeLine(int index)
 {
-    return int(m_session.pay().cheque.size());
+    m_session.removeCheque(index);
 }
 
 QWidget *PayChequeTab::buildCard(int index, QWidget *parent)
@@ -114,13 +116,7 @@ QWidget *PayChequeTab::buildCard(int index, QWidget *parent)
                     1, 1);
     grid->addWidget(
         detailsBlock(language(QStringLiteral("amount")), moneyFormat().format(line.amount), details), 1, 2);
-    return cardFrame(
-        details, language(QStringLiteral("delete_confirm")),
-        [this, index] {
-            m_session.removeCheque(index);
-            refreshAfterChange();
-        },
-        parent);
+    return cardFrame(details, language(QStringLiteral("delete_confirm")), index, parent);
 }
 
 void PayChequeTab::showForm()

@@ -29,10 +29,11 @@ public:
     };
     const Form &form() const { return m_form; }
 
-    bool saveData() override;
-
 protected:
     int lineCount() const override;
+    VoidResult addLine() override;
+    void clearForm() override;
+    void removeLine(int index) override;
     QWidget *buildCard(int index, QWidget *parent) override;
     void showForm() override;
 

@@ -39,25 +39,26 @@ PayCouponTab::PayCouponTab(PaymentSession &session, QWidget *parent)
     rebuildCards();
 }
 
-bool PayCouponTab::saveData()
-{
-    const VoidResult added =
-        m_session.addCoupon(PayCouponModel{m_number, m_description->text(), m_amountValue});
-    if (!added) {
-        showRefusal(added.error());
-        return false;
-    }
-    clearMessage();
-    m_amountValue = 0.0;
-    m_number.clear();
-    m_description->clear();
-    refreshAfterChange();
-    return true;
-}
-
 int PayCouponTab::lineCount() const
 {
     return int(m_session.pay().coupon.size());
+}
+
+VoidResult PayCouponTab::addLine()
+{
+    return m_session.addCoupon(PayCouponModel{m_number, m_description->text(), m_amountValue});
+}
+
+void PayCouponTab::clearForm()
+{
+    m_amountValue = 0.0;
+    m_number.clear();
+    m_description->clear();
+}
+
+void PayCouponTab::removeLine(int index)
+{
+    m_session.removeCoupon(index);
 }
 
 QWidget *PayCouponTab::buildCard(int index, QWidget *parent)
@@ -71,13 +72,7 @@ QWidget *PayCouponTab::buildCard(int index, QWidget *parent)
     grid->addWidget(
         detailsBlock(language(QStringLiteral("coupon_amount")), moneyFormat().format(line.amount), details),
         1, 0);
-    return cardFrame(
-        details, language(QStringLiteral("do_you_want_to_cancel_this_item")),
-        [this, index] {
-            m_session.removeCoupon(index);
-            refreshAfterChange();
-        },
-        parent);
+    return cardFrame(details, language(QStringLiteral("do_you_want_to_cancel_this_item")), index, parent);
 }
 
 void PayCouponTab::showForm()

@@ -18,10 +18,12 @@ public:
 
     QString couponNumber() const { return m_number; }
     double amount() const { return m_amountValue; }
-    bool saveData() override;
 
 protected:
     int lineCount() const override;
+    VoidResult addLine() override;
+    void clearForm() override;
+    void removeLine(int index) override;
     QWidget *buildCard(int index, QWidget *parent) override;
     void showForm() override;
 

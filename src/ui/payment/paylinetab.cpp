@@ -43,6 +43,19 @@ QString PayLineTab::message() const
     return m_message->isHidden() ? QString() : m_message->text();
 }
 
+bool PayLineTab::saveData()
+{
+    const VoidResult added = addLine();
+    if (!added) {
+        showRefusal(added.error());
+        return false;
+    }
+    clearMessage();
+    clearForm();
+    refreshAfterChange();
+    return true;
+}
+
 void PayLineTab::rebuildCards()
 {
     while (QLayoutItem *item = m_cards->takeAt(0)) {
@@ -117,8 +130,7 @@ void PayLineTab::clearMessage()
     m_message->hide();
 }
 
-QWidget *PayLineTab::cardFrame(QWidget *details, const QString &question, std::function<void()> onDelete,
-                               QWidget *parent)
+QWidget *PayLineTab::cardFrame(QWidget *details, const QString &question, int index, QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setFrameShape(QFrame::StyledPanel);
@@ -130,8 +142,12 @@ QWidget *PayLineTab::cardFrame(QWidget *details, const QString &question, std::f
     remove->setFixedSize(44, 44);
     remove->setStyleSheet(
         QStringLiteral("QPushButton{color:white;background:#c62828;font-size:18pt;border-radius:4px}"));
-    connect(remove, &QPushButton::clicked, card,
-            [this, question, onDelete = std::move(onDelete)] { confirmDelete(this, question, onDelete); });
+    connect(remove, &QPushButton::clicked, card, [this, question, index] {
+        confirmDelete(this, question, [this, index] {
+            removeLine(index);
+            refreshAfterChange();
+        });
+    });
     row->addWidget(remove);
     return card;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
+#include "common/result.h"
 
-#include <functional>
+#include <QWidget>
 
 class QLabel;
 class QPushButton;
@@ -11,7 +11,6 @@ class QVBoxLayout;
 namespace zelu
 {
 class PaymentSession;
-struct Error;
 } // namespace zelu
 
 namespace zelu::ui
@@ -29,15 +28,21 @@ public:
 
     // The message of the last refused save ("" when none).
     QString message() const;
-    // The save button: true when the form became a line.
-    virtual bool saveData() = 0;
+    // The save button: true when the form became a line. A refused form stays as it was typed
+    // and the refusal shows under it.
+    bool saveData();
 
 protected:
     // Lays the form out in formLayout() and returns nothing; called once by the tab.
     QVBoxLayout *formLayout() const { return m_form; }
     // Rebuilds the cards from the payment record.
     void rebuildCards();
+    // The tab's lines in the payment record: their number, adding the form as one, and
+    // removing one. A tab empties the fields that do not carry over to its next line.
     virtual int lineCount() const = 0;
+    virtual VoidResult addLine() = 0;
+    virtual void clearForm() = 0;
+    virtual void removeLine(int index) = 0;
     virtual QWidget *buildCard(int index, QWidget *parent) = 0;
     // Shows the form's values; an empty amount follows what is still due.
     virtual void showForm() = 0;
@@ -52,9 +57,8 @@ protected:
     // Shows why a save was refused; an incomplete form is refused without a word.
     void showRefusal(const Error &error);
     void clearMessage();
-    // A card's row with its details and a red delete button that asks first.
-    QWidget *cardFrame(QWidget *details, const QString &question, std::function<void()> onDelete,
-                       QWidget *parent);
+    // The row of card `index` with its details and a red delete button that asks first.
+    QWidget *cardFrame(QWidget *details, const QString &question, int index, QWidget *parent);
 
     PaymentSession &m_session;
 

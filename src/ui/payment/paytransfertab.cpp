@@ -83,24 +83,25 @@ PayTransferTab::PayTransferTab(PaymentSession &session, QWidget *parent)
     rebuildCards();
 }
 
-bool PayTransferTab::saveData()
-{
-    const VoidResult added =
-        m_session.addTransfer(PayTransferModel{m_accountCode, m_bankCode, m_bankName, m_amountValue});
-    if (!added) {
-        showRefusal(added.error());
-        return false;
-    }
-    clearMessage();
-    m_bankCode.clear();
-    m_amountValue = 0.0;
-    refreshAfterChange();
-    return true;
-}
-
 int PayTransferTab::lineCount() const
 {
     return int(m_session.pay().transfer.size());
+}
+
+VoidResult PayTransferTab::addLine()
+{
+    return m_session.addTransfer(PayTransferModel{m_accountCode, m_bankCode, m_bankName, m_amountValue});
+}
+
+void PayTransferTab::clearForm()
+{
+    m_bankCode.clear();
+    m_amountValue = 0.0;
+}
+
+void PayTransferTab::removeLine(int index)
+{
+    m_session.removeTransfer(index);
 }
 
 QWidget *PayTransferTab::buildCard(int index, QWidget *parent)
@@ -113,13 +114,7 @@ QWidget *PayTransferTab::buildCard(int index, QWidget *parent)
     h->addWidget(
         detailsBlock(language(QStringLiteral("total_amount")), moneyFormat().format(line.amount), details),
         1);
-    return cardFrame(
-        details, language(QStringLiteral("delete_confirm")),
-        [this, index] {
-            m_session.removeTransfer(index);
-            refreshAfterChange();
-        },
-        parent);
+    return cardFrame(details, language(QStringLiteral("delete_confirm")), index, parent);
 }
 
 void PayTransferTab::showForm()

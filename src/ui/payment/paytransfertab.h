@@ -21,10 +21,12 @@ public:
     QString accountCode() const { return m_accountCode; }
     QString bankCode() const { return m_bankCode; }
     double amount() const { return m_amountValue; }
-    bool saveData() override;
 
 protected:
     int lineCount() const override;
+    VoidResult addLine() override;
+    void clearForm() override;
+    void removeLine(int index) override;
     QWidget *buildCard(int index, QWidget *parent) override;
     void showForm() override;
 

@@ -3,6 +3,7 @@
 #include "common/dateformat.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
+#include "ui/common/cardlist.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -55,41 +56,35 @@ BillListScreen::BillListScreen(BillAction action, PosScreenModeEnum mode, QWidge
     setObjectName(QStringLiteral("billList"));
     setWindowTitle(language(titleKey(action, false)));
     resize(1000, 700);
-    auto *column = new QVBoxLayout(this);
-    auto *title = new QLabel(windowTitle(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
-    column->addWidget(title);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *cards = new QWidget(scroll);
-    auto *grid = new QGridLayout(cards);
-    m_bloc.load(mode);
-    const auto &bills = m_bloc.bills();
-    for (int i = 0; i < int(bills.size()); ++i) {
-        const BillObjectBoxStruct &bill = bills[std::size_t(i)];
-        auto *card = new QPushButton(cards);
-        card->setObjectName(QStringLiteral("bill_") + bill.doc_number);
-        card->setFixedWidth(300);
-        card->setMinimumHeight(110);
-        card->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: black; text-align: left; }")
-                                .arg(bill.is_cancel ? QStringLiteral("#FFCDD2") : QStringLiteral("#BBDEFB")));
-        auto *table = new QGridLayout(card);
-        const QList<std::pair<QString, QString>> rows{
-            {QStringLiteral("doc_number"), bill.doc_number},
-            {QStringLiteral("doc_date"), dateTimeFormatFull(bill.date_time.toLocal(), true)},
-            {QStringLiteral("amount"), moneyFormat().format(bill.total_amount)},
-            {QStringLiteral("copy"), moneyFormat().format(double(bill.print_copy_bill_date_time.size()))}};
-        for (int r = 0; r < rows.size(); ++r) {
-            table->addWidget(new QLabel(language(rows[r].first), card), r, 0);
-            table->addWidget(bold(rows[r].second, card), r, 1);
+    layOutCardList(this, [this, mode](QWidget *cards, QGridLayout *grid) {
+        m_bloc.load(mode);
+        const auto &bills = m_bloc.bills();
+        for (int i = 0; i < int(bills.size()); ++i) {
+            const BillObjectBoxStruct &bill = bills[std::size_t(i)];
+            auto *card = new QPushButton(cards);
+            card->setObjectName(QStringLiteral("bill_") + bill.doc_number);
+            card->setFixedWidth(300);
+            card->setMinimumHeight(110);
+            card->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: black; text-align: left; }")
+                    .arg(bill.is_cancel ? QStringLiteral("#FFCDD2") : QStringLiteral("#BBDEFB")));
+            auto *table = new QGridLayout(card);
+            const QList<std::pair<QString, QString>> rows{
+                {QStringLiteral("doc_number"), bill.doc_number},
+                {QStringLiteral("doc_date"), dateTimeFormatFull(bill.date_time.toLocal(), true)},
+                {QStringLiteral("amount"), moneyFormat().format(bill.total_amount)},
+                {QStringLiteral("copy"),
+                 moneyFormat().format(double(bill.print_copy_bill_date_time.size()))}};
+            for (int r = 0; r < rows.size(); ++r) {
+                table->addWidget(new QLabel(language(rows[r].first), card), r, 0);
+                table->addWidget(bold(rows[r].second, card), r, 1);
+            }
+            connect(card, &QPushButton::clicked, this, [this, i] { open(i); });
+            grid->addWidget(card, i / 3, i % 3);
         }
-        connect(card, &QPushButton::clicked, this, [this, i] { open(i); });
-        grid->addWidget(card, i / 3, i % 3);
-    }
-    grid->setRowStretch(int(bills.size()) / 3 + 1, 1);
-    m_bloc.finish();
-    scroll->setWidget(cards);
-    column->addWidget(scroll, 1);
+        grid->setRowStretch(int(bills.size()) / 3 + 1, 1);
+        m_bloc.finish();
+    });
 }
 
 void BillListScreen::open(int index)

@@ -6,11 +6,11 @@
 #include "common/translation.h"
 #include "order/holdresults.h"
 #include "store/helpers/tablehelpers.h"
+#include "ui/common/cardlist.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zelu::ui
@@ -22,35 +22,28 @@ HoldBillPage::HoldBillPage(PosScreenState &state, int kind, QWidget *parent)
     setObjectName(QStringLiteral("holdBillPage"));
     setWindowTitle(language(kind == 1 ? QStringLiteral("pos_hold_bill") : QStringLiteral("pos_hold_table")));
     resize(960, 640);
-    auto *column = new QVBoxLayout(this);
-    auto *title = new QLabel(windowTitle(), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
-    column->addWidget(title);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *grid = new QWidget(scroll);
-    auto *cards = new QGridLayout(grid);
-    cards->setSpacing(10);
-    const int perRow = 5;
-    for (int i = 0; i < int(m_choices.size()); ++i) {
-        auto *card = new QPushButton(grid);
-        card->setObjectName(QStringLiteral("hold_") + m_choices[std::size_t(i)].code);
-        card->setMinimumSize(150, 100);
-        card->setMaximumWidth(300);
-        auto *inner = new QVBoxLayout(card);
-        inner->setContentsMargins(0, 0, 0, 0);
-        auto *head = new QLabel(cardTitle(m_choices[std::size_t(i)]), card);
-        head->setStyleSheet(QStringLiteral("background: #1976d2; color: white; font-weight: bold; padding: 4px;"));
-        auto *body = new QLabel(cardBody(m_choices[std::size_t(i)]), card);
-        body->setAlignment(Qt::AlignCenter);
-        body->setWordWrap(true);
-        inner->addWidget(head);
-        inner->addWidget(body, 1);
-        connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
-        cards->addWidget(card, i / perRow, i % perRow);
-    }
-    scroll->setWidget(grid);
-    column->addWidget(scroll, 1);
+    layOutCardList(this, [this](QWidget *panel, QGridLayout *cards) {
+        cards->setSpacing(10);
+        const int perRow = 5;
+        for (int i = 0; i < int(m_choices.size()); ++i) {
+            auto *card = new QPushButton(panel);
+            card->setObjectName(QStringLiteral("hold_") + m_choices[std::size_t(i)].code);
+            card->setMinimumSize(150, 100);
+            card->setMaximumWidth(300);
+            auto *inner = new QVBoxLayout(card);
+            inner->setContentsMargins(0, 0, 0, 0);
+            auto *head = new QLabel(cardTitle(m_choices[std::size_t(i)]), card);
+            head->setStyleSheet(
+                QStringLiteral("background: #1976d2; color: white; font-weight: bold; padding: 4px;"));
+            auto *body = new QLabel(cardBody(m_choices[std::size_t(i)]), card);
+            body->setAlignment(Qt::AlignCenter);
+            body->setWordWrap(true);
+            inner->addWidget(head);
+            inner->addWidget(body, 1);
+            connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
+            cards->addWidget(card, i / perRow, i % perRow);
+        }
+    });
 }
 
 void HoldBillPage::choose(int index)

@@ -400,6 +400,27 @@ void PosScreen::bumpListTextHeight()
     m_orderList->setTextScale(m_listTextHeight);
 }
 
+QSplitter *PosScreen::twoSides(QWidget *besideOptions, QWidget *betweenInfo, bool customerFirst)
+{
+    auto *split = new QSplitter(Qt::Horizontal, m_body);
+    split->setHandleWidth(12);
+    auto *first = new QWidget(split);
+    auto *row = new QHBoxLayout(first);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(besideOptions, 1);
+    row->addWidget(m_options);
+    auto *second = new QWidget(split);
+    auto *column = new QVBoxLayout(second);
+    column->setContentsMargins(4, 0, 4, 0);
+    column->addWidget(infoRows(customerFirst));
+    column->addWidget(betweenInfo, 1);
+    column->addWidget(bottomBlock());
+    if (m_splitOrder == 2)
+        split->insertWidget(0, second);
+    splitWeights(split, width(), m_splitOrder);
+    return split;
+}
+
 QWidget *PosScreen::bottomBlock()
 {
     auto *block = new QWidget;
@@ -459,43 +480,11 @@ void PosScreen::rebuildBody()
     if (m_arrangement == Arrangement::desktop) {
         page = m_desktopPanel;
         m_body->setStyleSheet(QString());
-        auto *split = new QSplitter(Qt::Horizontal, m_body);
-        split->setHandleWidth(12);
-        auto *orderSide = new QWidget(split);
-        auto *orderRow = new QHBoxLayout(orderSide);
-        orderRow->setContentsMargins(0, 0, 0, 0);
-        orderRow->addWidget(m_orderList, 1);
-        orderRow->addWidget(m_options);
-        auto *panelSide = new QWidget(split);
-        auto *panelColumn = new QVBoxLayout(panelSide);
-        panelColumn->setContentsMargins(4, 0, 4, 0);
-        panelColumn->addWidget(infoRows(true));
-        panelColumn->addWidget(m_panels, 1);
-        panelColumn->addWidget(bottomBlock());
-        if (m_splitOrder == 2)
-            split->insertWidget(0, panelSide);
-        splitWeights(split, width(), m_splitOrder);
-        column->addWidget(split);
+        column->addWidget(twoSides(m_orderList, m_panels, true));
     } else if (m_arrangement == Arrangement::tablet) {
         static const int tabPages[] = {2, 1, 3};
         page = tabPages[std::clamp(m_tabletTab, 0, 2)];
-        auto *split = new QSplitter(Qt::Horizontal, m_body);
-        split->setHandleWidth(12);
-        auto *catalogueSide = new QWidget(split);
-        auto *catalogueRow = new QHBoxLayout(catalogueSide);
-        catalogueRow->setContentsMargins(0, 0, 0, 0);
-        catalogueRow->addWidget(m_panels, 1);
-        catalogueRow->addWidget(m_options);
-        auto *orderSide = new QWidget(split);
-        auto *orderColumn = new QVBoxLayout(orderSide);
-        orderColumn->setContentsMargins(4, 0, 4, 0);
-        orderColumn->addWidget(infoRows(false));
-        orderColumn->addWidget(m_orderList, 1);
-        orderColumn->addWidget(bottomBlock());
-        if (m_splitOrder == 2)
-            split->insertWidget(0, orderSide);
-        splitWeights(split, width(), m_splitOrder);
-        column->addWidget(split);
+        column->addWidget(twoSides(m_panels, m_orderList, false));
     } else {
         column->addWidget(m_totals);
         m_totals->show();

@@ -91,6 +91,10 @@ private:
     void buildTitleBar();
     void rebuildBody();
     QWidget *buttonRow();
+    // The two sides of the desktop and tablet arrangements: one with the options panel at its
+    // right, the other with the info rows above and the bottom block below; their order follows
+    // the split order.
+    QSplitter *twoSides(QWidget *besideOptions, QWidget *betweenInfo, bool customerFirst);
     QWidget *bottomBlock();
     QWidget *infoRows(bool customerFirst);
     void refresh();

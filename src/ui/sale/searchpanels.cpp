@@ -66,6 +66,27 @@ QString memberPhones(const MemberModel &member)
     return phones;
 }
 
+// ---- the text both searches share
+
+void SharedSearch::bind(QLineEdit *field, QObject *context, std::function<void()> search)
+{
+    QObject::connect(field, &QLineEdit::textChanged, context,
+                     [this, search = std::move(search)](const QString &typed) {
+                         if (typed.isEmpty() && text.isEmpty())
+                             return;
+                         text = typed;
+                         debounce->run(search);
+                     });
+}
+
+void SharedSearch::showIn(QLineEdit *field) const
+{
+    if (field->text() != text) {
+        const QSignalBlocker block(field);
+        field->setText(text);
+    }
+}
+
 // ---- product search
 
 ProductSearchPanel::ProductSearchPanel(PosScreenState &state, SharedSearch &shared, QWidget *parent)
@@ -106,12 +127,7 @@ ProductSearchPanel::ProductSearchPanel(PosScreenState &state, SharedSearch &shar
     m_list->setPalette(listColours);
     m_list->viewport()->installEventFilter(this);
     column->addWidget(m_list, 1);
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty() && m_shared.text.isEmpty())
-            return;
-        m_shared.text = text;
-        m_shared.debounce->run([this] { search(); });
-    });
+    m_shared.bind(m_field, this, [this] { search(); });
     connect(&m_bloc, &LoadHolder::stateChanged, this, [this](LoadState s) {
         if (s != LoadState::success)
             return;
@@ -123,10 +139,7 @@ ProductSearchPanel::ProductSearchPanel(PosScreenState &state, SharedSearch &shar
 
 void ProductSearchPanel::syncText()
 {
-    if (m_field->text() != m_shared.text) {
-        const QSignalBlocker block(m_field);
-        m_field->setText(m_shared.text);
-    }
+    m_shared.showIn(m_field);
 }
 
 void ProductSearchPanel::search()
@@ -397,15 +410,10 @@ MemberSearchPanel::MemberSearchPanel(PosScreenState &state, SharedSearch &shared
     m_field->setClearButtonEnabled(true);
     column->addWidget(m_field);
     m_list = scrollingList(this, column);
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty() && m_shared.text.isEmpty())
-            return;
-        m_shared.text = text;
-        m_shared.debounce->run([this] {
-            if (m_shared.clearProducts)
-                m_shared.clearProducts();
-            m_bloc.start(m_shared.text);
-        });
+    m_shared.bind(m_field, this, [this] {
+        if (m_shared.clearProducts)
+            m_shared.clearProducts();
+        m_bloc.start(m_shared.text);
     });
     connect(&m_bloc, &LoadHolder::stateChanged, this, [this](LoadState s) {
         if (s != LoadState::success)
@@ -418,10 +426,7 @@ MemberSearchPanel::MemberSearchPanel(PosScreenState &state, SharedSearch &shared
 
 void MemberSearchPanel::syncText()
 {
-    if (m_field->text() != m_shared.text) {
-        const QSignalBlocker block(m_field);
-        m_field->setText(m_shared.text);
-    }
+    m_shared.showIn(m_field);
 }
 
 void MemberSearchPanel::clearRows()

@@ -31,6 +31,12 @@ struct SharedSearch {
     Debounce *debounce = nullptr;
     std::function<void()> clearProducts;
     std::function<void()> clearMembers;
+
+    // Makes `field` type the shared text: each change (other than emptying a text that is empty
+    // already) sets it and, once the debounce settles, runs `search`.
+    void bind(QLineEdit *field, QObject *context, std::function<void()> search);
+    // Shows the shared text in `field`, typed into the other field, without counting as typing.
+    void showIn(QLineEdit *field) const;
 };
 
 // The rows of the product search as a list model over the panel's results.

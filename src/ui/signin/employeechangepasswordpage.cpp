@@ -24,7 +24,7 @@ namespace zelu::ui
 
 namespace
 {
-void openSignIn()
+void backToSignIn()
 {
     if (Navigator *n = navigator())
         n->replaceAll(new LoginByEmployeePage);
@@ -48,7 +48,7 @@ EmployeeChangePasswordPage::EmployeeChangePasswordPage(QWidget *parent)
     m_title->addButton(gear);
     m_title->addButton(m_flag);
     // Leaving this page signs the employee out: the sign-in page opens in its place.
-    connect(back, &QToolButton::clicked, this, [] { openSignIn(); });
+    connect(back, &QToolButton::clicked, this, [] { backToSignIn(); });
     connect(gear, &QToolButton::clicked, this, [this] {
         auto *box = new QMessageBox(QMessageBox::Question, language(QStringLiteral("register_new_machine")),
                                     language(QStringLiteral("register_new_machine_for_other_databases")),
@@ -104,12 +104,7 @@ EmployeeChangePasswordPage::EmployeeChangePasswordPage(QWidget *parent)
     column->addWidget(m_change);
     connect(m_change, &QPushButton::clicked, this, [this] { change(); });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_title);
-    layout->addStretch();
-    layout->addWidget(centredCard(form, 500, this));
-    layout->addStretch();
+    layOutTitledCard(this, m_title, form, 500);
     retranslate();
     m_old->setFocus();
 }
@@ -138,7 +133,7 @@ void EmployeeChangePasswordPage::change()
             m_error->setText(language(done.error().code));
             return;
         }
-        openSignIn();
+        backToSignIn();
     });
 }
 

@@ -55,9 +55,6 @@ LoadingScreen::LoadingScreen(QWidget *parent)
         b->setMinimumSize(200, 48);
         b->setStyleSheet(QStringLiteral("padding: 8px 16px; font-size: 15px;"));
     }
-    m_failure->hide();
-    m_retry->hide();
-    m_goOn->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
@@ -77,7 +74,7 @@ LoadingScreen::LoadingScreen(QWidget *parent)
     connect(m_goOn, &QPushButton::clicked, this, [] { openMenu(); });
     connect(&m_check, &QTimer::timeout, this, [this] { check(); });
     m_check.start(checkMs());
-    pull();
+    pull(); // hides the failure and its buttons until a pull fails
 }
 
 QString LoadingScreen::failure() const { return m_failure->isHidden() ? QString() : m_failure->text(); }
@@ -87,10 +84,6 @@ void LoadingScreen::pull()
     if (m_pulling)
         return;
     m_pulling = true;
-    for (QPushButton *b : {m_retry, m_goOn}) {
-        b->setMinimumSize(200, 48);
-        b->setStyleSheet(QStringLiteral("padding: 8px 16px; font-size: 15px;"));
-    }
     m_failure->hide();
     m_retry->hide();
     m_goOn->hide();

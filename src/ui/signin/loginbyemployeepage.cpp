@@ -107,12 +107,7 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     column->addWidget(m_error);
     column->addWidget(m_notice);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_title);
-    layout->addStretch();
-    layout->addWidget(centredCard(form, 500, this));
-    layout->addStretch();
+    layOutTitledCard(this, m_title, form, 500);
 
     connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
     connect(m_close, &QPushButton::clicked, this, [] { processExit()(0); });

@@ -187,4 +187,14 @@ QWidget *centredCard(QWidget *content, int maxWidth, QWidget *parent)
     return outer;
 }
 
+void layOutTitledCard(QWidget *page, QWidget *title, QWidget *content, int maxWidth)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(title);
+    layout->addStretch();
+    layout->addWidget(centredCard(content, maxWidth, page));
+    layout->addStretch();
+}
+
 } // namespace zelu::ui

@@ -50,5 +50,7 @@ QToolButton *iconButton(const QIcon &icon, const QString &objectName, QWidget *p
 
 // A framed white card, at most `maxWidth` wide, centred in its page.
 QWidget *centredCard(QWidget *content, int maxWidth, QWidget *parent);
+// Lays out `page`: its title bar across the top and `content` in a centred card below it.
+void layOutTitledCard(QWidget *page, QWidget *title, QWidget *content, int maxWidth);
 
 } // namespace zelu::ui

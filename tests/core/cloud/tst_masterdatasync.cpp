@@ -421,6 +421,7 @@ void TestMasterDataSync::pageWritesOverStoredProducts_data()
         << L{} << L{s("A=C")} << false << s("-BA") << 2;
     QTest::newRow("key stored twice") << L{} << L{s("A")} << true << s("ABC") << 3;
     QTest::newRow("key stored twice, removed") << L{s("A")} << L{} << true << s("-BC") << 2;
+    QTest::newRow("key stored twice, named removed and new") << L{s("A")} << L{s("A")} << true << s("ABC") << 3;
 }
 
 // A stored product the page names again is written over in place, under its id, with its index

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void getCommands();
     void getTableCreatesASplitTableOnce();
     void customerDisplayGetsProcessAndInfo();
+    void heartbeatDescribesTheTerminal();
     void remoteTerminalRowIsRecomputedAndPushedBack();
     void silentDisplayDoesNotHoldUpOthers();
     void peerProgramTalksToTheTerminal();
@@ -486,6 +487,29 @@ void TestLocalServer::remoteTerminalRowIsRecomputedAndPushedBack()
                               json::dumpText(PosHoldProcessModel(QStringLiteral("T-99")).toJson()))
                 .status != 200);
     QCOMPARE(posHoldProcessResult().size(), before);
+}
+
+// The heartbeat to a display describes this terminal as the discovery answer does, but with no
+// address and not as the cashier terminal.
+void TestLocalServer::heartbeatDescribesTheTerminal()
+{
+    auto display = peerAt(21);
+    const Result<quint16> port = display->listenForPushes(0);
+    QVERIFY(port.ok());
+    lanSettings().displayPort = *port;
+    customerDisplayDeviceList().push_back(
+        SyncDeviceModel{.deviceId = QStringLiteral("d1"), .ip = QStringLiteral("127.0.0.21")});
+
+    systemProcess();
+    QTRY_COMPARE(display->pushesOf(QStringLiteral("info")).size(), 1);
+    auto self = readRecord<SyncDeviceModel>(display->pushesOf(QStringLiteral("info")).at(0).data);
+    QVERIFY(self.ok());
+    QCOMPARE(self->deviceId, QStringLiteral("terminal-1"));
+    QCOMPARE(self->ip, QString());
+    QVERIFY(self->connected);
+    QCOMPARE(self->isCashierTerminal, std::optional<bool>(false));
+    QCOMPARE(self->isClient, std::optional<bool>(false));
+    QVERIFY(self->processSuccess);
 }
 
 void TestLocalServer::silentDisplayDoesNotHoldUpOthers()

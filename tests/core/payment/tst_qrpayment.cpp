@@ -30,6 +30,13 @@ ProfileQrPaymentModel provider(qint64 qrtype, const QString &qrcode = {})
     return p;
 }
 
+// A gateway reply read as `Record`: the text it writes back, or the reader's error.
+template <typename Record> QString readBack(const QByteArray &reply)
+{
+    const auto read = Record::fromJson(*json::parse(reply));
+    return read ? json::dumpText(read->toJson()) : read.error().message;
+}
+
 QrPaymentSession::Timing fast(int countdownSeconds = 300)
 {
     QrPaymentSession::Timing t;
@@ -53,6 +60,8 @@ private Q_SLOTS:
     void amounts();
     void thaiQrRecords();
     void walletRecords();
+    void replyTexts_data();
+    void replyTexts();
     void addresses_data();
     void addresses();
     void gatewaySessions_data();
@@ -187,6 +196,52 @@ void TestQrPayment::walletRecords()
     QVERIFY(!QRPaymentResponse::fromJson(
                  *json::parse(QByteArray(R"({"res_code":"00","res_desc":"","qrCode":"x"})")))
                  .ok());
+}
+
+// The exact texts of the gateways' replies as this terminal reads and writes them again: an
+// amount the wallet gateway did not name stays out, and a bad Thai QR transaction is reported
+// with its own error alone.
+void TestQrPayment::replyTexts_data()
+{
+    QTest::addColumn<QString>("readBack");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("inquiry without amount")
+        << readBack<InquiryPaymentResponse>(R"({"res_code":"00","res_desc":"Paid","transactionId":"T1",)"
+                                            R"("paymentId":"P1","amount":null})")
+        << uR"({"res_code":"00","res_desc":"Paid","transactionId":"T1","paymentId":"P1"})"_s;
+    QTest::newRow("inquiry with amount")
+        << readBack<InquiryPaymentResponse>(R"({"amount":"2","res_code":"00","res_desc":"Paid",)"
+                                            R"("transactionId":"T1","paymentId":"P1"})")
+        << uR"({"res_code":"00","res_desc":"Paid","transactionId":"T1","paymentId":"P1","amount":"2"})"_s;
+    QTest::newRow("inquiry not an object")
+        << readBack<InquiryPaymentResponse>("[]") << u"InquiryPaymentResponse: reply is not a JSON object"_s;
+    QTest::newRow("inquiry amount as number")
+        << readBack<InquiryPaymentResponse>(R"({"res_code":"00","res_desc":"Paid","transactionId":"T1",)"
+                                            R"("paymentId":"P1","amount":2})")
+        << uR"(InquiryPaymentResponse: key "amount" is not a text)"_s;
+    QTest::newRow("QR reply without transaction")
+        << readBack<QRPaymentResponse>(R"({"res_code":"00","res_desc":"","qrCode":"x"})")
+        << uR"(QRPaymentResponse: key "transactionId" is missing)"_s;
+    QTest::newRow("Thai QR status without transaction")
+        << readBack<GBInquiryPaymentResponse>(R"({"resultCode":"00","resultMessage":"Success"})")
+        << uR"({"resultCode":"00","resultMessage":"Success","txn":null})"_s;
+    QTest::newRow("Thai QR status not an object")
+        << readBack<GBInquiryPaymentResponse>("7") << u"GBInquiryPaymentResponse: reply is not a JSON object"_s;
+    QTest::newRow("Thai QR transaction not an object")
+        << readBack<GBInquiryPaymentResponse>(R"({"resultCode":"00","resultMessage":"Success","txn":[]})")
+        << u"GBInquiryTxn: txn is not a JSON object"_s;
+    QTest::newRow("Thai QR transaction without a key")
+        << readBack<GBInquiryPaymentResponse>(
+               R"({"resultCode":"00","resultMessage":"Success","txn":{"referenceNo":"r","amount":"1"}})")
+        << uR"(GBInquiryTxn: key "gbpReferenceNo" is missing)"_s;
+}
+
+void TestQrPayment::replyTexts()
+{
+    QFETCH(QString, readBack);
+    QFETCH(QString, expected);
+    QCOMPARE(readBack, expected);
 }
 
 void TestQrPayment::addresses_data()

@@ -1,4 +1,5 @@
 #include "store/entities/terminalmodel.h"
+#include "store/indexlookup.h"
 #include "store/store.h"
 #include "store/storeerrors.h"
 #include "testentities.h"
@@ -62,9 +63,13 @@ void putRaw(const QString &path, const char *database, QByteArrayView key, QByte
 // Removes the newest objects of a box in one of the ways the store offers.
 using RemoveNewest = std::function<void(Store &, Box<TestProduct>)>;
 
+// Makes one call that fails, inside a running transaction, and gives back its error.
+using FailingCall = std::function<Error(Box<TestProduct>)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(RemoveNewest)
+Q_DECLARE_METATYPE(FailingCall)
 
 class TestBox : public QObject
 {
@@ -90,6 +95,9 @@ private Q_SLOTS:
     void uniqueViolationInTransaction();
     void abortedTransactionLeavesNothing();
     void nestedTransactions();
+    void failedCallInTransaction_data();
+    void failedCallInTransaction();
+    void halfChangeStaysInItsNestedTransaction();
     void readsInsideTransactionSeeItsWrites();
     void dataSurvivesReopening();
     void newIdsAfterChosenOnes();
@@ -100,6 +108,8 @@ private Q_SLOTS:
     void idsAreNeverGivenOutTwice_data();
     void idsAreNeverGivenOutTwice();
     void rolledBackRemovalKeepsIdsAndIndex();
+    void indexEntriesFollowTheRecords_data();
+    void indexEntriesFollowTheRecords();
     void idMarkOfAnOlderStoreHolds();
     void nonFiniteAmountIsRefused_data();
     void nonFiniteAmountIsRefused();
@@ -407,6 +417,117 @@ void TestBox::nestedTransactions()
     QCOMPARE(barcodes(box()), (QStringList{QStringLiteral("OUTER"), QStringLiteral("INNER2")}));
 }
 
+void TestBox::failedCallInTransaction_data()
+{
+    QTest::addColumn<FailingCall>("call");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("commits"); // the work goes on and its other writes are saved
+
+    // Refusals come before the call writes anything: the transaction goes on.
+    QTest::newRow("taken unique value") << FailingCall([](Box<TestProduct> box) {
+        TestProduct dup = product(QStringLiteral("a"));
+        return box.put(dup).error();
+    }) << QStringLiteral("store.unique") << true;
+    QTest::newRow("taken unique value, a batch of one") << FailingCall([](Box<TestProduct> box) {
+        std::vector<TestProduct> one{product(QStringLiteral("a"))};
+        return box.putMany(one).error();
+    }) << QStringLiteral("store.unique") << true;
+    QTest::newRow("insert of a stored id") << FailingCall([](Box<TestProduct> box) {
+        TestProduct again = product(QStringLiteral("OTHER"));
+        again.id = 1;
+        return box.put(again, PutMode::Insert).error();
+    }) << QStringLiteral("store.exists") << true;
+    QTest::newRow("update of a missing id") << FailingCall([](Box<TestProduct> box) {
+        TestProduct missing = product(QStringLiteral("OTHER"));
+        missing.id = 99;
+        return box.put(missing, PutMode::Update).error();
+    }) << QStringLiteral("store.notFound") << true;
+    // A call that fails once LMDB has begun its write leaves half a change: nothing of the
+    // transaction is saved, even when the work ignores the failure and returns success.
+    QTest::newRow("store full") << FailingCall([](Box<TestProduct> box) {
+        TestProduct big = product(QStringLiteral("BIG"));
+        big.note = QString(2 << 20, QLatin1Char('x'));
+        return box.put(big).error();
+    }) << QStringLiteral("store.full")
+                                << false;
+}
+
+void TestBox::failedCallInTransaction()
+{
+    QFETCH(FailingCall, call);
+    QFETCH(QString, error);
+    QFETCH(bool, commits);
+
+    auto opened = openTerminalStore(
+        m_dir.filePath(QStringLiteral("small-") + QString::fromLatin1(QTest::currentDataTag())),
+        StoreOptions{1 << 20});
+    QVERIFY(opened.ok());
+    Store &small = *opened.value();
+    auto smallBox = small.box<TestProduct>();
+    TestProduct kept = product(QStringLiteral("KEPT"));
+    QVERIFY(smallBox.put(kept).ok());
+
+    QString failed;
+    const VoidResult r = small.runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"));
+        if (!smallBox.put(a))
+            return makeError(QStringLiteral("test"), QStringLiteral("first put failed"));
+        failed = call(smallBox).code;
+        TestProduct b = product(QStringLiteral("B"));
+        (void)smallBox.put(b);
+        return {};
+    });
+    QCOMPARE(failed, error);
+    if (commits) {
+        QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
+        QCOMPARE(barcodes(smallBox),
+                 (QStringList{QStringLiteral("KEPT"), QStringLiteral("A"), QStringLiteral("B")}));
+    } else {
+        QVERIFY(!r.ok());
+        QCOMPARE(r.error().code, error);
+        QCOMPARE(barcodes(smallBox), QStringList{QStringLiteral("KEPT")});
+    }
+    QVERIFY(!small.inWriteTransaction());
+    // The store takes the next change at once.
+    TestProduct after = product(QStringLiteral("AFTER"));
+    QVERIFY(smallBox.put(after).ok());
+    QCOMPARE(smallBox.get(after.id).value()->barcode, QStringLiteral("AFTER"));
+}
+
+// A nested transaction that holds half a change is not committed into the outer one; the outer
+// one goes on and commits what it wrote itself.
+void TestBox::halfChangeStaysInItsNestedTransaction()
+{
+    auto opened = openTerminalStore(m_dir.filePath(QStringLiteral("small-nested")), StoreOptions{1 << 20});
+    QVERIFY(opened.ok());
+    Store &small = *opened.value();
+    auto smallBox = small.box<TestProduct>();
+
+    Error innerError;
+    const VoidResult r = small.runInWriteTransaction([&]() -> VoidResult {
+        TestProduct a = product(QStringLiteral("A"));
+        if (!smallBox.put(a))
+            return makeError(QStringLiteral("test"), QStringLiteral("first put failed"));
+        const VoidResult inner = small.runInWriteTransaction([&]() -> VoidResult {
+            TestProduct i = product(QStringLiteral("INNER"));
+            (void)smallBox.put(i);
+            TestProduct big = product(QStringLiteral("BIG"));
+            big.note = QString(2 << 20, QLatin1Char('x'));
+            (void)smallBox.put(big);
+            return {};
+        });
+        if (inner)
+            return makeError(QStringLiteral("test"), QStringLiteral("the half change was committed"));
+        innerError = inner.error();
+        TestProduct b = product(QStringLiteral("B"));
+        return smallBox.put(b) ? VoidResult()
+                               : makeError(QStringLiteral("test"), QStringLiteral("last put failed"));
+    });
+    QVERIFY2(r.ok(), qPrintable(r.ok() ? QString() : r.error().toString()));
+    QCOMPARE(innerError.code, QStringLiteral("store.full"));
+    QCOMPARE(barcodes(smallBox), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
 void TestBox::readsInsideTransactionSeeItsWrites()
 {
     const VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
@@ -669,6 +790,86 @@ void TestBox::rolledBackRemovalKeepsIdsAndIndex()
     QVERIFY(box().remove(3).value());
     TestProduct d = product(QStringLiteral("D"));
     QCOMPARE(box().put(d).value(), 4);
+}
+
+void TestBox::indexEntriesFollowTheRecords_data()
+{
+    // Stored: 1 A/g1, 2 B/g1, 3 C/g2. The batch is one putMany of "id:barcode/group" (id 0: new),
+    // committed or given up with the transaction it runs in.
+    QTest::addColumn<QStringList>("batch");
+    QTest::addColumn<bool>("committed");
+    const QList<std::pair<const char *, QStringList>> batches{
+        {"values kept", {QStringLiteral("1:A/g1"), QStringLiteral("2:B/g1")}},
+        {"barcode changed", {QStringLiteral("1:Z/g1")}},
+        {"letter case only", {QStringLiteral("1:a/G1")}},
+        {"group changed", {QStringLiteral("2:B/g3")}},
+        {"barcode freed and taken in one batch", {QStringLiteral("1:Z/g1"), QStringLiteral("2:A/g2")}},
+        {"replaced, then a new one", {QStringLiteral("1:A/g2"), QStringLiteral("0:N/g2")}},
+        {"a new one, then replaced", {QStringLiteral("0:N/g1"), QStringLiteral("3:X/g1")}},
+    };
+    for (const auto &[name, batch] : batches) {
+        QTest::addRow("%s, committed", name) << batch << true;
+        QTest::addRow("%s, given up", name) << batch << false;
+    }
+}
+
+// After a batch of replacements, each barcode and group is found through its index at exactly
+// the records holding it, and each index keeps one entry per record: a changed value leaves no
+// entry behind, a kept one is not lost, a given-up batch leaves the indexes as they were.
+void TestBox::indexEntriesFollowTheRecords()
+{
+    QFETCH(QStringList, batch);
+    QFETCH(bool, committed);
+
+    std::vector<TestProduct> stored{product(QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("g1")),
+                                    product(QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("g1")),
+                                    product(QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("g2"))};
+    QVERIFY(box().putMany(stored).ok());
+    QStringList values{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("g1"),
+                       QStringLiteral("g2")};
+    std::vector<TestProduct> rows;
+    std::size_t fresh = 0;
+    for (const QString &item : batch) {
+        const QStringList idAndRest = item.split(QLatin1Char(':'));
+        const QStringList barcodeAndGroup = idAndRest[1].split(QLatin1Char('/'));
+        TestProduct p = product(barcodeAndGroup[0], QStringLiteral("changed"), barcodeAndGroup[1]);
+        p.id = idAndRest[0].toLongLong();
+        fresh += p.id == 0 ? 1 : 0;
+        rows.push_back(p);
+        values << barcodeAndGroup;
+    }
+    const VoidResult r = m_store->runInWriteTransaction([&]() -> VoidResult {
+        if (VoidResult put = box().putMany(rows); !put)
+            return put;
+        return committed ? VoidResult{} : makeError(QStringLiteral("test"), QStringLiteral("given up"));
+    });
+    QCOMPARE(r.ok(), committed);
+
+    const std::vector<TestProduct> all = box().getAll().value();
+    QCOMPARE(all.size(), stored.size() + (committed ? fresh : 0));
+    for (const QString &value : std::as_const(values)) {
+        std::vector<std::int64_t> byBarcode;
+        std::vector<std::int64_t> byGroup;
+        for (const TestProduct &p : all) {
+            if (p.barcode.toCaseFolded() == value.toCaseFolded())
+                byBarcode.push_back(p.id);
+            if (p.group.toCaseFolded() == value.toCaseFolded())
+                byGroup.push_back(p.id);
+        }
+        QCOMPARE(idsWithText(*m_store, kTestProductEntity, testentities::kBarcode, {value}).value(), byBarcode);
+        QCOMPARE(idsWithText(*m_store, kTestProductEntity, testentities::kGroup, {value}).value(), byGroup);
+    }
+    const QString path = m_store->directory();
+    m_store.reset();
+    editClosedStore(path, [&](MDB_txn *txn) {
+        for (const char *index : {"i101", "i102"}) {
+            MDB_dbi dbi = 0;
+            QCOMPARE(mdb_dbi_open(txn, index, 0, &dbi), 0);
+            MDB_stat st{};
+            QCOMPARE(mdb_stat(txn, dbi, &st), 0);
+            QCOMPARE(std::size_t(st.ms_entries), all.size());
+        }
+    });
 }
 
 // Stores written before kept the last id given out in the meta database on every append, so it

@@ -8,22 +8,10 @@ namespace zelu
 namespace
 {
 
-using json::Rule;
-
 // The fields of the record, in JSON key order.
-constexpr auto fieldTable = std::tuple{
-    json::field("barcode", &BillDetailExtraObjectBoxStruct::barcode),
-    json::field("item_code", &BillDetailExtraObjectBoxStruct::item_code),
-    json::field("item_name", &BillDetailExtraObjectBoxStruct::item_name),
-    json::field("unit_code", &BillDetailExtraObjectBoxStruct::unit_code),
-    json::field("unit_name", &BillDetailExtraObjectBoxStruct::unit_name),
-    json::field("qty", &BillDetailExtraObjectBoxStruct::qty),
-    json::field("price", &BillDetailExtraObjectBoxStruct::price),
-    json::field("total_amount", &BillDetailExtraObjectBoxStruct::total_amount),
-    json::field("is_except_vat", &BillDetailExtraObjectBoxStruct::is_except_vat),
-    json::field("vat_type", &BillDetailExtraObjectBoxStruct::vat_type),
-    json::field("price_exclude_vat", &BillDetailExtraObjectBoxStruct::price_exclude_vat),
-};
+constexpr auto fieldTable = ZELU_JSON_FIELDS(
+    BillDetailExtraObjectBoxStruct, (barcode), (item_code), (item_name), (unit_code), (unit_name), (qty),
+    (price), (total_amount), (is_except_vat), (vat_type), (price_exclude_vat));
 
 BillDetailExtraObjectBoxStruct readExtra(const Json &o)
 {

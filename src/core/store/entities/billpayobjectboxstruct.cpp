@@ -8,31 +8,14 @@ namespace zelu
 namespace
 {
 
-using json::Rule;
-
 // The fields of the record, in JSON key order.
-constexpr auto fieldTable = std::tuple{
-    json::field("doc_mode", &BillPayObjectBoxStruct::doc_mode, Rule::Optional),
-    json::field("trans_flag", &BillPayObjectBoxStruct::trans_flag, Rule::Optional),
-    json::field("bank_code", &BillPayObjectBoxStruct::bank_code, Rule::Optional),
-    json::field("bank_name", &BillPayObjectBoxStruct::bank_name, Rule::Optional),
-    json::field("book_bank_code", &BillPayObjectBoxStruct::book_bank_code, Rule::Optional),
-    json::field("card_number", &BillPayObjectBoxStruct::card_number, Rule::Optional),
-    json::field("approved_code", &BillPayObjectBoxStruct::approved_code, Rule::Optional),
-    json::field("doc_date_time", &BillPayObjectBoxStruct::doc_date_time).readAtEnd(),
-    json::field("branch_number", &BillPayObjectBoxStruct::branch_number, Rule::Optional),
-    json::field("bank_reference", &BillPayObjectBoxStruct::bank_reference, Rule::Optional),
-    json::field("due_date", &BillPayObjectBoxStruct::due_date).readAtEnd(),
-    json::field("cheque_number", &BillPayObjectBoxStruct::cheque_number, Rule::Optional),
-    json::field("code", &BillPayObjectBoxStruct::code, Rule::Optional),
-    json::field("description", &BillPayObjectBoxStruct::description, Rule::Optional),
-    json::field("number", &BillPayObjectBoxStruct::number, Rule::Optional),
-    json::field("reference_one", &BillPayObjectBoxStruct::reference_one, Rule::Optional),
-    json::field("reference_two", &BillPayObjectBoxStruct::reference_two, Rule::Optional),
-    json::field("provider_code", &BillPayObjectBoxStruct::provider_code, Rule::Optional),
-    json::field("provider_name", &BillPayObjectBoxStruct::provider_name, Rule::Optional),
-    json::field("amount", &BillPayObjectBoxStruct::amount, Rule::Optional),
-};
+constexpr auto fieldTable = ZELU_JSON_FIELDS(
+    BillPayObjectBoxStruct, (doc_mode, Optional), (trans_flag, Optional), (bank_code, Optional),
+    (bank_name, Optional), (book_bank_code, Optional), (card_number, Optional), (approved_code, Optional),
+    (doc_date_time, Required, readAtEnd), (branch_number, Optional), (bank_reference, Optional),
+    (due_date, Required, readAtEnd), (cheque_number, Optional), (code, Optional), (description, Optional),
+    (number, Optional), (reference_one, Optional), (reference_two, Optional), (provider_code, Optional),
+    (provider_name, Optional), (amount, Optional));
 
 BillPayObjectBoxStruct readPay(const Json &o)
 {

@@ -8,8 +8,6 @@ namespace zelu
 namespace
 {
 
-using json::Rule;
-
 Json writeAlign(const PrintColumnAlign &align)
 {
     switch (align) {
@@ -56,26 +54,17 @@ QList<LanguageDataModel> readHeaderNames(const Json &j, std::string_view key)
     return names;
 }
 
-// The fields of the column, in JSON key order; every key may be missing or null.
-constexpr auto fieldTable = std::tuple{
-    json::custom("header_names", &FormDesignColumnModel::header_names, writeHeaderNames, readHeaderNames),
-    json::field("text", &FormDesignColumnModel::text, Rule::Optional),
-    json::field("command_text", &FormDesignColumnModel::command_text, Rule::Optional),
-    json::field("width", &FormDesignColumnModel::width, Rule::Optional),
-    json::field("font_size", &FormDesignColumnModel::font_size, Rule::Optional),
-    json::field("font_family", &FormDesignColumnModel::font_family, Rule::Optional),
-    json::field("font_weight_bold", &FormDesignColumnModel::font_weight_bold, Rule::Optional),
-    json::field("font_style_italic", &FormDesignColumnModel::font_style_italic, Rule::Optional),
-    json::field("decoration_underline", &FormDesignColumnModel::decoration_underline, Rule::Optional),
-    json::custom("text_align", &FormDesignColumnModel::text_align, writeAlign, readAlign),
-    json::field("background_color", &FormDesignColumnModel::background_color, Rule::Optional),
-    json::field("font_color", &FormDesignColumnModel::font_color, Rule::Optional),
-    json::field("condition_join_is_vat_register", &FormDesignColumnModel::condition_join_is_vat_register,
-                Rule::Optional),
-};
-
 } // namespace
 
-ZELU_JSON_FROM_FIELDS(FormDesignColumnModel, fieldTable)
+// Every key of a column may be missing or null.
+ZELU_JSON_RECORD(FormDesignColumnModel,
+                 json::custom("header_names", &FormDesignColumnModel::header_names, writeHeaderNames,
+                              readHeaderNames),
+                 (text, Optional), (command_text, Optional), (width, Optional), (font_size, Optional),
+                 (font_family, Optional), (font_weight_bold, Optional), (font_style_italic, Optional),
+                 (decoration_underline, Optional),
+                 json::custom("text_align", &FormDesignColumnModel::text_align, writeAlign, readAlign),
+                 (background_color, Optional), (font_color, Optional),
+                 (condition_join_is_vat_register, Optional))
 
 } // namespace zelu

@@ -13,50 +13,30 @@ std::function<Timestamp()> &BillHelper::clock()
 
 FirstResult<BillObjectBoxStruct> BillHelper::selectByDocNumber(const QString &docNumber, int docMode) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b
-        ->query(BillObjectBoxStruct_::doc_number.equals(docNumber) &&
-                BillObjectBoxStruct_::doc_mode.equals(docMode))
-        .build()
-        .findFirst();
+    return firstWhere(BillObjectBoxStruct_::doc_number.equals(docNumber) &&
+                      BillObjectBoxStruct_::doc_mode.equals(docMode));
 }
 
 ListResult<BillObjectBoxStruct> BillHelper::selectOrderByDateTimeDesc(int docMode) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(BillObjectBoxStruct_::doc_mode.equals(docMode))
-        .order(BillObjectBoxStruct_::date_time, true)
-        .build()
-        .limit(100)
-        .find();
+    return query(BillObjectBoxStruct_::doc_mode.equals(docMode)).andThen([](auto q) {
+        return q.order(BillObjectBoxStruct_::date_time, true).build().limit(100).find();
+    });
 }
 
 Result<std::int64_t> BillHelper::insert(BillObjectBoxStruct &bill) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->put(bill, store::PutMode::Insert);
+    return putOne(bill, store::PutMode::Insert);
 }
 
 ListResult<BillObjectBoxStruct> BillHelper::selectSyncIsFalse() const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(BillObjectBoxStruct_::is_sync.equals(false)).build().find();
+    return findWhere(BillObjectBoxStruct_::is_sync.equals(false));
 }
 
 Result<std::int64_t> BillHelper::countSyncIsFalse() const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(BillObjectBoxStruct_::is_sync.equals(false)).build().count();
+    return countWhere(BillObjectBoxStruct_::is_sync.equals(false));
 }
 
 VoidResult BillHelper::update(const QString &docNumber,
@@ -119,31 +99,12 @@ VoidResult BillHelper::updateRePrintBill(const QString &docNumber) const
 
 Result<std::int64_t> ShiftHelper::insert(ShiftObjectBoxStruct &shift) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->put(shift);
+    return putOne(shift);
 }
 
 ListResult<ShiftObjectBoxStruct> ShiftHelper::selectSyncIsFalse() const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(ShiftObjectBoxStruct_::isSync.equals(false)).build().find();
-}
-
-// The application-wide helpers: they hold no box and use whatever store is open at each call.
-BillHelper &billHelper()
-{
-    static BillHelper helper;
-    return helper;
-}
-
-ShiftHelper &shiftHelper()
-{
-    static ShiftHelper helper;
-    return helper;
+    return findWhere(ShiftObjectBoxStruct_::isSync.equals(false));
 }
 
 } // namespace zelu

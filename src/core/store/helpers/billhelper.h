@@ -47,7 +47,13 @@ public:
     }
 };
 
-BillHelper &billHelper();
-ShiftHelper &shiftHelper();
+inline BillHelper &billHelper()
+{
+    return appWideHelper<BillHelper>();
+}
+inline ShiftHelper &shiftHelper()
+{
+    return appWideHelper<ShiftHelper>();
+}
 
 } // namespace zelu

@@ -13,25 +13,24 @@ const store::StringProperty<EmployeeObjectBoxStruct> kEmployeeName(7, 5);
 
 ListResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByCodeNameBarCode(const QString &text) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    std::vector<store::Condition> pieces;
+    std::vector<store::Condition> wordConditions;
     const QStringList words = wordSplit(text);
     for (const QString &p : words)
-        pieces.push_back(ProductBarcodeObjectBoxStruct_::item_code.contains(p) ||
-                         ProductBarcodeObjectBoxStruct_::barcode.contains(p) ||
-                         ProductBarcodeObjectBoxStruct_::name_all.contains(p));
-    return b->query(store::Condition::all(pieces)).build().offset(0).limit(50).find();
+        wordConditions.push_back(ProductBarcodeObjectBoxStruct_::item_code.contains(p) ||
+                                 ProductBarcodeObjectBoxStruct_::barcode.contains(p) ||
+                                 ProductBarcodeObjectBoxStruct_::name_all.contains(p));
+    return query(store::Condition::all(wordConditions)).andThen([](const auto &q) {
+        return q.build().offset(0).limit(50).find();
+    });
 }
 
 FirstResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcodeFirst(const QString &barcode) const
 {
     // A scan at the till: straight through the barcode index, no query built.
-    store::Store *s = currentStore();
+    auto s = openStore();
     if (!s)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
-    auto found = store::firstWithText(*s, ProductBarcodeObjectBoxStruct_::barcode, barcode);
+        return s.error();
+    auto found = store::firstWithText(**s, ProductBarcodeObjectBoxStruct_::barcode, barcode);
     if (found && found->has_value())
         (*found)->issplitunitprint = true;
     return found;
@@ -40,12 +39,12 @@ FirstResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcode
 FirstResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcodeFirst(
     const QString &barcode, std::span<QString ProductBarcodeObjectBoxStruct::*const> texts) const
 {
-    store::Store *s = currentStore();
+    auto s = openStore();
     if (!s)
-        return makeError(store::errors::kClosed, QStringLiteral("the local store is not open"));
+        return s.error();
     std::optional<ProductBarcodeObjectBoxStruct> out;
     const Result<bool> found =
-        store::firstWithText(*s, store::Binding<ProductBarcodeObjectBoxStruct>::entityId,
+        store::firstWithText(**s, store::Binding<ProductBarcodeObjectBoxStruct>::entityId,
                              ProductBarcodeObjectBoxStruct_::barcode.propertyId(), barcode,
                              [&out, texts](std::int64_t, const store::RecordView &view) {
                                  out = readProductBarcodeRecordTexts(view, texts);
@@ -65,13 +64,10 @@ ListResult<ProductBarcodeObjectBoxStruct> ProductBarcodeHelper::selectByBarcodeL
 {
     if (barcodes.isEmpty())
         return std::vector<ProductBarcodeObjectBoxStruct>{};
-    auto b = box();
-    if (!b)
-        return b.error();
     std::vector<store::Condition> any;
     for (const QString &code : barcodes)
         any.push_back(ProductBarcodeObjectBoxStruct_::barcode.equals(code));
-    return b->query(store::Condition::any(any)).build().find();
+    return findWhere(store::Condition::any(any));
 }
 
 ListResult<ProductCategoryObjectBoxStruct> ProductCategoryHelper::selectByCategoryParentGuid() const
@@ -82,13 +78,9 @@ ListResult<ProductCategoryObjectBoxStruct> ProductCategoryHelper::selectByCatego
 ListResult<ProductCategoryObjectBoxStruct>
 ProductCategoryHelper::selectByParentCategoryGuidOrderByXorder(const QString &parentGuid) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(ProductCategoryObjectBoxStruct_::parent_guid_fixed.equals(parentGuid))
-        .order(ProductCategoryObjectBoxStruct_::xorder)
-        .build()
-        .find();
+    return query(ProductCategoryObjectBoxStruct_::parent_guid_fixed.equals(parentGuid)).andThen([](auto q) {
+        return q.order(ProductCategoryObjectBoxStruct_::xorder).build().find();
+    });
 }
 
 ListResult<EmployeeObjectBoxStruct> EmployeeHelper::select(const QString &word) const
@@ -96,22 +88,7 @@ ListResult<EmployeeObjectBoxStruct> EmployeeHelper::select(const QString &word) 
     const QString w = word.trimmed();
     if (w.isEmpty())
         return getAll();
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(EmployeeObjectBoxStruct_::code.contains(w) || kEmployeeName.contains(w)).build().find();
-}
-
-ProductBarcodeHelper &productBarcodeHelper()
-{
-    static ProductBarcodeHelper helper;
-    return helper;
-}
-
-EmployeeHelper &employeeHelper()
-{
-    static EmployeeHelper helper;
-    return helper;
+    return findWhere(EmployeeObjectBoxStruct_::code.contains(w) || kEmployeeName.contains(w));
 }
 
 } // namespace zelu

@@ -18,8 +18,6 @@ class ProductBarcodeHelper : public KeyedEntityHelper<ProductBarcodeObjectBoxStr
 {
 public:
     using KeyedEntityHelper::KeyedEntityHelper;
-    using EntityHelper<ProductBarcodeObjectBoxStruct>::count;
-    using EntityHelper<ProductBarcodeObjectBoxStruct>::insertMany;
     // The product search: every word (split as Thai text is split) must be in the item code,
     // the barcode or the names; at most 50 products.
     ListResult<ProductBarcodeObjectBoxStruct> selectByCodeNameBarCode(const QString &text) const;
@@ -45,8 +43,6 @@ class ProductCategoryHelper : public KeyedEntityHelper<ProductCategoryObjectBoxS
 {
 public:
     using KeyedEntityHelper::KeyedEntityHelper;
-    using EntityHelper<ProductCategoryObjectBoxStruct>::count;
-    using EntityHelper<ProductCategoryObjectBoxStruct>::insertMany;
     ListResult<ProductCategoryObjectBoxStruct> selectByCategoryParentGuid() const; // the top level
     FirstResult<ProductCategoryObjectBoxStruct> selectByCategoryGuidFindFirst(const QString &guid) const
     {
@@ -75,8 +71,6 @@ class BankHelper : public KeyedEntityHelper<BankObjectBoxStruct, BankObjectBoxSt
 {
 public:
     using KeyedEntityHelper::KeyedEntityHelper;
-    using EntityHelper<BankObjectBoxStruct>::count;
-    using EntityHelper<BankObjectBoxStruct>::insertMany;
     FirstResult<BankObjectBoxStruct> selectByCode(const QString &code) const
     {
         return first(BankObjectBoxStruct_::code, code);
@@ -84,25 +78,17 @@ public:
     ListResult<BankObjectBoxStruct> selectAll() const { return getAll(); } // ascending id
 };
 
-class KitchenHelper : public KeyedEntityHelper<KitchenObjectBoxStruct, KitchenObjectBoxStruct_::guidfixed>
-{
-public:
-    using KeyedEntityHelper::KeyedEntityHelper;
-    using EntityHelper<KitchenObjectBoxStruct>::count;
-    using EntityHelper<KitchenObjectBoxStruct>::getAll;
-    using EntityHelper<KitchenObjectBoxStruct>::insertMany;
-};
+using KitchenHelper = ListedKeyedEntityHelper<KitchenObjectBoxStruct, KitchenObjectBoxStruct_::guidfixed>;
+using BuffetModeHelper =
+    ListedKeyedEntityHelper<BuffetModeObjectBoxStruct, BuffetModeObjectBoxStruct_::guid_fixed>;
 
-class BuffetModeHelper : public KeyedEntityHelper<BuffetModeObjectBoxStruct, BuffetModeObjectBoxStruct_::guid_fixed>
+inline ProductBarcodeHelper &productBarcodeHelper()
 {
-public:
-    using KeyedEntityHelper::KeyedEntityHelper;
-    using EntityHelper<BuffetModeObjectBoxStruct>::count;
-    using EntityHelper<BuffetModeObjectBoxStruct>::getAll;
-    using EntityHelper<BuffetModeObjectBoxStruct>::insertMany;
-};
-
-ProductBarcodeHelper &productBarcodeHelper();
-EmployeeHelper &employeeHelper();
+    return appWideHelper<ProductBarcodeHelper>();
+}
+inline EmployeeHelper &employeeHelper()
+{
+    return appWideHelper<EmployeeHelper>();
+}
 
 } // namespace zelu

@@ -8,65 +8,47 @@ namespace
 // The line a command acts on; used only where the caller knows the line.
 const store::StringProperty<PosLogObjectBoxStruct> kGuidRef(4, 9);
 constexpr int kCommandAddOption = 101;
+
+// The rows of a hold: in both document modes, or in `docMode` only.
+store::Condition holdRows(const QString &holdCode, std::optional<int> docMode = std::nullopt)
+{
+    store::Condition rows = PosLogObjectBoxStruct_::hold_code.equals(holdCode);
+    if (docMode)
+        rows = rows && PosLogObjectBoxStruct_::doc_mode.equals(*docMode);
+    return rows;
+}
 } // namespace
 
 Result<std::int64_t> PosLogHelper::insert(PosLogObjectBoxStruct &row) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->put(row);
+    return putOne(row);
 }
 
 Result<std::int64_t> PosLogHelper::holdCount(const QString &holdCode) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode)).build().count();
+    return countWhere(holdRows(holdCode));
 }
 
 Result<std::int64_t> PosLogHelper::deleteByHoldCode(const QString &holdCode) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode)).build().remove();
+    return removeWhere(holdRows(holdCode));
 }
 
 Result<std::int64_t> PosLogHelper::holdCountByDocMode(const QString &holdCode, int docMode) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b
-        ->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) &&
-                PosLogObjectBoxStruct_::doc_mode.equals(docMode))
-        .build()
-        .count();
+    return countWhere(holdRows(holdCode, docMode));
 }
 
 Result<std::int64_t> PosLogHelper::deleteByHoldCodeDocMode(const QString &holdCode, int docMode) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b
-        ->query(PosLogObjectBoxStruct_::hold_code.equals(holdCode) &&
-                PosLogObjectBoxStruct_::doc_mode.equals(docMode))
-        .build()
-        .remove();
+    return removeWhere(holdRows(holdCode, docMode));
 }
 
 ListResult<PosLogObjectBoxStruct> PosLogHelper::selectByGuidFixed(const QString &guidAutoFixed) const
 {
-    auto b = box();
-    if (!b)
-        return b.error();
-    return b->query(PosLogObjectBoxStruct_::guid_auto_fixed.equals(guidAutoFixed))
-        .order(PosLogObjectBoxStruct_::log_date_time)
-        .build()
-        .find();
+    return query(PosLogObjectBoxStruct_::guid_auto_fixed.equals(guidAutoFixed)).andThen([](auto q) {
+        return q.order(PosLogObjectBoxStruct_::log_date_time).build().find();
+    });
 }
 
 Result<bool> PosLogHelper::deleteByGuidCodeRefHoldCodeCommandCode(const QString &key, const QString &holdCode,
@@ -86,12 +68,6 @@ Result<bool> PosLogHelper::deleteByGuidCodeRefHoldCodeCommandCode(const QString 
     if (!found->has_value())
         return false;
     return b->remove((*found)->id);
-}
-
-PosLogHelper &posLogHelper()
-{
-    static PosLogHelper helper;
-    return helper;
 }
 
 } // namespace zelu

@@ -30,6 +30,9 @@ public:
                                            const std::optional<QString> &guidRef = std::nullopt) const;
 };
 
-PosLogHelper &posLogHelper();
+inline PosLogHelper &posLogHelper()
+{
+    return appWideHelper<PosLogHelper>();
+}
 
 } // namespace zelu

@@ -10,14 +10,7 @@
 namespace zelu {
 
 // The restaurant tables of the back office.
-class TableHelper : public KeyedEntityHelper<TableObjectBoxStruct, TableObjectBoxStruct_::guidfixed>
-{
-public:
-    using KeyedEntityHelper::KeyedEntityHelper;
-    using EntityHelper<TableObjectBoxStruct>::count;
-    using EntityHelper<TableObjectBoxStruct>::getAll;
-    using EntityHelper<TableObjectBoxStruct>::insertMany;
-};
+using TableHelper = ListedKeyedEntityHelper<TableObjectBoxStruct, TableObjectBoxStruct_::guidfixed>;
 
 // The live state of every table and delivery order.
 class TableProcessHelper : public EntityHelper<TableProcessObjectBoxStruct>
@@ -52,6 +45,9 @@ public:
     }
 };
 
-PromotionTempHelper &promotionTempHelper();
+inline PromotionTempHelper &promotionTempHelper()
+{
+    return appWideHelper<PromotionTempHelper>();
+}
 
 } // namespace zelu

@@ -99,6 +99,8 @@ private Q_SLOTS:
     void roundTripKeepsMicroseconds();
     void closeRequestBadKeys_data();
     void closeRequestBadKeys();
+    void closeTableErrorTexts_data();
+    void closeTableErrorTexts();
     void posLogOptionalKeysTakeDefaults();
     void posLogConstructorDrawsFreshKeys();
     void integersReadAsReals();
@@ -211,6 +213,48 @@ void TestEntitiesAJson::closeRequestBadKeys()
     const auto error = closeTableError(doc);
     QVERIFY2(error, "the reader accepted the document");
     QVERIFY2(error->contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(*error));
+}
+
+// The whole error text of a bad close-table request, as the staff device is shown it: a bad
+// table names its key before the table's own error.
+void TestEntitiesAJson::closeTableErrorTexts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("without table") << u"table"_s << QByteArray("absent")
+                                   << uR"(CloseTableModel: key "table" is missing)"_s;
+    QTest::newRow("table as list") << u"table"_s << QByteArray("[]")
+                                   << uR"(CloseTableModel: key "table" is not a JSON object)"_s;
+    QTest::newRow("table lacks a key")
+        << u"table"_s << QByteArray(R"({"id":1})")
+        << uR"(CloseTableModel: key "table": TableProcessObjectBoxStruct: key "guidfixed" is missing)"_s;
+    QTest::newRow("process amount as text")
+        << u"process"_s << QByteArray(R"({"total_amount":"250.75"})")
+        << uR"(CloseTableModel: process: PosProcessModel: key "total_amount" is not a number)"_s;
+    QTest::newRow("payMode as 1.0") << u"payMode"_s << QByteArray("1.0")
+                                    << uR"(CloseTableModel: key "payMode" is not an integer)"_s;
+    QTest::newRow("slipImage as number")
+        << u"slipImage"_s << QByteArray("7") << uR"(CloseTableModel: key "slipImage" is not a text)"_s;
+    QTest::newRow("not an object") << QString() << QByteArray("[]")
+                                   << u"CloseTableModel: CloseTableModel is not a JSON object"_s;
+}
+
+void TestEntitiesAJson::closeTableErrorTexts()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, error);
+
+    Json doc = fixtures::closeTable().toJson();
+    if (key.isEmpty())
+        doc = Json::parse(value.toStdString());
+    else if (value == "absent")
+        doc.erase(key.toStdString());
+    else
+        doc[key.toStdString()] = Json::parse(value.toStdString());
+    QCOMPARE(closeTableError(doc), std::optional<QString>(error));
 }
 
 void TestEntitiesAJson::posLogOptionalKeysTakeDefaults()
