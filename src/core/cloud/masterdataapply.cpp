@@ -164,7 +164,24 @@ private:
         m_text += name;
         m_text += "\":";
     }
-    void value(const Json &v) { m_serializer.dump(v, false, false, 0); }
+    void value(const Json &v)
+    {
+        // Most texts of a page (codes, keys, Latin names) are printable ASCII without a quote or
+        // a backslash: the serializer would copy them as they are, so they are copied here
+        // without its byte-by-byte escaping.
+        if (v.is_string()) {
+            const std::string &text = v.get_ref<const std::string &>();
+            if (std::all_of(text.begin(), text.end(), [](char c) {
+                    return c >= 0x20 && c != '"' && c != '\\' && (static_cast<unsigned char>(c) & 0x80) == 0;
+                })) {
+                m_text += '"';
+                m_text += text;
+                m_text += '"';
+                return;
+            }
+        }
+        m_serializer.dump(v, false, false, 0);
+    }
     // A real is written as a real, whatever number form the page gave it.
     void real(const Json &v) { value(Json(v.get<double>())); }
 

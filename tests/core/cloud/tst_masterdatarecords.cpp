@@ -238,7 +238,11 @@ void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
                            product(R"({"options":"<absent>","prices":null,"ordertypes":"<absent>"})"),
                            product(R"({"names":[{"name":"ข้าว","code":"th","extra":1}],
                                        "prices":[{"price":35,"keynumber":2}],
-                                       "ordertypes":[{"price":10,"names":[],"code":"T"}]})")};
+                                       "ordertypes":[{"price":10,"names":[],"code":"T"}]})"),
+                           // Texts the writer must escape, beside plain ones.
+                           product(R"({"names":[{"code":"en","name":"12\" \"Big\" pizza"},
+                                                {"code":"x\\y","name":"tab\there\u0001 ~\u007f"}],
+                                       "itemunitnames":[{"code":"en","name":"ถาด \"L\""}]})")};
     QFile sample(QStringLiteral(ZELU_SOURCE_DIR "/tools/backoffice/data/products.json"));
     QVERIFY(sample.open(QIODevice::ReadOnly));
     for (const Json &row : json::parse(sample.readAll()).value())
