@@ -21,13 +21,16 @@
 #include "store/model.h"
 #include "store/record.h"
 #include "store/storeopen.h"
+#include "store/textfold.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 
 using namespace zelu;
@@ -154,6 +157,134 @@ Fixture &fixture()
 {
     static Fixture f;
     return f;
+}
+
+// The fewest trees a durable append that keeps its look-ups can do with, in a raw LMDB
+// environment of the same default (synced) flags beside the store: the log's records by id, and
+// one tree of index entries (index id, hash of the folded text, id: 20 big-endian bytes, empty
+// value) for the log's indexed texts. It holds the same rows as the store. What an append writes
+// here beyond the single-tree reference of RawLmdb comes from the depth of these trees; what the
+// store writes beyond this is the store's own.
+class RawRecordTrees
+{
+public:
+    RawRecordTrees(const QString &directory, int entityId) : m_entity(terminalEntity(entityId))
+    {
+        QDir().mkpath(directory);
+        if (mdb_env_create(&m_env) != MDB_SUCCESS || mdb_env_set_maxdbs(m_env, 4) != MDB_SUCCESS ||
+            mdb_env_set_mapsize(m_env, std::size_t(1) << 30) != MDB_SUCCESS ||
+            mdb_env_open(m_env, QFile::encodeName(directory).constData(), MDB_NOTLS, 0664) != MDB_SUCCESS)
+            std::abort();
+        MDB_txn *txn = begin();
+        if (mdb_dbi_open(txn, "records", MDB_CREATE, &m_records) != MDB_SUCCESS ||
+            mdb_dbi_open(txn, "index", MDB_CREATE, &m_index) != MDB_SUCCESS || mdb_txn_commit(txn) != MDB_SUCCESS)
+            std::abort();
+    }
+    ~RawRecordTrees() { mdb_env_close(m_env); }
+    RawRecordTrees(const RawRecordTrees &) = delete;
+    RawRecordTrees &operator=(const RawRecordTrees &) = delete;
+
+    // The rows a store holds, by id, committed in one transaction.
+    void fill(const std::vector<std::pair<std::int64_t, QByteArray>> &rows)
+    {
+        MDB_txn *txn = begin();
+        for (const auto &[id, record] : rows)
+            if (!putIn(txn, id, record))
+                std::abort();
+        if (mdb_txn_commit(txn) != MDB_SUCCESS)
+            std::abort();
+    }
+
+    // One record with its index entries, in one synced commit.
+    bool put(std::int64_t id, const QByteArray &record)
+    {
+        MDB_txn *txn = begin();
+        if (!putIn(txn, id, record)) {
+            mdb_txn_abort(txn);
+            return false;
+        }
+        return mdb_txn_commit(txn) == MDB_SUCCESS;
+    }
+
+    bool remove(std::int64_t id, const QByteArray &record)
+    {
+        MDB_txn *txn = begin();
+        Key key(id);
+        MDB_val k = key.val();
+        bool ok = mdb_del(txn, m_records, &k, nullptr) == MDB_SUCCESS;
+        forEachEntry(id, record, [&](MDB_val &entry) { ok = ok && mdb_del(txn, m_index, &entry, nullptr) == MDB_SUCCESS; });
+        if (!ok) {
+            mdb_txn_abort(txn);
+            return false;
+        }
+        return mdb_txn_commit(txn) == MDB_SUCCESS;
+    }
+
+private:
+    struct Key {
+        unsigned char bytes[8];
+        explicit Key(std::int64_t id)
+        {
+            for (int i = 7; i >= 0; --i, id >>= 8)
+                bytes[i] = static_cast<unsigned char>(id & 0xff);
+        }
+        MDB_val val() { return MDB_val{sizeof bytes, bytes}; }
+    };
+
+    MDB_txn *begin()
+    {
+        MDB_txn *txn = nullptr;
+        if (mdb_txn_begin(m_env, nullptr, 0, &txn) != MDB_SUCCESS)
+            std::abort();
+        return txn;
+    }
+
+    template <class Each> void forEachEntry(std::int64_t id, const QByteArray &record, Each each)
+    {
+        const store::RecordView view(record.constData(), std::size_t(record.size()));
+        for (const store::PropertyDef &p : m_entity.properties) {
+            if (p.indexId == 0 || p.type != store::PropertyType::String)
+                continue;
+            unsigned char bytes[20];
+            std::uint64_t fields[3] = {std::uint64_t(p.indexId), store::hashFolded(store::foldText(view.getString(p.id))),
+                                       std::uint64_t(id)};
+            for (int i = 3; i >= 0; --i)
+                bytes[i] = static_cast<unsigned char>(fields[0] >> (8 * (3 - i)));
+            for (int i = 0; i < 8; ++i) {
+                bytes[4 + i] = static_cast<unsigned char>(fields[1] >> (56 - 8 * i));
+                bytes[12 + i] = static_cast<unsigned char>(fields[2] >> (56 - 8 * i));
+            }
+            MDB_val entry{sizeof bytes, bytes};
+            each(entry);
+        }
+    }
+
+    bool putIn(MDB_txn *txn, std::int64_t id, const QByteArray &record)
+    {
+        Key key(id);
+        MDB_val k = key.val();
+        MDB_val v{std::size_t(record.size()), const_cast<char *>(record.constData())};
+        bool ok = mdb_put(txn, m_records, &k, &v, MDB_APPEND) == MDB_SUCCESS ||
+                  mdb_put(txn, m_records, &k, &v, 0) == MDB_SUCCESS;
+        forEachEntry(id, record, [&](MDB_val &entry) {
+            MDB_val none{};
+            ok = ok && mdb_put(txn, m_index, &entry, &none, 0) == MDB_SUCCESS;
+        });
+        return ok;
+    }
+
+    const store::EntityDef &m_entity;
+    MDB_env *m_env = nullptr;
+    MDB_dbi m_records = 0;
+    MDB_dbi m_index = 0;
+};
+
+// The record of a log row as the store keeps it.
+QByteArray posLogRecord(const PosLogObjectBoxStruct &row)
+{
+    store::RecordBuilder builder(terminalEntity(store::Binding<PosLogObjectBoxStruct>::entityId).lastPropertyId);
+    writePosLogRecord(row, builder);
+    return builder.finish();
 }
 
 // One cashier command as the sale screen gives it: append a +1 row (a synced commit), then
@@ -310,16 +441,28 @@ BENCHMARK(BM_Totals)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // same record bytes under the same 8-byte key, synced as well, in a plain environment on the
 // same disk. The two alternate row by row so that both meet the disk in the same state; each
 // appended row is removed again outside the timed part. The benchmark's time is the helper's;
-// helper_us, raw_us and ratio compare the two.
+// helper_us, raw_us and ratio compare the two. trees_* is the same append into RawRecordTrees,
+// which hold the log as the store does: the part of the store's cost that the trees' depth takes.
 void BM_DurableAppend(benchmark::State &state)
 {
     Fixture &f = fixture();
     static bench::RawLmdb raw(f.dir.filePath(QStringLiteral("raw-log")));
+    static RawRecordTrees &trees = [&f]() -> RawRecordTrees & {
+        static RawRecordTrees t(f.dir.filePath(QStringLiteral("raw-trees")),
+                                store::Binding<PosLogObjectBoxStruct>::entityId);
+        std::vector<std::pair<std::int64_t, QByteArray>> rows;
+        for (const PosLogObjectBoxStruct &row : objectBoxStore()->box<PosLogObjectBoxStruct>().getAll().value())
+            rows.emplace_back(row.id, posLogRecord(row));
+        t.fill(rows);
+        return t;
+    }();
     const QString hold = holdOfLines().at(100);
     double helperSeconds = 0;
     double rawSeconds = 0;
+    double treesSeconds = 0;
     bench::WriteCount helperWrites;
     bench::WriteCount rawWrites;
+    bench::WriteCount treesWrites;
     std::size_t turn = 0;
     for (auto _ : state) {
         PosLogObjectBoxStruct command = f.plusOne(hold, turn++);
@@ -332,10 +475,8 @@ void BM_DurableAppend(benchmark::State &state)
             state.SkipWithError("append failed");
             break;
         }
-        store::RecordBuilder builder(
-            terminalEntity(store::Binding<PosLogObjectBoxStruct>::entityId).lastPropertyId);
-        writePosLogRecord(command, builder);
-        const QByteArray bytes = builder.finish();
+        command.id = *id;
+        const QByteArray bytes = posLogRecord(command);
         char key[8];
         for (int i = 0; i < 8; ++i)
             key[i] = char((std::uint64_t(*id) >> (56 - 8 * i)) & 0xff);
@@ -348,11 +489,22 @@ void BM_DurableAppend(benchmark::State &state)
             state.SkipWithError("raw put failed");
             break;
         }
+        before = bench::WriteCount::now();
+        start = Clock::now();
+        const bool treesPut = trees.put(*id, bytes);
+        const double inTrees = secondsSince(start);
+        treesWrites += bench::WriteCount::now() - before;
+        if (!treesPut) {
+            state.SkipWithError("put into the raw trees failed");
+            break;
+        }
         helperSeconds += helper;
         rawSeconds += reference;
+        treesSeconds += inTrees;
         state.SetIterationTime(helper);
         (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(*id);
         (void)raw.remove(std::string_view(key, 8));
+        (void)trees.remove(*id, bytes);
     }
     const double n = double(state.iterations());
     state.counters["helper_us"] = helperSeconds / n * 1e6;
@@ -364,6 +516,10 @@ void BM_DurableAppend(benchmark::State &state)
     state.counters["raw_pages"] = double(rawWrites.bytes) / 4096.0 / n;
     state.counters["helper_writes"] = double(helperWrites.calls) / n;
     state.counters["raw_writes"] = double(rawWrites.calls) / n;
+    state.counters["trees_us"] = treesSeconds / n * 1e6;
+    state.counters["trees_pages"] = double(treesWrites.bytes) / 4096.0 / n;
+    state.counters["trees_writes"] = double(treesWrites.calls) / n;
+    state.counters["ratio_trees"] = treesSeconds > 0 ? helperSeconds / treesSeconds : 0;
     state.SetLabel("store and reference on the build tree's disk");
 }
 BENCHMARK(BM_DurableAppend)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
