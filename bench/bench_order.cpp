@@ -442,7 +442,8 @@ BENCHMARK(BM_Totals)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // same disk. The two alternate row by row so that both meet the disk in the same state; each
 // appended row is removed again outside the timed part. The benchmark's time is the helper's;
 // helper_us, raw_us and ratio compare the two. trees_* is the same append into RawRecordTrees,
-// which hold the log as the store does: the part of the store's cost that the trees' depth takes.
+// which hold the same rows with the fewest trees that keep the log's look-ups: the part of the
+// store's cost that the depth of such trees takes, whatever store holds them.
 void BM_DurableAppend(benchmark::State &state)
 {
     Fixture &f = fixture();
