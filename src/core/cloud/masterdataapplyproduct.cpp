@@ -29,6 +29,33 @@ inline const Json *valueOf(const Json &object, std::string_view key)
     return nullptr;
 }
 
+// Finds the members of one object in the order they are asked for: a member that follows the one
+// found before it is found at once (page rows come in the writers' order), any other by a walk.
+// An object holds a key once, so the member found is the one valueOf() finds.
+class Members
+{
+public:
+    explicit Members(const Json &object) : m_members(object.get_ref<const Json::object_t &>()) {}
+
+    const Json *operator()(std::string_view key)
+    {
+        const std::size_t count = m_members.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = (m_next + k) % count;
+            const auto &[name, value] = *(m_members.begin() + std::ptrdiff_t(i));
+            if (name == key) {
+                m_next = i + 1;
+                return value.is_null() ? nullptr : &value;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    const Json::object_t &m_members;
+    std::size_t m_next = 0;
+};
+
 // The kinds as the field readers of common/json.h accept them.
 inline bool isText(const Json *v)
 {
@@ -66,6 +93,27 @@ inline bool isNameList(const Json *v)
     return isListOf(v, isName);
 }
 
+// The text a field was given last: the next row that brings the same bytes shares it (a unit's
+// names, a colour, no order types) instead of holding a copy of its own.
+class SharedText
+{
+public:
+    QString of(std::string_view utf8)
+    {
+        if (!m_set || utf8 != m_bytes) {
+            m_bytes.assign(utf8);
+            m_text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            m_set = true;
+        }
+        return m_text;
+    }
+
+private:
+    std::string m_bytes;
+    QString m_text;
+    bool m_set = false;
+};
+
 } // namespace productrows
 
 // The writer's form of the product's inner lists, written straight from the page's JSON: the same
@@ -81,17 +129,21 @@ public:
     {
     }
 
-    bool names(const Json &list, QString &out)
+    // The lists kept as text, each sharing its last text with the next row.
+    enum Kind { Names, UnitNames, Prices, Options, OrderTypes, KindCount };
+
+    bool names(const Json &list, QString &out, Kind kind = Names)
     {
-        return written(out, [&] { return writeNames(list); });
+        return written(kind, out, [&] { return writeNames(list); });
     }
     bool prices(const Json &list, QString &out)
     {
         using namespace productrows;
-        return written(out, [&] {
+        return written(Prices, out, [&] {
             return writeList(list, [&](const Json &p) {
-                const Json *keynumber = valueOf(p, "keynumber");
-                const Json *price = valueOf(p, "price");
+                Members member(p);
+                const Json *keynumber = member("keynumber");
+                const Json *price = member("price");
                 if (!isInteger(keynumber) || !isNumber(price))
                     return false;
                 key("{\"keynumber\":");
@@ -106,14 +158,15 @@ public:
     bool options(const Json &list, QString &out)
     {
         using namespace productrows;
-        return written(out, [&] {
+        return written(Options, out, [&] {
             return writeList(list, [&](const Json &o) {
-                const Json *guid = valueOf(o, "guid");
-                const Json *choiceType = valueOf(o, "choicetype");
-                const Json *minSelect = valueOf(o, "minselect");
-                const Json *maxSelect = valueOf(o, "maxselect");
-                const Json *names = valueOf(o, "names");
-                const Json *choices = valueOf(o, "choices");
+                Members member(o);
+                const Json *guid = member("guid");
+                const Json *choiceType = member("choicetype");
+                const Json *minSelect = member("minselect");
+                const Json *maxSelect = member("maxselect");
+                const Json *names = member("names");
+                const Json *choices = member("choices");
                 if (!isText(guid) || !isInteger(choiceType) || !isInteger(minSelect) ||
                     !isInteger(maxSelect) || !names || !choices)
                     return false;
@@ -139,11 +192,12 @@ public:
     bool orderTypes(const Json &list, QString &out)
     {
         using namespace productrows;
-        return written(out, [&] {
+        return written(OrderTypes, out, [&] {
             return writeList(list, [&](const Json &t) {
-                const Json *code = valueOf(t, "code");
-                const Json *names = valueOf(t, "names");
-                const Json *price = valueOf(t, "price");
+                Members member(t);
+                const Json *code = member("code");
+                const Json *names = member("names");
+                const Json *price = member("price");
                 if (!isText(code) || !names || !isNumber(price))
                     return false;
                 key("{\"code\":");
@@ -160,12 +214,12 @@ public:
     }
 
 private:
-    template <class Write> bool written(QString &out, Write &&write)
+    template <class Write> bool written(Kind kind, QString &out, Write &&write)
     {
         m_text.clear();
         if (!write())
             return false;
-        out = QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
+        out = m_last[kind].of(m_text);
         return true;
     }
     // A list of objects, each written by `each` (false: the entry does not read).
@@ -189,8 +243,9 @@ private:
     {
         using namespace productrows;
         return writeList(list, [&](const Json &n) {
-            const Json *code = valueOf(n, "code");
-            const Json *name = valueOf(n, "name");
+            Members member(n);
+            const Json *code = member("code");
+            const Json *name = member("name");
             if (!isText(code) || !isText(name))
                 return false;
             key("{\"code\":");
@@ -204,15 +259,16 @@ private:
     bool writeChoice(const Json &c)
     {
         using namespace productrows;
-        const Json *guid = valueOf(c, "guid");
-        const Json *names = valueOf(c, "names");
-        const Json *price = valueOf(c, "price");
-        const Json *isDefault = valueOf(c, "isdefault");
-        const Json *isStock = valueOf(c, "isstock");
-        const Json *refBarcode = valueOf(c, "refbarcode");
-        const Json *refProductCode = valueOf(c, "refproductcode");
-        const Json *refUnitCode = valueOf(c, "refunitcode");
-        const Json *qty = valueOf(c, "qty");
+        Members member(c);
+        const Json *guid = member("guid");
+        const Json *names = member("names");
+        const Json *price = member("price");
+        const Json *isDefault = member("isdefault");
+        const Json *isStock = member("isstock");
+        const Json *refBarcode = member("refbarcode");
+        const Json *refProductCode = member("refproductcode");
+        const Json *refUnitCode = member("refunitcode");
+        const Json *qty = member("qty");
         if (!isText(guid) || !names || !isText(price) || !isFlag(isDefault) || !isFlag(isStock) ||
             !isText(refBarcode) || !isText(refProductCode) || !isText(refUnitCode) || !isNumber(qty))
             return false;
@@ -262,6 +318,7 @@ private:
 
     std::string m_text; // before the serializer, which writes into it
     nlohmann::detail::serializer<Json> m_serializer;
+    productrows::SharedText m_last[KindCount];
 };
 
 namespace productrows
@@ -396,7 +453,8 @@ Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeMod
     const auto list = [raw](const char *key) { return raw ? valueOf(*raw, key) : nullptr; };
     if (!list("names") || !text.names(*list("names"), p.names))
         p.names = namesText(r.names);
-    if (!list("itemunitnames") || !text.names(*list("itemunitnames"), p.unit_names))
+    if (!list("itemunitnames") ||
+        !text.names(*list("itemunitnames"), p.unit_names, ProductRowReader::ListText::UnitNames))
         p.unit_names = namesText(r.itemunitnames);
     if (!r.prices)
         p.prices = QString();
@@ -446,7 +504,10 @@ Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel
     return productrows::productRowWith(r, raw, text);
 }
 
-ProductRowReader::ProductRowReader() : m_text(std::make_unique<ListText>()) {}
+ProductRowReader::ProductRowReader()
+    : m_text(std::make_unique<ListText>()), m_shared(std::make_unique<productrows::SharedText[]>(SharedCount))
+{
+}
 
 ProductRowReader::~ProductRowReader() = default;
 
@@ -456,7 +517,8 @@ Result<ProductBarcodeObjectBoxStruct> ProductRowReader::read(const Json &row)
     ProductValues v;
     if (productValues(row, v) && hasStorableMembers(v)) {
         ProductBarcodeObjectBoxStruct p;
-        if (m_text->names(*v[Names], p.names) && m_text->names(*v[ItemUnitNames], p.unit_names) &&
+        if (m_text->names(*v[Names], p.names) &&
+            m_text->names(*v[ItemUnitNames], p.unit_names, ListText::UnitNames) &&
             (!v[Prices] || m_text->prices(*v[Prices], p.prices)) &&
             (!v[Options] || m_text->options(*v[Options], p.options_json)) &&
             (!v[OrderTypes] || m_text->orderTypes(*v[OrderTypes], p.ordertypes))) {
@@ -466,12 +528,13 @@ Result<ProductBarcodeObjectBoxStruct> ProductRowReader::read(const Json &row)
             p.name_all = nameAll(*v[Names]);
             p.guid_fixed = textOf(v[GuidFixed]);
             p.item_code = textOf(v[ItemCode]);
-            p.item_unit_code = textOf(v[ItemUnitCode]);
+            p.item_unit_code = m_shared[SharedUnitCode].of(v[ItemUnitCode]->get_ref<const std::string &>());
             p.unit_code = p.item_unit_code;
             p.images_url = textOf(v[ImageUri]);
             p.image_or_color = true;
-            p.color_select = textOf(v[ColorSelect]);
-            p.color_select_hex = textOf(v[ColorSelectHex]);
+            p.color_select = m_shared[SharedColor].of(v[ColorSelect]->get_ref<const std::string &>());
+            p.color_select_hex =
+                m_shared[SharedColorHex].of(v[ColorSelectHex]->get_ref<const std::string &>());
             p.vat_type = 1;
             p.isalacarte = v[IsAlaCarte]->get<bool>();
             p.is_except_vat = v[VatCal]->get<qint64>() == 1;

@@ -9,6 +9,11 @@
 namespace zelu::cloud
 {
 
+namespace productrows
+{
+class SharedText;
+}
+
 // Reads the rows of a product page into their stored form. A row gives exactly what
 // SyncProductBarcodeModel::fromJson followed by productRowOf(record, &row) gives, the same stored
 // form or the same error; a row that reads is taken from the page's JSON straight to the stored
@@ -29,6 +34,9 @@ public:
 
 private:
     std::unique_ptr<ListText> m_text;
+    // Texts most rows of a page repeat, shared from row to row.
+    enum { SharedUnitCode, SharedColor, SharedColorHex, SharedCount };
+    std::unique_ptr<productrows::SharedText[]> m_shared;
 };
 
 } // namespace zelu::cloud

@@ -376,7 +376,13 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage()
     QCOMPARE(expected.ok(), reads);
     if (reads) {
         QCOMPARE(*read, *expected);
-        // Read again with the same reader: nothing of the row before stays behind.
+        // Read again after another row, with the same reader: nothing of the row before stays
+        // behind, and texts it shares from row to row follow the row.
+        const Json other =
+            json::parse(product(R"({"itemunitnames":[{"code":"en","name":"Bowl"}],"colorselect":"x",
+                                                    "colorselecthex":"#000","itemunitcode":"BOWL","ordertypes":[]})"))
+                .value();
+        QVERIFY(reader.read(other).ok());
         QCOMPARE(*reader.read(raw), *expected);
     } else {
         QCOMPARE(read.error().code, expected.error().code);
