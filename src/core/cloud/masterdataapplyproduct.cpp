@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -314,7 +316,21 @@ private:
         m_serializer.dump(v, false, false, 0);
     }
     // A real is written as a real, whatever number form the page gave it.
-    void real(const Json &v) { value(Json(v.get<double>())); }
+    void real(const Json &v)
+    {
+        // A whole amount below 10^15 is written by the serializer as its digits and ".0"; such
+        // amounts (most prices and quantities) are written so here, without its shortest-digits
+        // search. Zero keeps the serializer's form, which tells -0.0 from 0.0.
+        const double x = v.get<double>();
+        if (x != 0.0 && std::abs(x) < 1e15 && std::trunc(x) == x) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x));
+            m_text.append(digits, written.ptr);
+            m_text += ".0";
+            return;
+        }
+        m_serializer.dump(Json(x), false, false, 0);
+    }
 
     std::string m_text; // before the serializer, which writes into it
     nlohmann::detail::serializer<Json> m_serializer;

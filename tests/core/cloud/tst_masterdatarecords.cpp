@@ -242,6 +242,16 @@ void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
                            product(R"({"names":[{"name":"ข้าว","code":"th","extra":1}],
                                        "prices":[{"price":35,"keynumber":2}],
                                        "ordertypes":[{"price":10,"names":[],"code":"T"}]})"),
+                           // Reals of every form the writer gives them.
+                           product(R"({"prices":[{"keynumber":1,"price":0},{"keynumber":2,"price":-0.0},
+                                                 {"keynumber":3,"price":-35},{"keynumber":4,"price":0.1},
+                                                 {"keynumber":5,"price":999999999999999},
+                                                 {"keynumber":6,"price":1000000000000000},
+                                                 {"keynumber":7,"price":-999999999999999.0},
+                                                 {"keynumber":8,"price":123.456},{"keynumber":9,"price":1e-7},
+                                                 {"keynumber":10,"price":18446744073709551615},
+                                                 {"keynumber":11,"price":1e300},{"keynumber":12,"price":4503599627370497}],
+                                       "ordertypes":[{"code":"T","names":[],"price":12345678901234}]})"),
                            // Texts the writer must escape, beside plain ones.
                            product(R"({"names":[{"code":"en","name":"12\" \"Big\" pizza"},
                                                 {"code":"x\\y","name":"tab\there\u0001 ~\u007f"}],
