@@ -10,6 +10,7 @@
 #include "common/environment.h"
 #include "store/entities/terminalmodel.h"
 #include "store/store.h"
+#include "writecount.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,8 +43,13 @@ constexpr int kProductPages = 4;
 struct Catalogue {
     QTemporaryDir dir{QStringLiteral(ZELU_BENCH_DIR "/bench-masterdata-XXXXXX")};
     std::unique_ptr<store::Store> store;
-    std::vector<Json> productPages;
+    std::vector<Json> productPages; // page p of edition e at p + e * kProductPages
+    int storedEdition[kProductPages] = {-1, -1, -1, -1}; // -1: the catalogue's own names
     Json categoryPage;
+
+    const Json &page(int p, int edition) const { return productPages[std::size_t(p + edition * kProductPages)]; }
+    // The edition of page p that differs from what the store holds of it.
+    int otherEdition(int p) const { return storedEdition[p] == 0 ? 1 : 0; }
 
     Catalogue()
     {
@@ -65,17 +71,22 @@ struct Catalogue {
         // Each page: 10,000 changed products spread over the whole catalogue (every tenth, a
         // different tenth for each page), of which 1,000 are named as removed as well. The
         // pages take turns, so that every apply meets products stored where the catalogue put
-        // them, as a real page does, and never the ones the apply before had just written.
-        for (int p = 0; p < kProductPages; ++p) {
-            Json page{{"remove", Json::array()}, {"new", Json::array()}};
-            for (int i = 0; i < kPage; ++i) {
-                Json row = rows[std::size_t(i * (kCatalogue / kPage) + p)];
-                row["names"][1]["name"] = QStringLiteral("Renamed %1 p%2").arg(i).arg(p).toStdString();
-                page["new"].push_back(row);
-                if (i % 10 == 0)
-                    page["remove"].push_back(Json{{"guidfixed", row["guidfixed"]}});
+        // them, as a real page does, and never the ones the apply before had just written. Each
+        // page comes in two editions that name the products differently; an apply takes the
+        // edition the store does not hold, so every row it writes differs from the stored one.
+        for (int edition = 0; edition < 2; ++edition) {
+            for (int p = 0; p < kProductPages; ++p) {
+                Json page{{"remove", Json::array()}, {"new", Json::array()}};
+                for (int i = 0; i < kPage; ++i) {
+                    Json row = rows[std::size_t(i * (kCatalogue / kPage) + p)];
+                    row["names"][1]["name"] =
+                        QStringLiteral("Renamed %1 p%2 e%3").arg(i).arg(p).arg(edition).toStdString();
+                    page["new"].push_back(row);
+                    if (i % 10 == 0)
+                        page["remove"].push_back(Json{{"guidfixed", row["guidfixed"]}});
+                }
+                productPages.push_back(std::move(page));
             }
-            productPages.push_back(std::move(page));
         }
     }
 };
@@ -101,16 +112,25 @@ struct CountedPart {
 void BM_ApplyProductPageInto100k(benchmark::State &state)
 {
     Catalogue &c = catalogue();
-    std::size_t turn = 0;
+    int turn = 0;
+    bench::WriteCount written;
     const CountedPart counted;
     for (auto _ : state) {
-        const Json &page = c.productPages[turn++ % c.productPages.size()];
-        auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
+        const int p = turn++ % kProductPages;
+        const int edition = c.otherEdition(p);
+        const bench::WriteCount before = bench::WriteCount::now();
+        auto applied = applyMasterPage(*c.store, MasterModule::Product, c.page(p, edition));
+        written += bench::WriteCount::now() - before;
         if (!applied.ok())
             state.SkipWithError(qPrintable(applied.error().toString()));
+        c.storedEdition[p] = edition;
         benchmark::DoNotOptimize(applied);
     }
     state.SetItemsProcessed(state.iterations() * kPage);
+    // What a commit hands to the disk: 4 KiB pages written, and in how many write calls.
+    state.counters["pages_written"] =
+        benchmark::Counter(double(written.bytes) / 4096.0, benchmark::Counter::kAvgIterations);
+    state.counters["write_calls"] = benchmark::Counter(double(written.calls), benchmark::Counter::kAvgIterations);
     state.SetLabel("parsed page; apply and synced commit on the build tree's disk");
 }
 BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -124,11 +144,11 @@ void BM_ApplyProductPageInto100kWithoutCommit(benchmark::State &state)
     applyHooks().beforeCommit = [](MasterModule) -> VoidResult {
         return makeError(QStringLiteral("bench"), QStringLiteral("given up before the commit"));
     };
-    std::size_t turn = 0;
+    int turn = 0;
     const CountedPart counted;
     for (auto _ : state) {
-        const Json &page = c.productPages[turn++ % c.productPages.size()];
-        auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
+        const int p = turn++ % kProductPages;
+        auto applied = applyMasterPage(*c.store, MasterModule::Product, c.page(p, c.otherEdition(p)));
         if (applied.ok() || applied.error().code != QStringLiteral("bench"))
             state.SkipWithError("the page was not given up before its commit");
         benchmark::DoNotOptimize(applied);
@@ -138,6 +158,35 @@ void BM_ApplyProductPageInto100kWithoutCommit(benchmark::State &state)
     state.SetLabel("parsed page; apply without the commit");
 }
 BENCHMARK(BM_ApplyProductPageInto100kWithoutCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A page the terminal has stored already, sent again (a pull repeated after a lost reply): every
+// row is the same as the stored one. Synced commit as above.
+void BM_ApplyUnchangedProductPageInto100k(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    const Json &page = c.page(0, 0);
+    if (auto first = applyMasterPage(*c.store, MasterModule::Product, page); !first.ok()) {
+        state.SkipWithError(qPrintable(first.error().toString()));
+        return;
+    }
+    c.storedEdition[0] = 0;
+    bench::WriteCount written;
+    const CountedPart counted;
+    for (auto _ : state) {
+        const bench::WriteCount before = bench::WriteCount::now();
+        auto applied = applyMasterPage(*c.store, MasterModule::Product, page);
+        written += bench::WriteCount::now() - before;
+        if (!applied.ok())
+            state.SkipWithError(qPrintable(applied.error().toString()));
+        benchmark::DoNotOptimize(applied);
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+    state.counters["pages_written"] =
+        benchmark::Counter(double(written.bytes) / 4096.0, benchmark::Counter::kAvgIterations);
+    state.counters["write_calls"] = benchmark::Counter(double(written.calls), benchmark::Counter::kAvgIterations);
+    state.SetLabel("parsed page as stored; apply and synced commit on the build tree's disk");
+}
+BENCHMARK(BM_ApplyUnchangedProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ApplyCategoryPageWithRecount(benchmark::State &state)
 {

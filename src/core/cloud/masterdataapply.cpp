@@ -1,5 +1,6 @@
 #include "masterdataapply.h"
 
+#include "masterdataapplyproduct.h"
 #include "syncstate.h"
 
 #include "common/appstate.h"
@@ -56,145 +57,6 @@ Result<std::vector<std::int64_t>> idsOf(store::Store &store, const store::String
     return store::idsWithText(store, property, values);
 }
 
-// The writer's form of the product's inner lists, written straight from the page's JSON once the
-// record reader has accepted it: the same keys in the same order and kinds (reals written as
-// reals), without the detour through the record's texts, and without building a JSON value per
-// list: the page's values are serialized in place into one text. Tests hold it equal to the
-// writers.
-class ListText
-{
-public:
-    ListText() : m_serializer(nlohmann::detail::output_adapter<char>(m_text), ' ', Json::error_handler_t::replace) {}
-
-    QString names(const Json &list) { return written([&] { writeNames(list); }); }
-    QString prices(const Json &list)
-    {
-        return written([&] {
-            writeList(list, [&](const Json &p) {
-                key("{\"keynumber\":");
-                value(p.at("keynumber"));
-                key(",\"price\":");
-                real(p.at("price"));
-                m_text += '}';
-            });
-        });
-    }
-    QString options(const Json &list)
-    {
-        return written([&] {
-            writeList(list, [&](const Json &o) {
-                const Json &choices = o.at("choices");
-                m_text += '{';
-                const char *separator = "";
-                for (const char *name : {"guid", "choicetype", "minselect", "maxselect"}) {
-                    member(separator, name);
-                    value(o.at(name));
-                    separator = ",";
-                }
-                key(",\"names\":");
-                writeNames(o.at("names"));
-                key(",\"choices\":");
-                writeList(choices, [&](const Json &c) {
-                    key("{\"guid\":");
-                    value(c.at("guid"));
-                    key(",\"names\":");
-                    writeNames(c.at("names"));
-                    for (const char *name :
-                         {"price", "isdefault", "isstock", "refbarcode", "refproductcode", "refunitcode"}) {
-                        member(",", name);
-                        value(c.at(name));
-                    }
-                    key(",\"qty\":");
-                    real(c.at("qty"));
-                    m_text += '}';
-                });
-                m_text += '}';
-            });
-        });
-    }
-    QString orderTypes(const Json &list)
-    {
-        return written([&] {
-            writeList(list, [&](const Json &t) {
-                key("{\"code\":");
-                value(t.at("code"));
-                key(",\"names\":");
-                writeNames(t.at("names"));
-                key(",\"price\":");
-                real(t.at("price"));
-                m_text += '}';
-            });
-        });
-    }
-
-private:
-    template <class Write> QString written(Write &&write)
-    {
-        m_text.clear();
-        write();
-        return QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
-    }
-    template <class Each> void writeList(const Json &list, Each &&each)
-    {
-        m_text += '[';
-        bool first = true;
-        for (const Json &item : list) {
-            if (!first)
-                m_text += ',';
-            first = false;
-            each(item);
-        }
-        m_text += ']';
-    }
-    void writeNames(const Json &list)
-    {
-        writeList(list, [&](const Json &n) {
-            key("{\"code\":");
-            value(n.at("code"));
-            key(",\"name\":");
-            value(n.at("name"));
-            m_text += '}';
-        });
-    }
-    void key(const char *text) { m_text += text; }
-    void member(const char *separator, const char *name)
-    {
-        m_text += separator;
-        m_text += '"';
-        m_text += name;
-        m_text += "\":";
-    }
-    void value(const Json &v)
-    {
-        // Most texts of a page (codes, keys, Latin names) are printable ASCII without a quote or
-        // a backslash: the serializer would copy them as they are, so they are copied here
-        // without its byte-by-byte escaping.
-        if (v.is_string()) {
-            const std::string &text = v.get_ref<const std::string &>();
-            if (std::all_of(text.begin(), text.end(), [](char c) {
-                    return c >= 0x20 && c != '"' && c != '\\' && (static_cast<unsigned char>(c) & 0x80) == 0;
-                })) {
-                m_text += '"';
-                m_text += text;
-                m_text += '"';
-                return;
-            }
-        }
-        m_serializer.dump(v, false, false, 0);
-    }
-    // A real is written as a real, whatever number form the page gave it.
-    void real(const Json &v) { value(Json(v.get<double>())); }
-
-    std::string m_text; // before the serializer, which writes into it
-    nlohmann::detail::serializer<Json> m_serializer;
-};
-
-bool present(const Json &raw, const char *key)
-{
-    auto it = raw.find(key);
-    return it != raw.end() && !it->is_null();
-}
-
 struct PageRows {
     QStringList removedKeys;
     const Json *fresh = nullptr; // the page's "new" list, read in place
@@ -228,6 +90,92 @@ template <class Entity, class Record> struct ModuleRules {
     std::function<VoidResult(store::Store &, const std::vector<Entity> &)> freeUniqueValues;
     // Runs inside the page's transaction after the rows are in.
     std::function<VoidResult(store::Store &, const std::vector<Entity> &)> followUp;
+    // Reads a page row straight into its stored form, with the errors Record::fromJson and
+    // toRow give; when set, it stands for both.
+    std::function<Result<Entity>(const Json &raw)> readRow = nullptr;
+};
+
+// The records of a page's rows, written over the stored records of their ids (a row of id 0 is
+// new). A stored record that holds already exactly the bytes of its row is left alone: writing it
+// again would change nothing but dirty its pages, which the commit then writes and syncs. A stored
+// record that does not read counts as changed.
+template <class Entity> class RowRecords
+{
+public:
+    RowRecords(store::Store &store, std::vector<Entity> &rows)
+        : m_core(&store, store::Binding<Entity>::entityId), m_rows(rows)
+    {
+        m_records.reserve(rows.size());
+        store::RecordBuilder builder(m_core.lastPropertyId());
+        for (const Entity &row : rows) {
+            builder.clear();
+            const std::int64_t id = store::Binding<Entity>::write(row, builder);
+            if (builder.nonFiniteProperty() != 0) {
+                m_made = m_core.nonFiniteError(builder.nonFiniteProperty());
+                return;
+            }
+            m_records.emplace_back(id, builder.finish());
+        }
+    }
+
+    // An error when a row cannot be a record (an amount that is not a finite number).
+    const VoidResult &made() const { return m_made; }
+
+    // Writes the rows whose records differ from the stored ones; on success every row holds its id.
+    VoidResult putChanged()
+    {
+        std::vector<std::int64_t> storedIds;
+        std::vector<std::size_t> storedAt;
+        for (std::size_t i = 0; i < m_records.size(); ++i)
+            if (m_records[i].first != 0) {
+                storedIds.push_back(m_records[i].first);
+                storedAt.push_back(i);
+            }
+        std::vector<char> same(m_records.size(), 0);
+        if (!storedIds.empty()) {
+            const VoidResult read =
+                m_core.getMany(storedIds, [&](std::size_t k, const store::RecordView &stored) {
+                    const QByteArray &record = m_records[storedAt[k]].second;
+                    same[storedAt[k]] =
+                        stored.bytes() == std::string_view(record.constData(), std::size_t(record.size()));
+                });
+            if (!read.ok()) {
+                if (read.error().code != store::errors::kRecord)
+                    return read;
+                std::fill(same.begin(), same.end(), 0);
+            }
+        }
+        std::vector<std::pair<std::int64_t, QByteArray>> changed;
+        std::vector<std::size_t> changedAt;
+        for (std::size_t i = 0; i < m_records.size(); ++i)
+            if (!same[i]) {
+                changed.push_back(m_records[i]);
+                changedAt.push_back(i);
+            }
+        if (changed.empty())
+            return {};
+        const VoidResult put = m_core.putMany(changed, store::PutMode::Put);
+        if (put)
+            for (std::size_t j = 0; j < changed.size(); ++j)
+                m_rows[changedAt[j]].id = changed[j].first;
+        return put;
+    }
+
+    // Writes every row, changed or not.
+    VoidResult putAll()
+    {
+        const VoidResult put = m_core.putMany(m_records, store::PutMode::Put);
+        if (put)
+            for (std::size_t i = 0; i < m_records.size(); ++i)
+                m_rows[i].id = m_records[i].first;
+        return put;
+    }
+
+private:
+    store::BoxCore m_core;
+    std::vector<Entity> &m_rows;
+    std::vector<std::pair<std::int64_t, QByteArray>> m_records;
+    VoidResult m_made;
 };
 
 template <class Entity, class Record>
@@ -245,14 +193,18 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
 
     // Read and convert every row; the last form of a key repeated in the page wins.
     std::vector<Entity> rows;
+    rows.reserve(split->fresh->size());
     QHash<QString, std::size_t> positionOfKey;
+    positionOfKey.reserve(qsizetype(split->fresh->size()));
     for (const Json &raw : *split->fresh) {
-        auto record = Record::fromJson(raw);
-        if (!record.ok()) {
-            outcome.skipped.append({name, keyOf(raw), record.error().message});
-            continue;
-        }
-        auto row = rules.toRow(*record, raw);
+        Result<Entity> row = [&]() -> Result<Entity> {
+            if (rules.readRow)
+                return rules.readRow(raw);
+            auto record = Record::fromJson(raw);
+            if (!record.ok())
+                return record.error();
+            return rules.toRow(*record, raw);
+        }();
         if (!row.ok()) {
             outcome.skipped.append({name, keyOf(raw), row.error().message});
             continue;
@@ -302,11 +254,16 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
                 return removed.error();
         }
         if (!rows.empty()) {
-            VoidResult put = store.box<Entity>().putMany(rows);
+            RowRecords<Entity> records(store, rows);
+            if (!records.made())
+                return records.made();
+            VoidResult put = records.putChanged();
             if (!put.ok() && put.error().code == store::errors::kUnique && rules.freeUniqueValues) {
+                // Freeing a barcode may remove a row the page keeps unchanged: all rows are
+                // written then.
                 if (auto freed = rules.freeUniqueValues(store, rows); !freed)
                     return freed;
-                put = store.box<Entity>().putMany(rows);
+                put = records.putAll();
             }
             if (!put)
                 return put;
@@ -431,65 +388,6 @@ ApplyHooks &applyHooks()
     return hooks;
 }
 
-namespace
-{
-
-// The product's stored form; `text` is the list writer a page reuses from row to row.
-Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeModel &r, const Json *raw,
-                                                     ListText &text)
-{
-    if (!r.isalacarte)
-        return makeError(QStringLiteral("json"), QStringLiteral("the item has no \"isalacarte\""));
-    ProductBarcodeObjectBoxStruct p;
-    p.barcode = r.barcode;
-    if (raw) {
-        p.names = text.names(raw->at("names"));
-        p.unit_names = text.names(raw->at("itemunitnames"));
-        p.prices = present(*raw, "prices") ? text.prices(raw->at("prices")) : QString();
-        p.options_json = present(*raw, "options") ? text.options(raw->at("options")) : QStringLiteral("null");
-        p.ordertypes = present(*raw, "ordertypes") ? text.orderTypes(raw->at("ordertypes")) : QString();
-    } else {
-        p.names = namesText(r.names);
-        p.unit_names = namesText(r.itemunitnames);
-        p.prices = r.prices ? namesText(r.prices) : QString();
-        p.options_json = namesText(r.options);
-        p.ordertypes = r.ordertypes ? namesText(r.ordertypes) : QString();
-    }
-    qsizetype length = 0;
-    for (const LanguageDataModel &n : r.names)
-        length += n.name.size() + 1;
-    if (length > 0)
-        p.name_all.reserve(length);
-    for (const LanguageDataModel &n : r.names) {
-        if (&n != &r.names.front())
-            p.name_all += QLatin1Char(' ');
-        p.name_all += n.name;
-    }
-    p.guid_fixed = r.guidfixed;
-    p.item_code = r.itemcode;
-    p.item_unit_code = r.itemunitcode;
-    p.unit_code = r.itemunitcode;
-    p.images_url = r.imageuri;
-    p.image_or_color = true;
-    p.color_select = r.colorselect;
-    p.color_select_hex = r.colorselecthex;
-    p.vat_type = 1;
-    p.isalacarte = *r.isalacarte;
-    p.is_except_vat = r.vatcal == 1;
-    p.issplitunitprint = r.issplitunitprint;
-    p.food_type = r.foodtype;
-    p.is_resterant_use_stock = r.isstockforrestaurant;
-    return p;
-}
-
-} // namespace
-
-Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &r, const Json *raw)
-{
-    ListText text;
-    return productRowWith(r, raw, text);
-}
-
 Result<ProductCategoryObjectBoxStruct> categoryRowOf(const SyncCategoryModel &r)
 {
     if (!r.xsorts || r.xsorts->isEmpty())
@@ -597,13 +495,14 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         return outcome;
     }
     case MasterModule::Product: {
-        ListText text;
+        ProductRowReader reader;
         ModuleRules<ProductBarcodeObjectBoxStruct, SyncProductBarcodeModel> rules{
             ProductBarcodeObjectBoxStruct_::guid_fixed,
-            [&text](const SyncProductBarcodeModel &r, const Json &raw) { return productRowWith(r, &raw, text); },
+            nullptr,
             [](const ProductBarcodeObjectBoxStruct &p) { return p.guid_fixed; },
             freeBarcodes,
-            addStockStatusFor};
+            addStockStatusFor,
+            [&reader](const Json &raw) { return reader.read(raw); }};
         std::vector<ProductBarcodeObjectBoxStruct> written;
         auto outcome = applyRows(store, module, member, rules, &written);
         if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0)) {

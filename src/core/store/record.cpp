@@ -181,7 +181,8 @@ QByteArray RecordBuilder::finish() const
         tablePos += 4; // 8-byte fields start right after the 4-byte soffset
 
     // Inline positions (relative to the table) by width: 8-byte fields first, then offsets, then flags.
-    std::vector<std::uint16_t> fieldPos(slots, 0);
+    std::vector<std::uint16_t> &fieldPos = m_fieldPos;
+    fieldPos.assign(slots, 0);
     std::size_t cursor = 4;
     for (int width : {8, 4, 1}) {
         for (std::size_t i = 0; i < slots; ++i) {
@@ -197,7 +198,8 @@ QByteArray RecordBuilder::finish() const
 
     // Texts and lists after the table, in slot order.
     std::size_t end = align(tablePos + tableSize, 4);
-    std::vector<std::size_t> outPos(slots, 0);
+    std::vector<std::size_t> &outPos = m_outPos;
+    outPos.assign(slots, 0);
     auto stringBytes = [](const std::string &s) { return align(4 + s.size() + 1, 4); };
     for (std::size_t i = 0; i < slots; ++i) {
         const Field &f = m_fields[i];

@@ -64,6 +64,9 @@ private:
     int m_lastPropertyId;
     int m_nonFinite = 0;
     std::vector<Field> m_fields;
+    // Room finish() lays a record out in, kept from record to record.
+    mutable std::vector<std::uint16_t> m_fieldPos;
+    mutable std::vector<std::size_t> m_outPos;
 };
 
 // Reads fields of a stored record by property id. Absent fields (no vtable entry, or an entry
@@ -75,6 +78,7 @@ public:
     RecordView(const char *data, std::size_t size);
 
     bool has(int propertyId) const { return fieldOffset(propertyId) != 0; }
+    std::string_view bytes() const { return {m_data, m_size}; } // the whole record
     int vtableBytes() const { return m_vtableSize; }            // the vtable's own length
     std::uint16_t vtableEntry(int slot) const;                   // 0 when beyond the vtable
 

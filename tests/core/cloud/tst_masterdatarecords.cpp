@@ -1,4 +1,5 @@
 #include "cloud/masterdataapply.h"
+#include "cloud/masterdataapplyproduct.h"
 #include "cloud/masterdatarecords.h"
 
 #include <QFile>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void roundTrip();
     void storedForms();
     void productTextsFromThePageMatchTheWriters();
+    void productRowsReadStraightFromThePage_data();
+    void productRowsReadStraightFromThePage();
 };
 
 void TestMasterDataRecords::roundTrip_data()
@@ -239,6 +242,16 @@ void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
                            product(R"({"names":[{"name":"ข้าว","code":"th","extra":1}],
                                        "prices":[{"price":35,"keynumber":2}],
                                        "ordertypes":[{"price":10,"names":[],"code":"T"}]})"),
+                           // Reals of every form the writer gives them.
+                           product(R"({"prices":[{"keynumber":1,"price":0},{"keynumber":2,"price":-0.0},
+                                                 {"keynumber":3,"price":-35},{"keynumber":4,"price":0.1},
+                                                 {"keynumber":5,"price":999999999999999},
+                                                 {"keynumber":6,"price":1000000000000000},
+                                                 {"keynumber":7,"price":-999999999999999.0},
+                                                 {"keynumber":8,"price":123.456},{"keynumber":9,"price":1e-7},
+                                                 {"keynumber":10,"price":18446744073709551615},
+                                                 {"keynumber":11,"price":1e300},{"keynumber":12,"price":4503599627370497}],
+                                       "ordertypes":[{"code":"T","names":[],"price":12345678901234}]})"),
                            // Texts the writer must escape, beside plain ones.
                            product(R"({"names":[{"code":"en","name":"12\" \"Big\" pizza"},
                                                 {"code":"x\\y","name":"tab\there\u0001 ~\u007f"}],
@@ -255,6 +268,135 @@ void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
         auto viaPage = productRowOf(*record, &raw);
         QVERIFY(viaWriters.ok() && viaPage.ok());
         QCOMPARE(*viaPage, *viaWriters);
+    }
+}
+
+void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<bool>("reads");
+
+    const auto add = [](const char *name, const QByteArray &row, bool reads) {
+        QTest::newRow(name) << row << reads;
+    };
+    add("full", product("{}"), true);
+    add("optional members absent",
+        product(R"({"options":"<absent>","prices":"<absent>","ordertypes":"<absent>","groupcode":"<absent>",
+                    "groupname":"<absent>"})"),
+        true);
+    add("optional members null",
+        product(R"({"options":null,"prices":null,"ordertypes":null,"groupcode":null,"groupname":null})"),
+        true);
+    add("empty lists", product(R"({"options":[],"prices":[],"ordertypes":[],"names":[],"itemunitnames":[]})"),
+        true);
+    add("not a-la-carte, not VAT exempt", product(R"({"isalacarte":false,"vatcal":2,"foodtype":-3})"), true);
+    add("extra members and entries in another order",
+        product(R"({"zzz":1,"names":[{"name":"Rice","code":"en","x":null}],
+                    "prices":[{"price":35,"keynumber":9223372036854775807}]})"),
+        true);
+    {
+        // The members in the opposite order of the back office's.
+        const Json full = json::parse(product("{}")).value();
+        std::vector<std::pair<std::string, Json>> members;
+        for (auto it = full.begin(); it != full.end(); ++it)
+            members.emplace_back(it.key(), it.value());
+        Json reversed = Json::object();
+        for (auto it = members.rbegin(); it != members.rend(); ++it)
+            reversed[it->first] = it->second;
+        add("members in another order", json::dump(reversed), true);
+    }
+    add("texts to escape",
+        product(R"({"names":[{"code":"en","name":"12\" \"Big\""},{"code":"x","name":"tab\there\u0001"}],
+                    "barcode":"ก\"1"})"),
+        true);
+
+    add("not an object", "[1,2]", false);
+    add("a text", R"("row")", false);
+    add("an empty object", "{}", false);
+    add("isalacarte absent", product(R"({"isalacarte":"<absent>"})"), false);
+    add("isalacarte null", product(R"({"isalacarte":null})"), false);
+    add("isalacarte a text", product(R"({"isalacarte":"yes"})"), false);
+    add("guidfixed absent", product(R"({"guidfixed":"<absent>"})"), false);
+    add("guidfixed a number", product(R"({"guidfixed":5})"), false);
+    add("barcode null", product(R"({"barcode":null})"), false);
+    add("names not a list", product(R"({"names":"Rice"})"), false);
+    add("a name without its text", product(R"({"names":[{"code":"en"}]})"), false);
+    add("a name not an object", product(R"({"names":["Rice"]})"), false);
+    add("a name a number", product(R"({"names":[{"code":"en","name":5}]})"), false);
+    add("groupcode a number", product(R"({"groupcode":5})"), false);
+    add("groupname a text", product(R"({"groupname":"G"})"), false);
+    add("a group name without its code", product(R"({"groupname":[{"name":"G"}]})"), false);
+    add("itemunitnames absent", product(R"({"itemunitnames":"<absent>"})"), false);
+    add("imageuri absent", product(R"({"imageuri":"<absent>"})"), false);
+    add("useimageorcolor a text", product(R"({"useimageorcolor":"false"})"), false);
+    add("colorselect null", product(R"({"colorselect":null})"), false);
+    add("options a text", product(R"({"options":"O"})"), false);
+    add("an option's choicetype a real",
+        product(R"({"options":[{"guid":"O","choicetype":1.5,"minselect":0,"maxselect":1,"names":[],
+                    "choices":[]}]})"),
+        false);
+    add("an option without minselect",
+        product(R"({"options":[{"guid":"O","choicetype":1,"maxselect":1,"names":[],"choices":[]}]})"), false);
+    add("an option without names",
+        product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"choices":[]}]})"),
+        false);
+    add("a choice's qty a text",
+        product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
+                    "choices":[{"guid":"C","names":[],"price":"10","isdefault":false,"isstock":true,
+                    "refbarcode":"","refproductcode":"","refunitcode":"","qty":"1"}]}]})"),
+        false);
+    add("a choice's price a number",
+        product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
+                    "choices":[{"guid":"C","names":[],"price":10,"isdefault":false,"isstock":true,
+                    "refbarcode":"","refproductcode":"","refunitcode":"","qty":1}]}]})"),
+        false);
+    add("a choice's isdefault a number",
+        product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
+                    "choices":[{"guid":"C","names":[],"price":"10","isdefault":0,"isstock":true,
+                    "refbarcode":"","refproductcode":"","refunitcode":"","qty":1}]}]})"),
+        false);
+    add("a price a text", product(R"({"prices":[{"keynumber":1,"price":"35"}]})"), false);
+    add("a price's keynumber a real", product(R"({"prices":[{"keynumber":1.0,"price":35}]})"), false);
+    add("a price's keynumber out of range",
+        product(R"({"prices":[{"keynumber":18446744073709551615,"price":35}]})"), false);
+    add("a price not an object", product(R"({"prices":[35]})"), false);
+    add("an order type without its price", product(R"({"ordertypes":[{"code":"DINE","names":[]}]})"), false);
+    add("vatcal a real", product(R"({"vatcal":1.0})"), false);
+    add("vatcal absent", product(R"({"vatcal":"<absent>"})"), false);
+    add("foodtype out of range", product(R"({"foodtype":9223372036854775808})"), false);
+    add("isstockforrestaurant null", product(R"({"isstockforrestaurant":null})"), false);
+}
+
+void TestMasterDataRecords::productRowsReadStraightFromThePage()
+{
+    // The page reader gives what the record reader and productRowOf give: the same stored form
+    // for a row that reads, the same error for one that does not.
+    QFETCH(QByteArray, row);
+    QFETCH(bool, reads);
+    const Json raw = json::parse(row).value();
+    const Result<ProductBarcodeObjectBoxStruct> expected = [&]() -> Result<ProductBarcodeObjectBoxStruct> {
+        auto record = SyncProductBarcodeModel::fromJson(raw);
+        if (!record.ok())
+            return record.error();
+        return productRowOf(*record, &raw);
+    }();
+    ProductRowReader reader;
+    const Result<ProductBarcodeObjectBoxStruct> read = reader.read(raw);
+    QCOMPARE(read.ok(), reads);
+    QCOMPARE(expected.ok(), reads);
+    if (reads) {
+        QCOMPARE(*read, *expected);
+        // Read again after another row, with the same reader: nothing of the row before stays
+        // behind, and texts it shares from row to row follow the row.
+        const Json other =
+            json::parse(product(R"({"itemunitnames":[{"code":"en","name":"Bowl"}],"colorselect":"x",
+                                                    "colorselecthex":"#000","itemunitcode":"BOWL","ordertypes":[]})"))
+                .value();
+        QVERIFY(reader.read(other).ok());
+        QCOMPARE(*reader.read(raw), *expected);
+    } else {
+        QCOMPARE(read.error().code, expected.error().code);
+        QCOMPARE(read.error().message, expected.error().message);
     }
 }
 

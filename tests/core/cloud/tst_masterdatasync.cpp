@@ -404,24 +404,35 @@ void TestMasterDataSync::pageAppliedTwiceGivesTheSameStore()
 void TestMasterDataSync::pageWritesOverStoredProducts_data()
 {
     // Products A, B and C are stored. "X" in the page is X renamed; "X=Y" is X renamed and
-    // given Y's barcode. `holders` names who holds A's, B's and C's barcodes afterwards ("-":
-    // nobody).
+    // given Y's barcode; "X!" is X as it is stored. `holders` names who holds A's, B's and C's
+    // barcodes afterwards ("-": nobody); a page that is refused leaves them as they were.
     QTest::addColumn<QStringList>("removed");
     QTest::addColumn<QStringList>("fresh");
     QTest::addColumn<bool>("keyStoredTwice"); // A is stored a second time (an older store)
     QTest::addColumn<QString>("holders");
     QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("applies");
     using L = QStringList;
     const auto s = [](const char *a) { return QString::fromLatin1(a); };
-    QTest::newRow("changed product") << L{} << L{s("A")} << false << s("ABC") << 3;
-    QTest::newRow("removed product") << L{s("C")} << L{} << false << s("AB-") << 2;
-    QTest::newRow("named removed and new") << L{s("A")} << L{s("A")} << false << s("ABC") << 3;
-    QTest::newRow("barcodes swapped") << L{} << L{s("A=B"), s("B=A")} << false << s("BAC") << 3;
+    QTest::newRow("changed product") << L{} << L{s("A")} << false << s("ABC") << 3 << true;
+    QTest::newRow("removed product") << L{s("C")} << L{} << false << s("AB-") << 2 << true;
+    QTest::newRow("named removed and new") << L{s("A")} << L{s("A")} << false << s("ABC") << 3 << true;
+    QTest::newRow("barcodes swapped") << L{} << L{s("A=B"), s("B=A")} << false << s("BAC") << 3 << true;
     QTest::newRow("barcode taken from a product not in the page")
-        << L{} << L{s("A=C")} << false << s("-BA") << 2;
-    QTest::newRow("key stored twice") << L{} << L{s("A")} << true << s("ABC") << 3;
-    QTest::newRow("key stored twice, removed") << L{s("A")} << L{} << true << s("-BC") << 2;
-    QTest::newRow("key stored twice, named removed and new") << L{s("A")} << L{s("A")} << true << s("ABC") << 3;
+        << L{} << L{s("A=C")} << false << s("-BA") << 2 << true;
+    QTest::newRow("key stored twice") << L{} << L{s("A")} << true << s("ABC") << 3 << true;
+    QTest::newRow("key stored twice, removed") << L{s("A")} << L{} << true << s("-BC") << 2 << true;
+    QTest::newRow("key stored twice, named removed and new")
+        << L{s("A")} << L{s("A")} << true << s("ABC") << 3 << true;
+    QTest::newRow("unchanged product") << L{} << L{s("A!")} << false << s("ABC") << 3 << true;
+    QTest::newRow("unchanged product beside a changed one")
+        << L{} << L{s("A!"), s("B")} << false << s("ABC") << 3 << true;
+    QTest::newRow("unchanged product beside one taking a barcode")
+        << L{} << L{s("A!"), s("C=B")} << false << s("AC-") << 2 << true;
+    // Two rows of the page that hold one barcode are refused together, also when one of them is
+    // stored as it is.
+    QTest::newRow("unchanged product whose barcode another row takes")
+        << L{} << L{s("A!"), s("B=A")} << false << s("ABC") << 3 << false;
 }
 
 // A stored product the page names again is written over in place, under its id, with its index
@@ -433,6 +444,7 @@ void TestMasterDataSync::pageWritesOverStoredProducts()
     QFETCH(bool, keyStoredTwice);
     QFETCH(QString, holders);
     QFETCH(int, count);
+    QFETCH(bool, applies);
 
     store::Store &s = *m_fx.store;
     const Json all = withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
@@ -464,13 +476,19 @@ void TestMasterDataSync::pageWritesOverStoredProducts()
         page["remove"].push_back(Json{{"guidfixed", keys[r[0]].toStdString()}});
     for (const QString &f : fresh) {
         Json row = rows[f[0]];
-        row["names"][0]["name"] = "renamed";
+        if (!f.endsWith(QLatin1Char('!')))
+            row["names"][0]["name"] = "renamed";
         if (f.size() == 3)
             row["barcode"] = barcodes[f[2]].toStdString();
         page["new"].push_back(row);
     }
     auto applied = applyMasterPage(s, MasterModule::Product, page);
-    QVERIFY2(applied.ok(), qPrintable(applied.ok() ? QString() : applied.error().toString()));
+    if (!applies) {
+        QVERIFY(!applied.ok());
+        fresh.clear(); // nothing of the page is stored
+    } else {
+        QVERIFY2(applied.ok(), qPrintable(applied.ok() ? QString() : applied.error().toString()));
+    }
 
     QCOMPARE(s.box<ProductBarcodeObjectBoxStruct>().count().value(), count);
     QString held;
@@ -486,8 +504,9 @@ void TestMasterDataSync::pageWritesOverStoredProducts()
         held += owner->first;
         // The holder is stored once, under the id it had, with the page's form when it was in it.
         QCOMPARE(holder->id, ids[owner->first]);
-        const bool inPage = std::any_of(fresh.begin(), fresh.end(),
-                                        [&owner](const QString &f) { return f[0] == owner->first; });
+        const bool inPage = std::any_of(fresh.begin(), fresh.end(), [&owner](const QString &f) {
+            return f[0] == owner->first && !f.endsWith(QLatin1Char('!'));
+        });
         QCOMPARE(holder->names.contains(QStringLiteral("renamed")), inPage);
     }
     QCOMPARE(held, holders);

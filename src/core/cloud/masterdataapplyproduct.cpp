@@ -1,0 +1,570 @@
+#include "masterdataapplyproduct.h"
+
+#include "masterdataapply.h"
+
+#include "model/modeljson.h"
+
+#include <QLatin1StringView>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace zelu::cloud
+{
+
+// The helpers live apart from those of the other master-data files, which a unity build puts in
+// the same translation unit.
+namespace productrows
+{
+
+// The value of the first member named `key`, as the record readers find it; null when it is absent
+// or null.
+inline const Json *valueOf(const Json &object, std::string_view key)
+{
+    for (const auto &[name, value] : object.get_ref<const Json::object_t &>())
+        if (name == key)
+            return value.is_null() ? nullptr : &value;
+    return nullptr;
+}
+
+// Finds the members of one object in the order they are asked for: a member that follows the one
+// found before it is found at once (page rows come in the writers' order), any other by a walk.
+// An object holds a key once, so the member found is the one valueOf() finds.
+class Members
+{
+public:
+    explicit Members(const Json &object) : m_members(object.get_ref<const Json::object_t &>()) {}
+
+    const Json *operator()(std::string_view key)
+    {
+        const std::size_t count = m_members.size();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = (m_next + k) % count;
+            const auto &[name, value] = *(m_members.begin() + std::ptrdiff_t(i));
+            if (name == key) {
+                m_next = i + 1;
+                return value.is_null() ? nullptr : &value;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    const Json::object_t &m_members;
+    std::size_t m_next = 0;
+};
+
+// The kinds as the field readers of common/json.h accept them.
+inline bool isText(const Json *v)
+{
+    return v && v->is_string();
+}
+inline bool isInteger(const Json *v)
+{
+    return v && v->is_number_integer() &&
+           !(v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()));
+}
+inline bool isNumber(const Json *v)
+{
+    return v && v->is_number();
+}
+inline bool isFlag(const Json *v)
+{
+    return v && v->is_boolean();
+}
+
+template <class Each> bool isListOf(const Json *v, Each &&each)
+{
+    if (!v || !v->is_array())
+        return false;
+    return std::all_of(v->begin(), v->end(),
+                       [&](const Json &item) { return item.is_object() && each(item); });
+}
+
+inline bool isName(const Json &n)
+{
+    return isText(valueOf(n, "code")) && isText(valueOf(n, "name"));
+}
+
+inline bool isNameList(const Json *v)
+{
+    return isListOf(v, isName);
+}
+
+// The text a field was given last: the next row that brings the same bytes shares it (a unit's
+// names, a colour, no order types) instead of holding a copy of its own.
+class SharedText
+{
+public:
+    QString of(std::string_view utf8)
+    {
+        if (!m_set || utf8 != m_bytes) {
+            m_bytes.assign(utf8);
+            m_text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+            m_set = true;
+        }
+        return m_text;
+    }
+
+private:
+    std::string m_bytes;
+    QString m_text;
+    bool m_set = false;
+};
+
+} // namespace productrows
+
+// The writer's form of the product's inner lists, written straight from the page's JSON: the same
+// keys in the same order and kinds (reals written as reals), without the detour through the
+// record's texts, and without building a JSON value per list: the page's values are serialized in
+// place into one text. Each list is checked as it is written, as the record reader checks it; a
+// list it would refuse gives false and no text. Tests hold the texts equal to the writers'.
+class ProductRowReader::ListText
+{
+public:
+    ListText()
+        : m_serializer(nlohmann::detail::output_adapter<char>(m_text), ' ', Json::error_handler_t::replace)
+    {
+    }
+
+    // The lists kept as text, each sharing its last text with the next row.
+    enum Kind { Names, UnitNames, Prices, Options, OrderTypes, KindCount };
+
+    bool names(const Json &list, QString &out, Kind kind = Names)
+    {
+        return written(kind, out, [&] { return writeNames(list); });
+    }
+    bool prices(const Json &list, QString &out)
+    {
+        using namespace productrows;
+        return written(Prices, out, [&] {
+            return writeList(list, [&](const Json &p) {
+                Members member(p);
+                const Json *keynumber = member("keynumber");
+                const Json *price = member("price");
+                if (!isInteger(keynumber) || !isNumber(price))
+                    return false;
+                key("{\"keynumber\":");
+                value(*keynumber);
+                key(",\"price\":");
+                real(*price);
+                m_text += '}';
+                return true;
+            });
+        });
+    }
+    bool options(const Json &list, QString &out)
+    {
+        using namespace productrows;
+        return written(Options, out, [&] {
+            return writeList(list, [&](const Json &o) {
+                Members member(o);
+                const Json *guid = member("guid");
+                const Json *choiceType = member("choicetype");
+                const Json *minSelect = member("minselect");
+                const Json *maxSelect = member("maxselect");
+                const Json *names = member("names");
+                const Json *choices = member("choices");
+                if (!isText(guid) || !isInteger(choiceType) || !isInteger(minSelect) ||
+                    !isInteger(maxSelect) || !names || !choices)
+                    return false;
+                key("{\"guid\":");
+                value(*guid);
+                key(",\"choicetype\":");
+                value(*choiceType);
+                key(",\"minselect\":");
+                value(*minSelect);
+                key(",\"maxselect\":");
+                value(*maxSelect);
+                key(",\"names\":");
+                if (!writeNames(*names))
+                    return false;
+                key(",\"choices\":");
+                if (!writeList(*choices, [&](const Json &c) { return writeChoice(c); }))
+                    return false;
+                m_text += '}';
+                return true;
+            });
+        });
+    }
+    bool orderTypes(const Json &list, QString &out)
+    {
+        using namespace productrows;
+        return written(OrderTypes, out, [&] {
+            return writeList(list, [&](const Json &t) {
+                Members member(t);
+                const Json *code = member("code");
+                const Json *names = member("names");
+                const Json *price = member("price");
+                if (!isText(code) || !names || !isNumber(price))
+                    return false;
+                key("{\"code\":");
+                value(*code);
+                key(",\"names\":");
+                if (!writeNames(*names))
+                    return false;
+                key(",\"price\":");
+                real(*price);
+                m_text += '}';
+                return true;
+            });
+        });
+    }
+
+private:
+    template <class Write> bool written(Kind kind, QString &out, Write &&write)
+    {
+        m_text.clear();
+        if (!write())
+            return false;
+        out = m_last[kind].of(m_text);
+        return true;
+    }
+    // A list of objects, each written by `each` (false: the entry does not read).
+    template <class Each> bool writeList(const Json &list, Each &&each)
+    {
+        if (!list.is_array())
+            return false;
+        m_text += '[';
+        bool first = true;
+        for (const Json &item : list) {
+            if (!first)
+                m_text += ',';
+            first = false;
+            if (!item.is_object() || !each(item))
+                return false;
+        }
+        m_text += ']';
+        return true;
+    }
+    bool writeNames(const Json &list)
+    {
+        using namespace productrows;
+        return writeList(list, [&](const Json &n) {
+            Members member(n);
+            const Json *code = member("code");
+            const Json *name = member("name");
+            if (!isText(code) || !isText(name))
+                return false;
+            key("{\"code\":");
+            value(*code);
+            key(",\"name\":");
+            value(*name);
+            m_text += '}';
+            return true;
+        });
+    }
+    bool writeChoice(const Json &c)
+    {
+        using namespace productrows;
+        Members member(c);
+        const Json *guid = member("guid");
+        const Json *names = member("names");
+        const Json *price = member("price");
+        const Json *isDefault = member("isdefault");
+        const Json *isStock = member("isstock");
+        const Json *refBarcode = member("refbarcode");
+        const Json *refProductCode = member("refproductcode");
+        const Json *refUnitCode = member("refunitcode");
+        const Json *qty = member("qty");
+        if (!isText(guid) || !names || !isText(price) || !isFlag(isDefault) || !isFlag(isStock) ||
+            !isText(refBarcode) || !isText(refProductCode) || !isText(refUnitCode) || !isNumber(qty))
+            return false;
+        key("{\"guid\":");
+        value(*guid);
+        key(",\"names\":");
+        if (!writeNames(*names))
+            return false;
+        key(",\"price\":");
+        value(*price);
+        key(",\"isdefault\":");
+        value(*isDefault);
+        key(",\"isstock\":");
+        value(*isStock);
+        key(",\"refbarcode\":");
+        value(*refBarcode);
+        key(",\"refproductcode\":");
+        value(*refProductCode);
+        key(",\"refunitcode\":");
+        value(*refUnitCode);
+        key(",\"qty\":");
+        real(*qty);
+        m_text += '}';
+        return true;
+    }
+    void key(const char *text) { m_text += text; }
+    void value(const Json &v)
+    {
+        // Most texts of a page (codes, keys, Latin names) are printable ASCII without a quote or
+        // a backslash: the serializer would copy them as they are, so they are copied here
+        // without its byte-by-byte escaping.
+        if (v.is_string()) {
+            const std::string &text = v.get_ref<const std::string &>();
+            if (std::all_of(text.begin(), text.end(), [](char c) {
+                    return c >= 0x20 && c != '"' && c != '\\' && (static_cast<unsigned char>(c) & 0x80) == 0;
+                })) {
+                m_text += '"';
+                m_text += text;
+                m_text += '"';
+                return;
+            }
+        }
+        m_serializer.dump(v, false, false, 0);
+    }
+    // A real is written as a real, whatever number form the page gave it.
+    void real(const Json &v)
+    {
+        // A whole amount below 10^15 is written by the serializer as its digits and ".0"; such
+        // amounts (most prices and quantities) are written so here, without its shortest-digits
+        // search. Zero keeps the serializer's form, which tells -0.0 from 0.0.
+        const double x = v.get<double>();
+        if (x != 0.0 && std::abs(x) < 1e15 && std::trunc(x) == x) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(x));
+            m_text.append(digits, written.ptr);
+            m_text += ".0";
+            return;
+        }
+        m_serializer.dump(Json(x), false, false, 0);
+    }
+
+    std::string m_text; // before the serializer, which writes into it
+    nlohmann::detail::serializer<Json> m_serializer;
+    productrows::SharedText m_last[KindCount];
+};
+
+namespace productrows
+{
+namespace
+{
+
+QString namesText(const QList<LanguageDataModel> &names)
+{
+    return json::dumpText(json::writeList(names));
+}
+
+template <class T> QString namesText(const std::optional<QList<T>> &list)
+{
+    return json::dumpText(json::writeList(list));
+}
+
+// The members of a product row the reader looks at, in the order the back office sends them.
+enum ProductKey : std::size_t {
+    GuidFixed,
+    ItemCode,
+    GroupCode,
+    GroupName,
+    Barcode,
+    Names,
+    ItemUnitCode,
+    ItemUnitNames,
+    ImageUri,
+    UseImageOrColor,
+    ColorSelect,
+    ColorSelectHex,
+    Options,
+    Prices,
+    IsAlaCarte,
+    OrderTypes,
+    VatCal,
+    IsSplitUnitPrint,
+    FoodType,
+    IsStockForRestaurant,
+    ProductKeyCount
+};
+
+constexpr std::array<std::string_view, ProductKeyCount> kProductKeys{
+    "guidfixed",   "itemcode",       "groupcode",        "groupname", "barcode",
+    "names",       "itemunitcode",   "itemunitnames",    "imageuri",  "useimageorcolor",
+    "colorselect", "colorselecthex", "options",          "prices",    "isalacarte",
+    "ordertypes",  "vatcal",         "issplitunitprint", "foodtype",  "isstockforrestaurant"};
+
+using ProductValues = std::array<const Json *, ProductKeyCount>;
+
+// The row's members by key, in one walk over the row (first of a repeated key, null for absent or
+// null members); false when the row is not an object.
+bool productValues(const Json &row, ProductValues &values)
+{
+    values.fill(nullptr);
+    if (!row.is_object())
+        return false;
+    std::array<bool, ProductKeyCount> seen{};
+    std::size_t expected = 0;
+    for (const auto &[name, value] : row.get_ref<const Json::object_t &>()) {
+        std::size_t k =
+            expected < ProductKeyCount && name == kProductKeys[expected] ? expected : ProductKeyCount;
+        if (k == ProductKeyCount)
+            k = std::size_t(std::find(kProductKeys.begin(), kProductKeys.end(), name) - kProductKeys.begin());
+        if (k == ProductKeyCount)
+            continue;
+        if (!seen[k]) {
+            seen[k] = true;
+            values[k] = value.is_null() ? nullptr : &value;
+        }
+        expected = k + 1;
+    }
+    return true;
+}
+
+// True when the members other than the inner lists the stored form holds are what the record
+// reader and productRowOf take (the lists are checked as they are written).
+bool hasStorableMembers(const ProductValues &v)
+{
+    return isText(v[GuidFixed]) && isText(v[ItemCode]) && (!v[GroupCode] || isText(v[GroupCode])) &&
+           (!v[GroupName] || isNameList(v[GroupName])) && isText(v[Barcode]) && v[Names] &&
+           isText(v[ItemUnitCode]) && v[ItemUnitNames] && isText(v[ImageUri]) && isFlag(v[UseImageOrColor]) &&
+           isText(v[ColorSelect]) && isText(v[ColorSelectHex]) && isFlag(v[IsAlaCarte]) &&
+           isInteger(v[VatCal]) && isFlag(v[IsSplitUnitPrint]) && isInteger(v[FoodType]) &&
+           isFlag(v[IsStockForRestaurant]);
+}
+
+QString textOf(const Json *v)
+{
+    return QString::fromStdString(v->get_ref<const std::string &>());
+}
+
+bool isAscii(const std::string &text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// The names joined by a space, each decoded as the record reader decodes it.
+QString nameAll(const Json &names)
+{
+    qsizetype length = 0;
+    for (const Json &n : names)
+        length += qsizetype(valueOf(n, "name")->get_ref<const std::string &>().size()) + 1;
+    QString all;
+    if (length > 0)
+        all.reserve(length);
+    bool first = true;
+    for (const Json &n : names) {
+        if (!first)
+            all += QLatin1Char(' ');
+        first = false;
+        const std::string &name = valueOf(n, "name")->get_ref<const std::string &>();
+        if (isAscii(name))
+            all += QLatin1StringView(name.data(), qsizetype(name.size()));
+        else
+            all += QString::fromStdString(name);
+    }
+    return all;
+}
+
+// The product's stored form from its record; `raw`, the page row the record was read from, gives
+// the inner lists' texts (the writers' texts when it is null).
+Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeModel &r, const Json *raw,
+                                                     ProductRowReader::ListText &text)
+{
+    if (!r.isalacarte)
+        return makeError(QStringLiteral("json"), QStringLiteral("the item has no \"isalacarte\""));
+    ProductBarcodeObjectBoxStruct p;
+    p.barcode = r.barcode;
+    // The record reader took the row, so its lists write; the writers stay as the way back.
+    const auto list = [raw](const char *key) { return raw ? valueOf(*raw, key) : nullptr; };
+    if (!list("names") || !text.names(*list("names"), p.names))
+        p.names = namesText(r.names);
+    if (!list("itemunitnames") ||
+        !text.names(*list("itemunitnames"), p.unit_names, ProductRowReader::ListText::UnitNames))
+        p.unit_names = namesText(r.itemunitnames);
+    if (!r.prices)
+        p.prices = QString();
+    else if (!list("prices") || !text.prices(*list("prices"), p.prices))
+        p.prices = namesText(r.prices);
+    if (!r.options)
+        p.options_json = QStringLiteral("null");
+    else if (!list("options") || !text.options(*list("options"), p.options_json))
+        p.options_json = namesText(r.options);
+    if (!r.ordertypes)
+        p.ordertypes = QString();
+    else if (!list("ordertypes") || !text.orderTypes(*list("ordertypes"), p.ordertypes))
+        p.ordertypes = namesText(r.ordertypes);
+    qsizetype length = 0;
+    for (const LanguageDataModel &n : r.names)
+        length += n.name.size() + 1;
+    if (length > 0)
+        p.name_all.reserve(length);
+    for (const LanguageDataModel &n : r.names) {
+        if (&n != &r.names.front())
+            p.name_all += QLatin1Char(' ');
+        p.name_all += n.name;
+    }
+    p.guid_fixed = r.guidfixed;
+    p.item_code = r.itemcode;
+    p.item_unit_code = r.itemunitcode;
+    p.unit_code = r.itemunitcode;
+    p.images_url = r.imageuri;
+    p.image_or_color = true;
+    p.color_select = r.colorselect;
+    p.color_select_hex = r.colorselecthex;
+    p.vat_type = 1;
+    p.isalacarte = *r.isalacarte;
+    p.is_except_vat = r.vatcal == 1;
+    p.issplitunitprint = r.issplitunitprint;
+    p.food_type = r.foodtype;
+    p.is_resterant_use_stock = r.isstockforrestaurant;
+    return p;
+}
+
+} // namespace
+} // namespace productrows
+
+Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel &r, const Json *raw)
+{
+    ProductRowReader::ListText text;
+    return productrows::productRowWith(r, raw, text);
+}
+
+ProductRowReader::ProductRowReader()
+    : m_text(std::make_unique<ListText>()), m_shared(std::make_unique<productrows::SharedText[]>(SharedCount))
+{
+}
+
+ProductRowReader::~ProductRowReader() = default;
+
+Result<ProductBarcodeObjectBoxStruct> ProductRowReader::read(const Json &row)
+{
+    using namespace productrows;
+    ProductValues v;
+    if (productValues(row, v) && hasStorableMembers(v)) {
+        ProductBarcodeObjectBoxStruct p;
+        if (m_text->names(*v[Names], p.names) &&
+            m_text->names(*v[ItemUnitNames], p.unit_names, ListText::UnitNames) &&
+            (!v[Prices] || m_text->prices(*v[Prices], p.prices)) &&
+            (!v[Options] || m_text->options(*v[Options], p.options_json)) &&
+            (!v[OrderTypes] || m_text->orderTypes(*v[OrderTypes], p.ordertypes))) {
+            if (!v[Options])
+                p.options_json = QStringLiteral("null");
+            p.barcode = textOf(v[Barcode]);
+            p.name_all = nameAll(*v[Names]);
+            p.guid_fixed = textOf(v[GuidFixed]);
+            p.item_code = textOf(v[ItemCode]);
+            p.item_unit_code = m_shared[SharedUnitCode].of(v[ItemUnitCode]->get_ref<const std::string &>());
+            p.unit_code = p.item_unit_code;
+            p.images_url = textOf(v[ImageUri]);
+            p.image_or_color = true;
+            p.color_select = m_shared[SharedColor].of(v[ColorSelect]->get_ref<const std::string &>());
+            p.color_select_hex =
+                m_shared[SharedColorHex].of(v[ColorSelectHex]->get_ref<const std::string &>());
+            p.vat_type = 1;
+            p.isalacarte = v[IsAlaCarte]->get<bool>();
+            p.is_except_vat = v[VatCal]->get<qint64>() == 1;
+            p.issplitunitprint = v[IsSplitUnitPrint]->get<bool>();
+            p.food_type = v[FoodType]->get<qint64>();
+            p.is_resterant_use_stock = v[IsStockForRestaurant]->get<bool>();
+            return p;
+        }
+    }
+    // A row that does not read goes the record's way, which names what is wrong with it.
+    auto record = SyncProductBarcodeModel::fromJson(row);
+    if (!record.ok())
+        return record.error();
+    return productRowWith(*record, &row, *m_text);
+}
+
+} // namespace zelu::cloud
