@@ -10,6 +10,7 @@
 // does BM_RawNumberAndHeader beside BM_BillNumberAndHeader). The stores lie in a folder on the
 // disk of the build tree, not on tmpfs.
 
+#include "rawlmdb.h"
 #include "writecount.h"
 
 #include "order/billnumber.h"
@@ -181,16 +182,16 @@ public:
     {
         MDB_txn *txn = begin();
         forEachIndexKey(bill, [&](MDB_dbi index, std::uint64_t hash) {
-            Key id(m_lastBill);
+            bench::IdKey id(m_lastBill);
             MDB_val k{sizeof hash, &hash};
             MDB_val v = id.val();
             check(mdb_del(txn, index, &k, &v));
         });
-        Key id(m_lastBill--);
+        bench::IdKey id(m_lastBill--);
         MDB_val k = id.val();
         check(mdb_del(txn, m_bills, &k, nullptr));
         for (std::size_t i = 0; i < lines; ++i) {
-            Key line(m_lastLine--);
+            bench::IdKey line(m_lastLine--);
             MDB_val lk = line.val();
             check(mdb_del(txn, m_lines, &lk, nullptr));
         }
@@ -209,16 +210,6 @@ public:
     }
 
 private:
-    struct Key {
-        unsigned char bytes[8];
-        explicit Key(std::int64_t id)
-        {
-            for (int i = 7; i >= 0; --i, id >>= 8)
-                bytes[i] = static_cast<unsigned char>(id & 0xff);
-        }
-        MDB_val val() { return MDB_val{sizeof bytes, bytes}; }
-    };
-
     MDB_txn *begin()
     {
         MDB_txn *txn = nullptr;
@@ -228,7 +219,7 @@ private:
 
     void putAppended(MDB_txn *txn, MDB_dbi dbi, std::int64_t id, const QByteArray &bytes)
     {
-        Key key(id);
+        bench::IdKey key(id);
         MDB_val k = key.val();
         MDB_val v = valOf(bytes);
         check(mdb_put(txn, dbi, &k, &v, MDB_APPEND));
@@ -246,7 +237,7 @@ private:
         bill.id = ++m_lastBill;
         putAppended(txn, m_bills, bill.id, recordOf(bill, writeBillRecord));
         forEachIndexKey(bill, [&](MDB_dbi index, std::uint64_t hash) {
-            Key id(bill.id);
+            bench::IdKey id(bill.id);
             MDB_val k{sizeof hash, &hash};
             MDB_val v = id.val();
             check(mdb_put(txn, index, &k, &v, MDB_NODUPDATA));

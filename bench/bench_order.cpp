@@ -209,7 +209,7 @@ public:
     bool remove(std::int64_t id, const QByteArray &record)
     {
         MDB_txn *txn = begin();
-        Key key(id);
+        bench::IdKey key(id);
         MDB_val k = key.val();
         bool ok = mdb_del(txn, m_records, &k, nullptr) == MDB_SUCCESS;
         forEachEntry(id, record, [&](MDB_val &entry) { ok = ok && mdb_del(txn, m_index, &entry, nullptr) == MDB_SUCCESS; });
@@ -221,16 +221,6 @@ public:
     }
 
 private:
-    struct Key {
-        unsigned char bytes[8];
-        explicit Key(std::int64_t id)
-        {
-            for (int i = 7; i >= 0; --i, id >>= 8)
-                bytes[i] = static_cast<unsigned char>(id & 0xff);
-        }
-        MDB_val val() { return MDB_val{sizeof bytes, bytes}; }
-    };
-
     MDB_txn *begin()
     {
         MDB_txn *txn = nullptr;
@@ -261,7 +251,7 @@ private:
 
     bool putIn(MDB_txn *txn, std::int64_t id, const QByteArray &record)
     {
-        Key key(id);
+        bench::IdKey key(id);
         MDB_val k = key.val();
         MDB_val v{std::size_t(record.size()), const_cast<char *>(record.constData())};
         bool ok = mdb_put(txn, m_records, &k, &v, MDB_APPEND) == MDB_SUCCESS ||
@@ -478,12 +468,10 @@ void BM_DurableAppend(benchmark::State &state)
         }
         command.id = *id;
         const QByteArray bytes = posLogRecord(command);
-        char key[8];
-        for (int i = 0; i < 8; ++i)
-            key[i] = char((std::uint64_t(*id) >> (56 - 8 * i)) & 0xff);
+        const bench::IdKey key(*id);
         before = bench::WriteCount::now();
         start = Clock::now();
-        const bool put = raw.put(std::string_view(key, 8), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        const bool put = raw.put(key.view(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
         const double reference = secondsSince(start);
         rawWrites += bench::WriteCount::now() - before;
         if (!put) {
@@ -504,7 +492,7 @@ void BM_DurableAppend(benchmark::State &state)
         treesSeconds += inTrees;
         state.SetIterationTime(helper);
         (void)objectBoxStore()->box<PosLogObjectBoxStruct>().remove(*id);
-        (void)raw.remove(std::string_view(key, 8));
+        (void)raw.remove(key.view());
         (void)trees.remove(*id, bytes);
     }
     const double n = double(state.iterations());

@@ -15,11 +15,25 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 namespace zelu::bench
 {
+
+// A record's id as the store keys it: eight bytes, most significant first, so that LMDB's byte
+// order is the order of the ids.
+struct IdKey {
+    unsigned char bytes[8];
+    explicit IdKey(std::int64_t id)
+    {
+        for (int i = 7; i >= 0; --i, id >>= 8)
+            bytes[i] = static_cast<unsigned char>(id & 0xff);
+    }
+    MDB_val val() { return MDB_val{sizeof bytes, bytes}; }
+    std::string_view view() const { return std::string_view(reinterpret_cast<const char *>(bytes), sizeof bytes); }
+};
 
 class RawLmdb
 {
