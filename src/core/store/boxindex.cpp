@@ -175,7 +175,24 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     const int rc = scoped.open(txn, index.dbi);
     if (rc != MDB_SUCCESS)
         return rc;
+    // The values are walked in the order of their keys in the index, so that each probe lands on
+    // pages the one before has just read, not anywhere in the tree.
+    struct Key {
+        unsigned char bytes[sizeof(std::uint64_t)];
+        std::size_t at;
+    };
+    std::vector<Key> order(folded.size());
     for (std::size_t i = 0; i < folded.size(); ++i) {
+        const std::uint64_t hash = hashFolded(folded[i]);
+        std::memcpy(order[i].bytes, &hash, sizeof hash);
+        order[i].at = i;
+    }
+    std::sort(order.begin(), order.end(), [](const Key &a, const Key &b) {
+        const int c = std::memcmp(a.bytes, b.bytes, sizeof a.bytes);
+        return c != 0 ? c < 0 : a.at < b.at;
+    });
+    for (const Key &key : order) {
+        const std::size_t i = key.at;
         const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
             found(i, id);
             return true;
@@ -296,6 +313,12 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     } else if (id > seq.last) {
         seq.last = id;
     }
+
+    // A record stored already with exactly these bytes keeps its index entries as they are:
+    // writing it again would change nothing but dirty its pages, which the commit then writes.
+    if (exists && old.mv_size == static_cast<std::size_t>(record.size()) &&
+        std::memcmp(old.mv_data, record.constData(), old.mv_size) == 0)
+        return id;
 
     const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
     std::vector<std::uint64_t> &oldHashes = scratch.oldHashes;

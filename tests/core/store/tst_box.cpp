@@ -794,8 +794,9 @@ void TestBox::rolledBackRemovalKeepsIdsAndIndex()
 
 void TestBox::indexEntriesFollowTheRecords_data()
 {
-    // Stored: 1 A/g1, 2 B/g1, 3 C/g2. The batch is one putMany of "id:barcode/group" (id 0: new),
-    // committed or given up with the transaction it runs in.
+    // Stored: 1 A/g1, 2 B/g1, 3 C/g2. The batch is one putMany of "id:barcode/group" (id 0: new)
+    // or "id=" (the object as first stored, byte for byte), committed or given up with the
+    // transaction it runs in.
     QTest::addColumn<QStringList>("batch");
     QTest::addColumn<bool>("committed");
     const QList<std::pair<const char *, QStringList>> batches{
@@ -806,6 +807,11 @@ void TestBox::indexEntriesFollowTheRecords_data()
         {"barcode freed and taken in one batch", {QStringLiteral("1:Z/g1"), QStringLiteral("2:A/g2")}},
         {"replaced, then a new one", {QStringLiteral("1:A/g2"), QStringLiteral("0:N/g2")}},
         {"a new one, then replaced", {QStringLiteral("0:N/g1"), QStringLiteral("3:X/g1")}},
+        {"stored bytes again", {QStringLiteral("1="), QStringLiteral("2=")}},
+        {"stored bytes again, then changed", {QStringLiteral("1="), QStringLiteral("1:Z/g2")}},
+        {"changed, then its first bytes again", {QStringLiteral("1:Z/g2"), QStringLiteral("1=")}},
+        {"barcode freed, then the first bytes of its holder", {QStringLiteral("1:Z/g1"), QStringLiteral("1=")}},
+        {"stored bytes again beside a change", {QStringLiteral("2="), QStringLiteral("3:X/g1")}},
     };
     for (const auto &[name, batch] : batches) {
         QTest::addRow("%s, committed", name) << batch << true;
@@ -830,6 +836,11 @@ void TestBox::indexEntriesFollowTheRecords()
     std::vector<TestProduct> rows;
     std::size_t fresh = 0;
     for (const QString &item : batch) {
+        if (item.endsWith(QLatin1Char('='))) {
+            const std::int64_t id = item.chopped(1).toLongLong();
+            rows.push_back(stored[std::size_t(id - 1)]);
+            continue;
+        }
         const QStringList idAndRest = item.split(QLatin1Char(':'));
         const QStringList barcodeAndGroup = idAndRest[1].split(QLatin1Char('/'));
         TestProduct p = product(barcodeAndGroup[0], QStringLiteral("changed"), barcodeAndGroup[1]);
