@@ -176,23 +176,21 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     if (rc != MDB_SUCCESS)
         return rc;
     // The values are walked in the order of their keys in the index, so that each probe lands on
-    // pages the one before has just read, not anywhere in the tree.
-    struct Key {
-        unsigned char bytes[sizeof(std::uint64_t)];
-        std::size_t at;
-    };
-    std::vector<Key> order(folded.size());
+    // pages the one before has just read, not anywhere in the tree. The index compares its keys
+    // byte by byte: read as a big-endian number, a key sorts as the index sorts it.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(folded.size());
     for (std::size_t i = 0; i < folded.size(); ++i) {
         const std::uint64_t hash = hashFolded(folded[i]);
-        std::memcpy(order[i].bytes, &hash, sizeof hash);
-        order[i].at = i;
+        unsigned char bytes[sizeof hash];
+        std::memcpy(bytes, &hash, sizeof hash);
+        std::uint64_t sortKey = 0;
+        for (const unsigned char b : bytes)
+            sortKey = (sortKey << 8) | b;
+        order[i] = {sortKey, i};
     }
-    std::sort(order.begin(), order.end(), [](const Key &a, const Key &b) {
-        const int c = std::memcmp(a.bytes, b.bytes, sizeof a.bytes);
-        return c != 0 ? c < 0 : a.at < b.at;
-    });
-    for (const Key &key : order) {
-        const std::size_t i = key.at;
+    std::sort(order.begin(), order.end());
+    for (const auto &entry : order) {
+        const std::size_t i = entry.second;
         const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
             found(i, id);
             return true;
