@@ -96,9 +96,9 @@ template <class Entity, class Record> struct ModuleRules {
 };
 
 // The records of a page's rows, written over the stored records of their ids (a row of id 0 is
-// new). A stored record that holds already exactly the bytes of its row is left alone: writing it
-// again would change nothing but dirty its pages, which the commit then writes and syncs. A stored
-// record that does not read counts as changed.
+// new). The store leaves alone a stored record that holds already exactly the bytes of its row:
+// writing it again would change nothing but dirty its pages, which the commit then writes and
+// syncs.
 template <class Entity> class RowRecords
 {
 public:
@@ -121,54 +121,15 @@ public:
     // An error when a row cannot be a record (an amount that is not a finite number).
     const VoidResult &made() const { return m_made; }
 
-    // Writes the rows whose records differ from the stored ones; on success every row holds its id.
-    VoidResult putChanged()
+    // Writes the rows whose records differ from the stored ones (a row whose stored record went
+    // meanwhile is written anew under its id); on success every row holds its id.
+    VoidResult put()
     {
-        std::vector<std::int64_t> storedIds;
-        std::vector<std::size_t> storedAt;
-        for (std::size_t i = 0; i < m_records.size(); ++i)
-            if (m_records[i].first != 0) {
-                storedIds.push_back(m_records[i].first);
-                storedAt.push_back(i);
-            }
-        std::vector<char> same(m_records.size(), 0);
-        if (!storedIds.empty()) {
-            const VoidResult read =
-                m_core.getMany(storedIds, [&](std::size_t k, const store::RecordView &stored) {
-                    const QByteArray &record = m_records[storedAt[k]].second;
-                    same[storedAt[k]] =
-                        stored.bytes() == std::string_view(record.constData(), std::size_t(record.size()));
-                });
-            if (!read.ok()) {
-                if (read.error().code != store::errors::kRecord)
-                    return read;
-                std::fill(same.begin(), same.end(), 0);
-            }
-        }
-        std::vector<std::pair<std::int64_t, QByteArray>> changed;
-        std::vector<std::size_t> changedAt;
-        for (std::size_t i = 0; i < m_records.size(); ++i)
-            if (!same[i]) {
-                changed.push_back(m_records[i]);
-                changedAt.push_back(i);
-            }
-        if (changed.empty())
-            return {};
-        const VoidResult put = m_core.putMany(changed, store::PutMode::Put);
-        if (put)
-            for (std::size_t j = 0; j < changed.size(); ++j)
-                m_rows[changedAt[j]].id = changed[j].first;
-        return put;
-    }
-
-    // Writes every row, changed or not.
-    VoidResult putAll()
-    {
-        const VoidResult put = m_core.putMany(m_records, store::PutMode::Put);
-        if (put)
+        const VoidResult done = m_core.putMany(m_records, store::PutMode::Put);
+        if (done)
             for (std::size_t i = 0; i < m_records.size(); ++i)
                 m_rows[i].id = m_records[i].first;
-        return put;
+        return done;
     }
 
 private:
@@ -257,13 +218,13 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
             RowRecords<Entity> records(store, rows);
             if (!records.made())
                 return records.made();
-            VoidResult put = records.putChanged();
+            VoidResult put = records.put();
             if (!put.ok() && put.error().code == store::errors::kUnique && rules.freeUniqueValues) {
-                // Freeing a barcode may remove a row the page keeps unchanged: all rows are
-                // written then.
+                // Freeing a barcode may remove a row the page keeps unchanged: that row is
+                // written again then, under its id.
                 if (auto freed = rules.freeUniqueValues(store, rows); !freed)
                     return freed;
-                put = records.putAll();
+                put = records.put();
             }
             if (!put)
                 return put;

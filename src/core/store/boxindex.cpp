@@ -175,7 +175,22 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     const int rc = scoped.open(txn, index.dbi);
     if (rc != MDB_SUCCESS)
         return rc;
+    // The values are walked in the order of their keys in the index, so that each probe lands on
+    // pages the one before has just read, not anywhere in the tree. The index compares its keys
+    // byte by byte: read as a big-endian number, a key sorts as the index sorts it.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(folded.size());
     for (std::size_t i = 0; i < folded.size(); ++i) {
+        const std::uint64_t hash = hashFolded(folded[i]);
+        unsigned char bytes[sizeof hash];
+        std::memcpy(bytes, &hash, sizeof hash);
+        std::uint64_t sortKey = 0;
+        for (const unsigned char b : bytes)
+            sortKey = (sortKey << 8) | b;
+        order[i] = {sortKey, i};
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto &entry : order) {
+        const std::size_t i = entry.second;
         const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
             found(i, id);
             return true;
@@ -296,6 +311,12 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     } else if (id > seq.last) {
         seq.last = id;
     }
+
+    // A record stored already with exactly these bytes keeps its index entries as they are:
+    // writing it again would change nothing but dirty its pages, which the commit then writes.
+    if (exists && old.mv_size == static_cast<std::size_t>(record.size()) &&
+        std::memcmp(old.mv_data, record.constData(), old.mv_size) == 0)
+        return id;
 
     const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
     std::vector<std::uint64_t> &oldHashes = scratch.oldHashes;

@@ -67,8 +67,8 @@ std::uint64_t indexHash(const RecordView &view, const PropertyDef &property, std
 int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_t> &ids);
 
 // Calls found(i, id) for each record whose text under `index` folds to folded[i] (the folded
-// form of a value), value by value, ids ascending; hash collisions are weeded out against the
-// stored text.
+// form of a value): the ids of one value ascending, the values in the order of their index keys
+// (not the order given); hash collisions are weeded out against the stored text.
 int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
                const std::function<void(std::size_t, std::int64_t)> &found);
 
@@ -90,7 +90,8 @@ struct PutScratch {
 };
 
 // Stores one record with its index entries; `id` 0 takes the next id of `seq`. An index entry
-// whose key the record keeps is left as it is.
+// whose key the record keeps is left as it is; a record stored already byte for byte is not
+// written again.
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode, PutScratch &scratch);
 

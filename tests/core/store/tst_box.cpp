@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 using namespace zelu;
@@ -794,8 +795,10 @@ void TestBox::rolledBackRemovalKeepsIdsAndIndex()
 
 void TestBox::indexEntriesFollowTheRecords_data()
 {
-    // Stored: 1 A/g1, 2 B/g1, 3 C/g2. The batch is one putMany of "id:barcode/group" (id 0: new),
-    // committed or given up with the transaction it runs in.
+    // Stored: 1 A/g1, 2 B/g1, 3 C/g2. The batch is one putMany of "id:barcode/group" (id 0: new)
+    // or "id=" (the object as first stored, byte for byte) or "id~barcode/group" (the stored object
+    // with other values of the same length, so its record keeps its size), committed or given up
+    // with the transaction it runs in.
     QTest::addColumn<QStringList>("batch");
     QTest::addColumn<bool>("committed");
     const QList<std::pair<const char *, QStringList>> batches{
@@ -806,6 +809,13 @@ void TestBox::indexEntriesFollowTheRecords_data()
         {"barcode freed and taken in one batch", {QStringLiteral("1:Z/g1"), QStringLiteral("2:A/g2")}},
         {"replaced, then a new one", {QStringLiteral("1:A/g2"), QStringLiteral("0:N/g2")}},
         {"a new one, then replaced", {QStringLiteral("0:N/g1"), QStringLiteral("3:X/g1")}},
+        {"stored bytes again", {QStringLiteral("1="), QStringLiteral("2=")}},
+        {"stored bytes again, then changed", {QStringLiteral("1="), QStringLiteral("1:Z/g2")}},
+        {"changed, then its first bytes again", {QStringLiteral("1:Z/g2"), QStringLiteral("1=")}},
+        {"changed in place, then its first bytes again", {QStringLiteral("1~Z/g2"), QStringLiteral("1=")}},
+        {"barcode freed, then the first bytes of its holder", {QStringLiteral("1~Z/g1"), QStringLiteral("1=")}},
+        {"stored bytes again, then changed in place", {QStringLiteral("2="), QStringLiteral("2~Y/g2")}},
+        {"stored bytes again beside a change", {QStringLiteral("2="), QStringLiteral("3:X/g1")}},
     };
     for (const auto &[name, batch] : batches) {
         QTest::addRow("%s, committed", name) << batch << true;
@@ -830,10 +840,21 @@ void TestBox::indexEntriesFollowTheRecords()
     std::vector<TestProduct> rows;
     std::size_t fresh = 0;
     for (const QString &item : batch) {
-        const QStringList idAndRest = item.split(QLatin1Char(':'));
+        if (item.endsWith(QLatin1Char('='))) {
+            const std::int64_t id = item.chopped(1).toLongLong();
+            rows.push_back(stored[std::size_t(id - 1)]);
+            continue;
+        }
+        const bool inPlace = item.contains(QLatin1Char('~'));
+        const QStringList idAndRest = item.split(QLatin1Char(inPlace ? '~' : ':'));
         const QStringList barcodeAndGroup = idAndRest[1].split(QLatin1Char('/'));
         TestProduct p = product(barcodeAndGroup[0], QStringLiteral("changed"), barcodeAndGroup[1]);
         p.id = idAndRest[0].toLongLong();
+        if (inPlace) {
+            p = stored[std::size_t(p.id - 1)];
+            p.barcode = barcodeAndGroup[0];
+            p.group = barcodeAndGroup[1];
+        }
         fresh += p.id == 0 ? 1 : 0;
         rows.push_back(p);
         values << barcodeAndGroup;
@@ -847,6 +868,16 @@ void TestBox::indexEntriesFollowTheRecords()
 
     const std::vector<TestProduct> all = box().getAll().value();
     QCOMPARE(all.size(), stored.size() + (committed ? fresh : 0));
+    // Each stored object holds what the batch wrote last under its id.
+    std::map<std::int64_t, QString> expected;
+    for (const TestProduct &p : stored)
+        expected[p.id] = p.barcode + QLatin1Char('/') + p.group;
+    for (const TestProduct &p : rows)
+        if (committed && p.id != 0)
+            expected[p.id] = p.barcode + QLatin1Char('/') + p.group;
+    for (const TestProduct &p : all)
+        if (expected.count(p.id))
+            QCOMPARE(p.barcode + QLatin1Char('/') + p.group, expected[p.id]);
     for (const QString &value : std::as_const(values)) {
         std::vector<std::int64_t> byBarcode;
         std::vector<std::int64_t> byGroup;

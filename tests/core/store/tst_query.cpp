@@ -235,6 +235,12 @@ void TestQuery::indexLookup_data()
     QTest::newRow("two values of a shared index")
         << int(kGroup) << L{s("drink"), s("Food")} << L{s("A100"), s("a200"), s("B300"), s("C400"), s("c500")}
         << QString();
+    // Many values, so that the order the index is walked in is not the order they were given in.
+    QTest::newRow("many values, repeated and in other case")
+        << int(kBarcode)
+        << L{s("D600"), s("c500"), s("nope"), s("B300"), s("a200"), s("A100"), s("C400"), s("b300"), s("x1"),
+             s("a100"), s("d600"), s("C500"), s("")}
+        << L{s("A100"), s("a200"), s("B300"), s("C400"), s("c500"), s("D600")} << QString();
     QTest::newRow("empty value") << int(kGroup) << L{QString()} << L{s("D600")} << QString();
     QTest::newRow("nothing matches") << int(kGroup) << L{s("toys")} << L{} << QString();
     QTest::newRow("no values") << int(kBarcode) << L{} << L{} << QString();
