@@ -78,7 +78,6 @@ public:
     RecordView(const char *data, std::size_t size);
 
     bool has(int propertyId) const { return fieldOffset(propertyId) != 0; }
-    std::string_view bytes() const { return {m_data, m_size}; } // the whole record
     int vtableBytes() const { return m_vtableSize; }            // the vtable's own length
     std::uint16_t vtableEntry(int slot) const;                   // 0 when beyond the vtable
 
