@@ -106,6 +106,15 @@ struct CountedPart {
     CountedPart &operator=(const CountedPart &) = delete;
 };
 
+// What the commits handed to the disk, per iteration: 4 KiB pages written, and in how many write
+// calls.
+void reportWrites(benchmark::State &state, const bench::WriteCount &written)
+{
+    state.counters["pages_written"] =
+        benchmark::Counter(double(written.bytes) / 4096.0, benchmark::Counter::kAvgIterations);
+    state.counters["write_calls"] = benchmark::Counter(double(written.calls), benchmark::Counter::kAvgIterations);
+}
+
 // The timed part is the apply as the sync runs it on a page already parsed from its JSON text
 // (the parse is not in it): reading the rows, the look-ups by key, the removals and writes, and
 // the commit, synced on the build tree's disk.
@@ -127,10 +136,7 @@ void BM_ApplyProductPageInto100k(benchmark::State &state)
         benchmark::DoNotOptimize(applied);
     }
     state.SetItemsProcessed(state.iterations() * kPage);
-    // What a commit hands to the disk: 4 KiB pages written, and in how many write calls.
-    state.counters["pages_written"] =
-        benchmark::Counter(double(written.bytes) / 4096.0, benchmark::Counter::kAvgIterations);
-    state.counters["write_calls"] = benchmark::Counter(double(written.calls), benchmark::Counter::kAvgIterations);
+    reportWrites(state, written);
     state.SetLabel("parsed page; apply and synced commit on the build tree's disk");
 }
 BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -181,9 +187,7 @@ void BM_ApplyUnchangedProductPageInto100k(benchmark::State &state)
         benchmark::DoNotOptimize(applied);
     }
     state.SetItemsProcessed(state.iterations() * kPage);
-    state.counters["pages_written"] =
-        benchmark::Counter(double(written.bytes) / 4096.0, benchmark::Counter::kAvgIterations);
-    state.counters["write_calls"] = benchmark::Counter(double(written.calls), benchmark::Counter::kAvgIterations);
+    reportWrites(state, written);
     state.SetLabel("parsed page as stored; apply and synced commit on the build tree's disk");
 }
 BENCHMARK(BM_ApplyUnchangedProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -26,16 +26,6 @@ namespace zelu::cloud
 namespace
 {
 
-QString namesText(const QList<LanguageDataModel> &names)
-{
-    return json::dumpText(json::writeList(names));
-}
-
-template <class T> QString namesText(const std::optional<QList<T>> &list)
-{
-    return json::dumpText(json::writeList(list));
-}
-
 // The key a row carries, as far as it can be read: for the report of a row that does not read.
 QString keyOf(const Json &row)
 {
@@ -356,12 +346,12 @@ Result<ProductCategoryObjectBoxStruct> categoryRowOf(const SyncCategoryModel &r)
     ProductCategoryObjectBoxStruct c;
     c.guid_fixed = r.guidfixed;
     c.parent_guid_fixed = r.parentguid;
-    c.names = namesText(r.names);
+    c.names = json::listToText(r.names);
     c.image_url = r.imageuri;
     c.use_image_or_color = r.useimageorcolor;
     c.colorselect = r.colorselect;
     c.colorselecthex = r.colorselecthex;
-    c.codelist = namesText(r.codelist);
+    c.codelist = json::listToText(r.codelist);
     c.xorder = r.xsorts->first().xorder;
     c.category_count = r.childcount;
     return c;
@@ -383,7 +373,7 @@ TableObjectBoxStruct tableRowOf(const SyncTableModel &r)
     TableObjectBoxStruct t;
     t.guidfixed = r.guidfixed;
     t.number = r.number;
-    t.names = namesText(r.names);
+    t.names = json::listToText(r.names);
     t.zone = r.zone;
     return t;
 }
@@ -409,7 +399,7 @@ KitchenObjectBoxStruct kitchenRowOf(const SyncKitchenModel &r)
     KitchenObjectBoxStruct k;
     k.guidfixed = r.guidfixed;
     k.code = r.code;
-    k.names = namesText(r.names);
+    k.names = json::listToText(r.names);
     k.products = r.products;
     k.zones = r.zones;
     return k;

@@ -342,16 +342,6 @@ namespace productrows
 namespace
 {
 
-QString namesText(const QList<LanguageDataModel> &names)
-{
-    return json::dumpText(json::writeList(names));
-}
-
-template <class T> QString namesText(const std::optional<QList<T>> &list)
-{
-    return json::dumpText(json::writeList(list));
-}
-
 // The members of a product row the reader looks at, in the order the back office sends them.
 enum ProductKey : std::size_t {
     GuidFixed,
@@ -468,22 +458,22 @@ Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeMod
     // The record reader took the row, so its lists write; the writers stay as the way back.
     const auto list = [raw](const char *key) { return raw ? valueOf(*raw, key) : nullptr; };
     if (!list("names") || !text.names(*list("names"), p.names))
-        p.names = namesText(r.names);
+        p.names = json::listToText(r.names);
     if (!list("itemunitnames") ||
         !text.names(*list("itemunitnames"), p.unit_names, ProductRowReader::ListText::UnitNames))
-        p.unit_names = namesText(r.itemunitnames);
+        p.unit_names = json::listToText(r.itemunitnames);
     if (!r.prices)
         p.prices = QString();
     else if (!list("prices") || !text.prices(*list("prices"), p.prices))
-        p.prices = namesText(r.prices);
+        p.prices = json::listToText(r.prices);
     if (!r.options)
         p.options_json = QStringLiteral("null");
     else if (!list("options") || !text.options(*list("options"), p.options_json))
-        p.options_json = namesText(r.options);
+        p.options_json = json::listToText(r.options);
     if (!r.ordertypes)
         p.ordertypes = QString();
     else if (!list("ordertypes") || !text.orderTypes(*list("ordertypes"), p.ordertypes))
-        p.ordertypes = namesText(r.ordertypes);
+        p.ordertypes = json::listToText(r.ordertypes);
     qsizetype length = 0;
     for (const LanguageDataModel &n : r.names)
         length += n.name.size() + 1;

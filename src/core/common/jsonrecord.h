@@ -397,6 +397,11 @@ requires RecordList<L> QString listToText(const L &list)
 {
     return dumpText(writeList(list));
 }
+// The same for a list that may be absent: "null" when it is.
+template <typename L> QString listToText(const std::optional<L> &list)
+{
+    return dumpText(writeList(list));
+}
 
 // Reads the JSON text of a list of records held in the field `key`. `readEntry(const Json &)`
 // reads one entry and throws ReadError; every error is prefixed with the key.
