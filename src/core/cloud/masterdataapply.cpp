@@ -18,6 +18,8 @@
 
 #include <QSet>
 #include <algorithm>
+#include <bit>
+#include <optional>
 #include <unordered_set>
 
 namespace zelu::cloud
@@ -112,10 +114,11 @@ public:
     const VoidResult &made() const { return m_made; }
 
     // Writes the rows whose records differ from the stored ones (a row whose stored record went
-    // meanwhile is written anew under its id); on success every row holds its id.
-    VoidResult put()
+    // meanwhile is written anew under its id); on success every row holds its id. `sameText`:
+    // see BoxCore::putMany.
+    VoidResult put(int sameText = 0)
     {
-        const VoidResult done = m_core.putMany(m_records, store::PutMode::Put);
+        const VoidResult done = m_core.putMany(m_records, store::PutMode::Put, sameText);
         if (done)
             for (std::size_t i = 0; i < m_records.size(); ++i)
                 m_rows[i].id = m_records[i].first;
@@ -127,6 +130,39 @@ private:
     std::vector<Entity> &m_rows;
     std::vector<std::pair<std::int64_t, QByteArray>> m_records;
     VoidResult m_made;
+};
+
+// The rows of a page by their folded key (folded[i] is the key of row i): open addressing over
+// the keys' hashes, without a node or a text of its own per row.
+class RowsByKey
+{
+public:
+    explicit RowsByKey(std::size_t rows) : m_slots(std::bit_ceil(std::max<std::size_t>(2 * rows, 16)), kFree) {}
+
+    // The row whose key is folded[k], other than row k itself; nullopt when none.
+    std::optional<std::size_t> find(const store::FoldedTexts &folded, std::size_t k) const
+    {
+        for (std::size_t s = slotOf(folded[k]);; s = (s + 1) & (m_slots.size() - 1)) {
+            const std::size_t row = m_slots[s];
+            if (row == kFree)
+                return std::nullopt;
+            if (row != k && folded[row] == folded[k])
+                return row;
+        }
+    }
+    // Row k, found by folded[k] from now on; at most `rows` of them.
+    void insert(const store::FoldedTexts &folded, std::size_t k)
+    {
+        std::size_t s = slotOf(folded[k]);
+        while (m_slots[s] != kFree)
+            s = (s + 1) & (m_slots.size() - 1);
+        m_slots[s] = k;
+    }
+
+private:
+    static constexpr std::size_t kFree = std::size_t(-1);
+    std::size_t slotOf(std::string_view key) const { return store::hashFolded(key) & (m_slots.size() - 1); }
+    std::vector<std::size_t> m_slots;
 };
 
 template <class Entity, class Record>
@@ -142,11 +178,14 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
     PageOutcome outcome;
     outcome.removed = split->removedKeys.size();
 
-    // Read and convert every row; the last form of a key repeated in the page wins.
+    // Read and convert every row; the last form of a key repeated in the page wins. `keys` holds
+    // the folded key of each row, then those of the removed keys still to look up.
     std::vector<Entity> rows;
     rows.reserve(split->fresh->size());
-    QHash<QString, std::size_t> positionOfKey;
-    positionOfKey.reserve(qsizetype(split->fresh->size()));
+    store::FoldedTexts keys;
+    keys.reserve(split->fresh->size() + std::size_t(split->removedKeys.size()),
+                 40 * (split->fresh->size() + std::size_t(split->removedKeys.size())));
+    RowsByKey rowOfKey(split->fresh->size());
     for (const Json &raw : *split->fresh) {
         Result<Entity> row = [&]() -> Result<Entity> {
             if (rules.readRow)
@@ -161,44 +200,49 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
             continue;
         }
         const QString key = rules.keyOfRow(*row);
-        const QString folded = key.toCaseFolded();
-        if (auto it = positionOfKey.find(folded); it != positionOfKey.end()) {
+        keys.add(key);
+        if (const auto earlier = rowOfKey.find(keys, rows.size())) {
             outcome.skipped.append(
                 {name, key, QStringLiteral("repeated in the page; its last form is stored")});
-            rows[*it] = std::move(row).value();
+            rows[*earlier] = std::move(row).value();
+            keys.dropLast();
         } else {
-            positionOfKey.insert(folded, rows.size());
+            rowOfKey.insert(keys, rows.size());
             rows.push_back(std::move(row).value());
         }
+    }
+    // A removed key the page writes anyway keeps its row, found already under the row's key.
+    for (const QString &removed : std::as_const(split->removedKeys)) {
+        keys.add(removed);
+        if (rowOfKey.find(keys, keys.size() - 1))
+            keys.dropLast();
     }
     for (const SkippedRow &s : outcome.skipped)
         qCWarning(lcCloud).noquote() << "master-data row skipped:" << s.toString();
 
-    const VoidResult stored = store.runInWriteTransaction([&]() -> VoidResult {
-        // A row whose key is stored is written over the stored row, under its id: one write in
-        // place of a removal and an insert, and its index entries change only where its values
-        // do. Further stored rows of that key, and the stored rows of the removed keys, go.
-        QStringList keys;
-        keys.reserve(qsizetype(rows.size()) + split->removedKeys.size());
-        for (const Entity &row : rows)
-            keys.append(rules.keyOfRow(row));
-        // A removed key the page writes anyway keeps its row, found already under the row's key.
-        for (const QString &removed : std::as_const(split->removedKeys))
-            if (!positionOfKey.contains(removed.toCaseFolded()))
-                keys.append(removed);
-        if (!keys.isEmpty()) {
-            auto held = store::idsOfEachText(store, rules.key, keys);
+    // A row whose key is stored is written over the stored row, under its id: one write in place
+    // of a removal and an insert, and its index entries change only where its values do. Further
+    // stored rows of that key, and the stored rows of the removed keys, go.
+    //
+    // The first attempt takes a key's only id from the index without reading its record; the put
+    // reads that record anyway and checks its key there. Should a key's hash name another
+    // product, or a barcode move (whose freeing may remove a row's stored record), the attempt
+    // gives up and the page is applied again with every id checked against its record first.
+    const auto applyInTransaction = [&](bool unread) -> VoidResult {
+        if (!keys.empty()) {
+            // The removed keys (after the rows' keys) are always checked: their ids go.
+            auto held = store::idsOfEachText(store, rules.key, keys, unread ? rows.size() : 0);
             if (!held)
                 return held.error();
             std::vector<std::int64_t> gone;
             for (std::size_t i = 0; i < rows.size(); ++i) {
-                const std::vector<std::int64_t> &ids = (*held)[i];
+                const std::span<const std::int64_t> ids = held->of(i);
                 rows[i].id = ids.empty() ? 0 : ids.front();
                 if (ids.size() > 1)
                     gone.insert(gone.end(), ids.begin() + 1, ids.end());
             }
             for (std::size_t i = rows.size(); i < held->size(); ++i)
-                gone.insert(gone.end(), (*held)[i].begin(), (*held)[i].end());
+                gone.insert(gone.end(), held->of(i).begin(), held->of(i).end());
             std::sort(gone.begin(), gone.end());
             gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
             if (auto removed = store.box<Entity>().removeMany(gone); !removed)
@@ -208,7 +252,9 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
             RowRecords<Entity> records(store, rows);
             if (!records.made())
                 return records.made();
-            VoidResult put = records.put();
+            VoidResult put = records.put(unread ? rules.key.propertyId() : 0);
+            if (!put.ok() && unread)
+                return put;
             if (!put.ok() && put.error().code == store::errors::kUnique && rules.freeUniqueValues) {
                 // Freeing a barcode may remove a row the page keeps unchanged: that row is
                 // written again then, under its id.
@@ -225,7 +271,14 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
         if (applyHooks().beforeCommit)
             return applyHooks().beforeCommit(module);
         return {};
-    });
+    };
+    const auto attempt = [&](bool unread) {
+        return store.runInWriteTransaction([&] { return applyInTransaction(unread); });
+    };
+    VoidResult stored = attempt(true);
+    if (!stored.ok() &&
+        (stored.error().code == store::errors::kOtherText || stored.error().code == store::errors::kUnique))
+        stored = attempt(false);
     if (!stored.ok()) {
         for (Entity &row : rows)
             row.id = 0;
@@ -272,7 +325,7 @@ VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarco
     for (const auto &p : products) {
         if (!p.isalacarte)
             continue;
-        if (!(*held)[std::size_t(i++)].empty())
+        if (!held->of(std::size_t(i++)).empty())
             continue;
         const QString folded = p.barcode.toCaseFolded();
         if (added.contains(folded))

@@ -79,7 +79,7 @@ Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mo
     });
 }
 
-VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode)
+VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode, int sameText)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) -> VoidResult {
         if (records.empty())
@@ -103,7 +103,7 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
                 PutScratch scratch;
                 for (std::size_t i = 0; i < records.size(); ++i) {
                     const Result<std::int64_t> one =
-                        putOne(txn, *e, seq, records[i].first, records[i].second, mode, scratch);
+                        putOne(txn, *e, seq, records[i].first, records[i].second, mode, scratch, sameText);
                     if (!one)
                         return one.error();
                     ids[i] = *one;

@@ -44,7 +44,7 @@ using RecordVisitor = std::function<void(std::int64_t id, const RecordView &reco
 // Errors (constants of storeerrors.h) of every call: kClosed (made without a store), kEntity (the
 // store has no box for the entity), kStore or kCorrupt (the files failed), kRecord (a stored
 // record that does not read); writes also kDamaged (writes stopped after damage) and kFull.
-// Besides: put/putMany kId, kExists, kNotFound, kUnique and kRecord (no id slot); queries kQuery
+// Besides: put/putMany kId, kExists, kNotFound, kUnique, kRecord (no id slot) and kOtherText; queries kQuery
 // (a condition or order the entity cannot take).
 class BoxCore
 {
@@ -60,8 +60,13 @@ public:
     // Stores one record; `id` 0 makes it new and the returned id is the one assigned (written
     // into the record's slot 0).
     Result<std::int64_t> put(std::int64_t id, QByteArray record, PutMode mode);
-    // All or nothing; on success `records[i].first` holds each record's id.
-    VoidResult putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode);
+    // All or nothing; on success `records[i].first` holds each record's id. With `sameText`, a
+    // property id, a record given an id is written only over a stored record of that id whose
+    // text under the property folds as its own: otherwise nothing is written and the error is
+    // kOtherText. It checks ids taken from an index without reading their records
+    // (idsOfEachText with HolderCheck::LoneUnread) where the put reads them anyway.
+    VoidResult putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode,
+                       int sameText = 0);
 
     // Visits the record of `id` if there is one; found tells whether there was.
     Result<bool> get(std::int64_t id, const RecordVisitor &visit);

@@ -139,7 +139,7 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 }
 
 int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
-                    const std::string &folded, const std::function<bool(std::int64_t, const RecordView &)> &each)
+                    std::string_view folded, const std::function<bool(std::int64_t, const RecordView &)> &each)
 {
     const int pid = index.property->id;
     std::uint64_t hash = hashFolded(folded);
@@ -168,8 +168,8 @@ int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, M
     return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
 }
 
-int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
-               const std::function<void(std::size_t, std::int64_t)> &found)
+int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const FoldedTexts &folded,
+               const std::function<void(std::size_t, std::int64_t)> &found, std::size_t loneUnread)
 {
     ScopedCursor scoped;
     const int rc = scoped.open(txn, index.dbi);
@@ -191,6 +191,23 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     std::sort(order.begin(), order.end());
     for (const auto &entry : order) {
         const std::size_t i = entry.second;
+        if (i < loneUnread) {
+            std::uint64_t hash = hashFolded(folded[i]);
+            MDB_val key{sizeof hash, &hash};
+            MDB_val idVal{};
+            int got = mdb_cursor_get(scoped.get(), &key, &idVal, MDB_SET_KEY);
+            if (got == MDB_NOTFOUND)
+                continue;
+            std::size_t holders = 0;
+            if (got == MDB_SUCCESS)
+                got = mdb_cursor_count(scoped.get(), &holders);
+            if (got != MDB_SUCCESS)
+                return got;
+            if (holders == 1) {
+                found(i, idOf(idVal));
+                continue;
+            }
+        }
         const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
             found(i, id);
             return true;
@@ -276,18 +293,42 @@ int putRecord(MDB_txn *txn, MDB_dbi dbi, MDB_val &key, MDB_val &data, bool fresh
 
 } // namespace
 
+namespace
+{
+
+// Whether two records hold texts under `property` that fold alike; false when either is damaged.
+bool sameFoldedText(const MDB_val &stored, const QByteArray &record, const PropertyDef &property,
+                    PutScratch &scratch)
+{
+    try {
+        indexText(viewOf(stored), property, scratch.otherText);
+        indexText(RecordView(record.constData(), static_cast<std::size_t>(record.size())), property, scratch.folded);
+    } catch (const RecordError &) {
+        return false;
+    }
+    return scratch.otherText == scratch.folded;
+}
+
+} // namespace
+
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
-                            QByteArray &record, PutMode mode, PutScratch &scratch)
+                            QByteArray &record, PutMode mode, PutScratch &scratch, int sameText)
 {
     if (id < 0)
         return makeError(errors::kId,
                          QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
+    // The cursor that finds the stored record stays on it for the write over it, which then
+    // needs no second search of the tree.
+    MDB_cursor *records = nullptr;
     MDB_val old{};
     bool exists = false;
     if (id != 0) {
+        int rc = scratch.recordCursor(txn, e.data, records);
+        if (rc != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
         IdKey key(id);
         MDB_val k = key.val();
-        const int rc = mdb_get(txn, e.data, &k, &old);
+        rc = mdb_cursor_get(records, &k, &old, MDB_SET_KEY);
         if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
             return mdbError(rc, QStringLiteral("read %1").arg(entityName(e)));
         exists = rc == MDB_SUCCESS;
@@ -298,6 +339,19 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     if (mode == PutMode::Update && !exists)
         return makeError(errors::kNotFound,
                          QStringLiteral("%1: object %2 is not stored.").arg(entityName(e)).arg(id));
+    if (sameText != 0 && id != 0) {
+        const PropertyDef *property =
+            std::size_t(sameText) < e.byId.size() ? e.byId[std::size_t(sameText)] : nullptr;
+        if (!property)
+            return makeError(errors::kQuery,
+                             QStringLiteral("%1 has no property %2.").arg(entityName(e)).arg(sameText));
+        if (!exists || !sameFoldedText(old, record, *property, scratch))
+            return makeError(errors::kOtherText,
+                             QStringLiteral("%1: object %2 does not hold the %3 of the record written over it.")
+                                 .arg(entityName(e))
+                                 .arg(id)
+                                 .arg(QString::fromLatin1(property->name)));
+    }
 
     if (const int rc = seq.load(txn); rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read the id sequence"));
@@ -361,7 +415,8 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     IdKey key(id);
     MDB_val k = key.val();
     MDB_val data{static_cast<std::size_t>(record.size()), record.data()};
-    int rc = putRecord(txn, e.data, k, data, fresh);
+    // Nothing has written to the records since the cursor found the old one: it is still there.
+    int rc = exists ? mdb_cursor_put(records, &k, &data, MDB_CURRENT) : putRecord(txn, e.data, k, data, fresh);
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("write %1").arg(entityName(e)));
     if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)

@@ -5,6 +5,7 @@
 
 #include "boxcore.h"
 #include "storeimpl_p.h"
+#include "textfold.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,32 +69,54 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 
 // Calls found(i, id) for each record whose text under `index` folds to folded[i] (the folded
 // form of a value): the ids of one value ascending, the values in the order of their index keys
-// (not the order given); hash collisions are weeded out against the stored text.
-int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const std::vector<std::string> &folded,
-               const std::function<void(std::size_t, std::int64_t)> &found);
+// (not the order given); hash collisions are weeded out against the stored text, except that the
+// only id under the key of one of the first `loneUnread` values is named without reading its
+// record.
+int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const FoldedTexts &folded,
+               const std::function<void(std::size_t, std::int64_t)> &found, std::size_t loneUnread = 0);
 
 // Calls each(id, record) for the records whose text under `index` folds to `folded`, ids
 // ascending, until it answers false; `cursor` is open on the index. MDB_SUCCESS when the holders
 // ran out or `each` stopped, else the LMDB error.
 int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
-                    const std::string &folded, const std::function<bool(std::int64_t, const RecordView &)> &each);
+                    std::string_view folded, const std::function<bool(std::int64_t, const RecordView &)> &each);
 
 // Working room of putOne, kept by the caller across a run of puts so that storing thousands of
 // records does not allocate it anew for each.
 struct PutScratch {
+    PutScratch() = default;
+    PutScratch(const PutScratch &) = delete;
+    PutScratch &operator=(const PutScratch &) = delete;
+
+    // A cursor on the box's records, opened at the first use in `txn`; the scratch must not
+    // outlive that transaction.
+    int recordCursor(MDB_txn *txn, MDB_dbi dbi, MDB_cursor *&cursor)
+    {
+        if (!m_records.get() || mdb_cursor_txn(m_records.get()) != txn || mdb_cursor_dbi(m_records.get()) != dbi) {
+            m_records.reset();
+            if (const int rc = m_records.open(txn, dbi); rc != MDB_SUCCESS)
+                return rc;
+        }
+        cursor = m_records.get();
+        return MDB_SUCCESS;
+    }
+
     std::string folded;    // the new record's text under the index at hand
     std::string otherText; // a holder's text under a unique index
     std::vector<std::uint64_t> oldHashes;
     std::vector<std::uint64_t> newHashes;
     std::vector<std::string> oldFolded;
     std::vector<std::int64_t> holders;
+
+private:
+    ScopedCursor m_records;
 };
 
 // Stores one record with its index entries; `id` 0 takes the next id of `seq`. An index entry
 // whose key the record keeps is left as it is; a record stored already byte for byte is not
-// written again.
+// written again. `sameText`: see BoxCore::putMany.
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
-                            QByteArray &record, PutMode mode, PutScratch &scratch);
+                            QByteArray &record, PutMode mode, PutScratch &scratch, int sameText = 0);
 
 // Removes one record with its index entries; false when it was not stored. `meta` takes the id
 // mark when the record held the box's last key.

@@ -10,8 +10,8 @@
 namespace zelu::store
 {
 
-Result<std::vector<std::vector<std::int64_t>>> idsOfEachText(Store &store, int entityId, int propertyId,
-                                                             const QStringList &values)
+Result<TextHolders> idsOfEachText(Store &store, int entityId, int propertyId, const FoldedTexts &folded,
+                                  std::size_t loneUnread)
 {
     const EntityInfo *e = store.impl().entity(entityId);
     if (!e)
@@ -21,21 +21,40 @@ Result<std::vector<std::vector<std::int64_t>>> idsOfEachText(Store &store, int e
     if (index == e->indexes.end())
         return makeError(errors::kQuery,
                          QStringLiteral("%1 keeps no index on property %2.").arg(entityName(*e)).arg(propertyId));
-    std::vector<std::string> folded;
-    folded.reserve(std::size_t(values.size()));
-    for (const QString &value : values)
-        folded.push_back(foldText(value));
-    std::vector<std::vector<std::int64_t>> ids(folded.size());
+    // The probes come value after value, but not in the order of the values: the ids are sorted
+    // by value afterwards, keeping each value's ids in the order found.
+    std::vector<std::pair<std::size_t, std::int64_t>> found;
+    found.reserve(folded.size());
     const VoidResult read = store.impl().read([&](MDB_txn *txn) -> VoidResult {
-        const int rc =
-            probeTexts(txn, *e, *index, folded, [&ids](std::size_t i, std::int64_t id) { ids[i].push_back(id); });
+        const int rc = probeTexts(txn, *e, *index, folded,
+                                  [&found](std::size_t i, std::int64_t id) { found.emplace_back(i, id); },
+                                  loneUnread);
         if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read an index of %1").arg(entityName(*e)));
         return {};
     });
     if (!read)
         return read.error();
-    return ids;
+    TextHolders holders;
+    holders.m_begin.assign(folded.size() + 1, 0);
+    for (const auto &f : found)
+        ++holders.m_begin[f.first + 1];
+    for (std::size_t i = 1; i < holders.m_begin.size(); ++i)
+        holders.m_begin[i] += holders.m_begin[i - 1];
+    holders.m_ids.resize(found.size());
+    std::vector<std::size_t> next(holders.m_begin.begin(), holders.m_begin.end() - 1);
+    for (const auto &f : found)
+        holders.m_ids[next[f.first]++] = f.second;
+    return holders;
+}
+
+Result<TextHolders> idsOfEachText(Store &store, int entityId, int propertyId, const QStringList &values)
+{
+    FoldedTexts folded;
+    folded.reserve(std::size_t(values.size()), 0);
+    for (const QString &value : values)
+        folded.add(value);
+    return idsOfEachText(store, entityId, propertyId, folded);
 }
 
 Result<std::vector<std::int64_t>> idsWithText(Store &store, int entityId, int propertyId, const QStringList &values)
@@ -44,8 +63,8 @@ Result<std::vector<std::int64_t>> idsWithText(Store &store, int entityId, int pr
     if (!each)
         return each.error();
     std::vector<std::int64_t> ids;
-    for (const std::vector<std::int64_t> &some : *each)
-        ids.insert(ids.end(), some.begin(), some.end());
+    for (std::size_t i = 0; i < each->size(); ++i)
+        ids.insert(ids.end(), each->of(i).begin(), each->of(i).end());
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;

@@ -5,11 +5,13 @@
 #include "query.h"
 #include "store.h"
 #include "storeerrors.h"
+#include "textfold.h"
 
 #include <QStringList>
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zelu::store
@@ -26,10 +28,32 @@ class Store;
 
 // The ids of the records of `entityId` whose property equals one of `values`: ascending, each once.
 Result<std::vector<std::int64_t>> idsWithText(Store &store, int entityId, int propertyId, const QStringList &values);
-// Value by value: entry i holds the ids of the records holding values[i], ascending (a value
-// given twice is probed twice).
-Result<std::vector<std::vector<std::int64_t>>> idsOfEachText(Store &store, int entityId, int propertyId,
-                                                             const QStringList &values);
+
+// The holders of each of a list of values: of(i) holds the ids of the records holding value i,
+// ascending (a value given twice is probed twice). Kept in one list, not a list per value.
+class TextHolders
+{
+public:
+    std::span<const std::int64_t> of(std::size_t i) const
+    {
+        return std::span<const std::int64_t>(m_ids).subspan(m_begin[i], m_begin[i + 1] - m_begin[i]);
+    }
+    std::size_t size() const { return m_begin.size() - 1; }
+
+private:
+    friend Result<TextHolders> idsOfEachText(Store &, int, int, const FoldedTexts &, std::size_t);
+    std::vector<std::size_t> m_begin{0}; // value i's ids at [m_begin[i], m_begin[i + 1])
+    std::vector<std::int64_t> m_ids;
+};
+
+// Value by value, the values given folded (FoldedTexts) or as they are. Every id the index names
+// is checked against its record's text (the index keeps hashes of the texts), except for the
+// first `loneUnread` values: the only id under such a value's hash is named without reading its
+// record. The caller checks it where it reads that record anyway: a put of `sameText`
+// (BoxCore::putMany).
+Result<TextHolders> idsOfEachText(Store &store, int entityId, int propertyId, const FoldedTexts &folded,
+                                  std::size_t loneUnread = 0);
+Result<TextHolders> idsOfEachText(Store &store, int entityId, int propertyId, const QStringList &values);
 
 // Visits the first record of `entityId` in id order whose text property equals `value`, read
 // straight through the property's index; found tells whether there was one. "store.query" when
@@ -63,10 +87,16 @@ Result<std::vector<std::int64_t>> idsWithText(Store &store, const StringProperty
 }
 
 template <class T>
-Result<std::vector<std::vector<std::int64_t>>> idsOfEachText(Store &store, const StringProperty<T> &property,
-                                                             const QStringList &values)
+Result<TextHolders> idsOfEachText(Store &store, const StringProperty<T> &property, const QStringList &values)
 {
     return idsOfEachText(store, Binding<T>::entityId, property.propertyId(), values);
+}
+
+template <class T>
+Result<TextHolders> idsOfEachText(Store &store, const StringProperty<T> &property, const FoldedTexts &folded,
+                                  std::size_t loneUnread = 0)
+{
+    return idsOfEachText(store, Binding<T>::entityId, property.propertyId(), folded, loneUnread);
 }
 
 } // namespace zelu::store

@@ -16,6 +16,7 @@ inline const QString kFull = QStringLiteral("store.full");         // the store'
 inline const QString kId = QStringLiteral("store.id");             // an id that cannot be stored
 inline const QString kModel = QStringLiteral("store.model");       // another model or format
 inline const QString kNotFound = QStringLiteral("store.notFound"); // update of an id not stored
+inline const QString kOtherText = QStringLiteral("store.otherText"); // the record of an id holds another key
 inline const QString kOpen = QStringLiteral("store.open");         // no store could be opened
 inline const QString kQuery = QStringLiteral("store.query");       // a condition the store cannot evaluate
 inline const QString kRecord = QStringLiteral("store.record");     // a stored record that does not read

@@ -33,6 +33,12 @@ public:
             mdb_cursor_close(m_cursor);
     }
     int open(MDB_txn *txn, MDB_dbi dbi) { return mdb_cursor_open(txn, dbi, &m_cursor); }
+    void reset()
+    {
+        if (m_cursor)
+            mdb_cursor_close(m_cursor);
+        m_cursor = nullptr;
+    }
     MDB_cursor *get() const { return m_cursor; }
 
 private:

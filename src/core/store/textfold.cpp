@@ -89,6 +89,41 @@ std::string foldText(const QString &text)
     return out;
 }
 
+void FoldedTexts::reserve(std::size_t count, std::size_t bytes)
+{
+    m_ends.reserve(count);
+    m_bytes.reserve(bytes);
+}
+
+void FoldedTexts::add(const QString &text)
+{
+    // ASCII, the common case of keys and codes, folds character by character; anything else as
+    // foldText folds it.
+    const qsizetype n = text.size();
+    const QChar *chars = text.constData();
+    qsizetype i = 0;
+    while (i < n && chars[i].unicode() < 0x80)
+        ++i;
+    if (i == n) {
+        const std::size_t begin = m_bytes.size();
+        m_bytes.resize(begin + std::size_t(n));
+        char *out = m_bytes.data() + begin;
+        for (qsizetype j = 0; j < n; ++j) {
+            const char c = char(chars[j].unicode());
+            out[j] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        }
+    } else {
+        m_bytes += foldText(text);
+    }
+    m_ends.push_back(m_bytes.size());
+}
+
+void FoldedTexts::dropLast()
+{
+    m_ends.pop_back();
+    m_bytes.resize(m_ends.empty() ? 0 : m_ends.back());
+}
+
 std::uint64_t hashFolded(std::string_view folded)
 {
     // FNV-1a, then a final avalanche so that short keys spread over the whole 64 bits.

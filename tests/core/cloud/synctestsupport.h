@@ -68,6 +68,18 @@ public:
         return appState().appStorage->text(QString::fromLatin1(key)).value_or(QString());
     }
 
+    // The store closed, its files given to `edit` (as editClosedStore gives them), and opened again.
+    template <class Edit> bool editStoreFiles(Edit &&edit)
+    {
+        store.reset();
+        edit(m_storeDir->path());
+        auto opened = openTerminalStore(m_storeDir->path());
+        if (!opened.ok())
+            return false;
+        store = std::move(opened).value();
+        return true;
+    }
+
     std::unique_ptr<store::Store> store;
 
 private:

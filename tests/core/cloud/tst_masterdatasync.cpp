@@ -5,6 +5,8 @@
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
+#include "store/textfold.h"
+#include "support/closedstore.h"
 
 #include <QSignalSpy>
 
@@ -104,6 +106,10 @@ private Q_SLOTS:
     void pageAppliedTwiceGivesTheSameStore();
     void pageWritesOverStoredProducts_data();
     void pageWritesOverStoredProducts();
+    void keysRepeatedInOnePage_data();
+    void keysRepeatedInOnePage();
+    void keyWhoseHashNamesAnotherProduct_data();
+    void keyWhoseHashNamesAnotherProduct();
     void everyModuleIsPulledToItsEnd();
     void backOfficeThatNeverEndsIsBounded();
     void failures_data();
@@ -517,6 +523,150 @@ void TestMasterDataSync::pageWritesOverStoredProducts()
                     .build()
                     .count()
                     .value() <= 1);
+}
+
+void TestMasterDataSync::keysRepeatedInOnePage_data()
+{
+    // Products A, B and C are stored. A page row is "KEY|name": the key "A" is A's key as stored,
+    // "a" the same key in small letters, anything else a new key. `stored` lists "KEY|name" of
+    // the products the page leaves with those keys, each stored once.
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QStringList>("fresh");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("skipped");
+    using L = QStringList;
+    const auto s = [](const char *a) { return QString::fromUtf8(a); };
+    QTest::newRow("key twice") << L{} << L{s("A|first"), s("A|second")} << L{s("A|second")} << 3 << 1;
+    QTest::newRow("key twice in other letter case")
+        << L{} << L{s("A|first"), s("a|second")} << L{s("a|second")} << 3 << 1;
+    QTest::newRow("new key twice, letters beyond ASCII in other case")
+        << L{} << L{s("café-1|first"), s("CAFÉ-1|second")} << L{s("CAFÉ-1|second")} << 4 << 1;
+    QTest::newRow("new key beside a stored one") << L{} << L{s("a|first"), s("ใหม่-1|second")}
+                                                 << L{s("a|first"), s("ใหม่-1|second")} << 4 << 0;
+    QTest::newRow("removed in other letter case and named new")
+        << L{s("a")} << L{s("A|renamed")} << L{s("A|renamed")} << 3 << 0;
+    QTest::newRow("removed in other letter case") << L{s("a")} << L{} << L{} << 2 << 0;
+    QTest::newRow("removed twice") << L{s("A"), s("a")} << L{} << L{} << 2 << 0;
+}
+
+// A key the page names twice, in any letter case, is stored once in its last form, under the id
+// of the product stored with it; a removed key the page names as new too stays.
+void TestMasterDataSync::keysRepeatedInOnePage()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(QStringList, fresh);
+    QFETCH(QStringList, stored);
+    QFETCH(int, count);
+    QFETCH(int, skipped);
+
+    store::Store &s = *m_fx.store;
+    const Json all = withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
+    Json first = Json::array({all[0], all[1], all[2]});
+    QVERIFY(applyMasterPage(s, MasterModule::Product, Json{{"remove", Json::array()}, {"new", first}}).ok());
+    const QString keyA = json::qstr(all[0]["guidfixed"].get<std::string>());
+    auto box = s.box<ProductBarcodeObjectBoxStruct>();
+    const std::int64_t idA =
+        box.query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(keyA)).build().findFirst().value()->id;
+    const auto keyOf = [&keyA](const QString &k) {
+        return k == QStringLiteral("A") ? keyA : k == QStringLiteral("a") ? keyA.toLower() : k;
+    };
+
+    Json page{{"remove", Json::array()}, {"new", Json::array()}};
+    for (const QString &r : removed)
+        page["remove"].push_back(Json{{"guidfixed", keyOf(r).toStdString()}});
+    for (const QString &f : fresh) {
+        const QString key = f.section(QLatin1Char('|'), 0, 0);
+        Json row = all[0];
+        row["guidfixed"] = keyOf(key).toStdString();
+        row["names"][0]["name"] = f.section(QLatin1Char('|'), 1).toStdString();
+        if (key.toLower() != QStringLiteral("a")) // a new product, with a barcode of its own
+            row["barcode"] = QString(QStringLiteral("NEW-") + key.toLower()).toStdString();
+        page["new"].push_back(row);
+    }
+    auto applied = applyMasterPage(s, MasterModule::Product, page);
+    QVERIFY2(applied.ok(), qPrintable(applied.ok() ? QString() : applied.error().toString()));
+    QCOMPARE(int(applied->skipped.size()), skipped);
+    QCOMPARE(box.count().value(), count);
+    for (const QString &entry : stored) {
+        const QString key = keyOf(entry.section(QLatin1Char('|'), 0, 0));
+        const auto held = box.query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(key)).build().find().value();
+        QCOMPARE(int(held.size()), 1);
+        QCOMPARE(held[0].guid_fixed, key); // the last form, letter case and all
+        QVERIFY(held[0].names.contains(entry.section(QLatin1Char('|'), 1)));
+        if (key.toLower() == keyA.toLower())
+            QCOMPARE(held[0].id, idA);
+    }
+}
+
+void TestMasterDataSync::keyWhoseHashNamesAnotherProduct_data()
+{
+    QTest::addColumn<bool>("removed"); // the page removes the key, else it brings it as new
+    QTest::newRow("new key") << false;
+    QTest::newRow("removed key") << true;
+}
+
+// The key index keeps hashes: a key of the page whose hash is also the hash of a stored product's
+// key (made here by hand in the index) does not name that product. Product B stays as it is, the
+// page's key is stored as a new product, and A, in the same page, is written over as usual.
+void TestMasterDataSync::keyWhoseHashNamesAnotherProduct()
+{
+    QFETCH(bool, removed);
+    const Json all = withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
+    QVERIFY(applyMasterPage(*m_fx.store, MasterModule::Product,
+                            Json{{"remove", Json::array()}, {"new", Json::array({all[0], all[1], all[2]})}})
+                .ok());
+    const auto byKey = [this](const Json &row) {
+        return m_fx.store->box<ProductBarcodeObjectBoxStruct>()
+            .query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(json::qstr(row["guidfixed"].get<std::string>())))
+            .build()
+            .findFirst()
+            .value();
+    };
+    const ProductBarcodeObjectBoxStruct a = *byKey(all[0]);
+    const ProductBarcodeObjectBoxStruct b = *byKey(all[1]);
+
+    const std::string newKey = "NEW-KEY";
+    QVERIFY(m_fx.editStoreFiles([&](const QString &folder) {
+        editClosedStore(folder, [&](MDB_txn *txn) {
+            MDB_dbi dbi = 0;
+            QCOMPARE(mdb_dbi_open(txn, "i23", 0, &dbi), 0); // the products' key index
+            std::uint64_t hash = store::hashFolded(store::foldText(QString::fromStdString(newKey)));
+            unsigned char id[8];
+            for (int i = 0; i < 8; ++i)
+                id[i] = static_cast<unsigned char>(std::uint64_t(b.id) >> (8 * (7 - i)));
+            MDB_val k{sizeof hash, &hash};
+            MDB_val v{sizeof id, id};
+            QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
+        });
+    }));
+
+    Json renamedA = all[0];
+    renamedA["names"][0]["name"] = "renamed";
+    Json page{{"remove", Json::array()}, {"new", Json::array({renamedA})}};
+    if (removed) {
+        page["remove"].push_back(Json{{"guidfixed", newKey}});
+    } else {
+        Json fresh = all[0];
+        fresh["guidfixed"] = newKey;
+        fresh["barcode"] = "NEW-1";
+        page["new"].push_back(fresh);
+    }
+    auto applied = applyMasterPage(*m_fx.store, MasterModule::Product, page);
+    QVERIFY2(applied.ok(), qPrintable(applied.ok() ? QString() : applied.error().toString()));
+
+    auto box = m_fx.store->box<ProductBarcodeObjectBoxStruct>();
+    QCOMPARE(box.get(b.id).value(), std::optional(b));
+    QCOMPARE(box.count().value(), removed ? 3 : 4);
+    const auto storedA = box.get(a.id).value();
+    QVERIFY(storedA && storedA->names.contains(QStringLiteral("renamed")));
+    if (!removed) {
+        Json key{{"guidfixed", newKey}};
+        const auto fresh = byKey(key);
+        QVERIFY(fresh.has_value());
+        QVERIFY(fresh->id != b.id && fresh->id != a.id);
+        QCOMPARE(fresh->barcode, QStringLiteral("NEW-1"));
+    }
 }
 
 void TestMasterDataSync::everyModuleIsPulledToItsEnd()

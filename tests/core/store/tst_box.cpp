@@ -89,6 +89,8 @@ private Q_SLOTS:
     void putAssignsIdsAndReplaces();
     void putModes_data();
     void putModes();
+    void putOverTheSameText_data();
+    void putOverTheSameText();
     void getManyRemoveAndCount();
     void uniqueIndex_data();
     void uniqueIndex();
@@ -241,6 +243,56 @@ void TestBox::putModes()
     // The next new id follows the highest id ever stored.
     TestProduct next = product(QStringLiteral("NEXT"));
     QCOMPARE(box().put(next).value(), std::max<qint64>(storedId, 1) + 1);
+}
+
+void TestBox::putOverTheSameText_data()
+{
+    // Objects 1 (group "drink") and 2 (group "food") are stored; `batch` is written with its
+    // group as the text each stored object must hold: "id:group" per object.
+    QTest::addColumn<QStringList>("batch");
+    QTest::addColumn<QString>("error"); // empty: succeeds
+    using L = QStringList;
+    QTest::newRow("same text") << L{QStringLiteral("1:drink")} << QString();
+    QTest::newRow("same text in other letter case") << L{QStringLiteral("1:DRINK")} << QString();
+    QTest::newRow("new object") << L{QStringLiteral("0:tea")} << QString();
+    QTest::newRow("other text") << L{QStringLiteral("1:food")} << QStringLiteral("store.otherText");
+    QTest::newRow("id not stored") << L{QStringLiteral("9:drink")} << QStringLiteral("store.otherText");
+    QTest::newRow("second of two holds another text")
+        << L{QStringLiteral("1:drink"), QStringLiteral("2:drink")} << QStringLiteral("store.otherText");
+}
+
+// A batch written with `sameText` lands only on stored objects that hold the text it was found
+// by; one that does not stops the whole batch.
+void TestBox::putOverTheSameText()
+{
+    QFETCH(QStringList, batch);
+    QFETCH(QString, error);
+    std::vector<TestProduct> stored{product(QStringLiteral("A"), QStringLiteral("cola"), QStringLiteral("drink")),
+                                    product(QStringLiteral("B"), QStringLiteral("rice"), QStringLiteral("food"))};
+    QVERIFY(box().putMany(stored).ok());
+
+    BoxCore core(m_store.get(), kTestProductEntity);
+    RecordBuilder builder(core.lastPropertyId());
+    std::vector<std::pair<std::int64_t, QByteArray>> records;
+    for (const QString &entry : batch) {
+        TestProduct p = product(QStringLiteral("NEW-") + entry, QStringLiteral("renamed"), entry.section(QLatin1Char(':'), 1));
+        p.id = entry.section(QLatin1Char(':'), 0, 0).toLongLong();
+        builder.clear();
+        Binding<TestProduct>::write(p, builder);
+        records.emplace_back(p.id, builder.finish());
+    }
+    const VoidResult put = core.putMany(records, PutMode::Put, testentities::kGroup);
+    if (!error.isEmpty()) {
+        QVERIFY(!put.ok());
+        QCOMPARE(put.error().code, error);
+        QCOMPARE(box().count().value(), 2);
+        QCOMPARE(box().get(1).value()->name, QStringLiteral("cola"));
+        QCOMPARE(box().get(2).value()->name, QStringLiteral("rice"));
+        return;
+    }
+    QVERIFY2(put.ok(), qPrintable(put.ok() ? QString() : put.error().toString()));
+    for (const auto &[id, record] : records)
+        QCOMPARE(box().get(id).value()->name, QStringLiteral("renamed"));
 }
 
 void TestBox::getManyRemoveAndCount()

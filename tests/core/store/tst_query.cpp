@@ -279,8 +279,21 @@ void TestQuery::indexLookup()
     const auto each = store::idsOfEachText(*m_store, handle, values);
     QVERIFY(each.ok());
     QCOMPARE(int(each->size()), values.size());
-    for (qsizetype i = 0; i < values.size(); ++i)
-        QCOMPARE((*each)[std::size_t(i)], box.query(handle.equals(values[i])).build().findIds().value());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto of = each->of(std::size_t(i));
+        QCOMPARE(std::vector<std::int64_t>(of.begin(), of.end()),
+                 box.query(handle.equals(values[i])).build().findIds().value());
+    }
+
+    // Lone ids named unread: the same answers, as no two of these values share a hash.
+    store::FoldedTexts folded;
+    for (const QString &v : values)
+        folded.add(v);
+    const auto unread = store::idsOfEachText(*m_store, handle, folded, folded.size());
+    QVERIFY(unread.ok());
+    QCOMPARE(unread->size(), each->size());
+    for (std::size_t i = 0; i < each->size(); ++i)
+        QVERIFY(std::ranges::equal(unread->of(i), each->of(i)));
 }
 
 void TestQuery::countFindFirstAndRemove()
