@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -296,17 +297,15 @@ private:
         m_text += '}';
         return true;
     }
-    void key(const char *text) { m_text += text; }
+    template <std::size_t N> void key(const char (&text)[N]) { m_text.append(text, N - 1); }
     void value(const Json &v)
     {
-        // Most texts of a page (codes, keys, Latin names) are printable ASCII without a quote or
-        // a backslash: the serializer would copy them as they are, so they are copied here
-        // without its byte-by-byte escaping.
+        // Most texts of a page (codes, keys, Thai and Latin names) need no escaping: the
+        // serializer would copy them as they are, so they are copied here without its
+        // byte-by-byte decoding.
         if (v.is_string()) {
             const std::string &text = v.get_ref<const std::string &>();
-            if (std::all_of(text.begin(), text.end(), [](char c) {
-                    return c >= 0x20 && c != '"' && c != '\\' && (static_cast<unsigned char>(c) & 0x80) == 0;
-                })) {
+            if (copiedAsItIs(text)) {
                 m_text += '"';
                 m_text += text;
                 m_text += '"';
@@ -314,6 +313,60 @@ private:
             }
         }
         m_serializer.dump(v, false, false, 0);
+    }
+    // Whether the serializer (not forcing ASCII) writes the text as it is: well-formed UTF-8
+    // without control characters, quotes or backslashes. Anything else it escapes or mends.
+    static bool copiedAsItIs(std::string_view text)
+    {
+        const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+        const std::size_t n = text.size();
+        for (std::size_t i = 0; i < n;) {
+            if (p[i] < 0x80 && i + 8 <= n) {
+                // Eight bytes at once: none above 0x7F, below 0x20, a quote or a backslash.
+                std::uint64_t w;
+                std::memcpy(&w, p + i, 8);
+                constexpr std::uint64_t ones = 0x0101010101010101ull;
+                constexpr std::uint64_t high = 0x8080808080808080ull;
+                const auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & high; };
+                if (((w | (w - ones * 0x20)) & high) == 0 && !zeroByte(w ^ (ones * '"')) &&
+                    !zeroByte(w ^ (ones * '\\'))) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                if (c < 0x20 || c == '"' || c == '\\')
+                    return false;
+                ++i;
+                continue;
+            }
+            // The well-formed sequences of UTF-8: no overlong forms, no surrogates, nothing
+            // beyond U+10FFFF.
+            std::size_t length = 0;
+            unsigned char low = 0x80;
+            unsigned char high = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                length = 2;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                length = 3;
+                low = c == 0xE0 ? 0xA0 : 0x80;
+                high = c == 0xED ? 0x9F : 0xBF;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                length = 4;
+                low = c == 0xF0 ? 0x90 : 0x80;
+                high = c == 0xF4 ? 0x8F : 0xBF;
+            } else {
+                return false;
+            }
+            if (n - i < length || p[i + 1] < low || p[i + 1] > high)
+                return false;
+            for (std::size_t k = 2; k < length; ++k)
+                if ((p[i + k] & 0xC0) != 0x80)
+                    return false;
+            i += length;
+        }
+        return true;
     }
     // A real is written as a real, whatever number form the page gave it.
     void real(const Json &v)

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void productTextsFromThePageMatchTheWriters();
     void productRowsReadStraightFromThePage_data();
     void productRowsReadStraightFromThePage();
+    void namesInEveryByteForm_data();
+    void namesInEveryByteForm();
 };
 
 void TestMasterDataRecords::roundTrip_data()
@@ -401,4 +403,42 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage()
 }
 
 QTEST_GUILESS_MAIN(TestMasterDataRecords)
+void TestMasterDataRecords::namesInEveryByteForm_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Thai") << QByteArray("ข้าวผัด");
+    QTest::newRow("two and four bytes") << QByteArray("caf\xC3\xA9 \xF0\x9F\x8D\x9A");
+    QTest::newRow("first three-byte form") << QByteArray("\xE0\xA0\x80");
+    QTest::newRow("last code point") << QByteArray("\xF4\x8F\xBF\xBF");
+    QTest::newRow("DEL") << QByteArray("a\x7F");
+    QTest::newRow("quote among long plain text") << QByteArray("12345678 12\" pizza, large");
+    QTest::newRow("backslash among long plain text") << QByteArray("12345678 back\\slash 12345678");
+    QTest::newRow("control character among long plain text") << QByteArray("12345678 tab\there 12345678");
+    QTest::newRow("Thai after long plain text") << QByteArray("12345678 ข้าว");
+    // What a parsed page never holds, yet a row made in the program might: mended or escaped.
+    QTest::newRow("control character") << QByteArray("a\x01");
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF");
+    QTest::newRow("overlong three bytes") << QByteArray("\xE0\x9F\xBF");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    QTest::newRow("cut short") << QByteArray("a\xE0\xB8");
+    QTest::newRow("lone continuation byte") << QByteArray("\x80");
+    QTest::newRow("byte never in UTF-8") << QByteArray("\xFF");
+}
+
+// A name is written into the stored names text exactly as the JSON writer writes it: as it is
+// when it is well-formed and needs no escape, escaped or mended otherwise.
+void TestMasterDataRecords::namesInEveryByteForm()
+{
+    QFETCH(QByteArray, name);
+    Json row = json::parse(product("{}")).value();
+    const Json names = Json::array({Json{{"code", "th"}, {"name", name.toStdString()}}});
+    row["names"] = names;
+    ProductRowReader reader;
+    const auto read = reader.read(row);
+    QVERIFY2(read.ok(), qPrintable(read.ok() ? QString() : read.error().toString()));
+    const std::string written = names.dump(-1, ' ', false, Json::error_handler_t::replace);
+    QCOMPARE(read->names, QString::fromStdString(written));
+}
+
 #include "tst_masterdatarecords.moc"
