@@ -137,7 +137,9 @@ private:
 class RowsByKey
 {
 public:
-    explicit RowsByKey(std::size_t rows) : m_slots(std::bit_ceil(std::max<std::size_t>(2 * rows, 16)), kFree) {}
+    explicit RowsByKey(std::size_t rows) : m_slots(std::bit_ceil(std::max<std::size_t>(2 * rows, 16)), kFree)
+    {
+    }
 
     // The row whose key is folded[k], other than row k itself; nullopt when none.
     std::optional<std::size_t> find(const store::FoldedTexts &folded, std::size_t k) const

@@ -79,7 +79,8 @@ Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mo
     });
 }
 
-VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode, int sameText)
+VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode,
+                            int sameText)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) -> VoidResult {
         if (records.empty())

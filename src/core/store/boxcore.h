@@ -64,7 +64,7 @@ public:
     // property id, a record given an id is written only over a stored record of that id whose
     // text under the property folds as its own: otherwise nothing is written and the error is
     // kOtherText. It checks ids taken from an index without reading their records
-    // (idsOfEachText with HolderCheck::LoneUnread) where the put reads them anyway.
+    // (idsOfEachText with `loneUnread`) where the put reads them anyway.
     VoidResult putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode,
                        int sameText = 0);
 

@@ -139,7 +139,8 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 }
 
 int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
-                    std::string_view folded, const std::function<bool(std::int64_t, const RecordView &)> &each)
+                    std::string_view folded,
+                    const std::function<bool(std::int64_t, const RecordView &)> &each)
 {
     const int pid = index.property->id;
     std::uint64_t hash = hashFolded(folded);
@@ -302,7 +303,8 @@ bool sameFoldedText(const MDB_val &stored, const QByteArray &record, const Prope
 {
     try {
         indexText(viewOf(stored), property, scratch.otherText);
-        indexText(RecordView(record.constData(), static_cast<std::size_t>(record.size())), property, scratch.folded);
+        indexText(RecordView(record.constData(), static_cast<std::size_t>(record.size())), property,
+                  scratch.folded);
     } catch (const RecordError &) {
         return false;
     }
@@ -346,11 +348,12 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
             return makeError(errors::kQuery,
                              QStringLiteral("%1 has no property %2.").arg(entityName(e)).arg(sameText));
         if (!exists || !sameFoldedText(old, record, *property, scratch))
-            return makeError(errors::kOtherText,
-                             QStringLiteral("%1: object %2 does not hold the %3 of the record written over it.")
-                                 .arg(entityName(e))
-                                 .arg(id)
-                                 .arg(QString::fromLatin1(property->name)));
+            return makeError(
+                errors::kOtherText,
+                QStringLiteral("%1: object %2 does not hold the %3 of the record written over it.")
+                    .arg(entityName(e))
+                    .arg(id)
+                    .arg(QString::fromLatin1(property->name)));
     }
 
     if (const int rc = seq.load(txn); rc != MDB_SUCCESS)
@@ -416,7 +419,8 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     MDB_val k = key.val();
     MDB_val data{static_cast<std::size_t>(record.size()), record.data()};
     // Nothing has written to the records since the cursor found the old one: it is still there.
-    int rc = exists ? mdb_cursor_put(records, &k, &data, MDB_CURRENT) : putRecord(txn, e.data, k, data, fresh);
+    int rc =
+        exists ? mdb_cursor_put(records, &k, &data, MDB_CURRENT) : putRecord(txn, e.data, k, data, fresh);
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("write %1").arg(entityName(e)));
     if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)

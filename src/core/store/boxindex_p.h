@@ -79,7 +79,8 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
 // ascending, until it answers false; `cursor` is open on the index. MDB_SUCCESS when the holders
 // ran out or `each` stopped, else the LMDB error.
 int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
-                    std::string_view folded, const std::function<bool(std::int64_t, const RecordView &)> &each);
+                    std::string_view folded,
+                    const std::function<bool(std::int64_t, const RecordView &)> &each);
 
 // Working room of putOne, kept by the caller across a run of puts so that storing thousands of
 // records does not allocate it anew for each.
@@ -92,7 +93,8 @@ struct PutScratch {
     // outlive that transaction.
     int recordCursor(MDB_txn *txn, MDB_dbi dbi, MDB_cursor *&cursor)
     {
-        if (!m_records.get() || mdb_cursor_txn(m_records.get()) != txn || mdb_cursor_dbi(m_records.get()) != dbi) {
+        if (!m_records.get() || mdb_cursor_txn(m_records.get()) != txn ||
+            mdb_cursor_dbi(m_records.get()) != dbi) {
             m_records.reset();
             if (const int rc = m_records.open(txn, dbi); rc != MDB_SUCCESS)
                 return rc;

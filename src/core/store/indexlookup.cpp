@@ -26,9 +26,9 @@ Result<TextHolders> idsOfEachText(Store &store, int entityId, int propertyId, co
     std::vector<std::pair<std::size_t, std::int64_t>> found;
     found.reserve(folded.size());
     const VoidResult read = store.impl().read([&](MDB_txn *txn) -> VoidResult {
-        const int rc = probeTexts(txn, *e, *index, folded,
-                                  [&found](std::size_t i, std::int64_t id) { found.emplace_back(i, id); },
-                                  loneUnread);
+        const int rc = probeTexts(
+            txn, *e, *index, folded, [&found](std::size_t i, std::int64_t id) { found.emplace_back(i, id); },
+            loneUnread);
         if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read an index of %1").arg(entityName(*e)));
         return {};

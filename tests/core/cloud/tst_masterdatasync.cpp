@@ -542,8 +542,8 @@ void TestMasterDataSync::keysRepeatedInOnePage_data()
         << L{} << L{s("A|first"), s("a|second")} << L{s("a|second")} << 3 << 1;
     QTest::newRow("new key twice, letters beyond ASCII in other case")
         << L{} << L{s("café-1|first"), s("CAFÉ-1|second")} << L{s("CAFÉ-1|second")} << 4 << 1;
-    QTest::newRow("new key beside a stored one") << L{} << L{s("a|first"), s("ใหม่-1|second")}
-                                                 << L{s("a|first"), s("ใหม่-1|second")} << 4 << 0;
+    QTest::newRow("new key beside a stored one")
+        << L{} << L{s("a|first"), s("ใหม่-1|second")} << L{s("a|first"), s("ใหม่-1|second")} << 4 << 0;
     QTest::newRow("removed in other letter case and named new")
         << L{s("a")} << L{s("A|renamed")} << L{s("A|renamed")} << 3 << 0;
     QTest::newRow("removed in other letter case") << L{s("a")} << L{} << L{} << 2 << 0;
@@ -561,7 +561,8 @@ void TestMasterDataSync::keysRepeatedInOnePage()
     QFETCH(int, skipped);
 
     store::Store &s = *m_fx.store;
-    const Json all = withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
+    const Json all =
+        withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
     Json first = Json::array({all[0], all[1], all[2]});
     QVERIFY(applyMasterPage(s, MasterModule::Product, Json{{"remove", Json::array()}, {"new", first}}).ok());
     const QString keyA = json::qstr(all[0]["guidfixed"].get<std::string>());
@@ -590,7 +591,8 @@ void TestMasterDataSync::keysRepeatedInOnePage()
     QCOMPARE(box.count().value(), count);
     for (const QString &entry : stored) {
         const QString key = keyOf(entry.section(QLatin1Char('|'), 0, 0));
-        const auto held = box.query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(key)).build().find().value();
+        const auto held =
+            box.query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(key)).build().find().value();
         QCOMPARE(int(held.size()), 1);
         QCOMPARE(held[0].guid_fixed, key); // the last form, letter case and all
         QVERIFY(held[0].names.contains(entry.section(QLatin1Char('|'), 1)));
@@ -612,13 +614,15 @@ void TestMasterDataSync::keyWhoseHashNamesAnotherProduct_data()
 void TestMasterDataSync::keyWhoseHashNamesAnotherProduct()
 {
     QFETCH(bool, removed);
-    const Json all = withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
+    const Json all =
+        withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
     QVERIFY(applyMasterPage(*m_fx.store, MasterModule::Product,
                             Json{{"remove", Json::array()}, {"new", Json::array({all[0], all[1], all[2]})}})
                 .ok());
     const auto byKey = [this](const Json &row) {
         return m_fx.store->box<ProductBarcodeObjectBoxStruct>()
-            .query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(json::qstr(row["guidfixed"].get<std::string>())))
+            .query(ProductBarcodeObjectBoxStruct_::guid_fixed.equals(
+                json::qstr(row["guidfixed"].get<std::string>())))
             .build()
             .findFirst()
             .value();

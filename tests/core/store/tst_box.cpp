@@ -267,15 +267,17 @@ void TestBox::putOverTheSameText()
 {
     QFETCH(QStringList, batch);
     QFETCH(QString, error);
-    std::vector<TestProduct> stored{product(QStringLiteral("A"), QStringLiteral("cola"), QStringLiteral("drink")),
-                                    product(QStringLiteral("B"), QStringLiteral("rice"), QStringLiteral("food"))};
+    std::vector<TestProduct> stored{
+        product(QStringLiteral("A"), QStringLiteral("cola"), QStringLiteral("drink")),
+        product(QStringLiteral("B"), QStringLiteral("rice"), QStringLiteral("food"))};
     QVERIFY(box().putMany(stored).ok());
 
     BoxCore core(m_store.get(), kTestProductEntity);
     RecordBuilder builder(core.lastPropertyId());
     std::vector<std::pair<std::int64_t, QByteArray>> records;
     for (const QString &entry : batch) {
-        TestProduct p = product(QStringLiteral("NEW-") + entry, QStringLiteral("renamed"), entry.section(QLatin1Char(':'), 1));
+        TestProduct p = product(QStringLiteral("NEW-") + entry, QStringLiteral("renamed"),
+                                entry.section(QLatin1Char(':'), 1));
         p.id = entry.section(QLatin1Char(':'), 0, 0).toLongLong();
         builder.clear();
         Binding<TestProduct>::write(p, builder);
