@@ -133,7 +133,7 @@ private:
 };
 
 // The rows of a page by their folded key (folded[i] is the key of row i): open addressing over
-// the keys' hashes, without a node or a text of its own per row.
+// the keys' index hashes, without a node or a text of its own per row.
 class RowsByKey
 {
 public:
@@ -144,7 +144,7 @@ public:
     // The row whose key is folded[k], other than row k itself; nullopt when none.
     std::optional<std::size_t> find(const store::FoldedTexts &folded, std::size_t k) const
     {
-        for (std::size_t s = slotOf(folded[k]);; s = (s + 1) & (m_slots.size() - 1)) {
+        for (std::size_t s = slotOf(folded, k);; s = (s + 1) & (m_slots.size() - 1)) {
             const std::size_t row = m_slots[s];
             if (row == kFree)
                 return std::nullopt;
@@ -155,7 +155,7 @@ public:
     // Row k, found by folded[k] from now on; at most `rows` of them.
     void insert(const store::FoldedTexts &folded, std::size_t k)
     {
-        std::size_t s = slotOf(folded[k]);
+        std::size_t s = slotOf(folded, k);
         while (m_slots[s] != kFree)
             s = (s + 1) & (m_slots.size() - 1);
         m_slots[s] = k;
@@ -163,7 +163,10 @@ public:
 
 private:
     static constexpr std::size_t kFree = std::size_t(-1);
-    std::size_t slotOf(std::string_view key) const { return store::hashFolded(key) & (m_slots.size() - 1); }
+    std::size_t slotOf(const store::FoldedTexts &folded, std::size_t k) const
+    {
+        return folded.hash(k) & (m_slots.size() - 1);
+    }
     std::vector<std::size_t> m_slots;
 };
 

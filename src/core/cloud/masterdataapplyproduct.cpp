@@ -499,6 +499,17 @@ QString nameAll(const Json &names)
     return all;
 }
 
+// What the stored form holds beyond the row's own values, alike on both ways a row is read: the
+// unit code in its two fields, the picture or colour always shown, VAT type 1, and the VAT
+// exemption told by "vatcal".
+void setDerivedFields(ProductBarcodeObjectBoxStruct &p, std::int64_t vatcal)
+{
+    p.unit_code = p.item_unit_code;
+    p.image_or_color = true;
+    p.vat_type = 1;
+    p.is_except_vat = vatcal == 1;
+}
+
 // The product's stored form from its record; `raw`, the page row the record was read from, gives
 // the inner lists' texts (the writers' texts when it is null).
 Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeModel &r, const Json *raw,
@@ -540,14 +551,11 @@ Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeMod
     p.guid_fixed = r.guidfixed;
     p.item_code = r.itemcode;
     p.item_unit_code = r.itemunitcode;
-    p.unit_code = r.itemunitcode;
     p.images_url = r.imageuri;
-    p.image_or_color = true;
     p.color_select = r.colorselect;
     p.color_select_hex = r.colorselecthex;
-    p.vat_type = 1;
     p.isalacarte = *r.isalacarte;
-    p.is_except_vat = r.vatcal == 1;
+    setDerivedFields(p, r.vatcal);
     p.issplitunitprint = r.issplitunitprint;
     p.food_type = r.foodtype;
     p.is_resterant_use_stock = r.isstockforrestaurant;
@@ -588,15 +596,12 @@ Result<ProductBarcodeObjectBoxStruct> ProductRowReader::read(const Json &row)
             p.guid_fixed = textOf(v[GuidFixed]);
             p.item_code = textOf(v[ItemCode]);
             p.item_unit_code = m_shared[SharedUnitCode].of(v[ItemUnitCode]->get_ref<const std::string &>());
-            p.unit_code = p.item_unit_code;
             p.images_url = textOf(v[ImageUri]);
-            p.image_or_color = true;
             p.color_select = m_shared[SharedColor].of(v[ColorSelect]->get_ref<const std::string &>());
             p.color_select_hex =
                 m_shared[SharedColorHex].of(v[ColorSelectHex]->get_ref<const std::string &>());
-            p.vat_type = 1;
             p.isalacarte = v[IsAlaCarte]->get<bool>();
-            p.is_except_vat = v[VatCal]->get<qint64>() == 1;
+            setDerivedFields(p, v[VatCal]->get<std::int64_t>());
             p.issplitunitprint = v[IsSplitUnitPrint]->get<bool>();
             p.food_type = v[FoodType]->get<qint64>();
             p.is_resterant_use_stock = v[IsStockForRestaurant]->get<bool>();

@@ -60,10 +60,10 @@ public:
     // Stores one record; `id` 0 makes it new and the returned id is the one assigned (written
     // into the record's slot 0).
     Result<std::int64_t> put(std::int64_t id, QByteArray record, PutMode mode);
-    // All or nothing; on success `records[i].first` holds each record's id. With `sameText`, a
-    // property id, a record given an id is written only over a stored record of that id whose
-    // text under the property folds as its own: otherwise nothing is written and the error is
-    // kOtherText. It checks ids taken from an index without reading their records
+    // All or nothing; on success `records[i].first` holds each record's id. With `sameText`, the
+    // id of an indexed property (kQuery for another), a record given an id is written only over a
+    // stored record of that id whose text under the property folds as its own: otherwise nothing
+    // is written and the error is kOtherText. It checks ids taken from an index without reading their records
     // (idsOfEachText with `loneUnread`) where the put reads them anyway.
     VoidResult putMany(std::vector<std::pair<std::int64_t, QByteArray>> &records, PutMode mode,
                        int sameText = 0);

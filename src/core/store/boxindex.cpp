@@ -139,11 +139,10 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 }
 
 int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
-                    std::string_view folded,
+                    std::string_view folded, std::uint64_t hash,
                     const std::function<bool(std::int64_t, const RecordView &)> &each)
 {
     const int pid = index.property->id;
-    std::uint64_t hash = hashFolded(folded);
     // A value without letter case is compared with the stored bytes as they are.
     const bool direct = isCaseless(folded);
     std::string stored;
@@ -181,7 +180,7 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     // byte by byte: read as a big-endian number, a key sorts as the index sorts it.
     std::vector<std::pair<std::uint64_t, std::size_t>> order(folded.size());
     for (std::size_t i = 0; i < folded.size(); ++i) {
-        const std::uint64_t hash = hashFolded(folded[i]);
+        const std::uint64_t hash = folded.hash(i);
         unsigned char bytes[sizeof hash];
         std::memcpy(bytes, &hash, sizeof hash);
         std::uint64_t sortKey = 0;
@@ -192,8 +191,8 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
     std::sort(order.begin(), order.end());
     for (const auto &entry : order) {
         const std::size_t i = entry.second;
+        std::uint64_t hash = folded.hash(i);
         if (i < loneUnread) {
-            std::uint64_t hash = hashFolded(folded[i]);
             MDB_val key{sizeof hash, &hash};
             MDB_val idVal{};
             int got = mdb_cursor_get(scoped.get(), &key, &idVal, MDB_SET_KEY);
@@ -209,10 +208,11 @@ int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const 
                 continue;
             }
         }
-        const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], [&](std::int64_t id, const RecordView &) {
-            found(i, id);
-            return true;
-        });
+        const int walked = walkTextHolders(txn, e, index, scoped.get(), folded[i], hash,
+                                           [&](std::int64_t id, const RecordView &) {
+                                               found(i, id);
+                                               return true;
+                                           });
         if (walked != MDB_SUCCESS)
             return walked;
     }
@@ -294,25 +294,6 @@ int putRecord(MDB_txn *txn, MDB_dbi dbi, MDB_val &key, MDB_val &data, bool fresh
 
 } // namespace
 
-namespace
-{
-
-// Whether two records hold texts under `property` that fold alike; false when either is damaged.
-bool sameFoldedText(const MDB_val &stored, const QByteArray &record, const PropertyDef &property,
-                    PutScratch &scratch)
-{
-    try {
-        indexText(viewOf(stored), property, scratch.otherText);
-        indexText(RecordView(record.constData(), static_cast<std::size_t>(record.size())), property,
-                  scratch.folded);
-    } catch (const RecordError &) {
-        return false;
-    }
-    return scratch.otherText == scratch.folded;
-}
-
-} // namespace
-
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode, PutScratch &scratch, int sameText)
 {
@@ -341,20 +322,26 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     if (mode == PutMode::Update && !exists)
         return makeError(errors::kNotFound,
                          QStringLiteral("%1: object %2 is not stored.").arg(entityName(e)).arg(id));
+    // The index of `sameText`, whose folded texts the old and the new record must share.
+    std::optional<std::size_t> sameAt;
     if (sameText != 0 && id != 0) {
-        const PropertyDef *property =
-            std::size_t(sameText) < e.byId.size() ? e.byId[std::size_t(sameText)] : nullptr;
-        if (!property)
-            return makeError(errors::kQuery,
-                             QStringLiteral("%1 has no property %2.").arg(entityName(e)).arg(sameText));
-        if (!exists || !sameFoldedText(old, record, *property, scratch))
+        const auto at = std::find_if(e.indexes.begin(), e.indexes.end(),
+                                     [sameText](const IndexInfo &i) { return i.property->id == sameText; });
+        if (at == e.indexes.end())
             return makeError(
-                errors::kOtherText,
-                QStringLiteral("%1: object %2 does not hold the %3 of the record written over it.")
-                    .arg(entityName(e))
-                    .arg(id)
-                    .arg(QString::fromLatin1(property->name)));
+                errors::kQuery,
+                QStringLiteral("%1 keeps no index on property %2.").arg(entityName(e)).arg(sameText));
+        sameAt = std::size_t(at - e.indexes.begin());
     }
+    const auto otherText = [&] {
+        return makeError(errors::kOtherText,
+                         QStringLiteral("%1: object %2 does not hold the %3 of the record written over it.")
+                             .arg(entityName(e))
+                             .arg(id)
+                             .arg(QString::fromLatin1(e.indexes[*sameAt].property->name)));
+    };
+    if (sameAt && !exists)
+        return otherText();
 
     if (const int rc = seq.load(txn); rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("read the id sequence"));
@@ -379,13 +366,18 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     std::vector<std::uint64_t> &oldHashes = scratch.oldHashes;
     std::vector<std::uint64_t> &newHashes = scratch.newHashes;
     newHashes.clear();
+    scratch.newFolded.resize(e.indexes.size());
+    for (std::size_t i = 0; i < e.indexes.size(); ++i)
+        newHashes.push_back(indexHash(view, *e.indexes[i].property, scratch.newFolded[i]));
     // An old record that cannot be read keeps no say: its index entries are dropped by a walk.
     const bool oldReadable = exists && oldIndexHashes(old, e, oldHashes, scratch.oldFolded);
+    // Nor is it known to hold the text of `sameText`.
+    if (sameAt && !(oldReadable && scratch.oldFolded[*sameAt] == scratch.newFolded[*sameAt]))
+        return otherText();
     for (std::size_t i = 0; i < e.indexes.size(); ++i) {
         const IndexInfo &index = e.indexes[i];
         const int pid = index.property->id;
-        std::string &folded = scratch.folded;
-        newHashes.push_back(indexHash(view, *index.property, folded));
+        const std::string &folded = scratch.newFolded[i];
         if (!index.unique || (oldReadable && oldHashes[i] == newHashes[i] && scratch.oldFolded[i] == folded))
             continue;
         std::vector<std::int64_t> &holders = scratch.holders;

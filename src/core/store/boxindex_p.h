@@ -75,11 +75,11 @@ int probe(MDB_txn *txn, MDB_dbi dbi, std::uint64_t hash, std::vector<std::int64_
 int probeTexts(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, const FoldedTexts &folded,
                const std::function<void(std::size_t, std::int64_t)> &found, std::size_t loneUnread = 0);
 
-// Calls each(id, record) for the records whose text under `index` folds to `folded`, ids
-// ascending, until it answers false; `cursor` is open on the index. MDB_SUCCESS when the holders
-// ran out or `each` stopped, else the LMDB error.
+// Calls each(id, record) for the records whose text under `index` folds to `folded` (whose index
+// key is `hash`, its hashFolded), ids ascending, until it answers false; `cursor` is open on the
+// index. MDB_SUCCESS when the holders ran out or `each` stopped, else the LMDB error.
 int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, MDB_cursor *cursor,
-                    std::string_view folded,
+                    std::string_view folded, std::uint64_t hash,
                     const std::function<bool(std::int64_t, const RecordView &)> &each);
 
 // Working room of putOne, kept by the caller across a run of puts so that storing thousands of
@@ -103,8 +103,8 @@ struct PutScratch {
         return MDB_SUCCESS;
     }
 
-    std::string folded;    // the new record's text under the index at hand
-    std::string otherText; // a holder's text under a unique index
+    std::vector<std::string> newFolded; // the new record's texts under the indexes
+    std::string otherText;              // a holder's text under a unique index
     std::vector<std::uint64_t> oldHashes;
     std::vector<std::uint64_t> newHashes;
     std::vector<std::string> oldFolded;
@@ -116,7 +116,7 @@ private:
 
 // Stores one record with its index entries; `id` 0 takes the next id of `seq`. An index entry
 // whose key the record keeps is left as it is; a record stored already byte for byte is not
-// written again. `sameText`: see BoxCore::putMany.
+// written again. `sameText`: see BoxCore::putMany (0: none).
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode, PutScratch &scratch, int sameText = 0);
 

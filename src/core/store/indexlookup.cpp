@@ -95,11 +95,12 @@ Result<bool> firstWithText(Store &store, int entityId, int propertyId, const QSt
             return mdbError(rc, QStringLiteral("read an index of %1").arg(entityName(e)));
         // The index keeps the ids of one key ascending: the first that holds the text is the one.
         bool seen = false;
-        rc = walkTextHolders(txn, e, *index, scoped.get(), folded, [&](std::int64_t id, const RecordView &view) {
-            visit(id, view);
-            seen = true;
-            return false;
-        });
+        rc = walkTextHolders(txn, e, *index, scoped.get(), folded, hashFolded(folded),
+                             [&](std::int64_t id, const RecordView &view) {
+                                 visit(id, view);
+                                 seen = true;
+                                 return false;
+                             });
         if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read an index of %1").arg(entityName(e)));
         return seen;

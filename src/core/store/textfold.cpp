@@ -92,6 +92,7 @@ std::string foldText(const QString &text)
 void FoldedTexts::reserve(std::size_t count, std::size_t bytes)
 {
     m_ends.reserve(count);
+    m_hashes.reserve(count);
     m_bytes.reserve(bytes);
 }
 
@@ -116,11 +117,13 @@ void FoldedTexts::add(const QString &text)
         m_bytes += foldText(text);
     }
     m_ends.push_back(m_bytes.size());
+    m_hashes.push_back(hashFolded((*this)[m_ends.size() - 1]));
 }
 
 void FoldedTexts::dropLast()
 {
     m_ends.pop_back();
+    m_hashes.pop_back();
     m_bytes.resize(m_ends.empty() ? 0 : m_ends.back());
 }
 

@@ -16,8 +16,9 @@ namespace zelu::store
 void foldUtf8(std::string_view utf8, std::string &out);
 std::string foldText(const QString &text);
 
-// Texts folded as the store folds them (foldText), kept one after the other in one buffer: a page
-// of thousands of keys folds without a text of its own per key.
+// Texts folded as the store folds them (foldText), kept one after the other in one buffer with
+// their index keys (hashFolded): a page of thousands of keys folds and hashes each key once,
+// without a text of its own per key.
 class FoldedTexts
 {
 public:
@@ -31,12 +32,14 @@ public:
         const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
         return std::string_view(m_bytes).substr(begin, m_ends[i] - begin);
     }
+    std::uint64_t hash(std::size_t i) const { return m_hashes[i]; }
     std::size_t size() const { return m_ends.size(); }
     bool empty() const { return m_ends.empty(); }
 
 private:
     std::string m_bytes;
     std::vector<std::size_t> m_ends;
+    std::vector<std::uint64_t> m_hashes;
 };
 
 // True when the text holds only characters that have no letter case and that no other character
