@@ -34,21 +34,23 @@ QString shopName()
     return getNameFromLanguage(profileSetting()->company.names, appState().userLanguage);
 }
 
-// Pairing. The device is known by the request's address. A wrong code changes nothing, and
-// after a few wrong codes the address must wait before it may try again.
+// Pairing. The device is known by the request's address. The code is in force only while the
+// pairing page is open; a wrong code changes nothing (a paired device stays paired), and too
+// many wrong codes from anywhere pause pairing for a while.
 void registerStaffDevice(const PostRequest &request, const Respond &respond)
 {
     Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
     if (!model)
         return failCommand(respond, QStringLiteral("register_staff_device"), model.error());
-    if (pairingGuard().isLocked(request.peer))
+    if (pairingGuard().isLocked())
         return respond(Reply::refused(429, QStringLiteral("Too many wrong codes; try again later")));
-    const QString &code = staffPairingCode();
-    if (code.isEmpty() || model->securityCode != code) {
-        pairingGuard().wrongCode(request.peer);
+    const QString code = staffPairingCodeInForce();
+    if (code.isEmpty())
+        return respond(Reply::text(QString()));
+    if (model->securityCode != code) {
+        pairingGuard().wrongCode();
         return respond(Reply::text(QString()));
     }
-    pairingGuard().rightCode(request.peer);
     auto &list = staffClientList();
     std::erase_if(list, [&](const StaffClientObjectBoxStruct &c) { return c.client_ip == request.peer; });
     for (const StaffClientObjectBoxStruct &c : list)
@@ -58,6 +60,15 @@ void registerStaffDevice(const PostRequest &request, const Respond &respond)
     respond(Reply::text(shopName()));
 }
 
+Reply registrationClosed()
+{
+    return Reply::refused(403,
+                          QStringLiteral("Open the pairing page on the terminal to register this device"));
+}
+
+// A new remote terminal, or a known one from a new address, is taken only while the pairing page
+// is open (the cashier sees it listed there); a known one from its own address may change its
+// active hold at any time.
 void registerRemoteDevice(const PostRequest &request, const Respond &respond)
 {
     Result<SyncDeviceModel> model = readRecord<SyncDeviceModel>(request.post.data);
@@ -66,6 +77,8 @@ void registerRemoteDevice(const PostRequest &request, const Respond &respond)
     model->ip = request.peer; // pushes go where the request came from
     auto &list = posRemoteDeviceList();
     const int index = findDevice(list, model->deviceId);
+    if (!(index >= 0 && list[std::size_t(index)].ip == request.peer) && !staffPairingOpen())
+        return respond(registrationClosed());
     if (index < 0) {
         list.push_back(std::move(model).value());
     } else {
@@ -75,6 +88,7 @@ void registerRemoteDevice(const PostRequest &request, const Respond &respond)
     respond(Reply::text(QString()));
 }
 
+// A new customer display is taken only while the pairing page is open; a known one keeps its entry.
 void registerCustomerDisplay(const PostRequest &request, const Respond &respond)
 {
     Result<SyncDeviceModel> model = readRecord<SyncDeviceModel>(request.post.data);
@@ -82,7 +96,10 @@ void registerCustomerDisplay(const PostRequest &request, const Respond &respond)
         return failCommand(respond, QStringLiteral("register_customer_display_device"), model.error());
     model->ip = request.peer;
     auto &list = customerDisplayDeviceList();
-    if (findDevice(list, model->deviceId) < 0)
+    const int index = findDevice(list, model->deviceId);
+    if (!(index >= 0 && list[std::size_t(index)].ip == request.peer) && !staffPairingOpen())
+        return respond(registrationClosed());
+    if (index < 0)
         list.push_back(std::move(model).value());
     respond(Reply::text(QString()));
 }
@@ -192,8 +209,8 @@ void addDeviceCommands(QHash<QString, PostCommand> &t)
     t.insert(QStringLiteral("PosLogHelper.deleteByHoldCode"),
              {Sender::remoteTerminal, posLogDeleteByHoldCode});
     t.insert(QStringLiteral("process_result"), {Sender::remoteTerminal, processResult});
-    t.insert(QStringLiteral("change_customer_by_phone"), {Sender::localNetwork, changeCustomerByPhone});
-    t.insert(QStringLiteral("get_device_name"), {Sender::anyone, getDeviceName});
+    t.insert(QStringLiteral("change_customer_by_phone"), {Sender::customerDisplay, changeCustomerByPhone});
+    t.insert(QStringLiteral("get_device_name"), {Sender::knownDevice, getDeviceName});
 }
 
 } // namespace zelu::lan

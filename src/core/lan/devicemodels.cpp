@@ -1,5 +1,7 @@
 #include "devicemodels.h"
 
+#include "lanpolicy.h"
+
 #include "common/jsonrecord.h"
 
 #include <QRandomGenerator>
@@ -63,10 +65,35 @@ QString &staffPairingCode()
     return code;
 }
 
+namespace
+{
+std::int64_t &pairingOpenedAt()
+{
+    static std::int64_t at = 0;
+    return at;
+}
+} // namespace
+
 QString newStaffPairingCode()
 {
     staffPairingCode() = QString::number(1000 + QRandomGenerator::system()->bounded(9000));
+    pairingOpenedAt() = lanNowMs();
     return staffPairingCode();
+}
+
+void closeStaffPairing()
+{
+    staffPairingCode().clear();
+}
+
+bool staffPairingOpen()
+{
+    return !staffPairingCode().isEmpty() && lanNowMs() - pairingOpenedAt() < lanSettings().pairingOpenMs;
+}
+
+QString staffPairingCodeInForce()
+{
+    return staffPairingOpen() ? staffPairingCode() : QString();
 }
 
 QString &deviceName()

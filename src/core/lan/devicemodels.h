@@ -106,11 +106,19 @@ int findDevice(const std::vector<SyncDeviceModel> &list, const QString &deviceId
 // This terminal as a device, connected and at rest: no order in hand, its last process done.
 SyncDeviceModel terminalDevice(const QString &deviceId, const QString &ip, bool isCashierTerminal);
 
-// The pairing code shown by the pairing page: empty until the page first opens, then four digits.
+// The pairing code shown by the pairing page: empty while the page is closed, else four digits.
 QString &staffPairingCode();
-// Draws a new pairing code (1000 to 9999) from the system's secure random source and makes it
-// the one in force.
+// Opens pairing: draws a new code (1000 to 9999) from the system's secure random source and makes
+// it the one in force, for as long as the pairing page stays open but at most the configured
+// lifetime (LanSettings::pairingOpenMs).
 QString newStaffPairingCode();
+// Closes pairing (the page closed): no code is in force and no device may register.
+void closeStaffPairing();
+// Whether pairing is open: the page is open and its code has not outlived its lifetime. Remote
+// terminals and customer displays register only then.
+bool staffPairingOpen();
+// The code a device may pair with now; empty while pairing is closed.
+QString staffPairingCodeInForce();
 
 // This terminal's device name as answered to "get_device_name"; nothing sets it.
 QString &deviceName();

@@ -76,7 +76,7 @@ Result<Reply> paySlip(const QString &docNumber)
     return Reply{200, file.readAll().toBase64(), QByteArrayLiteral("image/jpeg")};
 }
 
-Result<Reply> getTable(const Json &arg)
+Result<Reply> getTable(const Json &arg, GetReader reader)
 {
     const QString number = json::requireText(arg, "number");
     const QString mainNumber = json::requireText(arg, "mainNumber");
@@ -89,7 +89,7 @@ Result<Reply> getTable(const Json &arg)
     auto main = tableByNumber(mainNumber);
     if (!main)
         return main.error();
-    if (!*main)
+    if (!*main || reader != GetReader::staffDevice)
         return Reply::text(QString());
     TableProcessObjectBoxStruct split = **main;
     split.id = 0;
@@ -159,7 +159,7 @@ Result<Reply> orderLines(const store::Condition &condition, bool asStruct)
     return jsonReply(listJson(*lines));
 }
 
-Result<Reply> runCommand(const QString &code, const QString &argument)
+Result<Reply> runCommand(const QString &code, const QString &argument, GetReader reader)
 {
     using namespace json;
     const auto object = [&]() -> Json {
@@ -243,7 +243,7 @@ Result<Reply> runCommand(const QString &code, const QString &argument)
     if (code == QLatin1String("get_all_buffet_mode"))
         return allOf<BuffetModeObjectBoxStruct>();
     if (code == QLatin1String("get_table"))
-        return getTable(object());
+        return getTable(object(), reader);
     if (code == QLatin1String("get_all_table"))
         return allTables();
     if (code == QLatin1String("get_all_category"))
@@ -287,15 +287,15 @@ Result<QString> createPath(const QString &name, const QDate &date)
     return folder;
 }
 
-Result<Reply> runGetCommand(const QString &code, const QString &argument)
+Result<Reply> runGetCommand(const QString &code, const QString &argument, GetReader reader)
 {
-    Result<Result<Reply>> reply = json::guard("GET", [&] { return runCommand(code, argument); });
+    Result<Result<Reply>> reply = json::guard("GET", [&] { return runCommand(code, argument, reader); });
     if (!reply)
         return reply.error();
     return std::move(reply).value();
 }
 
-Result<Reply> serveGet(const QString &path, const QByteArray &rawQuery)
+Result<Reply> serveGet(const QString &path, const QByteArray &rawQuery, GetReader reader)
 {
     if (path == QLatin1String("/scan"))
         return jsonReply(terminalDevice(appState().deviceId, serverIp(), true).toJson());
@@ -315,12 +315,12 @@ Result<Reply> serveGet(const QString &path, const QByteArray &rawQuery)
     Result<HttpGetDataModel> command = readRecord<HttpGetDataModel>(QString::fromUtf8(*decoded));
     if (!command)
         return command.error();
-    return runGetCommand(command->code, command->json);
+    return runGetCommand(command->code, command->json, reader);
 }
 
-Result<Reply> serveGet(const QHttpServerRequest &request)
+Result<Reply> serveGet(const QHttpServerRequest &request, GetReader reader)
 {
-    return serveGet(request.url().path(), request.url().query(QUrl::FullyEncoded).toUtf8());
+    return serveGet(request.url().path(), request.url().query(QUrl::FullyEncoded).toUtf8(), reader);
 }
 
 } // namespace zelu::lan

@@ -177,8 +177,7 @@ void printTableSlip(const PostRequest &request, const Respond &respond)
 
 void addKitchenCommands(QHash<QString, PostCommand> &t)
 {
-    // The kitchen display is not paired; it is taken from the shop's local network.
-    t.insert(QStringLiteral("kds.order_temp_update_kds_success_status"), {Sender::localNetwork, kdsToggle});
+    t.insert(QStringLiteral("kds.order_temp_update_kds_success_status"), {Sender::kitchenDisplay, kdsToggle});
     t.insert(QStringLiteral("staff.set_kds_start_cooking"), {Sender::staffDevice, startCooking});
     t.insert(QStringLiteral("staff.update_product_barcode_status_qty"), {Sender::staffDevice, stockQty});
     t.insert(QStringLiteral("staff.product_barcode_status_update"), {Sender::staffDevice, stockRow});

@@ -3,6 +3,11 @@
 #include "common/appstate.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+
+#include <sys/resource.h>
 
 namespace zelu::lan
 {
@@ -11,6 +16,26 @@ LanSettings &lanSettings()
 {
     static LanSettings settings;
     return settings;
+}
+
+std::uint64_t raiseOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (limit.rlim_max == RLIM_INFINITY) {
+        // An unlimited hard limit still stops at the kernel's ceiling per process.
+        QFile ceiling(QStringLiteral("/proc/sys/fs/nr_open"));
+        bool ok = false;
+        const rlim_t most =
+            ceiling.open(QIODevice::ReadOnly) ? ceiling.readAll().trimmed().toULongLong(&ok) : 0;
+        raised.rlim_cur = ok && most > 0 ? most : rlim_t(1024 * 1024);
+    }
+    if (limit.rlim_cur < raised.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0)
+        limit = raised;
+    return std::uint64_t(limit.rlim_cur);
 }
 
 namespace
@@ -72,24 +97,27 @@ bool isLocalNetworkAddress(const QHostAddress &address)
            address.isInSubnet(QHostAddress(QStringLiteral("fe80::")), 10);
 }
 
-bool PairingGuard::isLocked(const QString &host) const
+std::int64_t PairingGuard::lockedForMs() const
 {
-    const auto it = m_entries.constFind(host);
-    return it != m_entries.cend() && it->lockedUntil > lanNowMs();
+    return std::max<std::int64_t>(0, m_lockedUntil - lanNowMs());
 }
 
-void PairingGuard::wrongCode(const QString &host)
+void PairingGuard::wrongCode()
 {
-    Entry &e = m_entries[host];
-    if (++e.wrong >= lanSettings().pairingAttempts) {
-        e.wrong = 0;
-        e.lockedUntil = lanNowMs() + lanSettings().pairingLockMs;
+    const std::int64_t now = lanNowMs();
+    m_wrongAt.push_back(now);
+    while (!m_wrongAt.empty() && m_wrongAt.front() <= now - lanSettings().pairingWindowMs)
+        m_wrongAt.pop_front();
+    if (int(m_wrongAt.size()) >= lanSettings().pairingAttempts) {
+        m_wrongAt.clear();
+        m_lockedUntil = now + lanSettings().pairingLockMs;
     }
 }
 
-void PairingGuard::rightCode(const QString &host)
+void PairingGuard::clear()
 {
-    m_entries.remove(host);
+    m_wrongAt.clear();
+    m_lockedUntil = 0;
 }
 
 PairingGuard &pairingGuard()

@@ -7,7 +7,11 @@
 
 #include "common/appstate.h"
 #include "common/errorreport.h"
+#include "store/store.h"
+#include "store/storeopen.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHttpServerRequest>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -15,6 +19,11 @@
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcLan, "zelu.lan")
 
@@ -24,11 +33,127 @@ namespace zelu::lan
 namespace
 {
 
-// Per-connection marks of the size watch below: bytes of the request under way, and whether
-// the request was refused for its size.
-constexpr const char *kPendingBytes = "zeluPendingBytes";
-constexpr const char *kRefused = "zeluRefused";
 constexpr qint64 kHeaderAllowance = 64 * 1024;
+constexpr const char *kWatch = "zeluConnectionWatch";
+
+QByteArray plainResponse(int status, const QByteArray &phrase, const QByteArray &why)
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + phrase +
+           "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+           QByteArray::number(why.size()) + "\r\nConnection: close\r\n\r\n" + why;
+}
+
+} // namespace
+
+// Watches one connection for the server, so that no client can tie it up: a request must arrive
+// whole within its deadlines and within the size limit, and a kept-alive connection that carries
+// no request is closed after a while. Lives as a child of its socket.
+class ConnectionWatch : public QObject
+{
+public:
+    explicit ConnectionWatch(QTcpSocket *socket) : QObject(socket), m_socket(socket)
+    {
+        socket->setProperty(kWatch, QVariant::fromValue(static_cast<QObject *>(this)));
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { expire(); });
+        // Connected before the HTTP server's own handler, so it sees each chunk first.
+        connect(socket, &QTcpSocket::readyRead, this, [this] { arrived(); });
+        waitIdle();
+    }
+
+    static ConnectionWatch *of(QTcpSocket *socket)
+    {
+        return static_cast<ConnectionWatch *>(socket->property(kWatch).value<QObject *>());
+    }
+
+    // The request is in and handed to its handler: no deadline runs while it is served.
+    void requestTaken()
+    {
+        m_phase = Phase::serving;
+        m_timer.stop();
+    }
+    // Its reply went out: the connection waits for the next request.
+    void replied()
+    {
+        m_pending = 0;
+        m_headerDone = false;
+        m_tail.clear();
+        waitIdle();
+    }
+
+private:
+    enum class Phase { idle, receiving, serving };
+
+    void waitIdle()
+    {
+        m_phase = Phase::idle;
+        m_timer.start(lanSettings().idleTimeoutMs);
+    }
+
+    void arrived()
+    {
+        if (m_refused) {
+            m_socket->readAll(); // the rest of a refused request is dropped unread
+            return;
+        }
+        const qint64 available = m_socket->bytesAvailable();
+        if (m_phase == Phase::idle && available > 0) {
+            m_phase = Phase::receiving;
+            m_started.start();
+            m_timer.start(lanSettings().headerDeadlineMs);
+        }
+        if (m_phase == Phase::receiving && !m_headerDone) {
+            const QByteArray seen = m_tail + m_socket->peek(std::min<qint64>(available, kHeaderAllowance));
+            if (seen.contains("\r\n\r\n")) {
+                m_headerDone = true;
+                m_timer.start(std::max<qint64>(0, lanSettings().requestDeadlineMs - m_started.elapsed()));
+            } else {
+                m_tail = seen.right(3);
+            }
+        }
+        m_pending += available;
+        if (m_pending > lanSettings().maxBodyBytes + kHeaderAllowance)
+            refuse(413, "Payload Too Large", "The request is too large");
+    }
+
+    void expire()
+    {
+        if (m_phase == Phase::idle)
+            m_socket->disconnectFromHost();
+        else if (m_phase == Phase::receiving)
+            refuse(408, "Request Timeout", "The request did not arrive in time");
+    }
+
+    void refuse(int status, const QByteArray &phrase, const QByteArray &why)
+    {
+        m_refused = true;
+        m_timer.stop();
+        m_socket->readAll();
+        m_socket->write(plainResponse(status, phrase, why));
+        m_socket->flush();
+        // Closed once the HTTP server's own handler of this chunk has run (and found nothing).
+        QPointer<QTcpSocket> socket(m_socket);
+        QMetaObject::invokeMethod(
+            m_socket,
+            [socket] {
+                if (socket)
+                    socket->disconnectFromHost();
+            },
+            Qt::QueuedConnection);
+    }
+
+    QTcpSocket *m_socket;
+    QTimer m_timer;
+    QElapsedTimer m_started;
+    Phase m_phase = Phase::idle;
+    qint64 m_pending = 0;
+    bool m_headerDone = false;
+    bool m_refused = false;
+    QByteArray m_tail;
+};
+
+namespace
+{
 
 QByteArray reasonPhrase(int status)
 {
@@ -79,7 +204,8 @@ Respond responderFor(const QHttpServerRequest &request, QTcpSocket *socket)
         if (close)
             head += "Connection: close\r\n";
         head += "\r\n";
-        guarded->setProperty(kPendingBytes, 0); // this request is done with
+        if (ConnectionWatch *watch = ConnectionWatch::of(guarded))
+            watch->replied();
         guarded->write(head + reply.body);
         guarded->flush(); // out now, not after whatever work follows the reply
         if (close)
@@ -110,12 +236,15 @@ Result<HttpPost> decodePost(const QByteArray &body)
     return HttpPost::fromJson(*parsed);
 }
 
-// Listens for the server and watches each connection's incoming bytes, so that a request far
-// larger than any command is cut off while it arrives instead of being held in memory whole.
+} // namespace
+
+// Listens for the server: caps the open connections in total and per address, and puts a
+// watch on each one it takes.
 class LimitedTcpServer : public QTcpServer
 {
 public:
     using QTcpServer::QTcpServer;
+    int openConnections() const { return m_open; }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -125,32 +254,32 @@ protected:
             delete socket;
             return;
         }
-        // Connected before the HTTP server's own handler, so it sees each chunk first.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            if (socket->property(kRefused).toBool()) {
-                socket->readAll(); // the rest of a refused request is dropped unread
-                return;
-            }
-            const qint64 pending = socket->property(kPendingBytes).toLongLong() + socket->bytesAvailable();
-            socket->setProperty(kPendingBytes, pending);
-            if (pending <= lanSettings().maxBodyBytes + kHeaderAllowance)
-                return;
-            socket->setProperty(kRefused, true);
-            socket->readAll();
-            const QByteArray why = "The request is too large";
-            socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; "
-                          "charset=utf-8\r\nContent-Length: " +
-                          QByteArray::number(why.size()) + "\r\nConnection: close\r\n\r\n" + why);
+        const QString host = hostText(socket->peerAddress());
+        if (m_open >= lanSettings().maxConnections ||
+            m_perAddress.value(host) >= lanSettings().maxConnectionsPerAddress) {
+            qCWarning(lcLan).noquote() << "too many connections; refused one from" << host;
+            socket->write(plainResponse(503, "Service Unavailable", "Too many connections"));
             socket->flush();
-            // Closed once the HTTP server's own handler of this chunk has run (and found nothing).
-            QMetaObject::invokeMethod(
-                socket, [socket] { socket->disconnectFromHost(); }, Qt::QueuedConnection);
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        ++m_open;
+        ++m_perAddress[host];
+        connect(socket, &QObject::destroyed, this, [this, host] {
+            --m_open;
+            if (--m_perAddress[host] <= 0)
+                m_perAddress.remove(host);
         });
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        new ConnectionWatch(socket);
         addPendingConnection(socket);
     }
-};
 
-} // namespace
+private:
+    int m_open = 0;
+    QHash<QString, int> m_perAddress;
+};
 
 QString requestText(const QHttpServerRequest &request)
 {
@@ -175,6 +304,7 @@ Result<quint16> LocalServer::start(const QHostAddress &address, quint16 port)
             QStringLiteral("cannot listen on %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
     }
     bind(tcp);
+    m_tcp = tcp;
     const quint16 bound = tcp->serverPort();
     m_port = bound;
     m_address = address;
@@ -182,8 +312,15 @@ Result<quint16> LocalServer::start(const QHostAddress &address, quint16 port)
     return bound;
 }
 
+int LocalServer::openConnections() const
+{
+    return m_tcp ? m_tcp->openConnections() : 0;
+}
+
 bool LocalServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    if (ConnectionWatch *watch = ConnectionWatch::of(socket))
+        watch->requestTaken();
     const Respond respond = responderFor(request, socket);
     if (!appState().loginSuccess) {
         respond(Reply::refused(503, QStringLiteral("The terminal is not signed in")));
@@ -191,7 +328,16 @@ bool LocalServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     }
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: {
-        Result<Reply> reply = serveGet(request);
+        // Discovery is open to the shop's network; every command is read only by known devices.
+        const QString peer = hostText(request.remoteAddress());
+        const bool discovery = request.url().path() == QLatin1String("/scan");
+        if (!discovery && !isKnownDevice(peer)) {
+            qCWarning(lcLan).noquote() << "refused GET from" << peer;
+            respond(Reply::refused(403, QStringLiteral("This device is not paired with the terminal")));
+            return true;
+        }
+        Result<Reply> reply =
+            serveGet(request, isPairedStaffDevice(peer) ? GetReader::staffDevice : GetReader::device);
         if (!reply) {
             sendErrorToDevTeam(QStringLiteral("server->startServer"),
                                QStringLiteral("GET : ") + reply.error().toString() + QStringLiteral(" : ") +
@@ -259,12 +405,48 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
             Q_EMIT self->commandReplied(command, status);
     };
     PostRequest postRequest{std::move(post).value(), peer, request.remoteAddress(), this};
-    try {
-        it->run(postRequest, counted);
-    } catch (const std::exception &e) {
-        failCommand(counted, QStringLiteral("POST"),
-                    makeError(QStringLiteral("lan.command"), QString::fromUtf8(e.what())));
+    runCommitted(*it, postRequest, counted);
+}
+
+void LocalServer::runCommitted(const PostCommand &command, const PostRequest &request, const Respond &respond)
+{
+    store::Store *db = objectBoxStore();
+    if (!db || !lanSettings().commitPerRequest) {
+        try {
+            command.run(request, respond);
+        } catch (const std::exception &e) {
+            failCommand(respond, QStringLiteral("POST"),
+                        makeError(QStringLiteral("lan.command"), QString::fromUtf8(e.what())));
+        }
+        return;
     }
+    // What the command writes before its first wait goes to the store as one transaction, so a
+    // request costs one durable commit however many rows it touches. A reply given inside it is
+    // held until the commit: a device is never told of a change the store could still lose.
+    struct Held {
+        bool inTransaction = true;
+        std::optional<Reply> reply;
+    };
+    auto held = std::make_shared<Held>();
+    const Respond holding = [held, respond](Reply reply) {
+        if (!held->inTransaction)
+            return respond(std::move(reply));
+        if (!held->reply)
+            held->reply = std::move(reply);
+    };
+    // A command that failed on the way leaves nothing half done.
+    const auto failed = [&held] { return held->reply && held->reply->status >= 500; };
+    const VoidResult committed = db->runInWriteTransaction([&]() -> VoidResult {
+        command.run(request, holding);
+        if (failed())
+            return makeError(QStringLiteral("lan.command"), QStringLiteral("the command failed"));
+        return {};
+    });
+    held->inTransaction = false;
+    if (!committed && !failed())
+        failCommand(respond, QStringLiteral("POST"), committed.error());
+    else if (held->reply)
+        respond(std::move(*held->reply));
 }
 
 } // namespace zelu::lan

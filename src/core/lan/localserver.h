@@ -15,6 +15,8 @@
 namespace zelu::lan
 {
 
+struct PostCommand;
+
 // One reply of the local server: plain UTF-8 text unless a command says otherwise.
 struct Reply {
     int status = 200;
@@ -55,6 +57,8 @@ public:
     // Binds to the address and port (0: any free port); the bound port, or why binding failed.
     Result<quint16> start(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_port; }
+    // Connections open now (for the log and for tests).
+    int openConnections() const;
     QHostAddress address() const { return m_address; }
 
 Q_SIGNALS:
@@ -67,9 +71,11 @@ protected:
 
 private:
     void servePost(const QHttpServerRequest &request, const Respond &respond);
+    void runCommitted(const PostCommand &command, const PostRequest &request, const Respond &respond);
 
     quint16 m_port = 0;
     QHostAddress m_address;
+    class LimitedTcpServer *m_tcp = nullptr;
 };
 
 // A short text form of a request for error reports: method and path, never the body.

@@ -9,6 +9,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcLan)
 
 namespace zelu::lan
@@ -27,30 +29,56 @@ const QHash<QString, PostCommand> &postCommands()
     return table;
 }
 
+namespace
+{
+
+bool listed(const std::vector<SyncDeviceModel> &list, const QString &peer)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&](const SyncDeviceModel &d) { return d.ip == peer; });
+}
+
+} // namespace
+
+bool isPairedStaffDevice(const QString &peer)
+{
+    const auto &list = staffClientList();
+    return std::any_of(list.cbegin(), list.cend(),
+                       [&](const StaffClientObjectBoxStruct &c) { return c.client_ip == peer; });
+}
+
+bool isKnownDevice(const QString &peer)
+{
+    return isPairedStaffDevice(peer) || listed(posRemoteDeviceList(), peer) ||
+           listed(customerDisplayDeviceList(), peer);
+}
+
 Result<void> checkSender(Sender sender, const QString &peer, const QHostAddress &address)
 {
+    const auto refuse = [](const QString &why) { return makeError(QStringLiteral("lan.sender"), why); };
     switch (sender) {
-    case Sender::anyone:
-        return {};
     case Sender::localNetwork:
         if (isLocalNetworkAddress(address))
             return {};
-        return makeError(QStringLiteral("lan.sender"),
-                         QStringLiteral("Only devices of the shop's local network may register"));
+        return refuse(QStringLiteral("Only devices of the shop's local network may register"));
+    case Sender::knownDevice:
+        if (isKnownDevice(peer))
+            return {};
+        return refuse(QStringLiteral("This device is not paired with the terminal"));
     case Sender::staffDevice:
-        for (const StaffClientObjectBoxStruct &client : staffClientList())
-            if (client.client_ip == peer)
-                return {};
-        return makeError(QStringLiteral("lan.sender"),
-                         QStringLiteral("This device is not paired with the terminal"));
+    case Sender::kitchenDisplay:
+        if (isPairedStaffDevice(peer))
+            return {};
+        return refuse(QStringLiteral("This device is not paired with the terminal"));
     case Sender::remoteTerminal:
-        for (const SyncDeviceModel &remote : posRemoteDeviceList())
-            if (remote.ip == peer)
-                return {};
-        return makeError(QStringLiteral("lan.sender"),
-                         QStringLiteral("This device is not a registered remote terminal"));
+        if (listed(posRemoteDeviceList(), peer))
+            return {};
+        return refuse(QStringLiteral("This device is not a registered remote terminal"));
+    case Sender::customerDisplay:
+        if (listed(customerDisplayDeviceList(), peer))
+            return {};
+        return refuse(QStringLiteral("This device is not a registered customer display"));
     }
-    return makeError(QStringLiteral("lan.sender"), QStringLiteral("Refused"));
+    return refuse(QStringLiteral("Refused"));
 }
 
 Result<Json> objectOf(const QString &data)

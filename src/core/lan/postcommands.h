@@ -12,12 +12,16 @@
 namespace zelu::lan
 {
 
-// Who may send a command, judged by the address the request came from.
+// Who may send a command, judged by the address the request came from (never by anything the
+// request says about itself). Each kind of device sends only its own kind of command.
 enum class Sender {
-    anyone,         // any address that reaches the server
-    localNetwork,   // loopback and the private ranges
-    staffDevice,    // a paired staff device
-    remoteTerminal, // a registered remote terminal
+    localNetwork,    // loopback and the private ranges: pairing and registration, which check
+                     // the pairing code or the open pairing page themselves
+    knownDevice,     // any paired staff device, registered remote terminal or customer display
+    staffDevice,     // a paired staff device
+    kitchenDisplay,  // the kitchen display, which pairs by the code as staff devices do
+    remoteTerminal,  // a registered remote terminal
+    customerDisplay, // a registered customer display
 };
 
 struct PostCommand {
@@ -30,6 +34,9 @@ const QHash<QString, PostCommand> &postCommands();
 
 // Whether the request's address may send a command of that kind, and if not, why.
 Result<void> checkSender(Sender sender, const QString &peer, const QHostAddress &address);
+// Whether the address belongs to a paired or registered device (the readers of GET commands).
+bool isKnownDevice(const QString &peer);
+bool isPairedStaffDevice(const QString &peer);
 
 // The command groups, each adding its commands to the table.
 void addDeviceCommands(QHash<QString, PostCommand> &table);

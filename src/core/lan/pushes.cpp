@@ -156,8 +156,8 @@ void systemProcess()
     const QByteArray message = wrap(QStringLiteral("info"), self.toJson());
     const auto &displays = customerDisplayDeviceList();
     for (std::size_t i = 0; i < displays.size(); ++i) {
-        // The entry is named by its position: the list only grows at its end.
-        auto onReply = [i](const QByteArray &body) {
+        // The entry is named by its id: the cashier may remove a display while a reply is due.
+        auto onReply = [id = displays[i].deviceId, ip = displays[i].ip](const QByteArray &body) {
             if (body.trimmed().isEmpty())
                 return;
             Result<SyncDeviceModel> answer = readRecord<SyncDeviceModel>(QString::fromUtf8(body));
@@ -165,8 +165,9 @@ void systemProcess()
                 qCDebug(lcLan).noquote() << "info reply:" << answer.error().toString();
                 return;
             }
-            if (i < customerDisplayDeviceList().size())
-                customerDisplayDeviceList()[i].connected = answer->connected;
+            const int index = findDevice(customerDisplayDeviceList(), id);
+            if (index >= 0 && customerDisplayDeviceList()[std::size_t(index)].ip == ip)
+                customerDisplayDeviceList()[std::size_t(index)].connected = answer->connected;
         };
         pushClient().post(displays[i].ip, lanSettings().displayPort, QStringLiteral("info"), message, onReply,
                           true);

@@ -1,7 +1,9 @@
 #include "connectstaffclientpage.h"
 
 #include "common/qrimage.h"
+#include "common/translation.h"
 #include "lan/devicemodels.h"
+#include "lan/lanpolicy.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 
 #include <QFont>
@@ -13,6 +15,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstdint>
 
 namespace zelu::ui
 {
@@ -47,6 +51,18 @@ QPixmap qrPixmap(const QString &text)
     return out;
 }
 
+// Which list an item of the page's list stands for, and its key there.
+enum class DeviceKind { staff = 1, remote, display };
+constexpr int kKindRole = Qt::UserRole;
+constexpr int kKeyRole = Qt::UserRole + 1;
+
+QString deviceLine(const lan::SyncDeviceModel &device, const QString &kind)
+{
+    const QString name =
+        device.deviceName && !device.deviceName->isEmpty() ? *device.deviceName : device.deviceId;
+    return name + QStringLiteral(" (") + device.ip + QStringLiteral(") · ") + kind;
+}
+
 } // namespace
 
 ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) : QWidget(parent)
@@ -66,12 +82,17 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
     auto *body = new QHBoxLayout();
     m_devices = new QListWidget(this);
     m_devices->setObjectName(QStringLiteral("devices"));
-    m_devices->setSelectionMode(QAbstractItemView::NoSelection);
+    m_devices->setSelectionMode(QAbstractItemView::SingleSelection);
     QFont listFont = m_devices->font();
     listFont.setBold(true);
     listFont.setPointSize(20);
     m_devices->setFont(listFont);
-    body->addWidget(m_devices, 1);
+    auto *left = new QVBoxLayout();
+    left->addWidget(m_devices, 1);
+    auto *removeButton = new QPushButton(language(QStringLiteral("pairing_remove_device")), this);
+    removeButton->setObjectName(QStringLiteral("remove"));
+    left->addWidget(removeButton);
+    body->addLayout(left, 1);
 
     auto *right = new QVBoxLayout();
     right->addWidget(boldLabel(QStringLiteral("เครื่องที่มีกล้องสามารถ Scan Qr Code ได้"), 18, this));
@@ -85,24 +106,88 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
     auto *codeLabel = boldLabel(QStringLiteral("รหัสสำหรับเชื่อมต่อ : ") + m_code, 20, this);
     codeLabel->setObjectName(QStringLiteral("code"));
     right->addWidget(codeLabel);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setWordWrap(true);
+    m_status->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+    right->addWidget(m_status);
     right->addStretch(1);
     body->addLayout(right, 1);
     root->addLayout(body, 1);
 
     connect(back, &QPushButton::clicked, this, [this] {
         m_timer.stop();
+        lan::closeStaffPairing();
         Q_EMIT backRequested();
     });
+    connect(removeButton, &QPushButton::clicked, this, &ConnectStaffClientPage::removeSelected);
     connect(&m_timer, &QTimer::timeout, this, &ConnectStaffClientPage::refresh);
     m_timer.start(refreshMs);
     refresh();
 }
 
+ConnectStaffClientPage::~ConnectStaffClientPage()
+{
+    // Only this opening's code is closed: a newer page may have made its own since.
+    if (lan::staffPairingCode() == m_code)
+        lan::closeStaffPairing();
+}
+
 void ConnectStaffClientPage::refresh()
 {
+    const QListWidgetItem *selected = m_devices->currentItem();
+    const QVariant selectedKind = selected ? selected->data(kKindRole) : QVariant();
+    const QVariant selectedKey = selected ? selected->data(kKeyRole) : QVariant();
     m_devices->clear();
+    const auto add = [this](const QString &text, DeviceKind kind, const QString &key) {
+        auto *item = new QListWidgetItem(text, m_devices);
+        item->setData(kKindRole, int(kind));
+        item->setData(kKeyRole, key);
+    };
     for (const StaffClientObjectBoxStruct &client : staffClientList())
-        m_devices->addItem(client.client_name + QStringLiteral(" (") + client.client_ip + QLatin1Char(')'));
+        add(client.client_name + QStringLiteral(" (") + client.client_ip + QLatin1Char(')'),
+            DeviceKind::staff, client.client_guid);
+    for (const lan::SyncDeviceModel &remote : lan::posRemoteDeviceList())
+        add(deviceLine(remote, language(QStringLiteral("pairing_remote_terminal"))), DeviceKind::remote,
+            remote.deviceId);
+    for (const lan::SyncDeviceModel &display : lan::customerDisplayDeviceList())
+        add(deviceLine(display, language(QStringLiteral("pairing_customer_display"))), DeviceKind::display,
+            display.deviceId);
+    for (int row = 0; selected && row < m_devices->count(); ++row) {
+        QListWidgetItem *item = m_devices->item(row);
+        if (item->data(kKindRole) == selectedKind && item->data(kKeyRole) == selectedKey)
+            m_devices->setCurrentItem(item);
+    }
+
+    QString status;
+    if (const std::int64_t pausedMs = lan::pairingGuard().lockedForMs(); pausedMs > 0)
+        status = language(QStringLiteral("pairing_paused")).arg((pausedMs + 999) / 1000);
+    else if (!lan::staffPairingOpen())
+        status = language(QStringLiteral("pairing_code_expired"));
+    m_status->setText(status);
+    m_status->setVisible(!status.isEmpty());
+}
+
+void ConnectStaffClientPage::removeSelected()
+{
+    const QListWidgetItem *item = m_devices->currentItem();
+    if (!item)
+        return;
+    const QString key = item->data(kKeyRole).toString();
+    const auto byId = [&key](const lan::SyncDeviceModel &d) { return d.deviceId == key; };
+    switch (DeviceKind(item->data(kKindRole).toInt())) {
+    case DeviceKind::staff:
+        std::erase_if(staffClientList(),
+                      [&key](const StaffClientObjectBoxStruct &c) { return c.client_guid == key; });
+        break;
+    case DeviceKind::remote:
+        std::erase_if(lan::posRemoteDeviceList(), byId);
+        break;
+    case DeviceKind::display:
+        std::erase_if(lan::customerDisplayDeviceList(), byId);
+        break;
+    }
+    refresh();
 }
 
 } // namespace zelu::ui

@@ -9,19 +9,25 @@ class QListWidget;
 namespace zelu::ui
 {
 
-// The staff-device pairing page of the main menu. Opening it makes a fresh pairing code; it
-// shows the code, the server's address and both as a QR code, and lists the paired staff
-// devices, redrawn every second so that a device that pairs shows up at once.
+// The staff-device pairing page of the main menu. Opening it makes a fresh pairing code, in
+// force only while the page is open (and for a limited time); it shows the code, the server's
+// address and both as a QR code, and lists the paired staff devices, remote terminals and
+// customer displays, redrawn every second so that a device that pairs or registers shows up at
+// once. The cashier may remove a listed device; the page says when pairing is paused after too
+// many wrong codes, or when the code has expired.
 class ConnectStaffClientPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit ConnectStaffClientPage(QWidget *parent = nullptr, int refreshMs = 1000);
+    ~ConnectStaffClientPage() override;
 
     QString connectionText() const { return m_connection; }
     QString code() const { return m_code; }
-    // Redraws the list of paired devices (the timer's tick).
+    // Redraws the list of devices and the pairing status (the timer's tick).
     void refresh();
+    // Removes the selected device from its list; it must pair or register again.
+    void removeSelected();
 
 Q_SIGNALS:
     // The back control: the page's timer has stopped; whoever pushed the page closes it.
@@ -32,6 +38,7 @@ private:
     QString m_connection;
     QListWidget *m_devices;
     QLabel *m_qr;
+    QLabel *m_status;
     QTimer m_timer;
 };
 

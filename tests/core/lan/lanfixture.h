@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace zelu::lan::testing
 {
 
@@ -71,7 +73,8 @@ inline std::unique_ptr<standin::PeerStandIn> peerAt(int n)
     return peer;
 }
 
-// Pairs the peer as a staff device with a fresh code.
+// Pairs the peer as a staff device with a fresh code, as a cashier would: the pairing page is
+// opened for it and closed again.
 inline bool pairStaff(standin::PeerStandIn &peer, const QString &guid = QStringLiteral("staff-1"))
 {
     const QString code = newStaffPairingCode();
@@ -80,6 +83,19 @@ inline bool pairStaff(standin::PeerStandIn &peer, const QString &guid = QStringL
                          json::dumpText(SyncStaffDeviceModel{guid, QStringLiteral("Tablet"),
                                                              peer.ownAddress().toString(), code}
                                             .toJson()));
+    closeStaffPairing();
+    const QString host = peer.ownAddress().toString();
+    return reply.status == 200 && std::any_of(staffClientList().cbegin(), staffClientList().cend(),
+                                              [&](const auto &c) { return c.client_ip == host; });
+}
+
+// Registers the peer as a remote terminal or a customer display (`command`) while the pairing
+// page is open, and closes the page again.
+inline bool registerDevice(standin::PeerStandIn &peer, const QString &command, const QString &deviceJson)
+{
+    newStaffPairingCode();
+    const auto reply = peer.postAndWait(command, deviceJson);
+    closeStaffPairing();
     return reply.status == 200;
 }
 

@@ -9,6 +9,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+
+#include <sys/resource.h>
+
 using namespace zelu;
 using namespace zelu::lan;
 using namespace Qt::StringLiterals;
@@ -21,6 +25,7 @@ class TestLanPolicy : public QObject
 private Q_SLOTS:
     void localNetworkAddresses_data();
     void localNetworkAddresses();
+    void openFileLimitIsRaisedToTheHardLimit();
     void everyCommandHasItsSenderRule_data();
     void everyCommandHasItsSenderRule();
     void sendersAreKnownByTheirAddress();
@@ -55,18 +60,37 @@ void TestLanPolicy::localNetworkAddresses()
     QCOMPARE(isLocalNetworkAddress(QHostAddress(address)), local);
 }
 
+void TestLanPolicy::openFileLimitIsRaisedToTheHardLimit()
+{
+    rlimit limit{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 2)
+        QSKIP("the hard limit leaves nothing to raise");
+    rlimit lowered = limit;
+    lowered.rlim_cur = limit.rlim_max == RLIM_INFINITY ? 256 : std::min<rlim_t>(256, limit.rlim_max - 1);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const std::uint64_t raised = raiseOpenFileLimit();
+    rlimit now{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    QCOMPARE(std::uint64_t(now.rlim_cur), raised);
+    QVERIFY(now.rlim_cur > lowered.rlim_cur);
+    if (limit.rlim_max != RLIM_INFINITY)
+        QCOMPARE(now.rlim_cur, limit.rlim_max);
+}
+
 void TestLanPolicy::everyCommandHasItsSenderRule_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<Sender>("sender");
     const auto row = [](const char *name, Sender sender) { QTest::newRow(name) << QString::fromLatin1(name) << sender; };
-    // Devices make themselves known from the shop's network.
+    // Devices make themselves known from the shop's network (by the code or while the pairing
+    // page is open, which the commands check themselves).
     row("register_staff_device", Sender::localNetwork);
     row("register_remote_device", Sender::localNetwork);
     row("register_customer_display_device", Sender::localNetwork);
-    row("change_customer_by_phone", Sender::localNetwork);
-    row("kds.order_temp_update_kds_success_status", Sender::localNetwork);
-    row("get_device_name", Sender::anyone);
+    row("change_customer_by_phone", Sender::customerDisplay);
+    row("kds.order_temp_update_kds_success_status", Sender::kitchenDisplay);
+    row("get_device_name", Sender::knownDevice);
     // Open orders of other terminals come only from registered remote terminals.
     row("PosLogHelper.insert", Sender::remoteTerminal);
     row("PosLogHelper.deleteByHoldCode", Sender::remoteTerminal);
@@ -103,6 +127,10 @@ void TestLanPolicy::sendersAreKnownByTheirAddress()
     remote.deviceId = QStringLiteral("pos-2");
     remote.ip = QStringLiteral("192.168.1.30");
     posRemoteDeviceList().push_back(remote);
+    SyncDeviceModel display;
+    display.deviceId = QStringLiteral("display-1");
+    display.ip = QStringLiteral("192.168.1.40");
+    customerDisplayDeviceList().push_back(display);
     const auto allowed = [](Sender sender, const char *address) {
         const QHostAddress a{QString::fromLatin1(address)};
         return checkSender(sender, hostText(a), a).ok();
@@ -114,9 +142,17 @@ void TestLanPolicy::sendersAreKnownByTheirAddress()
     QVERIFY(allowed(Sender::remoteTerminal, "192.168.1.30"));
     QVERIFY(!allowed(Sender::remoteTerminal, "192.168.1.20"));
     QVERIFY(!allowed(Sender::localNetwork, "203.0.113.5"));
-    QVERIFY(allowed(Sender::anyone, "203.0.113.5"));
+    QVERIFY(allowed(Sender::localNetwork, "192.168.1.99"));
+    QVERIFY(allowed(Sender::customerDisplay, "192.168.1.40"));
+    QVERIFY(!allowed(Sender::customerDisplay, "192.168.1.30"));
+    QVERIFY(allowed(Sender::kitchenDisplay, "192.168.1.20")); // the kitchen display pairs by code
+    QVERIFY(!allowed(Sender::kitchenDisplay, "192.168.1.40"));
+    for (const char *known : {"192.168.1.20", "192.168.1.30", "192.168.1.40"})
+        QVERIFY(allowed(Sender::knownDevice, known));
+    QVERIFY(!allowed(Sender::knownDevice, "192.168.1.99"));
     staffClientList().clear();
     posRemoteDeviceList().clear();
+    customerDisplayDeviceList().clear();
 }
 
 QTEST_GUILESS_MAIN(TestLanPolicy)

@@ -6,13 +6,18 @@
 #include "lan/getcommands.h"
 #include "lan/pushes.h"
 #include "order/poscompileprocess.h"
+#include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/helpers/posloghelper.h"
 
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
 #include <QTest>
+#include <type_traits>
 
 using namespace zelu;
 using namespace zelu::lan;
@@ -41,6 +46,100 @@ QString logRowJson(const QString &hold, const QString &barcode, double qty, doub
     return json::dumpText(row.toJson());
 }
 
+// What a command could change: the stored rows, the device lists and the open orders.
+struct Snapshot {
+    QByteArray rows;
+    std::size_t staff = 0;
+    std::size_t remotes = 0;
+    std::size_t displays = 0;
+    QByteArray holds;
+
+    static Snapshot take()
+    {
+        Snapshot s;
+        const auto dumpAll = [&s](auto tag) {
+            using T = typename decltype(tag)::type;
+            Json list = Json::array();
+            for (const T &row : boxOf<T>()->getAll().value())
+                list.push_back(row.toJson());
+            s.rows += json::dump(list) + '\n';
+        };
+        dumpAll(std::type_identity<TableProcessObjectBoxStruct>());
+        dumpAll(std::type_identity<OrderTempObjectBoxStruct>());
+        dumpAll(std::type_identity<PosLogObjectBoxStruct>());
+        dumpAll(std::type_identity<ProductBarcodeStatusObjectBoxStruct>());
+        dumpAll(std::type_identity<BillObjectBoxStruct>());
+        s.staff = staffClientList().size();
+        s.remotes = posRemoteDeviceList().size();
+        s.displays = customerDisplayDeviceList().size();
+        for (const PosHoldProcessModel &hold : posHoldProcessResult())
+            s.holds += json::dump(hold.toJson());
+        return s;
+    }
+    bool operator==(const Snapshot &) const = default;
+};
+
+QString postBody(const char *json)
+{
+    return QString::fromUtf8(json);
+}
+
+// A table with an open order (table 5: lines in the store, its command log and its computed
+// order), and one device of each kind registered at 127.0.0.8 (staff), .9 (remote terminal,
+// showing table 5) and .10 (customer display); the pairing page is closed.
+void fillRestaurant()
+{
+    addProducts();
+    addTable(QStringLiteral("5"), 1);
+    std::vector<OrderTempObjectBoxStruct> lines{{.orderId = QStringLiteral("5"),
+                                                 .orderGuid = QStringLiteral("a"),
+                                                 .barcode = QStringLiteral("1001"),
+                                                 .qty = 1,
+                                                 .isOrder = false},
+                                                {.orderId = QStringLiteral("5"),
+                                                 .orderGuid = QStringLiteral("b"),
+                                                 .barcode = QStringLiteral("1002"),
+                                                 .qty = 2,
+                                                 .isOrder = true}};
+    QVERIFY(putAll(lines).ok());
+    PosLogObjectBoxStruct row(1, 1, QStringLiteral("T-5"), Timestamp::now(),
+                              {.price = 50, .qty = 1, .barcode = QStringLiteral("1001")});
+    QVERIFY(posLogHelper().insert(row).ok());
+    QVERIFY(posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-5")}).ok());
+    staffClientList().emplace_back(QStringLiteral("staff-8"), QStringLiteral("Tablet"),
+                                   QStringLiteral("127.0.0.8"));
+    posRemoteDeviceList().push_back(SyncDeviceModel{.deviceId = QStringLiteral("pos-9"),
+                                                    .ip = QStringLiteral("127.0.0.9"),
+                                                    .holdCodeActive = QStringLiteral("T-5"),
+                                                    .docModeActive = 1});
+    customerDisplayDeviceList().push_back(
+        SyncDeviceModel{.deviceId = QStringLiteral("display-10"), .ip = QStringLiteral("127.0.0.10")});
+    closeStaffPairing();
+}
+
+// A bare connection from 127.0.0.<host> to the server, connected.
+std::unique_ptr<QTcpSocket> rawConnection(int host)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(host)));
+    socket->connectToHost(QHostAddress::LocalHost, localServer()->port());
+    socket->waitForConnected(5000);
+    return socket;
+}
+
+// The server's limits as a test sets them, put back afterwards.
+struct LimitsGuard {
+    LanSettings saved = lanSettings();
+    ~LimitsGuard()
+    {
+        lanSettings().headerDeadlineMs = saved.headerDeadlineMs;
+        lanSettings().requestDeadlineMs = saved.requestDeadlineMs;
+        lanSettings().idleTimeoutMs = saved.idleTimeoutMs;
+        lanSettings().maxConnections = saved.maxConnections;
+        lanSettings().maxConnectionsPerAddress = saved.maxConnectionsPerAddress;
+    }
+};
+
 } // namespace
 
 class TestLocalServer : public QObject
@@ -54,7 +153,13 @@ private Q_SLOTS:
     void discoveryAnswersWithoutQuery();
     void notSignedInIsNotServed();
     void pairing();
-    void wrongCodesMakeTheAddressWait();
+    void pairingCodeLifetime_data();
+    void pairingCodeLifetime();
+    void wrongCodesFromAnyAddressPausePairing();
+    void neverPairedDeviceChangesAndReadsNothing_data();
+    void neverPairedDeviceChangesAndReadsNothing();
+    void eachKindSendsOnlyItsOwnCommands_data();
+    void eachKindSendsOnlyItsOwnCommands();
     void refusedRequestsChangeNothing_data();
     void refusedRequestsChangeNothing();
     void unknownCommandOrOtherCaseIsIgnored();
@@ -66,6 +171,10 @@ private Q_SLOTS:
     void heartbeatDescribesTheTerminal();
     void remoteTerminalRowIsRecomputedAndPushedBack();
     void silentDisplayDoesNotHoldUpOthers();
+    void slowRequestsAreCutOff_data();
+    void slowRequestsAreCutOff();
+    void idleKeptAliveConnectionIsClosed();
+    void connectionsAreCapped();
     void peerProgramTalksToTheTerminal();
 };
 
@@ -143,39 +252,255 @@ void TestLocalServer::pairing()
     const QString next = newStaffPairingCode();
     if (next != code)
         QCOMPARE(send(QStringLiteral("s2"), code).text(), QString());
+    // Closing the page ends the code.
+    closeStaffPairing();
+    QCOMPARE(send(QStringLiteral("s2"), next).text(), QString());
+    QCOMPARE(staffClientList().size(), std::size_t(1));
 }
 
-void TestLocalServer::wrongCodesMakeTheAddressWait()
+void TestLocalServer::pairingCodeLifetime_data()
+{
+    QTest::addColumn<std::int64_t>("openForMs");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("paired");
+    QTest::newRow("page just opened") << std::int64_t(0) << false << true;
+    QTest::newRow("open nearly ten minutes") << std::int64_t(10 * 60 * 1000 - 1) << false << true;
+    QTest::newRow("open ten minutes") << std::int64_t(10 * 60 * 1000) << false << false;
+    QTest::newRow("page closed") << std::int64_t(1000) << true << false;
+}
+
+void TestLocalServer::pairingCodeLifetime()
+{
+    QFETCH(std::int64_t, openForMs);
+    QFETCH(bool, closed);
+    QFETCH(bool, paired);
+    std::int64_t now = 5000;
+    lanSettings().clockMs = [&now] { return now; };
+    const QString code = newStaffPairingCode();
+    now += openForMs;
+    if (closed)
+        closeStaffPairing();
+    auto tablet = peerAt(3);
+    auto display = peerAt(4);
+    tablet->postAndWait(
+        QStringLiteral("register_staff_device"),
+        json::dumpText(
+            SyncStaffDeviceModel{QStringLiteral("s1"), QStringLiteral("Tablet"), QString(), code}.toJson()));
+    const auto registered = display->postAndWait(QStringLiteral("register_customer_display_device"),
+                                                 deviceJson(QStringLiteral("d1"), QString(), true));
+    lanSettings().clockMs = nullptr;
+    QCOMPARE(staffClientList().size(), std::size_t(paired ? 1 : 0));
+    // Displays and remote terminals register in the same window.
+    QCOMPARE(customerDisplayDeviceList().size(), std::size_t(paired ? 1 : 0));
+    QCOMPARE(registered.status, paired ? 200 : 403);
+}
+
+void TestLocalServer::wrongCodesFromAnyAddressPausePairing()
 {
     std::int64_t now = 1000;
     lanSettings().clockMs = [&now] { return now; };
-    auto tablet = peerAt(5);
+    auto paired = peerAt(5);
+    QVERIFY(pairStaff(*paired, QStringLiteral("s5")));
     const QString code = newStaffPairingCode();
-    const auto send = [&](const QString &c) {
-        return tablet->postAndWait(
-            QStringLiteral("register_staff_device"),
-            json::dumpText(
-                SyncStaffDeviceModel{QStringLiteral("s9"), QStringLiteral("T"), QString(), c}.toJson()));
-    };
     const QString wrong = code == QLatin1String("1000") ? QStringLiteral("1001") : QStringLiteral("1000");
-    for (int i = 0; i < lanSettings().pairingAttempts; ++i)
-        QCOMPARE(send(wrong).status, 200);
-    // Locked: even the right code waits.
-    QCOMPARE(send(code).status, 429);
-    QVERIFY(staffClientList().empty());
-    // Another address is not held up.
-    auto other = peerAt(6);
-    QCOMPARE(other
+    const auto send = [&](int host, const QString &guid, const QString &c) {
+        return peerAt(host)->postAndWait(
+            QStringLiteral("register_staff_device"),
+            json::dumpText(SyncStaffDeviceModel{guid, QStringLiteral("T"), QString(), c}.toJson()));
+    };
+    // Wrong codes spread over more than a minute do not pause pairing.
+    for (int i = 0; i < lanSettings().pairingAttempts - 1; ++i)
+        QCOMPARE(send(100 + i, QStringLiteral("g"), wrong).status, 200);
+    now += lanSettings().pairingWindowMs;
+    QCOMPARE(send(120, QStringLiteral("g"), wrong).status, 200);
+    QVERIFY(!pairingGuard().isLocked());
+
+    // Ten wrong codes within a minute, each from another address, pause every pairing.
+    for (int i = 0; i < lanSettings().pairingAttempts - 1; ++i) {
+        now += 100;
+        QCOMPARE(send(130 + i, QStringLiteral("g"), wrong).status, 200);
+    }
+    QVERIFY(pairingGuard().isLocked());
+    // Paused: even the right code from a fresh address waits.
+    QCOMPARE(send(150, QStringLiteral("s6"), code).status, 429);
+    // A wrong code from a paired device's address never unpairs it.
+    QCOMPARE(paired
                  ->postAndWait(QStringLiteral("register_staff_device"),
-                               json::dumpText(SyncStaffDeviceModel{QStringLiteral("s10"), QStringLiteral("T"),
-                                                                   QString(), code}
+                               json::dumpText(SyncStaffDeviceModel{QStringLiteral("s5"), QStringLiteral("T"),
+                                                                   QString(), wrong}
                                                   .toJson()))
                  .status,
-             200);
-    now += lanSettings().pairingLockMs + 1;
-    QCOMPARE(send(code).status, 200);
+             429);
+    QCOMPARE(staffClientList().size(), std::size_t(1));
+
+    now += lanSettings().pairingLockMs;
+    QVERIFY(!pairingGuard().isLocked());
+    QCOMPARE(send(5, QStringLiteral("s5"), wrong).status, 200);
+    QCOMPARE(staffClientList().size(), std::size_t(1));
+    QCOMPARE(send(150, QStringLiteral("s6"), code).status, 200);
     QCOMPARE(staffClientList().size(), std::size_t(2));
     lanSettings().clockMs = nullptr;
+}
+
+void TestLocalServer::neverPairedDeviceChangesAndReadsNothing_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<int>("status");
+
+    const auto post = [](const char *command, const QString &data, int status = 403) {
+        QTest::newRow(command) << u"POST"_s << QString::fromLatin1(command) << data << status;
+    };
+    SyncDeviceModel device{.deviceId = u"intruder"_s,
+                           .ip = u"127.0.0.7"_s,
+                           .connected = true,
+                           .holdCodeActive = u"T-5"_s,
+                           .docModeActive = 1};
+    // A guessed code while the page is closed: the empty answer of a refused pairing.
+    post("register_staff_device",
+         json::dumpText(SyncStaffDeviceModel{u"x"_s, u"X"_s, u"127.0.0.7"_s, u"1234"_s}.toJson()), 200);
+    post("register_remote_device", json::dumpText(device.toJson()));
+    post("register_customer_display_device", json::dumpText(device.toJson()));
+    post("PosLogHelper.insert", logRowJson(u"T-5"_s, u"1001"_s, 1, 0.01));
+    post("PosLogHelper.deleteByHoldCode", u"T-5"_s);
+    post("process_result", json::dumpText(PosHoldProcessModel(u"T-5"_s).toJson()));
+    post("change_customer_by_phone", uR"({"code":"","phone":"0800000000","name":""})"_s);
+    post("get_device_name", QString());
+    post("kds.order_temp_update_kds_success_status", uR"({"guid":"a"})"_s);
+    post("staff.print_order_summery", uR"({"orderid":"5"})"_s);
+    post("staff.print_table_and_qrcode", uR"({"number":"5"})"_s);
+    post("staff.set_kds_start_cooking", uR"({"orderNumber":"5"})"_s);
+    post("staff.insert_delivery_ticket", json::dumpText(tableRow(u"D1"_s).toJson()));
+    post("staff.update_product_barcode_status_qty", uR"({"barcode":"1001","qty":5})"_s);
+    post("staff.product_barcode_status_update", uR"({"barcode":"1001","qtyBalance":0})"_s);
+    post("staff.order_temp_cancel_by_guid", uR"({"guid":"a","qty":1})"_s);
+    post("staff.order_temp_delete_by_barcode", uR"({"orderId":"5","barcode":"1002"})"_s);
+    post("staff.order_temp_delete_by_orderid", u"5"_s);
+    post("staff.order_temp_send_order_by_orderid", u"5"_s);
+    post("staff.order_temp_delete_by_guid", uR"({"orderId":"5","guid":"b"})"_s);
+    OrderTempObjectBoxStruct line{.orderId = u"5"_s, .orderGuid = u"c"_s, .barcode = u"1001"_s, .qty = 1};
+    post("staff.order_temp_insert", json::dumpText(line.toJson()));
+    post("staff.order_temp_update_for_split", uR"({"source":"5","target":"7","guid":"a","qty":1})"_s);
+    post("staff.order_temp_served_status_by_guid", uR"({"guid":"a","status":true})"_s);
+    line.orderGuid = u"a"_s;
+    line.qty = 9;
+    post("staff.order_temp_update", json::dumpText(line.toJson()));
+    post("staff.close_table", uR"({"number":"5"})"_s);
+    post("staff.update_table", json::dumpText(tableRow(u"5"_s, 3).toJson()));
+    post("staff.move_table", uR"({"from_table":"5","to_table":"7"})"_s);
+    post("staff.merge_table", uR"({"from_table":"5","to_table":"7"})"_s);
+
+    const auto get = [](const char *code, const QString &argument) {
+        QTest::newRow(qPrintable(u"GET "_s + QString::fromLatin1(code)))
+            << u"GET"_s << QString::fromLatin1(code) << argument << 403;
+    };
+    get("get_connect", QString());
+    get("get_pay_slip", u"POS-1"_s);
+    get("pos_information", QString());
+    get("staff.get_product_barcode_status", QString());
+    get("kds.order_temp_get_data_from_kitchen", uR"({"kitchenId":"K1"})"_s);
+    get("staff.order_temp_get_data_checker", QString());
+    get("staff.order_temp_get_data_from_orderid_and_barcode",
+        uR"({"orderId":"5","barcode":"","isOrder":false})"_s);
+    get("staff.order_temp_get_data_from_orderid", uR"({"orderId":"5","isOrder":false})"_s);
+    get("staff.order_temp_get_data_from_order_main_id", uR"({"orderMainId":"5","isOrder":false})"_s);
+    get("staff.order_temp_get_data_from_order_guid", u"a"_s);
+    get("staff.get_all_delivery_ticket", uR"({"sendSuccess":false})"_s);
+    get("get_all_buffet_mode", QString());
+    get("get_table", uR"({"mainNumber":"5","number":"5#1"})"_s);
+    get("get_all_table", QString());
+    get("get_all_category", QString());
+    get("get_all_kitchen", QString());
+    get("get_all_barcode", QString());
+    get("PosLogHelper.selectByGuidFixed", uR"({"guid":"x"})"_s);
+    get("get_process", uR"({"holdCode":"T-5","docMode":1})"_s);
+    get("PosLogHelper.holdCount", uR"({"holdCode":"T-5"})"_s);
+    get("selectByBarcodeFirst", uR"({"barcode":"1001"})"_s);
+    get("selectByBarcodeList", uR"({"barcode":"1001,1002"})"_s);
+    get("selectByCategoryParentGuid", uR"({"parentGuid":""})"_s);
+    get("selectByParentCategoryGuidOrderByXorder", uR"({"parentGuid":""})"_s);
+    get("selectByCategoryGuidFindFirst", uR"({"guid":"x"})"_s);
+}
+
+// A device that never paired reaches the server from the shop's network: whatever it sends,
+// nothing stored or listed changes, no row is made and it reads nothing.
+void TestLocalServer::neverPairedDeviceChangesAndReadsNothing()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, command);
+    QFETCH(QString, data);
+    QFETCH(int, status);
+
+    fillRestaurant();
+    int uploads = 0;
+    lanHooks().systemInfoSendToServer = [&uploads] { ++uploads; };
+    const Snapshot before = Snapshot::take();
+
+    auto stranger = peerAt(7);
+    const auto reply = method == QLatin1String("GET") ? stranger->getAndWait(command, data)
+                                                      : stranger->postAndWait(command, data);
+    QCOMPARE(reply.status, status);
+    if (status == 200)
+        QCOMPARE(reply.body, QByteArray()); // the refused pairing's empty answer
+    else
+        QVERIFY(!reply.body.isEmpty() && !reply.body.startsWith('[') && !reply.body.startsWith('{'));
+    QVERIFY(Snapshot::take() == before);
+    QCOMPARE(uploads, 0);
+}
+
+void TestLocalServer::eachKindSendsOnlyItsOwnCommands_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<int>("status");
+    // 8: paired staff device (the kitchen display pairs the same way), 9: remote terminal,
+    // 10: customer display.
+    const auto row = [](const char *name, int host, const char *command, const QString &data, int status) {
+        QTest::newRow(name) << host << QString::fromLatin1(command) << data << status;
+    };
+    const QString phone = uR"({"code":"","phone":"0811111111","name":""})"_s;
+    row("display sets the customer", 10, "change_customer_by_phone", phone, 200);
+    row("staff device may not set the customer", 8, "change_customer_by_phone", phone, 403);
+    row("remote terminal may not set the customer", 9, "change_customer_by_phone", phone, 403);
+    row("remote terminal adds to its order", 9, "PosLogHelper.insert", logRowJson(u"T-5"_s, u"1002"_s, 1),
+        200);
+    row("display may not add to an order", 10, "PosLogHelper.insert", logRowJson(u"T-5"_s, u"1002"_s, 1),
+        403);
+    row("staff device may not add to a log", 8, "PosLogHelper.deleteByHoldCode", u"T-5"_s, 403);
+    row("kitchen display marks a line done", 8, "kds.order_temp_update_kds_success_status",
+        uR"({"guid":"a"})"_s, 200);
+    row("display may not mark a line done", 10, "kds.order_temp_update_kds_success_status",
+        uR"({"guid":"a"})"_s, 403);
+    row("remote terminal may not close a table", 9, "staff.update_table",
+        json::dumpText(tableRow(u"5"_s, 3).toJson()), 403);
+    row("display may not serve a line", 10, "staff.order_temp_served_status_by_guid",
+        uR"({"guid":"a","status":true})"_s, 403);
+    row("staff device serves a line", 8, "staff.order_temp_served_status_by_guid",
+        uR"({"guid":"a","status":true})"_s, 200);
+    for (int host : {8, 9, 10})
+        QTest::newRow(qPrintable(u"device %1 reads"_s.arg(host)))
+            << host << u"GET get_connect"_s << QString() << 200;
+}
+
+void TestLocalServer::eachKindSendsOnlyItsOwnCommands()
+{
+    QFETCH(int, host);
+    QFETCH(QString, command);
+    QFETCH(QString, data);
+    QFETCH(int, status);
+
+    fillRestaurant();
+    const Snapshot before = Snapshot::take();
+    auto device = peerAt(host);
+    const auto reply = command.startsWith(QLatin1String("GET ")) ? device->getAndWait(command.mid(4), data)
+                                                                 : device->postAndWait(command, data);
+    QCOMPARE(reply.status, status);
+    if (status == 403)
+        QVERIFY(Snapshot::take() == before);
+    else
+        QVERIFY(command.startsWith(QLatin1String("GET ")) || !(Snapshot::take() == before));
 }
 
 void TestLocalServer::refusedRequestsChangeNothing_data()
@@ -276,6 +601,7 @@ void TestLocalServer::unknownCommandOrOtherCaseIsIgnored()
 
 void TestLocalServer::registrations()
 {
+    newStaffPairingCode(); // the pairing page is open
     auto display = peerAt(10);
     QCOMPARE(display
                  ->postAndWait(QStringLiteral("register_customer_display_device"),
@@ -311,6 +637,26 @@ void TestLocalServer::registrations()
     QCOMPARE(r.holdCodeActive, std::optional<QString>(QStringLiteral("4")));
     QCOMPARE(r.docModeActive, std::optional<std::int64_t>(1));
     QVERIFY(r.connected);
+
+    // The page closed: a known remote terminal may still change its active hold from its own
+    // address, but not move to another one, and no new device is taken.
+    closeStaffPairing();
+    again.holdCodeActive = QStringLiteral("5");
+    QCOMPARE(
+        remoteMoved->postAndWait(QStringLiteral("register_remote_device"), json::dumpText(again.toJson()))
+            .status,
+        200);
+    QCOMPARE(posRemoteDeviceList()[0].holdCodeActive, std::optional<QString>(QStringLiteral("5")));
+    QCOMPARE(
+        remote->postAndWait(QStringLiteral("register_remote_device"), json::dumpText(again.toJson())).status,
+        403);
+    QCOMPARE(posRemoteDeviceList()[0].ip, QStringLiteral("127.0.0.13"));
+    QCOMPARE(peerAt(14)
+                 ->postAndWait(QStringLiteral("register_customer_display_device"),
+                               deviceJson(QStringLiteral("d2"), QString(), true))
+                 .status,
+             403);
+    QCOMPARE(customerDisplayDeviceList().size(), std::size_t(1));
 
     QCOMPARE(display->postAndWait(QStringLiteral("get_device_name"), QString()).text(),
              QStringLiteral(R"({"device":""})"));
@@ -370,7 +716,9 @@ void TestLocalServer::getCommands()
         {.orderId = QStringLiteral("5"), .orderGuid = QStringLiteral("g3"), .qty = 4, .isPaySuccess = true}};
     QVERIFY(putAll(lines).ok());
 
-    const auto answer = peerAt(2)->getAndWait(code, argument);
+    auto reader = peerAt(2);
+    QVERIFY(pairStaff(*reader));
+    const auto answer = reader->getAndWait(code, argument);
     QCOMPARE(answer.status, 200);
     if (reply.contains(QLatin1Char('='))) {
         const QStringList keyValue = reply.split(QLatin1Char('='));
@@ -385,8 +733,18 @@ void TestLocalServer::getCommands()
 void TestLocalServer::getTableCreatesASplitTableOnce()
 {
     addTable(QStringLiteral("7"), 1);
-    auto peer = peerAt(2);
     const QString arg = QStringLiteral(R"({"mainNumber":"7","number":"7#1"})");
+    // A display reads tables but never has one made.
+    auto display = peerAt(3);
+    QVERIFY(registerDevice(*display, QStringLiteral("register_customer_display_device"),
+                           deviceJson(QStringLiteral("d1"), QString(), true)));
+    const auto none = display->getAndWait(QStringLiteral("get_table"), arg);
+    QCOMPARE(none.status, 200);
+    QCOMPARE(none.body, QByteArray());
+    QCOMPARE(countOf<TableProcessObjectBoxStruct>(), std::int64_t(1));
+
+    auto peer = peerAt(2);
+    QVERIFY(pairStaff(*peer));
     const auto first = peer->getAndWait(QStringLiteral("get_table"), arg);
     const auto second = peer->getAndWait(QStringLiteral("get_table"), arg);
     auto t1 = readRecord<TableProcessObjectBoxStruct>(first.text());
@@ -410,8 +768,8 @@ void TestLocalServer::customerDisplayGetsProcessAndInfo()
     auto port = display->listenForPushes(0);
     QVERIFY(port.ok());
     lanSettings().displayPort = *port;
-    display->postAndWait(QStringLiteral("register_customer_display_device"),
-                         deviceJson(QStringLiteral("d1"), QString(), false));
+    QVERIFY(registerDevice(*display, QStringLiteral("register_customer_display_device"),
+                           deviceJson(QStringLiteral("d1"), QString(), false)));
 
     // Not yet connected: the heartbeat goes, order pushes do not.
     addProducts();
@@ -456,8 +814,8 @@ void TestLocalServer::remoteTerminalRowIsRecomputedAndPushedBack()
     auto port = remote->listenForPushes(0);
     QVERIFY(port.ok());
     lanSettings().remoteTerminalPort = *port;
-    remote->postAndWait(QStringLiteral("register_remote_device"),
-                        deviceJson(QStringLiteral("r1"), QString(), true, QStringLiteral("7")));
+    QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
+                           deviceJson(QStringLiteral("r1"), QString(), true, QStringLiteral("7"))));
 
     const auto reply = remote->postAndWait(QStringLiteral("PosLogHelper.insert"),
                                            logRowJson(QStringLiteral("7"), QStringLiteral("1002"), 2));
@@ -541,8 +899,90 @@ void TestLocalServer::silentDisplayDoesNotHoldUpOthers()
     lanSettings().pushTimeoutMs = 3000;
 }
 
+void TestLocalServer::slowRequestsAreCutOff_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("drip");
+    // A header that never ends, a byte at a time, and a body slower than the request deadline.
+    QTest::newRow("header a byte at a time")
+        << QByteArray("GET /scan HTTP/1.1\r\nHost: t\r\n") << QByteArray("X");
+    QTest::newRow("body a byte at a time")
+        << QByteArray("POST / HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: "
+                      "1000\r\n\r\n{")
+        << QByteArray(" ");
+}
+
+// A client that keeps sending, too slowly to finish, is answered 408 and dropped at the deadline;
+// a device that asks at the same time is served meanwhile.
+void TestLocalServer::slowRequestsAreCutOff()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, drip);
+    LimitsGuard limits;
+    lanSettings().headerDeadlineMs = 300;
+    lanSettings().requestDeadlineMs = 600;
+    auto slow = rawConnection(90);
+    QCOMPARE(slow->state(), QAbstractSocket::ConnectedState);
+    slow->write(start);
+    QTimer dripper;
+    QObject::connect(&dripper, &QTimer::timeout, slow.get(), [&] { slow->write(drip); });
+    dripper.start(50);
+    QCOMPARE(peerAt(91)->getPathAndWait("/scan").status, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(slow->state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY(slow->readAll().startsWith("HTTP/1.1 408"));
+}
+
+void TestLocalServer::idleKeptAliveConnectionIsClosed()
+{
+    LimitsGuard limits;
+    lanSettings().idleTimeoutMs = 300;
+    auto socket = rawConnection(92);
+    socket->write("GET /scan HTTP/1.1\r\nHost: t\r\n\r\n");
+    QTRY_VERIFY(socket->bytesAvailable() > 0);
+    QVERIFY(socket->readAll().startsWith("HTTP/1.1 200"));
+    QCOMPARE(socket->state(), QAbstractSocket::ConnectedState); // kept alive for the next request
+    QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+// Idle connections from one address, or from many, cannot take every connection: the ones past
+// the cap are refused at once, and a paired device is still served.
+void TestLocalServer::connectionsAreCapped()
+{
+    LimitsGuard limits;
+    auto staff = peerAt(99);
+    QVERIFY(pairStaff(*staff));
+    lanSettings().maxConnectionsPerAddress = 3;
+    lanSettings().maxConnections = 6;
+    QTRY_COMPARE(localServer()->openConnections(), 0);
+
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(rawConnection(93));
+    QTRY_COMPARE(localServer()->openConnections(), 3);
+    auto extra = rawConnection(93);
+    QTRY_COMPARE_WITH_TIMEOUT(extra->state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(localServer()->openConnections(), 3);
+    // Other addresses are still taken, up to the total; a paired device is served.
+    held.push_back(rawConnection(94));
+    held.push_back(rawConnection(95));
+    QTRY_COMPARE(localServer()->openConnections(), 5);
+    QCOMPARE(staff->getAndWait(QStringLiteral("get_connect"), QString()).text(), QStringLiteral("connected"));
+    QTRY_COMPARE(localServer()->openConnections(), 5);
+    held.push_back(rawConnection(96));
+    QTRY_COMPARE(localServer()->openConnections(), 6);
+    auto overTotal = rawConnection(97);
+    QTRY_COMPARE_WITH_TIMEOUT(overTotal->state(), QAbstractSocket::UnconnectedState, 5000);
+    for (const auto &socket : held)
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    // Connections that go free their places.
+    held.clear();
+    QTRY_COMPARE(localServer()->openConnections(), 0);
+}
+
 void TestLocalServer::peerProgramTalksToTheTerminal()
 {
+    staffClientList().emplace_back(QStringLiteral("peer"), QStringLiteral("Peer"),
+                                   QStringLiteral("127.0.0.70"));
     QProcess peer;
     QSignalSpy finished(&peer, &QProcess::finished);
     const QString terminal = QStringLiteral("127.0.0.1:%1").arg(localServer()->port());

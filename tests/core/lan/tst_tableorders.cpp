@@ -369,7 +369,8 @@ void TestTableOrders::kitchenDisplayAndServing()
     line.isOrder = false;
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
-    auto kitchen = peerAt(60); // the kitchen display is not paired
+    auto kitchen = peerAt(60); // the kitchen display pairs by the code as staff devices do
+    QVERIFY(pairStaff(*kitchen, QStringLiteral("kitchen")));
     kitchen->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"),
                          QStringLiteral(R"({"guid":"a"})"));
     QVERIFY(linesOf(u"5"_s).at(0).kdsSuccess);
@@ -413,8 +414,10 @@ void TestTableOrders::kitchenDisplayReadsRecentLines()
     other.kdsId = QStringLiteral("K2");
     std::vector<OrderTempObjectBoxStruct> lines{line, other};
     QVERIFY(putAll(lines).ok());
-    const auto reply = peerAt(60)->getAndWait(QStringLiteral("kds.order_temp_get_data_from_kitchen"),
-                                              QStringLiteral(R"({"kitchenId":"K1"})"));
+    auto kitchen = peerAt(60);
+    QVERIFY(pairStaff(*kitchen, QStringLiteral("kitchen")));
+    const auto reply = kitchen->getAndWait(QStringLiteral("kds.order_temp_get_data_from_kitchen"),
+                                           QStringLiteral(R"({"kitchenId":"K1"})"));
     auto list = json::parse(reply.body);
     QVERIFY(list.ok());
     QCOMPARE(int(list->size()), listed);
