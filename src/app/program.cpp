@@ -5,6 +5,8 @@
 #include "wiring.h"
 
 #include "common/appstate.h"
+#include "common/paths.h"
+#include "lan/lanpolicy.h"
 
 #include <QApplication>
 
@@ -16,6 +18,9 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     QApplication::setOrganizationName(QStringLiteral("Zelu"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
+    // Before anything is written to the data folder.
+    paths::protectDataFolder();
+    lan::raiseOpenFileLimit();
     auto program = std::make_unique<Program>();
     appState().appFlavor = Flavor::ZELUPOS;
     initializeEnvironmentConfig(program->report, program->timers, intervals);

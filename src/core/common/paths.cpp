@@ -2,14 +2,23 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace zelu::paths {
 
 namespace {
+constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+
 QString ensured(const QString &dir)
 {
-    QDir().mkpath(dir);
+    if (!QFileInfo::exists(dir) && QDir().mkpath(dir))
+        QFile::setPermissions(dir, kOwnerFolder);
     return dir;
 }
 } // namespace
@@ -47,6 +56,29 @@ QString assetPath(const QString &relative)
     if (r.startsWith(QStringLiteral("assets/")))
         r = r.mid(7);
     return assetsDir() + QLatin1Char('/') + r;
+}
+
+void restrictToOwner(const QString &folder)
+{
+    const QFileInfo top(folder);
+    if (!top.isDir() || top.isSymLink())
+        return;
+    QFile::setPermissions(folder, kOwnerFolder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
+        if (entry.isSymLink())
+            continue;
+        QFile::setPermissions(entry.filePath(), entry.isDir() ? kOwnerFolder : kOwnerFile);
+    }
+}
+
+void protectDataFolder()
+{
+    ::umask(S_IRWXG | S_IRWXO);
+    restrictToOwner(documentsDir());
+    restrictToOwner(tempDir());
 }
 
 } // namespace zelu::paths

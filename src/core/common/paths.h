@@ -13,4 +13,12 @@ QString tempDir();
 QString assetsDir();
 QString assetPath(const QString &relative); // relative to assetsDir(), "assets/" prefix allowed
 
+// The data folder holds bills, customer phone numbers and password hashes: it and everything in
+// it are the owner's only. Sets the process's file-creation mask so that every folder made from
+// now on is 0700 and every file 0600, and brings what an earlier run left in the data and
+// temporary folders to those modes (symbolic links are not followed). Start-up calls it first.
+void protectDataFolder();
+// Brings one folder tree to 0700 folders and 0600 files.
+void restrictToOwner(const QString &folder);
+
 } // namespace zelu::paths

@@ -199,7 +199,7 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
     mdb_env_set_maxdbs(impl->env, kMaxDatabases);
     mdb_env_set_mapsize(impl->env, options.mapSize ? options.mapSize : kMapSize);
     // NOTLS: read transactions are kept and renewed by this one thread.
-    rc = mdb_env_open(impl->env, QFile::encodeName(impl->directory).constData(), MDB_NOTLS, 0664);
+    rc = mdb_env_open(impl->env, QFile::encodeName(impl->directory).constData(), MDB_NOTLS, 0600);
     if (rc != MDB_SUCCESS)
         return openError(rc, QStringLiteral("open %1").arg(impl->directory));
 
