@@ -1,10 +1,12 @@
-// The local server under the load of a busy restaurant: 50 staff devices on loopback, each from
-// its own address, each sending a command every second (ZELU_BENCH_SECONDS rounds, 60 by
-// default), while every served command is followed by an order push to 5 customer displays.
-// The devices and displays are stand-in peers in 5 processes of their own (10 devices and one
-// display each), so the terminal's event loop carries only the terminal's work. Reports the
-// reply times the devices saw (p50, p99, max) and checks that every display got every push, in
-// order.
+// The local server under the load of a busy restaurant: 50 paired staff devices on loopback,
+// each from its own address, together sending 10 or 50 orders a second ("staff.order_temp_insert"
+// of a line to a table) for ZELU_BENCH_SECONDS (30 by default), while every served command is
+// followed by an order push to 5 customer displays and one more device reads a table's order
+// lines 5 times a second. The devices and displays are stand-in peers in processes of their own
+// (10 devices and one display each, and the reader), so the terminal's event loop carries only
+// the terminal's work. Reports the reply times the devices saw (p50, p99, max), those of the
+// reads, and checks that every display got every push, in order. The second argument turns the
+// one-commit-per-request mode of the server off (0) or on (1), to show what it saves.
 #include "lan/devicemodels.h"
 #include "lan/lanpolicy.h"
 #include "lan/localnetwork.h"
@@ -13,8 +15,12 @@
 
 #include "common/appstate.h"
 #include "common/json.h"
+#include "lan/lanstore.h"
 #include "order/holdresults.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/staffclientobjectboxstruct.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
 #include "store/storeopen.h"
 
@@ -42,13 +48,62 @@ namespace
 constexpr int kProcesses = 5;
 constexpr int kDevicesPerProcess = 10;
 constexpr int kDevices = kProcesses * kDevicesPerProcess;
-constexpr int kPeriodMs = 1000;
 
 int benchSeconds()
 {
     bool ok = false;
     const int s = qEnvironmentVariableIntValue("ZELU_BENCH_SECONDS", &ok);
-    return ok && s > 0 ? s : 60;
+    return ok && s > 0 ? s : 30;
+}
+
+constexpr int kReadPeriodMs = 200;
+
+QString readerAddress()
+{
+    return QStringLiteral("127.0.3.1");
+}
+
+// One order line for table 5, a number of its own per request.
+QString orderLine()
+{
+    OrderTempObjectBoxStruct line;
+    line.orderId = QStringLiteral("5");
+    line.orderIdMain = QStringLiteral("5");
+    line.orderGuid = QStringLiteral("%SEQ%");
+    line.barcode = QStringLiteral("1001");
+    line.orderQty = 1;
+    line.qty = 1;
+    line.price = 50;
+    line.isOrder = true;
+    return json::dumpText(line.toJson());
+}
+
+// The store, the server and the devices' entries, once for every run.
+bool setUpTerminal(QTemporaryDir &docs)
+{
+    qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(docs.path()));
+    appState().shopId = QStringLiteral("benchlan");
+    installOrderEngine();
+    if (!objectBoxInit(terminalModel()).ok())
+        return false;
+    ProductBarcodeObjectBoxStruct product;
+    product.barcode = QStringLiteral("1001");
+    product.names = QStringLiteral(R"([{"code":"th","name":"ข้าวผัด"}])");
+    product.guid_fixed = QStringLiteral("g-1001");
+    product.unit_code = QStringLiteral("EA");
+    product.unit_names = QStringLiteral(R"([{"code":"th","name":"จาน"}])");
+    product.prices = QStringLiteral(R"([{"keynumber":1,"price":50}])");
+    product.options_json = QStringLiteral("null");
+    TableProcessObjectBoxStruct table;
+    table.guidfixed = QStringLiteral("tb-5");
+    table.number = QStringLiteral("5");
+    table.table_status = 1;
+    if (!lan::putOne(product).ok() || !lan::putOne(table).ok())
+        return false;
+    lan::installLocalNetwork();
+    lan::lanSettings().serverPort = 0;
+    appState().loginSuccess = true;
+    return true;
 }
 
 QString displayAddress(int process)
@@ -118,17 +173,17 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 
 void BM_StaffDevicesOnLoopback(benchmark::State &state)
 {
-    QTemporaryDir docs;
-    qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(docs.path()));
-    appState().shopId = QStringLiteral("benchlan");
-    installOrderEngine();
-    if (!objectBoxInit(terminalModel()).ok()) {
+    static QTemporaryDir docs;
+    static const bool ready = setUpTerminal(docs);
+    if (!ready) {
         state.SkipWithError("store");
         return;
     }
-    lan::installLocalNetwork();
-    lan::lanSettings().serverPort = 0;
-    appState().loginSuccess = true;
+    const int ordersPerSecond = int(state.range(0));
+    const int periodMs = kDevices * 1000 / ordersPerSecond; // of one device
+    lan::lanSettings().commitPerRequest = state.range(1) != 0;
+    lan::customerDisplayDeviceList().clear();
+    staffClientList().clear();
     if (!lan::startServer(QStringLiteral("127.0.0.1")).ok()) {
         state.SkipWithError("server");
         return;
@@ -149,6 +204,7 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
     for (int d = 0; d < kDevices; ++d)
         staffClientList().emplace_back(QStringLiteral("staff-%1").arg(d), QStringLiteral("Tablet"),
                                        deviceAddress(d));
+    staffClientList().emplace_back(QStringLiteral("reader"), QStringLiteral("Checker"), readerAddress());
 
     // Every served command is followed by a push carrying its sequence number.
     int pushed = 0;
@@ -159,32 +215,53 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
                      });
 
     for (auto _ : state) {
-        const int rounds = benchSeconds();
+        const int rounds = benchSeconds() * 1000 / periodMs;
         pushed = 0;
         std::vector<std::unique_ptr<PeerProcess>> peers;
+        const auto startPeer = [](PeerProcess &peer, const QStringList &arguments) {
+            QObject::connect(&peer.process, &QProcess::readyReadStandardOutput, &peer.process,
+                             [raw = &peer] { raw->readLines(); });
+            peer.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            peer.process.start(QStringLiteral(ZELU_PEER_PROGRAM), arguments);
+        };
+        const QString terminal = QStringLiteral("127.0.0.1:%1").arg(lan::localServer()->port());
         for (int p = 0; p < kProcesses; ++p) {
             auto peer = std::make_unique<PeerProcess>();
-            PeerProcess *raw = peer.get();
-            QObject::connect(&raw->process, &QProcess::readyReadStandardOutput, &raw->process,
-                             [raw] { raw->readLines(); });
-            raw->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            // Device g of all 50 starts g * 20 ms after the go: one command every 20 ms overall.
-            raw->process.start(QStringLiteral(ZELU_PEER_PROGRAM),
-                               {QStringLiteral("--terminal"),
-                                QStringLiteral("127.0.0.1:%1").arg(lan::localServer()->port()),
-                                QStringLiteral("--load"), QString::number(kDevicesPerProcess),
-                                QStringLiteral("--address"), deviceAddress(p * kDevicesPerProcess),
-                                QStringLiteral("--rounds"), QString::number(rounds),
-                                QStringLiteral("--period-ms"), QString::number(kPeriodMs),
-                                QStringLiteral("--first-offset-ms"),
-                                QString::number(p * kDevicesPerProcess * kPeriodMs / kDevices),
-                                QStringLiteral("--spacing-ms"), QString::number(kPeriodMs / kDevices),
-                                QStringLiteral("--display"), displayAddress(p),
-                                QStringLiteral("--listen"), QString::number(displayPort),
-                                QStringLiteral("--post"), QStringLiteral("staff.order_temp_served_status_by_guid"),
-                                QStringLiteral(R"({"guid":"none","status":true})")});
+            // Device g of all 50 starts g * period / 50 after the go: evenly spread orders.
+            startPeer(*peer, {QStringLiteral("--terminal"),
+                              terminal,
+                              QStringLiteral("--load"),
+                              QString::number(kDevicesPerProcess),
+                              QStringLiteral("--address"),
+                              deviceAddress(p * kDevicesPerProcess),
+                              QStringLiteral("--rounds"),
+                              QString::number(rounds),
+                              QStringLiteral("--period-ms"),
+                              QString::number(periodMs),
+                              QStringLiteral("--first-offset-ms"),
+                              QString::number(p * kDevicesPerProcess * periodMs / kDevices),
+                              QStringLiteral("--spacing-ms"),
+                              QString::number(periodMs / kDevices),
+                              QStringLiteral("--display"),
+                              displayAddress(p),
+                              QStringLiteral("--listen"),
+                              QString::number(displayPort),
+                              QStringLiteral("--post"),
+                              QStringLiteral("staff.order_temp_insert"),
+                              orderLine()});
             peers.push_back(std::move(peer));
         }
+        // The reader: a device that lists the table's lines while the orders come in.
+        auto reader = std::make_unique<PeerProcess>();
+        startPeer(*reader,
+                  {QStringLiteral("--terminal"), terminal, QStringLiteral("--load"), QStringLiteral("1"),
+                   QStringLiteral("--address"), readerAddress(), QStringLiteral("--rounds"),
+                   QString::number(benchSeconds() * 1000 / kReadPeriodMs), QStringLiteral("--period-ms"),
+                   QString::number(kReadPeriodMs), QStringLiteral("--get"),
+                   QStringLiteral("staff.order_temp_get_data_from_orderid"),
+                   QStringLiteral(R"({"orderId":"5","isOrder":true})")});
+        PeerProcess *readerRaw = reader.get();
+        peers.push_back(std::move(reader));
         const auto all = [&](auto pred) {
             return std::all_of(peers.begin(), peers.end(), [&](const auto &p) { return pred(*p); });
         };
@@ -195,7 +272,7 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
         for (auto &p : peers)
             p->process.write("go\n");
         waitUntil([&] { return all([](PeerProcess &p) { return p.replies.has_value(); }); },
-                  rounds * kPeriodMs + 30000);
+                  benchSeconds() * 1000 + 30000);
         // Let the last pushes arrive, then end the peers and collect what their displays got.
         waitUntil([] { return lan::pushClient().waiting() == 0; }, 10000);
         for (auto &p : peers)
@@ -206,9 +283,15 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
                 p->process.kill();
 
         std::vector<double> latencies;
+        std::vector<double> reads;
         int failed = 0;
         int unanswered = 0;
+        if (readerRaw->replies)
+            for (const Json &ms : (*readerRaw->replies)["latencies_ms"])
+                reads.push_back(ms.get<double>());
         for (const auto &p : peers) {
+            if (p.get() == readerRaw)
+                continue;
             if (!p->replies) {
                 unanswered += kDevicesPerProcess * rounds;
                 continue;
@@ -230,10 +313,18 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
         state.counters["p50_ms"] = at(0.50);
         state.counters["p99_ms"] = at(0.99);
         state.counters["max_ms"] = latencies.back();
+        std::sort(reads.begin(), reads.end());
+        if (!reads.empty()) {
+            state.counters["read_p99_ms"] =
+                reads[std::min(reads.size() - 1, std::size_t(0.99 * double(reads.size())))];
+            state.counters["read_max_ms"] = reads.back();
+        }
 
         int lost = 0;
         int reordered = 0;
         for (const auto &p : peers) {
+            if (p.get() == readerRaw)
+                continue;
             if (!p->pushes) {
                 lost += pushed;
                 continue;
@@ -256,7 +347,15 @@ void BM_StaffDevicesOnLoopback(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StaffDevicesOnLoopback)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// {orders a second, one commit per request}
+BENCHMARK(BM_StaffDevicesOnLoopback)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -5,7 +5,7 @@
 // prints the answer and ends.
 //   zelu-peer-standin --terminal HOST:PORT --load N --address FIRST [--rounds R] [--period-ms P]
 //                     [--first-offset-ms O] [--spacing-ms S] [--display IP --listen PORT]
-//                     --post COMMAND DATA
+//                     (--post COMMAND DATA | --get CODE JSON)
 // Load mode: N staff devices at consecutive addresses from FIRST send the command every P ms,
 // R times each, and one customer display may listen; see peerload.h for its dialogue on
 // standard input and output.
@@ -73,7 +73,8 @@ int main(int argc, char **argv)
         plan.periodMs = parser.value(period).toInt();
         plan.firstOffsetMs = parser.value(firstOffset).toInt();
         plan.spacingMs = parser.value(spacing).toInt();
-        plan.command = parser.value(post);
+        plan.get = parser.isSet(get);
+        plan.command = plan.get ? parser.value(get) : parser.value(post);
         plan.data = data;
         if (parser.isSet(display)) {
             plan.displayAddress = QHostAddress(parser.value(display));

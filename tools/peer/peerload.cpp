@@ -78,13 +78,21 @@ void PeerLoad::sendFrom(std::size_t device)
     ++m_sent[device];
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    m_devices[device]->post(m_plan.command, m_plan.data, [this, clock](PeerReply reply) {
+    auto done = [this, clock](PeerReply reply) {
         m_latencies.push_back(double(clock->nsecsElapsed()) / 1e6);
         if (reply.status != 200)
             ++m_failed;
         if (++m_answered == m_plan.devices * m_plan.rounds)
             Q_EMIT allAnswered();
-    });
+    };
+    QString data = m_plan.data;
+    data.replace(
+        QLatin1String("%SEQ%"),
+        QStringLiteral("%1-%2-%3").arg(m_plan.firstAddress.toString()).arg(device).arg(m_sent[device]));
+    if (m_plan.get)
+        m_devices[device]->get(m_plan.command, data, std::move(done));
+    else
+        m_devices[device]->post(m_plan.command, data, std::move(done));
 }
 
 QList<qint64> PeerLoad::sequence() const

@@ -29,7 +29,8 @@ struct LoadPlan {
     int firstOffsetMs = 0;
     int spacingMs = 20;
     QString command;
-    QString data;
+    QString data;     // "%SEQ%" in it becomes a number of its own for every request of the run
+    bool get = false; // the command is a GET code, not a POST
     QHostAddress displayAddress;
     quint16 displayPort = 0;
     // The push whose "data" carries the sequence number, and the JSON key that holds it.
