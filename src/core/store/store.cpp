@@ -84,10 +84,12 @@ VoidResult checkDataFile(const QString &directory)
     if (size == 0)
         return {}; // LMDB starts an empty file afresh
     const auto damaged = [&](const QString &why) {
-        return makeError(errors::kCorrupt, QStringLiteral("The store file %1 is damaged: %2.").arg(file.fileName(), why));
+        return makeError(errors::kCorrupt,
+                         QStringLiteral("The store file %1 is damaged: %2.").arg(file.fileName(), why));
     };
     if (!file.open(QIODevice::ReadOnly))
-        return makeError(errors::kOpen, QStringLiteral("Cannot read the store file %1.").arg(file.fileName()));
+        return makeError(errors::kOpen,
+                         QStringLiteral("Cannot read the store file %1.").arg(file.fileName()));
     const HeaderBytes first = readHeader(file);
     const auto pageSize = readAt<std::uint32_t>(first, kPageHeader + kMetaPageSize);
     if (readAt<std::uint32_t>(first, kPageHeader) != kMetaMagic || pageSize < 512 || pageSize > 65536 ||
@@ -100,7 +102,8 @@ VoidResult checkDataFile(const QString &directory)
     // The newer of the two valid header pages tells how far the file reaches.
     std::uint64_t lastPage = readAt<std::uint64_t>(first, kPageHeader + kMetaLastPage);
     if (readAt<std::uint32_t>(second, kPageHeader) == kMetaMagic &&
-        readAt<std::uint64_t>(second, kPageHeader + kMetaTxnId) > readAt<std::uint64_t>(first, kPageHeader + kMetaTxnId))
+        readAt<std::uint64_t>(second, kPageHeader + kMetaTxnId) >
+            readAt<std::uint64_t>(first, kPageHeader + kMetaTxnId))
         lastPage = readAt<std::uint64_t>(second, kPageHeader + kMetaLastPage);
     if (lastPage > (std::uint64_t(1) << 40))
         return damaged(QStringLiteral("its header names an impossible size"));
@@ -139,8 +142,7 @@ Error exceptionError(const std::exception_ptr &e)
             errors::kAborted,
             QStringLiteral("The store call was aborted: %1.").arg(QString::fromUtf8(error.what())));
     } catch (...) {
-        return makeError(errors::kAborted,
-                         QStringLiteral("The store call was aborted by an exception."));
+        return makeError(errors::kAborted, QStringLiteral("The store call was aborted by an exception."));
     }
 }
 
@@ -183,8 +185,7 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
                                                        const StoreOptions &options)
 {
     if (directory.isEmpty() || !QDir().mkpath(directory))
-        return makeError(errors::kOpen,
-                         QStringLiteral("Cannot create the store folder %1.").arg(directory));
+        return makeError(errors::kOpen, QStringLiteral("Cannot create the store folder %1.").arg(directory));
 
     if (VoidResult fileOk = checkDataFile(QDir(directory).absolutePath()); !fileOk)
         return fileOk.error();
@@ -312,14 +313,14 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
             std::int64_t skipped = 0;
             if (VoidResult built = buildIndex(txn, info, index, skipped); !built) {
                 const Error e = built.error();
-                const bool passOn = e.code == errors::kModel || e.code == errors::kFull || e.code == errors::kCorrupt;
+                const bool passOn =
+                    e.code == errors::kModel || e.code == errors::kFull || e.code == errors::kCorrupt;
                 return fail(passOn ? e : makeError(errors::kOpen, e.message));
             }
-            qCInfo(lcStore).noquote() << QStringLiteral("Built the index on %1.%2 from the stored records%3.")
-                                             .arg(QString::fromLatin1(info.def->name),
-                                                  QString::fromLatin1(index.property->name),
-                                                  skipped ? QStringLiteral(" (%1 unreadable left out)").arg(skipped)
-                                                          : QString());
+            qCInfo(lcStore).noquote()
+                << QStringLiteral("Built the index on %1.%2 from the stored records%3.")
+                       .arg(QString::fromLatin1(info.def->name), QString::fromLatin1(index.property->name),
+                            skipped ? QStringLiteral(" (%1 unreadable left out)").arg(skipped) : QString());
         }
     }
 
@@ -366,7 +367,8 @@ Result<std::optional<QByteArray>> Store::keptValue(const QString &key)
             return std::optional<QByteArray>();
         if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read a kept value"));
-        return std::optional<QByteArray>(QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size)));
+        return std::optional<QByteArray>(
+            QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size)));
     });
 }
 
@@ -415,6 +417,115 @@ VoidResult Store::removeAllObjects()
                 rc = mdb_drop(txn, info.indexes[i].dbi, 0);
             if (rc != MDB_SUCCESS)
                 return mdbError(rc, QStringLiteral("empty %1").arg(QString::fromLatin1(info.def->name)));
+        }
+        return {};
+    });
+}
+
+namespace
+{
+
+// Walks one database front to back: every key and value is read once, keys must rise, and no
+// more entries may come than the database counts. `each` looks at an entry and names what is
+// wrong with it, or returns an empty text.
+VoidResult walkDatabase(MDB_txn *txn, MDB_dbi dbi, const QString &what,
+                        const std::function<QString(const MDB_val &key, const MDB_val &value)> &each)
+{
+    MDB_stat st{};
+    int rc = mdb_stat(txn, dbi, &st);
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("check %1").arg(what));
+    ScopedCursor cursor;
+    if ((rc = cursor.open(txn, dbi)) != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("check %1").arg(what));
+    const auto damaged = [&what](const QString &why) {
+        return makeError(errors::kCorrupt, QStringLiteral("%1 is damaged: %2").arg(what, why));
+    };
+    std::size_t seen = 0;
+    QByteArray previous;
+    MDB_val k{};
+    MDB_val v{};
+    for (rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_FIRST); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT_NODUP)) {
+        if (++seen > st.ms_entries)
+            return damaged(QStringLiteral("it holds more entries than its count of %1").arg(st.ms_entries));
+        const QByteArray key =
+            QByteArray::fromRawData(static_cast<const char *>(k.mv_data), qsizetype(k.mv_size));
+        if (seen > 1 && !(previous < key))
+            return damaged(QStringLiteral("its keys are out of order"));
+        previous = QByteArray(key.constData(), key.size());
+        std::size_t dups = 1;
+        if (mdb_cursor_count(cursor.get(), &dups) != MDB_SUCCESS || dups == 0)
+            dups = 1;
+        if (dups > 1) {
+            // The duplicates of a sorted index: each an id.
+            seen += dups - 1;
+            if (seen > st.ms_entries)
+                return damaged(
+                    QStringLiteral("it holds more entries than its count of %1").arg(st.ms_entries));
+            for (std::size_t i = 0; i < dups; ++i) {
+                if (const QString why = each(k, v); !why.isEmpty())
+                    return damaged(why);
+                if (i + 1 < dups && (rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT_DUP)) != MDB_SUCCESS)
+                    return rc == MDB_NOTFOUND
+                               ? damaged(QStringLiteral("a key has fewer entries than it counts"))
+                               : mdbError(rc, QStringLiteral("check %1").arg(what));
+            }
+        } else if (const QString why = each(k, v); !why.isEmpty()) {
+            return damaged(why);
+        }
+    }
+    if (rc != MDB_NOTFOUND)
+        return mdbError(rc, QStringLiteral("check %1").arg(what));
+    if (seen != st.ms_entries)
+        return damaged(
+            QStringLiteral("it holds %1 of the %2 entries it counts").arg(seen).arg(st.ms_entries));
+    return {};
+}
+
+} // namespace
+
+VoidResult Store::verify()
+{
+    return d->read([this](MDB_txn *txn) -> VoidResult {
+        if (VoidResult r = walkDatabase(txn, d->meta, QStringLiteral("The store's own values"),
+                                        [](const MDB_val &, const MDB_val &) { return QString(); });
+            !r)
+            return r;
+        for (const auto &[entityId, info] : d->entities) {
+            const QString name = QString::fromLatin1(info.def->name);
+            VoidResult r =
+                walkDatabase(txn, info.data, QStringLiteral("The box %1").arg(name),
+                             [](const MDB_val &k, const MDB_val &v) -> QString {
+                                 if (k.mv_size != 8)
+                                     return QStringLiteral("a key is not an id");
+                                 const std::int64_t id = idOf(k);
+                                 try {
+                                     const RecordView view = viewOf(v);
+                                     if (view.has(1) && view.getLong(1) != id)
+                                         return QStringLiteral("the record under id %1 names id %2")
+                                             .arg(id)
+                                             .arg(view.getLong(1));
+                                 } catch (const RecordError &e) {
+                                     return QStringLiteral("the record of id %1: %2")
+                                         .arg(id)
+                                         .arg(QString::fromUtf8(e.what()));
+                                 }
+                                 return QString();
+                             });
+            if (!r)
+                return r;
+            for (const IndexInfo &index : info.indexes) {
+                r = walkDatabase(
+                    txn, index.dbi,
+                    QStringLiteral("The index on %1.%2").arg(name, QString::fromLatin1(index.property->name)),
+                    [](const MDB_val &k, const MDB_val &v) -> QString {
+                        return k.mv_size == 8 && v.mv_size == 8 ? QString()
+                                                                : QStringLiteral("an entry is malformed");
+                    });
+                if (!r)
+                    return r;
+            }
         }
         return {};
     });

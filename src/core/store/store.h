@@ -60,6 +60,13 @@ public:
     QString directory() const;
     bool inWriteTransaction() const;
 
+    // Reads every record of every box, every index entry and the store's own values once, as a
+    // check of the files: a page or record that is damaged, a record under a key it does not
+    // name, or a box walk that meets more entries than the box counts. Errors: "store.corrupt"
+    // (with what was found where; the damage is noted as setDamageHandler() says, without calling
+    // the handler), "store.record", or those of a read.
+    VoidResult verify();
+
     // Small values the store keeps for its users beside the boxes (a running number and the
     // like), read and written in the same transactions as the boxes; removeAllObjects() drops
     // them too. Errors: those of the store's reads and writes.

@@ -82,6 +82,20 @@ void writeBillState(const QString &folder, const BillState &state)
         qCWarning(lcStore) << "Cannot write" << billStatePath(folder);
 }
 
+// The note a start leaves beside the store while it opens and checks it.
+QString openingNotePath(const QString &folder)
+{
+    return folder + QStringLiteral(".opening");
+}
+
+void writeOpeningNote(const QString &folder)
+{
+    QSaveFile file(openingNotePath(folder));
+    const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) < 0 || !file.commit())
+        qCWarning(lcStore) << "Cannot write" << openingNotePath(folder);
+}
+
 QString &openFolder()
 {
     static QString folder;
@@ -99,8 +113,9 @@ QString unsentText(const BillState &state)
 {
     return QStringLiteral(" It held %1 bill(s) not yet sent to the back office%2.")
         .arg(state.unsentBills)
-        .arg(state.lastDocNumber.isEmpty() ? QString()
-                                           : QStringLiteral(", the last bill being %1").arg(state.lastDocNumber));
+        .arg(state.lastDocNumber.isEmpty()
+                 ? QString()
+                 : QStringLiteral(", the last bill being %1").arg(state.lastDocNumber));
 }
 
 constexpr int kBillEntityId = 3;
@@ -196,20 +211,42 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             qCWarning(lcStore) << why << aside.error().toString();
             return aside.error();
         }
-        report(QStringLiteral("The local store could not be used (%1). It was kept as %2 and a new store opened.")
+        report(QStringLiteral(
+                   "The local store could not be used (%1). It was kept as %2 and a new store opened.")
                    .arg(why, *aside) +
                (noted.unsentBills > 0 ? unsentText(noted) : QString()));
         return {};
     };
 
+    // A start that stopped while opening or checking the store (LMDB ends the process on some
+    // damaged pages, a wild page number can fault): the store is what stopped it.
+    if (QFile::exists(openingNotePath(*folder)) && QDir(*folder).exists()) {
+        if (VoidResult r = putAside(QStringLiteral("an earlier start stopped while opening or checking it"));
+            !r)
+            return r;
+    }
     // Damage found while the last run used the store.
-    if (QFile::exists(*folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker))) {
+    if (!movedAside &&
+        QFile::exists(*folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker))) {
         if (VoidResult r = putAside(QStringLiteral("it was found damaged while in use")); !r)
             return r;
     }
+    // Noted before the store is touched and removed once it is open, checked and the open
+    // orders are read from it; left behind only when the process stops on the way.
+    writeOpeningNote(*folder);
     Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder, model);
-    if (!opened && (opened.error().code == store::errors::kCorrupt ||
-                    opened.error().code == store::errors::kModel)) {
+    const auto unreadable = [](const Error &e) {
+        return e.code == store::errors::kCorrupt || e.code == store::errors::kModel ||
+               e.code == store::errors::kRecord;
+    };
+    // Every record of every box is read once: damage shows here, not in a later query.
+    if (opened) {
+        if (VoidResult checked = opened.value()->verify(); !checked && unreadable(checked.error())) {
+            opened.value().reset();
+            opened = checked.error();
+        }
+    }
+    if (!opened && unreadable(opened.error())) {
         if (VoidResult r = putAside(opened.error().message); !r)
             return r;
         opened = store::Store::open(*folder, model);
@@ -226,17 +263,20 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         }
     }
     if (!opened) {
+        QFile::remove(openingNotePath(*folder));
         qCWarning(lcStore) << opened.error().toString();
         return opened.error();
     }
     openStore() = std::move(opened.value());
     openFolder() = *folder;
+    // The new store holds no bill yet; the last number stays noted, so numbering goes on after it.
     if (movedAside)
-        writeBillState(*folder, BillState{}); // the new store holds no bill yet
+        writeBillState(*folder, BillState{noted.lastDocNumber, 0});
     openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
         const BillState state = readBillState(folderPath);
-        report(QStringLiteral("The local store is damaged (%1). Saving stops; the store will be put aside at the next "
-                              "start. Please call for support.")
+        report(QStringLiteral(
+                   "The local store is damaged (%1). Saving stops; the store will be put aside at the next "
+                   "start. Please call for support.")
                    .arg(error.message) +
                unsentText(state));
     });
@@ -249,6 +289,7 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             qCWarning(lcStore) << "Loading the open orders failed.";
         }
     }
+    QFile::remove(openingNotePath(*folder));
     return {};
 }
 
