@@ -131,7 +131,7 @@ Result<bool> BoxCore::get(std::int64_t id, const RecordVisitor &visit)
                 return false;
             if (rc != MDB_SUCCESS)
                 return mdbError(rc, QStringLiteral("read %1").arg(entityName(*e)));
-            visit(id, viewOf(v));
+            visit(id, checkedView(*e, id, v));
             return true;
         });
     });
@@ -151,7 +151,7 @@ VoidResult BoxCore::getMany(const std::vector<std::int64_t> &ids,
                     continue;
                 if (rc != MDB_SUCCESS)
                     return mdbError(rc, QStringLiteral("read %1").arg(entityName(*e)));
-                visit(i, viewOf(v));
+                visit(i, checkedView(*e, ids[i], v));
             }
             return {};
         });

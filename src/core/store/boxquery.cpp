@@ -303,11 +303,22 @@ int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, E
     if (rc != MDB_SUCCESS)
         return rc;
     MDB_cursor *cursor = scoped.get();
+    // A walk that meets more records than the box counts, or keys that do not rise, is on
+    // damaged pages: it stops there rather than hand out records of other trees.
+    MDB_stat st{};
+    if ((rc = mdb_stat(txn, e.data, &st)) != MDB_SUCCESS)
+        return rc;
+    std::size_t seen = 0;
+    std::int64_t previous = 0;
     MDB_val k{};
     MDB_val v{};
     rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
     while (rc == MDB_SUCCESS) {
-        if (!each(idOf(k), v))
+        const std::int64_t id = idOf(k);
+        if (++seen > st.ms_entries || k.mv_size != 8 || (seen > 1 && id <= previous))
+            return MDB_CORRUPTED;
+        previous = id;
+        if (!each(id, v))
             break;
         rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
     }
@@ -351,7 +362,7 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
         const int rc = forCandidates(txn, e, cond, [&](std::int64_t id, const MDB_val &v) {
             if (limit == 0)
                 return false;
-            const RecordView view = viewOf(v);
+            const RecordView view = checkedView(e, id, v);
             if (!evaluator.matches(cond, view))
                 return true;
             if (skipped < offset) {
@@ -370,7 +381,7 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
     std::vector<Match> matches;
     std::string scratch;
     const int rc = forCandidates(txn, e, cond, [&](std::int64_t id, const MDB_val &v) {
-        const RecordView view = viewOf(v);
+        const RecordView view = checkedView(e, id, v);
         if (!evaluator.matches(cond, view))
             return true;
         Match m{id, v, {}};
@@ -421,7 +432,7 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
     if (limit >= 0)
         last = std::min(last, first + static_cast<std::size_t>(limit));
     for (std::size_t i = first; i < last; ++i)
-        visit(matches[i].id, viewOf(matches[i].record));
+        visit(matches[i].id, checkedView(e, matches[i].id, matches[i].record));
     return {};
 }
 

@@ -23,7 +23,9 @@ namespace
 
 // How the keys, records and indexes of this store are laid out. A store written in another
 // layout is not read.
-constexpr char kFormat[] = "zelu-lmdb-1";
+constexpr char kFormat[] = "zelu-lmdb-2";
+// The layout before records carried their checksum: opened, and rewritten once in the new one.
+constexpr char kFormatWithoutChecksums[] = "zelu-lmdb-1";
 constexpr char kFormatKey[] = "format";
 
 // The map is reserved address space, not disk: the file grows only as data is written.
@@ -113,6 +115,37 @@ VoidResult checkDataFile(const QString &directory)
     return {};
 }
 
+// Rewrites every record of a box with its checksum after it.
+VoidResult addRecordChecksums(MDB_txn *txn, const EntityInfo &e)
+{
+    ScopedCursor cursor;
+    int rc = cursor.open(txn, e.data);
+    MDB_val k{};
+    MDB_val v{};
+    QByteArray record;
+    for (rc = rc == MDB_SUCCESS ? mdb_cursor_get(cursor.get(), &k, &v, MDB_FIRST) : rc; rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT)) {
+        const std::int64_t id = idOf(k);
+        record = QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size));
+        try {
+            const RecordView view(record.constData(), std::size_t(record.size()));
+            if (k.mv_size != 8 || (view.has(1) && view.getLong(1) != id))
+                throw RecordError("the record does not name its id");
+        } catch (const RecordError &error) {
+            return makeError(errors::kCorrupt, QStringLiteral("%1: the record of id %2 is damaged: %3")
+                                                   .arg(entityName(e))
+                                                   .arg(id)
+                                                   .arg(QString::fromUtf8(error.what())));
+        }
+        IdKey key(id);
+        if ((rc = writeRecord(txn, e, cursor.get(), key, record, false)) != MDB_SUCCESS)
+            break;
+    }
+    if (rc != MDB_NOTFOUND)
+        return mdbError(rc, QStringLiteral("add checksums to %1").arg(entityName(e)));
+    return {};
+}
+
 } // namespace
 
 Error mdbError(int rc, const QString &what)
@@ -133,6 +166,9 @@ Error exceptionError(const std::exception_ptr &e)
 {
     try {
         std::rethrow_exception(e);
+    } catch (const RecordDamage &error) {
+        return makeError(errors::kCorrupt,
+                         QStringLiteral("A stored record is damaged: %1.").arg(QString::fromUtf8(error.what())));
     } catch (const RecordError &error) {
         return makeError(
             errors::kRecord,
@@ -239,6 +275,7 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
     MDB_val key = valOf(kFormatKey);
     MDB_val value{};
     SchemaPlan plan;
+    bool addChecksums = false;
     rc = mdb_get(txn, impl->meta, &key, &value);
     if (rc == MDB_NOTFOUND) {
         if (mainStat.ms_entries != 0)
@@ -254,9 +291,11 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
     } else if (rc != MDB_SUCCESS) {
         return fail(openError(rc, QStringLiteral("read the model record")));
     } else {
-        const bool sameFormat =
-            value.mv_size == std::strlen(kFormat) && std::memcmp(value.mv_data, kFormat, value.mv_size) == 0;
-        if (!sameFormat)
+        const auto isFormat = [&value](const char *format) {
+            return value.mv_size == std::strlen(format) && std::memcmp(value.mv_data, format, value.mv_size) == 0;
+        };
+        addChecksums = isFormat(kFormatWithoutChecksums);
+        if (!isFormat(kFormat) && !addChecksums)
             return fail(makeError(errors::kModel,
                                   QStringLiteral("The store in %1 was written with another model or format.")
                                       .arg(impl->directory)));
@@ -302,6 +341,19 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
             info.indexes.push_back(index);
         }
         impl->entities.emplace(def->id, std::move(info));
+    }
+
+    // A store written before records carried checksums gets them, every record once, in the
+    // opening transaction; a record that does not read then is damage found at opening.
+    if (addChecksums) {
+        for (const auto &[entityId, info] : impl->entities) {
+            if (VoidResult added = addRecordChecksums(txn, info); !added)
+                return fail(added.error());
+        }
+        MDB_val format = valOf(kFormat);
+        if ((rc = mdb_put(txn, impl->meta, &key, &format, 0)) != MDB_SUCCESS)
+            return fail(openError(rc, QStringLiteral("write the model record")));
+        qCInfo(lcStore).noquote() << QStringLiteral("Added a checksum to every record of %1.").arg(impl->directory);
     }
 
     // Indexes the model added since the store was written are built from its records here, in
@@ -492,16 +544,17 @@ VoidResult Store::verify()
                                         [](const MDB_val &, const MDB_val &) { return QString(); });
             !r)
             return r;
-        for (const auto &[entityId, info] : d->entities) {
+        for (const auto &entry : d->entities) {
+            const EntityInfo &info = entry.second;
             const QString name = QString::fromLatin1(info.def->name);
             VoidResult r =
                 walkDatabase(txn, info.data, QStringLiteral("The box %1").arg(name),
-                             [](const MDB_val &k, const MDB_val &v) -> QString {
+                             [&info](const MDB_val &k, const MDB_val &v) -> QString {
                                  if (k.mv_size != 8)
                                      return QStringLiteral("a key is not an id");
                                  const std::int64_t id = idOf(k);
                                  try {
-                                     const RecordView view = viewOf(v);
+                                     const RecordView view = checkedView(info, id, v);
                                      if (view.has(1) && view.getLong(1) != id)
                                          return QStringLiteral("the record under id %1 names id %2")
                                              .arg(id)
