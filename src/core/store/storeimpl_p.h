@@ -173,6 +173,12 @@ struct Store::Impl {
             noteFailure(r.error());
             return r;
         }
+        if (damaged) {
+            // Damage met inside this transaction: nothing of it reaches the store.
+            mdb_txn_abort(txn);
+            return R(makeError(errors::kDamaged,
+                               QStringLiteral("The store is damaged; nothing more is written to it.")));
+        }
         rc = mdb_txn_commit(txn);
         if (rc != MDB_SUCCESS) {
             R failed(mdbError(rc, QStringLiteral("commit")));

@@ -8,11 +8,13 @@
 #include "common/log.h"
 #include "common/paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -58,7 +60,7 @@ QString billStatePath(const QString &folder)
     return folder + QStringLiteral(".bills.json");
 }
 
-BillState readBillState(const QString &folder)
+BillState readBillStateFile(const QString &folder)
 {
     QFile file(billStatePath(folder));
     if (!file.open(QIODevice::ReadOnly))
@@ -72,8 +74,31 @@ BillState readBillState(const QString &folder)
     return state;
 }
 
+// The note of the open store's folder as last read or written, so that reading it costs no file.
+struct NotedState {
+    QString folder;
+    BillState state;
+};
+
+NotedState &notedState()
+{
+    static NotedState noted;
+    return noted;
+}
+
+BillState readBillState(const QString &folder)
+{
+    NotedState &noted = notedState();
+    if (noted.folder != folder) {
+        noted.folder = folder;
+        noted.state = readBillStateFile(folder);
+    }
+    return noted.state;
+}
+
 void writeBillState(const QString &folder, const BillState &state)
 {
+    notedState() = NotedState{folder, state};
     Json doc = Json::object();
     doc["last_doc_number"] = json::str(state.lastDocNumber);
     doc["unsent_bills"] = state.unsentBills;
@@ -202,6 +227,7 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         qCWarning(lcStore) << folder.error().toString();
         return folder.error();
     }
+    notedState() = NotedState{};
     const BillState noted = readBillState(*folder);
     bool movedAside = false;
     const auto putAside = [&](const QString &why) -> VoidResult {
@@ -273,12 +299,19 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
     if (movedAside)
         writeBillState(*folder, BillState{noted.lastDocNumber, 0});
     openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
-        const BillState state = readBillState(folderPath);
-        report(QStringLiteral(
-                   "The local store is damaged (%1). Saving stops; the store will be put aside at the next "
-                   "start. Please call for support.")
-                   .arg(error.message) +
-               unsentText(state));
+        // Told once the call that met the damage has ended (a bill save notes its bill after its
+        // transaction), so the count is that of the bills the store holds after its last write.
+        const auto tell = [folderPath, error] {
+            const BillState state = readBillState(folderPath);
+            report(QStringLiteral("The local store is damaged (%1). Saving stops; the store will be put aside at the "
+                                  "next start. Please call for support.")
+                       .arg(error.message) +
+                   unsentText(state));
+        };
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), tell);
+        else
+            tell();
     });
     if (afterStoreOpened()) {
         try {
@@ -310,6 +343,7 @@ void objectBoxCloseForTests()
 {
     openStore().reset();
     openFolder().clear();
+    notedState() = NotedState{};
 }
 
 } // namespace zelu
