@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,13 +168,15 @@ void TestDamagedStore::damagedStoreAtStart()
         QCOMPARE(aside.size(), 1);
         QVERIFY2(!told.isEmpty(), qPrintable(start.lines.join(QLatin1Char('\n'))));
         QCOMPARE(read, QStringLiteral("bills 0 lines 0 bad 0"));
-        QVERIFY2(!lineStarting(start.lines, QStringLiteral("saved ")).isEmpty(),
-                 qPrintable(start.lines.join(QLatin1Char('\n'))));
+        // Numbering goes on after the bills put aside with it.
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("saved")), QStringLiteral("saved POS2403-0301"));
         outcome = crashed ? QStringLiteral("stopped the first start; put aside at the next")
                           : QStringLiteral("put aside");
     } else if (!lineStarting(start.lines, QStringLiteral("readerror ")).isEmpty()) {
         // Found while reading: said so, and nothing more written into it.
         QVERIFY2(!told.isEmpty(), qPrintable(start.lines.join(QLatin1Char('\n'))));
+        QVERIFY2(!lineStarting(start.lines, QStringLiteral("savefailed ")).isEmpty(),
+                 qPrintable(start.lines.join(QLatin1Char('\n'))));
         outcome = QStringLiteral("reported on reading");
     } else {
         // Kept in use: every bill whole, none invented, unless the damage was reported.

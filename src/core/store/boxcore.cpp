@@ -17,8 +17,7 @@ constexpr int kRoomForAnyProperty = 1024;
 
 Error noBox(int entityId)
 {
-    return makeError(errors::kEntity,
-                     QStringLiteral("The store has no box for entity %1.").arg(entityId));
+    return makeError(errors::kEntity, QStringLiteral("The store has no box for entity %1.").arg(entityId));
 }
 
 Error noStore()
@@ -256,8 +255,8 @@ Result<std::int64_t> BoxCore::remove(const QuerySpec &spec)
         const QuerySpec plain{spec.condition, {}, 0, 0};
         return m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
             std::vector<std::int64_t> ids;
-            const VoidResult found = runQuery(txn, *e, plain, false,
-                                              [&ids](std::int64_t id, const RecordView &) { ids.push_back(id); });
+            const VoidResult found = runQuery(
+                txn, *e, plain, false, [&ids](std::int64_t id, const RecordView &) { ids.push_back(id); });
             if (!found)
                 return found.error();
             for (const std::int64_t id : ids) {

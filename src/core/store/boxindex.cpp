@@ -1,8 +1,8 @@
 #include "boxindex_p.h"
 #include "storeerrors.h"
 
-#include "textfold.h"
 #include "crc32c.h"
+#include "textfold.h"
 
 #include <algorithm>
 #include <cstring>
@@ -82,7 +82,8 @@ namespace
 
 int readIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t &mark)
 {
-    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()),
+                const_cast<char *>(e.sequenceKey.constData())};
     MDB_val value{};
     mark = 0;
     const int rc = mdb_get(txn, meta, &key, &value);
@@ -115,7 +116,8 @@ int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
         return rc;
     if (mark >= id)
         return MDB_SUCCESS;
-    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()),
+                const_cast<char *>(e.sequenceKey.constData())};
     MDB_val value{sizeof id, &id};
     return mdb_put(txn, meta, &key, &value, 0);
 }
@@ -306,8 +308,8 @@ int dropIndexEntries(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
 }
 
 // The index keys of a stored record; false when the record is too damaged to read them.
-bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::int64_t id, std::vector<std::uint64_t> &hashes,
-                    std::vector<std::string> &folded)
+bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::int64_t id,
+                    std::vector<std::uint64_t> &hashes, std::vector<std::string> &folded)
 {
     hashes.clear();
     folded.resize(e.indexes.size());
@@ -327,8 +329,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
                             QByteArray &record, PutMode mode, PutScratch &scratch, int sameText)
 {
     if (id < 0)
-        return makeError(errors::kId,
-                         QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
+        return makeError(errors::kId, QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
     // The cursor that finds the stored record stays on it for the write over it, which then
     // needs no second search of the tree.
     MDB_cursor *records = nullptr;
@@ -535,11 +536,12 @@ VoidResult buildIndex(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index,
             const auto [held, fresh] = holders.emplace(folded, id);
             if (!fresh) {
                 mdb_cursor_close(cursor);
-                return makeError(errors::kModel,
-                                 QStringLiteral("%1.%2 cannot become unique: objects %3 and %4 hold the same value.")
-                                     .arg(entityName(e), QString::fromLatin1(index.property->name))
-                                     .arg(held->second)
-                                     .arg(id));
+                return makeError(
+                    errors::kModel,
+                    QStringLiteral("%1.%2 cannot become unique: objects %3 and %4 hold the same value.")
+                        .arg(entityName(e), QString::fromLatin1(index.property->name))
+                        .arg(held->second)
+                        .arg(id));
             }
         }
         IdKey key(id);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 
 #include <array>
 #include <cerrno>
@@ -30,6 +31,8 @@ constexpr char kFormatKey[] = "format";
 
 // The map is reserved address space, not disk: the file grows only as data is written.
 constexpr std::size_t kMapSize = sizeof(void *) >= 8 ? (std::size_t(1) << 30) : (std::size_t(256) << 20);
+constexpr std::size_t kMaxMapSize = sizeof(void *) >= 8 ? (std::size_t(1) << 40) : (std::size_t(1) << 30);
+constexpr std::int64_t kDiskMargin = std::int64_t(256) << 20;
 constexpr unsigned kMaxDatabases = 256;
 
 MDB_val valOf(const char *text)
@@ -148,8 +151,16 @@ VoidResult addRecordChecksums(MDB_txn *txn, const EntityInfo &e)
 
 } // namespace
 
+std::uint64_t &mapFullCount()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
+
 Error mdbError(int rc, const QString &what)
 {
+    if (rc == MDB_MAP_FULL)
+        ++mapFullCount();
     if (rc == MDB_MAP_FULL)
         return makeError(
             errors::kFull,
@@ -167,8 +178,9 @@ Error exceptionError(const std::exception_ptr &e)
     try {
         std::rethrow_exception(e);
     } catch (const RecordDamage &error) {
-        return makeError(errors::kCorrupt,
-                         QStringLiteral("A stored record is damaged: %1.").arg(QString::fromUtf8(error.what())));
+        return makeError(
+            errors::kCorrupt,
+            QStringLiteral("A stored record is damaged: %1.").arg(QString::fromUtf8(error.what())));
     } catch (const RecordError &error) {
         return makeError(
             errors::kRecord,
@@ -234,6 +246,11 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
         return openError(rc, QStringLiteral("create environment"));
     }
     mdb_env_set_maxdbs(impl->env, kMaxDatabases);
+    const std::size_t cap = options.maxMapSize ? options.maxMapSize
+                            : options.mapSize  ? options.mapSize
+                                               : kMaxMapSize;
+    impl->maxMapSize = std::max(cap, options.mapSize);
+    impl->diskMargin = options.diskMargin ? options.diskMargin : kDiskMargin;
     mdb_env_set_mapsize(impl->env, options.mapSize ? options.mapSize : kMapSize);
     // NOTLS: read transactions are kept and renewed by this one thread.
     rc = mdb_env_open(impl->env, QFile::encodeName(impl->directory).constData(), MDB_NOTLS, 0664);
@@ -292,7 +309,8 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
         return fail(openError(rc, QStringLiteral("read the model record")));
     } else {
         const auto isFormat = [&value](const char *format) {
-            return value.mv_size == std::strlen(format) && std::memcmp(value.mv_data, format, value.mv_size) == 0;
+            return value.mv_size == std::strlen(format) &&
+                   std::memcmp(value.mv_data, format, value.mv_size) == 0;
         };
         addChecksums = isFormat(kFormatWithoutChecksums);
         if (!isFormat(kFormat) && !addChecksums)
@@ -353,7 +371,8 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
         MDB_val format = valOf(kFormat);
         if ((rc = mdb_put(txn, impl->meta, &key, &format, 0)) != MDB_SUCCESS)
             return fail(openError(rc, QStringLiteral("write the model record")));
-        qCInfo(lcStore).noquote() << QStringLiteral("Added a checksum to every record of %1.").arg(impl->directory);
+        qCInfo(lcStore).noquote()
+            << QStringLiteral("Added a checksum to every record of %1.").arg(impl->directory);
     }
 
     // Indexes the model added since the store was written are built from its records here, in
@@ -598,6 +617,64 @@ void Store::Impl::noteFailure(const Error &error)
         marker.write(error.toString().toUtf8());
     if (onDamage)
         onDamage(error);
+}
+
+bool Store::Impl::growMap()
+{
+    MDB_envinfo info{};
+    if (!writeStack.empty() || readDepth > 0 || mdb_env_info(env, &info) != MDB_SUCCESS)
+        return false;
+    const std::size_t now = info.me_mapsize;
+    const std::size_t grown = now > maxMapSize / 2 ? maxMapSize : now * 2;
+    if (grown <= now)
+        return false;
+    // LMDB takes a new map size only with no transaction of this process open.
+    if (readTxn) {
+        mdb_txn_abort(readTxn);
+        readTxn = nullptr;
+    }
+    if (const int rc = mdb_env_set_mapsize(env, grown); rc != MDB_SUCCESS) {
+        qCWarning(lcStore).noquote() << "The store's map could not grow:"
+                                     << QString::fromLocal8Bit(mdb_strerror(rc));
+        return false;
+    }
+    qCInfo(lcStore).noquote()
+        << QStringLiteral("The store's map grew from %1 to %2 MiB.").arg(now >> 20).arg(grown >> 20);
+    checkDisk();
+    return true;
+}
+
+void Store::Impl::checkDisk()
+{
+    commitsSinceDiskCheck = 0;
+    const std::int64_t available = QStorageInfo(directory).bytesAvailable();
+    if (available < 0)
+        return;
+    if (available >= diskMargin) {
+        lowDiskTold = false;
+        return;
+    }
+    if (lowDiskTold)
+        return;
+    lowDiskTold = true;
+    qCWarning(lcStore).noquote()
+        << QStringLiteral("The disk of the store has %1 MiB left.").arg(available >> 20);
+    if (onLowDisk)
+        onLowDisk(available);
+}
+
+void Store::setLowDiskHandler(std::function<void(std::int64_t)> handler)
+{
+    d->onLowDisk = std::move(handler);
+    d->lowDiskTold = false;
+    d->checkDisk();
+}
+
+std::size_t Store::mapSize() const
+{
+    MDB_envinfo info{};
+    mdb_env_info(d->env, &info);
+    return info.me_mapsize;
 }
 
 void Store::setDamageHandler(std::function<void(const Error &)> handler)

@@ -17,7 +17,13 @@ namespace zelu::store
 struct EntityDef;
 
 struct StoreOptions {
-    std::size_t mapSize = 0; // the most the store may hold, in bytes; 0: 1 GiB (256 MiB on 32-bit)
+    // The map the store starts with, in bytes; 0: 1 GiB (256 MiB on 32-bit). A write that finds it
+    // full doubles it, up to maxMapSize, and runs again. maxMapSize 0: 1 TiB (1 GiB on 32-bit)
+    // when mapSize is 0, else mapSize itself (a store of a fixed size).
+    std::size_t mapSize = 0;
+    std::size_t maxMapSize = 0;
+    // Free disk below this is told to the low-disk handler; 0: 256 MiB.
+    std::int64_t diskMargin = 0;
 };
 
 // The terminal's object store: an LMDB environment in one directory, with one box per entity of
@@ -79,6 +85,11 @@ public:
     // kDamageMarker is left in the store's folder (the next start moves such a store aside) and
     // the handler is called once, with the first error.
     static constexpr const char *kDamageMarker = "damaged";
+    // Called with the free bytes of the store's disk when they fall below the margin of the
+    // options: at opening, after the map grew and every few dozen writes; once until the disk has
+    // room again. A write the full disk refuses fails alone ("store.full"); what was saved stays.
+    void setLowDiskHandler(std::function<void(std::int64_t freeBytes)> handler);
+    std::size_t mapSize() const; // the map as it is now
     void setDamageHandler(std::function<void(const Error &)> handler);
     bool damaged() const;
 

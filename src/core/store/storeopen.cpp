@@ -7,6 +7,7 @@
 #include "common/json.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/translation.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -71,6 +72,10 @@ BillState readBillStateFile(const QString &folder)
     BillState state;
     state.lastDocNumber = json::optText(*doc, "last_doc_number");
     state.unsentBills = json::optInt(*doc, "unsent_bills");
+    // Notes written before the key: a noted number meant the store held bills.
+    const auto held = doc->find("store_held_bills");
+    state.storeHeldBills =
+        held != doc->end() && held->is_boolean() ? held->get<bool>() : !state.lastDocNumber.isEmpty();
     return state;
 }
 
@@ -102,6 +107,7 @@ void writeBillState(const QString &folder, const BillState &state)
     Json doc = Json::object();
     doc["last_doc_number"] = json::str(state.lastDocNumber);
     doc["unsent_bills"] = state.unsentBills;
+    doc["store_held_bills"] = state.storeHeldBills;
     QSaveFile file(billStatePath(folder));
     if (!file.open(QIODevice::WriteOnly) || file.write(json::dump(doc)) < 0 || !file.commit())
         qCWarning(lcStore) << "Cannot write" << billStatePath(folder);
@@ -159,8 +165,10 @@ void noteBillState(const QString &lastDocNumber, qint64 unsentBills)
     if (folder.isEmpty())
         return;
     BillState state = readBillState(folder);
-    if (!lastDocNumber.isEmpty())
+    if (!lastDocNumber.isEmpty()) {
         state.lastDocNumber = lastDocNumber;
+        state.storeHeldBills = true;
+    }
     state.unsentBills = unsentBills;
     writeBillState(folder, state);
 }
@@ -279,7 +287,7 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
     }
     // A store that comes back without a bill although bills were noted: its files were lost or
     // replaced. Keep what is there for whoever looks into it, and say so.
-    if (opened && !movedAside && (noted.unsentBills > 0 || !noted.lastDocNumber.isEmpty())) {
+    if (opened && !movedAside && (noted.unsentBills > 0 || noted.storeHeldBills)) {
         const Result<std::int64_t> bills = store::BoxCore(opened->get(), kBillEntityId).count();
         if (bills.ok() && *bills == 0) {
             opened->reset();
@@ -297,14 +305,15 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
     openFolder() = *folder;
     // The new store holds no bill yet; the last number stays noted, so numbering goes on after it.
     if (movedAside)
-        writeBillState(*folder, BillState{noted.lastDocNumber, 0});
+        writeBillState(*folder, BillState{noted.lastDocNumber, 0, false});
     openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
         // Told once the call that met the damage has ended (a bill save notes its bill after its
         // transaction), so the count is that of the bills the store holds after its last write.
         const auto tell = [folderPath, error] {
             const BillState state = readBillState(folderPath);
-            report(QStringLiteral("The local store is damaged (%1). Saving stops; the store will be put aside at the "
-                                  "next start. Please call for support.")
+            report(QStringLiteral(
+                       "The local store is damaged (%1). Saving stops; the store will be put aside at the "
+                       "next start. Please call for support.")
                        .arg(error.message) +
                    unsentText(state));
         };
@@ -312,6 +321,11 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             QTimer::singleShot(0, QCoreApplication::instance(), tell);
         else
             tell();
+    });
+    // A full disk refuses the write it cannot take and keeps what was saved; the cashier is
+    // warned before it comes to that.
+    openStore()->setLowDiskHandler([](std::int64_t freeBytes) {
+        report(language(QStringLiteral("store_disk_low")).arg(freeBytes >> 20));
     });
     if (afterStoreOpened()) {
         try {

@@ -3,6 +3,7 @@
 // and get them once.
 
 #include "store/crc32c.h"
+#include "store/entities/terminalmodel.h"
 #include "store/storeerrors.h"
 
 #include "support/closedstore.h"
@@ -44,7 +45,8 @@ template <class Edit> void editRecords(const QString &folder, int entityId, Edit
         MDB_val k{};
         MDB_val v{};
         std::vector<std::pair<QByteArray, QByteArray>> all;
-        for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0; rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT))
+        for (int rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST); rc == 0;
+             rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT))
             all.emplace_back(QByteArray(static_cast<const char *>(k.mv_data), qsizetype(k.mv_size)),
                              QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size)));
         mdb_cursor_close(cursor);
@@ -79,6 +81,7 @@ class TestChecksum : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { QVERIFY(testentities::registerTestEntities()); }
     void knownValues_data();
     void knownValues();
     void anyLengthAndAlignment();
@@ -210,7 +213,11 @@ void TestChecksum::storeWithoutChecksumsGetsThemOnce()
         QVERIFY(all.ok());
         QCOMPARE(all->size(), std::size_t(50));
         QCOMPARE(all->back().barcode, QStringLiteral("P49"));
-        QCOMPARE(store->box<TestProduct>().query(StringProperty<TestProduct>(testentities::kBarcode).equals(QStringLiteral("p7"))).build().count().value(),
+        QCOMPARE(store->box<TestProduct>()
+                     .query(StringProperty<TestProduct>(testentities::kBarcode).equals(QStringLiteral("p7")))
+                     .build()
+                     .count()
+                     .value(),
                  1);
     }
     QCOMPARE(storedFormat(dir.path()), QByteArray("zelu-lmdb-2"));
@@ -239,15 +246,16 @@ void TestChecksum::fullMapGrows()
             QVERIFY2(put.ok(), qPrintable(put.ok() ? QString() : put.error().toString()));
         }
         // One transaction bigger than the map at its start, too.
-        QVERIFY(store->runInWriteTransaction([&]() -> VoidResult {
-                         for (int i = 0; i < 3000; ++i) {
-                             TestProduct p = product(QStringLiteral("H%1").arg(i));
-                             p.note = QString(1000, QLatin1Char('h'));
-                             if (auto put = store->box<TestProduct>().put(p); !put.ok())
-                                 return put.error();
-                         }
-                         return {};
-                     })
+        QVERIFY(store
+                    ->runInWriteTransaction([&]() -> VoidResult {
+                        for (int i = 0; i < 3000; ++i) {
+                            TestProduct p = product(QStringLiteral("H%1").arg(i));
+                            p.note = QString(1000, QLatin1Char('h'));
+                            if (auto put = store->box<TestProduct>().put(p); !put.ok())
+                                return put.error();
+                        }
+                        return {};
+                    })
                     .ok());
         QVERIFY(store->mapSize() >= std::size_t(6) << 20);
         QCOMPARE(store->box<TestProduct>().count().value(), 6000);
@@ -259,7 +267,8 @@ void TestChecksum::fullMapGrows()
     // A disk with less than the margin left is told once.
     StoreOptions tight = options;
     tight.diskMargin = std::numeric_limits<std::int64_t>::max();
-    auto tightStore = openTerminalStore(QTemporaryDir().path(), tight);
+    QTemporaryDir tightDir;
+    auto tightStore = openTerminalStore(tightDir.path(), tight);
     QVERIFY(tightStore.ok());
     int told = 0;
     tightStore.value()->setLowDiskHandler([&told](std::int64_t) { ++told; });
