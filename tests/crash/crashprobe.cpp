@@ -24,6 +24,14 @@
 //     "committed <i> <doc number>". A start first sends the close again for <first index>, as a
 //     device does whose close got no answer.
 //
+//   crashprobe fill <data dir> <count>
+//     Saves <count> bills as "bills" does, prints "filled" and ends.
+//   crashprobe start <data dir> 0
+//     A start of the terminal on whatever the data folder holds: opens the store, reads every
+//     bill with its lines and checks each against itself ("bills <n> lines <n> bad <n>", or
+//     "readerror <code>"), then saves one bill ("saved <doc number>" or "savefailed <code>") and
+//     ends with "done". What the cashier is told comes as "told <message>".
+//
 // Before each write it prints "begin <index>". It runs until killed.
 
 #include "cloud/backofficeaddress.h"
@@ -40,6 +48,9 @@
 #include "order/billsave.h"
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/billpayobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
@@ -50,8 +61,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -126,7 +139,8 @@ VoidResult connectBackOffice(const QString &dataDir, const QString &baseUrl)
     for (const char *key : {cloud::kProductionUrlKey, cloud::kDevelopmentUrlKey})
         if (VoidResult set = s.appStorage->setText(QString::fromLatin1(key), baseUrl); !set.ok())
             return set;
-    if (VoidResult set = s.appStorage->setText(QStringLiteral("token"), QStringLiteral("standin-access-token"));
+    if (VoidResult set =
+            s.appStorage->setText(QStringLiteral("token"), QStringLiteral("standin-access-token"));
         !set.ok())
         return set;
     (void)s.appStorage->setText(QStringLiteral("apikey"), QStringLiteral("key"));
@@ -140,12 +154,12 @@ VoidResult connectBackOffice(const QString &dataDir, const QString &baseUrl)
     return {};
 }
 
-int saveBills(qint64 index, bool upload)
+int saveBills(qint64 index, bool upload, qint64 count = -1)
 {
     billNumbering();
     const EmployeeObjectBoxStruct cashier = cashierOf();
 
-    for (;; ++index) {
+    for (qint64 saved = 0; count < 0 || saved < count; ++index, ++saved) {
         const int lines = 1 + int(index % 4);
         const QString hold = QStringLiteral("T-%1").arg(index % 3 + 1);
         const int held = findPosHoldProcessResultIndex(hold);
@@ -180,6 +194,61 @@ int saveBills(qint64 index, bool upload)
         if (upload)
             cloud::UploadPass::instance().syncBillProcess();
     }
+    say(QStringLiteral("filled"));
+    return 0;
+}
+
+// Reads every bill and its lines as the bill history and the upload would, and checks each
+// bill against its own lines: bill i has n lines numbered 1 to n and n QR payments.
+int startAndCheck()
+{
+    store::Store &store = *objectBoxStore();
+    auto bills = store.box<BillObjectBoxStruct>().getAll();
+    auto lines = store.box<BillDetailObjectBoxStruct>().getAll();
+    if (!bills.ok() || !lines.ok()) {
+        say(QStringLiteral("readerror ") + (bills.ok() ? lines.error().code : bills.error().code));
+    } else {
+        QMap<QString, QList<std::int64_t>> linesOf;
+        for (const BillDetailObjectBoxStruct &line : *lines)
+            linesOf[line.doc_number].append(line.line_number);
+        int bad = 0;
+        for (const BillObjectBoxStruct &bill : *bills) {
+            const int n = int(bill.total_qty);
+            QList<std::int64_t> numbers = linesOf.value(bill.doc_number);
+            std::sort(numbers.begin(), numbers.end());
+            QList<std::int64_t> expected;
+            for (int i = 1; i <= n; ++i)
+                expected.append(i);
+            auto payments = BillPayObjectBoxStruct::listFromJsonText(bill.pay_json);
+            if (n < 1 || n > 4 || numbers != expected || !payments.ok() || int(payments->size()) != n ||
+                bill.sum_qr_code != double(n))
+                ++bad;
+        }
+        say(QStringLiteral("bills %1 lines %2 bad %3").arg(bills->size()).arg(lines->size()).arg(bad));
+    }
+    billNumbering();
+    posHoldProcessResult().emplace_back(QStringLiteral("T-9"), PosHoldOptions{}).posProcess = orderOf(1);
+    SaveBillInput input;
+    input.holdCode = QStringLiteral("T-9");
+    input.total = 1;
+    input.totalAfterDiscount = 1;
+    input.cashier = cashierOf();
+    PosPayModel pay;
+    pay.qr.push_back(PayQrModel(1, QStringLiteral("QR0"), QStringLiteral("พร้อมเพย์")));
+    QObject context;
+    QEventLoop loop;
+    std::optional<Result<SaveBillResultClass>> result;
+    saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) {
+        result = std::move(r);
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    say(result->ok() ? QStringLiteral("saved ") + (*result)->docNumber
+                     : QStringLiteral("savefailed ") + result->error().code);
+    QCoreApplication::processEvents(); // reports made after the last write
+    say(QStringLiteral("done"));
+    return 0;
 }
 
 // Upload passes until nothing waits; a pass stopped by the network is tried again.
@@ -367,13 +436,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4 && args.size() != 5) {
-        say(QStringLiteral("usage: crashprobe bills|log|close|upload|drain|master <data dir> <first index> "
-                           "[<back-office address>]"));
+        say(QStringLiteral(
+            "usage: crashprobe bills|log|close|upload|drain|master|fill|start <data dir> <first index> "
+            "[<back-office address>]"));
         return 1;
     }
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(args[2]));
     appState().shopId = QStringLiteral("crash");
     installOrderEngine();
+    storeProblemHook() = [](const QString &message) {
+        say(QStringLiteral("told ") + QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    };
     if (const VoidResult opened = objectBoxInit(terminalModel()); !opened.ok()) {
         say(QStringLiteral("failed ") + opened.error().toString());
         return 2;
@@ -391,6 +464,10 @@ int main(int argc, char **argv)
         return saveBills(first, false);
     if (mode == QLatin1String("log"))
         return writeOrders(first);
+    if (mode == QLatin1String("fill"))
+        return saveBills(0, false, first);
+    if (mode == QLatin1String("start"))
+        return startAndCheck();
     if (mode == QLatin1String("close"))
         return closeTables(first);
     if (mode == QLatin1String("upload") && args.size() == 5)

@@ -5,9 +5,9 @@
 #include "model/posconfigmodel.h"
 #include "store/box.h"
 #include "store/entities/billobjectboxstruct.h"
+#include "store/entities/queryproperties.h"
 #include "store/indexlookup.h"
 #include "store/query.h"
-#include "store/entities/queryproperties.h"
 #include "store/store.h"
 #include "store/storeopen.h"
 #include "store/textfold.h"
@@ -266,7 +266,12 @@ Result<QString> takeBillNumber(store::Store &store, const BillNumberSeed &seed)
     const auto stored = lastStoredRunningNumber(store, seed.plan);
     if (!stored)
         return stored.error();
-    const qint64 last = std::max(stored->value_or(0), seed.backOfficeLast.value_or(0));
+    // The note beside the store keeps the last number also when the store holding it was put
+    // aside: the numbering never goes back behind it.
+    qint64 noted = 0;
+    if (const auto rest = runningPart(billState().lastDocNumber, store::foldText(seed.plan.prefix)))
+        noted = digitsValue(*rest).valueOr(0);
+    const qint64 last = std::max({stored->value_or(0), seed.backOfficeLast.value_or(0), noted});
     if (QString::number(last + 1).size() > kMaxRunningDigits)
         return makeError(QStringLiteral("billnumber.range"),
                          QStringLiteral("the running number of %1 is exhausted").arg(seed.plan.prefix));

@@ -291,8 +291,8 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
     if (!written)
         return written.error();
     // Noted outside the store, so that a store that later comes back empty is not taken for new.
-    if (const Result<std::int64_t> unsent = BillHelper(&store).countSyncIsFalse(); unsent)
-        noteBillState(saved.docNumber, *unsent);
+    const Result<std::int64_t> unsent = BillHelper(&store).countSyncIsFalse();
+    noteBillState(saved.docNumber, unsent ? *unsent : billState().unsentBills + 1);
     return saved;
 }
 

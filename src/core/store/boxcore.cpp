@@ -17,8 +17,7 @@ constexpr int kRoomForAnyProperty = 1024;
 
 Error noBox(int entityId)
 {
-    return makeError(errors::kEntity,
-                     QStringLiteral("The store has no box for entity %1.").arg(entityId));
+    return makeError(errors::kEntity, QStringLiteral("The store has no box for entity %1.").arg(entityId));
 }
 
 Error noStore()
@@ -131,7 +130,7 @@ Result<bool> BoxCore::get(std::int64_t id, const RecordVisitor &visit)
                 return false;
             if (rc != MDB_SUCCESS)
                 return mdbError(rc, QStringLiteral("read %1").arg(entityName(*e)));
-            visit(id, viewOf(v));
+            visit(id, checkedView(*e, id, v));
             return true;
         });
     });
@@ -151,7 +150,7 @@ VoidResult BoxCore::getMany(const std::vector<std::int64_t> &ids,
                     continue;
                 if (rc != MDB_SUCCESS)
                     return mdbError(rc, QStringLiteral("read %1").arg(entityName(*e)));
-                visit(i, viewOf(v));
+                visit(i, checkedView(*e, ids[i], v));
             }
             return {};
         });
@@ -256,8 +255,8 @@ Result<std::int64_t> BoxCore::remove(const QuerySpec &spec)
         const QuerySpec plain{spec.condition, {}, 0, 0};
         return m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
             std::vector<std::int64_t> ids;
-            const VoidResult found = runQuery(txn, *e, plain, false,
-                                              [&ids](std::int64_t id, const RecordView &) { ids.push_back(id); });
+            const VoidResult found = runQuery(
+                txn, *e, plain, false, [&ids](std::int64_t id, const RecordView &) { ids.push_back(id); });
             if (!found)
                 return found.error();
             for (const std::int64_t id : ids) {

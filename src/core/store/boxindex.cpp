@@ -1,6 +1,7 @@
 #include "boxindex_p.h"
 #include "storeerrors.h"
 
+#include "crc32c.h"
 #include "textfold.h"
 
 #include <algorithm>
@@ -30,12 +31,59 @@ std::int64_t idOf(const MDB_val &key)
     return static_cast<std::int64_t>(v);
 }
 
+std::uint32_t recordChecksum(int entityId, const IdKey &key, const char *data, std::size_t size)
+{
+    const auto entity = static_cast<std::uint32_t>(entityId);
+    std::uint32_t crc = crc32c(0, &entity, sizeof entity);
+    crc = crc32c(crc, key.bytes, sizeof key.bytes);
+    return crc32c(crc, data, size);
+}
+
+RecordView checkedView(const EntityInfo &e, std::int64_t id, const MDB_val &stored)
+{
+    if (stored.mv_size < kChecksumBytes)
+        throw RecordDamage("the record is shorter than its checksum");
+    const char *data = static_cast<const char *>(stored.mv_data);
+    const std::size_t size = stored.mv_size - kChecksumBytes;
+    std::uint32_t kept = 0;
+    std::memcpy(&kept, data + size, sizeof kept);
+    if (kept != recordChecksum(e.def->id, IdKey(id), data, size))
+        throw RecordDamage("the record's checksum does not match its bytes");
+    return RecordView(data, size);
+}
+
+int writeRecord(MDB_txn *txn, const EntityInfo &e, MDB_cursor *cursor, IdKey &key, const QByteArray &record,
+                bool fresh)
+{
+    const std::size_t size = static_cast<std::size_t>(record.size());
+    const std::uint32_t crc = recordChecksum(e.def->id, key, record.constData(), size);
+    MDB_val k = key.val();
+    MDB_val data{size + kChecksumBytes, nullptr};
+    // Reserved in place and filled there: the record is not copied into a longer buffer first.
+    int rc = MDB_SUCCESS;
+    if (cursor) {
+        rc = mdb_cursor_put(cursor, &k, &data, MDB_CURRENT | MDB_RESERVE);
+    } else {
+        rc = fresh ? mdb_put(txn, e.data, &k, &data, MDB_APPEND | MDB_RESERVE) : MDB_KEYEXIST;
+        if (rc == MDB_KEYEXIST) {
+            data = MDB_val{size + kChecksumBytes, nullptr};
+            rc = mdb_put(txn, e.data, &k, &data, MDB_RESERVE);
+        }
+    }
+    if (rc != MDB_SUCCESS)
+        return rc;
+    std::memcpy(data.mv_data, record.constData(), size);
+    std::memcpy(static_cast<char *>(data.mv_data) + size, &crc, sizeof crc);
+    return MDB_SUCCESS;
+}
+
 namespace
 {
 
 int readIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t &mark)
 {
-    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()),
+                const_cast<char *>(e.sequenceKey.constData())};
     MDB_val value{};
     mark = 0;
     const int rc = mdb_get(txn, meta, &key, &value);
@@ -68,7 +116,8 @@ int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
         return rc;
     if (mark >= id)
         return MDB_SUCCESS;
-    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()), const_cast<char *>(e.sequenceKey.constData())};
+    MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()),
+                const_cast<char *>(e.sequenceKey.constData())};
     MDB_val value{sizeof id, &id};
     return mdb_put(txn, meta, &key, &value, 0);
 }
@@ -160,7 +209,7 @@ int walkTextHolders(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index, M
             continue;
         if (got != MDB_SUCCESS)
             return got;
-        const RecordView view = viewOf(record);
+        const RecordView view = checkedView(e, id, record);
         const std::string_view text = view.getStringUtf8(pid);
         if ((direct ? text == folded : (foldUtf8(text, stored), stored == folded)) && !each(id, view))
             return MDB_SUCCESS;
@@ -259,13 +308,13 @@ int dropIndexEntries(MDB_txn *txn, const EntityInfo &e, std::int64_t id)
 }
 
 // The index keys of a stored record; false when the record is too damaged to read them.
-bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::uint64_t> &hashes,
-                    std::vector<std::string> &folded)
+bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::int64_t id,
+                    std::vector<std::uint64_t> &hashes, std::vector<std::string> &folded)
 {
     hashes.clear();
     folded.resize(e.indexes.size());
     try {
-        const RecordView view = viewOf(old);
+        const RecordView view = checkedView(e, id, old);
         for (std::size_t i = 0; i < e.indexes.size(); ++i)
             hashes.push_back(indexHash(view, *e.indexes[i].property, folded[i]));
         return true;
@@ -276,30 +325,11 @@ bool oldIndexHashes(const MDB_val &old, const EntityInfo &e, std::vector<std::ui
 
 } // namespace
 
-namespace
-{
-
-// Writes a record under its id. An id just given out is the greatest of the box, so the record
-// goes to the end of the tree without a search; should the box hold a greater id all the same
-// (a sequence behind its records), it is written by a search as any other.
-int putRecord(MDB_txn *txn, MDB_dbi dbi, MDB_val &key, MDB_val &data, bool fresh)
-{
-    if (fresh) {
-        const int rc = mdb_put(txn, dbi, &key, &data, MDB_APPEND);
-        if (rc != MDB_KEYEXIST)
-            return rc;
-    }
-    return mdb_put(txn, dbi, &key, &data, 0);
-}
-
-} // namespace
-
 Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, std::int64_t id,
                             QByteArray &record, PutMode mode, PutScratch &scratch, int sameText)
 {
     if (id < 0)
-        return makeError(errors::kId,
-                         QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
+        return makeError(errors::kId, QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
     // The cursor that finds the stored record stays on it for the write over it, which then
     // needs no second search of the tree.
     MDB_cursor *records = nullptr;
@@ -358,9 +388,14 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
 
     // A record stored already with exactly these bytes keeps its index entries as they are:
     // writing it again would change nothing but dirty its pages, which the commit then writes.
-    if (exists && old.mv_size == static_cast<std::size_t>(record.size()) &&
-        std::memcmp(old.mv_data, record.constData(), old.mv_size) == 0)
-        return id;
+    // A stored record whose checksum fails is written over.
+    if (exists && old.mv_size == static_cast<std::size_t>(record.size()) + kChecksumBytes &&
+        std::memcmp(old.mv_data, record.constData(), old.mv_size - kChecksumBytes) == 0) {
+        std::uint32_t kept = 0;
+        std::memcpy(&kept, static_cast<const char *>(old.mv_data) + record.size(), sizeof kept);
+        if (kept == recordChecksum(e.def->id, IdKey(id), record.constData(), std::size_t(record.size())))
+            return id;
+    }
 
     const RecordView view(record.constData(), static_cast<std::size_t>(record.size()));
     std::vector<std::uint64_t> &oldHashes = scratch.oldHashes;
@@ -370,7 +405,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     for (std::size_t i = 0; i < e.indexes.size(); ++i)
         newHashes.push_back(indexHash(view, *e.indexes[i].property, scratch.newFolded[i]));
     // An old record that cannot be read keeps no say: its index entries are dropped by a walk.
-    const bool oldReadable = exists && oldIndexHashes(old, e, oldHashes, scratch.oldFolded);
+    const bool oldReadable = exists && oldIndexHashes(old, e, id, oldHashes, scratch.oldFolded);
     // Nor is it known to hold the text of `sameText`.
     if (sameAt && !(oldReadable && scratch.oldFolded[*sameAt] == scratch.newFolded[*sameAt]))
         return otherText();
@@ -394,7 +429,7 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
             if (mdb_get(txn, e.data, &k, &otherRecord) != MDB_SUCCESS)
                 continue;
             try {
-                indexText(viewOf(otherRecord), *index.property, candidateText);
+                indexText(checkedView(e, other, otherRecord), *index.property, candidateText);
             } catch (const RecordError &) {
                 continue; // a holder that cannot be read holds nothing that can be compared
             }
@@ -408,11 +443,8 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     }
 
     IdKey key(id);
-    MDB_val k = key.val();
-    MDB_val data{static_cast<std::size_t>(record.size()), record.data()};
     // Nothing has written to the records since the cursor found the old one: it is still there.
-    int rc =
-        exists ? mdb_cursor_put(records, &k, &data, MDB_CURRENT) : putRecord(txn, e.data, k, data, fresh);
+    int rc = writeRecord(txn, e, exists ? records : nullptr, key, record, fresh);
     if (rc != MDB_SUCCESS)
         return mdbError(rc, QStringLiteral("write %1").arg(entityName(e)));
     if (exists && !oldReadable && (rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
@@ -458,7 +490,7 @@ Result<bool> removeOne(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int
     }
     std::vector<std::uint64_t> hashes;
     std::vector<std::string> folded;
-    if (!oldIndexHashes(old, e, hashes, folded)) {
+    if (!oldIndexHashes(old, e, id, hashes, folded)) {
         if ((rc = dropIndexEntries(txn, e, id)) != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("update an index"));
         hashes.clear();
@@ -495,7 +527,7 @@ VoidResult buildIndex(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index,
         const std::int64_t id = idOf(k);
         std::uint64_t hash = 0;
         try {
-            hash = indexHash(viewOf(v), *index.property, folded);
+            hash = indexHash(checkedView(e, id, v), *index.property, folded);
         } catch (const RecordError &) {
             ++skipped;
             continue;
@@ -504,11 +536,12 @@ VoidResult buildIndex(MDB_txn *txn, const EntityInfo &e, const IndexInfo &index,
             const auto [held, fresh] = holders.emplace(folded, id);
             if (!fresh) {
                 mdb_cursor_close(cursor);
-                return makeError(errors::kModel,
-                                 QStringLiteral("%1.%2 cannot become unique: objects %3 and %4 hold the same value.")
-                                     .arg(entityName(e), QString::fromLatin1(index.property->name))
-                                     .arg(held->second)
-                                     .arg(id));
+                return makeError(
+                    errors::kModel,
+                    QStringLiteral("%1.%2 cannot become unique: objects %3 and %4 hold the same value.")
+                        .arg(entityName(e), QString::fromLatin1(index.property->name))
+                        .arg(held->second)
+                        .arg(id));
             }
         }
         IdKey key(id);

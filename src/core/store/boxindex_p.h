@@ -25,10 +25,27 @@ struct IdKey {
 
 std::int64_t idOf(const MDB_val &key);
 
-inline RecordView viewOf(const MDB_val &v)
+// A stored record is the record's bytes followed by 4 bytes of CRC-32C (little-endian) over the
+// entity id (4 bytes), the id key (8 bytes) and the record's bytes, so a record that changed, moved
+// under another key or into another box fails the check.
+constexpr std::size_t kChecksumBytes = 4;
+std::uint32_t recordChecksum(int entityId, const IdKey &key, const char *data, std::size_t size);
+
+// Thrown by checkedView() for a record whose checksum fails: damage of the store's files, which the
+// store reports as "store.corrupt" (RecordError of a record that passes is "store.record").
+class RecordDamage : public RecordError
 {
-    return RecordView(static_cast<const char *>(v.mv_data), v.mv_size);
-}
+public:
+    using RecordError::RecordError;
+};
+
+// The record stored under `id` in the box, its checksum checked; throws RecordDamage when it fails.
+RecordView checkedView(const EntityInfo &e, std::int64_t id, const MDB_val &stored);
+
+// Writes `record` with its checksum under `key`: through `cursor` over the record it is on
+// (MDB_CURRENT) when one is given, else appended (`fresh`) or put.
+int writeRecord(MDB_txn *txn, const EntityInfo &e, MDB_cursor *cursor, IdKey &key, const QByteArray &record,
+                bool fresh);
 
 inline QString entityName(const EntityInfo &e)
 {

@@ -38,10 +38,9 @@ VoidResult validate(const EntityInfo &e, const Condition::Node &n)
         break;
     }
     if (n.entityId != 0 && n.entityId != e.def->id)
-        return makeError(errors::kQuery,
-                         QStringLiteral("A condition on entity %1 was put to the box of %2.")
-                             .arg(n.entityId)
-                             .arg(entityName(e)));
+        return makeError(errors::kQuery, QStringLiteral("A condition on entity %1 was put to the box of %2.")
+                                             .arg(n.entityId)
+                                             .arg(entityName(e)));
     const PropertyDef *p = e.property(n.propertyId);
     const bool text = n.op == Op::TextEquals || n.op == Op::TextNotEquals || n.op == Op::TextContains ||
                       n.op == Op::TextLess || n.op == Op::TextLessOrEqual;
@@ -258,9 +257,11 @@ bool planFromIndex(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n,
     return false;
 }
 
-// Calls each(id, record) for every candidate of the condition in id order, until each returns false.
+// Calls each(id, record) for every candidate of the condition in id order (from the greatest
+// with `descending`), until each returns false.
 template <class Each>
-int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, Each &&each)
+int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, Each &&each,
+                  bool descending = false)
 {
     std::vector<std::int64_t> ids;
     int rc = MDB_SUCCESS;
@@ -269,6 +270,21 @@ int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, E
             return rc;
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        if (descending) {
+            for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+                IdKey key(*it);
+                MDB_val k = key.val();
+                MDB_val v{};
+                rc = mdb_get(txn, e.data, &k, &v);
+                if (rc == MDB_NOTFOUND)
+                    continue;
+                if (rc != MDB_SUCCESS)
+                    return rc;
+                if (!each(*it, v))
+                    break;
+            }
+            return MDB_SUCCESS;
+        }
         // Candidates often lie next to each other (the rows of one order were stored together):
         // the record after the last one read is tried first, and only a miss searches the tree.
         ScopedCursor scoped;
@@ -303,13 +319,25 @@ int forCandidates(MDB_txn *txn, const EntityInfo &e, const Condition::Node &n, E
     if (rc != MDB_SUCCESS)
         return rc;
     MDB_cursor *cursor = scoped.get();
+    // A walk that meets more records than the box counts, or keys that do not rise, is on
+    // damaged pages: it stops there rather than hand out records of other trees.
+    MDB_stat st{};
+    if ((rc = mdb_stat(txn, e.data, &st)) != MDB_SUCCESS)
+        return rc;
+    std::size_t seen = 0;
+    std::int64_t previous = 0;
     MDB_val k{};
     MDB_val v{};
-    rc = mdb_cursor_get(cursor, &k, &v, MDB_FIRST);
+    rc = mdb_cursor_get(cursor, &k, &v, descending ? MDB_LAST : MDB_FIRST);
     while (rc == MDB_SUCCESS) {
-        if (!each(idOf(k), v))
+        const std::int64_t id = idOf(k);
+        if (++seen > st.ms_entries || k.mv_size != 8 ||
+            (seen > 1 && (descending ? id >= previous : id <= previous)))
+            return MDB_CORRUPTED;
+        previous = id;
+        if (!each(id, v))
             break;
-        rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+        rc = mdb_cursor_get(cursor, &k, &v, descending ? MDB_PREV : MDB_NEXT);
     }
     return rc == MDB_NOTFOUND || rc == MDB_SUCCESS ? MDB_SUCCESS : rc;
 }
@@ -345,13 +373,39 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
     Evaluator evaluator(e);
     const Condition::Node &cond = spec.condition.node();
 
+    // Ordered by id alone: the box's own order, read from the end asked for and only as far as the
+    // window reaches, so the newest page of a big box costs a page and not the box.
+    if (spec.orders.size() == 1 && (e.property(spec.orders[0].propertyId)->flags & kFlagId) != 0) {
+        const bool descending = spec.orders[0].descending;
+        std::int64_t skipped = 0;
+        std::int64_t taken = 0;
+        const auto take = [&](std::int64_t id, const MDB_val &v) {
+            if (limit == 0)
+                return false;
+            const RecordView view = checkedView(e, id, v);
+            if (!evaluator.matches(cond, view))
+                return true;
+            if (skipped < offset) {
+                ++skipped;
+                return true;
+            }
+            visit(id, view);
+            ++taken;
+            return limit < 0 || taken < limit;
+        };
+        const int rc = forCandidates(txn, e, cond, take, descending);
+        if (rc != MDB_SUCCESS)
+            return mdbError(rc, QStringLiteral("query %1").arg(entityName(e)));
+        return {};
+    }
+
     if (spec.orders.empty()) {
         std::int64_t skipped = 0;
         std::int64_t taken = 0;
         const int rc = forCandidates(txn, e, cond, [&](std::int64_t id, const MDB_val &v) {
             if (limit == 0)
                 return false;
-            const RecordView view = viewOf(v);
+            const RecordView view = checkedView(e, id, v);
             if (!evaluator.matches(cond, view))
                 return true;
             if (skipped < offset) {
@@ -370,7 +424,7 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
     std::vector<Match> matches;
     std::string scratch;
     const int rc = forCandidates(txn, e, cond, [&](std::int64_t id, const MDB_val &v) {
-        const RecordView view = viewOf(v);
+        const RecordView view = checkedView(e, id, v);
         if (!evaluator.matches(cond, view))
             return true;
         Match m{id, v, {}};
@@ -421,7 +475,7 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
     if (limit >= 0)
         last = std::min(last, first + static_cast<std::size_t>(limit));
     for (std::size_t i = first; i < last; ++i)
-        visit(matches[i].id, viewOf(matches[i].record));
+        visit(matches[i].id, checkedView(e, matches[i].id, matches[i].record));
     return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 
 #include <array>
 #include <cerrno>
@@ -23,11 +24,15 @@ namespace
 
 // How the keys, records and indexes of this store are laid out. A store written in another
 // layout is not read.
-constexpr char kFormat[] = "zelu-lmdb-1";
+constexpr char kFormat[] = "zelu-lmdb-2";
+// The layout before records carried their checksum: opened, and rewritten once in the new one.
+constexpr char kFormatWithoutChecksums[] = "zelu-lmdb-1";
 constexpr char kFormatKey[] = "format";
 
 // The map is reserved address space, not disk: the file grows only as data is written.
 constexpr std::size_t kMapSize = sizeof(void *) >= 8 ? (std::size_t(1) << 30) : (std::size_t(256) << 20);
+constexpr std::size_t kMaxMapSize = sizeof(void *) >= 8 ? (std::size_t(1) << 40) : (std::size_t(1) << 30);
+constexpr std::int64_t kDiskMargin = std::int64_t(256) << 20;
 constexpr unsigned kMaxDatabases = 256;
 
 MDB_val valOf(const char *text)
@@ -84,10 +89,12 @@ VoidResult checkDataFile(const QString &directory)
     if (size == 0)
         return {}; // LMDB starts an empty file afresh
     const auto damaged = [&](const QString &why) {
-        return makeError(errors::kCorrupt, QStringLiteral("The store file %1 is damaged: %2.").arg(file.fileName(), why));
+        return makeError(errors::kCorrupt,
+                         QStringLiteral("The store file %1 is damaged: %2.").arg(file.fileName(), why));
     };
     if (!file.open(QIODevice::ReadOnly))
-        return makeError(errors::kOpen, QStringLiteral("Cannot read the store file %1.").arg(file.fileName()));
+        return makeError(errors::kOpen,
+                         QStringLiteral("Cannot read the store file %1.").arg(file.fileName()));
     const HeaderBytes first = readHeader(file);
     const auto pageSize = readAt<std::uint32_t>(first, kPageHeader + kMetaPageSize);
     if (readAt<std::uint32_t>(first, kPageHeader) != kMetaMagic || pageSize < 512 || pageSize > 65536 ||
@@ -100,7 +107,8 @@ VoidResult checkDataFile(const QString &directory)
     // The newer of the two valid header pages tells how far the file reaches.
     std::uint64_t lastPage = readAt<std::uint64_t>(first, kPageHeader + kMetaLastPage);
     if (readAt<std::uint32_t>(second, kPageHeader) == kMetaMagic &&
-        readAt<std::uint64_t>(second, kPageHeader + kMetaTxnId) > readAt<std::uint64_t>(first, kPageHeader + kMetaTxnId))
+        readAt<std::uint64_t>(second, kPageHeader + kMetaTxnId) >
+            readAt<std::uint64_t>(first, kPageHeader + kMetaTxnId))
         lastPage = readAt<std::uint64_t>(second, kPageHeader + kMetaLastPage);
     if (lastPage > (std::uint64_t(1) << 40))
         return damaged(QStringLiteral("its header names an impossible size"));
@@ -110,10 +118,49 @@ VoidResult checkDataFile(const QString &directory)
     return {};
 }
 
+// Rewrites every record of a box with its checksum after it.
+VoidResult addRecordChecksums(MDB_txn *txn, const EntityInfo &e)
+{
+    ScopedCursor cursor;
+    int rc = cursor.open(txn, e.data);
+    MDB_val k{};
+    MDB_val v{};
+    QByteArray record;
+    for (rc = rc == MDB_SUCCESS ? mdb_cursor_get(cursor.get(), &k, &v, MDB_FIRST) : rc; rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT)) {
+        const std::int64_t id = idOf(k);
+        record = QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size));
+        try {
+            const RecordView view(record.constData(), std::size_t(record.size()));
+            if (k.mv_size != 8 || (view.has(1) && view.getLong(1) != id))
+                throw RecordError("the record does not name its id");
+        } catch (const RecordError &error) {
+            return makeError(errors::kCorrupt, QStringLiteral("%1: the record of id %2 is damaged: %3")
+                                                   .arg(entityName(e))
+                                                   .arg(id)
+                                                   .arg(QString::fromUtf8(error.what())));
+        }
+        IdKey key(id);
+        if ((rc = writeRecord(txn, e, cursor.get(), key, record, false)) != MDB_SUCCESS)
+            break;
+    }
+    if (rc != MDB_NOTFOUND)
+        return mdbError(rc, QStringLiteral("add checksums to %1").arg(entityName(e)));
+    return {};
+}
+
 } // namespace
+
+std::uint64_t &mapFullCount()
+{
+    static std::uint64_t count = 0;
+    return count;
+}
 
 Error mdbError(int rc, const QString &what)
 {
+    if (rc == MDB_MAP_FULL)
+        ++mapFullCount();
     if (rc == MDB_MAP_FULL)
         return makeError(
             errors::kFull,
@@ -130,6 +177,10 @@ Error exceptionError(const std::exception_ptr &e)
 {
     try {
         std::rethrow_exception(e);
+    } catch (const RecordDamage &error) {
+        return makeError(
+            errors::kCorrupt,
+            QStringLiteral("A stored record is damaged: %1.").arg(QString::fromUtf8(error.what())));
     } catch (const RecordError &error) {
         return makeError(
             errors::kRecord,
@@ -139,8 +190,7 @@ Error exceptionError(const std::exception_ptr &e)
             errors::kAborted,
             QStringLiteral("The store call was aborted: %1.").arg(QString::fromUtf8(error.what())));
     } catch (...) {
-        return makeError(errors::kAborted,
-                         QStringLiteral("The store call was aborted by an exception."));
+        return makeError(errors::kAborted, QStringLiteral("The store call was aborted by an exception."));
     }
 }
 
@@ -183,8 +233,7 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
                                                        const StoreOptions &options)
 {
     if (directory.isEmpty() || !QDir().mkpath(directory))
-        return makeError(errors::kOpen,
-                         QStringLiteral("Cannot create the store folder %1.").arg(directory));
+        return makeError(errors::kOpen, QStringLiteral("Cannot create the store folder %1.").arg(directory));
 
     if (VoidResult fileOk = checkDataFile(QDir(directory).absolutePath()); !fileOk)
         return fileOk.error();
@@ -197,6 +246,11 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
         return openError(rc, QStringLiteral("create environment"));
     }
     mdb_env_set_maxdbs(impl->env, kMaxDatabases);
+    const std::size_t cap = options.maxMapSize ? options.maxMapSize
+                            : options.mapSize  ? options.mapSize
+                                               : kMaxMapSize;
+    impl->maxMapSize = std::max(cap, options.mapSize);
+    impl->diskMargin = options.diskMargin ? options.diskMargin : kDiskMargin;
     mdb_env_set_mapsize(impl->env, options.mapSize ? options.mapSize : kMapSize);
     // NOTLS: read transactions are kept and renewed by this one thread.
     rc = mdb_env_open(impl->env, QFile::encodeName(impl->directory).constData(), MDB_NOTLS, 0600);
@@ -238,6 +292,7 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
     MDB_val key = valOf(kFormatKey);
     MDB_val value{};
     SchemaPlan plan;
+    bool addChecksums = false;
     rc = mdb_get(txn, impl->meta, &key, &value);
     if (rc == MDB_NOTFOUND) {
         if (mainStat.ms_entries != 0)
@@ -253,9 +308,12 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
     } else if (rc != MDB_SUCCESS) {
         return fail(openError(rc, QStringLiteral("read the model record")));
     } else {
-        const bool sameFormat =
-            value.mv_size == std::strlen(kFormat) && std::memcmp(value.mv_data, kFormat, value.mv_size) == 0;
-        if (!sameFormat)
+        const auto isFormat = [&value](const char *format) {
+            return value.mv_size == std::strlen(format) &&
+                   std::memcmp(value.mv_data, format, value.mv_size) == 0;
+        };
+        addChecksums = isFormat(kFormatWithoutChecksums);
+        if (!isFormat(kFormat) && !addChecksums)
             return fail(makeError(errors::kModel,
                                   QStringLiteral("The store in %1 was written with another model or format.")
                                       .arg(impl->directory)));
@@ -303,6 +361,20 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
         impl->entities.emplace(def->id, std::move(info));
     }
 
+    // A store written before records carried checksums gets them, every record once, in the
+    // opening transaction; a record that does not read then is damage found at opening.
+    if (addChecksums) {
+        for (const auto &[entityId, info] : impl->entities) {
+            if (VoidResult added = addRecordChecksums(txn, info); !added)
+                return fail(added.error());
+        }
+        MDB_val format = valOf(kFormat);
+        if ((rc = mdb_put(txn, impl->meta, &key, &format, 0)) != MDB_SUCCESS)
+            return fail(openError(rc, QStringLiteral("write the model record")));
+        qCInfo(lcStore).noquote()
+            << QStringLiteral("Added a checksum to every record of %1.").arg(impl->directory);
+    }
+
     // Indexes the model added since the store was written are built from its records here, in
     // the opening transaction: the store opens with them complete or not at all.
     for (const auto &[entityId, info] : impl->entities) {
@@ -312,14 +384,14 @@ Result<std::unique_ptr<Store>> Store::openWithEntities(const QString &directory,
             std::int64_t skipped = 0;
             if (VoidResult built = buildIndex(txn, info, index, skipped); !built) {
                 const Error e = built.error();
-                const bool passOn = e.code == errors::kModel || e.code == errors::kFull || e.code == errors::kCorrupt;
+                const bool passOn =
+                    e.code == errors::kModel || e.code == errors::kFull || e.code == errors::kCorrupt;
                 return fail(passOn ? e : makeError(errors::kOpen, e.message));
             }
-            qCInfo(lcStore).noquote() << QStringLiteral("Built the index on %1.%2 from the stored records%3.")
-                                             .arg(QString::fromLatin1(info.def->name),
-                                                  QString::fromLatin1(index.property->name),
-                                                  skipped ? QStringLiteral(" (%1 unreadable left out)").arg(skipped)
-                                                          : QString());
+            qCInfo(lcStore).noquote()
+                << QStringLiteral("Built the index on %1.%2 from the stored records%3.")
+                       .arg(QString::fromLatin1(info.def->name), QString::fromLatin1(index.property->name),
+                            skipped ? QStringLiteral(" (%1 unreadable left out)").arg(skipped) : QString());
         }
     }
 
@@ -366,7 +438,8 @@ Result<std::optional<QByteArray>> Store::keptValue(const QString &key)
             return std::optional<QByteArray>();
         if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("read a kept value"));
-        return std::optional<QByteArray>(QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size)));
+        return std::optional<QByteArray>(
+            QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size)));
     });
 }
 
@@ -420,6 +493,116 @@ VoidResult Store::removeAllObjects()
     });
 }
 
+namespace
+{
+
+// Walks one database front to back: every key and value is read once, keys must rise, and no
+// more entries may come than the database counts. `each` looks at an entry and names what is
+// wrong with it, or returns an empty text.
+VoidResult walkDatabase(MDB_txn *txn, MDB_dbi dbi, const QString &what,
+                        const std::function<QString(const MDB_val &key, const MDB_val &value)> &each)
+{
+    MDB_stat st{};
+    int rc = mdb_stat(txn, dbi, &st);
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("check %1").arg(what));
+    ScopedCursor cursor;
+    if ((rc = cursor.open(txn, dbi)) != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("check %1").arg(what));
+    const auto damaged = [&what](const QString &why) {
+        return makeError(errors::kCorrupt, QStringLiteral("%1 is damaged: %2").arg(what, why));
+    };
+    std::size_t seen = 0;
+    QByteArray previous;
+    MDB_val k{};
+    MDB_val v{};
+    for (rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_FIRST); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT_NODUP)) {
+        if (++seen > st.ms_entries)
+            return damaged(QStringLiteral("it holds more entries than its count of %1").arg(st.ms_entries));
+        const QByteArray key =
+            QByteArray::fromRawData(static_cast<const char *>(k.mv_data), qsizetype(k.mv_size));
+        if (seen > 1 && !(previous < key))
+            return damaged(QStringLiteral("its keys are out of order"));
+        previous = QByteArray(key.constData(), key.size());
+        std::size_t dups = 1;
+        if (mdb_cursor_count(cursor.get(), &dups) != MDB_SUCCESS || dups == 0)
+            dups = 1;
+        if (dups > 1) {
+            // The duplicates of a sorted index: each an id.
+            seen += dups - 1;
+            if (seen > st.ms_entries)
+                return damaged(
+                    QStringLiteral("it holds more entries than its count of %1").arg(st.ms_entries));
+            for (std::size_t i = 0; i < dups; ++i) {
+                if (const QString why = each(k, v); !why.isEmpty())
+                    return damaged(why);
+                if (i + 1 < dups && (rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT_DUP)) != MDB_SUCCESS)
+                    return rc == MDB_NOTFOUND
+                               ? damaged(QStringLiteral("a key has fewer entries than it counts"))
+                               : mdbError(rc, QStringLiteral("check %1").arg(what));
+            }
+        } else if (const QString why = each(k, v); !why.isEmpty()) {
+            return damaged(why);
+        }
+    }
+    if (rc != MDB_NOTFOUND)
+        return mdbError(rc, QStringLiteral("check %1").arg(what));
+    if (seen != st.ms_entries)
+        return damaged(
+            QStringLiteral("it holds %1 of the %2 entries it counts").arg(seen).arg(st.ms_entries));
+    return {};
+}
+
+} // namespace
+
+VoidResult Store::verify()
+{
+    return d->read([this](MDB_txn *txn) -> VoidResult {
+        if (VoidResult r = walkDatabase(txn, d->meta, QStringLiteral("The store's own values"),
+                                        [](const MDB_val &, const MDB_val &) { return QString(); });
+            !r)
+            return r;
+        for (const auto &entry : d->entities) {
+            const EntityInfo &info = entry.second;
+            const QString name = QString::fromLatin1(info.def->name);
+            VoidResult r =
+                walkDatabase(txn, info.data, QStringLiteral("The box %1").arg(name),
+                             [&info](const MDB_val &k, const MDB_val &v) -> QString {
+                                 if (k.mv_size != 8)
+                                     return QStringLiteral("a key is not an id");
+                                 const std::int64_t id = idOf(k);
+                                 try {
+                                     const RecordView view = checkedView(info, id, v);
+                                     if (view.has(1) && view.getLong(1) != id)
+                                         return QStringLiteral("the record under id %1 names id %2")
+                                             .arg(id)
+                                             .arg(view.getLong(1));
+                                 } catch (const RecordError &e) {
+                                     return QStringLiteral("the record of id %1: %2")
+                                         .arg(id)
+                                         .arg(QString::fromUtf8(e.what()));
+                                 }
+                                 return QString();
+                             });
+            if (!r)
+                return r;
+            for (const IndexInfo &index : info.indexes) {
+                r = walkDatabase(
+                    txn, index.dbi,
+                    QStringLiteral("The index on %1.%2").arg(name, QString::fromLatin1(index.property->name)),
+                    [](const MDB_val &k, const MDB_val &v) -> QString {
+                        return k.mv_size == 8 && v.mv_size == 8 ? QString()
+                                                                : QStringLiteral("an entry is malformed");
+                    });
+                if (!r)
+                    return r;
+            }
+        }
+        return {};
+    });
+}
+
 void Store::Impl::noteFailure(const Error &error)
 {
     const bool page = error.code == errors::kCorrupt;
@@ -434,6 +617,64 @@ void Store::Impl::noteFailure(const Error &error)
         marker.write(error.toString().toUtf8());
     if (onDamage)
         onDamage(error);
+}
+
+bool Store::Impl::growMap()
+{
+    MDB_envinfo info{};
+    if (!writeStack.empty() || readDepth > 0 || mdb_env_info(env, &info) != MDB_SUCCESS)
+        return false;
+    const std::size_t now = info.me_mapsize;
+    const std::size_t grown = now > maxMapSize / 2 ? maxMapSize : now * 2;
+    if (grown <= now)
+        return false;
+    // LMDB takes a new map size only with no transaction of this process open.
+    if (readTxn) {
+        mdb_txn_abort(readTxn);
+        readTxn = nullptr;
+    }
+    if (const int rc = mdb_env_set_mapsize(env, grown); rc != MDB_SUCCESS) {
+        qCWarning(lcStore).noquote() << "The store's map could not grow:"
+                                     << QString::fromLocal8Bit(mdb_strerror(rc));
+        return false;
+    }
+    qCInfo(lcStore).noquote()
+        << QStringLiteral("The store's map grew from %1 to %2 MiB.").arg(now >> 20).arg(grown >> 20);
+    checkDisk();
+    return true;
+}
+
+void Store::Impl::checkDisk()
+{
+    commitsSinceDiskCheck = 0;
+    const std::int64_t available = QStorageInfo(directory).bytesAvailable();
+    if (available < 0)
+        return;
+    if (available >= diskMargin) {
+        lowDiskTold = false;
+        return;
+    }
+    if (lowDiskTold)
+        return;
+    lowDiskTold = true;
+    qCWarning(lcStore).noquote()
+        << QStringLiteral("The disk of the store has %1 MiB left.").arg(available >> 20);
+    if (onLowDisk)
+        onLowDisk(available);
+}
+
+void Store::setLowDiskHandler(std::function<void(std::int64_t)> handler)
+{
+    d->onLowDisk = std::move(handler);
+    d->lowDiskTold = false;
+    d->checkDisk();
+}
+
+std::size_t Store::mapSize() const
+{
+    MDB_envinfo info{};
+    mdb_env_info(d->env, &info);
+    return info.me_mapsize;
 }
 
 void Store::setDamageHandler(std::function<void(const Error &)> handler)

@@ -17,7 +17,13 @@ namespace zelu::store
 struct EntityDef;
 
 struct StoreOptions {
-    std::size_t mapSize = 0; // the most the store may hold, in bytes; 0: 1 GiB (256 MiB on 32-bit)
+    // The map the store starts with, in bytes; 0: 1 GiB (256 MiB on 32-bit). A write that finds it
+    // full doubles it, up to maxMapSize, and runs again. maxMapSize 0: 1 TiB (1 GiB on 32-bit)
+    // when mapSize is 0, else mapSize itself (a store of a fixed size).
+    std::size_t mapSize = 0;
+    std::size_t maxMapSize = 0;
+    // Free disk below this is told to the low-disk handler; 0: 256 MiB.
+    std::int64_t diskMargin = 0;
 };
 
 // The terminal's object store: an LMDB environment in one directory, with one box per entity of
@@ -60,6 +66,13 @@ public:
     QString directory() const;
     bool inWriteTransaction() const;
 
+    // Reads every record of every box, every index entry and the store's own values once, as a
+    // check of the files: a page or record that is damaged, a record under a key it does not
+    // name, or a box walk that meets more entries than the box counts. Errors: "store.corrupt"
+    // (with what was found where; the damage is noted as setDamageHandler() says, without calling
+    // the handler), "store.record", or those of a read.
+    VoidResult verify();
+
     // Small values the store keeps for its users beside the boxes (a running number and the
     // like), read and written in the same transactions as the boxes; removeAllObjects() drops
     // them too. Errors: those of the store's reads and writes.
@@ -72,6 +85,11 @@ public:
     // kDamageMarker is left in the store's folder (the next start moves such a store aside) and
     // the handler is called once, with the first error.
     static constexpr const char *kDamageMarker = "damaged";
+    // Called with the free bytes of the store's disk when they fall below the margin of the
+    // options: at opening, after the map grew and every few dozen writes; once until the disk has
+    // room again. A write the full disk refuses fails alone ("store.full"); what was saved stays.
+    void setLowDiskHandler(std::function<void(std::int64_t freeBytes)> handler);
+    std::size_t mapSize() const; // the map as it is now
     void setDamageHandler(std::function<void(const Error &)> handler);
     bool damaged() const;
 

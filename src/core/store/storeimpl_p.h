@@ -69,6 +69,9 @@ struct EntityInfo {
 };
 
 Error mdbError(int rc, const QString &what);
+// How many times an LMDB call found the map full in this process: a write that saw it go up
+// ran out of map, not of disk.
+std::uint64_t &mapFullCount();
 Error exceptionError(const std::exception_ptr &e);
 
 struct Store::Impl {
@@ -80,11 +83,21 @@ struct Store::Impl {
     // Per entry of writeStack: why a call that joined that transaction failed after it had
     // begun writing. Such a transaction holds half a change and is never committed.
     std::vector<std::optional<Error>> halfWritten;
-    MDB_txn *readTxn = nullptr;        // kept and renewed, so a read costs no allocation
+    MDB_txn *readTxn = nullptr; // kept and renewed, so a read costs no allocation
     int readDepth = 0;
     bool damaged = false;  // a damaged page was met: no more writes
     bool reported = false; // the damage handler has been called
     std::function<void(const Error &)> onDamage;
+    std::size_t maxMapSize = 0;  // the map grows up to this
+    std::int64_t diskMargin = 0; // free disk below this is told to onLowDisk
+    std::function<void(std::int64_t freeBytes)> onLowDisk;
+    bool lowDiskTold = false;
+    unsigned commitsSinceDiskCheck = 0;
+
+    // Doubles the map (up to maxMapSize) with no transaction open; false when it cannot grow.
+    bool growMap();
+    // Tells onLowDisk when the disk has less than diskMargin left, once until it has more again.
+    void checkDisk();
 
     // Looks at a failed call's error for signs of damage (see Store::setDamageHandler).
     void noteFailure(const Error &error);
@@ -137,8 +150,7 @@ struct Store::Impl {
     {
         using R = decltype(f(static_cast<MDB_txn *>(nullptr)));
         if (readDepth > 0 && writeStack.empty())
-            return R(
-                makeError(errors::kStore, QStringLiteral("A write was started inside a read.")));
+            return R(makeError(errors::kStore, QStringLiteral("A write was started inside a read.")));
         if (damaged)
             return R(makeError(errors::kDamaged,
                                QStringLiteral("The store is damaged; nothing more is written to it.")));
@@ -153,6 +165,22 @@ struct Store::Impl {
             }
             return r;
         }
+        // The outermost write that finds the map full is undone, the map grown and the write run
+        // again; nothing of it was kept, so running it again is running it once.
+        for (;;) {
+            const std::uint64_t mapFullBefore = mapFullCount();
+            const bool outermost = writeStack.empty();
+            R r = writeOnce(f);
+            if (r || !outermost || r.error().code != errors::kFull || mapFullCount() == mapFullBefore ||
+                !growMap())
+                return r;
+        }
+    }
+
+private:
+    template <class F> auto writeOnce(F &f) -> decltype(f(static_cast<MDB_txn *>(nullptr)))
+    {
+        using R = decltype(f(static_cast<MDB_txn *>(nullptr)));
         MDB_txn *txn = nullptr;
         int rc = mdb_txn_begin(env, writeStack.empty() ? nullptr : writeStack.back(), 0, &txn);
         if (rc != MDB_SUCCESS)
@@ -173,16 +201,26 @@ struct Store::Impl {
             noteFailure(r.error());
             return r;
         }
+        if (damaged) {
+            // Damage met inside this transaction: nothing of it reaches the store.
+            mdb_txn_abort(txn);
+            return R(makeError(errors::kDamaged,
+                               QStringLiteral("The store is damaged; nothing more is written to it.")));
+        }
+        const bool outermost = writeStack.empty();
         rc = mdb_txn_commit(txn);
         if (rc != MDB_SUCCESS) {
             R failed(mdbError(rc, QStringLiteral("commit")));
             noteFailure(failed.error());
             return failed;
         }
+        if (outermost && ++commitsSinceDiskCheck >= kCommitsPerDiskCheck)
+            checkDisk();
         return r;
     }
 
-private:
+    static constexpr unsigned kCommitsPerDiskCheck = 64;
+
     template <class R, class F> static R guarded(F &f, MDB_txn *txn)
     {
         try {

@@ -7,12 +7,15 @@
 #include "common/json.h"
 #include "common/log.h"
 #include "common/paths.h"
+#include "common/translation.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -58,7 +61,7 @@ QString billStatePath(const QString &folder)
     return folder + QStringLiteral(".bills.json");
 }
 
-BillState readBillState(const QString &folder)
+BillState readBillStateFile(const QString &folder)
 {
     QFile file(billStatePath(folder));
     if (!file.open(QIODevice::ReadOnly))
@@ -69,17 +72,59 @@ BillState readBillState(const QString &folder)
     BillState state;
     state.lastDocNumber = json::optText(*doc, "last_doc_number");
     state.unsentBills = json::optInt(*doc, "unsent_bills");
+    // Notes written before the key: a noted number meant the store held bills.
+    const auto held = doc->find("store_held_bills");
+    state.storeHeldBills =
+        held != doc->end() && held->is_boolean() ? held->get<bool>() : !state.lastDocNumber.isEmpty();
     return state;
+}
+
+// The note of the open store's folder as last read or written, so that reading it costs no file.
+struct NotedState {
+    QString folder;
+    BillState state;
+};
+
+NotedState &notedState()
+{
+    static NotedState noted;
+    return noted;
+}
+
+BillState readBillState(const QString &folder)
+{
+    NotedState &noted = notedState();
+    if (noted.folder != folder) {
+        noted.folder = folder;
+        noted.state = readBillStateFile(folder);
+    }
+    return noted.state;
 }
 
 void writeBillState(const QString &folder, const BillState &state)
 {
+    notedState() = NotedState{folder, state};
     Json doc = Json::object();
     doc["last_doc_number"] = json::str(state.lastDocNumber);
     doc["unsent_bills"] = state.unsentBills;
+    doc["store_held_bills"] = state.storeHeldBills;
     QSaveFile file(billStatePath(folder));
     if (!file.open(QIODevice::WriteOnly) || file.write(json::dump(doc)) < 0 || !file.commit())
         qCWarning(lcStore) << "Cannot write" << billStatePath(folder);
+}
+
+// The note a start leaves beside the store while it opens and checks it.
+QString openingNotePath(const QString &folder)
+{
+    return folder + QStringLiteral(".opening");
+}
+
+void writeOpeningNote(const QString &folder)
+{
+    QSaveFile file(openingNotePath(folder));
+    const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) < 0 || !file.commit())
+        qCWarning(lcStore) << "Cannot write" << openingNotePath(folder);
 }
 
 QString &openFolder()
@@ -99,8 +144,9 @@ QString unsentText(const BillState &state)
 {
     return QStringLiteral(" It held %1 bill(s) not yet sent to the back office%2.")
         .arg(state.unsentBills)
-        .arg(state.lastDocNumber.isEmpty() ? QString()
-                                           : QStringLiteral(", the last bill being %1").arg(state.lastDocNumber));
+        .arg(state.lastDocNumber.isEmpty()
+                 ? QString()
+                 : QStringLiteral(", the last bill being %1").arg(state.lastDocNumber));
 }
 
 constexpr int kBillEntityId = 3;
@@ -119,8 +165,10 @@ void noteBillState(const QString &lastDocNumber, qint64 unsentBills)
     if (folder.isEmpty())
         return;
     BillState state = readBillState(folder);
-    if (!lastDocNumber.isEmpty())
+    if (!lastDocNumber.isEmpty()) {
         state.lastDocNumber = lastDocNumber;
+        state.storeHeldBills = true;
+    }
     state.unsentBills = unsentBills;
     writeBillState(folder, state);
 }
@@ -187,6 +235,7 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         qCWarning(lcStore) << folder.error().toString();
         return folder.error();
     }
+    notedState() = NotedState{};
     const BillState noted = readBillState(*folder);
     bool movedAside = false;
     const auto putAside = [&](const QString &why) -> VoidResult {
@@ -196,27 +245,49 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             qCWarning(lcStore) << why << aside.error().toString();
             return aside.error();
         }
-        report(QStringLiteral("The local store could not be used (%1). It was kept as %2 and a new store opened.")
+        report(QStringLiteral(
+                   "The local store could not be used (%1). It was kept as %2 and a new store opened.")
                    .arg(why, *aside) +
                (noted.unsentBills > 0 ? unsentText(noted) : QString()));
         return {};
     };
 
+    // A start that stopped while opening or checking the store (LMDB ends the process on some
+    // damaged pages, a wild page number can fault): the store is what stopped it.
+    if (QFile::exists(openingNotePath(*folder)) && QDir(*folder).exists()) {
+        if (VoidResult r = putAside(QStringLiteral("an earlier start stopped while opening or checking it"));
+            !r)
+            return r;
+    }
     // Damage found while the last run used the store.
-    if (QFile::exists(*folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker))) {
+    if (!movedAside &&
+        QFile::exists(*folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker))) {
         if (VoidResult r = putAside(QStringLiteral("it was found damaged while in use")); !r)
             return r;
     }
+    // Noted before the store is touched and removed once it is open, checked and the open
+    // orders are read from it; left behind only when the process stops on the way.
+    writeOpeningNote(*folder);
     Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder, model);
-    if (!opened && (opened.error().code == store::errors::kCorrupt ||
-                    opened.error().code == store::errors::kModel)) {
+    const auto unreadable = [](const Error &e) {
+        return e.code == store::errors::kCorrupt || e.code == store::errors::kModel ||
+               e.code == store::errors::kRecord;
+    };
+    // Every record of every box is read once: damage shows here, not in a later query.
+    if (opened) {
+        if (VoidResult checked = opened.value()->verify(); !checked && unreadable(checked.error())) {
+            opened.value().reset();
+            opened = checked.error();
+        }
+    }
+    if (!opened && unreadable(opened.error())) {
         if (VoidResult r = putAside(opened.error().message); !r)
             return r;
         opened = store::Store::open(*folder, model);
     }
     // A store that comes back without a bill although bills were noted: its files were lost or
     // replaced. Keep what is there for whoever looks into it, and say so.
-    if (opened && !movedAside && (noted.unsentBills > 0 || !noted.lastDocNumber.isEmpty())) {
+    if (opened && !movedAside && (noted.unsentBills > 0 || noted.storeHeldBills)) {
         const Result<std::int64_t> bills = store::BoxCore(opened->get(), kBillEntityId).count();
         if (bills.ok() && *bills == 0) {
             opened->reset();
@@ -226,19 +297,35 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         }
     }
     if (!opened) {
+        QFile::remove(openingNotePath(*folder));
         qCWarning(lcStore) << opened.error().toString();
         return opened.error();
     }
     openStore() = std::move(opened.value());
     openFolder() = *folder;
+    // The new store holds no bill yet; the last number stays noted, so numbering goes on after it.
     if (movedAside)
-        writeBillState(*folder, BillState{}); // the new store holds no bill yet
+        writeBillState(*folder, BillState{noted.lastDocNumber, 0, false});
     openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
-        const BillState state = readBillState(folderPath);
-        report(QStringLiteral("The local store is damaged (%1). Saving stops; the store will be put aside at the next "
-                              "start. Please call for support.")
-                   .arg(error.message) +
-               unsentText(state));
+        // Told once the call that met the damage has ended (a bill save notes its bill after its
+        // transaction), so the count is that of the bills the store holds after its last write.
+        const auto tell = [folderPath, error] {
+            const BillState state = readBillState(folderPath);
+            report(QStringLiteral(
+                       "The local store is damaged (%1). Saving stops; the store will be put aside at the "
+                       "next start. Please call for support.")
+                       .arg(error.message) +
+                   unsentText(state));
+        };
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), tell);
+        else
+            tell();
+    });
+    // A full disk refuses the write it cannot take and keeps what was saved; the cashier is
+    // warned before it comes to that.
+    openStore()->setLowDiskHandler([](std::int64_t freeBytes) {
+        report(language(QStringLiteral("store_disk_low")).arg(freeBytes >> 20));
     });
     if (afterStoreOpened()) {
         try {
@@ -249,6 +336,7 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             qCWarning(lcStore) << "Loading the open orders failed.";
         }
     }
+    QFile::remove(openingNotePath(*folder));
     return {};
 }
 
@@ -269,6 +357,7 @@ void objectBoxCloseForTests()
 {
     openStore().reset();
     openFolder().clear();
+    notedState() = NotedState{};
 }
 
 } // namespace zelu

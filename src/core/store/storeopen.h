@@ -44,12 +44,15 @@ std::function<void(const QString &message)> &storeProblemHook();
 
 // What the terminal knows of its bills outside the store: the last bill number and the count
 // of bills not yet uploaded. Kept in "<store folder>.bills.json" beside the store, so that a
-// store that comes back empty or damaged can be told apart from a new one. The bill saving and
-// the upload call these after each change; an empty `lastDocNumber` keeps the one noted before.
+// store that comes back empty or damaged can be told apart from a new one, and so that the bill
+// numbers of a store put aside are never given again. The bill saving and the upload call these
+// after each change; an empty `lastDocNumber` keeps the one noted before.
 void noteBillState(const QString &lastDocNumber, qint64 unsentBills);
 struct BillState {
     QString lastDocNumber;
     qint64 unsentBills = 0;
+    bool storeHeldBills =
+        false; // the store has held a bill (a new one put in place of a damaged one has not)
 };
 BillState billState(); // of the open store's folder; empty when none was noted
 

@@ -208,6 +208,8 @@ private Q_SLOTS:
     void refusedBeforeWriting();
     void paymentRecordIsTakenWhenCalled();
     void overlappingSavesTakeTwoNumbers();
+    void numberFollowsAStorePutAside_data();
+    void numberFollowsAStorePutAside();
 };
 
 void TestBillSave::initTestCase()
@@ -237,7 +239,8 @@ void TestBillSave::initTestCase()
 
 void TestBillSave::init()
 {
-    QVERIFY(objectBoxStore()->removeAllObjects().ok());
+    // Emptied as a new enrolment empties it: the bills and the number noted beside the store.
+    QVERIFY(objectBoxDeleteAll().ok());
     m_backOfficeReply = QStringLiteral("POS2403-0041");
     m_pendingBackOffice = nullptr;
     // The back office answers m_backOfficeReply, or holds the answer for the test when unset.
@@ -586,6 +589,50 @@ void TestBillSave::overlappingSavesTakeTwoNumbers()
     QCOMPARE(results[0]->docNumber, QStringLiteral("POS2403-0042"));
     QCOMPARE(results[1]->docNumber, QStringLiteral("POS2403-0043"));
     QCOMPARE(countOf<BillObjectBoxStruct>(), 2);
+}
+
+void TestBillSave::numberFollowsAStorePutAside_data()
+{
+    QTest::addColumn<QString>("backOffice");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("back office knows none") << QString() << u"POS2403-0004"_s;
+    QTest::newRow("back office behind") << u"POS2403-0002"_s << u"POS2403-0004"_s;
+    QTest::newRow("back office ahead") << u"POS2403-0010"_s << u"POS2403-0011"_s;
+}
+
+// Three bills not yet sent, then the store is found damaged and put aside at the next start: its
+// bills go with it, and the next bill still follows the highest number known (the back office's,
+// the new store's or the one noted beside the store), never one already given.
+void TestBillSave::numberFollowsAStorePutAside()
+{
+    QFETCH(QString, backOffice);
+    QFETCH(QString, next);
+    m_backOfficeReply = QString();
+    for (const char *expected : {"POS2403-0001", "POS2403-0002", "POS2403-0003"}) {
+        const auto saved = save(cashInput(QStringLiteral("3")), PosPayModel());
+        QVERIFY(saved && saved->ok());
+        QCOMPARE((*saved)->docNumber, QString::fromLatin1(expected));
+    }
+    const QString folder = objectBoxStore()->directory();
+    objectBoxCloseForTests();
+    QFile marker(folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    QStringList told;
+    storeProblemHook() = [&told](const QString &message) { told << message; };
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.first().contains(QLatin1String("3 bill(s)")), qPrintable(told.first()));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), 0);
+    holdOf(QStringLiteral("3")).posProcess = computedOrder(); // the open orders were read anew
+
+    m_backOfficeReply = backOffice;
+    const auto saved = save(cashInput(QStringLiteral("3")), PosPayModel());
+    QVERIFY(saved && saved->ok());
+    QCOMPARE((*saved)->docNumber, next);
+    QCOMPARE(billState().lastDocNumber, next);
+    QCOMPARE(billState().unsentBills, 1);
 }
 
 QTEST_GUILESS_MAIN(TestBillSave)

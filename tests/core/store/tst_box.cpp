@@ -674,8 +674,8 @@ void TestBox::brokenRecordIsAnError()
     QCOMPARE(raw.count().value(), 2);
 }
 
-// A record whose bytes were damaged on disk: reading it is an error, and it can still be
-// replaced or removed without leaving its index entries behind.
+// A record whose bytes were damaged on disk can be replaced or removed without leaving its index
+// entries behind; reading one is damage, after which the store takes no more writes.
 void TestBox::damagedRecordCanBeReplacedAndRemoved()
 {
     const QString path = m_store->directory();
@@ -696,7 +696,6 @@ void TestBox::damagedRecordCanBeReplacedAndRemoved()
     QVERIFY(reopened.ok());
     m_store = std::move(reopened.value());
 
-    QCOMPARE(box().get(a.id).error().code, QStringLiteral("store.record"));
     QCOMPARE(box().count().value(), 2);
 
     TestProduct replacement = product(QStringLiteral("REPLACED"));
@@ -714,6 +713,14 @@ void TestBox::damagedRecordCanBeReplacedAndRemoved()
     auto byBarcode =
         box().query(StringProperty<TestProduct>(testentities::kBarcode).equals(QStringLiteral("DAMAGED")));
     QCOMPARE(byBarcode.build().findIds().value(), std::vector<std::int64_t>{c.id});
+
+    m_store.reset();
+    damage(c.id);
+    m_store = std::move(openTerminalStore(path).value());
+    QCOMPARE(box().get(c.id).error().code, QStringLiteral("store.corrupt"));
+    TestProduct e = product(QStringLiteral("E"));
+    QCOMPARE(box().put(e).error().code, QStringLiteral("store.damaged"));
+    QCOMPARE(box().count().value(), 2);
 }
 
 void TestBox::fullStoreLosesNothing()
@@ -783,8 +790,7 @@ void TestBox::idsAreNeverGivenOutTwice_data()
                      (void)b.put(p, PutMode::Put); // takes id 5
                      (void)b.removeMany({3, 4, 5});
                      return {};
-                 })
-                    .ok());
+                 }).ok());
     }) << true;
     QTest::newRow("the whole box") << Removal([](Store &, Box<TestProduct> b) {
         QCOMPARE(b.removeAll().value(), 4);
@@ -798,14 +804,16 @@ void TestBox::idsAreNeverGivenOutTwice()
 {
     QFETCH(RemoveNewest, removeNewest);
     QFETCH(bool, keepsFirst);
-    std::vector<TestProduct> four{product(QStringLiteral("A")), product(QStringLiteral("B")),
-                                  product(QStringLiteral("C"), QStringLiteral("item"), QStringLiteral("new")),
-                                  product(QStringLiteral("D"), QStringLiteral("item"), QStringLiteral("new"))};
+    std::vector<TestProduct> four{
+        product(QStringLiteral("A")), product(QStringLiteral("B")),
+        product(QStringLiteral("C"), QStringLiteral("item"), QStringLiteral("new")),
+        product(QStringLiteral("D"), QStringLiteral("item"), QStringLiteral("new"))};
     QVERIFY(box().putMany(four).ok());
     QCOMPARE(four.back().id, 4);
     removeNewest(*m_store, box());
     QCOMPARE(box().count().value(), keepsFirst ? 2 : 0);
-    const std::int64_t expected = QTest::currentDataTag() == QByteArray("in a transaction with other writes") ? 6 : 5;
+    const std::int64_t expected =
+        QTest::currentDataTag() == QByteArray("in a transaction with other writes") ? 6 : 5;
 
     const QString path = m_store->directory();
     m_store.reset();
@@ -867,7 +875,8 @@ void TestBox::indexEntriesFollowTheRecords_data()
         {"stored bytes again, then changed", {QStringLiteral("1="), QStringLiteral("1:Z/g2")}},
         {"changed, then its first bytes again", {QStringLiteral("1:Z/g2"), QStringLiteral("1=")}},
         {"changed in place, then its first bytes again", {QStringLiteral("1~Z/g2"), QStringLiteral("1=")}},
-        {"barcode freed, then the first bytes of its holder", {QStringLiteral("1~Z/g1"), QStringLiteral("1=")}},
+        {"barcode freed, then the first bytes of its holder",
+         {QStringLiteral("1~Z/g1"), QStringLiteral("1=")}},
         {"stored bytes again, then changed in place", {QStringLiteral("2="), QStringLiteral("2~Y/g2")}},
         {"stored bytes again beside a change", {QStringLiteral("2="), QStringLiteral("3:X/g1")}},
     };
@@ -941,7 +950,8 @@ void TestBox::indexEntriesFollowTheRecords()
             if (p.group.toCaseFolded() == value.toCaseFolded())
                 byGroup.push_back(p.id);
         }
-        QCOMPARE(idsWithText(*m_store, kTestProductEntity, testentities::kBarcode, {value}).value(), byBarcode);
+        QCOMPARE(idsWithText(*m_store, kTestProductEntity, testentities::kBarcode, {value}).value(),
+                 byBarcode);
         QCOMPARE(idsWithText(*m_store, kTestProductEntity, testentities::kGroup, {value}).value(), byGroup);
     }
     const QString path = m_store->directory();

@@ -100,6 +100,7 @@ QString BillObjectBoxStruct::newDocGuid()
 ZELU_ENTITY_FROM_FIELDS(BillObjectBoxStruct, writeBillRecord, readBillRecord, fieldTable)
 
 // The query handles of the entity (store/entities/queryproperties.h).
+ZELU_QUERY_HANDLE(BillObjectBoxStruct, id, fieldTable)
 ZELU_QUERY_HANDLE(BillObjectBoxStruct, doc_number, fieldTable)
 ZELU_QUERY_HANDLE(BillObjectBoxStruct, date_time, fieldTable)
 ZELU_QUERY_HANDLE(BillObjectBoxStruct, doc_mode, fieldTable)

@@ -37,6 +37,7 @@ struct BillDetailObjectBoxStruct_ {
 };
 
 struct BillObjectBoxStruct_ {
+    static const store::IntegerProperty<BillObjectBoxStruct> id;
     static const store::StringProperty<BillObjectBoxStruct> doc_number;
     static const store::DateProperty<BillObjectBoxStruct> date_time;
     static const store::IntegerProperty<BillObjectBoxStruct> doc_mode;

@@ -2,6 +2,8 @@
 
 #include "store/storeopen.h"
 
+#include <algorithm>
+
 namespace zelu
 {
 
@@ -19,9 +21,18 @@ FirstResult<BillObjectBoxStruct> BillHelper::selectByDocNumber(const QString &do
 
 ListResult<BillObjectBoxStruct> BillHelper::selectOrderByDateTimeDesc(int docMode) const
 {
-    return query(BillObjectBoxStruct_::doc_mode.equals(docMode)).andThen([](auto q) {
-        return q.order(BillObjectBoxStruct_::date_time, true).build().limit(100).find();
+    // A bill's id is given when it is saved and its time is the time of saving, so the newest
+    // bills are the last of the box: one page is read from its end, not the whole box sorted.
+    // Within the page they are put in time order, should the clock have been set back.
+    auto page = query(BillObjectBoxStruct_::doc_mode.equals(docMode)).andThen([](auto q) {
+        return q.order(BillObjectBoxStruct_::id, true).build().limit(kHistoryPage).find();
     });
+    if (page)
+        std::stable_sort(page->begin(), page->end(),
+                         [](const BillObjectBoxStruct &a, const BillObjectBoxStruct &b) {
+                             return b.date_time < a.date_time;
+                         });
+    return page;
 }
 
 Result<std::int64_t> BillHelper::insert(BillObjectBoxStruct &bill) const

@@ -4,7 +4,8 @@
 #include "store/entities/shiftobjectboxstruct.h"
 #include "store/helpers/entityhelper.h"
 
-namespace zelu {
+namespace zelu
+{
 
 // Saved bills, and the four changes a stored bill header undergoes after saving. The updates
 // find the first bill with the number (either document mode) and do nothing when there is none.
@@ -13,7 +14,8 @@ class BillHelper : public EntityHelper<BillObjectBoxStruct>
 public:
     using EntityHelper::EntityHelper;
     FirstResult<BillObjectBoxStruct> selectByDocNumber(const QString &docNumber, int docMode) const;
-    // The 100 newest bills of the mode, newest first.
+    // The 100 newest bills of the mode, newest first, read as one page from the newest end.
+    static constexpr int kHistoryPage = 100;
     ListResult<BillObjectBoxStruct> selectOrderByDateTimeDesc(int docMode) const;
     // The bill must be new: its id is assigned, written into it and returned.
     Result<std::int64_t> insert(BillObjectBoxStruct &bill) const;
@@ -30,7 +32,8 @@ public:
     static std::function<Timestamp()> &clock();
 
 private:
-    VoidResult update(const QString &docNumber, const std::function<void(BillObjectBoxStruct &)> &change) const;
+    VoidResult update(const QString &docNumber,
+                      const std::function<void(BillObjectBoxStruct &)> &change) const;
 };
 
 // Shift openings, closings and cash movements.

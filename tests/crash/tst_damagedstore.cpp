@@ -1,0 +1,202 @@
+// Starts the terminal, as a child process, on a store of 300 saved bills damaged in one of many
+// ways: cut short, its header pages zeroed, a page overwritten, 16 bytes overwritten. A start may
+// end the child where LMDB stops on a damaged page; the next start must then put the store aside.
+// Whatever happens, no start crashes twice, damage is put aside or reported, a store kept in use
+// reads every bill whole, and no read hands out wrong bills without an error.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+constexpr int kBills = 300;
+constexpr int kLines = 750; // bill i has 1 + i % 4 lines
+constexpr qint64 kPage = 4096;
+const QString kStoreName = QStringLiteral("objectboxcrash");
+
+struct Start {
+    bool finished = false; // ended with "done"
+    QStringList lines;
+};
+
+Start runStart(const QString &dataDir)
+{
+    Start start;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(CRASHPROBE_PATH), {QStringLiteral("start"), dataDir, QStringLiteral("0")});
+    if (!child.waitForFinished(120000))
+        child.kill();
+    child.waitForFinished(10000);
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            start.lines << QString::fromUtf8(line.trimmed());
+    start.finished = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                     start.lines.contains(QStringLiteral("done"));
+    return start;
+}
+
+QString lineStarting(const QStringList &lines, const QString &head)
+{
+    for (const QString &line : lines)
+        if (line.startsWith(head))
+            return line;
+    return {};
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDir().mkpath(to);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList asideFolders(const QString &dataDir)
+{
+    return QDir(dataDir).entryList({kStoreName + QStringLiteral(".broken-*")}, QDir::Dirs);
+}
+
+} // namespace
+
+class TestDamagedStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_template;
+    qint64 m_size = 0;
+    QStringList m_summary; // one line per case: what the starts did
+
+private Q_SLOTS:
+    void initTestCase();
+    void damagedStoreAtStart_data();
+    void damagedStoreAtStart();
+    void cleanupTestCase();
+};
+
+void TestDamagedStore::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    m_template = m_root.filePath(QStringLiteral("template"));
+    QProcess fill;
+    fill.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fill.start(QStringLiteral(CRASHPROBE_PATH),
+               {QStringLiteral("fill"), m_template, QString::number(kBills)});
+    QVERIFY(fill.waitForFinished(120000));
+    QVERIFY(fill.readAllStandardOutput().contains("filled"));
+    m_size = QFileInfo(m_template + QLatin1Char('/') + kStoreName + QStringLiteral("/data.mdb")).size();
+    QVERIFY(m_size > 40 * kPage);
+}
+
+void TestDamagedStore::damagedStoreAtStart_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<qint64>("at");
+    QTest::newRow("cut to 0") << QStringLiteral("cut") << qint64(0);
+    QTest::newRow("cut to 4 KB") << QStringLiteral("cut") << qint64(4096);
+    QTest::newRow("cut to 8 KB") << QStringLiteral("cut") << qint64(8192);
+    QTest::newRow("cut to half") << QStringLiteral("half") << qint64(0);
+    QTest::newRow("meta pages zeroed") << QStringLiteral("zero") << qint64(0);
+    for (int page = 0; page < 20; ++page)
+        QTest::addRow("page %d overwritten", page) << QStringLiteral("page") << qint64(page);
+    for (int seed = 1; seed <= 20; ++seed)
+        QTest::addRow("16 bytes, seed %d", seed) << QStringLiteral("bytes") << qint64(seed);
+}
+
+void TestDamagedStore::damagedStoreAtStart()
+{
+    QFETCH(QString, damage);
+    QFETCH(qint64, at);
+    const QString dataDir = m_root.filePath(
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(copyTree(m_template, dataDir));
+    QFile data(dataDir + QLatin1Char('/') + kStoreName + QStringLiteral("/data.mdb"));
+    const qint64 pages = m_size / kPage;
+    if (damage == QLatin1String("cut")) {
+        QVERIFY(data.resize(at));
+    } else if (damage == QLatin1String("half")) {
+        QVERIFY(data.resize(m_size / 2));
+    } else {
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        QRandomGenerator rng(quint32(at * 7919 + 17));
+        if (damage == QLatin1String("zero")) {
+            data.write(QByteArray(2 * kPage, '\0'));
+        } else if (damage == QLatin1String("page")) {
+            // Pages spread over the file past its two header pages, filled with noise.
+            QByteArray noise(kPage, '\0');
+            rng.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+            QVERIFY(data.seek((2 + at * (pages - 2) / 20) * kPage));
+            data.write(noise);
+        } else {
+            QByteArray noise(16, '\0');
+            rng.fillRange(reinterpret_cast<quint32 *>(noise.data()), 4);
+            QVERIFY(data.seek(qint64(rng.bounded(quint64(m_size - 16)))));
+            data.write(noise);
+        }
+        data.close();
+    }
+
+    // The first start may stop on the damage; the one after it must not.
+    Start first = runStart(dataDir);
+    const bool crashed = !first.finished;
+    Start start = crashed ? runStart(dataDir) : first;
+    QVERIFY2(start.finished, qPrintable(start.lines.join(QLatin1Char('\n'))));
+    const QStringList aside = asideFolders(dataDir);
+    const QStringList told = start.lines.filter(QRegularExpression(QStringLiteral("^told ")));
+    const QString read = lineStarting(start.lines, QStringLiteral("bills "));
+    QString outcome;
+    if (!aside.isEmpty()) {
+        // Put aside, said so, and a new store in its place.
+        QCOMPARE(aside.size(), 1);
+        QVERIFY2(!told.isEmpty(), qPrintable(start.lines.join(QLatin1Char('\n'))));
+        QCOMPARE(read, QStringLiteral("bills 0 lines 0 bad 0"));
+        // Numbering goes on after the bills put aside with it.
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("saved")), QStringLiteral("saved POS2403-0301"));
+        outcome = crashed ? QStringLiteral("stopped the first start; put aside at the next")
+                          : QStringLiteral("put aside");
+    } else if (!lineStarting(start.lines, QStringLiteral("readerror ")).isEmpty()) {
+        // Found while reading: said so, and nothing more written into it.
+        QVERIFY2(!told.isEmpty(), qPrintable(start.lines.join(QLatin1Char('\n'))));
+        QVERIFY2(!lineStarting(start.lines, QStringLiteral("savefailed ")).isEmpty(),
+                 qPrintable(start.lines.join(QLatin1Char('\n'))));
+        outcome = QStringLiteral("reported on reading");
+    } else {
+        // Kept in use: every bill whole, none invented, unless the damage was reported.
+        QVERIFY2(read.endsWith(QLatin1String(" bad 0")), qPrintable(read));
+        if (told.isEmpty())
+            QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+        outcome = told.isEmpty() ? QStringLiteral("no effect") : QStringLiteral("reported");
+    }
+    QVERIFY(!crashed || !aside.isEmpty());
+
+    // And the start after that opens without a word.
+    const Start next = runStart(dataDir);
+    QVERIFY2(next.finished, qPrintable(next.lines.join(QLatin1Char('\n'))));
+    m_summary << QStringLiteral("%1: %2").arg(QString::fromLatin1(QTest::currentDataTag()), outcome);
+}
+
+void TestDamagedStore::cleanupTestCase()
+{
+    qInfo().noquote() << "Damaged stores:\n" + m_summary.join(QLatin1Char('\n'));
+}
+
+QTEST_GUILESS_MAIN(TestDamagedStore)
+#include "tst_damagedstore.moc"
