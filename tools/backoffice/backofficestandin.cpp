@@ -1,5 +1,6 @@
 #include "backofficestandin.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,9 +91,13 @@ Result<Fault> Fault::fromJson(const Json &j)
             f.body = Body::ErrorMember;
         else if (body == QLatin1String("raw"))
             f.body = Body::Raw;
+        else if (body == QLatin1String("html"))
+            f.body = Body::Html;
         else if (!body.isEmpty())
             throw json::ReadError("body", "unknown body kind " + body.toStdString());
         f.raw = json::optText(j, "raw").toUtf8();
+        f.storeFirst = json::optFlag(j, "store");
+        f.newDocumentsOnly = json::optFlag(j, "newDocuments");
         const QString connection = json::optText(j, "connection");
         if (connection == QLatin1String("drop"))
             f.connection = Connection::Drop;
@@ -187,6 +192,7 @@ void BackofficeStandIn::handle(const QHttpServerRequest &request, QHttpServerRes
     for (const auto &header : request.headers())
         r.headers.insert(header.first.toLower(), header.second);
     r.body = request.body();
+    r.receivedMs = QDateTime::currentMSecsSinceEpoch();
 
     Answer answer;
     int delayMs = 0;
@@ -236,6 +242,8 @@ std::optional<Fault> BackofficeStandIn::takeFault(const RecordedRequest &request
         if ((!rule.method.isEmpty() && rule.method != request.method) ||
             !patternMatches(rule.pattern, request.path()))
             continue;
+        if (rule.fault.newDocumentsOnly && m_ledger.holds(request.path(), request.body))
+            continue;
         Fault fault = rule.fault;
         if (rule.fault.times > 0 && --rule.fault.times == 0)
             m_faults.removeAt(i);
@@ -256,6 +264,12 @@ BackofficeStandIn::Answer BackofficeStandIn::applyFault(const Fault &fault, Answ
         break;
     case Fault::Body::Raw:
         answer.body = fault.raw;
+        break;
+    case Fault::Body::Html:
+        // What a proxy's error page in front of the back office looks like, with status 200.
+        answer.body =
+            QByteArrayLiteral("<html><head><title>Gateway</title></head><body>Please wait</body></html>");
+        answer.contentType = "text/html";
         break;
     case Fault::Body::SuccessFalse:
     case Fault::Body::ErrorMember: {
@@ -484,9 +498,11 @@ BackofficeStandIn::Answer BackofficeStandIn::route(const RecordedRequest &reques
     if (get && path == QLatin1String("/master-sync/list"))
         return masterList(request);
     if (post && path == QLatin1String("/transaction/sale-invoice"))
-        return ledgerAnswer(m_ledger.postInvoice(false, request.body, m_commit));
+        return ledgerAnswer(
+            m_ledger.postInvoice(false, request.body, request.header("idempotency-key"), m_commit));
     if (post && path == QLatin1String("/transaction/sale-invoice-return"))
-        return ledgerAnswer(m_ledger.postInvoice(true, request.body, m_commit));
+        return ledgerAnswer(
+            m_ledger.postInvoice(true, request.body, request.header("idempotency-key"), m_commit));
     if (post && path == QLatin1String("/pos/shift"))
         return ledgerAnswer(m_ledger.postShift(request.body, m_commit));
     if (post && path == QLatin1String("/pos/temp"))

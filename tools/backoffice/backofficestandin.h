@@ -32,6 +32,7 @@ struct RecordedRequest {
     QUrlQuery query;
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    qint64 receivedMs = 0; // when it arrived, milliseconds since the epoch
 
     QString path() const { return QLatin1Char('/') + segments.join(QLatin1Char('/')); }
     QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
@@ -40,11 +41,17 @@ struct RecordedRequest {
 
 // A way a route misbehaves on demand.
 struct Fault {
-    enum class Body { Unchanged, Malformed, SuccessFalse, ErrorMember, Raw };
+    enum class Body { Unchanged, Malformed, SuccessFalse, ErrorMember, Raw, Html };
     int status = 0;  // 0 keeps the route's own status
     int delayMs = 0; // the answer waits this long
     Body body = Body::Unchanged;
     QByteArray raw; // the whole body, for Body::Raw
+    // The route handles (stores) the request first and only then the fault spoils the answer, as
+    // a back office does whose proxy or answer fails after the work is done.
+    bool storeFirst = false;
+    // Only posts of documents the ledger does not hold yet meet the fault: the first post of each
+    // invoice or shift record misbehaves, a repeated one goes through.
+    bool newDocumentsOnly = false;
     int times = -1; // how many requests it applies to; -1 every one
     // What happens to the connection: an answer; none, the connection closed once the request
     // was handled (stored); none ever, the request left waiting and not handled.
@@ -52,7 +59,10 @@ struct Fault {
     Connection connection = Connection::Answer;
 
     // A fault that refuses the request: the upload routes store nothing under it.
-    bool refuses() const { return status >= 300 || body != Body::Unchanged || connection == Connection::Hang; }
+    bool refuses() const
+    {
+        return !storeFirst && (status >= 300 || body != Body::Unchanged || connection == Connection::Hang);
+    }
 
     static Result<Fault> fromJson(const Json &j);
 };
@@ -63,8 +73,9 @@ struct Fault {
 // through setFault() or from outside through the control routes:
 //   POST /__control/fault    {"method": "GET", "path": "/profileshop" (a trailing * matches a
 //                             prefix), "status": 500, "delayMs": 0, "body": "malformed" |
-//                             "success_false" | "error" | "raw", "raw": "...", "times": -1}
-//                             "connection": "drop" | "hang"
+//                             "success_false" | "error" | "raw" | "html", "raw": "...", "times": -1,
+//                             "connection": "drop" | "hang", "store": true (stored before the
+//                             answer is spoilt), "newDocuments": true (first posts only)}
 //   POST /__control/reset    faults and records cleared, sample data read again
 //   GET  /__control/requests every recorded request; /__control/posts only the POSTs
 //   POST /__control/master   {"module": "productbarcode", "rows": [...], "remove": ["guid", ...]}:

@@ -15,7 +15,7 @@ QString text(const Json &object, const char *key)
 } // namespace
 
 UploadLedger::Outcome UploadLedger::store(QMap<QString, Document> &documents, const char *numberKey,
-                                          const QByteArray &body, bool commit)
+                                          const QByteArray &body, const QString &headerKey, bool commit)
 {
     auto doc = json::parse(body);
     if (!doc.ok() || !doc->is_object())
@@ -23,7 +23,9 @@ UploadLedger::Outcome UploadLedger::store(QMap<QString, Document> &documents, co
     const QString number = text(*doc, numberKey);
     if (number.isEmpty())
         return {400, QStringLiteral("the document has no \"%1\"").arg(QString::fromLatin1(numberKey)), {}};
-    const QString guid = text(*doc, "guidfixed");
+    QString guid = text(*doc, "guidfixed");
+    if (guid.isEmpty())
+        guid = headerKey;
     auto it = documents.find(number);
     if (it != documents.end() && !it->guid.isEmpty() && !guid.isEmpty() && it->guid != guid)
         return {409, QStringLiteral("document %1 is held by another document").arg(number), {}};
@@ -36,14 +38,15 @@ UploadLedger::Outcome UploadLedger::store(QMap<QString, Document> &documents, co
     return {200, {}, Json{{numberKey, number.toStdString()}}};
 }
 
-UploadLedger::Outcome UploadLedger::postInvoice(bool isReturn, const QByteArray &body, bool commit)
+UploadLedger::Outcome UploadLedger::postInvoice(bool isReturn, const QByteArray &body,
+                                                const QByteArray &idempotencyKey, bool commit)
 {
-    return store(isReturn ? m_returns : m_sales, "docno", body, commit);
+    return store(isReturn ? m_returns : m_sales, "docno", body, QString::fromUtf8(idempotencyKey), commit);
 }
 
 UploadLedger::Outcome UploadLedger::postShift(const QByteArray &body, bool commit)
 {
-    return store(m_shifts, "guidfixed", body, commit);
+    return store(m_shifts, "guidfixed", body, {}, commit);
 }
 
 UploadLedger::Outcome UploadLedger::postTableState(const QString &branchCode, const QByteArray &body,
@@ -57,6 +60,20 @@ UploadLedger::Outcome UploadLedger::postTableState(const QString &branchCode, co
         m_branchCode = branchCode;
     }
     return {200, {}, {}};
+}
+
+bool UploadLedger::holds(const QString &path, const QByteArray &body) const
+{
+    auto doc = json::parse(body);
+    if (!doc.ok() || !doc->is_object())
+        return false;
+    if (path == QLatin1String("/transaction/sale-invoice"))
+        return m_sales.contains(text(*doc, "docno"));
+    if (path == QLatin1String("/transaction/sale-invoice-return"))
+        return m_returns.contains(text(*doc, "docno"));
+    if (path == QLatin1String("/pos/shift"))
+        return m_shifts.contains(text(*doc, "guidfixed"));
+    return false;
 }
 
 QString UploadLedger::lastDocNo(const QString &posId, const QString &bound) const

@@ -13,7 +13,8 @@ namespace zelu::standin
 // What terminals uploaded to the stand-in, kept the way a careful back office keeps it: one sale
 // invoice (and one return) per document number, one shift record per key. A repeated post of the
 // same document (same number and key) replaces it and makes no second one; the same number under
-// another key is refused. Refused posts leave nothing behind.
+// another key is refused. An invoice's key is its "guidfixed", or else the post's Idempotency-Key
+// header. Refused posts leave nothing behind.
 class UploadLedger
 {
 public:
@@ -29,9 +30,12 @@ public:
     };
 
     // `commit` false: the request is refused by a fault before it is stored.
-    Outcome postInvoice(bool isReturn, const QByteArray &body, bool commit);
+    Outcome postInvoice(bool isReturn, const QByteArray &body, const QByteArray &idempotencyKey, bool commit);
     Outcome postShift(const QByteArray &body, bool commit);
     Outcome postTableState(const QString &branchCode, const QByteArray &body, bool commit);
+
+    // Whether the document a post to that upload path carries is stored already.
+    bool holds(const QString &path, const QByteArray &body) const;
 
     // The highest stored sale-invoice number of the terminal not above `bound` and as long as it.
     QString lastDocNo(const QString &posId, const QString &bound) const;
@@ -46,7 +50,7 @@ public:
 
 private:
     Outcome store(QMap<QString, Document> &documents, const char *numberKey, const QByteArray &body,
-                  bool commit);
+                  const QString &headerKey, bool commit);
 
     QMap<QString, Document> m_sales;
     QMap<QString, Document> m_returns;

@@ -44,7 +44,7 @@ void Client::send(HttpCall::Verb verb, const ApiPath &path, const QByteArray &js
                   std::function<void(const HttpReply &)> done, qint64 maxReplyBytes) const
 {
     QNetworkRequest req = request(path);
-    if (verb == HttpCall::Verb::Post)
+    if (verb != HttpCall::Verb::Get)
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     ApiInterceptors::onRequest(req);
     HttpCall::send(verb, req, jsonBody, context, std::move(done), requestTimeouts(), maxReplyBytes);

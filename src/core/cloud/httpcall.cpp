@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zelu::cloud
 {
@@ -79,6 +80,38 @@ FailureKind kindOf(QNetworkReply::NetworkError error)
     }
 }
 
+// A request body that can be read from its start as often as the network layer likes until it
+// has given out its first byte, and never again after that: the network layer's own resend of a
+// request whose connection closed fails (ContentReSendError) instead of posting it twice.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return !m_handedOut && QIODevice::reset(); }
+    bool seek(qint64 pos) override { return (!m_handedOut || pos == this->pos()) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - pos());
+        if (n <= 0)
+            return 0;
+        std::memcpy(out, m_data.constData() + pos(), std::size_t(n));
+        m_handedOut = true;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    bool m_handedOut = false;
+};
+
 } // namespace
 
 HttpCall::HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &body,
@@ -106,7 +139,12 @@ void HttpCall::start()
 {
     Q_ASSERT(!m_reply && !m_done);
     QNetworkAccessManager *manager = networkAccess();
-    m_reply = m_verb == Verb::Get ? manager->get(m_request) : manager->post(m_request, m_body);
+    if (m_verb == Verb::Get)
+        m_reply = manager->get(m_request);
+    else if (m_verb == Verb::PostOnce)
+        m_reply = manager->post(m_request, new OneShotBody(m_body, this));
+    else
+        m_reply = manager->post(m_request, m_body);
     // Past the limit the reply is dropped; the read buffer keeps what arrives meanwhile small.
     if (m_maxBodyBytes >= 0)
         m_reply->setReadBufferSize(std::max<qint64>(m_maxBodyBytes + 1, 64 * 1024));

@@ -64,7 +64,10 @@ class HttpCall : public QObject
 {
     Q_OBJECT
 public:
-    enum class Verb { Get, Post };
+    // PostOnce: a POST whose body the network layer hands over once. A connection that closes
+    // after the request went out ends the call (ConnectionError or General) instead of being
+    // answered by a silent second post, which a back office may store twice.
+    enum class Verb { Get, Post, PostOnce };
 
     HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &body = {},
              const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = kMaxReplyBytes);

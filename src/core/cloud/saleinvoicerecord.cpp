@@ -62,7 +62,7 @@ Result<Json> detailOf(const BillObjectBoxStruct &bill, const BillDetailObjectBox
     d["barcode"] = str(line.barcode);
     d["calcflag"] = -1;
     d["discount"] = str(line.discount_text);
-    d["discountamount"] = twoDecimals(line.discount);
+    d["discountamount"] = line.discount;
     d["dividevalue"] = 1.0;
     d["docdatetime"] = str(utcText(bill.date_time));
     d["docref"] = "";
@@ -78,14 +78,14 @@ Result<Json> detailOf(const BillObjectBoxStruct &bill, const BillDetailObjectBox
     d["locationcode"] = str(config.location.code);
     d["locationnames"] = transNames(config.location.names);
     d["multiunit"] = false;
-    d["price"] = twoDecimals(line.price);
-    d["priceexcludevat"] = twoDecimals(priceExcludeVat);
+    d["price"] = line.price;
+    d["priceexcludevat"] = priceExcludeVat;
     d["qty"] = line.qty;
     d["remark"] = "";
     d["shelfcode"] = "";
     d["standvalue"] = 1.0;
-    d["sumamount"] = twoDecimals(line.total_amount);
-    d["sumamountexcludevat"] = twoDecimals(priceExcludeVat * line.qty);
+    d["sumamount"] = line.total_amount;
+    d["sumamountexcludevat"] = priceExcludeVat * line.qty;
     d["sumofcost"] = 0.0;
     d["taxtype"] = bill.bill_tax_type;
     d["tolocationcode"] = "";
@@ -115,17 +115,17 @@ Result<Json> paymentDetailOf(const BillObjectBoxStruct &bill)
     for (const BillPayObjectBoxStruct &p : *payments) {
         if (p.trans_flag == BillPayObjectBoxStruct::Card) {
             Json c = Json::object();
-            c["amount"] = twoDecimals(p.amount);
+            c["amount"] = p.amount;
             c["cardnumber"] = str(p.card_number);
             c["chargevalue"] = 0.0;
             c["chargeword"] = "";
             c["docdatetime"] = str(p.doc_date_time.toLocalString());
-            c["totalnetworth"] = twoDecimals(p.amount);
+            c["totalnetworth"] = p.amount;
             cards.push_back(c);
         } else if (p.trans_flag == BillPayObjectBoxStruct::Transfer) {
             Json t = Json::object();
             t["accountnumber"] = str(p.book_bank_code);
-            t["amount"] = twoDecimals(p.amount);
+            t["amount"] = p.amount;
             t["bankcode"] = str(p.bank_code);
             t["banknames"] = Json::array({thaiName(p.bank_name)});
             t["docdatetime"] = str(p.doc_date_time.toLocalString());
@@ -141,7 +141,8 @@ Result<Json> paymentDetailOf(const BillObjectBoxStruct &bill)
 }
 
 // The VAT type of the invoice from the bill as saved: 3 not VAT-registered, 1 prices include
-// VAT, 0 VAT added on top.
+// VAT, 0 VAT added on top. Taken from the bill, not from today's POS setting, so a bill saved
+// before the setting changed is not sent with a VAT type that contradicts its own amounts.
 int invoiceVatType(const BillObjectBoxStruct &bill)
 {
     if (!bill.is_vat_register)
@@ -229,7 +230,7 @@ Result<Json> saleInvoiceRecord(const BillObjectBoxStruct &bill,
     t["totalexceptvat"] = twoDecimals(bill.amount_except_vat);
     t["totalvalue"] = twoDecimals(bill.detail_total_amount_before_discount.value_or(0.0));
     t["totalvatvalue"] = twoDecimals(bill.total_vat_amount);
-    t["paycashamount"] = twoDecimals(bill.pay_cash_amount - bill.pay_cash_change);
+    t["paycashamount"] = bill.pay_cash_amount - bill.pay_cash_change;
     t["transflag"] = 0;
     t["vatrate"] = bill.vat_rate;
     t["vattype"] = invoiceVatType(bill);
@@ -259,8 +260,8 @@ Result<Json> saleInvoiceRecord(const BillObjectBoxStruct &bill,
     t["buffetcode"] = str(bill.buffet_code);
     t["customertelephone"] = str(bill.customer_telephone);
     t["totalqty"] = bill.total_qty;
-    t["totaldiscountvatamount"] = twoDecimals(bill.total_discount_vat_amount);
-    t["totaldiscountexceptvatamount"] = twoDecimals(bill.total_discount_except_vat_amount);
+    t["totaldiscountvatamount"] = bill.total_discount_vat_amount;
+    t["totaldiscountexceptvatamount"] = bill.total_discount_except_vat_amount;
     t["cashiername"] = str(bill.cashier_name);
     t["paycashchange"] = twoDecimals(bill.pay_cash_change);
     t["sumqrcode"] = twoDecimals(bill.sum_qr_code);
@@ -270,13 +271,11 @@ Result<Json> saleInvoiceRecord(const BillObjectBoxStruct &bill,
     t["sumcoupon"] = twoDecimals(bill.sum_coupon);
     t["sumcredit"] = twoDecimals(bill.sum_credit);
     t["detaildiscountformula"] = str(bill.detail_discount_formula);
-    t["detailtotalamount"] = twoDecimals(bill.detail_total_amount);
-    t["detailtotaldiscount"] = twoDecimals(bill.detail_total_discount);
-    t["roundamount"] = twoDecimals(bill.round_amount);
-    t["totalamountafterdiscount"] = twoDecimals(bill.total_amount_after_discount.value_or(0.0));
-    t["detailtotalamountbeforediscount"] =
-        twoDecimals(bill.detail_total_amount_before_discount.value_or(0.0));
-    t["guidfixed"] = str(bill.doc_guid);
+    t["detailtotalamount"] = bill.detail_total_amount;
+    t["detailtotaldiscount"] = bill.detail_total_discount;
+    t["roundamount"] = bill.round_amount;
+    t["totalamountafterdiscount"] = bill.total_amount_after_discount.value_or(0.0);
+    t["detailtotalamountbeforediscount"] = bill.detail_total_amount_before_discount.value_or(0.0);
     return t;
 }
 

@@ -20,9 +20,9 @@ class Store;
 namespace zelu::cloud
 {
 
-// An amount as the uploaded documents carry it: rounded to two decimals as the decimal text of
-// the double gives it, an exact half away from zero (2.675, held as slightly less, gives 2.67;
-// 0.125 gives 0.13). Never leaves binary noise such as 226.33000000000004.
+// The two-decimal amounts of the uploaded documents: rounded as the decimal text of the double
+// gives it, an exact half away from zero (2.675, held as slightly less, gives 2.67; 0.125 gives
+// 0.13), without binary noise such as 226.33000000000004.
 double twoDecimals(double value);
 
 // A stored time in UTC with milliseconds: "2024-05-01T06:45:10.123Z".
@@ -30,9 +30,11 @@ QString utcText(const Timestamp &time);
 
 // The sale-invoice record (TransactionModel with its TransDetailModel lines and payment detail)
 // of one saved bill and its lines (ascending line number). Every key is always written, in the
-// record's order; the last key, "guidfixed", is the bill's own unchanging key, so the back office
-// can tell a repeated post of the same bill from a new one. The VAT type and rate come from the
-// bill as it was saved; the terminal's code, branch, location and warehouse from `config`.
+// record's order (79 header keys, 44 per line). The totals of the bill go as two-decimal amounts;
+// the other amounts as stored, and a line's price without VAT and its sum unrounded. The bill's
+// own key travels beside the record (the upload's Idempotency-Key header), not in it. The VAT
+// type and rate come from the bill as it was saved; the terminal's code, branch, location and
+// warehouse from `config`.
 // Errors ("json"): a line's item or unit names, or the bill's payments, that are not JSON text of
 // a list of name or payment objects.
 Result<Json> saleInvoiceRecord(const BillObjectBoxStruct &bill,

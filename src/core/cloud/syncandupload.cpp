@@ -11,8 +11,10 @@ void installSyncAndUpload()
 {
     backgroundHooks().startMasterDataPull = [] { MasterDataSync::instance().syncMasterProcess(); };
     QObject::connect(&MasterDataSync::instance(), &MasterDataSync::runEnded, &UploadPass::instance(),
-                     [](bool) {
+                     [](bool complete) {
                          UploadPass &upload = UploadPass::instance();
+                         if (complete)
+                             upload.resumeNow(); // the back office answers again
                          if (upload.morePending() || upload.anythingWaiting())
                              upload.syncBillProcess();
                      });

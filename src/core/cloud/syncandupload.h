@@ -13,7 +13,8 @@ namespace zelu::cloud
 
 // Installs the master-data pull as the body of the synchronisation timer, and lets the end of
 // every master-data run start the upload pass that waited for it (or, when bills or shift
-// records still wait, a retry). Call once at start-up.
+// records still wait, a retry, unless the uploads wait after failed passes; a complete run ends
+// that wait early). Call once at start-up.
 void installSyncAndUpload();
 
 // The loading screen's first pull: progress by module and row count, then the outcome (the

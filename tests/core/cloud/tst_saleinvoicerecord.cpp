@@ -40,9 +40,10 @@ const QString kRiceNames =
     QStringLiteral(R"([{"code":"th","name":"ข้าวผัดกุ้ง"},{"code":"en","name":"Shrimp fried rice"}])");
 const QString kPlate = QStringLiteral(R"([{"code":"th","name":"จาน"}])");
 
-// A cash sale of two lines, prices including VAT 7 %: one with an option and a line discount,
-// one VAT-exempt, with a bill discount; cash 1000, change 773.67 (the cash paid 226.33 is
-// binary noise when subtracted).
+// A cash sale of three lines, prices including VAT 7 %: one with an option and a line discount,
+// one VAT-exempt, one whose price without VAT has no short decimal form (60 * 100 / 107), with a
+// bill discount; cash 1000, change 773.67 (the cash paid, 226.33, is sent as the subtraction
+// gives it).
 struct Sample {
     BillObjectBoxStruct bill;
     std::vector<BillDetailObjectBoxStruct> lines;
@@ -58,7 +59,7 @@ struct Sample {
         b.cashier_name = QStringLiteral("สมหญิง");
         b.sale_code = QStringLiteral("S01");
         b.sale_name = QStringLiteral("สมศรี");
-        b.total_qty = 3;
+        b.total_qty = 6;
         b.discount_formula = QStringLiteral("5%");
         b.total_discount = 11.915;
         b.amount_before_calc_vat = 205.29;
@@ -113,7 +114,20 @@ struct Sample {
         water.total_amount = 20.0;
         water.is_except_vat = true;
         water.extra_json = QStringLiteral("[]");
-        lines = {rice, water};
+        BillDetailObjectBoxStruct tea;
+        tea.doc_mode = 1;
+        tea.doc_number = b.doc_number;
+        tea.line_number = 3;
+        tea.barcode = QStringLiteral("8850000001030");
+        tea.item_code = QStringLiteral("P030");
+        tea.item_name = QStringLiteral(R"([{"code":"th","name":"ชาไทย"}])");
+        tea.unit_code = QStringLiteral("GLASS");
+        tea.unit_name = QStringLiteral(R"([{"code":"th","name":"แก้ว"}])");
+        tea.qty = 3;
+        tea.price = 60.0;
+        tea.total_amount = 180.0;
+        tea.extra_json = QStringLiteral("[]");
+        lines = {rice, water, tea};
     }
 };
 
@@ -148,8 +162,9 @@ const Json &golden()
 
 Q_DECLARE_METATYPE(Change)
 
-// The document a saved bill travels in, against reviewed JSON: key order, value kinds, amounts
-// rounded by the record's own rule, VAT from the bill as it was saved.
+// The document a saved bill travels in, against reviewed JSON: key order, value kinds, the bill's
+// totals rounded to two decimals and every other amount as stored, VAT from the bill as it was
+// saved.
 class TestSaleInvoiceRecord : public QObject
 {
     Q_OBJECT
@@ -217,8 +232,18 @@ void TestSaleInvoiceRecord::record()
     if (actual != expected)
         qWarning().noquote() << "built:" << QString::fromStdString(actual.dump(2));
     QCOMPARE(json::dump(actual), json::dump(expected));
-    QCOMPARE(actual.size(), std::size_t(80)); // the 79 keys of the document and the bill's own key
-    QCOMPARE(actual["details"][0].size(), std::size_t(44));
+    QCOMPARE(actual.size(), std::size_t(79));
+    QVERIFY(!actual.contains("guidfixed"));
+    for (const Json &line : actual["details"])
+        QCOMPARE(line.size(), std::size_t(44));
+    // The price without VAT and its sum are not rounded, as the cash paid is not.
+    const Json &tea = actual["details"][2];
+    if (sample.bill.vat_type == 0) {
+        QCOMPARE(QString::fromUtf8(json::dump(tea["priceexcludevat"])), QStringLiteral("56.074766355140184"));
+        QCOMPARE(tea["sumamountexcludevat"].get<double>(), 60.0 * 100.0 / 107.0 * 3);
+    }
+    QCOMPARE(actual["paycashamount"].get<double>(),
+             sample.bill.pay_cash_amount - sample.bill.pay_cash_change);
 }
 
 void TestSaleInvoiceRecord::twoDecimalRule_data()

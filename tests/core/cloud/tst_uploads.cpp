@@ -8,6 +8,9 @@
 #include "store/helpers/billhelper.h"
 #include "store/helpers/tablehelpers.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 
 using namespace zelu;
@@ -57,6 +60,10 @@ ShiftObjectBoxStruct saveShift(store::Store &store, const QString &key)
     return shift;
 }
 
+// The waits between failed passes in these tests: short, and long enough to tell apart from the
+// time a post takes.
+constexpr int kFirstWaitMs = 150;
+
 bool uploaded(store::Store &store, const QString &docNumber)
 {
     for (const auto &b : store.box<BillObjectBoxStruct>().getAll().value())
@@ -83,6 +90,10 @@ private Q_SLOTS:
     void refusedDocumentsAreSetAside();
     void billChangedDuringThePostIsSentAgain();
     void triggersDuringAPassAskForOneMore();
+    void backOfficeStoresThenAnswersBadly_data();
+    void backOfficeStoresThenAnswersBadly();
+    void waitHoldsNewBillsAndTheUnclearOne();
+    void killedBetweenPostAndMark();
     void restartSendsWhatWaits();
     void withoutTokenSignsInFirst();
     void offlineSendsNothing();
@@ -107,6 +118,7 @@ void TestUploads::init()
     posConfig().code = QStringLiteral("POS01");
     m_pass = std::make_unique<UploadPass>();
     m_pass->store = m_fx.store.get();
+    m_pass->backoff = UploadBackoff{kFirstWaitMs, 8 * kFirstWaitMs};
 }
 
 void TestUploads::cleanup()
@@ -305,6 +317,7 @@ void TestUploads::restartSendsWhatWaits()
     m_fx.store = std::move(reopened).value();
     m_pass = std::make_unique<UploadPass>();
     m_pass->store = m_fx.store.get();
+    m_pass->backoff = UploadBackoff{kFirstWaitMs, 8 * kFirstWaitMs};
     QVERIFY(m_pass->anythingWaiting());
     QVERIFY(runPass());
     QVERIFY(uploaded(*m_fx.store, QStringLiteral("B1")));
@@ -398,5 +411,230 @@ void TestUploads::tableStateSendsTheLatest()
              QStringLiteral(R"({"tableObjectBox":[],"tableProcessObjectBox":[]})"));
 }
 
-QTEST_GUILESS_MAIN(TestUploads)
+void TestUploads::backOfficeStoresThenAnswersBadly_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("HTML page with status 200") << u"html"_s;
+    QTest::newRow("status 500") << u"500"_s;
+    QTest::newRow("connection reset") << u"reset"_s;
+    QTest::newRow("no answer") << u"stall"_s;
+}
+
+// The back office stores every invoice at its first post and then spoils the answer; a repeated
+// post goes through. Each bill is posted twice at most, the passes that failed wait longer and
+// longer, and a bill saved meanwhile does not start a pass.
+void TestUploads::backOfficeStoresThenAnswersBadly()
+{
+    QFETCH(QString, answer);
+    store::Store &s = *m_fx.store;
+    const QStringList numbers{u"B1"_s, u"B2"_s, u"B3"_s};
+    for (const QString &number : numbers)
+        saveBill(s, number);
+    saveShift(s, u"SHIFT-1"_s);
+    Fault f;
+    f.storeFirst = true;
+    f.newDocumentsOnly = true;
+    if (answer == QLatin1String("html"))
+        f.body = Fault::Body::Html;
+    else if (answer == QLatin1String("500"))
+        f.status = 500;
+    else if (answer == QLatin1String("reset"))
+        f.connection = Fault::Connection::Drop;
+    else
+        f.connection = Fault::Connection::Hang;
+    m_fx.standIn.setFault("POST", u"/transaction/sale-invoice"_s, f);
+    requestTimeouts() = Timeouts{1000, 400};
+
+    QSignalSpy waits(m_pass.get(), &UploadPass::waitStarted);
+    QSignalSpy ended(m_pass.get(), &UploadPass::passEnded);
+    m_pass->syncBillProcess();
+    // Sales go on while the uploads wait: their triggers start nothing before the wait ends.
+    QTRY_COMPARE_WITH_TIMEOUT(waits.size(), 1, 10000);
+    const int postsBefore = int(m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s).size());
+    saveBill(s, u"B4"_s);
+    m_pass->syncBillProcess();
+    m_pass->syncBillProcess();
+    QVERIFY(m_pass->isWaiting() && !m_pass->isRunning());
+    QCOMPARE(int(m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s).size()), postsBefore);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() && ended.last().at(0).toBool() && !m_pass->isRunning(), 30000);
+    for (const QString &number : numbers + QStringList{u"B4"_s})
+        QVERIFY2(uploaded(s, number), qPrintable(number));
+    QVERIFY(ShiftHelper(&s).selectSyncIsFalse().value().empty());
+    const auto &invoices = m_fx.standIn.ledger().saleInvoices();
+    QCOMPARE(invoices.keys(), (numbers + QStringList{u"B4"_s}));
+    for (auto it = invoices.cbegin(); it != invoices.cend(); ++it)
+        QVERIFY2(it->posts == 2, qPrintable(it.key() + u" posted %1 times"_s.arg(it->posts)));
+
+    // One failed pass per bill, each wait twice the one before; every post of a bill carried its
+    // number and its own key, and came after its wait.
+    QCOMPARE(waits.size(), 4);
+    for (int i = 0; i < waits.size(); ++i)
+        QCOMPARE(waits.at(i).at(0).toInt(), kFirstWaitMs << i);
+    QCOMPARE(m_pass->failedPasses(), 0);
+    QMap<QString, QList<standin::RecordedRequest>> postsOf;
+    for (const auto &r : m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s))
+        postsOf[json::optText(json::parse(r.body).value(), "docno")].append(r);
+    int i = 0;
+    for (const QString &number : numbers + QStringList{u"B4"_s}) {
+        const auto &posts = postsOf[number];
+        QCOMPARE(posts.size(), 2);
+        QVERIFY(!posts[0].header("idempotency-key").isEmpty());
+        QCOMPARE(posts[1].header("idempotency-key"), posts[0].header("idempotency-key"));
+        QVERIFY2(posts[1].receivedMs - posts[0].receivedMs >= (kFirstWaitMs << i),
+                 qPrintable(u"%1 posted again after %2 ms"_s.arg(number).arg(posts[1].receivedMs -
+                                                                             posts[0].receivedMs)));
+        ++i;
+    }
+    QVERIFY(!appState().appStorage->contains(u"uploadState"_s));
+}
+
+// After an unclear post, the back office answering again ends the wait for the other bills, not
+// for the bill whose post may have been stored.
+void TestUploads::waitHoldsNewBillsAndTheUnclearOne()
+{
+    store::Store &s = *m_fx.store;
+    m_pass->backoff = UploadBackoff{1500, 1500};
+    saveBill(s, u"B1"_s);
+    Fault f;
+    f.storeFirst = true;
+    f.status = 500;
+    f.times = 1;
+    m_fx.standIn.setFault("POST", u"/transaction/sale-invoice"_s, f);
+    QSignalSpy ended(m_pass.get(), &UploadPass::passEnded);
+    m_pass->syncBillProcess();
+    QTRY_VERIFY(m_pass->isWaiting());
+    saveBill(s, u"B2"_s);
+    m_pass->syncBillProcess();
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices().keys(), QStringList{u"B1"_s});
+
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    m_pass->resumeNow(); // a master-data run completed
+    QTRY_VERIFY(uploaded(s, u"B2"_s));
+    QVERIFY(!uploaded(s, u"B1"_s));
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices()[u"B1"_s].posts, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(uploaded(s, u"B1"_s), 10000);
+    QVERIFY(sinceFailure.elapsed() >= 1000);
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices()[u"B1"_s].posts, 2);
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices()[u"B2"_s].posts, 1);
+}
+
+// kill -9 while a post the back office stored waits for its answer: after the restart the
+// terminal first waits, then posts the bill once more and marks it.
+void TestUploads::killedBetweenPostAndMark()
+{
+    const QString storeDir = m_fx.store->directory();
+    saveBill(*m_fx.store, u"B1"_s);
+    saveBill(*m_fx.store, u"B2"_s);
+    m_pass.reset();
+    m_fx.store.reset();
+    Fault stall;
+    stall.storeFirst = true;
+    stall.newDocumentsOnly = true;
+    stall.connection = Fault::Connection::Hang;
+    m_fx.standIn.setFault("POST", u"/transaction/sale-invoice"_s, stall);
+
+    QTemporaryDir settingsDir;
+    auto startChild = [&](QProcess &child) {
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({u"--upload-child"_s, settingsDir.path(), storeDir, m_fx.standIn.baseUrl(),
+                            QString::number(kFirstWaitMs * 4)});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        return child.waitForStarted(10000);
+    };
+    const auto &invoices = m_fx.standIn.ledger().saleInvoices();
+    QList<qint64> restartedAt;
+    for (const QString &number : {u"B1"_s, u"B2"_s}) {
+        QProcess child;
+        restartedAt << QDateTime::currentMSecsSinceEpoch();
+        QVERIFY(startChild(child));
+        QTRY_VERIFY_WITH_TIMEOUT(invoices.contains(number), 20000); // stored; its answer never comes
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(invoices[number].posts, 1);
+    }
+    QProcess last;
+    restartedAt << QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(startChild(last));
+    QTRY_VERIFY_WITH_TIMEOUT(last.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(last.exitCode(), 0);
+
+    QCOMPARE(invoices[u"B1"_s].posts, 2);
+    QCOMPARE(invoices[u"B2"_s].posts, 2);
+    // Each restart waited before posting the bill left without an answer again.
+    QList<qint64> secondPosts;
+    QMap<QString, int> seen;
+    for (const auto &r : m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s))
+        if (++seen[json::optText(json::parse(r.body).value(), "docno")] == 2)
+            secondPosts << r.receivedMs;
+    QCOMPARE(secondPosts.size(), 2);
+    QVERIFY(secondPosts[0] - restartedAt[1] >= kFirstWaitMs * 4);
+    QVERIFY(secondPosts[1] - restartedAt[2] >= kFirstWaitMs * 4);
+
+    auto reopened = openTerminalStore(storeDir);
+    QVERIFY(reopened.ok());
+    m_fx.store = std::move(reopened).value();
+    QVERIFY(uploaded(*m_fx.store, u"B1"_s));
+    QVERIFY(uploaded(*m_fx.store, u"B2"_s));
+}
+
+namespace
+{
+
+// The terminal's upload in a process of its own, which the test kills: settings in `settingsDir`
+// (kept across runs), the bills in `storeDir`, the back office at `baseUrl`. Ends with 0 once a
+// pass left nothing waiting.
+int uploadChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 6)
+        return 2;
+    AppState &s = appState();
+    s.appStorage = std::make_shared<KeyValueStore>(QDir(args[2]).filePath(u"settings.json"_s));
+    s.preferences = std::make_shared<KeyValueStore>(QDir(args[2]).filePath(u"preferences.json"_s));
+    (void)s.appStorage->load();
+    (void)s.preferences->load();
+    Environment::instance().initConfig(u"PROD"_s);
+    (void)s.appStorage->setText(QString::fromLatin1(kProductionUrlKey), args[4]);
+    (void)s.appStorage->setText(QString::fromLatin1(kDevelopmentUrlKey), args[4]);
+    (void)s.appStorage->setText(u"token"_s, testing::kIssuedToken);
+    (void)s.appStorage->setText(u"apikey"_s, u"key"_s);
+    s.loginSuccess = true;
+    syncState().cloudTokenReady = true;
+    syncHooks().probeNetwork = [](QObject *context, std::function<void(Result<bool>)> done) {
+        QMetaObject::invokeMethod(
+            context, [done] { done(true); }, Qt::QueuedConnection);
+    };
+    requestTimeouts() = Timeouts{2000, 60000};
+    posConfig().code = u"POS01"_s;
+    auto opened = openTerminalStore(args[3]);
+    if (!opened.ok())
+        return 3;
+    auto store = std::move(opened).value();
+    UploadPass pass;
+    pass.store = store.get();
+    pass.backoff = UploadBackoff{args[5].toInt(), args[5].toInt() * 8};
+    QObject::connect(&pass, &UploadPass::passEnded, &app, [&](bool complete) {
+        if (complete && !pass.anythingWaiting() && !pass.isWaiting())
+            app.exit(0);
+    });
+    pass.syncBillProcess();
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--upload-child") == 0)
+        return uploadChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestUploads test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_uploads.moc"
