@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "common/numberinput.h"
+#include "common/translation.h"
 #include "order/billsave.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
@@ -301,6 +302,13 @@ VoidResult PaymentSession::addTransfer(const PayTransferModel &line)
                       QStringLiteral("a transfer needs a bank and an amount"));
 }
 
+VoidResult PaymentSession::fitsNonCash(double amount) const
+{
+    if (toSatang(amount) <= 0)
+        return makeError(kIncomplete, QStringLiteral("the amount must be above zero"));
+    return checkNonCash(amount);
+}
+
 void PaymentSession::removeCheque(int index)
 {
     removeAt(pay().cheque, index);
@@ -350,6 +358,9 @@ bool PaymentSession::payProcessSave()
     reCalc();
     if (!m_figures.fullyPaid() || !hasSoldLine())
         return false;
+    // Completion works from the record as it is now: whatever happens to the working record
+    // while the bill number is fetched does not reach the bill.
+    m_snapshot = pay();
     const QString key = orderKey(m_holdCode, m_docMode);
     if (ordersCompleting().contains(key))
         return false;
@@ -387,7 +398,14 @@ VoidResult PaymentSession::writeCompletion(const BillNumberSeed &seed, PayComple
     if (!store)
         return storeNotOpen();
 
-    const PosPayModel &p = pay();
+    // The payments taken when "pay" was pressed, on the order as it is now: a bill whose payments
+    // do not cover its total is never saved.
+    const PosPayModel &p = m_snapshot;
+    const PayFigures figures =
+        computePayFigures(h->posProcess.total_amount, p, payTotalMoneyRoundMode() == 1);
+    if (!figures.fullyPaid() || !hasSoldLine())
+        return makeError(kNotCovered, language(QStringLiteral("pay_not_covered")));
+    m_figures = figures;
     SaveBillInput input;
     input.cashAmount = fromSatang(m_figures.cash);
     input.deliveryCode = p.delivery_code;
@@ -426,21 +444,20 @@ void PaymentSession::afterSave(PayCompletionResult result)
     m_docNumber = result.docNumber;
     m_docDate = result.docDate;
 
-    // The paid order starts again empty (its log is gone, so a recompute gives the same); the
-    // terminal returns to the plain sale.
+    // The paid order starts again empty (its log is gone, so a recompute gives the same) and is
+    // ready for its next guests: its customer and salesperson went with the bill. No other open
+    // order is touched. The terminal returns to the plain sale.
     if (PosHoldProcessModel *h = hold()) {
         h->payScreenData = PosPayModel();
         h->posProcess = PosProcessModel();
+        h->customerCode.clear();
+        h->customerName.clear();
+        h->customerPhone.clear();
+        h->saleCode.clear();
+        h->saleName.clear();
     }
     resetPayScreenData();
     appState().activeHoldCode = QStringLiteral("0");
-    if (const int plain = findPosHoldProcessResultIndex(QStringLiteral("0")); plain >= 0) {
-        PosHoldProcessModel &sale = posHoldProcessResult()[std::size_t(plain)];
-        sale.customerCode.clear();
-        sale.customerName.clear();
-        sale.saleCode.clear();
-        sale.saleName.clear();
-    }
 
     if (const auto &upload = paymentHooks().syncBillProcess)
         upload();

@@ -40,6 +40,8 @@ public:
     // amount that would make payments other than cash exceed the amount due is refused with one.
     static inline const QString kIncomplete = QStringLiteral("pay.incomplete");
     static inline const QString kOverDue = QStringLiteral("pay.over_due");
+    // Completion refused to save a bill whose payments do not cover its total.
+    static inline const QString kNotCovered = QStringLiteral("pay.not_covered");
 
     PaymentSession(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
                    PayScreenBloc *bloc = &payScreenBloc(), QObject *parent = nullptr);
@@ -86,6 +88,10 @@ public:
     VoidResult addCheque(const PayChequeModel &line);
     VoidResult addCoupon(const PayCouponModel &line);
     VoidResult addTransfer(const PayTransferModel &line);
+    // Whether a payment other than cash of this amount would still fit the amount due (kOverDue
+    // when not); an amount not above 0 is kIncomplete. The card and QR tabs ask it before a line
+    // is typed in and before a customer is charged on the terminal or shown a QR.
+    VoidResult fitsNonCash(double amount) const;
     void removeCheque(int index);
     void removeCoupon(int index);
     void removeTransfer(int index);
@@ -101,10 +107,12 @@ public:
     bool completed() const { return m_completed; }
 
     // Completion: saves the bill (with the freed table and the order's cleared command log of
-    // this document mode, in one transaction), resets the active order, starts the upload and
-    // prints the bill and its copy. Runs at most once per session; a second call while it runs
-    // or after it finished does nothing and answers false. A failed save stores nothing and
-    // lets "pay" be pressed again.
+    // this document mode, in one transaction), clears the paid order's customer and salesperson,
+    // resets the active order, starts the upload and prints the bill and its copy. It works from
+    // a copy of the payment record taken now; when those payments do not cover the order's total
+    // at the moment of saving, nothing is saved (kNotCovered). Runs at most once per session; a
+    // second call while it runs or after it finished does nothing and answers false. A failed
+    // save stores nothing and lets "pay" be pressed again.
     bool payProcessSave();
     // Prints the saved bill and its copy again (after a failed print).
     void reprint();
@@ -135,6 +143,7 @@ private:
     PosScreenModeEnum m_screenMode;
     QPointer<PayScreenBloc> m_bloc;
     PayFigures m_figures;
+    PosPayModel m_snapshot; // the payments completion saves
     bool m_saving = false;
     bool m_completed = false;
     QString m_docNumber;

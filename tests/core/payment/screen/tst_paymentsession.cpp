@@ -60,6 +60,10 @@ private Q_SLOTS:
     void printFailureStillCompletes();
     void payRunsOnce();
     void failedSaveStoresNothing();
+    void completionSavesThePaymentsOfThePress_data();
+    void completionSavesThePaymentsOfThePress();
+    void cardAndQrAmountsFitTheDue_data();
+    void cardAndQrAmountsFitTheDue();
 };
 
 void TestPaymentSession::initTestCase()
@@ -346,7 +350,13 @@ void TestPaymentSession::completion()
     if (hold.startsWith(QLatin1String("T-")))
         putTable(hold.mid(2), 2);
     putTable(QStringLiteral("9"), 2);
-    holdOf(QStringLiteral("0")).customerCode = QStringLiteral("C1");
+    // The plain sale and the paid order each have their customer and salesperson.
+    for (const QString &code : {QStringLiteral("0"), hold}) {
+        holdOf(code).customerCode = QStringLiteral("C-") + code;
+        holdOf(code).customerName = QStringLiteral("ลูกค้า ") + code;
+        holdOf(code).saleCode = QStringLiteral("S-") + code;
+        holdOf(code).saleName = QStringLiteral("พนักงาน ") + code;
+    }
     payTotalMoneyRoundMode() = roundMode;
 
     PaymentSession session(hold, docMode,
@@ -404,7 +414,19 @@ void TestPaymentSession::completion()
     QCOMPARE(hookCalls().uploads, 1);
 
     QCOMPARE(appState().activeHoldCode, QStringLiteral("0"));
-    QCOMPARE(holdOf(QStringLiteral("0")).customerCode, QString());
+    // The bill took the paid order's customer and salesperson; the order is clean for its next
+    // guests and no other order lost its own.
+    QCOMPARE(bill.customer_code, QStringLiteral("C-") + hold);
+    QCOMPARE(bill.sale_code, QStringLiteral("S-") + hold);
+    const PosHoldProcessModel &paid = holdOf(hold);
+    QCOMPARE(paid.customerCode + paid.customerName + paid.saleCode + paid.saleName, QString());
+    if (hold != QLatin1String("0")) {
+        const PosHoldProcessModel &plain = holdOf(QStringLiteral("0"));
+        QCOMPARE(plain.customerCode, QStringLiteral("C-0"));
+        QCOMPARE(plain.customerName, QStringLiteral("ลูกค้า 0"));
+        QCOMPARE(plain.saleCode, QStringLiteral("S-0"));
+        QCOMPARE(plain.saleName, QStringLiteral("พนักงาน 0"));
+    }
     QCOMPARE(holdOf(hold).payScreenData, PosPayModel());
     QCOMPARE(payScreenData(), PosPayModel());
 }
@@ -482,6 +504,105 @@ void TestPaymentSession::failedSaveStoresNothing()
     userLogin() = cashier;
     QVERIFY(complete(session).has_value());
     QCOMPARE(stored<BillObjectBoxStruct>().size(), std::size_t(1));
+}
+
+// While completion waits for its bill number (the back office is asked on the first bill of a
+// month) the record or the order may change under it. The bill holds the payments of the press;
+// a bill whose payments no longer cover the order is not saved at all.
+void TestPaymentSession::completionSavesThePaymentsOfThePress_data()
+{
+    QTest::addColumn<Edit>("meanwhile");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<double>("cardSaved");
+
+    QTest::newRow("card line removed")
+        << Edit([](PaymentSession &s) { s.pay().credit_card.clear(); }) << true << 411.13;
+    QTest::newRow("record replaced whole")
+        << Edit([](PaymentSession &s) { s.pay() = PosPayModel(); }) << true << 411.13;
+    QTest::newRow("order grew") << Edit([](PaymentSession &s) {
+        s.hold()->posProcess.details.push_back(soldLine(u"8850006"_s, u"ข้าวเหนียว"_s, 1, 20));
+        s.hold()->posProcess.total_amount = 431.13;
+    }) << false << 0.0;
+}
+
+void TestPaymentSession::completionSavesThePaymentsOfThePress()
+{
+    QFETCH(Edit, meanwhile);
+    QFETCH(bool, saved);
+    QFETCH(double, cardSaved);
+    resetOrder(QStringLiteral("T-5"));
+    putTable(QStringLiteral("5"), 2);
+    // The bill number waits for the back office until the test lets it go.
+    std::function<void()> answer;
+    auto source = lastDocNumberSource();
+    lastDocNumberSource() = [&answer](const QString &, QObject *context,
+                                      std::function<void(Result<QString>)> done) {
+        answer = [context, done] { QTimer::singleShot(0, context, [done] { done(QString()); }); };
+    };
+    PaymentSession session(QStringLiteral("T-5"), 1, PosScreenModeEnum::posSale);
+    session.pay().credit_card.push_back({u"ACC-1"_s, u"VISA"_s, u"วีซ่า"_s, u"1234"_s, u"A1"_s, 411.13});
+    session.reCalc();
+    QSignalSpy finished(&session, &PaymentSession::completionFinished);
+    QSignalSpy failed(&session, &PaymentSession::completionFailed);
+    QVERIFY(session.payProcessSave());
+    QTRY_VERIFY(bool(answer));
+    meanwhile(session);
+    answer();
+    QTRY_COMPARE(finished.count() + failed.count(), 1);
+    lastDocNumberSource() = source;
+
+    const auto bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(saved ? 1 : 0));
+    if (!saved) {
+        QCOMPARE(failed.front().front().value<Error>().code, PaymentSession::kNotCovered);
+        QCOMPARE(logRows().size(), 5);
+        QCOMPARE(stored<TableProcessObjectBoxStruct>().front().table_status, std::int64_t(2));
+        QVERIFY(!session.saving());
+        return;
+    }
+    const auto payments = BillPayObjectBoxStruct::listFromJsonText(bills.front().pay_json);
+    QVERIFY(payments.ok());
+    QCOMPARE(payments->size(), std::size_t(1));
+    QCOMPARE(bills.front().sum_credit_card, cardSaved);
+    QCOMPARE(bills.front().pay_cash_change, 0.0);
+}
+
+// The card and QR tabs ask before a line is typed in, before the terminal charges a card and
+// before a QR is shown: at most what payments other than cash may still cover, refused as the
+// other tabs refuse it.
+void TestPaymentSession::cardAndQrAmountsFitTheDue_data()
+{
+    QTest::addColumn<Edit>("before");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("code"); // "" when it fits
+
+    const Edit nothing = [](PaymentSession &) {};
+    QTest::newRow("the whole bill") << nothing << 411.13 << QString();
+    QTest::newRow("ten times the bill") << nothing << 4111.30 << PaymentSession::kOverDue;
+    QTest::newRow("one satang over") << nothing << 411.14 << PaymentSession::kOverDue;
+    QTest::newRow("zero") << nothing << 0.0 << PaymentSession::kIncomplete;
+    QTest::newRow("what a cheque left")
+        << Edit([](PaymentSession &s) { QVERIFY(s.addCheque(cheque(u"CH-1"_s, 400)).ok()); }) << 11.13
+        << QString();
+    QTest::newRow("more than a cheque left")
+        << Edit([](PaymentSession &s) { QVERIFY(s.addCheque(cheque(u"CH-1"_s, 400)).ok()); }) << 11.14
+        << PaymentSession::kOverDue;
+    QTest::newRow("cash does not narrow it")
+        << Edit([](PaymentSession &s) { s.cashAddNote(500); }) << 411.13 << QString();
+}
+
+void TestPaymentSession::cardAndQrAmountsFitTheDue()
+{
+    QFETCH(Edit, before);
+    QFETCH(double, amount);
+    QFETCH(QString, code);
+    resetOrder(QStringLiteral("0"));
+    PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
+    before(session);
+    const VoidResult fits = session.fitsNonCash(amount);
+    QCOMPARE(fits.ok(), code.isEmpty());
+    if (!fits)
+        QCOMPARE(fits.error().code, code);
 }
 
 QTEST_GUILESS_MAIN(TestPaymentSession)
