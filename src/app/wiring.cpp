@@ -26,6 +26,7 @@
 #include "printing/kitchentickets.h"
 #include "printing/slips.h"
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
 #include "order/poscompileprocess.h"
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/payfigures.h"
@@ -166,20 +167,23 @@ QList<printing::OrderTempDataModel> kitchenLines(const std::vector<lan::KitchenP
     return out;
 }
 
-VoidResult kitchenOutcome(const printing::KitchenRunResult &run)
+lan::KitchenSendOutcome kitchenOutcome(const printing::KitchenRunResult &run)
 {
-    if (run.failures.isEmpty())
-        return {};
-    return makeError(QStringLiteral("print.kitchen"), run.failures.join(QLatin1Char('\n')));
+    lan::KitchenSendOutcome out;
+    out.unsent = run.unsent;
+    for (const printing::KitchenNotice &n : run.notices)
+        out.notices.push_back({n.orderguid, n.text, n.retry});
+    return out;
 }
 
 void wireLocalNetwork()
 {
     lan::installLocalNetwork();
     lan::LanHooks &h = lan::lanHooks();
-    h.sendOrderToKitchen = [](const QString &table, const std::vector<lan::KitchenPrintLine> &lines, QObject *,
-                              lan::DoneCallback done) {
-        const VoidResult outcome = kitchenOutcome(printing::sendOrderToKitchen(table, kitchenLines(lines)));
+    h.sendOrderToKitchen = [](const QString &table, const std::vector<lan::KitchenPrintLine> &lines,
+                              QObject *, lan::KitchenDone done) {
+        const lan::KitchenSendOutcome outcome =
+            kitchenOutcome(printing::sendOrderToKitchen(table, kitchenLines(lines)));
         if (done)
             done(outcome);
     };
@@ -308,7 +312,7 @@ void wireStoreProblems()
 {
     storeProblemHook() = [](const QString &message) {
         qWarning().noquote() << "store:" << message;
-        appState().errorMessage.append(message);
+        cashierNotices().post(message);
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zelu POS"), message, QMessageBox::Ok,

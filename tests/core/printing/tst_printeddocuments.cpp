@@ -417,7 +417,12 @@ private Q_SLOTS:
         QCOMPARE(bar.size(), 3);
         QCOMPARE(run.ticketsSent, 6);
         QCOMPARE(run.failures.size(), 2);
-        QCOMPARE(appState().errorMessage.size(), 2);
+        // Both are settled: the bad options would fail every time, and no kitchen makes ZZ.
+        QVERIFY(run.unsent.isEmpty());
+        QCOMPARE(run.notices.size(), 2);
+        QCOMPARE(run.notices.at(0).orderguid, QStringLiteral("g-3"));
+        QCOMPARE(run.notices.at(1).orderguid, QStringLiteral("g-2"));
+        QVERIFY(!run.notices.at(0).retry && !run.notices.at(1).retry);
         expectPicture(grill.first(), QStringLiteral("kitchen-unit-80mm"));
         auto back = objectBoxStore()->box<OrderTempObjectBoxStruct>().getAll();
         QCOMPARE(back->front().kdsId, QStringLiteral("K2"));
