@@ -328,10 +328,13 @@ void updateTable(const PostRequest &request, const Respond &respond)
     if (!*stored)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
+    // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
+    // is when the guests need the ordering slip, once. A later update of the open table (guests
+    // changed, 1 to 2) is the same opening and prints nothing.
+    const bool opens = (*stored)->table_status == 0 && (row->table_status == 1 || row->table_status == 2);
     LAN_TRY(place, putOne(*row, store::PutMode::Update));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
-    // A device opens a table by setting it to 2; that is when its guests need the ordering slip.
-    if (row->table_status == 2 && lanHooks().printTableQrCode)
+    if (opens && lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(),
                                     QString(), true);
     LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + row->number, row->number));

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void kitchenDisplayAndServing();
     void kitchenDisplayReadsRecentLines_data();
     void kitchenDisplayReadsRecentLines();
+    void openingATablePrintsItsSlip_data();
     void openingATablePrintsItsSlip();
     void splitMovesOneUnit();
     void moveAndMergeTables();
@@ -448,8 +449,16 @@ void TestTableOrders::kitchenDisplayReadsRecentLines()
     QCOMPARE(int(list->size()), listed);
 }
 
+void TestTableOrders::openingATablePrintsItsSlip_data()
+{
+    QTest::addColumn<std::int64_t>("opening");
+    QTest::newRow("opened as 1") << std::int64_t(1);
+    QTest::newRow("opened as 2") << std::int64_t(2);
+}
+
 void TestTableOrders::openingATablePrintsItsSlip()
 {
+    QFETCH(std::int64_t, opening);
     appState().appStorage.reset();
     QStringList slips;
     lanHooks().printTableQrCode = [&slips](const QString &qr, const TableProcessObjectBoxStruct &table,
@@ -467,13 +476,18 @@ void TestTableOrders::openingATablePrintsItsSlip()
     line.isOrderSuccess = true;
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
-
     auto row = tableByNumber(u"5"_s).value().value();
+    row.table_status = 0; // free
+    QVERIFY(putOne(row).ok());
+
+    const auto update = [&](std::int64_t status) {
+        row.table_status = status;
+        return m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson()))
+            .status;
+    };
     row.id = 12345; // the table is found by its number
     row.man_count = 4;
-    row.table_status = 2; // a device opens a table by setting it to 2
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
-             200);
+    QCOMPARE(update(opening), 200);
     const auto stored = tableByNumber(u"5"_s).value();
     QCOMPARE(stored->man_count, std::int64_t(4));
     QCOMPARE(stored->amount, 100.0);
@@ -481,14 +495,15 @@ void TestTableOrders::openingATablePrintsItsSlip()
     QCOMPARE(mirrored.size(), 1);
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
 
-    // An update in any other state (guests changed, a table freed) prints no slip.
-    for (const std::int64_t status : {0, 1, 3}) {
-        row.table_status = status;
-        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
-                 200);
-    }
+    // The same opening updated again (guests changed, 1 then 2) prints nothing more; the table
+    // freed and opened again is a new opening.
+    for (const std::int64_t status : {opening, std::int64_t(1), std::int64_t(2), std::int64_t(3)})
+        QCOMPARE(update(status), 200);
     QCOMPARE(slips.size(), 1);
-    QCOMPARE(mirrored.size(), 4);
+    QCOMPARE(mirrored.size(), 5);
+    QCOMPARE(update(0), 200);
+    QCOMPARE(update(opening), 200);
+    QCOMPARE(slips.size(), 2);
 }
 
 void TestTableOrders::splitMovesOneUnit()
