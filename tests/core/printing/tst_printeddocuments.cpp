@@ -468,8 +468,10 @@ private Q_SLOTS:
         order.total_amount = 90;
         const PrintCommands cmds = holdBillCommands(QStringLiteral("T-12"), order, formDesignList().at(0), QStringLiteral("th"));
         const QString all = texts(cmds).join(QLatin1Char('\n'));
-        QVERIFY(!all.contains(QStringLiteral("ยกเลิก")));
-        QVERIFY(!all.contains(QStringLiteral("วิปครีม")));
+        // The voided coffee and the voided option are listed with their amounts; the two like
+        // teas fold into one line.
+        QVERIFY2(all.contains(QStringLiteral("1 กาแฟที่ยกเลิก/แก้ว|55")), qPrintable(all));
+        QCOMPARE(all.count(QStringLiteral("วิปครีม")), 1);
         QVERIFY(all.contains(QStringLiteral("2 ชาไทยเย็น/แก้ว @45|90")));
         expectPicture(ticketCreateImage(cmds, network(cashierPrinterKey, QStringLiteral("cashier"))), QStringLiteral("held-order-80mm"));
     }
