@@ -18,6 +18,7 @@
 #include "ui/sale/posscreen.h"
 #include "ui/signin/navigator.h"
 #include "cloud/shopconfig.h"
+#include "lan/customerdisplaystate.h"
 #include "lan/devicemodels.h"
 #include "lan/lanhooks.h"
 #include "lan/localnetwork.h"
@@ -27,6 +28,7 @@
 #include "printing/slips.h"
 #include "common/appstate.h"
 #include "common/cashiernotices.h"
+#include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/payfigures.h"
@@ -176,6 +178,22 @@ lan::KitchenSendOutcome kitchenOutcome(const printing::KitchenRunResult &run)
     return out;
 }
 
+// The open order of the active hold to the second monitor: the order view while the cashier
+// sells, the payment view while the payment screen is open.
+void sendOrderToSecondScreen()
+{
+    if (!displayManager().hasReceiver())
+        return;
+    const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    if (index < 0)
+        return;
+    const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    lan::CustomerDisplayData message;
+    message.posdata = json::dumpText(hold.toJson());
+    message.mode = hold.payScreenActive == 1 ? QStringLiteral("pay") : QStringLiteral("process");
+    displayManager().transferDataToPresentation(message.toJson());
+}
+
 void wireLocalNetwork()
 {
     lan::installLocalNetwork();
@@ -240,7 +258,16 @@ void wireLocalNetwork()
         const auto text = promptpay::payload(target, std::llround(amount * 100.0));
         return text ? text.value() : QString();
     };
-    orderHooks().sendPayScreenToCustomerDisplay = [] { lan::sendPayScreenCommandToCustomerDisplay(); };
+    // The customer display on a second monitor is told what the displays on the network are.
+    orderHooks().sendProcessToCustomerDisplay = [pushes = orderHooks().sendProcessToCustomerDisplay] {
+        if (pushes)
+            pushes();
+        sendOrderToSecondScreen();
+    };
+    orderHooks().sendPayScreenToCustomerDisplay = [] {
+        lan::sendPayScreenCommandToCustomerDisplay();
+        sendOrderToSecondScreen();
+    };
     // A remote change redraws the sale screen when one is open; a cashier's change to an order a
     // remote terminal shows makes that terminal's copy out of date.
     h.posScreenRefresh = [] {
