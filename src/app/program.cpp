@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "routes.h"
+#include "secondmonitor.h"
 #include "signinscreens.h"
 #include "wiring.h"
 
@@ -33,6 +34,10 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     program->window->setWindowTitle(QStringLiteral("Zelu POS"));
     program->window->pushNamed(routes::splash);
     program->window->show();
+    // The customer display goes on a second monitor when there is one, at once and whenever
+    // monitors are attached or removed.
+    program->secondMonitor = std::make_unique<SecondMonitor>();
+    program->secondMonitor->start();
     return program;
 }
 

@@ -2,6 +2,7 @@
 
 #include "bootstrap.h"
 #include "rootwindow.h"
+#include "secondmonitor.h"
 
 #include "common/backgroundwork.h"
 
@@ -11,12 +12,14 @@ class QApplication;
 
 namespace zelu::app {
 
-// The running program as main() starts it: the periodic work, what the start-up did and the
-// root window showing the splash. Destroying it closes the window before the timers stop.
+// The running program as main() starts it: the periodic work, what the start-up did, the root
+// window showing the splash and the customer display on a second screen. Destroying it closes
+// the windows before the timers stop.
 struct Program {
     BackgroundTimers timers;
     StartupReport report;
     std::unique_ptr<RootWindow> window;
+    std::unique_ptr<SecondMonitor> secondMonitor; // the customer display on a second screen
 };
 
 // Everything main() does before it enters the event loop: names, flavour, the two start-up

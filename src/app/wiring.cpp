@@ -18,6 +18,7 @@
 #include "ui/sale/posscreen.h"
 #include "ui/signin/navigator.h"
 #include "cloud/shopconfig.h"
+#include "lan/customerdisplaystate.h"
 #include "lan/devicemodels.h"
 #include "lan/lanhooks.h"
 #include "lan/localnetwork.h"
@@ -26,6 +27,8 @@
 #include "printing/kitchentickets.h"
 #include "printing/slips.h"
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
+#include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/payfigures.h"
@@ -166,20 +169,39 @@ QList<printing::OrderTempDataModel> kitchenLines(const std::vector<lan::KitchenP
     return out;
 }
 
-VoidResult kitchenOutcome(const printing::KitchenRunResult &run)
+lan::KitchenSendOutcome kitchenOutcome(const printing::KitchenRunResult &run)
 {
-    if (run.failures.isEmpty())
-        return {};
-    return makeError(QStringLiteral("print.kitchen"), run.failures.join(QLatin1Char('\n')));
+    lan::KitchenSendOutcome out;
+    out.unsent = run.unsent;
+    for (const printing::KitchenNotice &n : run.notices)
+        out.notices.push_back({n.orderguid, n.text, n.retry});
+    return out;
+}
+
+// The open order of the active hold to the second monitor: the order view while the cashier
+// sells, the payment view while the payment screen is open.
+void sendOrderToSecondScreen()
+{
+    if (!displayManager().hasReceiver())
+        return;
+    const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    if (index < 0)
+        return;
+    const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    lan::CustomerDisplayData message;
+    message.posdata = json::dumpText(hold.toJson());
+    message.mode = hold.payScreenActive == 1 ? QStringLiteral("pay") : QStringLiteral("process");
+    displayManager().transferDataToPresentation(message.toJson());
 }
 
 void wireLocalNetwork()
 {
     lan::installLocalNetwork();
     lan::LanHooks &h = lan::lanHooks();
-    h.sendOrderToKitchen = [](const QString &table, const std::vector<lan::KitchenPrintLine> &lines, QObject *,
-                              lan::DoneCallback done) {
-        const VoidResult outcome = kitchenOutcome(printing::sendOrderToKitchen(table, kitchenLines(lines)));
+    h.sendOrderToKitchen = [](const QString &table, const std::vector<lan::KitchenPrintLine> &lines,
+                              QObject *, lan::KitchenDone done) {
+        const lan::KitchenSendOutcome outcome =
+            kitchenOutcome(printing::sendOrderToKitchen(table, kitchenLines(lines)));
         if (done)
             done(outcome);
     };
@@ -236,7 +258,16 @@ void wireLocalNetwork()
         const auto text = promptpay::payload(target, std::llround(amount * 100.0));
         return text ? text.value() : QString();
     };
-    orderHooks().sendPayScreenToCustomerDisplay = [] { lan::sendPayScreenCommandToCustomerDisplay(); };
+    // The customer display on a second monitor is told what the displays on the network are.
+    orderHooks().sendProcessToCustomerDisplay = [pushes = orderHooks().sendProcessToCustomerDisplay] {
+        if (pushes)
+            pushes();
+        sendOrderToSecondScreen();
+    };
+    orderHooks().sendPayScreenToCustomerDisplay = [] {
+        lan::sendPayScreenCommandToCustomerDisplay();
+        sendOrderToSecondScreen();
+    };
     // A remote change redraws the sale screen when one is open; a cashier's change to an order a
     // remote terminal shows makes that terminal's copy out of date.
     h.posScreenRefresh = [] {
@@ -308,7 +339,7 @@ void wireStoreProblems()
 {
     storeProblemHook() = [](const QString &message) {
         qWarning().noquote() << "store:" << message;
-        appState().errorMessage.append(message);
+        cashierNotices().post(message);
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
         auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zelu POS"), message, QMessageBox::Ok,

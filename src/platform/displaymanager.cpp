@@ -26,10 +26,13 @@ void DisplayManager::setReceiver(QObject *context, std::function<void(const Json
             m_context = nullptr;
             m_receiver = nullptr;
         });
+    if (hasReceiver() && !m_last.is_null())
+        transferDataToPresentation(m_last);
 }
 
 void DisplayManager::transferDataToPresentation(const Json &message)
 {
+    m_last = message;
     if (!hasReceiver())
         return;
     QMetaObject::invokeMethod(

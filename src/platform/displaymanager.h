@@ -13,7 +13,8 @@ namespace zelu
 
 // Our second-display (presentation) service: it names the screen where the customer display
 // goes and carries the messages the terminal passes to the view shown there. The view installs
-// itself as the receiver; messages sent while no view listens are dropped.
+// itself as the receiver; of the messages sent while no view listens, the last one is handed to
+// the next view, so a display opened on a monitor attached later shows what it would have.
 class DisplayManager : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ private:
     QObject *m_context = nullptr;
     std::function<void(const Json &)> m_receiver;
     QMetaObject::Connection m_contextGone;
+    Json m_last; // null until a message was sent
 };
 
 // The application-wide service, made at first use.

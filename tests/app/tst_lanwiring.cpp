@@ -10,6 +10,8 @@
 
 #include "cloud/onlineorderapi.h"
 #include "common/backgroundwork.h"
+#include "common/cashiernotices.h"
+#include "common/translation.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
 #include "printing/printerlist.h"
@@ -55,6 +57,24 @@ bool runPipeline()
 }
 
 // Every picture a printer got, each read back as printer data.
+// A line put in a staff device's cart.
+QString addToCart(standin::PeerStandIn &staff, const QString &table, const QString &guid,
+                  const QString &barcode, double qty)
+{
+    OrderTempObjectBoxStruct line{.orderId = table,
+                                  .orderGuid = guid,
+                                  .orderIdMain = table,
+                                  .machineId = QStringLiteral("tablet"),
+                                  .orderDateTime = Timestamp::now(),
+                                  .barcode = barcode,
+                                  .orderQty = qty,
+                                  .qty = qty,
+                                  .price = 50,
+                                  .isOrder = true,
+                                  .isOrderReadySendKds = true};
+    return staff.postAndWait(QStringLiteral("staff.order_temp_insert"), json::dumpText(line.toJson())).text();
+}
+
 int printedTickets(const tools::PrinterStandin &printer)
 {
     int n = 0;
@@ -91,6 +111,7 @@ private Q_SLOTS:
     void init();
     void everyNeighbourIsWired();
     void kitchenTicketsReachThePrinter();
+    void eachLineIsSettledOnItsOwn();
     void onlineOrdersArriveOnceInOrder();
 
 private:
@@ -114,6 +135,22 @@ void TestLanWiring::initTestCase()
                                  QStringLiteral(R"([{"code":"th","name":"ครัวร้อน"}])"),
                                  {QStringLiteral("1001"), QStringLiteral("1002")}, {}};
     QVERIFY(putOne(grill).ok());
+    // The bar makes beer and has no printer: its display shows its orders. No kitchen makes the
+    // bottled water.
+    KitchenObjectBoxStruct bar{0,
+                               QStringLiteral("k-bar"),
+                               QStringLiteral("K2"),
+                               QStringLiteral(R"([{"code":"th","name":"บาร์"}])"),
+                               {QStringLiteral("1004")},
+                               {}};
+    QVERIFY(putOne(bar).ok());
+    std::vector<ProductBarcodeObjectBoxStruct> drinks{
+        product(QStringLiteral("1004"), 90, QStringLiteral("เบียร์")),
+        product(QStringLiteral("1005"), 15, QStringLiteral("น้ำเปล่า"))};
+    QVERIFY(putAll(drinks).ok());
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("th");
+    languageSelect();
     // The printers' pauses, shrunk: the order of the bytes is what counts here.
     printing::SenderTiming fast;
     fast.connectTimeoutMs = 2000;
@@ -190,6 +227,54 @@ void TestLanWiring::kitchenTicketsReachThePrinter()
     printing::PrintQueue::instance().tick();
     QTRY_VERIFY(printing::PrintQueue::instance().foldersInProgress().isEmpty());
     QCOMPARE(printedTickets(m_kitchen) - before, 3);
+}
+
+// A table with a dish for the printed grill, a beer for the printer-less bar and a bottled water
+// no kitchen makes: the grill gets one ticket however often the pipeline runs, the cashier hears
+// of the other two once, and the next table is not held back.
+void TestLanWiring::eachLineIsSettledOnItsOwn()
+{
+    printing::PrintQueue::instance().tick();
+    QTRY_VERIFY(printing::PrintQueue::instance().foldersInProgress().isEmpty());
+    const int before = printedTickets(m_kitchen);
+    cashierNotices().takeAll();
+
+    QCOMPARE(addToCart(*m_staff, QStringLiteral("11"), QStringLiteral("s1"), QStringLiteral("1001"), 1),
+             QStringLiteral("0"));
+    QCOMPARE(addToCart(*m_staff, QStringLiteral("11"), QStringLiteral("s2"), QStringLiteral("1004"), 1),
+             QStringLiteral("0"));
+    QCOMPARE(addToCart(*m_staff, QStringLiteral("11"), QStringLiteral("s3"), QStringLiteral("1005"), 1),
+             QStringLiteral("0"));
+    QCOMPARE(
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("11"))
+            .status,
+        200);
+    for (int run = 0; run < 3; ++run)
+        QVERIFY(runPipeline());
+    for (const auto &line : linesOf(QStringLiteral("11")))
+        QVERIFY2(line.isOrderSendKdsSuccess, qPrintable(line.orderGuid));
+    QCOMPARE(linesOf(QStringLiteral("11")).at(1).kdsId, QStringLiteral("K2")); // the bar's display shows it
+    printing::PrintQueue::instance().tick();
+    QTRY_COMPARE(printedTickets(m_kitchen) - before, 1);
+    QTRY_VERIFY(printing::PrintQueue::instance().foldersInProgress().isEmpty());
+    QCOMPARE(printedTickets(m_kitchen) - before, 1);
+
+    const QStringList notices = cashierNotices().takeAll();
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices.filter(QStringLiteral("11")).size() == 2, qPrintable(notices.join(QLatin1Char('\n'))));
+    QCOMPARE(notices.filter(QStringLiteral("เบียร์")).size(), 1);
+    QCOMPARE(notices.filter(QStringLiteral("บาร์")).size(), 1);
+    QCOMPARE(notices.filter(QStringLiteral("น้ำเปล่า")).size(), 1);
+
+    // The next table's order gets its ticket; nothing more is told.
+    QCOMPARE(addToCart(*m_staff, QStringLiteral("12"), QStringLiteral("s4"), QStringLiteral("1002"), 1),
+             QStringLiteral("0"));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("12"));
+    QVERIFY(runPipeline());
+    QVERIFY(linesOf(QStringLiteral("12")).at(0).isOrderSendKdsSuccess);
+    printing::PrintQueue::instance().tick();
+    QTRY_COMPARE(printedTickets(m_kitchen) - before, 2);
+    QVERIFY(cashierNotices().takeAll().isEmpty());
 }
 
 void TestLanWiring::onlineOrdersArriveOnceInOrder()

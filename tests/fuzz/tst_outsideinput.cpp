@@ -394,9 +394,9 @@ void TestOutsideInput::onlineOrderRows()
     hooks.clickHouseExecute = [](const cloud::SqlText &, QObject *context, lan::DoneCallback done) {
         QTimer::singleShot(0, context, [done] { done(VoidResult{}); });
     };
-    hooks.sendOrderToKitchen = [](const QString &, const std::vector<lan::KitchenPrintLine> &, QObject *context,
-                                  lan::DoneCallback done) {
-        QTimer::singleShot(0, context, [done] { done(VoidResult{}); });
+    hooks.sendOrderToKitchen = [](const QString &, const std::vector<lan::KitchenPrintLine> &,
+                                  QObject *context, lan::KitchenDone done) {
+        QTimer::singleShot(0, context, [done] { done(lan::KitchenSendOutcome{}); });
     };
     lan::lanHooks() = hooks;
     lan::OrderPipeline pipeline;

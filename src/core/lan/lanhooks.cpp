@@ -55,11 +55,12 @@ void callClickHouseExecute(const cloud::SqlText &sql, QObject *context, DoneCall
 }
 
 void callSendOrderToKitchen(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
-                            QObject *context, DoneCallback done)
+                            QObject *context, KitchenDone done)
 {
     if (lanHooks().sendOrderToKitchen)
         return lanHooks().sendOrderToKitchen(tableNumber, lines, context, std::move(done));
-    later<VoidResult>(context, std::move(done), notAvailable(QStringLiteral("Kitchen printing")));
+    later<Result<KitchenSendOutcome>>(context, std::move(done),
+                                      notAvailable(QStringLiteral("Kitchen printing")));
 }
 
 void callPrintOrderSummery(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,

@@ -8,6 +8,7 @@
 #include "store/entities/tableprocessobjectboxstruct.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -39,6 +40,21 @@ enum class TableSlipAction { open, close, move };
 
 using DoneCallback = std::function<void(VoidResult)>;
 
+// What kitchen printing made of a table's lines. Every line is settled except those listed in
+// `unsent` (none of their tickets reached a printer queue; a later run sends them again).
+// `notices` are for the cashier: translated texts naming the table and the dish; `retry` marks
+// one about an unsent line, which is told once however often it is tried.
+struct KitchenNotice {
+    QString orderGuid;
+    QString text;
+    bool retry = false;
+};
+struct KitchenSendOutcome {
+    QStringList unsent;
+    std::vector<KitchenNotice> notices;
+};
+using KitchenDone = std::function<void(Result<KitchenSendOutcome>)>;
+
 // What the local network service needs of its neighbours (online-ordering service, printing,
 // uploads, payment, sale screen). Start-up installs the real bodies; until then each hook that
 // is left empty answers "not available" (a failed result, or nothing done), so a command that
@@ -53,9 +69,9 @@ struct LanHooks {
     // Mirrors a table state row into the service's table list.
     std::function<void(const TableProcessObjectBoxStruct &table)> clickHouseTableUpdate;
 
-    // Printing. `done` tells that the job was handed to the printer queue (or why not).
+    // Printing. `done` tells which lines were handed to the printer queue (or why none was).
     std::function<void(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
-                       QObject *context, DoneCallback done)>
+                       QObject *context, KitchenDone done)>
         sendOrderToKitchen;
     std::function<void(const QString &orderId, const std::vector<KitchenPrintLine> &lines)>
         sendOrderCancelToKitchen;
@@ -86,7 +102,7 @@ LanHooks &lanHooks();
 void callClickHouseSelect(const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done);
 void callClickHouseExecute(const cloud::SqlText &sql, QObject *context, DoneCallback done);
 void callSendOrderToKitchen(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
-                            QObject *context, DoneCallback done);
+                            QObject *context, KitchenDone done);
 void callPrintOrderSummery(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
                            QObject *context, DoneCallback done);
 

@@ -6,6 +6,7 @@
 
 #include "cloud/onlineorderapi.h"
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
 #include "store/helpers/cataloguehelpers.h"
 
 #include <QLoggingCategory>
@@ -71,6 +72,38 @@ Line importedLine(const Json &row)
 }
 
 } // namespace
+
+VoidResult acceptSentLines(const std::optional<QString> &table)
+{
+    auto condition =
+        OT::isOrder.equals(false) && OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(false);
+    auto pending = table ? findAll<Line>(OT::orderId.equals(*table) && condition) : findAll<Line>(condition);
+    if (!pending)
+        return pending.error();
+    std::vector<Line> accepted;
+    for (Line &line : *pending) {
+        auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode, {}); // whether there is one
+        if (!product)
+            return product.error();
+        if (!*product)
+            continue; // never to the kitchen without being billed
+        line.isOrderSuccess = true;
+        line.isOrderSendKdsSuccess = false;
+        accepted.push_back(line);
+    }
+    if (VoidResult stored = putAll(accepted, store::PutMode::Update); !stored)
+        return stored;
+    QStringList problems;
+    for (const QString &orderId : distinctOrderIds(accepted))
+        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
+            problems.append(totals.error().toString());
+    if (!accepted.empty())
+        if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
+            problems.append(appended.error().toString());
+    if (!problems.isEmpty())
+        return makeError(QStringLiteral("lan.accept"), problems.join(QStringLiteral("; ")));
+    return {};
+}
 
 OrderPipeline::OrderPipeline(QObject *parent) : QObject(parent) {}
 
@@ -182,35 +215,8 @@ void OrderPipeline::afterImport()
 // become part of their table's order. Lines still in a device's cart stay there.
 void OrderPipeline::acceptStaffOrders()
 {
-    auto pending = findAll<Line>(OT::isOrder.equals(false) && OT::isPaySuccess.equals(false) &&
-                                 OT::isOrderSuccess.equals(false));
-    if (!pending) {
-        m_problems.append(QStringLiteral("accept: ") + pending.error().toString());
-        return;
-    }
-    std::vector<Line> accepted;
-    for (Line &line : *pending) {
-        auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode, {}); // whether there is one
-        if (!product) {
-            m_problems.append(QStringLiteral("accept: ") + product.error().toString());
-            return;
-        }
-        if (!*product)
-            continue; // never to the kitchen without being billed
-        line.isOrderSuccess = true;
-        line.isOrderSendKdsSuccess = false;
-        accepted.push_back(line);
-    }
-    if (VoidResult stored = putAll(accepted, store::PutMode::Update); !stored) {
-        m_problems.append(QStringLiteral("accept: ") + stored.error().toString());
-        return;
-    }
-    for (const QString &orderId : distinctOrderIds(accepted))
-        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
-            m_problems.append(QStringLiteral("accept: ") + totals.error().toString());
-    if (!accepted.empty())
-        if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
-            m_problems.append(QStringLiteral("accept: ") + appended.error().toString());
+    if (VoidResult accepted = acceptSentLines(); !accepted)
+        m_problems.append(QStringLiteral("accept: ") + accepted.error().toString());
 }
 
 // Step 3: accepted lines that are ready go to the kitchen, table by table, then the table's
@@ -237,38 +243,74 @@ void OrderPipeline::sendNextTable(QStringList tables)
                       OT::isOrderReadySendKds.equals(true) && OT::isOrderSendKdsSuccess.equals(false) &&
                       OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
     if (!lines) {
-        m_problems.append(QStringLiteral("kitchen: ") + lines.error().toString());
-        return finish();
+        m_problems.append(QStringLiteral("kitchen ") + number + QStringLiteral(": ") +
+                          lines.error().toString());
+        return sendNextTable(tables); // one table's trouble holds back no other table
     }
     std::vector<KitchenPrintLine> tickets;
-    for (const Line &l : *lines)
+    for (const Line &l : *lines) {
         tickets.push_back(kitchenPrintLine(l));
+        kitchenInFlight().insert(l.orderGuid);
+    }
     std::vector<Line> sent = std::move(lines).value();
     callSendOrderToKitchen(
-        number, tickets, this, [this, number, tickets, sent, tables](VoidResult queued) mutable {
-            if (!queued) {
+        number, tickets, this, [this, number, sent, tables](Result<KitchenSendOutcome> outcome) {
+            for (const Line &l : sent)
+                kitchenInFlight().remove(l.orderGuid);
+            if (!outcome) {
                 m_problems.append(QStringLiteral("kitchen ") + number + QStringLiteral(": ") +
-                                  queued.error().toString());
-                return finish();
+                                  outcome.error().toString());
+                return sendNextTable(tables);
             }
-            // Marked from their stored state: the kitchen printing may have routed them meanwhile.
-            for (Line &l : sent) {
+            tellCashier(*outcome);
+            // Each line on its own: settled unless none of its tickets reached a printer queue.
+            // Marked from their stored state (the kitchen printing routed them meanwhile); a line
+            // billed or deleted meanwhile is left as it is.
+            std::vector<Line> settled;
+            std::vector<KitchenPrintLine> summary;
+            for (const Line &l : sent) {
+                if (outcome->unsent.contains(l.orderGuid))
+                    continue;
+                m_toldUnsent.remove(l.orderGuid);
                 auto current = boxOf<Line>()->get(l.id);
-                if (current && *current)
-                    l = **current;
-                l.isOrderSendKdsSuccess = true;
+                if (!current || !*current || (*current)->orderGuid != l.orderGuid)
+                    continue;
+                Line stored = **current;
+                stored.isOrderSendKdsSuccess = true;
+                settled.push_back(stored);
+                summary.push_back(kitchenPrintLine(l));
             }
-            if (VoidResult stored = putAll(sent); !stored) {
-                m_problems.append(QStringLiteral("kitchen: ") + stored.error().toString());
-                return finish();
+            if (VoidResult stored = putAll(settled, store::PutMode::Update); !stored) {
+                m_problems.append(QStringLiteral("kitchen ") + number + QStringLiteral(": ") +
+                                  stored.error().toString());
+                return sendNextTable(tables);
             }
-            callPrintOrderSummery(number, tickets, this, [this, number, tables](VoidResult printed) {
+            if (summary.empty())
+                return sendNextTable(tables);
+            callPrintOrderSummery(number, summary, this, [this, number, tables](VoidResult printed) {
                 if (!printed)
                     m_problems.append(QStringLiteral("summary ") + number + QStringLiteral(": ") +
                                       printed.error().toString());
                 sendNextTable(tables);
             });
         });
+}
+
+// A notice about a settled line comes once by itself; one about a line that is tried again is
+// told the first time only.
+void OrderPipeline::tellCashier(const KitchenSendOutcome &outcome)
+{
+    for (const KitchenNotice &notice : outcome.notices) {
+        if (notice.retry) {
+            if (m_toldUnsent.contains(notice.orderGuid))
+                continue;
+            if (m_toldUnsent.size() >= kMaxToldUnsent)
+                m_toldUnsent.clear();
+            m_toldUnsent.insert(notice.orderGuid);
+        }
+        qCWarning(lcLan).noquote() << "kitchen:" << notice.text;
+        cashierNotices().post(notice.text);
+    }
 }
 
 void OrderPipeline::finish()
@@ -278,6 +320,12 @@ void OrderPipeline::finish()
     if (!problems.isEmpty())
         qCInfo(lcLan).noquote() << "order pipeline:" << problems;
     Q_EMIT runFinished(problems);
+}
+
+QSet<QString> &kitchenInFlight()
+{
+    static QSet<QString> guids;
+    return guids;
 }
 
 OrderPipeline &orderPipeline()

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "lanhooks.h"
+
 #include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
 
 namespace zelu::lan
 {
@@ -27,10 +33,21 @@ private:
     void acceptStaffOrders();
     void sendToKitchen();
     void sendNextTable(QStringList tables);
+    void tellCashier(const KitchenSendOutcome &outcome);
     void finish();
 
+    static constexpr int kMaxToldUnsent = 500;
     QStringList m_problems;
+    QSet<QString> m_toldUnsent; // lines whose failed ticket the cashier has been told of
 };
+
+// Takes the lines that staff devices have sent (all tables, or one) into their tables' orders:
+// accepted, counted in the table's totals and appended to its open order. A line whose product
+// is not in the catalogue waits, since it could not be billed.
+VoidResult acceptSentLines(const std::optional<QString> &table = std::nullopt);
+
+// The order guids of the lines whose kitchen tickets are being printed right now.
+QSet<QString> &kitchenInFlight();
 
 OrderPipeline &orderPipeline();
 

@@ -2,26 +2,33 @@
 // moving and merging tables.
 #include "lanhooks.h"
 #include "lanstore.h"
+#include "orderpipeline.h"
 #include "postcommands.h"
 #include "tableorders.h"
 
 #include "cloud/onlineorderapi.h"
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
 #include "common/errorreport.h"
+#include "common/translation.h"
 #include "getcommands.h"
 #include "order/billsave.h"
+#include "order/closetablemodel.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/billobjectboxstruct.h"
-#include "order/closetablemodel.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/userlogin.h"
+#include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
+
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLan)
 
@@ -100,25 +107,91 @@ void writeSlip(const QString &docNumber, const QString &slipBase64)
         qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written:" << file.errorString();
 }
 
-// After the bill: prints, the table's lines and log cleared, the table freed, the uploads.
+// What a close bills: the table's lines that were in its open order when the bill was computed,
+// and the lines already paid before (which the bill leaves alone).
+struct BilledLines {
+    QSet<std::int64_t> billed;
+    QSet<std::int64_t> paidBefore;
+    std::vector<OrderTempObjectBoxStruct> forKitchen; // billed before their ticket was sent
+};
+
+Result<BilledLines> billedLinesOf(const QString &number)
+{
+    auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(number));
+    if (!lines)
+        return lines.error();
+    BilledLines out;
+    for (const OrderTempObjectBoxStruct &l : *lines) {
+        if (l.isPaySuccess) {
+            out.paidBefore.insert(l.id);
+            continue;
+        }
+        if (l.isOrder || !l.isOrderSuccess)
+            continue; // in a cart, or waiting for its product: not in the order
+        auto product = productBarcodeHelper().selectByBarcodeFirst(l.barcode, {});
+        if (!product)
+            return product.error();
+        if (!*product)
+            continue;
+        out.billed.insert(l.id);
+        if (l.isOrderReadySendKds && !l.isOrderSendKdsSuccess && !kitchenInFlight().contains(l.orderGuid))
+            out.forKitchen.push_back(l);
+    }
+    return out;
+}
+
+// After the bill: prints, the billed lines and the log cleared, the table freed, the uploads.
+// Lines the bill did not take (a cart still open, a line sent while the bill was being saved)
+// stay unpaid and the table stays open with them.
 void afterBill(const QString &number, const SaveBillResultClass &bill, const CloseTableModel &close,
-               QObject *context)
+               const BilledLines &billed, QObject *context)
 {
     writeSlip(bill.docNumber, close.slipImage);
     if (lanHooks().printBill) {
         lanHooks().printBill(bill.docNumber, bill.docDate, false);
         lanHooks().printBill(bill.docNumber, bill.docDate, true);
     }
-    if (auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(number));
-        lines && !lines->empty()) {
-        std::vector<std::int64_t> ids;
-        for (const auto &l : *lines)
-            ids.push_back(l.id);
-        (void)boxOf<OrderTempObjectBoxStruct>()->removeMany(ids);
+    // Lines billed before the kitchen had their ticket are still cooked.
+    if (!billed.forKitchen.empty()) {
+        std::vector<KitchenPrintLine> tickets;
+        for (const OrderTempObjectBoxStruct &l : billed.forKitchen)
+            tickets.push_back(kitchenPrintLine(l));
+        callSendOrderToKitchen(number, tickets, context, [number](Result<KitchenSendOutcome> sent) {
+            if (!sent)
+                qCWarning(lcLan).noquote()
+                    << "kitchen tickets of table" << number << ":" << sent.error().toString();
+            else
+                for (const KitchenNotice &n : sent->notices)
+                    cashierNotices().post(n.text);
+        });
     }
+    std::vector<std::int64_t> ids(billed.billed.cbegin(), billed.billed.cend());
+    std::vector<OrderTempObjectBoxStruct> notBilled;
+    if (auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(number)); lines)
+        for (OrderTempObjectBoxStruct &l : *lines)
+            if (!billed.billed.contains(l.id) && !billed.paidBefore.contains(l.id) && l.isPaySuccess) {
+                l.isPaySuccess = false;
+                notBilled.push_back(l);
+            }
+    (void)boxOf<OrderTempObjectBoxStruct>()->removeMany(ids);
+    (void)putAll(notBilled, store::PutMode::Update);
     (void)posLogHelper().deleteByHoldCode(QStringLiteral("T-") + number);
+    auto left = unpaidLines(number);
+    const bool stillOpen = left && !left->empty();
+    if (stillOpen) {
+        std::vector<OrderTempObjectBoxStruct> accepted;
+        for (const OrderTempObjectBoxStruct &l : *left)
+            if (l.isOrderSuccess && !l.isOrder)
+                accepted.push_back(l);
+        if (!accepted.empty())
+            (void)saveOrderToHoldBill(accepted);
+        (void)orderSumAndUpdateTable(number);
+    }
     if (auto table = tableByNumber(number); table && *table) {
-        if (number.contains(QLatin1Char('#'))) {
+        if (stillOpen) {
+            (*table)->table_status = 1;
+            (void)putOne(**table);
+        } else if (number.contains(QLatin1Char('#'))) {
             (void)boxOf<TableProcessObjectBoxStruct>()->remove((*table)->id);
         } else {
             (*table)->table_status = 0;
@@ -129,7 +202,6 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
         (void)posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
     if (lanHooks().syncBillProcess)
         lanHooks().syncBillProcess();
-    Q_UNUSED(context);
 }
 
 void markClosedOnline(const QString &number, QObject *context)
@@ -166,6 +238,9 @@ void closeTable(const PostRequest &request, const Respond &respond)
         if (!*open) {
             auto last = lastBillOfTable(number);
             LAN_TRY(place, last);
+            if (last->isEmpty())
+                return respond(
+                    Reply::refused(409, language(QStringLiteral("close_table_nothing_to_bill")).arg(number)));
             return respond(Reply::text(*last));
         }
     }
@@ -176,12 +251,16 @@ void closeTable(const PostRequest &request, const Respond &respond)
     // status in the device's copy of the table is whatever it last saw.
     row.table_status = status;
     row.detail_discount_formula = close->discountFormula;
-    LAN_TRY(place, putOne(row, store::PutMode::Update));
-    if (status != 3)
+    if (status != 3) {
+        LAN_TRY(place, putOne(row, store::PutMode::Update));
         return respond(Reply::text(QString()));
+    }
 
-    // The bill is made from this terminal's own replay of the table's order and the table's own
-    // payment record; neither the device's totals nor the cashier's working record are used.
+    // Lines the device sent a moment ago join the order first, as the order pipeline takes
+    // them; the bill is then made from this terminal's own replay of the table's order and the
+    // table's own payment record; neither the device's totals nor the cashier's working record
+    // are used.
+    LAN_TRY(place, acceptSentLines(number));
     LAN_TRY(place, orderSumAndUpdateTable(number));
     const QString holdCode = QStringLiteral("T-") + number;
     auto computed = posCompileProcess(ProcessArgs{.cashRoundAmount = true,
@@ -196,6 +275,16 @@ void closeTable(const PostRequest &request, const Respond &respond)
             respond, place,
             makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + holdCode));
     const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    const auto &details = hold.posProcess.details;
+    if (std::none_of(details.cbegin(), details.cend(), [](const auto &d) { return !d.is_void; })) {
+        // Nothing was ordered that a bill could hold: no empty bill, nothing deleted.
+        qCInfo(lcLan).noquote() << "close of table" << number << "refused: nothing to bill";
+        return respond(
+            Reply::refused(409, language(QStringLiteral("close_table_nothing_to_bill")).arg(number)));
+    }
+    auto billed = billedLinesOf(number);
+    LAN_TRY(place, billed);
+    LAN_TRY(place, putOne(row, store::PutMode::Update));
     const double total = hold.posProcess.total_amount_pay;
     PosPayModel pay = hold.payScreenData;
     SaveBillInput input;
@@ -214,7 +303,8 @@ void closeTable(const PostRequest &request, const Respond &respond)
     closingTables()[number].push_back(respond);
     QObject *context = closeContext();
     const CloseTableModel model = close.value();
-    saveBill(input, pay, context, [number, model, context](Result<SaveBillResultClass> saved) {
+    const BilledLines lines = billed.value();
+    saveBill(input, pay, context, [number, model, lines, context](Result<SaveBillResultClass> saved) {
         markClosedOnline(number, context);
         if (!saved) {
             sendErrorToDevTeam(QStringLiteral("server_post->staff.close_table"),
@@ -224,7 +314,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
             return;
         }
         finishClose(number, Reply::text(saved->docNumber));
-        afterBill(number, *saved, model, context);
+        afterBill(number, *saved, model, lines, context);
     });
 }
 
@@ -238,10 +328,13 @@ void updateTable(const PostRequest &request, const Respond &respond)
     if (!*stored)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
+    // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
+    // is when the guests need the ordering slip, once. A later update of the open table (guests
+    // changed, 1 to 2) is the same opening and prints nothing.
+    const bool opens = (*stored)->table_status == 0 && (row->table_status == 1 || row->table_status == 2);
     LAN_TRY(place, putOne(*row, store::PutMode::Update));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
-    // A device opens a table by setting it to 2; that is when its guests need the ordering slip.
-    if (row->table_status == 2 && lanHooks().printTableQrCode)
+    if (opens && lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(),
                                     QString(), true);
     LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + row->number, row->number));

@@ -44,15 +44,15 @@ PrintCommands holdBillCommands(const QString &holdCode, const PosProcessModel &o
     cmds << PosPrintBillCommandModel::row(headingRow(*detail, lang));
     cmds << PosPrintBillCommandModel::rule();
 
+    // Every line is listed, voided ones with their options, quantities and amounts, so the guests
+    // see what was taken back. A voided line is folded only into another voided one.
     std::vector<PosProcessDetailModel> lines;
     for (const PosProcessDetailModel &line : order.details) {
-        if (line.is_void)
-            continue;
         PosProcessDetailModel kept = line;
-        std::erase_if(kept.extra, [](const PosProcessDetailExtraModel &e) { return e.is_void; });
         if (form.sum_by_barcode) {
             auto it = std::find_if(lines.begin(), lines.end(), [&](const PosProcessDetailModel &l) {
-                return l.barcode == kept.barcode && optionsKey(l) == optionsKey(kept);
+                return l.barcode == kept.barcode && l.is_void == kept.is_void &&
+                       optionsKey(l) == optionsKey(kept);
             });
             if (it != lines.end()) {
                 it->qty += kept.qty;

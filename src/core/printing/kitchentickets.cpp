@@ -14,6 +14,9 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/entityhelper.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -131,11 +134,22 @@ QList<Kitchen> kitchensOf(const QList<OrderTempDataModel> &lines, QStringList &f
         if (takes && std::none_of(out.cbegin(), out.cend(), [&](const Kitchen &o) { return o.code == k.code; }))
             out << Kitchen{k.code, getNameFromJsonLanguage(k.names, appState().userLanguage), k.products};
     }
-    // A line no kitchen takes is reported instead of vanishing.
-    for (const OrderTempDataModel &l : lines)
-        if (std::none_of(out.cbegin(), out.cend(), [&](const Kitchen &k) { return k.products.contains(l.barcode); }))
-            failures << QStringLiteral("no kitchen makes %1 (order %2)").arg(l.barcode, l.orderid);
     return out;
+}
+
+// The dish as the cashier knows it: the product's name, its barcode when it has none.
+QString dishName(const OrderTempDataModel &l)
+{
+    const auto product = productOf(l.barcode);
+    return product && !product->name.isEmpty() ? product->name : l.barcode;
+}
+
+void addNotice(KitchenRunResult &run, const OrderTempDataModel &l, QString text, bool retry = false)
+{
+    if (std::any_of(run.notices.cbegin(), run.notices.cend(),
+                    [&](const KitchenNotice &n) { return n.orderguid == l.orderguid && n.text == text; }))
+        return;
+    run.notices << KitchenNotice{l.orderguid, std::move(text), retry};
 }
 
 PosPrintBillCommandModel footer(const Kitchen &k)
@@ -143,16 +157,25 @@ PosPrintBillCommandModel footer(const Kitchen &k)
     return row1(k.name + QStringLiteral(" : เวลา : ") + printClock()().toString(QStringLiteral("HH:mm")), 40, PrintColumnAlign::Center, true);
 }
 
-void sendTicket(int printerIndex, const PrintCommands &cmds, KitchenRunResult &run, const Kitchen &k)
+bool sendTicket(int printerIndex, const PrintCommands &cmds, KitchenRunResult &run, const Kitchen &k)
 {
     PrinterClass job(printerIndex);
     for (const auto &c : cmds)
         job.addCommand(c);
     auto sent = job.sendToPrinter();
-    if (sent)
+    if (sent) {
         ++run.ticketsSent;
-    else
-        run.failures << QStringLiteral("kitchen %1: %2").arg(k.code, sent.error().message);
+        return true;
+    }
+    run.failures << QStringLiteral("kitchen %1: %2").arg(k.code, sent.error().message);
+    return false;
+}
+
+// Whether the kitchen's printer record can take a ticket: one that exists and is set up.
+bool kitchenHasPrinter(int printerIndex)
+{
+    const auto printer = printerAt(printerIndex);
+    return printer && printer->isConfigConnectSuccess;
 }
 
 void writeBack(const Kitchen &k, const QList<OrderTempDataModel> &lines, QStringList &failures)
@@ -183,10 +206,8 @@ void writeBack(const Kitchen &k, const QList<OrderTempDataModel> &lines, QString
 
 void report(const KitchenRunResult &run)
 {
-    for (const QString &f : run.failures) {
+    for (const QString &f : run.failures)
         qCWarning(lcPrint) << "kitchen print:" << f;
-        appState().errorMessage.append(f);
-    }
 }
 
 // The per-unit tickets of a line: one per unit begun, the last showing what is left.
@@ -210,14 +231,38 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
         if (const auto table = tableOf(orderid); table && !table->delivery_code.isEmpty())
             title = table->delivery_code + QStringLiteral(" : ") + table->delivery_number;
     const QList<Kitchen> kitchens = kitchensOf(lines, result.failures);
+    // A line no kitchen makes (a bottled drink) needs no ticket: it is settled and told once.
+    if (!cancel)
+        for (const OrderTempDataModel &l : lines)
+            if (std::none_of(kitchens.cbegin(), kitchens.cend(),
+                             [&](const Kitchen &k) { return k.products.contains(l.barcode); })) {
+                result.failures << QStringLiteral("no kitchen makes %1 (order %2)").arg(l.barcode, l.orderid);
+                addNotice(result, l,
+                          language(QStringLiteral("kitchen_no_kitchen")).arg(l.orderid, dishName(l)));
+            }
     if (!cancel)
         for (const Kitchen &k : kitchens)
             writeBack(k, lines, result.failures);
 
+    // Per line: tickets queued and tickets that could not be; a line whose every ticket failed
+    // is the only one sent again.
+    QHash<QString, std::pair<int, int>> tally;
+    const auto count = [&tally](const OrderTempDataModel &l, bool queued) {
+        auto &t = tally[l.orderguid];
+        (queued ? t.first : t.second) += 1;
+    };
+
     for (const Kitchen &k : kitchens) {
         const int printerIndex = printerIndexByCode(k.code);
-        if (printerIndex < 0) {
+        if (printerIndex < 0 || !kitchenHasPrinter(printerIndex)) {
+            // A bar served by its kitchen display only: the line is the display's to show.
             result.failures << QStringLiteral("kitchen %1 has no printer").arg(k.code);
+            if (!cancel)
+                for (const OrderTempDataModel &l : lines)
+                    if (k.products.contains(l.barcode) && l.qty > 0)
+                        addNotice(result, l,
+                                  language(QStringLiteral("kitchen_no_printer"))
+                                      .arg(l.orderid, dishName(l), k.name));
             continue;
         }
         struct Known {
@@ -232,11 +277,16 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
             const auto product = productOf(l.barcode);
             if (!product) {
                 result.failures << QStringLiteral("product %1 is not known").arg(l.barcode);
+                addNotice(result, l,
+                          language(QStringLiteral("kitchen_ticket_failed")).arg(l.orderid, dishName(l)));
                 continue;
             }
             auto extras = remarkAndOptions(l, 40, false);
             if (!extras) {
+                // The same text would fail every time: told once, not sent again.
                 result.failures << QStringLiteral("%1: %2").arg(l.barcode, extras.error().message);
+                addNotice(result, l,
+                          language(QStringLiteral("kitchen_ticket_failed")).arg(l.orderid, dishName(l)));
                 continue;
             }
             known << Known{l, *product, *extras};
@@ -250,7 +300,9 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
                 cmds << itemRow(mark + x.product.name + QStringLiteral("-") + x.product.unit, x.line.qty, 40) << x.extras;
             }
             cmds << footer(k);
-            sendTicket(printerIndex, cmds, result, k);
+            const bool queued = sendTicket(printerIndex, cmds, result, k);
+            for (const Known &x : known)
+                count(x.line, queued);
         }
         for (const Known &x : known) {
             if (!x.product.splitUnit)
@@ -265,10 +317,21 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
                 if (x.line.istakeaway == 1)
                     cmds << row1(takeAwayMark(), 40, PrintColumnAlign::Center, true);
                 cmds << itemRow(x.product.name + QStringLiteral("-") + x.product.unit, q, 40) << x.extras << footer(k);
-                sendTicket(printerIndex, cmds, result, k);
+                count(x.line, sendTicket(printerIndex, cmds, result, k));
             }
         }
     }
+    if (!cancel)
+        for (const OrderTempDataModel &l : lines) {
+            const auto t = tally.value(l.orderguid);
+            if (t.second == 0)
+                continue;
+            const bool none = t.first == 0;
+            if (none && !result.unsent.contains(l.orderguid))
+                result.unsent << l.orderguid;
+            addNotice(result, l,
+                      language(QStringLiteral("kitchen_ticket_failed")).arg(l.orderid, dishName(l)), none);
+        }
     report(result);
     return result;
 }

@@ -26,11 +26,25 @@ struct OrderTempDataModel {
     int istakeaway = 0;     // 1 take-away
 };
 
-// What a run of kitchen prints did. Tickets that could not be made or sent are listed in
-// `failures` (logged and put in front of the cashier); they never stop the other kitchens.
+// Something about one line of a kitchen run that the cashier is told: the table and the dish
+// are in `text` (translated). `retry` marks a line none of whose tickets could be handed to the
+// printer: it is not settled and may be sent again.
+struct KitchenNotice {
+    QString orderguid;
+    QString text;
+    bool retry = false;
+};
+
+// What a run of kitchen prints did. Each line is settled on its own: a line whose tickets were
+// queued, a line no kitchen makes, a line whose kitchen has no printer and a line whose ticket
+// cannot be made are settled (the last three with a notice); only a line none of whose tickets
+// reached the printer queue is listed in `unsent`. Failures never stop the other kitchens;
+// `failures` holds their technical detail for the log.
 struct KitchenRunResult {
     int ticketsSent = 0;
     QStringList failures;
+    QStringList unsent;
+    QList<KitchenNotice> notices;
 };
 
 // Prints each kitchen's tickets of an order's lines, one job per ticket on the kitchen's printer

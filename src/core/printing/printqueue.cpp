@@ -36,16 +36,18 @@ void PrintQueue::timerTick(PrintQueueTimerState &state)
 
 void PrintQueue::tick(const PrinterList &printers)
 {
-    QSet<QString> seenDevices;
+    QSet<QString> seenFolders;
     for (const PrinterLocalStrongDataModel &printer : printers) {
-        // A device shared by two roles is drained once, with its first record.
-        if (seenDevices.contains(printer.deviceName))
-            continue;
-        seenDevices.insert(printer.deviceName);
+        // A device shared by two roles is drained once, by the first of its records that is set
+        // up as a network printer: a role whose record was disconnected but still names the
+        // device does not hold back the other role's jobs.
         if (printer.printerConnectType != PrinterConnectEnum::ip || !printer.isConfigConnectSuccess)
             continue;
         const QString folder = queueFolderName(printer.deviceName);
-        if (folder.isEmpty() || m_inProgress.contains(folder))
+        if (folder.isEmpty() || seenFolders.contains(folder))
+            continue;
+        seenFolders.insert(folder);
+        if (m_inProgress.contains(folder))
             continue;
         if (auto made = createQueueFolder(folder); !made) {
             qCWarning(lcPrint) << made.error().message;

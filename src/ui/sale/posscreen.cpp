@@ -4,11 +4,12 @@
 #include "cataloguepanel.h"
 #include "commandbar.h"
 #include "holdbillpage.h"
-#include "searchpanels.h"
+#include "noticebanner.h"
 #include "optionspanel.h"
 #include "orderlistview.h"
 #include "posnumpad.h"
 #include "scannerlistener.h"
+#include "searchpanels.h"
 #include "totalsbar.h"
 
 #include "sale/posscreenstate.h"
@@ -84,6 +85,7 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildTitleBar();
+    column->addWidget(new NoticeBanner(this));
 
     m_orderList = new OrderListPanel(*m_state, this);
     m_orderList->setTextScale(m_listTextHeight);

@@ -5,13 +5,14 @@
 #include "lanfixture.h"
 
 #include "common/backgroundwork.h"
+#include "common/translation.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
 #include "model/posconfigmodel.h"
 #include "order/billnumber.h"
+#include "order/closetablemodel.h"
 #include "payment/pospaymodel.h"
 #include "store/entities/billobjectboxstruct.h"
-#include "order/closetablemodel.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/posloghelper.h"
@@ -72,19 +73,20 @@ struct Neighbours {
     QStringList statements;
     QStringList bills;
     bool kitchenWorks = true;
+    QStringList failingTables; // their kitchen printing fails as a whole
     Json onlineRows = Json::object();
 
     void install()
     {
         lanHooks().sendOrderToKitchen = [this](const QString &table,
                                                const std::vector<KitchenPrintLine> &lines, QObject *context,
-                                               DoneCallback done) {
+                                               KitchenDone done) {
             QTimer::singleShot(0, context, [this, table, lines, done] {
-                if (!kitchenWorks)
+                if (!kitchenWorks || failingTables.contains(table))
                     return done(makeError(QStringLiteral("printer"), QStringLiteral("printer offline")));
                 kitchenTables.append(table);
                 kitchenLines.insert(kitchenLines.end(), lines.begin(), lines.end());
-                done({});
+                done(KitchenSendOutcome{});
             });
         };
         lanHooks().printOrderSummery = [this](const QString &table, const std::vector<KitchenPrintLine> &,
@@ -137,17 +139,22 @@ private Q_SLOTS:
     void cartUpdateAndDelete();
     void sentOrderIsAcceptedAndPrintedOnce();
     void ticketIsMarkedSentOnlyWhenPrinted();
+    void oneTablesFailureHoldsBackNoOther();
     void cancelPartOfALine_data();
     void cancelPartOfALine();
     void kitchenDisplayAndServing();
     void kitchenDisplayReadsRecentLines_data();
     void kitchenDisplayReadsRecentLines();
+    void openingATablePrintsItsSlip_data();
     void openingATablePrintsItsSlip();
     void splitMovesOneUnit();
     void moveAndMergeTables();
     void closeTableMakesOneBillFromOwnTotals();
     void closeWithoutPaymentMakesNoBill();
     void failedBillIsNotReportedAsClosed();
+    void sendThenCloseBillsEverySentLine();
+    void closeWithNothingToBillIsRefused_data();
+    void closeWithNothingToBillIsRefused();
     void deliveryNumbersRun();
     void onlineLinesArriveOnceInOrder();
     void onlineLineWithoutProductWaits();
@@ -169,6 +176,9 @@ void TestTableOrders::initTestCase()
     EmployeeObjectBoxStruct cashier;
     cashier.code = QStringLiteral("E01");
     userLogin() = cashier;
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("en");
+    languageSelect();
 }
 
 void TestTableOrders::init()
@@ -326,6 +336,25 @@ void TestTableOrders::ticketIsMarkedSentOnlyWhenPrinted()
     QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
 }
 
+void TestTableOrders::oneTablesFailureHoldsBackNoOther()
+{
+    for (const auto &[table, guid] : {std::pair{u"5"_s, u"a"_s}, std::pair{u"7"_s, u"b"_s}}) {
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                             text(cartLine(table, guid, u"1001"_s, 1, 50)));
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), table);
+    }
+    m_neighbours.failingTables = {QStringLiteral("5")};
+    QVERIFY(runPipeline());
+    QCOMPARE(m_neighbours.kitchenTables, QStringList{QStringLiteral("7")});
+    QCOMPARE(m_neighbours.summaries, QStringList{QStringLiteral("7")});
+    QVERIFY(!linesOf(u"5"_s).at(0).isOrderSendKdsSuccess);
+    QVERIFY(linesOf(u"7"_s).at(0).isOrderSendKdsSuccess);
+    m_neighbours.failingTables.clear();
+    QVERIFY(runPipeline());
+    QCOMPARE(m_neighbours.kitchenTables, (QStringList{QStringLiteral("7"), QStringLiteral("5")}));
+    QVERIFY(linesOf(u"5"_s).at(0).isOrderSendKdsSuccess);
+}
+
 void TestTableOrders::cancelPartOfALine_data()
 {
     QTest::addColumn<double>("cancel");
@@ -423,8 +452,16 @@ void TestTableOrders::kitchenDisplayReadsRecentLines()
     QCOMPARE(int(list->size()), listed);
 }
 
+void TestTableOrders::openingATablePrintsItsSlip_data()
+{
+    QTest::addColumn<std::int64_t>("opening");
+    QTest::newRow("opened as 1") << std::int64_t(1);
+    QTest::newRow("opened as 2") << std::int64_t(2);
+}
+
 void TestTableOrders::openingATablePrintsItsSlip()
 {
+    QFETCH(std::int64_t, opening);
     appState().appStorage.reset();
     QStringList slips;
     lanHooks().printTableQrCode = [&slips](const QString &qr, const TableProcessObjectBoxStruct &table,
@@ -442,13 +479,18 @@ void TestTableOrders::openingATablePrintsItsSlip()
     line.isOrderSuccess = true;
     std::vector<OrderTempObjectBoxStruct> lines{line};
     QVERIFY(putAll(lines).ok());
-
     auto row = tableByNumber(u"5"_s).value().value();
+    row.table_status = 0; // free
+    QVERIFY(putOne(row).ok());
+
+    const auto update = [&](std::int64_t status) {
+        row.table_status = status;
+        return m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson()))
+            .status;
+    };
     row.id = 12345; // the table is found by its number
     row.man_count = 4;
-    row.table_status = 2; // a device opens a table by setting it to 2
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
-             200);
+    QCOMPARE(update(opening), 200);
     const auto stored = tableByNumber(u"5"_s).value();
     QCOMPARE(stored->man_count, std::int64_t(4));
     QCOMPARE(stored->amount, 100.0);
@@ -456,14 +498,15 @@ void TestTableOrders::openingATablePrintsItsSlip()
     QCOMPARE(mirrored.size(), 1);
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
 
-    // An update in any other state (guests changed, a table freed) prints no slip.
-    for (const std::int64_t status : {0, 1, 3}) {
-        row.table_status = status;
-        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(row.toJson())).status,
-                 200);
-    }
+    // The same opening updated again (guests changed, 1 then 2) prints nothing more; the table
+    // freed and opened again is a new opening.
+    for (const std::int64_t status : {opening, std::int64_t(1), std::int64_t(2), std::int64_t(3)})
+        QCOMPARE(update(status), 200);
     QCOMPARE(slips.size(), 1);
-    QCOMPARE(mirrored.size(), 4);
+    QCOMPARE(mirrored.size(), 5);
+    QCOMPARE(update(0), 200);
+    QCOMPARE(update(opening), 200);
+    QCOMPARE(slips.size(), 2);
 }
 
 void TestTableOrders::splitMovesOneUnit()
@@ -618,6 +661,69 @@ void TestTableOrders::failedBillIsNotReportedAsClosed()
         m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
     QCOMPARE(again.status, 200);
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(1));
+}
+
+// A device sends its order and closes the table with cash at once, before the pipeline has
+// taken the order: the bill holds every sent line, the kitchen still gets them, and a line still
+// in a cart stays for the next bill.
+void TestTableOrders::sendThenCloseBillsEverySentLine()
+{
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50)));
+    m_staff->postAndWait(
+        QStringLiteral("staff.order_temp_insert"),
+        text(cartLine(u"5"_s, u"b"_s, u"1001"_s, 1, 50, QString(), QStringLiteral("ไม่เผ็ด"))));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"c"_s, u"1003"_s, 1, 20)));
+
+    CloseTableModel close;
+    close.table = tableByNumber(u"5"_s).value().value();
+    close.payMode = 1;
+    const auto reply =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(reply.status, 200);
+    QVERIFY(!reply.text().isEmpty());
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount, 100.0);
+    QCOMPARE(bills[0].pay_cash_amount, 100.0);
+    QTRY_COMPARE(m_neighbours.kitchenLines.size(), std::size_t(2)); // cooked all the same
+
+    // Only what was billed is gone: the cart line stays unpaid, the table open with it.
+    const auto left = linesOf(u"5"_s);
+    QCOMPARE(left.size(), std::size_t(1));
+    QCOMPARE(left[0].orderGuid, QStringLiteral("c"));
+    QVERIFY(!left[0].isPaySuccess);
+    QCOMPARE(tableByNumber(u"5"_s).value()->table_status, std::int64_t(1));
+    QVERIFY(runPipeline()); // the billed lines are not sent to the kitchen again
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(2));
+}
+
+void TestTableOrders::closeWithNothingToBillIsRefused_data()
+{
+    QTest::addColumn<bool>("withCart");
+    QTest::newRow("no lines") << false;
+    QTest::newRow("only a cart not sent") << true;
+}
+
+void TestTableOrders::closeWithNothingToBillIsRefused()
+{
+    QFETCH(bool, withCart);
+    if (withCart)
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                             text(cartLine(u"7"_s, u"a"_s, u"1001"_s, 1, 50)));
+    CloseTableModel close;
+    close.table = tableByNumber(u"7"_s).value().value();
+    close.payMode = 1;
+    const auto reply =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(reply.status, 409);
+    QCOMPARE(reply.text(), QStringLiteral("Table 7 has nothing to bill"));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(linesOf(u"7"_s).size(), std::size_t(withCart ? 1 : 0));
+    QCOMPARE(tableByNumber(u"7"_s).value()->table_status, std::int64_t(1));
+    QVERIFY(m_neighbours.bills.isEmpty());
 }
 
 void TestTableOrders::deliveryNumbersRun()

@@ -417,7 +417,12 @@ private Q_SLOTS:
         QCOMPARE(bar.size(), 3);
         QCOMPARE(run.ticketsSent, 6);
         QCOMPARE(run.failures.size(), 2);
-        QCOMPARE(appState().errorMessage.size(), 2);
+        // Both are settled: the bad options would fail every time, and no kitchen makes ZZ.
+        QVERIFY(run.unsent.isEmpty());
+        QCOMPARE(run.notices.size(), 2);
+        QCOMPARE(run.notices.at(0).orderguid, QStringLiteral("g-3"));
+        QCOMPARE(run.notices.at(1).orderguid, QStringLiteral("g-2"));
+        QVERIFY(!run.notices.at(0).retry && !run.notices.at(1).retry);
         expectPicture(grill.first(), QStringLiteral("kitchen-unit-80mm"));
         auto back = objectBoxStore()->box<OrderTempObjectBoxStruct>().getAll();
         QCOMPARE(back->front().kdsId, QStringLiteral("K2"));
@@ -463,8 +468,10 @@ private Q_SLOTS:
         order.total_amount = 90;
         const PrintCommands cmds = holdBillCommands(QStringLiteral("T-12"), order, formDesignList().at(0), QStringLiteral("th"));
         const QString all = texts(cmds).join(QLatin1Char('\n'));
-        QVERIFY(!all.contains(QStringLiteral("ยกเลิก")));
-        QVERIFY(!all.contains(QStringLiteral("วิปครีม")));
+        // The voided coffee and the voided option are listed with their amounts; the two like
+        // teas fold into one line.
+        QVERIFY2(all.contains(QStringLiteral("1 กาแฟที่ยกเลิก/แก้ว|55")), qPrintable(all));
+        QCOMPARE(all.count(QStringLiteral("วิปครีม")), 1);
         QVERIFY(all.contains(QStringLiteral("2 ชาไทยเย็น/แก้ว @45|90")));
         expectPicture(ticketCreateImage(cmds, network(cashierPrinterKey, QStringLiteral("cashier"))), QStringLiteral("held-order-80mm"));
     }

@@ -274,6 +274,30 @@ private Q_SLOTS:
         QCOMPARE(queued(spooler), 1);
     }
 
+    // Two roles on one printer: the first role's record was disconnected but still names the
+    // device. The second role's jobs go out by its own record, once per tick.
+    void disconnectedRoleHoldsBackNoOther()
+    {
+        PrinterStandin standin;
+        QVERIFY(standin.start());
+        auto cashier = networkPrinter(QStringLiteral("printer_config_cashier"), 1, QStringLiteral("counter"));
+        cashier.isConfigConnectSuccess = false;
+        auto ticket = networkPrinter(QStringLiteral("printer_config_ticket"), standin.port(), QStringLiteral("counter"));
+        auto again = ticket; // a third role on the same device is not drained a second time
+        again.code = QStringLiteral("K1");
+        again.deviceName = QStringLiteral(" Counter ");
+        queue(ticket, numbered(1));
+        queue(ticket, numbered(2));
+        PrintQueue q;
+        setUpQueue(q);
+        QSignalSpy finished(&q, &PrintQueue::drainFinished);
+        q.tick({cashier, ticket, again});
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("counter"));
+        QTRY_COMPARE(standin.jobs().size(), 2);
+        QCOMPARE(queued(ticket), 0);
+    }
+
     void timerTickMarksBusyOnlyWhileScheduling()
     {
         PrintQueueTimerState state;

@@ -1,5 +1,6 @@
 #include "ui/common/iconstatus.h"
 #include "ui/sale/holdbillpage.h"
+#include "ui/sale/noticebanner.h"
 #include "ui/sale/optionspanel.h"
 #include "ui/sale/orderlistview.h"
 #include "ui/sale/posnumpad.h"
@@ -10,6 +11,7 @@
 #include "core/sale/salefixture.h"
 #include "support/screenshot.h"
 
+#include "common/cashiernotices.h"
 #include "common/keyvaluestore.h"
 #include "common/paths.h"
 #include "common/translation.h"
@@ -127,7 +129,41 @@ private Q_SLOTS:
     void payButtonsWithoutThePaymentScreen();
     void networkIconShowsTheRealState();
     void longOrderUpdatesOneRow();
+    void kitchenFailuresShownOnceOnTheBanner();
 };
+
+// Kitchen failures that arose while no sale screen was open wait, bounded; the banner shows
+// them when the screen opens and later ones as they come, each once.
+void TestSaleScreen::kitchenFailuresShownOnceOnTheBanner()
+{
+    cashierNotices().takeAll();
+    for (int i = 0; i < CashierNotices::kMaxWaiting + 5; ++i)
+        cashierNotices().post(QStringLiteral("โต๊ะ %1: ไม่มีครัวที่ทำ น้ำเปล่า").arg(i));
+    cashierNotices().post(QStringLiteral("โต๊ะ 24: ไม่มีครัวที่ทำ น้ำเปล่า")); // already waiting
+    QCOMPARE(int(appState().errorMessage.size()), CashierNotices::kMaxWaiting);
+    QCOMPARE(appState().errorMessage.first(), QStringLiteral("โต๊ะ 5: ไม่มีครัวที่ทำ น้ำเปล่า"));
+
+    auto screen = openScreen(PosScreen::Arrangement::desktop, QSize(1280, 800));
+    auto *banner = screen->findChild<NoticeBanner *>();
+    QVERIFY(banner);
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(int(banner->shown().size()), CashierNotices::kMaxWaiting);
+    QVERIFY(appState().errorMessage.isEmpty());
+
+    cashierNotices().post(QStringLiteral("โต๊ะ 11: เบียร์ ไม่ได้พิมพ์ใบสั่งครัว เพราะครัว บาร์ ไม่มีเครื่องพิมพ์"));
+    QCOMPARE(banner->shown().last(), QStringLiteral("โต๊ะ 11: เบียร์ ไม่ได้พิมพ์ใบสั่งครัว เพราะครัว บาร์ ไม่มีเครื่องพิมพ์"));
+    QCOMPARE(int(banner->shown().size()), CashierNotices::kMaxWaiting);
+    QVERIFY(appState().errorMessage.isEmpty());
+    QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_kitchen_banner")).isEmpty());
+
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    QVERIFY(!banner->isVisible());
+    QVERIFY(banner->shown().isEmpty());
+    screen->hide();
+    screen->show(); // nothing new: the banner stays closed
+    QCoreApplication::processEvents();
+    QVERIFY(!banner->isVisible());
+}
 
 void TestSaleScreen::arrangements_data()
 {
