@@ -5,6 +5,7 @@
 #include "wiring.h"
 
 #include "common/appstate.h"
+#include "ui/common/fullscreen.h"
 
 #include <QApplication>
 
@@ -27,7 +28,7 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     program->window = std::make_unique<RootWindow>();
     program->window->setWindowTitle(QStringLiteral("Zelu POS"));
     program->window->pushNamed(routes::splash);
-    program->window->show();
+    ui::showOnScreen(program->window.get());
     return program;
 }
 
