@@ -8,6 +8,7 @@
 #include "common/appstate.h"
 #include "common/paths.h"
 #include "lan/lanpolicy.h"
+#include "ui/common/fullscreen.h"
 
 #include <QApplication>
 
@@ -33,7 +34,7 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     program->window = std::make_unique<RootWindow>();
     program->window->setWindowTitle(QStringLiteral("Zelu POS"));
     program->window->pushNamed(routes::splash);
-    program->window->show();
+    ui::showOnScreen(program->window.get());
     // The customer display goes on a second monitor when there is one, at once and whenever
     // monitors are attached or removed.
     program->secondMonitor = std::make_unique<SecondMonitor>();

@@ -12,6 +12,7 @@
 #include "platform/displaymanager.h"
 #include "session/sessionhooks.h"
 #include "session/sessionstate.h"
+#include "ui/common/cashiertext.h"
 #include "ui/lan/connectstaffclientpage.h"
 #include "ui/menu/screenhooks.h"
 #include "ui/printing/printerconfigscreen.h"
@@ -32,6 +33,7 @@
 #include "order/poscompileprocess.h"
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/payfigures.h"
+#include "common/translation.h"
 #include "printing/billprint.h"
 #include "printing/formdesigns.h"
 #include "printing/printerlist.h"
@@ -116,11 +118,26 @@ void wireSaleScreen()
                                  QWidget *parent, std::function<void(bool paid)> done) {
         ui::openPayScreen(parent, order.code, mode, tab, std::move(done));
     };
+    // A print from the bill history that reaches no printer is an error the cashier reads, so
+    // the bill counts no copy for it.
     saleHooks().printBill = [](const QString &docNumber, PosScreenModeEnum mode,
                                const QString &topText) -> VoidResult {
         const auto printed = printing::printBillProcess(
             {docNumber, mode, appState().userLanguage, posTicket().logo, false, topText});
-        return printed ? VoidResult{} : VoidResult(printed.error());
+        if (!printed)
+            return printed.error();
+        switch (*printed) {
+        case printing::PrintOutcome::notConfigured:
+            return makeError(QStringLiteral("print.no_printer"),
+                             language(QStringLiteral("no_cashier_printer")));
+        case printing::PrintOutcome::noTransport:
+            return makeError(QStringLiteral("print.no_transport"),
+                             language(QStringLiteral("printer_no_transport")));
+        case printing::PrintOutcome::queued:
+        case printing::PrintOutcome::printed:
+            break;
+        }
+        return {};
     };
     saleHooks().printHoldBill = [](QWidget *parent, const QString &holdCode) {
         printing::confirmAndPrintHoldBill(parent, holdCode);
@@ -342,8 +359,11 @@ void wireStoreProblems()
         cashierNotices().post(message);
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Zelu POS"), message, QMessageBox::Ok,
-                                    QApplication::activeWindow());
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Zelu POS"),
+            ui::cashierMessage(makeError(QStringLiteral("store"), message), QStringLiteral("store_failed")),
+            QMessageBox::Ok, QApplication::activeWindow());
+        ui::translateButtons(box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };

@@ -6,7 +6,11 @@
 #include "ui/common/messagepage.h"
 #include "common/appstate.h"
 
+#include "common/keyvaluestore.h"
+
 #include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelu;
@@ -23,6 +27,8 @@ private Q_SLOTS:
     void removeAllClearsHistory();
     void stateHolderMadeOnFirstUse();
     void fullScreenTogglesBack();
+    void windowFillsItsScreen_data();
+    void windowFillsItsScreen();
 };
 
 void TestRoutes::unknownRoutes_data()
@@ -103,6 +109,46 @@ void TestRoutes::fullScreenTogglesBack()
     ui::switchFullScreen(&window);
     QCOMPARE(appState().fullScreenMode, false);
     QCOMPARE(window.isFullScreen(), before);
+}
+
+// The window opens maximised on its screen, or full screen by the setting, and the toggle sets
+// the geometry itself, so the window fills the screen even with no window manager to do it.
+void TestRoutes::windowFillsItsScreen_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::newRow("no setting") << QVariant() << false;
+    QTest::newRow("full screen") << QVariant(true) << true;
+    QTest::newRow("not full screen") << QVariant(false) << false;
+    QTest::newRow("a text is not a yes") << QVariant(u"true"_s) << false;
+}
+
+void TestRoutes::windowFillsItsScreen()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(bool, fullScreen);
+    QTemporaryDir dir;
+    appState().appStorage = std::make_shared<KeyValueStore>(dir.filePath(u"settings.json"_s));
+    if (setting.typeId() == QMetaType::Bool)
+        QVERIFY(appState().appStorage->setValue(u"full_screen"_s, Json(setting.toBool())).ok());
+    else if (setting.isValid())
+        QVERIFY(appState().appStorage->setText(u"full_screen"_s, setting.toString()).ok());
+    appState().fullScreenMode = false;
+
+    RootWindow window;
+    ui::showOnScreen(&window);
+    QScreen *screen = window.screen();
+    QVERIFY(screen);
+    QCOMPARE(appState().fullScreenMode, fullScreen);
+    QCOMPARE(window.geometry(), fullScreen ? screen->geometry() : screen->availableGeometry());
+    ui::switchFullScreen(&window);
+    QCOMPARE(appState().fullScreenMode, !fullScreen);
+    QCOMPARE(window.geometry(), !fullScreen ? screen->geometry() : screen->availableGeometry());
+    ui::switchFullScreen(&window);
+    QCOMPARE(appState().fullScreenMode, fullScreen);
+    QCOMPARE(window.geometry(), fullScreen ? screen->geometry() : screen->availableGeometry());
+    appState().fullScreenMode = false;
+    appState().appStorage.reset();
 }
 
 QTEST_MAIN(TestRoutes)

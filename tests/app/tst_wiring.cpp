@@ -6,6 +6,7 @@
 #include "cloud/syncstate.h"
 #include "common/appstate.h"
 #include "common/backgroundwork.h"
+#include "common/translation.h"
 #include "lan/lanhooks.h"
 #include "order/poscompileprocess.h"
 #include "payment/screen/paymenthooks.h"
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void signInFlagsAreOneSet();
     void catalogueToldOfAppliedPages_data();
     void catalogueToldOfAppliedPages();
+    void billHistoryPrintSaysWhyNothingPrinted_data();
+    void billHistoryPrintSaysWhyNothingPrinted();
 
 private:
     QTemporaryDir m_data;
@@ -277,6 +280,33 @@ void TestWiring::signInFlagsAreOneSet()
     QVERIFY(session::sessionState().syncMasterSuccess);
     session::sessionState().syncMasterSuccess = false; // the sign-in page opens again
     QVERIFY(!cloud::syncState().syncMasterSuccess);
+}
+
+// A reprint that reaches no printer fails with the reason, so the bill history says it and the
+// bill counts no copy.
+void TestWiring::billHistoryPrintSaysWhyNothingPrinted_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<int>("connection");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no cashier printer")
+        << false << int(printing::PrinterConnectEnum::ip) << u"no_cashier_printer"_s;
+    QTest::newRow("a kind without transport")
+        << true << int(printing::PrinterConnectEnum::bluetooth) << u"printer_no_transport"_s;
+}
+
+void TestWiring::billHistoryPrintSaysWhyNothingPrinted()
+{
+    QFETCH(bool, configured);
+    QFETCH(int, connection);
+    QFETCH(QString, reason);
+    printing::PrinterLocalStrongDataModel cashier;
+    cashier.isConfigConnectSuccess = configured;
+    cashier.printerConnectType = printing::PrinterConnectEnum(connection);
+    printing::setPrinterList({cashier});
+    const VoidResult printed = saleHooks().printBill(u"S0001"_s, PosScreenModeEnum::posSale, QString());
+    QVERIFY(!printed.ok());
+    QCOMPARE(printed.error().message, language(reason));
 }
 
 QTEST_MAIN(TestWiring)

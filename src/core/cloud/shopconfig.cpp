@@ -1,5 +1,7 @@
 #include "shopconfig.h"
 
+#include "employeepins.h"
+
 #include "apirepository.h"
 #include "employeemodel.h"
 #include "logodownload.h"
@@ -293,6 +295,7 @@ void loadEmployee(QObject *context, std::function<void(VoidResult)> done)
 
         std::vector<EmployeeObjectBoxStruct> rows;
         rows.reserve(std::size_t(employees->size()));
+        QStringList guids;
         for (const EmployeeModel &e : *employees) {
             EmployeeObjectBoxStruct row;
             row.guidfixed = e.guidfixed;
@@ -302,9 +305,12 @@ void loadEmployee(QObject *context, std::function<void(VoidResult)> done)
             row.is_use_pos = e.isusepos;
             row.name = e.name;
             row.profile_picture = e.profilepicture;
-            row.setPassword(e.pincode);
+            // Only a new employee or a changed PIN is hashed again.
+            employeePinHashes().apply(row, e.pincode);
+            guids.append(row.guidfixed);
             rows.push_back(std::move(row));
         }
+        employeePinHashes().keepOnly(guids);
 
         store::Store *store = objectBoxStore();
         if (!store)

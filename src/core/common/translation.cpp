@@ -43,6 +43,31 @@ const QStringList &countryNames()
     return names;
 }
 
+QStringList offeredLanguages()
+{
+    QStringList offered;
+    const auto &table = languageSystemCode();
+    for (const QString &code : countryCodes()) {
+        const bool filled =
+            !table.isEmpty() &&
+            std::all_of(table.begin(), table.end(), [&code](const LanguageSystemCodeModel &entry) {
+                return std::any_of(entry.langs.begin(), entry.langs.end(),
+                                   [&code](const LanguageSystemModel &l) {
+                                       return l.code == code && !l.text.trimmed().isEmpty();
+                                   });
+            });
+        if (filled)
+            offered.append(code);
+    }
+    return offered;
+}
+
+QString countryName(const QString &code)
+{
+    const qsizetype at = countryCodes().indexOf(code);
+    return at >= 0 ? countryNames().at(at) : code;
+}
+
 QList<LanguageSystemCodeModel> &languageSystemCode()
 {
     static QList<LanguageSystemCodeModel> table;
@@ -88,10 +113,22 @@ void languageSelect()
 {
     QList<LanguageSystemModel> rows;
     const QString &lang = appState().userLanguage;
-    for (const auto &entry : languageSystemCode())
+    const QString fallback = QStringLiteral("en");
+    for (const auto &entry : languageSystemCode()) {
+        bool found = false;
         for (const auto &l : entry.langs)
-            if (l.code == lang)
+            if (l.code == lang) {
                 rows.append(LanguageSystemModel{entry.code.trimmed(), l.text.trimmed()});
+                found = true;
+            }
+        // A key the language lacks shows in English rather than as the raw key.
+        if (!found)
+            for (const auto &l : entry.langs)
+                if (l.code == fallback) {
+                    rows.append(LanguageSystemModel{entry.code.trimmed(), l.text.trimmed()});
+                    break;
+                }
+    }
     std::stable_sort(
         rows.begin(), rows.end(),
         [](const LanguageSystemModel &a, const LanguageSystemModel &b) { return a.code < b.code; });
@@ -109,6 +146,18 @@ QString language(const QString &key)
     const QString k = key.trimmed().toLower();
     auto it = flatIndex().constFind(k);
     return it != flatIndex().constEnd() ? it.value() : k;
+}
+
+bool hasTranslation(const QString &key)
+{
+    return flatIndex().contains(key.trimmed().toLower());
+}
+
+bool isTableText(const QString &text)
+{
+    const QString t = text.trimmed();
+    return std::any_of(flatList().begin(), flatList().end(),
+                       [&t](const LanguageSystemModel &row) { return row.text == t; });
 }
 
 QString getNameFromJsonLanguage(const QString &jsonText, const QString &code)

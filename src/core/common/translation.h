@@ -27,9 +27,14 @@ struct LanguageSystemCodeModel {
     static Result<LanguageSystemCodeModel> fromJson(const Json &j);
 };
 
-// The languages offered to the user, and their display names, position for position.
+// The languages the terminal knows, and their display names, position for position.
 const QStringList &countryCodes();
 const QStringList &countryNames();
+// The codes of countryCodes() that the loaded table fills (a text for every key), in that
+// order: only these are offered to the user.
+QStringList offeredLanguages();
+// The display name of a code of countryCodes(); the code itself for any other.
+QString countryName(const QString &code);
 
 // The loaded table (asset order) and the flat list of the current language (sorted by key).
 QList<LanguageSystemCodeModel> &languageSystemCode();
@@ -39,10 +44,16 @@ const QList<LanguageSystemModel> &languageSystemData();
 Result<QList<LanguageSystemCodeModel>> parseLanguageTable(const QByteArray &text);
 // Reads the asset file into languageSystemCode(); on failure the table stays as it was.
 VoidResult loadLanguageTable(const QString &filePath);
-// Rebuilds the flat list for appState().userLanguage.
+// Rebuilds the flat list for appState().userLanguage; a key without a text in that language
+// takes its English text.
 void languageSelect();
-// The key's text in the current language; the trimmed, lower-cased key when there is none.
+// The key's text in the current language (or in English, see languageSelect); the trimmed,
+// lower-cased key when the table has neither.
 QString language(const QString &key);
+// Whether the table has a text for the key in the current language or in English.
+bool hasTranslation(const QString &key);
+// Whether the text is one of the texts the current language shows (see languageSelect).
+bool isTableText(const QString &text);
 
 // The name for language `code` out of the JSON text of a list of {"code", "name"} objects, as
 // stored entities keep multi-language names: the first entry with that code. "" when no entry

@@ -1,5 +1,7 @@
 #include "slips.h"
 
+#include "common/translation.h"
+
 #include "printerlist.h"
 
 #include "common/numberformat.h"
@@ -30,7 +32,8 @@ PosPrintBillCommandModel line(const QString &text, double size)
 
 QString printingTime(const QDateTime &now)
 {
-    return QStringLiteral("Printing time : ") + now.toString(QStringLiteral("dd/MM/yyyy - HH:mm"));
+    return language(QStringLiteral("printing_time")) + QStringLiteral(" : ") +
+           now.toString(QStringLiteral("dd/MM/yyyy - HH:mm"));
 }
 
 QString buffetName(const QString &buffetCode)

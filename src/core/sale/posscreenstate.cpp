@@ -316,7 +316,8 @@ void PosScreenState::showLastItem(const ProductBarcodeObjectBoxStruct &product, 
          language(QStringLiteral("price")) + QLatin1Char(' ') + moneyFormat().format(price) + QLatin1Char(' ') + money},
         {LastItemLine::Kind::detail, language(QStringLiteral("total")) + QLatin1Char(' ') +
                                          moneyFormat().format(qty * price) + QLatin1Char(' ') + money},
-        {LastItemLine::Kind::barcode, QStringLiteral("Barcode : ") + product.barcode},
+        {LastItemLine::Kind::barcode,
+         language(QStringLiteral("barcode")) + QStringLiteral(" : ") + product.barcode},
     };
     m_lastItemImageUrl = product.images_url;
 }

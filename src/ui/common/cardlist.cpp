@@ -1,6 +1,5 @@
 #include "cardlist.h"
 
-#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -9,13 +8,15 @@
 namespace zelu::ui
 {
 
-void layOutCardList(QDialog *dialog, const std::function<void(QWidget *panel, QGridLayout *grid)> &fill)
+void layOutCardList(QWidget *host, const QString &titleText,
+                    const std::function<void(QWidget *panel, QGridLayout *grid)> &fill)
 {
-    auto *column = new QVBoxLayout(dialog);
-    auto *title = new QLabel(dialog->windowTitle(), dialog);
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *title = new QLabel(titleText, host);
     title->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: bold;"));
     column->addWidget(title);
-    auto *scroll = new QScrollArea(dialog);
+    auto *scroll = new QScrollArea(host);
     scroll->setWidgetResizable(true);
     auto *panel = new QWidget(scroll);
     fill(panel, new QGridLayout(panel));

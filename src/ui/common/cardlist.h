@@ -2,15 +2,17 @@
 
 #include <functional>
 
-class QDialog;
+#include <QString>
+
 class QGridLayout;
 class QWidget;
 
 namespace zelu::ui
 {
 
-// Lays out a dialog that lists cards to pick from: its window title in large bold type over a
-// scrolling panel. `fill` puts the cards into the panel's grid before the panel is shown.
-void layOutCardList(QDialog *dialog, const std::function<void(QWidget *panel, QGridLayout *grid)> &fill);
+// Lays out a list of cards to pick from on `host`: the title in large bold type over a scrolling
+// panel. `fill` puts the cards into the panel's grid before the panel is shown.
+void layOutCardList(QWidget *host, const QString &title,
+                    const std::function<void(QWidget *panel, QGridLayout *grid)> &fill);
 
 } // namespace zelu::ui

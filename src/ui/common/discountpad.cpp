@@ -44,6 +44,16 @@ DiscountPad::DiscountPad(const QString &title, const QString &header, std::funct
                                   {u","_s, u"%"_s},         {u"cancel"_s, u"clear"_s, u"confirm"_s}};
     auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
     column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void DiscountPad::keyPressEvent(QKeyEvent *event)
+{
+    const QString key = padKeyOf(event, u",%");
+    if (key.isEmpty())
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    press(key);
 }
 
 void DiscountPad::setValue(const QString &character)

@@ -31,6 +31,9 @@ public:
 Q_SIGNALS:
     void closeRequested();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     std::function<void(const QString &)> m_onChange;
     QString m_value;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zelu::ui
@@ -25,6 +26,39 @@ QIcon backspaceIcon()
     p.drawLine(30, 22, 48, 42);
     p.drawLine(48, 22, 30, 42);
     return QIcon(picture);
+}
+
+QString padKeyOf(const QKeyEvent *event, QStringView extra)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("confirm");
+    case Qt::Key_Escape:
+        return QStringLiteral("cancel");
+    case Qt::Key_Backspace:
+        return QStringLiteral("backspace");
+    default:
+        break;
+    }
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    const QString text = event->text();
+    if (text.size() != 1)
+        return {};
+    const QChar c = text.at(0);
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || extra.contains(c))
+        return text;
+    return {};
+}
+
+void keepKeysOutOfFocus(QWidget *pad)
+{
+    for (QPushButton *key : pad->findChildren<QPushButton *>()) {
+        key->setFocusPolicy(Qt::NoFocus);
+        key->setAutoDefault(false);
+        key->setDefault(false);
+    }
 }
 
 QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,

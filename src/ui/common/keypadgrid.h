@@ -3,6 +3,7 @@
 #include "numpadbutton.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QStringList>
 
 #include <functional>
@@ -16,5 +17,14 @@ QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std
                        const std::function<QString(const QString &)> &labelOf, int spacing = 4);
 
 QIcon backspaceIcon();
+
+// The pad key a keyboard key stands for: a digit or "." (main keys and number block alike),
+// "backspace", "confirm" for either Enter key, "cancel" for Escape, or one of the characters of
+// `extra` that the pad has keys for. Empty for any other key.
+QString padKeyOf(const QKeyEvent *event, QStringView extra = {});
+
+// Keys of a pad built from plain buttons never take the focus and are never the dialog's
+// default, so Enter confirms the pad instead of pressing whichever key was touched last.
+void keepKeysOutOfFocus(QWidget *pad);
 
 } // namespace zelu::ui

@@ -48,7 +48,17 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
         return name.size() == 1 ? name : language(name);
     };
     column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    setFocusPolicy(Qt::StrongFocus);
     redraw();
+}
+
+void NumberPad::keyPressEvent(QKeyEvent *event)
+{
+    const QString key = padKeyOf(event);
+    if (key.isEmpty())
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    press(key);
 }
 
 QString NumberPad::shownValue() const
@@ -96,6 +106,8 @@ QDialog *padDialog(QWidget *parent, QWidget *pad, QSize size)
     pad->setParent(dialog);
     layout->addWidget(pad);
     dialog->resize(size);
+    // The keyboard types into the pad from the start; Enter confirms it.
+    pad->setFocus();
     return dialog;
 }
 

@@ -44,6 +44,9 @@ public:
 Q_SIGNALS:
     void closeRequested();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void redraw();
 

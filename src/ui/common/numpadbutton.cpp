@@ -12,6 +12,7 @@ NumPadButton::NumPadButton(Options options, QWidget *parent) : QPushButton(paren
 {
     setAccessibleName(m_options.text);
     setFocusPolicy(Qt::NoFocus);
+    setAutoDefault(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(this, &QPushButton::clicked, this, [this] {
         playSound(SoundEnum::buttonTing);

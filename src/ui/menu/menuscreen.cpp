@@ -2,6 +2,7 @@
 
 #include "screenhooks.h"
 #include "shiftdialog.h"
+#include "ui/common/cashiertext.h"
 
 #include "cloud/shopconfig.h"
 #include "common/appstate.h"
@@ -58,9 +59,17 @@ MenuScreen::MenuScreen(QWidget *parent)
     m_title->addButton(m_fullScreen);
     m_title->addButton(m_flag);
     m_title->addButton(m_popup);
+    // The button never keeps the focus, so no focus frame covers its picture after a press; the
+    // picture says which way the next press goes.
+    m_fullScreen->setFocusPolicy(Qt::NoFocus);
+    m_fullScreen->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"
+                                               "QToolButton:hover, QToolButton:pressed { background: "
+                                               "rgba(255, 255, 255, 60); border-radius: 4px; }"));
     connect(m_fullScreen, &QToolButton::clicked, this, [this] {
         switchFullScreen(window());
+        showFullScreenIcon();
     });
+    showFullScreenIcon();
     connect(m_flag, &QToolButton::clicked, this, [this] {
         auto *screen = new SelectLanguageScreen;
         connect(screen, &QObject::destroyed, this, [this] { rebuildScreen(); });
@@ -112,6 +121,12 @@ MenuScreen::MenuScreen(QWidget *parent)
     (void)session::sendToSecondScreen(information);
 }
 
+void MenuScreen::showFullScreenIcon()
+{
+    m_fullScreen->setIcon(
+        lineIcon(appState().fullScreenMode ? LineIcon::FullScreenExit : LineIcon::FullScreen));
+}
+
 int MenuScreen::columnsFor(int width) { return std::max(1, width / 120); }
 
 void MenuScreen::retitle()
@@ -127,10 +142,11 @@ void MenuScreen::retitle()
     m_flag->setIcon(QIcon(flagPicture(appState().userLanguage, QSize(40, 28))));
     const auto &employee = userLogin();
     if (employee && !employee->code.isEmpty())
-        m_employee->setText(QStringLiteral("ผู้ใช้งาน : ") + employee->name + QStringLiteral(" (") + employee->code +
-                            QStringLiteral(") ") + appState().deviceId);
+        m_employee->setText(language(QStringLiteral("ผู้ใช้งาน")) + QStringLiteral(" : ") + employee->name +
+                            QStringLiteral(" (") + employee->code + QStringLiteral(") ") +
+                            appState().deviceId);
     else
-        m_employee->setText(QStringLiteral("Login"));
+        m_employee->setText(language(QStringLiteral("sign_in")));
 
     auto *menu = new QMenu(m_popup);
     menu->setObjectName(QStringLiteral("popupMenu"));
@@ -175,9 +191,23 @@ void MenuScreen::rebuildScreen()
 void MenuScreen::layoutRows()
 {
     const int columns = columnsFor(width());
-    if (columns == m_columns && !m_grids.isEmpty())
+    // The tiles share the width of the longest row and grow with the screen, between 100 and
+    // 240 pixels; on a low screen they also shrink so that the rows fit its height.
+    qsizetype longest = 1;
+    for (const QList<Item> &row : m_items)
+        longest = std::max(longest, row.size());
+    const int perRow = std::max(1, std::min(columns, int(longest)));
+    int rowCount = 0;
+    for (const QList<Item> &row : m_items)
+        rowCount += int((row.size() + perRow - 1) / perRow);
+    const int free = std::max(0, height() - m_rows->mapTo(this, QPoint(0, 0)).y() - 30);
+    int side = std::clamp((width() - 20) / perRow - 5, 100, 240);
+    if (rowCount > 0 && free > 0)
+        side = std::clamp(std::min(side, free / rowCount - 10), 100, 240);
+    if (columns == m_columns && side == m_side && !m_grids.isEmpty())
         return;
     m_columns = columns;
+    m_side = side;
     auto *outer = static_cast<QVBoxLayout *>(m_rows->layout());
     while (QLayoutItem *item = outer->takeAt(0)) {
         if (QLayout *l = item->layout()) {
@@ -189,7 +219,6 @@ void MenuScreen::layoutRows()
         delete item;
     }
     m_grids.clear();
-    const int side = std::max(100, (width() - 20) / columns - 5);
     for (const QList<Item> &row : m_items) {
         auto *grid = new QGridLayout;
         grid->setSpacing(5);
@@ -198,7 +227,7 @@ void MenuScreen::layoutRows()
             b->setObjectName(QStringLiteral("item_") + row[i].key);
             b->setText(language(row[i].key));
             b->setIcon(QIcon(assetPicture(row[i].picture, QSize(64, 64), row[i].symbol)));
-            b->setIconSize(QSize(64, 64));
+            b->setIconSize(QSize(side * 9 / 20, side * 9 / 20));
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setFixedSize(side, side);
             b->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 10px; }"));
@@ -212,9 +241,9 @@ void MenuScreen::layoutRows()
             b->setFont(f);
             const auto action = row[i].action;
             connect(b, &QToolButton::clicked, this, [action] { action(); });
-            grid->addWidget(b, i / columns, i % columns, Qt::AlignLeft);
+            grid->addWidget(b, i / perRow, i % perRow, Qt::AlignLeft);
         }
-        grid->setColumnStretch(columns, 1);
+        grid->setColumnStretch(perRow, 1);
         outer->addLayout(grid);
         m_grids.append(grid);
     }
@@ -258,8 +287,10 @@ void MenuScreen::showDialogShiftAndMoney(int kind)
         session::saveShift(kind, typed, remark, this, [this](Result<std::optional<ShiftObjectBoxStruct>> saved) {
             if (saved.ok())
                 return;
-            auto *box = new QMessageBox(QMessageBox::Warning, language(QStringLiteral("fail")), saved.error().message,
+            auto *box = new QMessageBox(QMessageBox::Warning, language(QStringLiteral("fail")),
+                                        cashierMessage(saved.error(), QStringLiteral("shift_save_failed")),
                                         QMessageBox::Ok, this);
+            translateButtons(box);
             box->setObjectName(QStringLiteral("shiftFailed"));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();

@@ -44,6 +44,7 @@ private:
     };
     void retitle();
     void layoutRows();
+    void showFullScreenIcon();
     void push(QWidget *page, bool thenSecondScreen = false);
     void signOut();
 
@@ -58,6 +59,7 @@ private:
     QList<QGridLayout *> m_grids;
     bool m_profileLoaded = false;
     int m_columns = 0;
+    int m_side = 0;
 };
 
 } // namespace zelu::ui

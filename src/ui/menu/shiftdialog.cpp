@@ -4,6 +4,7 @@
 #include "common/translation.h"
 #include "session/shiftentry.h"
 #include "store/entities/userlogin.h"
+#include "ui/common/keypadgrid.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -112,6 +113,7 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(ki
         pad->addWidget(b, 4, i);
     }
     column->addLayout(pad);
+    keepKeysOutOfFocus(panel);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,17 +145,14 @@ void ShiftDialog::press(const QString &key)
 
 void ShiftDialog::keyPressEvent(QKeyEvent *event)
 {
-    const QString text = event->text();
-    if (event->key() == Qt::Key_Backspace)
-        press(kBackspace);
-    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        press(QStringLiteral("confirm"));
-    else if (event->key() == Qt::Key_Escape)
-        press(QStringLiteral("cancel"));
-    else if (text.size() == 1 && (text.at(0).isDigit() || text == QLatin1String(".")) && !(m_remark && m_remark->hasFocus()))
-        press(text);
-    else
-        QDialog::keyPressEvent(event);
+    // Keys typed into the remark stay there; Enter confirms from anywhere.
+    const QString key = padKeyOf(event);
+    const bool typing =
+        m_remark && m_remark->hasFocus() && key != QLatin1String("confirm") && key != QLatin1String("cancel");
+    if (key.isEmpty() || typing)
+        return QDialog::keyPressEvent(event);
+    event->accept();
+    press(key == QLatin1String("backspace") ? kBackspace : key);
 }
 
 void ShiftDialog::redraw()

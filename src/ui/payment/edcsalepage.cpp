@@ -1,6 +1,8 @@
 #include "edcsalepage.h"
 
 #include "common/numberformat.h"
+#include "common/translation.h"
+#include "ui/common/cashiertext.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -66,7 +68,7 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     terminal->setStyleSheet(
         QStringLiteral("border: 3px solid #1565c0; border-radius: 16px; color: #1565c0;"));
     wl->addWidget(terminal, 0, Qt::AlignCenter);
-    wl->addWidget(title(QStringLiteral("กรุณาทำรายที่เครื่องรูดบัตร"), waiting));
+    wl->addWidget(title(language(QStringLiteral("กรุณาทำรายที่เครื่องรูดบัตร")), waiting));
     m_waitingText = body(waiting);
     wl->addWidget(m_waitingText);
     wl->addStretch();
@@ -74,7 +76,7 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     auto *success = new QWidget(m_screens);
     auto *sl = new QVBoxLayout(success);
     sl->addStretch();
-    sl->addWidget(title(QStringLiteral("ชำระเงินสำเร็จ"), success));
+    sl->addWidget(title(language(QStringLiteral("ชำระเงินสำเร็จ")), success));
     m_successText = body(success);
     sl->addWidget(m_successText);
     auto *busy = new QProgressBar(success);
@@ -86,11 +88,11 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     auto *error = new QWidget(m_screens);
     auto *el = new QVBoxLayout(error);
     el->addStretch();
-    el->addWidget(title(QStringLiteral("Error"), error));
+    el->addWidget(title(language(QStringLiteral("edc_error_title")), error));
     m_errorText = body(error);
     m_errorText->setWordWrap(true);
     el->addWidget(m_errorText);
-    m_cancel = new QPushButton(QStringLiteral("ยกเลิก"), error);
+    m_cancel = new QPushButton(language(QStringLiteral("ยกเลิก")), error);
     m_cancel->setMinimumHeight(48);
     el->addWidget(m_cancel, 0, Qt::AlignCenter);
     el->addStretch();
@@ -120,7 +122,8 @@ void EdcSalePage::start()
     m_sale->start();
     // The references exist once the sale has started.
     m_waitingText->setText(QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") +
-                           m_sale->ref2() + QStringLiteral("\nจำนวนเงิน : ") + amount);
+                           m_sale->ref2() + QStringLiteral("\n") + language(QStringLiteral("จำนวนเงิน")) +
+                           QStringLiteral(" : ") + amount);
     showStatus(m_sale->status());
 }
 
@@ -148,16 +151,21 @@ void EdcSalePage::showStatus(edc::SaleStatus status)
         const edc::Reply &r = m_sale->reply();
         m_successText->setText(
             QStringLiteral("Ref 1 : ") + m_sale->ref1() + QStringLiteral("\nRef 2 : ") + m_sale->ref2() +
-            QStringLiteral("\nCard Number : ") +
+            QStringLiteral("\n") + language(QStringLiteral("edc_card_number")) + QStringLiteral(" : ") +
             (r.cardLastFour.isEmpty() ? QString() : QStringLiteral("XXXXXXXX") + r.cardLastFour) +
-            QStringLiteral("\nCard Type : ") + r.cardType + QStringLiteral("\nCard HolderName : ") +
-            r.cardHolderName + QStringLiteral("\nTerminalInvoiceNumber : ") + r.invoiceNumber +
-            QStringLiteral("\nจำนวนเงิน : ") + moneyFormatAndDot().format(double(m_sale->satang()) / 100.0));
+            QStringLiteral("\n") + language(QStringLiteral("edc_card_type")) + QStringLiteral(" : ") +
+            r.cardType + QStringLiteral("\n") + language(QStringLiteral("edc_card_holder_name")) +
+            QStringLiteral(" : ") + r.cardHolderName + QStringLiteral("\n") +
+            language(QStringLiteral("edc_invoice_number")) + QStringLiteral(" : ") + r.invoiceNumber +
+            QStringLiteral("\n") + language(QStringLiteral("จำนวนเงิน")) + QStringLiteral(" : ") +
+            moneyFormatAndDot().format(double(m_sale->satang()) / 100.0));
         m_screens->setCurrentIndex(2);
         break;
     }
     case edc::SaleStatus::Error:
-        m_errorText->setText(QStringLiteral("สถานะเครื่องEDC : ") + m_sale->message());
+        m_errorText->setText(language(QStringLiteral("สถานะเครื่องEDC")) + QStringLiteral(" : ") +
+                             cashierMessage(makeError(QStringLiteral("edc"), m_sale->message()),
+                                            QStringLiteral("edc_sale_failed")));
         m_screens->setCurrentIndex(3);
         break;
     case edc::SaleStatus::Noting:

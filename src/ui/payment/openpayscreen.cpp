@@ -48,8 +48,9 @@ PayScreenPage *openPayScreen(QWidget *parent, const QString &holdCode, PosScreen
     frame->setObjectName(QStringLiteral("payScreenFrame"));
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowModality(Qt::WindowModal);
+    // The payment screen lies over the whole window it was opened from.
     if (parent)
-        frame->resize(parent->window()->size());
+        frame->setGeometry(parent->window()->geometry());
     else
         frame->resize(1280, 800);
     auto *layout = new QVBoxLayout(frame);

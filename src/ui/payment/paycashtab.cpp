@@ -3,6 +3,7 @@
 #include "common/numberformat.h"
 #include "payment/screen/payfigures.h"
 #include "payment/screen/paymentsession.h"
+#include "ui/common/keypadgrid.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -135,6 +136,7 @@ PayCashTab::PayCashTab(PaymentSession &session, QWidget *parent)
         notes->addWidget(b);
     }
     layout->addLayout(notes);
+    keepKeysOutOfFocus(this);
 
     showCash();
     // Creating the tab asks for a recalculation, which hands back the amount still due.

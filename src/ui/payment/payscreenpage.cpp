@@ -8,10 +8,12 @@
 #include "paymenttab.h"
 #include "paysuccessdialog.h"
 #include "paytransfertab.h"
+#include "ui/common/cashiertext.h"
 
 #include "common/devicekind.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
+#include "ui/common/keypadgrid.h"
 #include "ui/common/messagepage.h"
 
 #include <QGridLayout>
@@ -71,12 +73,13 @@ std::vector<PaySummaryRow> paySummaryRows(const PayFigures &f, const PosPayModel
             {QStringLiteral("total_pay_amount_discount"),
              language(QStringLiteral("total_pay_amount_discount")) + QLatin1Char(' ') + pay.discount_formula,
              fromSatang(f.discount), K::Plain});
-        rows.push_back({QStringLiteral("ยอดรวมหลังหักส่วนลด"), QStringLiteral("ยอดรวมหลังหักส่วนลด"),
+        rows.push_back({QStringLiteral("ยอดรวมหลังหักส่วนลด"), language(QStringLiteral("ยอดรวมหลังหักส่วนลด")),
                         fromSatang(f.totalAfterDiscount), K::Plain});
     }
     if (f.round != 0) {
-        rows.push_back({QStringLiteral("ปัดเศษ"), QStringLiteral("ปัดเศษ"), fromSatang(f.round), K::Plain});
-        rows.push_back({QStringLiteral("ยอดรวมหลังปัดเศษ"), QStringLiteral("ยอดรวมหลังปัดเศษ"),
+        rows.push_back(
+            {QStringLiteral("ปัดเศษ"), language(QStringLiteral("ปัดเศษ")), fromSatang(f.round), K::Plain});
+        rows.push_back({QStringLiteral("ยอดรวมหลังปัดเศษ"), language(QStringLiteral("ยอดรวมหลังปัดเศษ")),
                         fromSatang(f.totalAfterRound), K::Plain});
     }
     if (f.coupon != 0)
@@ -164,11 +167,16 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     connect(m_session, &PaymentSession::completionFinished, this,
             [this](const PayCompletionResult &result) { onCompleted(result); });
     connect(m_session, &PaymentSession::completionFailed, this, [this](const Error &error) {
-        m_failure->setText(language(QStringLiteral("pay_save_failed")) + QStringLiteral("\n") +
-                           error.message);
+        m_failure->setText(cashierMessage(error, QStringLiteral("pay_save_failed")));
         m_failure->show();
         showSummary();
     });
+
+    // The keyboard reaches the cash pad wherever the cashier last touched; buttons never take
+    // Enter for themselves.
+    setFocusPolicy(Qt::StrongFocus);
+    keepKeysOutOfFocus(this);
+    setFocus();
 
     m_session->open();
     selectTab(initialTab >= 0 && initialTab < TabCount ? initialTab : Cash);
@@ -189,6 +197,26 @@ void PayScreenPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutTabButtons();
+}
+
+void PayScreenPage::keyPressEvent(QKeyEvent *event)
+{
+    // The cash tab's keypad from the keyboard; Enter there confirms the payment as "pay" does.
+    const QString key = padKeyOf(event);
+    if (!m_cashTab || key.isEmpty() || key == QLatin1String("cancel"))
+        return QWidget::keyPressEvent(event);
+    event->accept();
+    if (key == QLatin1String("confirm")) {
+        if (m_pay->isEnabled())
+            m_pay->click();
+        return;
+    }
+    if (key == QLatin1String("backspace"))
+        m_session->cashBackspace();
+    else if (key == QLatin1String("."))
+        m_session->cashPoint();
+    else
+        m_session->cashTextAdd(key);
 }
 
 void PayScreenPage::layoutTabButtons()
@@ -262,6 +290,8 @@ void PayScreenPage::selectTab(int tab)
     }
     if (tab != Cash)
         m_cashTab.clear();
+    else
+        setFocus();
     m_stack->addWidget(m_view);
     m_stack->setCurrentWidget(m_view);
     reCalcAndShow();

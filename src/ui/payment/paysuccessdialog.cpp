@@ -3,6 +3,7 @@
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "order/poscompileprocess.h"
+#include "ui/common/cashiertext.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -90,8 +91,7 @@ PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSes
 void PaySuccessDialog::showPrintOutcome(const VoidResult &outcome)
 {
     const bool failed = !outcome.ok();
-    m_warning->setText(failed ? language(QStringLiteral("bill_saved_print_failed")) + QStringLiteral("\n") +
-                                    outcome.error().message
+    m_warning->setText(failed ? cashierMessage(outcome.error(), QStringLiteral("bill_saved_print_failed"))
                               : QString());
     m_warning->setVisible(failed);
     m_reprint->setVisible(failed);

@@ -5,6 +5,7 @@
 #include "common/translation.h"
 #include "payment/pospaymodel.h"
 #include "store/helpers/cataloguehelpers.h"
+#include "ui/common/keypadgrid.h"
 
 #include <QCalendarWidget>
 #include <QFileInfo>
@@ -70,7 +71,17 @@ PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
         grid->addWidget(b, i / 3, i % 3);
     }
     layout->addLayout(grid, 1);
+    keepKeysOutOfFocus(this);
     showText();
+}
+
+void PayNumberPad::keyPressEvent(QKeyEvent *event)
+{
+    QString key = padKeyOf(event);
+    if (key.isEmpty())
+        return QDialog::keyPressEvent(event);
+    event->accept();
+    press(key == QLatin1String("backspace") ? QStringLiteral("back") : key);
 }
 
 PayNumberPad *PayNumberPad::ask(QWidget *parent, const QString &title, Mode mode,

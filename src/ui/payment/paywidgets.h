@@ -39,6 +39,9 @@ public:
 Q_SIGNALS:
     void confirmed(const QString &text);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void showText();
 

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -94,8 +95,7 @@ void PrinterConfigScreen::redraw()
             const int index = printerIndexByCode(code);
             const auto record = printerAt(index);
             if (record && record->isConfigConnectSuccess) {
-                (void)disconnectPrinter(code);
-                redraw();
+                askRemove(*record);
                 return;
             }
             m_select = new PrinterSelectScreen(code, slotName, this);
@@ -141,6 +141,36 @@ void PrinterConfigScreen::redraw()
         m_grid->addWidget(card, i / cardsPerRow, i % cardsPerRow);
         card->show();
     }
+}
+
+void PrinterConfigScreen::askRemove(const PrinterLocalStrongDataModel &printer)
+{
+    // A connected printer is removed only once the cashier confirmed it by its name and address.
+    QStringList what{printer.name};
+    if (!printer.ipAddress.isEmpty())
+        what << printer.ipAddress + QLatin1Char(':') + QString::number(printer.ipPort);
+    for (const QString &t : {printer.deviceName, printer.deviceId})
+        if (!t.isEmpty())
+            what << t;
+    auto *box = new QMessageBox(QMessageBox::Question, language(QStringLiteral("printer_remove")),
+                                language(QStringLiteral("printer_remove_question")) + QLatin1Char('\n') +
+                                    what.join(QLatin1Char('\n')),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("removePrinterConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(language(QStringLiteral("cancel")), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancel"));
+    QPushButton *yes = box->addButton(language(QStringLiteral("confirm")), QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("confirm"));
+    const QString code = printer.code;
+    connect(box, &QMessageBox::finished, this, [this, box, yes, code] {
+        if (box->clickedButton() != yes)
+            return;
+        (void)disconnectPrinter(code);
+        redraw();
+    });
+    m_removeConfirm = box;
+    box->open();
 }
 
 QWidget *createPrinterConfigScreen(QWidget *parent)

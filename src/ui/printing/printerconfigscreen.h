@@ -1,10 +1,15 @@
 #pragma once
 
+#include "printing/printerrecord.h"
+
+#include <QPointer>
+
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
 class QGridLayout;
+class QMessageBox;
 class QPushButton;
 
 namespace zelu::printing
@@ -29,6 +34,8 @@ public:
     QPushButton *formButton() const { return m_formButton; }
     PrinterSelectScreen *selectScreen() const { return m_select; }
     FormSelectPage *formPage() const { return m_forms; }
+    // The question before a connected printer is removed, while it is open.
+    QMessageBox *removeConfirm() const { return m_removeConfirm; }
     // Hosts the selection screen scans, for tests; empty is the terminal's own network.
     void setScanHosts(QStringList hosts, quint16 port);
 
@@ -36,7 +43,10 @@ Q_SIGNALS:
     void closed();
 
 private:
+    void askRemove(const PrinterLocalStrongDataModel &printer);
+
     QGridLayout *m_grid;
+    QPointer<QMessageBox> m_removeConfirm;
     QList<QPushButton *> m_connectButtons;
     QPushButton *m_formButton = nullptr;
     PrinterSelectScreen *m_select = nullptr;

@@ -4,6 +4,7 @@
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "ui/common/cardlist.h"
+#include "ui/common/cashiertext.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -50,13 +51,23 @@ QLabel *bold(const QString &text, QWidget *parent)
 
 } // namespace
 
+QString billConfirmText(const BillObjectBoxStruct &bill)
+{
+    return language(QStringLiteral("doc_number")) + QStringLiteral(" : ") + bill.doc_number +
+           QLatin1Char('\n') + language(QStringLiteral("total_amount")) + QStringLiteral(" : ") +
+           moneyFormatAndDot().format(bill.total_amount) + QLatin1Char(' ') +
+           language(QStringLiteral("money_symbol")) + QLatin1Char('\n') +
+           language(QStringLiteral("doc_date")) + QStringLiteral(" : ") +
+           dateTimeFormatFull(bill.date_time.toLocal(), true);
+}
+
 BillListScreen::BillListScreen(BillAction action, PosScreenModeEnum mode, QWidget *parent)
-    : QDialog(parent), m_action(action), m_mode(mode)
+    : TouchDialog(parent), m_action(action), m_mode(mode)
 {
     setObjectName(QStringLiteral("billList"));
     setWindowTitle(language(titleKey(action, false)));
-    resize(1000, 700);
-    layOutCardList(this, [this, mode](QWidget *cards, QGridLayout *grid) {
+    setPanelSize({1000, 700});
+    layOutCardList(body(), windowTitle(), [this, mode](QWidget *cards, QGridLayout *grid) {
         m_bloc.load(mode);
         const auto &bills = m_bloc.bills();
         for (int i = 0; i < int(bills.size()); ++i) {
@@ -96,19 +107,21 @@ void BillListScreen::open(int index)
         accept(); // the action is done: back to the sale screen
 }
 
-BillDetailScreen::BillDetailScreen(BillAction action, PosScreenModeEnum mode, const QString &docNumber, QWidget *parent)
-    : QDialog(parent), m_kind(action), m_mode(mode), m_docNumber(docNumber)
+BillDetailScreen::BillDetailScreen(BillAction action, PosScreenModeEnum mode, const QString &docNumber,
+                                   QWidget *parent)
+    : TouchDialog(parent), m_kind(action), m_mode(mode), m_docNumber(docNumber)
 {
     setObjectName(QStringLiteral("billDetail"));
     setWindowTitle(language(titleKey(action, true)));
-    resize(1000, 720);
+    setPanelSize({1000, 720});
     BillBloc bloc;
     bloc.loadByDocNumber(docNumber, mode);
     m_bill = bloc.bill();
     bloc.finish();
 
-    auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
+    auto *outer = new QVBoxLayout(body());
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(body());
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget(scroll);
@@ -157,7 +170,9 @@ BillDetailScreen::BillDetailScreen(BillAction action, PosScreenModeEnum mode, co
         connect(m_action, &QPushButton::clicked, this, [this] {
             if (!m_bill)
                 return;
-            QMessageBox box(QMessageBox::Question, language(actionKey(m_kind)), m_bill->doc_number, QMessageBox::NoButton, this);
+            QMessageBox box(QMessageBox::Question, language(actionKey(m_kind)),
+                            language(actionKey(m_kind)) + QLatin1Char('\n') + billConfirmText(*m_bill),
+                            QMessageBox::NoButton, this);
             box.setObjectName(QStringLiteral("billConfirm"));
             box.addButton(language(QStringLiteral("cancel")), QMessageBox::RejectRole);
             QPushButton *yes = box.addButton(language(QStringLiteral("confirm")), QMessageBox::AcceptRole);
@@ -183,7 +198,8 @@ QLineEdit *BillDetailScreen::taxField(int index) const { return m_taxFields.valu
 QWidget *BillDetailScreen::detailView()
 {
     if (!m_bill)
-        return new QLabel(QStringLiteral("Bill {") + m_docNumber + QStringLiteral("} not found"), this);
+        return new QLabel(language(QStringLiteral("bill_not_found")) + QStringLiteral(" : ") + m_docNumber,
+                          this);
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("billCard"));
     card->setStyleSheet(QStringLiteral("QWidget#billCard { background: white; border: 1px solid #9e9e9e; }"));
@@ -252,7 +268,7 @@ VoidResult BillDetailScreen::confirm()
         break;
     }
     if (!done) {
-        m_message = done.error().message;
+        m_message = cashierMessage(done.error(), QStringLiteral("bill_action_failed"));
         m_messageLabel->setText(m_message);
         m_messageLabel->show();
         return done;

@@ -3,7 +3,7 @@
 #include "common/appstate.h"
 #include "sale/billactions.h"
 
-#include <QDialog>
+#include "ui/common/touchdialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -16,9 +16,12 @@ namespace zelu::ui
 // The three kinds of work on a saved bill.
 enum class BillAction { reprint, fullTaxInvoice, cancel };
 
+// What a confirmation names the bill by: its number, total and time, one to a line.
+QString billConfirmText(const BillObjectBoxStruct &bill);
+
 // The newest bills of the screen's mode as cards (cancelled ones on light red); a tap opens the
 // bill. A finished action closes the list too, back to the sale screen.
-class BillListScreen : public QDialog
+class BillListScreen : public TouchDialog
 {
     Q_OBJECT
 public:
@@ -34,7 +37,7 @@ private:
 
 // One saved bill with its lines, and the action: reprint, the full tax invoice form, or the
 // cancellation form (absent for a cancelled bill).
-class BillDetailScreen : public QDialog
+class BillDetailScreen : public TouchDialog
 {
     Q_OBJECT
 public:

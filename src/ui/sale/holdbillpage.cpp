@@ -2,9 +2,11 @@
 
 #include "sale/posscreenstate.h"
 
+#include "common/log.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "order/holdresults.h"
+#include "order/posprocess.h"
 #include "store/helpers/tablehelpers.h"
 #include "ui/common/cardlist.h"
 
@@ -17,12 +19,12 @@ namespace zelu::ui
 {
 
 HoldBillPage::HoldBillPage(PosScreenState &state, int kind, QWidget *parent)
-    : QDialog(parent), m_kind(kind), m_choices(state.holdChoices(kind))
+    : TouchDialog(parent), m_kind(kind), m_docMode(state.docMode()), m_choices(state.holdChoices(kind))
 {
     setObjectName(QStringLiteral("holdBillPage"));
     setWindowTitle(language(kind == 1 ? QStringLiteral("pos_hold_bill") : QStringLiteral("pos_hold_table")));
-    resize(960, 640);
-    layOutCardList(this, [this](QWidget *panel, QGridLayout *cards) {
+    setPanelSize({960, 640});
+    layOutCardList(body(), windowTitle(), [this](QWidget *panel, QGridLayout *cards) {
         cards->setSpacing(10);
         const int perRow = 5;
         for (int i = 0; i < int(m_choices.size()); ++i) {
@@ -36,6 +38,7 @@ HoldBillPage::HoldBillPage(PosScreenState &state, int kind, QWidget *parent)
             head->setStyleSheet(
                 QStringLiteral("background: #1976d2; color: white; font-weight: bold; padding: 4px;"));
             auto *body = new QLabel(cardBody(m_choices[std::size_t(i)]), card);
+            body->setObjectName(QStringLiteral("cardBody"));
             body->setAlignment(Qt::AlignCenter);
             body->setWordWrap(true);
             inner->addWidget(head);
@@ -67,11 +70,26 @@ QString HoldBillPage::cardBody(const PosHoldProcessModel &hold) const
 {
     if (m_kind == 1) {
         const int index = findPosHoldProcessResultIndex(hold.code);
-        const std::int64_t count = index >= 0 ? posHoldProcessResult()[std::size_t(index)].logCount : 0;
-        if (count == 0)
+        const std::int64_t rows = index >= 0 ? posHoldProcessResult()[std::size_t(index)].logCount : 0;
+        if (rows == 0)
             return language(QStringLiteral("blank"));
-        return language(QStringLiteral("qty")) + QLatin1Char(' ') + QString::number(count) + QLatin1Char(' ') +
-               language(QStringLiteral("รายการ"));
+        // The log counts every command (a quantity change too); the card tells the lines the
+        // bill holds and its amount, from a replay of the held order.
+        auto order = PosProcess().process({.detailDiscountFormula = hold.detailDiscountFormula,
+                                           .docMode = m_docMode,
+                                           .holdCode = hold.code});
+        if (!order) {
+            qCWarning(lcOrder) << "held bill" << hold.code << "not replayed:" << order.error().toString();
+            return language(QStringLiteral("blank"));
+        }
+        const auto lines = std::count_if(order->details.begin(), order->details.end(),
+                                         [](const PosProcessDetailModel &line) { return !line.is_void; });
+        if (lines == 0)
+            return language(QStringLiteral("blank"));
+        return language(QStringLiteral("qty")) + QLatin1Char(' ') + QString::number(lines) +
+               QLatin1Char(' ') + language(QStringLiteral("รายการ")) + QStringLiteral("<br><b>") +
+               moneyFormatAndDot().format(order->total_amount) + QLatin1Char(' ') +
+               language(QStringLiteral("money_symbol")) + QStringLiteral("</b>");
     }
     auto tables = TableProcessHelper().getAll();
     if (!tables)

@@ -2,7 +2,7 @@
 
 #include "order/posholdprocessmodel.h"
 
-#include <QDialog>
+#include "ui/common/touchdialog.h"
 
 #include <optional>
 #include <vector>
@@ -17,7 +17,7 @@ namespace zelu::ui
 
 // The chooser of the order to show: the held-bill slots (kind 1) or the tables waiting for
 // payment (kind 2), one card each. A tap closes it with that card's order.
-class HoldBillPage : public QDialog
+class HoldBillPage : public TouchDialog
 {
     Q_OBJECT
 public:
@@ -32,6 +32,7 @@ private:
     QString cardBody(const PosHoldProcessModel &hold) const;
 
     int m_kind;
+    int m_docMode;
     std::vector<PosHoldProcessModel> m_choices;
     std::optional<PosHoldProcessModel> m_chosen;
 };

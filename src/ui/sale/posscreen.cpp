@@ -11,6 +11,7 @@
 #include "scannerlistener.h"
 #include "searchpanels.h"
 #include "totalsbar.h"
+#include "ui/common/cashiertext.h"
 
 #include "sale/posscreenstate.h"
 #include "sale/productsearch.h"
@@ -280,22 +281,45 @@ void PosScreen::checkOnline()
 
 QWidget *PosScreen::infoRows(bool customerFirst)
 {
+    // The rows are filled again at every refresh, so they always show the order on screen.
     auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("infoRows"));
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
+    m_infoRows = box;
+    m_infoCustomerFirst = customerFirst;
+    fillInfoRows();
+    return box;
+}
+
+void PosScreen::fillInfoRows()
+{
+    if (!m_infoRows)
+        return;
+    QWidget *box = m_infoRows;
+    auto *column = static_cast<QVBoxLayout *>(box->layout());
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
     PosHoldProcessModel *hold = m_state->activeHold();
     if (!hold)
-        return box;
+        return;
     auto makeRow = [&](const QString &name, const QString &text, std::function<void()> clear) {
         auto *row = new QWidget(box);
         row->setObjectName(name);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 0, 4, 0);
         auto *label = new QLabel(text, row);
+        label->setObjectName(name + QStringLiteral("Text"));
         label->setStyleSheet(QStringLiteral("font-size: 14pt; color: black;"));
         auto *x = new QPushButton(QStringLiteral("✕"), row);
         x->setObjectName(name + QStringLiteral("Clear"));
         x->setFlat(true);
+        x->setFocusPolicy(Qt::NoFocus);
         connect(x, &QPushButton::clicked, this, [this, clear] {
             clear();
             QTimer::singleShot(0, this, [this] { refresh(); });
@@ -333,10 +357,10 @@ QWidget *PosScreen::infoRows(bool customerFirst)
                            }
                        });
     }
-    for (QWidget *w : customerFirst ? QList<QWidget *>{customer, sale} : QList<QWidget *>{sale, customer})
+    for (QWidget *w :
+         m_infoCustomerFirst ? QList<QWidget *>{customer, sale} : QList<QWidget *>{sale, customer})
         if (w)
             column->addWidget(w);
-    return box;
 }
 
 QWidget *PosScreen::buttonRow()
@@ -526,6 +550,7 @@ void PosScreen::rebuildBody()
 
 void PosScreen::refresh()
 {
+    fillInfoRows();
     m_orderList->refresh();
     m_catalogue->refresh();
     m_productSearch->syncText();
@@ -624,7 +649,7 @@ void PosScreen::payScreen(int tab)
         if (paid) {
             const VoidResult cleaned = m_state->paymentCompleted(code, table);
             if (!cleaned)
-                showMessage(cleaned.error().message);
+                showMessage(cashierMessage(cleaned.error(), QStringLiteral("fail")));
         }
         const int index = findPosHoldProcessResultIndex(code);
         if (index >= 0)
@@ -650,7 +675,8 @@ void PosScreen::billDiscountDialog()
 void PosScreen::holdBill(int kind)
 {
     if (kind == 2 && !m_state->hasTables()) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("ไม่พบโต๊ะ"), QStringLiteral("กรุณาเพิ่มโต๊ะก่อน"), QMessageBox::NoButton, this);
+        QMessageBox box(QMessageBox::Information, language(QStringLiteral("ไม่พบโต๊ะ")),
+                        language(QStringLiteral("กรุณาเพิ่มโต๊ะก่อน")), QMessageBox::NoButton, this);
         box.addButton(language(QStringLiteral("ok")), QMessageBox::AcceptRole);
         box.setObjectName(QStringLiteral("noTableDialog"));
         box.exec();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -97,6 +98,7 @@ private:
     QSplitter *twoSides(QWidget *besideOptions, QWidget *betweenInfo, bool customerFirst);
     QWidget *bottomBlock();
     QWidget *infoRows(bool customerFirst);
+    void fillInfoRows();
     void refresh();
     void showMessage(const QString &text);
     void checkOnline();
@@ -134,6 +136,8 @@ private:
     std::unique_ptr<ProductCategoryBloc> m_categoryBloc;
     std::unique_ptr<FindMemberByTelNameBloc> m_memberBloc;
     QLabel *m_toast = nullptr;
+    QPointer<QWidget> m_infoRows;
+    bool m_infoCustomerFirst = false;
     ScannerListener *m_scanner = nullptr;
 };
 

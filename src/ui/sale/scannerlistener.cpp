@@ -88,11 +88,25 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
         m_collector.reset();
         return false;
     }
+    auto *key = static_cast<QKeyEvent *>(event);
     if (isTextField(focus)) {
-        m_collector.reset();
+        // A search or member field keeps what is typed into it, and the scanner still adds:
+        // characters are collected as they pass on to the field, and an Enter that ends a
+        // scanner's burst adds the item; an Enter after typing at a person's pace is the field's.
+        if (key->modifiers() & Qt::KeypadModifier)
+            return false;
+        if (key->key() == Qt::Key_Return) {
+            const QString scanned = m_collector.enter();
+            if (scanned.trimmed().isEmpty())
+                return false;
+            m_state.onScan(scanned);
+            return true;
+        }
+        const QString text = key->text();
+        if (text.size() == 1 && text[0].isPrint())
+            m_collector.addCharacter(text);
         return false;
     }
-    auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & Qt::KeypadModifier)
         return handleNumberBlock(key);
     if (key->key() == Qt::Key_Backspace && m_state.numPadPresent()) {

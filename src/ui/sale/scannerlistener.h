@@ -19,11 +19,11 @@ namespace zelu::ui
 {
 
 // The keyboard-wedge scanner and the number block of the sale screen. It listens to the whole
-// application but acts only while the sale screen is the page on top and no text field has the
-// focus, so keys typed into a search field are never a scan and a scan never lands in an order
-// behind another page. Number-block keys type into the number pad (when it is shown) and never
-// reach the scan collection; main-keyboard characters are collected and the main Enter hands
-// them to the state as one scan.
+// application but acts only while the sale screen is the page on top, so a scan never lands in
+// an order behind another page. Number-block keys type into the number pad (when it is shown)
+// and never reach the scan collection; main-keyboard characters are collected and the main
+// Enter hands them to the state as one scan. While a text field of the screen has the focus,
+// the keys still reach the field, and only a scanner's burst ended by Enter becomes a scan.
 class ScannerListener : public QObject
 {
     Q_OBJECT

@@ -95,7 +95,7 @@ ProductSearchPanel::ProductSearchPanel(PosScreenState &state, SharedSearch &shar
     setObjectName(QStringLiteral("productSearch"));
     auto *column = new QVBoxLayout(this);
     m_field->setObjectName(QStringLiteral("findText"));
-    m_field->setPlaceholderText(QStringLiteral("ข้อความบางส่วน (ชื่อ,รหัส)"));
+    m_field->setPlaceholderText(language(QStringLiteral("ข้อความบางส่วน (ชื่อ,รหัส)")));
     m_field->setClearButtonEnabled(true);
     column->addWidget(m_field);
     auto *header = new QWidget(this);
@@ -220,6 +220,19 @@ void ProductSearchPanel::editQty(int row)
 QRect ProductSearchPanel::cellRect(int row, SearchRowDelegate::Cell cell) const
 {
     return m_delegate->cellRect(m_list->visualRect(m_model->index(row)), cell);
+}
+
+// The text field is ready for typing whenever the panel comes into view.
+void ProductSearchPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_field->setFocus();
+}
+
+void MemberSearchPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_field->setFocus();
 }
 
 bool ProductSearchPanel::eventFilter(QObject *watched, QEvent *event)
@@ -406,7 +419,7 @@ MemberSearchPanel::MemberSearchPanel(PosScreenState &state, SharedSearch &shared
     setObjectName(QStringLiteral("memberSearch"));
     auto *column = new QVBoxLayout(this);
     m_field->setObjectName(QStringLiteral("findMemberText"));
-    m_field->setPlaceholderText(QStringLiteral("ข้อความบางส่วน (ชื่อ,รหัส,หมายเลขโทรศัพท์)"));
+    m_field->setPlaceholderText(language(QStringLiteral("ข้อความบางส่วน (ชื่อ,รหัส,หมายเลขโทรศัพท์)")));
     m_field->setClearButtonEnabled(true);
     column->addWidget(m_field);
     m_list = scrollingList(this, column);
@@ -469,16 +482,18 @@ void MemberSearchPanel::redraw()
 // ---- employee picker
 
 FindEmployeeDialog::FindEmployeeDialog(QWidget *parent)
-    : QDialog(parent), m_debounce(new Debounce(this)), m_field(new QLineEdit(this)), m_grid(new QWidget(this))
+    : TouchDialog(parent), m_debounce(new Debounce(this)), m_field(new QLineEdit(body())),
+      m_grid(new QWidget(body()))
 {
     setObjectName(QStringLiteral("findEmployee"));
     setWindowTitle(language(QStringLiteral("find_employee")));
-    resize(900, 600);
-    auto *column = new QVBoxLayout(this);
-    m_field->setPlaceholderText(QStringLiteral("ข้อความบางส่วน (ชื่อ)"));
+    setPanelSize({900, 600});
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    m_field->setPlaceholderText(language(QStringLiteral("ข้อความบางส่วน (ชื่อ)")));
     m_field->setClearButtonEnabled(true);
     column->addWidget(m_field);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(body());
     scroll->setWidgetResizable(true);
     new QGridLayout(m_grid);
     scroll->setWidget(m_grid);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/touchdialog.h"
+
 #include "sale/searchholders.h"
 
 #include <QAbstractListModel>
@@ -108,6 +110,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void redraw();
@@ -142,6 +145,9 @@ public:
 Q_SIGNALS:
     void chosen();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void redraw();
 
@@ -154,7 +160,7 @@ private:
 };
 
 // The salesperson picker: enabled employees as buttons, narrowed by a text.
-class FindEmployeeDialog : public QDialog
+class FindEmployeeDialog : public TouchDialog
 {
     Q_OBJECT
 public:

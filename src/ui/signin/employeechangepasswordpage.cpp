@@ -103,6 +103,9 @@ EmployeeChangePasswordPage::EmployeeChangePasswordPage(QWidget *parent)
     m_change->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(QLatin1String(kPrimaryBlue)));
     column->addWidget(m_change);
     connect(m_change, &QPushButton::clicked, this, [this] { change(); });
+    connect(m_old, &QLineEdit::returnPressed, this, [this] { m_new->setFocus(); });
+    connect(m_new, &QLineEdit::returnPressed, this, [this] { m_confirm->setFocus(); });
+    connect(m_confirm, &QLineEdit::returnPressed, this, [this] { change(); });
 
     layOutTitledCard(this, m_title, form, 500);
     retranslate();

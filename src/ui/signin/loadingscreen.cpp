@@ -1,6 +1,7 @@
 #include "loadingscreen.h"
 
 #include "navigator.h"
+#include "ui/common/cashiertext.h"
 
 #include "common/appstate.h"
 #include "common/translation.h"
@@ -95,7 +96,7 @@ void LoadingScreen::pull()
             return;
         }
         m_indicator->hide();
-        m_failure->setText(language(QStringLiteral("sync_failed")) + QStringLiteral("\n") + done.error().message);
+        m_failure->setText(cashierMessage(done.error(), QStringLiteral("sync_failed")));
         m_failure->show();
         m_retry->show();
         m_goOn->show();

@@ -6,6 +6,7 @@
 #include "pagebits.h"
 #include "selectlanguagescreen.h"
 #include "shopname.h"
+#include "ui/common/cashiertext.h"
 
 #include "common/appstate.h"
 #include "common/translation.h"
@@ -110,6 +111,9 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     layOutTitledCard(this, m_title, form, 500);
 
     connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
+    // Enter in the code goes on to the password; Enter in the password signs in.
+    connect(m_code, &QLineEdit::returnPressed, this, [this] { m_password->setFocus(); });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { signIn(); });
     connect(m_close, &QPushButton::clicked, this, [] { processExit()(0); });
 
     m_background->setStartValue(QColor(QLatin1String(kPrimaryBlue)));
@@ -156,6 +160,7 @@ void LoginByEmployeePage::signIn()
         auto *box = new QMessageBox(QMessageBox::Information, language(QStringLiteral("ต้องเปลี่ยนรหัสผ่าน")),
                                     language(QStringLiteral("เนื่องจากรหัสผ่านเป็นรหัสเริ่มต้น กรุณาเปลี่ยนรหัสผ่านใหม่")),
                                     QMessageBox::Ok, this);
+        translateButtons(box);
         box->setObjectName(QStringLiteral("mustChangePassword"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         connect(box, &QMessageBox::accepted, this, [] {
@@ -183,8 +188,8 @@ void LoginByEmployeePage::askRegisterNewMachine()
                                 QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("registerNewMachine"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    auto *no = box->addButton(QStringLiteral("ไม่ต้องการ"), QMessageBox::RejectRole);
-    auto *yes = box->addButton(QStringLiteral("ต้องการ"), QMessageBox::AcceptRole);
+    auto *no = box->addButton(language(QStringLiteral("ไม่ต้องการ")), QMessageBox::RejectRole);
+    auto *yes = box->addButton(language(QStringLiteral("ต้องการ")), QMessageBox::AcceptRole);
     no->setObjectName(QStringLiteral("no"));
     yes->setObjectName(QStringLiteral("yes"));
     connect(box, &QMessageBox::finished, this, [box, yes] {
@@ -200,9 +205,9 @@ void LoginByEmployeePage::showCardTerminals()
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("cardTerminals"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("EDC Devices"));
+    dialog->setWindowTitle(language(QStringLiteral("edc_devices")));
     auto *layout = new QVBoxLayout(dialog);
-    auto *title = new QLabel(QStringLiteral("EDC Devices"), dialog);
+    auto *title = new QLabel(language(QStringLiteral("edc_devices")), dialog);
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);
@@ -214,7 +219,8 @@ void LoginByEmployeePage::showCardTerminals()
         const QString connected = connectedTerminal();
         for (const QString &name : appState().driversAvailableList) {
             const bool on = !connected.isEmpty() && name == connected;
-            auto *item = new QListWidgetItem(on ? name + QStringLiteral("    Connected") : name, list);
+            auto *item = new QListWidgetItem(
+                on ? name + QStringLiteral("    ") + language(QStringLiteral("connected")) : name, list);
             item->setData(Qt::UserRole, name);
             item->setBackground(on ? QColor(QLatin1String(kPrimaryBlue)) : QColor(QStringLiteral("#eeeeee")));
             item->setForeground(on ? QColor(Qt::white) : QColor(Qt::black));

@@ -141,6 +141,17 @@ QIcon lineIcon(LineIcon kind, const QColor &color, int size)
             p.restore();
         }
         break;
+    case LineIcon::FullScreenExit:
+        // The corners of the full-screen picture turned inwards.
+        for (int i = 0; i < 4; ++i) {
+            p.save();
+            p.translate(s / 2, s / 2);
+            p.rotate(i * 90);
+            p.drawPolyline(QPolygonF({QPointF(-s * 0.38, -s * 0.15), QPointF(-s * 0.15, -s * 0.15),
+                                      QPointF(-s * 0.15, -s * 0.38)}));
+            p.restore();
+        }
+        break;
     case LineIcon::More:
         p.setBrush(color);
         for (int i = 0; i < 3; ++i)

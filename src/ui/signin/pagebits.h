@@ -40,7 +40,7 @@ QPixmap assetPicture(const QString &relativePath, const QSize &size, const QStri
 // The flag of a language code ("assets/flags/<code>.png").
 QPixmap flagPicture(const QString &code, const QSize &size);
 // Small line icons of the sign-in road and the menu, drawn so they look the same everywhere.
-enum class LineIcon { Person, Lock, Eye, Gear, SignOut, CardTerminal, FullScreen, More };
+enum class LineIcon { Person, Lock, Eye, Gear, SignOut, CardTerminal, FullScreen, FullScreenExit, More };
 QIcon lineIcon(LineIcon kind, const QColor &color = Qt::white, int size = 28);
 
 // A title-bar button that shows a picture.

@@ -2,6 +2,7 @@
 
 #include "navigator.h"
 #include "pagebits.h"
+#include "ui/common/cashiertext.h"
 
 #include "common/translation.h"
 #include "session/enrolment.h"
@@ -50,14 +51,14 @@ RegisterPosTerminalPage::RegisterPosTerminalPage(QWidget *parent)
 
     auto *column = new QVBoxLayout;
     column->setSpacing(14);
-    column->addWidget(line(QStringLiteral("ลงทะเบียนเครื่อง POS Terminal"), this, 22, true));
-    column->addWidget(line(QStringLiteral("กรุณาแจ้ง รหัสด้านล่างไปยัง Admin แล้วรอการตอบกลับ"), this));
-    column->addWidget(line(QStringLiteral("เมื่อได้รับอนุมติ โปรแกรมจะเข้าสู่ระบบ Login อัตโนมัติ"), this));
+    column->addWidget(line(language(QStringLiteral("ลงทะเบียนเครื่อง POS Terminal")), this, 22, true));
+    column->addWidget(line(language(QStringLiteral("กรุณาแจ้ง รหัสด้านล่างไปยัง Admin แล้วรอการตอบกลับ")), this));
+    column->addWidget(line(language(QStringLiteral("เมื่อได้รับอนุมติ โปรแกรมจะเข้าสู่ระบบ Login อัตโนมัติ")), this));
     m_pinRow->setSpacing(8);
     column->addLayout(m_pinRow);
-    column->addWidget(line(QStringLiteral("กรณีต้องการเปลี่ยนเครื่องไปใช้ข้อมูลอื่น"), this));
-    column->addWidget(line(QStringLiteral("ให้กดปุ่ม ลงทะเบียนใหม่ แล้วแจ้ง Admin"), this));
-    column->addWidget(line(QStringLiteral("เพื่ออนุมัติการลงทะเบียนใหม่"), this));
+    column->addWidget(line(language(QStringLiteral("กรณีต้องการเปลี่ยนเครื่องไปใช้ข้อมูลอื่น")), this));
+    column->addWidget(line(language(QStringLiteral("ให้กดปุ่ม ลงทะเบียนใหม่ แล้วแจ้ง Admin")), this));
+    column->addWidget(line(language(QStringLiteral("เพื่ออนุมัติการลงทะเบียนใหม่")), this));
     m_reRegister->setObjectName(QStringLiteral("reRegister"));
     m_reRegister->setMinimumHeight(44);
     column->addWidget(m_reRegister);
@@ -67,7 +68,7 @@ RegisterPosTerminalPage::RegisterPosTerminalPage(QWidget *parent)
     m_waiting->setMaximumHeight(10);
     column->addWidget(m_waiting);
     m_waitingText->setObjectName(QStringLiteral("waitingText"));
-    m_waitingText->setText(QStringLiteral("รอการอนุมัติด้วยระบบ Merchant"));
+    m_waitingText->setText(language(QStringLiteral("รอการอนุมัติด้วยระบบ Merchant")));
     m_waitingText->setAlignment(Qt::AlignCenter);
     column->addWidget(m_waitingText);
 
@@ -121,8 +122,9 @@ void RegisterPosTerminalPage::redraw()
     }
     const bool counting = m_enrolment->countdownRunning();
     m_reRegister->setVisible(counting);
-    m_reRegister->setText(QStringLiteral("ลงทะเบียนใหม่ภายใน : ") + QString::number(m_enrolment->countdown()) +
-                          QStringLiteral(" วินาที"));
+    m_reRegister->setText(language(QStringLiteral("ลงทะเบียนใหม่ภายใน")) + QStringLiteral(" : ") +
+                          QString::number(m_enrolment->countdown()) + QLatin1Char(' ') +
+                          language(QStringLiteral("วินาที")));
     m_waiting->setVisible(!counting);
     m_waitingText->setVisible(!counting);
 }
@@ -130,12 +132,13 @@ void RegisterPosTerminalPage::redraw()
 void RegisterPosTerminalPage::askReRegistration()
 {
     m_enrolment->beginReRegistration();
-    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("ยืนยันการลงทะเบียนใหม่"),
-                                QStringLiteral("ข้อมูลในเครื่องจะถูกลบทิ้งทั้งหมด"), QMessageBox::NoButton, this);
+    auto *box =
+        new QMessageBox(QMessageBox::Question, language(QStringLiteral("ยืนยันการลงทะเบียนใหม่")),
+                        language(QStringLiteral("ข้อมูลในเครื่องจะถูกลบทิ้งทั้งหมด")), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("reRegisterDialog"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     auto *cancel = box->addButton(QStringLiteral("ยกเลิก"), QMessageBox::RejectRole);
-    auto *confirm = box->addButton(QStringLiteral("ยืนยัน"), QMessageBox::AcceptRole);
+    auto *confirm = box->addButton(language(QStringLiteral("ยืนยัน")), QMessageBox::AcceptRole);
     cancel->setObjectName(QStringLiteral("cancel"));
     confirm->setObjectName(QStringLiteral("confirm"));
     box->setEscapeButton(cancel);
@@ -145,8 +148,10 @@ void RegisterPosTerminalPage::askReRegistration()
             return;
         }
         if (auto done = m_enrolment->confirmReRegistration(); !done.ok()) {
-            auto *refused = new QMessageBox(QMessageBox::Warning, language(QStringLiteral("reregister_refused")),
-                                            done.error().message, QMessageBox::Ok, this);
+            auto *refused = new QMessageBox(
+                QMessageBox::Warning, language(QStringLiteral("reregister_refused")),
+                cashierMessage(done.error(), QStringLiteral("reregister_refused")), QMessageBox::Ok, this);
+            translateButtons(refused);
             refused->setObjectName(QStringLiteral("reRegisterRefused"));
             refused->setAttribute(Qt::WA_DeleteOnClose);
             refused->open();

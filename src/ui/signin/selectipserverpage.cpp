@@ -39,8 +39,8 @@ void openSignIn()
 } // namespace
 
 SelectIpServerPage::SelectIpServerPage(QWidget *parent)
-    : QWidget(parent), m_title(new TitleBar(this)), m_scanning(new QLabel(QStringLiteral("Scan Network ..."), this)),
-      m_buttons(new QVBoxLayout)
+    : QWidget(parent), m_title(new TitleBar(this)),
+      m_scanning(new QLabel(language(QStringLiteral("scan_network")), this)), m_buttons(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("SelectIpServerPage"));
     m_title->setTitle(language(QStringLiteral("select_pos_machine_ip")));

@@ -31,10 +31,10 @@ SelectLanguageScreen::SelectLanguageScreen(QWidget *parent) : QWidget(parent)
     auto *list = new QWidget(this);
     auto *column = new QVBoxLayout(list);
     column->setSpacing(8);
-    for (int i = 0; i < countryCodes().size(); ++i) {
-        const QString code = countryCodes().at(i);
+    // Only the languages the shipped table fills are offered.
+    for (const QString &code : offeredLanguages()) {
         // The name stands 10 pixels right of the flag.
-        auto *button = new QPushButton(QStringLiteral("  ") + countryNames().at(i), list);
+        auto *button = new QPushButton(QStringLiteral("  ") + countryName(code), list);
         button->setObjectName(QStringLiteral("language_") + code);
         button->setIcon(QIcon(flagPicture(code, QSize(100, 100))));
         button->setIconSize(QSize(100, 100));

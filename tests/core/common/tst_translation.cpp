@@ -1,6 +1,7 @@
 #include "common/appstate.h"
 #include "common/translation.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTest>
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void nameFromJsonText_data();
     void nameFromJsonText();
     void shippedTableIsComplete();
+    void offeredLanguages_data();
+    void offeredLanguages();
 };
 
 void TestTranslation::cleanup()
@@ -80,11 +83,13 @@ void TestTranslation::lookup_data()
     QTest::newRow("english") << u"en"_s << u"select_language"_s << u"Select language"_s;
     QTest::newRow("table key with capitals is never found") << u"th"_s << u"Title_Key"_s << u"title_key"_s;
     QTest::newRow("blanks of table keys and texts are trimmed") << u"th"_s << u"padded"_s << u"มีช่องว่าง"_s;
-    QTest::newRow("no thai text shows the key") << u"th"_s << u"English_Only"_s << u"english_only"_s;
+    QTest::newRow("no thai text shows the english") << u"th"_s << u"English_Only"_s << u"English only"_s;
     QTest::newRow("first row of a key given twice") << u"th"_s << u"twice"_s << u"ครั้งแรก"_s;
     QTest::newRow("language code is exact") << u"th"_s << u"a_first"_s << u"ก"_s;
     QTest::newRow("unknown key") << u"en"_s << u" Nothing_Here "_s << u"nothing_here"_s;
-    QTest::newRow("language without texts") << u"jp"_s << u"select_language"_s << u"select_language"_s;
+    QTest::newRow("language without texts shows english")
+        << u"jp"_s << u"select_language"_s << u"Select language"_s;
+    QTest::newRow("neither the language nor english") << u"jp"_s << u"a_first"_s << u"a_first"_s;
 }
 
 void TestTranslation::lookup()
@@ -106,10 +111,12 @@ void TestTranslation::flatListIsSortedAndKeepsEveryRow()
         codes << row.code;
     // Code-unit order puts "Title_Key" (capital T) before the small letters; "twice" has three
     // Thai rows, in table order.
-    QCOMPARE(codes, (QStringList{u"Title_Key"_s, u"a_first"_s, u"padded"_s, u"select_language"_s, u"twice"_s,
-                                 u"twice"_s, u"twice"_s}));
-    QCOMPARE(languageSystemData().at(5).text, QStringLiteral("ครั้งที่สอง"));
-    QCOMPARE(languageSystemData().at(6).text, QStringLiteral("รายการที่สอง"));
+    // The key without a Thai text takes its English one.
+    QCOMPARE(codes, (QStringList{u"Title_Key"_s, u"a_first"_s, u"english_only"_s, u"padded"_s,
+                                 u"select_language"_s, u"twice"_s, u"twice"_s, u"twice"_s}));
+    QCOMPARE(languageSystemData().at(2).text, QStringLiteral("English only"));
+    QCOMPARE(languageSystemData().at(6).text, QStringLiteral("ครั้งที่สอง"));
+    QCOMPARE(languageSystemData().at(7).text, QStringLiteral("รายการที่สอง"));
 }
 
 void TestTranslation::emptyTableGivesTheKeys()
@@ -249,6 +256,41 @@ void TestTranslation::shippedTableIsComplete()
     languageSelect();
     QCOMPARE(language(QStringLiteral("select_language")), QStringLiteral("เลือกภาษา"));
     QCOMPARE(language(QStringLiteral("Data Synchronization")), QStringLiteral("กำลังซิงค์ข้อมูล"));
+}
+
+// Only a language the table fills is offered: the shipped table offers English and Thai.
+void TestTranslation::offeredLanguages_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QStringList>("offered");
+    QTest::newRow("two keys in three languages")
+        << QByteArray(
+               R"([{"code":"a","langs":[{"code":"th","text":"ก"},{"code":"en","text":"A"},{"code":"lo","text":"ກ"}]},
+                          {"code":"b","langs":[{"code":"th","text":"ข"},{"code":"en","text":"B"},{"code":"lo","text":"ຂ"}]}])")
+        << QStringList{u"en"_s, u"th"_s, u"lo"_s};
+    QTest::newRow("one key lacks laos")
+        << QByteArray(
+               R"([{"code":"a","langs":[{"code":"th","text":"ก"},{"code":"en","text":"A"},{"code":"lo","text":"ກ"}]},
+                          {"code":"b","langs":[{"code":"th","text":"ข"},{"code":"en","text":"B"}]}])")
+        << QStringList{u"en"_s, u"th"_s};
+    QTest::newRow("a blank text does not fill")
+        << QByteArray(R"([{"code":"a","langs":[{"code":"th","text":" "},{"code":"en","text":"A"}]}])")
+        << QStringList{u"en"_s};
+    QTest::newRow("empty table offers none") << QByteArray("[]") << QStringList{};
+}
+
+void TestTranslation::offeredLanguages()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, offered);
+    useTable(table, QStringLiteral("th"));
+    QCOMPARE(zelu::offeredLanguages(), offered);
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    QCOMPARE(zelu::offeredLanguages(), (QStringList{u"en"_s, u"th"_s}));
+    for (const QString &code : zelu::offeredLanguages())
+        QVERIFY2(QFile::exists(QStringLiteral(ZELU_SOURCE_DIR "/assets/flags/") + code + u".png"_s),
+                 qPrintable(code));
+    QCOMPARE(countryName(u"th"_s), u"Thai"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTranslation)

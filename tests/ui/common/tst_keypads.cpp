@@ -3,6 +3,8 @@
 #include "ui/common/iconstatus.h"
 #include "ui/common/numberpad.h"
 #include "ui/common/numpadbutton.h"
+#include "ui/menu/shiftdialog.h"
+#include "ui/payment/paywidgets.h"
 
 #include "support/screenshot.h"
 
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void discountPad_data();
     void discountPad();
     void padInADialogClosesBeforeTheCallback();
+    void keyboard_data();
+    void keyboard();
     void buttonsPreferIconAndAsset();
     void screenshots();
 };
@@ -160,6 +164,103 @@ void TestKeypads::padInADialogClosesBeforeTheCallback()
     });
     QCOMPARE(handed, QStringLiteral("8"));
     QVERIFY(!dialogOpenAtCallback);
+}
+
+namespace
+{
+
+// Types into whatever has the focus inside `window`, as a keyboard would: "\n" is Enter, "N" the
+// number block's Enter, "\b" Backspace, "E" Escape. Stops once the window has closed.
+void typeInto(QWidget *window, const QString &keys)
+{
+    for (QChar c : keys) {
+        if (!window->isVisible())
+            return;
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        if (c == u'\n')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c == u'N')
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        else if (c == u'\b')
+            QTest::keyClick(target, Qt::Key_Backspace);
+        else if (c == u'E')
+            QTest::keyClick(target, Qt::Key_Escape);
+        else
+            QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+} // namespace
+
+// Keys typed on the keyboard into each pad, and what each hands over (none when it is not
+// confirmed): the quantity pad, the discount pad, the shift float and the payment keypad.
+void TestKeypads::keyboard_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<QString>("shift");
+    QTest::addColumn<QString>("payPad");
+
+    QTest::newRow("float and Enter") << u"1000\n"_s << u"1000"_s << u"1000"_s << u"1000"_s << u"1000"_s;
+    QTest::newRow("number block Enter") << u"7N"_s << u"7"_s << u"7"_s << u"7"_s << u"7"_s;
+    QTest::newRow("point") << u"2.5\n"_s << u"2.5"_s << u"2.5"_s << u"2.5"_s << u"2.5"_s;
+    QTest::newRow("backspace") << u"123\b\n"_s << u"12"_s << u"12"_s << u"12"_s << u"12"_s;
+    QTest::newRow("backspace on empty") << u"\b\b4\n"_s << u"4"_s << u"4"_s << u"4"_s << u"4"_s;
+    QTest::newRow("Enter on nothing") << u"\n"_s << u""_s << u""_s << u""_s << u""_s;
+    QTest::newRow("letters dropped") << u"5a\n"_s << u"5"_s << u"5"_s << u"5"_s << u"5"_s;
+    QTest::newRow("discount chain") << u"10%,20\n"_s << u"1020"_s << u"10%,20"_s << u"1020"_s << u"1020"_s;
+    QTest::newRow("Escape cancels") << u"9E"_s << QString() << QString() << QString() << QString();
+}
+
+void TestKeypads::keyboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, quantity);
+    QFETCH(QString, discount);
+    QFETCH(QString, shift);
+    QFETCH(QString, payPad);
+
+    QWidget host;
+    host.resize(800, 700);
+    host.show();
+    QString handed;
+    auto check = [&](QDialog *dialog, const QString &expected, const char *which) {
+        handed = QString();
+        dialog->show();
+        typeInto(dialog, keys);
+        QVERIFY2(expected.isNull() ? !dialog->isVisible() || handed.isNull() : !dialog->isVisible(), which);
+        QVERIFY2(handed == expected && handed.isNull() == expected.isNull(),
+                 qPrintable(QStringLiteral("%1 handed \"%2\"").arg(QLatin1String(which), handed)));
+    };
+
+    {
+        auto *pad = new NumberPad({.title = language(u"qty"_s)},
+                                  [&](const QString &text, const auto &) { handed = text; });
+        QDialog *dialog = padDialog(&host, pad, {420, 600});
+        connect(pad, &NumberPad::closeRequested, dialog, &QDialog::accept);
+        check(dialog, quantity, "quantity");
+    }
+    {
+        auto *pad =
+            new DiscountPad(language(u"discount"_s), QString(), [&](const QString &text) { handed = text; });
+        QDialog *dialog = padDialog(&host, pad, {440, 500});
+        connect(pad, &DiscountPad::closeRequested, dialog, &QDialog::accept);
+        check(dialog, discount, "discount");
+    }
+    {
+        auto *dialog = new ShiftDialog(1, &host);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &ShiftDialog::confirmed, &host,
+                [&](const QString &typed, const QString &) { handed = typed; });
+        check(dialog, shift, "shift float");
+    }
+    {
+        auto *dialog = new PayNumberPad(language(u"cash"_s), PayNumberPad::Mode::Amount, &host);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &PayNumberPad::confirmed, &host, [&](const QString &text) { handed = text; });
+        check(dialog, payPad, "payment keypad");
+    }
 }
 
 void TestKeypads::buttonsPreferIconAndAsset()

@@ -1,5 +1,7 @@
 #include "core/payment/screen/payfixture.h"
+#include "support/fitcheck.h"
 #include "support/screenshot.h"
+#include "support/textcheck.h"
 
 #include "common/translation.h"
 #include "order/poscompileprocess.h"
@@ -170,6 +172,12 @@ private Q_SLOTS:
     void refreshesRecalculateAndPush();
     void qrTabCompletesOnce();
     void everyTabScreenshot();
+    void fitsEverySize_data();
+    void fitsEverySize();
+    void everyTabInTheLanguage_data();
+    void everyTabInTheLanguage();
+    void cashFromTheKeyboard_data();
+    void cashFromTheKeyboard();
 };
 
 void TestPayScreenPage::initTestCase()
@@ -622,6 +630,103 @@ void TestPayScreenPage::everyTabScreenshot()
     QVERIFY(!shot(&phone, QStringLiteral("payment_phone_cash")).isEmpty());
     QVERIFY(phone.payButton()->geometry().top() > phone.tabView()->geometry().bottom());
     appState().deviceMode = DeviceModeEnum::linuxDesktop;
+}
+
+// Every button of every tab lies inside the window from 1024x768 to 1920x1080.
+void TestPayScreenPage::fitsEverySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+void TestPayScreenPage::fitsEverySize()
+{
+    QFETCH(QSize, size);
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    for (int tab = PayScreenPage::TabCount - 1; tab >= 0; --tab) {
+        page.selectTab(tab);
+        const QStringList outside = zelu::testsupport::buttonsOutside(&page, size);
+        QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + outside.join(u"; "_s)));
+    }
+    QVERIFY(step(page, QStringLiteral("click:note_500")));
+    shot(&page, QStringLiteral("fit_payment_%1x%2").arg(size.width()).arg(size.height()));
+}
+
+// Every tab of the payment screen in Thai and in English: nothing shown is a raw key or in
+// another language.
+void TestPayScreenPage::everyTabInTheLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("th") << u"th"_s;
+    QTest::newRow("en") << u"en"_s;
+}
+
+void TestPayScreenPage::everyTabInTheLanguage()
+{
+    QFETCH(QString, lang);
+    appState().userLanguage = lang;
+    languageSelect();
+    prepare(QStringLiteral("0"));
+    QStringList data{u"ธนาคารกรุงไทย"_s, u"ธนาคารไทยพาณิชย์"_s, u"ธนาคารกสิกรไทย"_s, u"บัญชีร้าน ไทยพาณิชย์"_s,
+                     u"บัญชีร้าน กสิกร"_s,  u"123-4-56789-0"_s,  u"987-6-54321-0"_s, u"KTB"_s,
+                     u"SCB"_s,          u"KBANK"_s};
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.resize(1366, 768);
+    page.show();
+    for (int tab = 0; tab < PayScreenPage::TabCount; ++tab) {
+        page.selectTab(tab);
+        const QStringList bad =
+            zelu::testsupport::untranslated(zelu::testsupport::shownTexts(&page), lang, data);
+        QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + bad.join(u", "_s)));
+    }
+    appState().userLanguage = u"th"_s;
+    languageSelect();
+}
+
+// The cash pad from the keyboard: digits, point and Backspace type the cash, Enter pays once
+// nothing is due and does nothing before.
+void TestPayScreenPage::cashFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<bool>("paid");
+    QTest::newRow("short of the total") << u"400\n"_s << 400.0 << false;
+    QTest::newRow("point and decimals") << u"411.13\n"_s << 411.13 << true;
+    QTest::newRow("backspace") << u"5000\b\n"_s << 500.0 << true;
+    QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false;
+}
+
+void TestPayScreenPage::cashFromTheKeyboard()
+{
+    QFETCH(QString, keys);
+    QFETCH(double, cash);
+    QFETCH(bool, paid);
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.setSuccessAutoCloseMs(10);
+    page.resize(1280, 800);
+    page.show();
+    // The cashier last touched a banknote key; the keyboard still types into the cash.
+    QTest::mouseClick(page.findChild<QPushButton *>(u"key_C"_s), Qt::LeftButton);
+    QSignalSpy finished(&page, &PayScreenPage::finished);
+    for (QChar c : keys) {
+        QWidget *target = page.focusWidget() ? page.focusWidget() : &page;
+        if (c == u'\n') {
+            QCOMPARE(page.session().pay().cash_amount, cash);
+            QTest::keyClick(target, Qt::Key_Return);
+        } else if (c == u'\b') {
+            QTest::keyClick(target, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+    QCOMPARE(page.session().pay().cash_amount, cash);
+    if (paid)
+        QTRY_COMPARE(finished.size(), 1);
+    else
+        QVERIFY(!page.session().completed());
 }
 
 QTEST_MAIN(TestPayScreenPage)

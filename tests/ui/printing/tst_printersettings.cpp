@@ -15,12 +15,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace zelu;
 using namespace zelu::printing;
@@ -187,7 +188,20 @@ private Q_SLOTS:
 
     void removePrinterAndRestart()
     {
+        // The question names the printer; cancelling it keeps the printer connected.
         QTest::mouseClick(m_screen->connectButton(ticketPrinterIndex), Qt::LeftButton);
+        QTRY_VERIFY(m_screen->removeConfirm());
+        const QString asked = m_screen->removeConfirm()->text();
+        QVERIFY2(asked.contains(printerList().at(ticketPrinterIndex).name), qPrintable(asked));
+        QTest::mouseClick(m_screen->removeConfirm()->findChild<QPushButton *>(QStringLiteral("cancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!m_screen->removeConfirm());
+        QVERIFY(printerList().at(ticketPrinterIndex).isConfigConnectSuccess);
+
+        QTest::mouseClick(m_screen->connectButton(ticketPrinterIndex), Qt::LeftButton);
+        QTRY_VERIFY(m_screen->removeConfirm());
+        QTest::mouseClick(m_screen->removeConfirm()->findChild<QPushButton *>(QStringLiteral("confirm")),
+                          Qt::LeftButton);
         QTRY_COMPARE(m_screen->connectButton(ticketPrinterIndex)->text(), language(QStringLiteral("printer_connect")));
         const auto ticket = printerList().at(ticketPrinterIndex);
         QVERIFY(!ticket.isConfigConnectSuccess);

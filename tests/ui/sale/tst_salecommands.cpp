@@ -11,6 +11,7 @@
 
 #include "cloud/syncstate.h"
 #include "common/keyvaluestore.h"
+#include "common/numberformat.h"
 #include "common/paths.h"
 #include "common/translation.h"
 #include "sale/catalogue.h"
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -173,7 +175,10 @@ private Q_SLOTS:
     void searchRowsByClicks();
     void searchRowButtonsDrawnAsButtons();
     void salespersonAndCustomer();
+    void infoRowsFollowTheOrder();
     void billHistory();
+    void dialogsCloseByTouch_data();
+    void dialogsCloseByTouch();
     void commandBarReachesEveryScreen();
     void commandBarRows_data();
     void commandBarRows();
@@ -610,6 +615,51 @@ void TestSaleCommands::salespersonAndCustomer()
     QVERIFY(holdOf(u"0"_s).customerPhone.isEmpty());
 }
 
+// The salesperson and customer rows follow the order on screen: they appear as soon as one is
+// picked, another order shows its own, and the clear buttons take them away.
+void TestSaleCommands::infoRowsFollowTheOrder()
+{
+    auto screen = openScreen(PosScreen::Arrangement::desktop);
+    auto shownRow = [&screen](const QString &name) -> QWidget * {
+        QCoreApplication::sendPostedEvents();
+        for (QWidget *w : screen->findChildren<QWidget *>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    QVERIFY(!shownRow(u"salespersonRow"_s));
+    onNextDialog([](QWidget *dialog) {
+        auto *picker = qobject_cast<FindEmployeeDialog *>(dialog);
+        QVERIFY(picker);
+        QTRY_COMPARE(picker->shown().size(), 1);
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("employee_E05")), Qt::LeftButton);
+    });
+    findEmployee(screen->state(), screen.get());
+    QWidget *sale = shownRow(u"salespersonRow"_s);
+    QVERIFY(sale);
+    QVERIFY(sale->findChild<QLabel *>(u"salespersonRowText"_s)->text().contains(u"วิภา"_s));
+    MemberModel member;
+    member.code = QStringLiteral("M01");
+    member.names = {LanguageDataModel{QStringLiteral("th"), QStringLiteral("สมศรี")}};
+    member.addressforbilling.phoneprimary = QStringLiteral("0812345678");
+    screen->memberSearch()->choose(member);
+    QTRY_VERIFY(shownRow(u"customerRow"_s));
+
+    // Another order: its own (empty) rows; back again: the rows of the plain sale.
+    screen->state().selectHold(u"7"_s);
+    QTRY_VERIFY(!shownRow(u"customerRow"_s));
+    QVERIFY(!shownRow(u"salespersonRow"_s));
+    screen->state().selectHold(u"0"_s);
+    QTRY_VERIFY(shownRow(u"customerRow"_s));
+    QTest::mouseClick(shownRow(u"customerRow"_s)->findChild<QPushButton *>(u"customerRowClear"_s),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!shownRow(u"customerRow"_s));
+    QTest::mouseClick(shownRow(u"salespersonRow"_s)->findChild<QPushButton *>(u"salespersonRowClear"_s),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!shownRow(u"salespersonRow"_s));
+    QVERIFY(holdOf(u"0"_s).saleCode.isEmpty());
+}
+
 void TestSaleCommands::billHistory()
 {
     BillListScreen list(BillAction::reprint, PosScreenModeEnum::posSale);
@@ -650,6 +700,59 @@ void TestSaleCommands::billHistory()
     QVERIFY(!cancelledForm.actionButton());
     BillDetailScreen missing(BillAction::reprint, PosScreenModeEnum::posSale, QStringLiteral("NONE"));
     QVERIFY(!missing.confirm().ok());
+}
+
+// The dialogs of the sale screen can be left by touch: the close button, or a tap outside the
+// panel; a tap on the panel leaves the dialog open. Confirmations name the bill they act on.
+void TestSaleCommands::dialogsCloseByTouch_data()
+{
+    QTest::addColumn<QString>("which");
+    for (const char *which : {"bill list", "reprint", "tax invoice", "cancel", "held bills", "salesperson"})
+        QTest::newRow(which) << QString::fromLatin1(which);
+}
+
+void TestSaleCommands::dialogsCloseByTouch()
+{
+    QFETCH(QString, which);
+    QWidget host;
+    host.setGeometry(0, 0, 1024, 768);
+    host.show();
+    PosScreenState state(PosScreenModeEnum::posSale);
+    auto make = [&]() -> TouchDialog * {
+        if (which == u"bill list"_s)
+            return new BillListScreen(BillAction::reprint, PosScreenModeEnum::posSale, &host);
+        if (which == u"reprint"_s)
+            return new BillDetailScreen(BillAction::reprint, PosScreenModeEnum::posSale, u"S0002"_s, &host);
+        if (which == u"tax invoice"_s)
+            return new BillDetailScreen(BillAction::fullTaxInvoice, PosScreenModeEnum::posSale, u"S0002"_s,
+                                        &host);
+        if (which == u"cancel"_s)
+            return new BillDetailScreen(BillAction::cancel, PosScreenModeEnum::posSale, u"S0002"_s, &host);
+        if (which == u"held bills"_s)
+            return new HoldBillPage(state, 1, &host);
+        return new FindEmployeeDialog(&host);
+    };
+    for (const bool byButton : {true, false}) {
+        std::unique_ptr<TouchDialog> dialog(make());
+        dialog->show();
+        QCOMPARE(dialog->geometry(), host.geometry());
+        QVERIFY(dialog->rect().contains(dialog->panel()->geometry()));
+        QSignalSpy rejected(dialog.get(), &QDialog::rejected);
+        QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, dialog->panel()->geometry().center());
+        QVERIFY(dialog->isVisible());
+        if (byButton)
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(dialog.get(), Qt::LeftButton, {}, QPoint(4, 4));
+        QCOMPARE(rejected.size(), 1);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    const BillObjectBoxStruct bill = **billHelper().selectByDocNumber(u"S0002"_s, 1);
+    const QString text = billConfirmText(bill);
+    QVERIFY2(text.contains(u"S0002"_s), qPrintable(text));
+    QVERIFY2(text.contains(moneyFormatAndDot().format(bill.total_amount)), qPrintable(text));
+    QVERIFY2(text.contains(bill.date_time.toLocal().toString(u"HH:mm"_s)), qPrintable(text));
 }
 
 // Each button of the command bar reaches its screen or action.

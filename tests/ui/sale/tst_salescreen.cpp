@@ -6,10 +6,13 @@
 #include "ui/sale/posnumpad.h"
 #include "ui/sale/posscreen.h"
 #include "ui/sale/scannerlistener.h"
+#include "ui/sale/searchpanels.h"
 #include "ui/sale/totalsbar.h"
 
 #include "core/sale/salefixture.h"
+#include "support/fitcheck.h"
 #include "support/screenshot.h"
+#include "support/textcheck.h"
 
 #include "common/cashiernotices.h"
 #include "common/keyvaluestore.h"
@@ -118,13 +121,19 @@ private Q_SLOTS:
 
     void arrangements_data();
     void arrangements();
+    void fitsEverySize_data();
+    void fitsEverySize();
+    void everyPanelInTheLanguage_data();
+    void everyPanelInTheLanguage();
     void scannerBurstAddsTheItem();
     void numberBlockTypesTheQuantity();
     void scanWhileASearchFieldHasTheFocus();
+    void searchFieldFocusedWhenShown();
     void slowTypistAndHiddenScreen();
     void optionsTickAndUntick();
     void billDiscountSetAndCleared();
     void holdAndSwitchBetweenBillsAndTables();
+    void heldBillCardCountsLines();
     void restartAsksFirst();
     void payButtonsWithoutThePaymentScreen();
     void networkIconShowsTheRealState();
@@ -215,6 +224,80 @@ void TestSaleScreen::arrangements()
     QVERIFY(!saveScreenshot(screen.get(), names[arrangement]).isEmpty());
 }
 
+// Every button of the sale screen lies inside the window from 1024x768 to 1920x1080, in the
+// desktop and tablet arrangements and on every panel of the desktop one.
+void TestSaleScreen::fitsEverySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+void TestSaleScreen::fitsEverySize()
+{
+    QFETCH(QSize, size);
+    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+    for (auto arrangement : {PosScreen::Arrangement::tablet, PosScreen::Arrangement::desktop}) {
+        auto screen = openScreen(arrangement, size);
+        screen->state().onScan(QStringLiteral("885"));
+        screen->state().onScan(QStringLiteral("900"));
+        screen->orderList()->selectLine(0);
+        const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
+        const int panels = arrangement == PosScreen::Arrangement::desktop ? 4 : 1;
+        for (int panel = 0; panel < panels; ++panel) {
+            if (arrangement == PosScreen::Arrangement::desktop)
+                screen->setDesktopPanel(panel);
+            const QStringList outside = buttonsOutside(screen.get(), size);
+            QVERIFY2(outside.isEmpty(),
+                     qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + outside.join(u"; "_s)));
+        }
+        QVERIFY(!saveScreenshot(screen.get(), u"fit_sale_"_s + which + suffix).isEmpty());
+    }
+}
+
+// The sale screen in both arrangements, every desktop panel and the held-bill chooser, in Thai
+// and in English: nothing shown is a raw key or in another language.
+void TestSaleScreen::everyPanelInTheLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("th") << u"th"_s;
+    QTest::newRow("en") << u"en"_s;
+}
+
+void TestSaleScreen::everyPanelInTheLanguage()
+{
+    QFETCH(QString, lang);
+    appState().userLanguage = lang;
+    languageSelect();
+    const QStringList data{u"ข้าวผัดกุ้ง"_s, u"ชาเย็น"_s, u"ต้มยำทะเล"_s, u"ก๋วยเตี๋ยวเรือ"_s, u"ขนาด"_s, u"พิเศษ"_s,
+                           u"ธรรมดา"_s,  u"สมชาย"_s, u"E01"_s,      u"จาน"_s,        u"plate"_s};
+    auto check = [&](QWidget *w, const QString &where) {
+        const QStringList bad = untranslated(shownTexts(w), lang, data);
+        QVERIFY2(bad.isEmpty(), qPrintable(where + u": "_s + bad.join(u", "_s)));
+    };
+    for (auto arrangement : {PosScreen::Arrangement::tablet, PosScreen::Arrangement::desktop}) {
+        auto screen = openScreen(arrangement, {1366, 768});
+        screen->state().onScan(QStringLiteral("885"));
+        screen->state().onScan(QStringLiteral("900"));
+        screen->orderList()->selectLine(1);
+        if (arrangement == PosScreen::Arrangement::tablet) {
+            check(screen.get(), u"tablet"_s);
+            continue;
+        }
+        for (int panel = 0; panel < 4; ++panel) {
+            screen->setDesktopPanel(panel);
+            check(screen.get(), QStringLiteral("desktop panel %1").arg(panel));
+        }
+        onNextDialog([&](QWidget *dialog) {
+            check(dialog, u"held bills"_s);
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        screen->holdBill(1);
+    }
+    appState().userLanguage = u"th"_s;
+    languageSelect();
+}
+
 void TestSaleScreen::scannerBurstAddsTheItem()
 {
     auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
@@ -276,8 +359,28 @@ void TestSaleScreen::scanWhileASearchFieldHasTheFocus()
     QTRY_COMPARE(QApplication::focusWidget(), search);
     typeKeys(QStringLiteral("885"));
     pressEnter();
+    // The scan adds the item; its characters also reached the field, as typed keys do.
     QCOMPARE(search->text(), QStringLiteral("885"));
-    QVERIFY(storedRows().empty());
+    const auto rows = storedRows();
+    QCOMPARE(rows.size(), std::size_t(1));
+    QCOMPARE(rows[0].barcode, QStringLiteral("885"));
+    // Enter with nothing scanned stays the field's: nothing more is added.
+    pressEnter();
+    QCOMPARE(storedRows().size(), std::size_t(1));
+}
+
+// The product and member search fields take the focus when their panel is shown.
+void TestSaleScreen::searchFieldFocusedWhenShown()
+{
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    screen->setDesktopPanel(1);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->productSearch()->field()));
+    screen->setDesktopPanel(0);
+    screen->setDesktopPanel(3);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->memberSearch()->field()));
+    typeKeys(QStringLiteral("886"));
+    pressEnter();
+    QCOMPARE(storedRows().size(), std::size_t(1));
 }
 
 // A person typing slower than the scanner gap gives an empty scan; a screen out of view takes
@@ -407,6 +510,34 @@ void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()
     screen->holdBill(1);
     QCOMPARE(state.billDiscountFormula(), QStringLiteral("10"));
     QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 50.0);
+}
+
+// A held bill's card counts the lines the bill holds, not the commands of its log, and shows
+// its amount: five scans of three products make three lines.
+void TestSaleScreen::heldBillCardCountsLines()
+{
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    PosScreenState &state = screen->state();
+    onNextDialog([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"hold_7"_s), Qt::LeftButton);
+    });
+    screen->holdBill(1);
+    QCOMPARE(appState().activeHoldCode, u"7"_s);
+    for (const QString &code : {u"885"_s, u"885"_s, u"886"_s, u"887"_s, u"887"_s})
+        state.onScan(code);
+    QString body7;
+    QString body9;
+    onNextDialog([&](QWidget *dialog) {
+        body7 = dialog->findChild<QPushButton *>(u"hold_7"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        body9 = dialog->findChild<QPushButton *>(u"hold_9"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        QVERIFY(!saveScreenshot(dialog, u"sale_held_bills"_s).isEmpty());
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"hold_0"_s), Qt::LeftButton);
+    });
+    screen->holdBill(1);
+    QVERIFY2(body7.contains(language(u"qty"_s) + u" 3 "_s + language(u"รายการ"_s)), qPrintable(body7));
+    QVERIFY2(body7.contains(u"445.00"_s), qPrintable(body7));
+    QCOMPARE(body9, language(u"blank"_s));
+    QCOMPARE(appState().activeHoldCode, u"0"_s);
 }
 
 void TestSaleScreen::restartAsksFirst()

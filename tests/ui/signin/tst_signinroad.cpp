@@ -1,18 +1,21 @@
 #include "sessionfixture.h"
+#include "support/fitcheck.h"
 #include "support/screenshot.h"
+#include "support/textcheck.h"
 
 #include "app/rootwindow.h"
 #include "app/routes.h"
 #include "app/signinscreens.h"
+#include "cloud/shopconfig.h"
 #include "common/translation.h"
 #include "session/employeesignin.h"
+#include "session/networkaddress.h"
 #include "session/sessionhooks.h"
 #include "session/sessionstate.h"
 #include "session/shiftentry.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/billhelper.h"
 #include "store/storeopen.h"
-#include "cloud/shopconfig.h"
 #include "ui/menu/menuscreen.h"
 #include "ui/menu/screenhooks.h"
 #include "ui/menu/shiftdialog.h"
@@ -22,12 +25,14 @@
 #include "ui/signin/registerposterminalpage.h"
 #include "ui/signin/selectipserverpage.h"
 #include "ui/signin/selectlanguagescreen.h"
+#include "ui/signin/shopname.h"
 #include "ui/signin/splashscreen.h"
-#include "session/networkaddress.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -54,6 +59,12 @@ private Q_SLOTS:
     void shiftDialogsStoreOneRowEach_data();
     void shiftDialogsStoreOneRowEach();
     void failedFirstPullOffersRetryAndStoredData();
+    void keyboardSignsIn_data();
+    void keyboardSignsIn();
+    void screensFitEverySize_data();
+    void screensFitEverySize();
+    void everyScreenInTheLanguage_data();
+    void everyScreenInTheLanguage();
     void menuOpensItsScreensAndSignsOut();
     void reRegistrationKeepsUnsentRecords();
 
@@ -212,6 +223,149 @@ ui::MenuScreen *TestSignInRoad::signInToMenu()
         return nullptr;
     signIn(page, QStringLiteral("001"), QStringLiteral("135790"));
     return waitForPage<ui::MenuScreen>();
+}
+
+// The sign-in form from the keyboard alone: Enter in the code moves to the password, Enter in the
+// password signs in, Backspace mends a typo.
+void TestSignInRoad::keyboardSignsIn_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("Enter signs in") << u"001"_s << u"135790"_s << true;
+    QTest::newRow("backspace mends a typo") << u"0011\b"_s << u"1357900\b"_s << true;
+    QTest::newRow("wrong password stays") << u"001"_s << u"000000"_s << false;
+}
+
+void TestSignInRoad::keyboardSignsIn()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, password);
+    QFETCH(bool, signedIn);
+    auto *page = startAtSignIn();
+    QVERIFY2(page, "needs the enrolment of the first case");
+    auto type = [this](const QString &keys) {
+        for (QChar c : keys) {
+            QWidget *target = m_window->focusWidget();
+            QVERIFY(target);
+            if (c == u'\b')
+                QTest::keyClick(target, Qt::Key_Backspace);
+            else
+                QTest::keyClick(target, c.toLatin1());
+        }
+        QTest::keyClick(m_window->focusWidget(), Qt::Key_Return);
+    };
+    QCOMPARE(m_window->focusWidget(), child<QLineEdit>(page, u"code"_s));
+    type(code);
+    QCOMPARE(m_window->focusWidget(), child<QLineEdit>(page, u"password"_s));
+    type(password);
+    if (signedIn) {
+        auto *menu = waitForPage<ui::MenuScreen>();
+        QVERIFY(menu);
+        QVERIFY(appState().loginSuccess);
+        QTest::mouseClick(child<QToolButton>(menu, u"signOut"_s), Qt::LeftButton);
+    } else {
+        QCOMPARE(page->errorMessage(), language(u"user_name_or_password_incorrect"_s));
+        QCOMPARE(m_window->currentPage(), page);
+    }
+    session::employeeSignIn() = session::EmployeeSignIn();
+}
+
+// The sign-in page and the main menu keep every button inside the window from the smallest
+// to the largest screen the terminal runs on.
+void TestSignInRoad::screensFitEverySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+void TestSignInRoad::screensFitEverySize()
+{
+    QFETCH(QSize, size);
+    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+    auto *page = startAtSignIn();
+    QVERIFY2(page, "needs the enrolment of the first case");
+    QStringList outside = zelu::testsupport::buttonsOutside(m_window.get(), size);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"; "_s)));
+    zelu::testsupport::saveScreenshot(m_window.get(), u"fit_signin"_s + suffix);
+    auto *menu = signInToMenu();
+    QVERIFY(menu);
+    outside = zelu::testsupport::buttonsOutside(m_window.get(), size);
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"; "_s)));
+    // The tiles use the room: on a large screen they grow past the smallest size.
+    auto *tile = child<QToolButton>(menu, u"item_pos_screen"_s);
+    QVERIFY(tile);
+    if (size.width() >= 1366)
+        QVERIFY2(tile->width() >= 160, qPrintable(QString::number(tile->width())));
+    zelu::testsupport::saveScreenshot(m_window.get(), u"fit_menu"_s + suffix);
+    QTest::mouseClick(child<QToolButton>(menu, u"signOut"_s), Qt::LeftButton);
+    session::employeeSignIn() = session::EmployeeSignIn();
+}
+
+// The sign-in page, the main menu with its popup, the shift dialog, the language list and the
+// password change, in Thai and in English: nothing shown is a raw key or in another language.
+void TestSignInRoad::everyScreenInTheLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("th") << u"th"_s;
+    QTest::newRow("en") << u"en"_s;
+}
+
+void TestSignInRoad::everyScreenInTheLanguage()
+{
+    QFETCH(QString, lang);
+    appState().userLanguage = lang;
+    languageSelect();
+    auto *page = startAtSignIn();
+    QVERIFY2(page, "needs the enrolment of the first case");
+    QStringList data{appState().appName, ui::companyName(), ui::branchName(),
+                     session::sessionState().serverIp, QStringLiteral("Zelu POS")};
+    auto check = [&](QWidget *w, const char *where) {
+        const QStringList bad = zelu::testsupport::untranslated(zelu::testsupport::shownTexts(w), lang, data);
+        QVERIFY2(bad.isEmpty(), qPrintable(QLatin1String(where) + u": "_s + bad.join(u", "_s)));
+    };
+    check(m_window.get(), "sign-in");
+    signIn(page, QStringLiteral("001"), QStringLiteral("135790"));
+    auto *menu = waitForPage<ui::MenuScreen>();
+    QVERIFY(menu);
+    data << userLogin()->name << userLogin()->code << appState().deviceId << ui::companyName()
+         << ui::branchName();
+    data << menu->findChild<QLabel *>(u"version"_s)->text();
+    check(m_window.get(), "menu");
+    QStringList popup;
+    for (QAction *a : child<QToolButton>(menu, u"popup"_s)->menu()->actions())
+        popup << a->text();
+    const QStringList badPopup = zelu::testsupport::untranslated(popup, lang, data);
+    QVERIFY2(badPopup.isEmpty(), qPrintable(badPopup.join(u", "_s)));
+
+    QTest::mouseClick(child<QToolButton>(menu, u"item_open_shift"_s), Qt::LeftButton);
+    auto *shift = menu->findChild<ui::ShiftDialog *>();
+    QTRY_VERIFY(shift && shift->isVisible());
+    check(shift, "shift dialog");
+    shift->reject();
+
+    QTest::mouseClick(child<QToolButton>(menu, u"language"_s), Qt::LeftButton);
+    auto *languages = waitForPage<ui::SelectLanguageScreen>();
+    QVERIFY(languages);
+    for (const QString &code : offeredLanguages())
+        data << countryName(code); // each language by its own name
+    check(languages, "language list");
+    QVERIFY(languages->findChild<QPushButton *>(u"language_th"_s));
+    QVERIFY(!languages->findChild<QPushButton *>(u"language_jp"_s));
+    m_window->pop();
+
+    menu->popupChosen(3);
+    auto *change = waitForPage<ui::EmployeeChangePasswordPage>();
+    QVERIFY(change);
+    check(change, "password change");
+    m_window->pop();
+
+    QTest::mouseClick(child<QToolButton>(menu, u"signOut"_s), Qt::LeftButton);
+    QVERIFY(waitForPage<ui::LoginByEmployeePage>());
+    session::employeeSignIn() = session::EmployeeSignIn();
+    appState().userLanguage = u"th"_s;
+    languageSelect();
 }
 
 void TestSignInRoad::wrongPasswordGetsOneMessage()

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/entities/employeeobjectboxstruct.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace zelu::cloud
+{
+
+// The sign-in hashes of the employees' PINs, kept from one staff-list load to the next: a PIN
+// the back office sends again unchanged keeps the hash made for it, so reloading an unchanged
+// list hashes nothing and only a new employee or a changed PIN costs a hash.
+//
+// Beside each hash lies the fingerprint of the back office's PIN it was made from. The
+// fingerprint is an HMAC-SHA256 under a key drawn at random when the cache is made and never
+// written anywhere, so it tells nothing about a PIN to whoever reads the memory's copy of it
+// later; the local store, emptied at every start, starts the cache afresh with it.
+class EmployeePinHashes
+{
+public:
+    EmployeePinHashes();
+
+    // Sets the row's password hash for the back office's PIN: the kept one when this employee
+    // (by guidfixed) had the same PIN at the last load, a new one otherwise.
+    void apply(EmployeeObjectBoxStruct &row, const QString &pin);
+    // Drops the employees the last list no longer names.
+    void keepOnly(const QStringList &guids);
+    // Hashes made since the cache was made; for the tests and the log.
+    int hashesMade() const { return m_made; }
+
+private:
+    QByteArray fingerprint(const QString &pin) const;
+
+    struct Kept {
+        QByteArray fingerprint;
+        QString hash;
+    };
+    QByteArray m_key;
+    QHash<QString, Kept> m_kept;
+    int m_made = 0;
+};
+
+// The cache of the running terminal.
+EmployeePinHashes &employeePinHashes();
+
+} // namespace zelu::cloud

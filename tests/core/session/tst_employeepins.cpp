@@ -1,0 +1,85 @@
+#include "cloud/employeepins.h"
+
+#include <QTest>
+
+using namespace zelu;
+using namespace zelu::cloud;
+using namespace Qt::StringLiterals;
+
+// Staff lists loaded one after another: only a new employee or a changed PIN is hashed again,
+// and every kept hash still checks the PIN it was made from.
+class TestEmployeePins : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyChangesAreHashed_data();
+    void onlyChangesAreHashed();
+    void fingerprintDependsOnTheRun();
+};
+
+using Staff = QList<std::pair<QString, QString>>; // guidfixed, PIN
+Q_DECLARE_METATYPE(Staff)
+Q_DECLARE_METATYPE(QList<Staff>)
+
+void TestEmployeePins::onlyChangesAreHashed_data()
+{
+    QTest::addColumn<QList<Staff>>("loads");
+    QTest::addColumn<QList<int>>("hashed");
+    const Staff three{{u"e1"_s, u"135790"_s}, {u"e2"_s, u"480917"_s}, {u"e3"_s, u"111111"_s}};
+    QTest::newRow("unchanged list") << QList<Staff>{three, three, three} << QList<int>{3, 0, 0};
+    QTest::newRow("one PIN changed")
+        << QList<Staff>{three, {{u"e1"_s, u"135790"_s}, {u"e2"_s, u"000000"_s}, {u"e3"_s, u"111111"_s}}}
+        << QList<int>{3, 1};
+    QTest::newRow("one employee added")
+        << QList<Staff>{three, three + Staff{{u"e4"_s, u"222222"_s}}} << QList<int>{3, 1};
+    QTest::newRow("removed then back") << QList<Staff>{three, three.mid(0, 2), three} << QList<int>{3, 0, 1};
+    QTest::newRow("same PIN, other employee")
+        << QList<Staff>{{{u"e1"_s, u"135790"_s}}, {{u"e9"_s, u"135790"_s}}} << QList<int>{1, 1};
+    QTest::newRow("empty PIN hashes nothing")
+        << QList<Staff>{{{u"e1"_s, u""_s}}, {{u"e1"_s, u""_s}}} << QList<int>{0, 0};
+}
+
+void TestEmployeePins::onlyChangesAreHashed()
+{
+    QFETCH(QList<Staff>, loads);
+    QFETCH(QList<int>, hashed);
+    EmployeePinHashes cache;
+    for (int i = 0; i < loads.size(); ++i) {
+        const int before = cache.hashesMade();
+        QStringList guids;
+        for (const auto &[guid, pin] : loads[i]) {
+            EmployeeObjectBoxStruct row;
+            row.guidfixed = guid;
+            cache.apply(row, pin);
+            guids.append(guid);
+            if (pin.isEmpty()) {
+                QVERIFY(row.pin_code.isEmpty());
+                continue;
+            }
+            QVERIFY2(row.checkPassword(pin), qPrintable(guid));
+            QVERIFY(!row.checkPassword(pin + u"0"_s));
+            // Neither the PIN nor its fingerprint is in what the store keeps.
+            QVERIFY(!row.pin_code.contains(pin));
+        }
+        cache.keepOnly(guids);
+        QCOMPARE(cache.hashesMade() - before, hashed.value(i));
+    }
+}
+
+// Two caches (two runs of the terminal) make different hashes for the same PIN, so no hash or
+// fingerprint made in one run says anything about another run's PINs.
+void TestEmployeePins::fingerprintDependsOnTheRun()
+{
+    EmployeePinHashes first;
+    EmployeePinHashes second;
+    EmployeeObjectBoxStruct a;
+    a.guidfixed = u"e1"_s;
+    EmployeeObjectBoxStruct b = a;
+    first.apply(a, u"135790"_s);
+    second.apply(b, u"135790"_s);
+    QVERIFY(a.pin_code != b.pin_code);
+    QVERIFY(a.checkPassword(u"135790"_s) && b.checkPassword(u"135790"_s));
+}
+
+QTEST_GUILESS_MAIN(TestEmployeePins)
+#include "tst_employeepins.moc"
