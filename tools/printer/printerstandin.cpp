@@ -102,6 +102,32 @@ Result<DecodedPrint> decodeEscPosRaster(const QByteArray &data)
             i += 3;
         } else if (b == 0x1c && need(2) && byteAt(i + 1) == 0x2e) {
             i += 2;
+        } else if (b == 0x1b && need(3) && byteAt(i + 1) == 0x64) {
+            out.linesFed += byteAt(i + 2);
+            i += 3;
+        } else if (b == 0x1b && need(5) && byteAt(i + 1) == 0x70) {
+            ++out.drawerPulses;
+            i += 5;
+        } else if (b == 0x1b && need(3) && byteAt(i + 1) == 0x33) {
+            i += 3; // line spacing
+        } else if (b == 0x1b && need(2) && byteAt(i + 1) == 0x32) {
+            i += 2; // default line spacing
+        } else if (b == 0x1b && need(5) && byteAt(i + 1) == 0x2a && byteAt(i + 2) == 0x21) {
+            // One stripe of 24 dot rows, column by column, and the LF that prints it.
+            const int w = byteAt(i + 3) | (byteAt(i + 4) << 8);
+            i += 5;
+            if (!need(qsizetype(w) * 3 + 1) || byteAt(i + qsizetype(w) * 3) != 0x0a)
+                return makeError(QStringLiteral("escpos"), QStringLiteral("column image data ends early"));
+            QImage stripe(w, 24, QImage::Format_Grayscale8);
+            for (int x = 0; x < w; ++x)
+                for (int y = 0; y < 24; ++y) {
+                    const uchar v = byteAt(i + qsizetype(x) * 3 + y / 8);
+                    stripe.scanLine(y)[x] = (v & (0x80 >> (y % 8))) ? 0 : 255;
+                }
+            i += qsizetype(w) * 3 + 1;
+            out.columnImages = true;
+            bands.append(stripe);
+            out.bandRows.append(24);
         } else if (b == 0x1d && need(3) && byteAt(i + 1) == 0x56) {
             out.cut = true;
             i += 3;

@@ -59,16 +59,19 @@ private:
 
 // What a printer makes of ESC/POS raster data.
 struct DecodedPrint {
-    QImage picture;       // the raster bands stacked top to bottom (white and black)
-    QList<int> bandRows;  // the height of each band, in order
+    QImage picture;      // the raster bands or column-image stripes stacked top to bottom
+    QList<int> bandRows; // the height of each raster band or column-image stripe, in order
     bool initialized = false;
     bool centred = false;  // centring was asked before the first band
-    int lineFeeds = 0;
+    int lineFeeds = 0;     // LF bytes, those ending a column-image stripe not counted
+    int linesFed = 0;      // the lines of every ESC d n
     bool cut = false;
+    bool columnImages = false; // the picture came as ESC * column images
+    int drawerPulses = 0;      // ESC p
 };
 
-// Reads raster print data back into a picture. Fails on a command it does not know or data
-// that ends inside a command.
+// Reads raster or column-image print data back into a picture. Fails on a command it does not
+// know or data that ends inside a command.
 Result<DecodedPrint> decodeEscPosRaster(const QByteArray &data);
 
 } // namespace zelu::tools

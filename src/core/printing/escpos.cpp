@@ -1,5 +1,7 @@
 #include "escpos.h"
 
+#include <algorithm>
+
 namespace zelu::printing::escpos
 {
 
@@ -31,16 +33,61 @@ QByteArray rasterImage(const QImage &band)
     return out;
 }
 
-QList<QByteArray> rasterBands(const QImage &picture)
+QByteArray feedLines(int lines)
+{
+    QByteArray out = QByteArrayLiteral("\x1b\x64");
+    out.append(char(std::clamp(lines, 0, 255)));
+    return out;
+}
+
+QList<QByteArray> rasterBands(const QImage &picture, int rowsPerBand)
 {
     QList<QByteArray> bands;
     const int h = picture.height();
-    for (int top = 0; top < h; top += bandRows) {
+    rowsPerBand = std::max(1, rowsPerBand);
+    for (int top = 0; top < h; top += rowsPerBand) {
         QByteArray band;
         if (top == 0)
             band += alignCenter;
         band += cancelKanji;
-        band += rasterImage(picture.copy(0, top, picture.width(), std::min(bandRows, h - top)));
+        band += rasterImage(picture.copy(0, top, picture.width(), std::min(rowsPerBand, h - top)));
+        bands.append(band);
+    }
+    return bands;
+}
+
+QList<QByteArray> columnImageBands(const QImage &picture, int rowsPerBand)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int w = std::min(grey.width(), 0xffff);
+    const int h = grey.height();
+    rowsPerBand = std::max(1, rowsPerBand);
+    QList<QByteArray> bands;
+    for (int top = 0; top < h; top += rowsPerBand) {
+        const int bottom = std::min(h, top + rowsPerBand);
+        QByteArray band;
+        if (top == 0)
+            band += alignCenter;
+        band += cancelKanji;
+        band += QByteArrayLiteral("\x1b\x33\x10");
+        for (int stripe = top; stripe < bottom; stripe += 24) {
+            band += QByteArrayLiteral("\x1b\x2a\x21");
+            band.append(char(w & 0xff));
+            band.append(char((w >> 8) & 0xff));
+            for (int x = 0; x < w; ++x) {
+                for (int part = 0; part < 3; ++part) {
+                    uchar byte = 0;
+                    for (int bit = 0; bit < 8; ++bit) {
+                        const int y = stripe + part * 8 + bit;
+                        if (y < bottom && grey.constScanLine(y)[x] < 128)
+                            byte |= uchar(0x80 >> bit);
+                    }
+                    band.append(char(byte));
+                }
+            }
+            band.append('\n');
+        }
+        band += QByteArrayLiteral("\x1b\x32");
         bands.append(band);
     }
     return bands;

@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace zelu::printing
 {
 
@@ -93,22 +95,54 @@ VoidResult setPrinterForm(const QString &code, FormRole role, const QString &for
     return savePrinterRecord(*record);
 }
 
-QImage testPagePicture(qint64 paperType)
+namespace
+{
+// Lines of text at sizes 14, 16, ... 30, centred, each as `text(i)` says for i = 1 to 9.
+QImage pageOfLines(qint64 paperType, const std::function<QString(int)> &text)
 {
     PrinterLocalStrongDataModel paper;
     paper.paperType = paperType;
     PrintCommands cmds;
-    for (int i = 1; i <= 9; ++i) {
-        const int size = 12 + 2 * i;
-        cmds << textLine(QStringLiteral("สวัสดี,Hello,你好 ") + moneyFormat().format(size), size);
-    }
+    for (int i = 1; i <= 9; ++i)
+        cmds << textLine(text(i), 12 + 2 * i);
     return ticketCreateImage(cmds, paper);
+}
+} // namespace
+
+QImage testPagePicture(qint64 paperType)
+{
+    return pageOfLines(paperType, [](int i) -> QString {
+        return QStringLiteral("สวัสดี,Hello,ສະ\u200Bບາຍດີ,你好,こんにちは,안녕하세요 ") +
+               moneyFormat().format(12 + 2 * i);
+    });
 }
 
 QByteArray testPageBytes(qint64 paperType)
 {
-    QByteArray bytes = escpos::pictureToEscPos(testPagePicture(paperType));
-    bytes += QByteArrayLiteral("\x1b\x70\x30\x33\x30"); // drawer pulse, as a test of the drawer too
+    QByteArray bytes;
+    for (const QByteArray &band : escpos::rasterBands(testPagePicture(paperType), 1000))
+        bytes += band;
+    bytes += escpos::feedLines(3);
+    bytes += escpos::feedAndCut;
+    bytes += escpos::drawerPulse;
+    return bytes;
+}
+
+QImage spoolerTestPagePicture(qint64 paperType)
+{
+    return pageOfLines(paperType,
+                       [](int i) -> QString { return QStringLiteral("สวัสดีประเทศไทย ") + QString::number(i); });
+}
+
+QByteArray spoolerTestPageBytes(qint64 paperType)
+{
+    QByteArray bytes = escpos::initialize;
+    for (const QByteArray &band :
+         escpos::columnImageBands(spoolerTestPagePicture(paperType), escpos::bandRows))
+        bytes += band;
+    bytes += escpos::feedLines(1);
+    bytes += escpos::feedAndCut;
+    bytes += escpos::drawerPulse;
     return bytes;
 }
 
@@ -121,7 +155,9 @@ VoidResult printTestPage(const PrinterDeviceModel &device, const QString &addres
         const int port = portText.trimmed().toInt(&ok);
         if (!ok || port <= 0 || port > 65535)
             return makeError(QStringLiteral("printing.port"), QStringLiteral("the port is not a number"));
-        auto *sender = new RasterSender(address, quint16(port), testPagePicture(paperType), senderTiming(), QCoreApplication::instance());
+        auto *sender = RasterSender::forCommands(address.trimmed(), quint16(port),
+                                                 escpos::cancelKanji + testPageBytes(paperType),
+                                                 senderTiming(), QCoreApplication::instance());
         QObject::connect(sender, &RasterSender::finished, sender, [sender, done](const VoidResult &result, bool connected) {
             sender->deleteLater();
             if (!result && connected)
@@ -133,9 +169,10 @@ VoidResult printTestPage(const PrinterDeviceModel &device, const QString &addres
         return {};
     }
     case PrinterConnectEnum::windows:
-        return printTransports().spooler(device.deviceName, testPageBytes(paperType));
+        return printTransports().spooler(device.deviceName, spoolerTestPageBytes(paperType));
     case PrinterConnectEnum::sunmi1:
-        return printTransports().builtin(testPageBytes(paperType));
+        return printTransports().builtin(escpos::initialize + testPageBytes(paperType) +
+                                         escpos::feedLines(2));
     case PrinterConnectEnum::bluetooth:
     case PrinterConnectEnum::usb:
         break;
@@ -181,52 +218,48 @@ QStringList NetworkPrinterScan::hostsOf(const QString &prefix)
 
 void NetworkPrinterScan::start(const QStringList &hosts)
 {
+    QStringList allowed;
     for (const QString &h : hosts)
         if (isScanAllowed(QHostAddress(h)))
-            m_queue << h;
+            allowed << h;
     m_total += int(hosts.size());
-    m_done += int(hosts.size()) - int(m_queue.size());
-    m_running = true;
+    m_done += int(hosts.size() - allowed.size());
     Q_EMIT progress(m_done, m_total);
-    next();
+    for (const QString &host : std::as_const(allowed))
+        probe(host);
+    if (m_inFlight == 0)
+        Q_EMIT finished();
 }
 
-void NetworkPrinterScan::next()
+void NetworkPrinterScan::probe(const QString &host)
 {
-    while (m_inFlight < m_parallel && !m_queue.isEmpty()) {
-        const QString host = m_queue.takeFirst();
-        ++m_inFlight;
-        auto *socket = new QTcpSocket(this);
-        auto *timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        auto settle = [this, socket, host](bool ok) {
-            if (!socket->property("settled").toBool()) {
-                socket->setProperty("settled", true);
-                socket->abort(); // nothing is sent to a printer found
-                socket->deleteLater();
-                --m_inFlight;
-                ++m_done;
-                if (ok)
-                    Q_EMIT found(host);
-                Q_EMIT progress(m_done, m_total);
-                if (m_queue.isEmpty() && m_inFlight == 0) {
-                    m_running = false;
-                    Q_EMIT finished();
-                } else {
-                    next();
-                }
-            }
-        };
-        connect(socket, &QTcpSocket::connected, this, [settle] { settle(true); });
-        connect(socket, &QTcpSocket::errorOccurred, this, [settle](QAbstractSocket::SocketError) { settle(false); });
-        connect(timer, &QTimer::timeout, this, [settle] { settle(false); });
-        timer->start(m_timeoutMs);
-        socket->connectToHost(host, m_port);
-    }
-    if (m_queue.isEmpty() && m_inFlight == 0 && m_running) {
-        m_running = false;
-        Q_EMIT finished();
-    }
+    ++m_inFlight;
+    auto *socket = new QTcpSocket(this);
+    auto *timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    auto settled = std::make_shared<bool>(false);
+    auto settle = [this, socket, host, settled](bool ok, const QString &why) {
+        if (*settled)
+            return;
+        *settled = true;
+        socket->abort(); // nothing is sent to a printer found
+        socket->deleteLater();
+        --m_inFlight;
+        ++m_done;
+        if (ok)
+            Q_EMIT found(host);
+        else
+            qCDebug(lcPrint).noquote() << "Unable to connect to:" << host << "-" << why;
+        Q_EMIT progress(m_done, m_total);
+        if (m_inFlight == 0)
+            Q_EMIT finished();
+    };
+    connect(socket, &QTcpSocket::connected, this, [settle] { settle(true, {}); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [settle, socket](QAbstractSocket::SocketError) { settle(false, socket->errorString()); });
+    connect(timer, &QTimer::timeout, this, [settle] { settle(false, QStringLiteral("no answer in time")); });
+    timer->start(m_timeoutMs);
+    socket->connectToHost(host, m_port);
 }
 
 } // namespace zelu::printing

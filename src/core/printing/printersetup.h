@@ -50,10 +50,20 @@ VoidResult disconnectPrinter(const QString &code);
 // Stores a form code for a role in the slot's record and reloads the list.
 VoidResult setPrinterForm(const QString &code, FormRole role, const QString &formCode);
 
-// The test page: lines in every script the terminal prints, at growing sizes.
+// The test page of a receipt printer: nine lines in every script a shop may print (Thai, Latin,
+// Lao, Chinese, Japanese, Korean) at sizes 14 to 30, each ending in its size, as wide as the
+// chosen paper (the page is never wider than the print head).
 QImage testPagePicture(qint64 paperType);
-// The test page as printer bytes: raster bands, feed, cut and a drawer pulse.
+// The test ticket: the page as raster bands, then a feed of three lines, five line feeds, the
+// cut and a cash-drawer pulse, so the drawer is tested too. A network printer gets it after the
+// initialise command and FS .; the built-in printer after the initialise command, with two lines
+// fed after it.
 QByteArray testPageBytes(qint64 paperType);
+// The spooler's test page: nine lines "สวัสดีประเทศไทย 1" to "... 9" at sizes 14 to 30, sent as
+// column images (which every spooler printer's driver passes on) after the initialise command,
+// then a one-line feed, five line feeds, the cut and the drawer pulse.
+QImage spoolerTestPagePicture(qint64 paperType);
+QByteArray spoolerTestPageBytes(qint64 paperType);
 
 // Prints the test page on a device at once (not through the queue). For a network printer the
 // port text must be an integer, else nothing happens and the call fails. `done` (may be empty)
@@ -69,8 +79,10 @@ bool isScanAllowed(const QHostAddress &address);
 // 192.168.1.25), "" when it has none.
 QString localScanPrefix();
 
-// Looks for receipt printers: a TCP connection to the printer port of each host, a bounded
-// number at a time, each with a short time-out. Hosts that are not allowed are skipped.
+// Looks for receipt printers: a TCP connection to the printer port of every host at once, each
+// given 4 seconds to answer, so a whole network is scanned in about 4 seconds however many hosts
+// are silent. Hosts that are not allowed are skipped. A host that accepts is closed again at
+// once, without being sent anything.
 class NetworkPrinterScan : public QObject
 {
     Q_OBJECT
@@ -80,11 +92,14 @@ public:
     // The 254 host addresses of a prefix, ".1" to ".254".
     static QStringList hostsOf(const QString &prefix);
 
+    static constexpr int defaultTimeoutMs = 4000;
+
     void setPort(quint16 port) { m_port = port; }
-    void setParallel(int parallel) { m_parallel = std::max(1, parallel); }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Starts a probe of every host; probes of an earlier start still under way go on.
     void start(const QStringList &hosts);
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_inFlight > 0; }
+    int probesInFlight() const { return m_inFlight; }
 
 Q_SIGNALS:
     void found(const QString &address);
@@ -92,16 +107,13 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void next();
+    void probe(const QString &host);
 
-    QStringList m_queue;
     quint16 m_port = 9100;
-    int m_parallel = 32;
-    int m_timeoutMs = 1500;
+    int m_timeoutMs = defaultTimeoutMs;
     int m_inFlight = 0;
     int m_done = 0;
     int m_total = 0;
-    bool m_running = false;
 };
 
 } // namespace zelu::printing

@@ -78,8 +78,22 @@ RasterSender::RasterSender(QString host, quint16 port, QImage picture, SenderTim
     });
 }
 
+RasterSender *RasterSender::forCommands(QString host, quint16 port, QByteArray commands, SenderTiming timing,
+                                        QObject *parent)
+{
+    auto *sender = new RasterSender(std::move(host), port, QImage(), timing, parent);
+    sender->m_commandsOnly = true;
+    sender->m_bands = {std::move(commands)};
+    return sender;
+}
+
 void RasterSender::start()
 {
+    if (m_commandsOnly) {
+        m_connectTimer.start(m_timing.connectTimeoutMs);
+        m_socket.connectToHost(m_host, m_port);
+        return;
+    }
     if (m_picture.isNull() || m_picture.height() == 0) {
         QTimer::singleShot(0, this, [this] {
             finish(makeError(QStringLiteral("printer.picture"), QStringLiteral("the picture is empty")));
@@ -101,7 +115,8 @@ void RasterSender::sendNextBand()
         QTimer::singleShot(last ? m_timing.afterLastBandMs : m_timing.betweenBandsMs, this, [this] { sendNextBand(); });
         return;
     }
-    m_socket.write(escpos::feedAndCut);
+    if (!m_commandsOnly)
+        m_socket.write(escpos::feedAndCut);
     QTimer::singleShot(m_timing.afterCutMs, this, [this] {
         m_stallTimer.start(m_timing.stallTimeoutMs);
         waitUntilTaken();

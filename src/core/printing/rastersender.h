@@ -42,6 +42,10 @@ class RasterSender : public QObject
     Q_OBJECT
 public:
     RasterSender(QString host, quint16 port, QImage picture, SenderTiming timing, QObject *parent = nullptr);
+    // Sends finished printer commands as they are, after the initialise command, with no feed
+    // or cut of its own (a test page brings its own).
+    static RasterSender *forCommands(QString host, quint16 port, QByteArray commands, SenderTiming timing,
+                                     QObject *parent = nullptr);
 
     void start();
 
@@ -65,6 +69,7 @@ private:
     qsizetype m_nextBand = 0;
     bool m_connected = false;
     bool m_done = false;
+    bool m_commandsOnly = false;
 };
 
 } // namespace zelu::printing
