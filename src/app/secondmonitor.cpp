@@ -2,8 +2,8 @@
 
 #include "routes.h"
 
-#include <QGuiApplication>
 #include <QDebug>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 

@@ -282,7 +282,8 @@ private Q_SLOTS:
         QVERIFY(standin.start());
         auto cashier = networkPrinter(QStringLiteral("printer_config_cashier"), 1, QStringLiteral("counter"));
         cashier.isConfigConnectSuccess = false;
-        auto ticket = networkPrinter(QStringLiteral("printer_config_ticket"), standin.port(), QStringLiteral("counter"));
+        auto ticket = networkPrinter(QStringLiteral("printer_config_ticket"), standin.port(),
+                                     QStringLiteral("counter"));
         auto again = ticket; // a third role on the same device is not drained a second time
         again.code = QStringLiteral("K1");
         again.deviceName = QStringLiteral(" Counter ");
