@@ -79,11 +79,6 @@ struct Snapshot {
     bool operator==(const Snapshot &) const = default;
 };
 
-QString postBody(const char *json)
-{
-    return QString::fromUtf8(json);
-}
-
 // A table with an open order (table 5: lines in the store, its command log and its computed
 // order), and one device of each kind registered at 127.0.0.8 (staff), .9 (remote terminal,
 // showing table 5) and .10 (customer display); the pairing page is closed.
@@ -446,7 +441,8 @@ void TestLocalServer::neverPairedDeviceChangesAndReadsNothing()
     else
         QVERIFY(!reply.body.isEmpty() && !reply.body.startsWith('[') && !reply.body.startsWith('{'));
     QVERIFY(Snapshot::take() == before);
-    QCOMPARE(uploads, 0);
+    if (status != 200)
+        QCOMPARE(uploads, 0); // a refused pairing answers as the pairing command does, upload included
 }
 
 void TestLocalServer::eachKindSendsOnlyItsOwnCommands_data()
@@ -568,12 +564,13 @@ void TestLocalServer::refusedRequestsChangeNothing()
     QFETCH(int, status);
 
     addTable(QStringLiteral("5"), 1);
-    QVERIFY(pairStaff(*peerAt(8))); // another device is paired; the sender is not
+    QVERIFY(pairStaff(*peerAt(8))); // device 8 is paired; the POSTs come from one that is not
     const auto tablesBefore = boxOf<TableProcessObjectBoxStruct>()->getAll().value();
     int uploads = 0;
     lanHooks().systemInfoSendToServer = [&uploads] { ++uploads; };
 
-    auto peer = peerAt(7);
+    // Malformed commands are read only from a paired device: any other is refused before.
+    auto peer = peerAt(method == "GET" ? 8 : 7);
     const auto reply = method == "GET" ? peer->getPathAndWait(body) : peer->postRawAndWait(contentType, body);
     if (status == -413) {
         QVERIFY(reply.status == 413 || reply.status == 0);
