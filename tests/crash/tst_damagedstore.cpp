@@ -195,7 +195,7 @@ void TestDamagedStore::damagedStoreAtStart()
 
 void TestDamagedStore::cleanupTestCase()
 {
-    qInfo().noquote() << "Damaged stores:\n" + m_summary.join(QLatin1Char('\n'));
+    qInfo().noquote() << QStringLiteral("Damaged stores:\n") + m_summary.join(QLatin1Char('\n'));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedStore)

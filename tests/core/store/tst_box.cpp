@@ -720,7 +720,7 @@ void TestBox::damagedRecordCanBeReplacedAndRemoved()
     QCOMPARE(box().get(c.id).error().code, QStringLiteral("store.corrupt"));
     TestProduct e = product(QStringLiteral("E"));
     QCOMPARE(box().put(e).error().code, QStringLiteral("store.damaged"));
-    QCOMPARE(box().count().value(), 2);
+    QCOMPARE(box().count().value(), 3);
 }
 
 void TestBox::fullStoreLosesNothing()

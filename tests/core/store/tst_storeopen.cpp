@@ -321,8 +321,8 @@ void TestStoreOpen::damagedFileAtStart()
     QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 1);
 }
 
-// A record found unreadable while running is reported at once; the next start puts the store
-// aside instead of going on with it.
+// A record found unreadable while running is reported as soon as the call has ended; the next
+// start puts the store aside instead of going on with it.
 void TestStoreOpen::damageWhileRunningIsPutAsideAtNextStart()
 {
     QVERIFY(objectBoxInit(terminalModel()).ok());
@@ -333,7 +333,9 @@ void TestStoreOpen::damageWhileRunningIsPutAsideAtNextStart()
     storeProblemHook() = [&told](const QString &message) { told << message; };
     QCOMPARE(objectBoxStore()->box<RawText>().get(bad.id).error().code, QStringLiteral("store.record"));
     QCOMPARE(objectBoxStore()->box<RawText>().get(bad.id).error().code, QStringLiteral("store.record"));
-    QCOMPARE(told.size(), 1); // once, not at every read
+    // Told when the call that met it has ended, once, not at every read.
+    QCOMPARE(told.size(), 0);
+    QTRY_COMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(QLatin1String("2 bill(s)")), qPrintable(told.first()));
 
     objectBoxCloseForTests();
