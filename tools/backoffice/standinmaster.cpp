@@ -87,6 +87,20 @@ VoidResult MasterChanges::change(const QString &module, const Json &upserts, con
     return {};
 }
 
+VoidResult MasterChanges::correct(const QString &module, const Json &row)
+{
+    const QString key = row.is_object() && row.contains("guidfixed") && row["guidfixed"].is_string()
+                            ? QString::fromStdString(row["guidfixed"].get<std::string>())
+                            : QString();
+    for (Entry &e : m_modules[module]) {
+        if (e.key == key && !e.removed) {
+            e.row = row;
+            return {};
+        }
+    }
+    return makeError(QStringLiteral("standin.rows"), QStringLiteral("no row ") + key);
+}
+
 Json MasterChanges::status() const
 {
     Json out = Json::object();

@@ -29,6 +29,10 @@ public:
     // Fails on an unknown module or a row without a text "guidfixed".
     VoidResult change(const QString &module, const Json &upserts, const QStringList &removedKeys);
 
+    // Replaces the row of the same "guidfixed" and keeps its change time, as a back office does
+    // that serves a row it had sent broken in its sound form again. Fails on an unknown row.
+    VoidResult correct(const QString &module, const Json &row);
+
     // {"<module>": "<last change, ISO-8601 UTC with milliseconds>", ...} for every module.
     Json status() const;
 

@@ -89,6 +89,7 @@ struct MasterDataSync::Run {
     SyncRunReport report;
     qint64 moduleRows = 0;
     bool modulePulled = false;
+    bool moduleSkipped = false; // a row of the module's pull was left out
 };
 
 MasterDataSync &MasterDataSync::instance()
@@ -186,6 +187,7 @@ void MasterDataSync::runModule(std::shared_ptr<Run> run, int index)
     const MasterModuleInfo &info = masterModules()[index];
     run->moduleRows = 0;
     run->modulePulled = false;
+    run->moduleSkipped = false;
 
     auto serverMark = syncFindLastUpdate(run->status, info.serverName);
     if (!serverMark.ok())
@@ -251,9 +253,14 @@ void MasterDataSync::requestPage(std::shared_ptr<Run> run, int index, const QStr
                 return endRun(run, outcome.error());
             }
             run->report.skipped += outcome->skipped;
+            run->moduleSkipped = run->moduleSkipped || !outcome->skipped.isEmpty();
             if (outcome->isEmpty()) {
-                // The end of the change set: everything up to the server's mark is stored.
-                if (auto saved = appState().appStorage->setText(info.markKey, serverMark); !saved.ok())
+                // The end of the change set: everything up to the server's mark is stored, unless
+                // rows were left out. Then the mark stays where this pull started, before the
+                // first of them, so the next run asks for them again (the rows that did read come
+                // again too and replace themselves by key).
+                const QString mark = run->moduleSkipped ? localMark : serverMark;
+                if (auto saved = appState().appStorage->setText(info.markKey, mark); !saved.ok())
                     qCWarning(lcCloud).noquote()
                         << "master-data: mark not saved:" << saved.error().toString();
                 return finishModule(run, index);
@@ -284,8 +291,16 @@ void MasterDataSync::endRun(std::shared_ptr<Run> run, Result<SyncRunReport> outc
     const bool complete = outcome.ok();
     if (complete) {
         syncState().syncMasterSuccess = true;
-        for (const SkippedRow &s : outcome->skipped)
+        QMap<QString, QStringList> skipped;
+        for (const SkippedRow &s : outcome->skipped) {
             qCWarning(lcCloud).noquote() << "master-data: left out" << s.toString();
+            skipped[s.module].append(s.key);
+        }
+        for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
+            qCWarning(lcCloud).noquote()
+                << "master-data:" << it->size() << "rows of" << it.key()
+                << "left out, asked for again at the next run:" << it->join(QStringLiteral(", "));
+        syncState().masterRowsSkipped = skipped;
     } else {
         qCWarning(lcCloud).noquote() << "master-data run ended:" << outcome.error().toString();
     }

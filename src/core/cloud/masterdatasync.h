@@ -57,7 +57,9 @@ inline const QString kEndless = QStringLiteral("sync.endless"); // the back offi
 
 // The master-data pull: the run over the six modules, page by page, with the marks in the
 // settings. One instance for the process; runs never overlap each other nor an upload pass
-// (appState().syncProcessRunning).
+// (appState().syncProcessRunning). A module whose pull left rows out (rows that did not read)
+// keeps its mark where the pull started, so the next run asks for them again; the run still
+// completes, and names them in the log and in syncState().masterRowsSkipped.
 class MasterDataSync : public QObject
 {
     Q_OBJECT

@@ -2,8 +2,10 @@
 
 #include "common/result.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +26,9 @@ struct SyncState {
     // has reloaded.
     bool syncRefreshProductCategory = true;
     bool syncRefreshProductBarcode = true;
+    // The rows the latest complete master-data run left out because they did not read: their keys
+    // by module. They are asked for again at the next run; the loading screen names them.
+    QMap<QString, QStringList> masterRowsSkipped;
     // Kept for the start road.
     QString serverIp;    // the address chosen for the local server; "" lets it choose
     QString startNotice; // why the start road went on without the back office, if it did

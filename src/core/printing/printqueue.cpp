@@ -123,8 +123,9 @@ void PrintQueue::sendNext(const PrinterLocalStrongDataModel &printer, const QStr
                 if (!QFile::remove(path))
                     qCWarning(lcPrint) << "cannot delete the printed file" << path;
                 Q_EMIT pictureSent(folder, QFileInfo(path).fileName());
-                // The printer needs time to print before it takes the next picture.
-                QTimer::singleShot(afterPictureWaitMs(rows, m_timing), this,
+                // The printer needs time to print before it takes the next picture: a precise
+                // timer, since a coarse one may end a wait of seconds up to 5 % early.
+                QTimer::singleShot(afterPictureWaitMs(rows, m_timing), Qt::PreciseTimer, this,
                                    [this, printer, folder, files] { sendNext(printer, folder, files); });
             });
     sender->start();

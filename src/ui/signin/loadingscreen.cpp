@@ -93,6 +93,7 @@ void LoadingScreen::pull()
         m_pulling = false;
         if (done.ok()) {
             session::sessionState().syncMasterSuccess = true;
+            showSkippedRows();
             return;
         }
         m_indicator->hide();
@@ -103,9 +104,29 @@ void LoadingScreen::pull()
     });
 }
 
+// Rows of the back office that did not read are missing from the till until a later pull brings
+// them; the cashier is told which, and goes on with the button.
+void LoadingScreen::showSkippedRows()
+{
+    const auto &skipped = session::sessionState().masterRowsSkipped;
+    if (skipped.isEmpty())
+        return;
+    QStringList lines{language(QStringLiteral("master_rows_skipped"))};
+    for (auto it = skipped.cbegin(); it != skipped.cend(); ++it)
+        lines << language(QStringLiteral("master_rows_skipped_module"))
+                     .arg(it->size())
+                     .arg(language(QStringLiteral("master_module_") + it.key()),
+                          it->join(QStringLiteral(", ")));
+    m_holding = true;
+    m_indicator->hide();
+    m_failure->setText(lines.join(QLatin1Char('\n')));
+    m_failure->show();
+    m_goOn->show();
+}
+
 void LoadingScreen::check()
 {
-    if (appState().loginSuccess && session::sessionState().syncMasterSuccess)
+    if (appState().loginSuccess && session::sessionState().syncMasterSuccess && !m_holding)
         openMenu();
 }
 

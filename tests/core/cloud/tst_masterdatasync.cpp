@@ -327,8 +327,41 @@ void TestMasterDataSync::badRowsAreSkippedAndReported()
                  .selectByBarcodeFirst(QStringLiteral("7770002"))
                  .value()
                  .has_value());
+    // Said in the log and kept for the loading screen, by module with the keys.
+    QCOMPARE(syncState().masterRowsSkipped,
+             (QMap<QString, QStringList>{{u"productbarcode"_s, {u"NEW-BAD-PRICE"_s, u"NEW-NO-ALACARTE"_s}}}));
 
-    // The module reached its end: the bad rows do not hold back the next pulls.
+    // The mark stayed before the rows left out: the next run asks for them again, unchanged on
+    // the back office, and stores them once they read.
+    const QString markBefore = m_fx.mark("lastSyncProductBarcode");
+    Json mended = badPrice;
+    mended["options"][0]["choices"][0]["price"] = "10";
+    for (const char *key : {"isdefault", "isstock"})
+        mended["options"][0]["choices"][0][key] = false;
+    for (const char *key : {"refbarcode", "refproductcode", "refunitcode"})
+        mended["options"][0]["choices"][0][key] = "";
+    mended["options"][0]["choices"][0]["qty"] = 1.0;
+    QVERIFY(m_fx.standIn.master().correct(u"productbarcode"_s, mended).ok());
+    m_fx.standIn.clearRequests();
+    auto again = runOnce();
+    QVERIFY(again.has_value() && again->ok());
+    QVERIFY(!m_fx.standIn.requestsTo(u"/master-sync/list"_s).isEmpty());
+    QCOMPARE(m_fx.standIn.requestsTo(u"/master-sync/list"_s)
+                 .first()
+                 .query.queryItemValue(u"lastupdate"_s, QUrl::FullyDecoded),
+             markBefore);
+    QVERIFY(ProductBarcodeHelper(m_fx.store.get()).selectByBarcodeFirst(u"7770002"_s).value().has_value());
+    QCOMPARE(again->value().skipped.size(), 1); // the one without "isalacarte" is still left out
+    QCOMPARE(syncState().masterRowsSkipped,
+             (QMap<QString, QStringList>{{u"productbarcode"_s, {u"NEW-NO-ALACARTE"_s}}}));
+
+    // Once every row read, the module reaches the back office's mark and rests.
+    Json whole = noAlacarte;
+    whole["isalacarte"] = true;
+    QVERIFY(m_fx.standIn.master().correct(u"productbarcode"_s, whole).ok());
+    QVERIFY(runOnce()->ok());
+    QVERIFY(ProductBarcodeHelper(m_fx.store.get()).selectByBarcodeFirst(u"7770003"_s).value().has_value());
+    QVERIFY(syncState().masterRowsSkipped.isEmpty());
     m_fx.standIn.clearRequests();
     QVERIFY(runOnce()->ok());
     QCOMPARE(m_fx.standIn.requests().size(), 1);
@@ -453,7 +486,8 @@ void TestMasterDataSync::pageWritesOverStoredProducts()
     QFETCH(bool, applies);
 
     store::Store &s = *m_fx.store;
-    const Json all = withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
+    const Json all =
+        withBase(m_fx.standIn.master().rows(QStringLiteral("productbarcode")), m_fx.standIn.baseUrl());
     std::map<QChar, Json> rows;
     std::map<QChar, QString> keys;
     std::map<QChar, QString> barcodes;
@@ -471,7 +505,8 @@ void TestMasterDataSync::pageWritesOverStoredProducts()
     for (const auto &[letter, barcode] : barcodes)
         ids[letter] = products.selectByBarcodeFirst(barcode).value()->id;
     if (keyStoredTwice) {
-        ProductBarcodeObjectBoxStruct copy = *products.selectByBarcodeFirst(barcodes[QLatin1Char('A')]).value();
+        ProductBarcodeObjectBoxStruct copy =
+            *products.selectByBarcodeFirst(barcodes[QLatin1Char('A')]).value();
         copy.id = 0;
         copy.barcode = QStringLiteral("OLDER-COPY");
         QVERIFY(s.box<ProductBarcodeObjectBoxStruct>().put(copy).ok());
