@@ -42,7 +42,7 @@ QDialog *confirmAndPrintHoldBill(QWidget *parent, const QString &holdCode)
     QObject::connect(print, &QPushButton::clicked, dialog, [dialog, error, holdCode] {
         auto printed = printHoldBill(holdCode, appState().userLanguage);
         if (!printed) {
-            error->setText(cashierMessage(printed.error(), QStringLiteral("print_failed")));
+            error->setText(ui::cashierMessage(printed.error(), QStringLiteral("print_failed")));
             return;
         }
         dialog->accept();

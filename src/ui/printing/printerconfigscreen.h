@@ -2,14 +2,13 @@
 
 #include "printing/printerrecord.h"
 
-#include <QPointer>
-
 #include <QList>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 class QGridLayout;
-class QMessageBox;
 class QPushButton;
 
 namespace zelu::printing
