@@ -329,6 +329,7 @@ void wireSignInAndMenu()
         if (const VoidResult connected = edc::connectToDevice(name); !connected)
             qWarning().noquote() << "card terminal:" << connected.error().message;
     };
+    h.listCardTerminals = [] { return edc::refreshDriverList(); };
     h.connectedCardTerminal = [] { return edc::edcDeviceName(); };
 
     ui::ScreenHooks &screens = ui::screenHooks();

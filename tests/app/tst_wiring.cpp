@@ -69,6 +69,7 @@ const std::map<QString, std::function<bool()>> &hookTable()
         {QStringLiteral("session.sendToSecondScreen"), [] { return bool(session::sessionHooks().sendToSecondScreen); }},
         {QStringLiteral("session.connectCardTerminal"), [] { return bool(session::sessionHooks().connectCardTerminal); }},
         {QStringLiteral("session.connectedCardTerminal"), [] { return bool(session::sessionHooks().connectedCardTerminal); }},
+        {QStringLiteral("session.listCardTerminals"), [] { return bool(session::sessionHooks().listCardTerminals); }},
         {QStringLiteral("screens.saleScreen"), [] { return bool(ui::screenHooks().saleScreen); }},
         {QStringLiteral("screens.printerSettings"), [] { return bool(ui::screenHooks().printerSettings); }},
         {QStringLiteral("screens.staffPairing"), [] { return bool(ui::screenHooks().staffPairing); }},

@@ -82,8 +82,30 @@ void CardTerminalStandIn::onReadable()
     }
 }
 
-QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode,
-                                           const QByteArray &responseCode) const
+QByteArray CardTerminalStandIn::requestField(const QByteArray &request, const QByteArray &type)
+{
+    // Fields run from byte 21 up to ETX: type, BCD length, value, FS.
+    qsizetype p = 21;
+    while (p + 4 <= request.size() - 2) {
+        const int size = edc::bcdSize(request.mid(p + 2, 2));
+        if (size < 0)
+            return {};
+        if (request.mid(p, 2) == type)
+            return request.mid(p + 4, size);
+        p += 4 + size + 1;
+    }
+    return {};
+}
+
+QByteArray CardTerminalStandIn::replyFrame(const QByteArray &request, const QByteArray &responseCode) const
+{
+    return replyFrame(request.mid(15, 2), responseCode, requestField(request, "40"),
+                      requestField(request, "R1"), requestField(request, "R2"));
+}
+
+QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode, const QByteArray &responseCode,
+                                           const QByteArray &amount, const QByteArray &ref1,
+                                           const QByteArray &ref2) const
 {
     QByteArray data = QByteArray("60") + "0000" + "0000" + "1" + "0" + transactionCode + responseCode + "0";
     data += edc::FS;
@@ -94,6 +116,12 @@ QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode,
         data += field("D2", cardType.toUtf8());
         data += field("D5", holderName.toUtf8());
     }
+    if (!amount.isEmpty())
+        data += field("40", amount);
+    if (!ref1.isEmpty())
+        data += field("R1", ref1);
+    if (!ref2.isEmpty())
+        data += field("R2", ref2);
     QByteArray frame;
     frame += edc::STX;
     frame += edc::bcdLength(int(data.size()));
@@ -105,8 +133,10 @@ QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode,
 
 void CardTerminalStandIn::answer(const QByteArray &request)
 {
-    const QByteArray code = request.mid(15, 2);
-    const QByteArray approved = replyFrame(code, "00");
+    const QByteArray approved = replyFrame(request, "00");
+    const QByteArray amount = requestField(request, "40");
+    const QByteArray ref1 = requestField(request, "R1");
+    const QByteArray ref2 = requestField(request, "R2");
     const QByteArray ack(1, edc::ACK);
     switch (m_script) {
     case Script::approve:
@@ -116,7 +146,7 @@ void CardTerminalStandIn::answer(const QByteArray &request)
         write(ack + approved + approved);
         break;
     case Script::decline:
-        write(ack + replyFrame(code, "ND"));
+        write(ack + replyFrame(request, "ND"));
         break;
     case Script::nak:
         write(QByteArray(1, edc::NAK));
@@ -150,7 +180,16 @@ void CardTerminalStandIn::answer(const QByteArray &request)
         break;
     }
     case Script::otherCode:
-        write(ack + replyFrame(code, "51"));
+        write(ack + replyFrame(request, "51"));
+        break;
+    case Script::wrongAmount:
+        write(ack + replyFrame(request.mid(15, 2), "00", "000000000100", ref1, ref2));
+        break;
+    case Script::noAmount:
+        write(ack + replyFrame(request.mid(15, 2), "00", {}, ref1, ref2));
+        break;
+    case Script::otherTransaction:
+        write(ack + replyFrame("26", "00", amount, ref1, ref2));
         break;
     }
 }

@@ -18,16 +18,19 @@ class CardTerminalStandIn : public QObject
     Q_OBJECT
 public:
     enum class Script {
-        approve,      // ACK, then an approved reply ("00")
-        approveTwice, // ACK, the approved reply, and the same reply once more
-        decline,      // ACK, then a reply with "ND"
-        nak,          // a single NAK
-        silent,       // nothing at all
-        ackOnly,      // ACK and then nothing
-        split,        // ACK, then the approved reply in three pieces
-        wrongLength,  // ACK, then a reply whose length is two short
-        wrongCheck,   // ACK, then a reply whose check byte is wrong
-        otherCode,    // ACK, then a reply with "51"
+        approve,          // ACK, then an approved reply ("00")
+        approveTwice,     // ACK, the approved reply, and the same reply once more
+        decline,          // ACK, then a reply with "ND"
+        nak,              // a single NAK
+        silent,           // nothing at all
+        ackOnly,          // ACK and then nothing
+        split,            // ACK, then the approved reply in three pieces
+        wrongLength,      // ACK, then a reply whose length is two short
+        wrongCheck,       // ACK, then a reply whose check byte is wrong
+        otherCode,        // ACK, then a reply with "51"
+        wrongAmount,      // ACK, then an approval of 1.00 whatever was asked
+        noAmount,         // ACK, then an approval without the amount field
+        otherTransaction, // ACK, then an approval of a void ("26") with the request's fields
     };
 
     explicit CardTerminalStandIn(QObject *parent = nullptr);
@@ -51,8 +54,15 @@ public:
     const QByteArray &rawReceived() const { return m_raw; }
     // Sends bytes as they are, outside any script.
     void sendRaw(const QByteArray &bytes) { write(bytes); }
-    // The reply the stand-in sends for a response code, as a whole frame.
-    QByteArray replyFrame(const QByteArray &transactionCode, const QByteArray &responseCode) const;
+    // The reply the stand-in sends to a request for a response code, as a whole frame: it echoes
+    // the request's transaction code, amount and references, as a terminal does.
+    QByteArray replyFrame(const QByteArray &request, const QByteArray &responseCode) const;
+    // The same with the transaction code and the echoed fields given (an empty value leaves its
+    // field out).
+    QByteArray replyFrame(const QByteArray &transactionCode, const QByteArray &responseCode,
+                          const QByteArray &amount, const QByteArray &ref1, const QByteArray &ref2) const;
+    // The value of a field of a request frame, empty when it has none.
+    static QByteArray requestField(const QByteArray &request, const QByteArray &type);
 
 Q_SIGNALS:
     void requestReceived(const QByteArray &frame);

@@ -1,7 +1,8 @@
 // The stand-in card terminal as a program: prints the device path to open as the terminal's
 // serial port and answers every sale request as the script named on the command line says.
 //   zelu-cardterminal-standin
-//   [approve|approveTwice|decline|nak|silent|ackOnly|split|wrongLength|wrongCheck|otherCode]
+//   [approve|approveTwice|decline|nak|silent|ackOnly|split|wrongLength|wrongCheck|otherCode|
+//    wrongAmount|noAmount|otherTransaction]
 
 #include "cardterminalstandin.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char **argv)
         {QStringLiteral("wrongLength"), Script::wrongLength},
         {QStringLiteral("wrongCheck"), Script::wrongCheck},
         {QStringLiteral("otherCode"), Script::otherCode},
+        {QStringLiteral("wrongAmount"), Script::wrongAmount},
+        {QStringLiteral("noAmount"), Script::noAmount},
+        {QStringLiteral("otherTransaction"), Script::otherTransaction},
     };
     const QString wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("approve");
     const auto it = scripts.find(wanted);

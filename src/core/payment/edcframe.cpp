@@ -76,9 +76,28 @@ char lrcXor(const QByteArray &bytes)
     return x;
 }
 
+QString transactionCode(SaleKind kind)
+{
+    return kind == SaleKind::card ? QStringLiteral("20") : QStringLiteral("70");
+}
+
+Mismatch replyMismatch(const Reply &reply, SaleKind kind, qint64 satang, const QString &ref1,
+                       const QString &ref2)
+{
+    if (reply.transactionCode != transactionCode(kind))
+        return Mismatch::transaction;
+    if (reply.amount.isEmpty())
+        return Mismatch::noAmount;
+    if (reply.amount != QString::fromLatin1(amountDigits(satang)))
+        return Mismatch::amount;
+    if ((!ref1.isEmpty() && reply.ref1 != ref1) || (!ref2.isEmpty() && reply.ref2 != ref2))
+        return Mismatch::reference;
+    return Mismatch::none;
+}
+
 QByteArray saleRequest(SaleKind kind, qint64 satang, const QString &ref1, const QString &ref2)
 {
-    const QByteArray code = kind == SaleKind::card ? "20" : "70";
+    const QByteArray code = transactionCode(kind).toLatin1();
     QByteArray data = QByteArray("60") + "0000" + "0000";
     data += QByteArray("1") + "0" + code + "00" + "0";
     data += FS;
@@ -156,6 +175,12 @@ Result<Reply> parseReply(const QByteArray &frame)
             reply.cardType = value->trimmed();
         else if (type == "D5")
             reply.cardHolderName = value->trimmed();
+        else if (type == "40")
+            reply.amount = *value;
+        else if (type == "R1")
+            reply.ref1 = *value;
+        else if (type == "R2")
+            reply.ref2 = *value;
         p += 4 + size + 1; // and the separator
     }
     return reply;

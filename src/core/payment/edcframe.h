@@ -52,6 +52,10 @@ struct Reply {
     QString invoiceNumber;  // field "65"
     QString cardType;       // field "D2", trimmed
     QString cardHolderName; // field "D5", trimmed
+    // What the reply says it answers, empty when the frame does not carry the field.
+    QString amount; // field "40": 12 digits in satang, as in the request
+    QString ref1;   // field "R1"
+    QString ref2;   // field "R2"
 
     bool isApproved() const { return responseCode == QLatin1String("00"); }
     bool isDeclined() const { return responseCode == QLatin1String("ND"); }
@@ -64,6 +68,16 @@ QString cardLastFour(const QString &cardNumber);
 // Reads one whole frame (STX .. LRC). Fails on a wrong length, end byte or check byte, on a field
 // whose length runs past the field area or is not BCD, and on a value that is not UTF-8.
 Result<Reply> parseReply(const QByteArray &frame);
+
+// The transaction code of a sale request: "20" for a card sale, "70" for a QR sale.
+QString transactionCode(SaleKind kind);
+
+// Why a reply does not answer the request for this sale: another transaction code, no amount or
+// another amount than the one asked for, or a reference that is missing or not ours (an empty
+// reference was not sent, so it is not asked back). Mismatch::none when it answers it.
+enum class Mismatch { none, transaction, noAmount, amount, reference };
+Mismatch replyMismatch(const Reply &reply, SaleKind kind, qint64 satang, const QString &ref1,
+                       const QString &ref2);
 
 // What the terminal said, one item per complete unit of bytes.
 struct Event {

@@ -30,6 +30,42 @@ QString &edcDeviceName()
     return name;
 }
 
+namespace
+{
+
+QString rememberedDevice()
+{
+    const auto &settings = appState().appStorage;
+    return settings ? settings->text(kEdcDeviceNameKey).value_or(QString()) : QString();
+}
+
+// The ports found, then the terminal connected now and the one connected last.
+QStringList withKnownDevices(QStringList drivers)
+{
+    for (const QString &known : {edcDeviceName(), rememberedDevice()})
+        if (!known.isEmpty() && !drivers.contains(known))
+            drivers.append(known);
+    return drivers;
+}
+
+} // namespace
+
+QStringList refreshDriverList()
+{
+    auto link = makeLink();
+    if (!link) {
+        qWarning().noquote() << "Failed to get drivers: no card-terminal link in this build";
+        return driversAvailableList();
+    }
+    auto drivers = link->listDrivers();
+    if (!drivers) {
+        qWarning().noquote() << "Failed to get drivers:" << drivers.error().message;
+        return driversAvailableList();
+    }
+    driversAvailableList() = withKnownDevices(*drivers);
+    return driversAvailableList();
+}
+
 VoidResult getListOfAvailableDrivers()
 {
     auto link = makeLink();
@@ -77,9 +113,7 @@ VoidResult connectToDevice(const QString &productName)
 
 VoidResult restoreConnectedDevice()
 {
-    const auto &settings = appState().appStorage;
-    const QString name = settings ? settings->text(kEdcDeviceNameKey).value_or(QString()) : QString();
-    return connectToDevice(name);
+    return connectToDevice(rememberedDevice());
 }
 
 } // namespace zelu::edc

@@ -24,6 +24,8 @@ public:
 
     // The names of the terminals that can be connected (the serial ports found).
     virtual Result<QStringList> listDrivers() = 0;
+    // Opening drops whatever bytes were waiting on the port: nothing heard before a sale's
+    // request can answer it.
     // Opens the terminal of that name (a port name or a device path) for a sale.
     virtual VoidResult open(const QString &name) = 0;
     virtual VoidResult send(const QByteArray &bytes) = 0;
@@ -50,6 +52,12 @@ QString &edcDeviceName();
 // Lists the drivers into driversAvailableList() and connects the first one. A failed listing
 // keeps the previous list and clears the connected name.
 VoidResult getListOfAvailableDrivers();
+// Lists the drivers into driversAvailableList() and connects nothing: the serial ports the link
+// finds, then the terminal connected now and the one connected last (a device the port listing
+// does not show, such as a pseudo-terminal or a udev link, is still offered). The terminal
+// picker calls it each time it opens. A failed listing keeps the previous list (and is logged).
+// Answers the list.
+QStringList refreshDriverList();
 // Checks that the terminal of that name can be opened and makes it the connected terminal; ""
 // does nothing. A failure clears the connected name. The name connected last is remembered in
 // the settings, so the terminal is found again at the next start.

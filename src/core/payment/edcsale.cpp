@@ -1,5 +1,7 @@
 #include "edcsale.h"
 
+#include "common/translation.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QUuid>
@@ -85,6 +87,8 @@ void Sale::start()
     });
     m_ref1 = makeRef1();
     m_ref2 = makeRef2();
+    m_requestSent = false;
+    m_assembler.clear();
     m_sendTimer.start(m_timing.sendDelayMs);
 }
 
@@ -92,6 +96,9 @@ void Sale::sendRequest()
 {
     if (ended() || !m_link)
         return;
+    // Only what the terminal says after this request can answer it.
+    m_assembler.clear();
+    m_requestSent = true;
     const auto sent = m_link->send(saleRequest(m_kind, m_satang, m_ref1, m_ref2));
     if (!sent) {
         fail(QStringLiteral("Failed to send to the device: ") + sent.error().message);
@@ -102,6 +109,12 @@ void Sale::sendRequest()
 
 void Sale::onBytes(const QByteArray &bytes)
 {
+    if (!m_requestSent) {
+        // A reply before our request answers something else: a stale or replayed frame.
+        qWarning().noquote() << "Card terminal: dropped" << bytes.size()
+                             << "bytes that came before the request";
+        return;
+    }
     for (const Event &event : m_assembler.feed(bytes)) {
         if (ended())
             return;
@@ -117,18 +130,50 @@ void Sale::onBytes(const QByteArray &bytes)
             fail(QStringLiteral("A broken reply from the card terminal: ") + event.error);
             break;
         case Event::Kind::reply:
-            m_reply = event.reply;
-            if (m_reply.isApproved()) {
-                end(SaleStatus::Success, m_timing.successHoldMs);
-                Q_EMIT approved(m_reply);
-            } else if (m_reply.isDeclined()) {
-                end(SaleStatus::Cancel, m_timing.closeDelayMs);
-            } else {
-                fail(QStringLiteral("The card terminal answered with code ") + m_reply.responseCode);
-            }
+            onReply(event.reply);
             break;
         }
     }
+}
+
+void Sale::onReply(const Reply &reply)
+{
+    const Mismatch mismatch = replyMismatch(reply, m_kind, m_satang, m_ref1, m_ref2);
+    if (mismatch == Mismatch::transaction) {
+        fail(language(QStringLiteral("edc_reply_other_transaction")),
+             QStringLiteral("reply of transaction %1 to a request of %2")
+                 .arg(reply.transactionCode, transactionCode(m_kind)));
+        return;
+    }
+    if (reply.isDeclined()) {
+        m_reply = reply;
+        end(SaleStatus::Cancel, m_timing.closeDelayMs);
+        return;
+    }
+    if (!reply.isApproved()) {
+        fail(language(QStringLiteral("edc_reply_not_approved")) + QStringLiteral(" (") + reply.responseCode +
+                 QLatin1Char(')'),
+             QStringLiteral("response code ") + reply.responseCode);
+        return;
+    }
+    switch (mismatch) {
+    case Mismatch::none:
+        break;
+    case Mismatch::transaction:
+    case Mismatch::noAmount:
+    case Mismatch::amount:
+    case Mismatch::reference:
+        // The terminal took a payment that does not answer this sale: it is not recorded here and
+        // the cashier is told to settle it on the terminal.
+        fail(language(QStringLiteral("edc_reply_does_not_match")),
+             QStringLiteral("approval with amount \"%1\" and references \"%2\", \"%3\" for %4 satang")
+                 .arg(reply.amount, reply.ref1, reply.ref2)
+                 .arg(m_satang));
+        return;
+    }
+    m_reply = reply;
+    end(SaleStatus::Success, m_timing.successHoldMs);
+    Q_EMIT approved(m_reply);
 }
 
 bool Sale::ended() const
@@ -137,12 +182,12 @@ bool Sale::ended() const
            m_status == SaleStatus::DuplicateSend || m_status == SaleStatus::Error;
 }
 
-void Sale::fail(const QString &message)
+void Sale::fail(const QString &message, const QString &detail)
 {
     if (ended())
         return;
     m_message = message;
-    qWarning().noquote() << "Card terminal:" << message;
+    qWarning().noquote() << "Card terminal:" << message << detail;
     closeLink();
     setStatus(SaleStatus::Error);
 }

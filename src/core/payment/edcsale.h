@@ -17,9 +17,12 @@ QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
 
 // One sale on the card terminal, behind the card-sale and QR-sale pages: opens the connected
 // terminal, sends one request for the amount and two fresh references, follows what the terminal
-// answers and ends with one outcome. Only an approved reply is a sale; a decline ("ND"), a NAK, a
-// broken reply, a reply of any other code, a terminal that does not answer in time and a port
-// that fails are each their own outcome, and the port is closed as soon as the outcome is known.
+// answers and ends with one outcome. Only an approval that answers our request is a sale: it
+// comes after the request was sent, is a whole frame with a correct check byte, and carries our
+// transaction code, the amount asked for and our references. Bytes that come before the request
+// are dropped unread. A decline ("ND"), a NAK, a broken reply, an approval that answers another
+// request, a reply of any other code, a terminal that does not answer in time and a port that
+// fails are each their own outcome, and the port is closed as soon as the outcome is known.
 // Whatever arrives after that is ignored, so a repeated reply never counts twice.
 class Sale : public QObject
 {
@@ -65,7 +68,9 @@ Q_SIGNALS:
 private:
     void sendRequest();
     void onBytes(const QByteArray &bytes);
-    void fail(const QString &message);
+    void onReply(const Reply &reply);
+    // Ends the sale as Error; `message` is what the cashier reads, `detail` goes to the log only.
+    void fail(const QString &message, const QString &detail = {});
     void end(SaleStatus status, int closeAfterMs);
     void setStatus(SaleStatus status);
     void closeLink();
@@ -85,6 +90,7 @@ private:
     QTimer m_answerTimer;
     QTimer m_closeTimer;
     bool m_finished = false;
+    bool m_requestSent = false;
 };
 
 } // namespace zelu::edc

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +28,9 @@ struct SessionHooks {
     std::function<void(const Json &message)> sendToSecondScreen;
     // Asks the card-terminal link to connect the terminal of that product name; not waited for.
     std::function<void(const QString &productName)> connectCardTerminal;
+    // Lists the card terminals that can be connected now (the machine's serial ports and the
+    // terminal connected last), fresh each time.
+    std::function<QStringList()> listCardTerminals;
     // The card terminal connected now ("" when none).
     std::function<QString()> connectedCardTerminal;
 };

@@ -10,6 +10,7 @@
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "payment/edclink.h"
+#include "payment/pospaymodel.h"
 #include "store/helpers/cataloguehelpers.h"
 
 #include <QDialogButtonBox>
@@ -44,6 +45,16 @@ QPushButton *fieldButton(const QString &value, const QString &captionKey, QWidge
     f.setPointSize(14);
     b->setFont(f);
     return b;
+}
+
+// The picture of a card line: the scheme's own for VISA and MASTER, else its bank's logo.
+QString cardPicture(const QString &bankCode)
+{
+    if (bankCode == QLatin1String("VISA"))
+        return QStringLiteral("assets/images/visa.png");
+    if (bankCode == QLatin1String("MASTER"))
+        return QStringLiteral("assets/images/master.png");
+    return bankCode.isEmpty() ? QString() : findBankLogo(bankCode);
 }
 
 } // namespace
@@ -104,17 +115,20 @@ QWidget *CardTab::buildForm()
     auto *accounts = new QHBoxLayout;
     const auto &cards = posConfig().creditcards;
     for (int i = 0; i < cards.size(); ++i) {
-        auto *b = new QPushButton(nameIn(cards[i].names, appState().userLanguage) + QLatin1Char(' '), form);
-        b->setMinimumSize(100, 50);
+        // The logo of the account's bank (none when the bank is not in the table), its name below.
+        const QString bankCode = cards[i].bookbank.bankcode.value_or(QString());
+        const QString logo = bankCode.isEmpty() ? QString() : findBankLogo(bankCode);
+        auto *b = pictureButton(logo, QSize(100, 50), bankCode,
+                                nameIn(cards[i].names, appState().userLanguage) + QLatin1Char(' '), form);
         b->setObjectName(QStringLiteral("account%1").arg(i));
         connect(b, &QPushButton::clicked, this, [this, i] { selectAccount(i); });
         accounts->addWidget(b);
     }
     if (!edc::edcDeviceName().isEmpty()) {
-        m_terminalButton = new QPushButton(
-            QStringLiteral("▭ ") + language(QStringLiteral("pay_by_creditcard")) + QLatin1Char(' '), form);
+        m_terminalButton = pictureButton(
+            QStringLiteral("assets/images/creditcard1.png"), QSize(100, 50), QStringLiteral("EDC"),
+            language(QStringLiteral("pay_by_creditcard")) + QLatin1Char(' '), form);
         m_terminalButton->setObjectName(QStringLiteral("terminalButton"));
-        m_terminalButton->setMinimumSize(100, 50);
         connect(m_terminalButton, &QPushButton::clicked, this, &CardTab::payOnTerminal);
         accounts->addWidget(m_terminalButton);
     }
@@ -122,8 +136,11 @@ QWidget *CardTab::buildForm()
     grid->addLayout(accounts, 0, 0, 1, 2);
 
     const bool haveBank = !m_bankCode.isEmpty();
-    auto *bank = fieldButton(m_bankName.isEmpty() ? language(QStringLiteral("bank")) : m_bankName,
-                             QStringLiteral("bank"), form);
+    // The picked bank's logo above its name; no picture until a bank is picked.
+    auto *bank = pictureButton(haveBank ? findBankLogo(m_bankCode) : QString(), QSize(100, 50),
+                               haveBank ? m_bankCode : QString(),
+                               m_bankName.isEmpty() ? language(QStringLiteral("bank")) : m_bankName, form);
+    bank->setMinimumHeight(90);
     bank->setObjectName(QStringLiteral("bankButton"));
     connect(bank, &QPushButton::clicked, this, &CardTab::pickBank);
     grid->addWidget(bank, 1, 0);
@@ -159,6 +176,13 @@ QWidget *CardTab::buildForm()
     save->setStyleSheet(QStringLiteral("background: #2e7d32; color: white; font-weight: bold;"));
     connect(save, &QPushButton::clicked, this, [this] { saveData(); });
     grid->addWidget(save, 3, 0, 1, 2);
+    if (!m_refusal.isEmpty()) {
+        auto *refusal = new QLabel(m_refusal, form);
+        refusal->setObjectName(QStringLiteral("refusalMessage"));
+        refusal->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold"));
+        refusal->setWordWrap(true);
+        grid->addWidget(refusal, 4, 0, 1, 2);
+    }
     return form;
 }
 
@@ -170,10 +194,8 @@ QWidget *CardTab::buildLine(int index)
     card->setStyleSheet(
         QStringLiteral("#cardLine%1 { border: 1px solid #bbb; border-radius: 8px; }").arg(index));
     auto *row = new QHBoxLayout(card);
-    auto *scheme = new QLabel(line.bank_code.isEmpty() ? QStringLiteral("CARD") : line.bank_code, card);
-    scheme->setMinimumSize(60, 60);
-    scheme->setAlignment(Qt::AlignCenter);
-    row->addWidget(scheme);
+    row->addWidget(pictureLabel(cardPicture(line.bank_code), QSize(60, 60),
+                                line.bank_code.isEmpty() ? QStringLiteral("CARD") : line.bank_code, card));
     auto *number = new QLabel(maskedCardNumber(line.card_number), card);
     number->setObjectName(QStringLiteral("maskedNumber"));
     QFont mono(QStringLiteral("Monospace"));
@@ -201,7 +223,9 @@ void CardTab::selectAccount(int index)
     const auto &cards = posConfig().creditcards;
     if (index < 0 || index >= cards.size())
         return;
-    m_bookBankCode = cards[index].bookbank.bankcode.value_or(QString());
+    // The receiving account is stored by its account code, as the first account is and as the
+    // transfer tab stores it.
+    m_bookBankCode = cards[index].bookbank.accountcode.value_or(QString());
     changed();
 }
 
@@ -238,10 +262,22 @@ void CardTab::setAmountText(const QString &text)
     changed();
 }
 
+VoidResult CardTab::fitsDue(qint64 satang) const
+{
+    return m_ctx.fitsNonCash ? m_ctx.fitsNonCash(toBaht(satang)) : VoidResult{};
+}
+
 bool CardTab::saveData()
 {
     if (m_cardNumber.trimmed().isEmpty() || m_amount <= 0)
         return false;
+    if (const VoidResult fits = fitsDue(m_amount); !fits) {
+        // The form stays as typed; the refusal shows under it.
+        m_refusal = language(QStringLiteral("pay_amount_over_due"));
+        rebuild();
+        return false;
+    }
+    m_refusal.clear();
     // Only the last four digits of a card number are ever kept.
     m_ctx.pay->credit_card.push_back({m_bookBankCode, m_bankCode, m_bankName, edc::cardLastFour(m_cardNumber),
                                       m_approvalCode, toBaht(m_amount)});
@@ -289,6 +325,10 @@ void CardTab::pickBank()
             const QString name = bank.names.isEmpty() ? bank.code : bank.names.first();
             auto *item = new QListWidgetItem(name, list);
             item->setData(Qt::UserRole, bank.code);
+            requestPicture(findBankLogo(bank.code), list, [list, item](const QPixmap &picture) {
+                item->setIcon(QIcon(picture));
+                list->setIconSize(QSize(100, 50));
+            });
         }
     }
     layout->addWidget(list);
@@ -317,8 +357,14 @@ void CardTab::payOnTerminal()
         connect(ok, &QDialogButtonBox::accepted, this, [this, dialog] {
             bool valid = false;
             const double value = dialog->text().toDouble(&valid);
-            if (valid && value > 0)
-                startTerminalSale(toSatang(value));
+            if (!valid || toSatang(value) <= 0)
+                return;
+            // The customer is charged only an amount that still fits what is due.
+            if (!fitsDue(toSatang(value))) {
+                showMessage(dialog, language(QStringLiteral("pay_amount_over_due")));
+                return;
+            }
+            startTerminalSale(toSatang(value));
         });
     }
     dialog->open();
@@ -340,8 +386,11 @@ EdcSalePage *CardTab::startTerminalSale(qint64 satang)
         if (self->m_ctx.changed)
             self->m_ctx.changed();
     });
+    // Approved, declined on the terminal or refused (NAK): the sale is over and the amount dialog
+    // closes. Only an error leaves it open, so the cashier can try again or cancel.
     connect(page, &EdcSalePage::saleFinished, this, [this](edc::SaleStatus status) {
-        if (status == edc::SaleStatus::Success) {
+        if (status == edc::SaleStatus::Success || status == edc::SaleStatus::Cancel ||
+            status == edc::SaleStatus::DuplicateSend) {
             if (m_terminalAmount)
                 m_terminalAmount->accept();
             changed();

@@ -33,11 +33,13 @@ public:
     void setCardNumber(const QString &text);
     void setApprovalCode(const QString &text);
     void setAmountText(const QString &text);
-    // Appends the form as a card line; false (and nothing changes) without a card number or
-    // with an amount not above 0.
+    // Appends the form as a card line; false (and nothing changes) without a card number, with an
+    // amount not above 0, or with an amount beyond what payments other than cash may still cover
+    // (refused with a message under the form).
     bool saveData();
     void deleteLine(int index); // asks first
-    // The terminal button: asks for the amount (the amount still due to start with).
+    // The terminal button: asks for the amount (the amount still due to start with); an amount
+    // beyond what is due is refused before the terminal is asked.
     void payOnTerminal();
     // Opens the card-sale page for an amount; the card line is added only when it is approved.
     EdcSalePage *startTerminalSale(qint64 satang);
@@ -46,6 +48,7 @@ public:
     QString bankCode() const { return m_bankCode; }
     qint64 amountSatang() const { return m_amount; }
     bool terminalButtonShown() const;
+    QString refusal() const { return m_refusal; } // why the last save was refused, "" if none
     CardEntryDialog *terminalAmountDialog() const { return m_terminalAmount; }
 
     // "XXXXXXXX" and the last four characters of the number.
@@ -61,6 +64,7 @@ private:
     QWidget *buildLine(int index);
     void openEntry(const QString &titleKey, bool amount, std::function<void(const QString &)> apply);
     void pickBank();
+    VoidResult fitsDue(qint64 satang) const;
 
     PaymentTabContext m_ctx;
     QString m_bookBankCode;
@@ -69,6 +73,7 @@ private:
     QString m_cardNumber;
     QString m_approvalCode;
     qint64 m_amount = 0;
+    QString m_refusal;
     QVBoxLayout *m_content;
     QPushButton *m_terminalButton = nullptr;
     QPointer<CardEntryDialog> m_terminalAmount;

@@ -4,6 +4,7 @@
 // The payment screen fills a context for the order being paid and asks the installed factory for
 // the tab's page; a factory left empty gives a page that says the tab is not available.
 
+#include "common/result.h"
 #include "payment/pospaymodel.h"
 
 #include <QString>
@@ -20,6 +21,10 @@ struct PaymentTabContext {
     std::function<double()> amountRemaining; // what is still due now, in baht to the satang
     std::function<void()> changed;           // call after changing *pay: the screen recalculates
     std::function<void()> completeIfPaid;    // call when a payment may have left nothing due
+    // Whether a payment other than cash of this amount (baht) fits what is still due; refused
+    // with PaymentSession::kOverDue as the cheque, coupon, transfer and on-account tabs are. Ask
+    // before a customer is charged; empty lets every amount through.
+    std::function<VoidResult(double amount)> fitsNonCash;
 };
 
 using PaymentTabFactory = std::function<QWidget *(const PaymentTabContext &, QWidget *parent)>;

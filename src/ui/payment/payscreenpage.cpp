@@ -234,7 +234,7 @@ void PayScreenPage::layoutTabButtons()
 
 void PayScreenPage::selectTab(int tab)
 {
-    if (tab == m_current || tab < 0 || tab >= TabCount)
+    if (tab == m_current || tab < 0 || tab >= TabCount || m_session->saving() || m_session->completed())
         return;
     m_current = tab;
     for (int t = 0; t < TabCount; ++t)
@@ -251,6 +251,7 @@ void PayScreenPage::selectTab(int tab)
     context.docMode = s.docMode();
     context.amountRemaining = [&s] { return s.diffAmount(); };
     context.changed = [&s] { s.refresh(); };
+    context.fitsNonCash = [&s](double amount) { return s.fitsNonCash(amount); };
     context.completeIfPaid = [&s] {
         s.reCalc();
         if (s.canPay())
@@ -337,6 +338,11 @@ void PayScreenPage::showSummary()
     }
     const bool enabled = m_session->canPay();
     m_pay->setEnabled(enabled);
+    // While the bill is being saved, and after, nothing on the page changes the payments.
+    const bool locked = m_session->saving() || m_session->completed();
+    m_stack->setEnabled(!locked);
+    for (QPushButton *b : m_tabButtons)
+        b->setEnabled(!locked);
     // Leaving while the bill is being written would drop the save half-way through its wait.
     m_back->setEnabled(!m_session->saving() && !m_session->completed());
     m_pay->setStyleSheet(

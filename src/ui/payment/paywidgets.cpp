@@ -2,9 +2,11 @@
 
 #include "common/numberformat.h"
 #include "common/numberinput.h"
+#include "common/paths.h"
 #include "common/translation.h"
 #include "payment/pospaymodel.h"
 #include "store/helpers/cataloguehelpers.h"
+#include "ui/common/imagecache.h"
 #include "ui/common/keypadgrid.h"
 
 #include <QCalendarWidget>
@@ -182,25 +184,74 @@ QWidget *detailsBlock(const QString &caption, const QString &value, QWidget *par
     return block;
 }
 
-QLabel *bankLogoLabel(const QString &bankCode, QWidget *parent)
+void requestPicture(const QString &address, QObject *context, std::function<void(const QPixmap &)> ready)
+{
+    if (address.isEmpty())
+        return;
+    if (address.startsWith(QLatin1String("http://")) || address.startsWith(QLatin1String("https://"))) {
+        const QPixmap now = ImageCache::instance().request(address, context, ready);
+        if (!now.isNull())
+            ready(now);
+        return;
+    }
+    QString file = address;
+    if (address.startsWith(QLatin1String("file:")))
+        file = QUrl(address).toLocalFile();
+    else if (address.startsWith(QLatin1String("assets/")))
+        file = paths::assetPath(address);
+    QPixmap picture;
+    if (!file.isEmpty() && QFileInfo(file).isFile() && picture.load(file))
+        ready(picture);
+}
+
+QLabel *pictureLabel(const QString &address, const QSize &size, const QString &fallbackText, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setFixedSize(100, 50);
+    label->setObjectName(QStringLiteral("picture"));
+    label->setFixedSize(size);
     label->setAlignment(Qt::AlignCenter);
-    if (bankCode.isEmpty())
-        return label;
-    const QString logo = findBankLogo(bankCode);
-    const QString file = logo.startsWith(QLatin1String("file:")) ? QUrl(logo).toLocalFile() : logo;
-    QPixmap picture;
-    if (!file.isEmpty() && QFileInfo(file).isFile() && picture.load(file)) {
+    label->setWordWrap(true);
+    label->setText(fallbackText);
+    label->setStyleSheet(
+        QStringLiteral("background:#e3f2fd;color:#0d47a1;font-weight:bold;border-radius:4px"));
+    requestPicture(address, label, [label](const QPixmap &picture) {
+        label->setStyleSheet(QString());
+        label->setText(QString());
         label->setPixmap(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    } else {
-        // Pictures on the network are not fetched here: the bank code stands in for them.
-        label->setText(bankCode);
-        label->setStyleSheet(
-            QStringLiteral("background:#e3f2fd;color:#0d47a1;font-weight:bold;border-radius:4px"));
-    }
+        label->setProperty("hasPicture", true);
+    });
     return label;
+}
+
+QPushButton *pictureButton(const QString &address, const QSize &size, const QString &fallbackText,
+                           const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(parent);
+    auto *column = new QVBoxLayout(b);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(2);
+    if (!address.isEmpty() || !fallbackText.isEmpty()) {
+        QLabel *picture = pictureLabel(address, size, fallbackText, b);
+        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(picture, 0, Qt::AlignHCenter);
+    }
+    auto *text = new QLabel(caption, b);
+    text->setObjectName(QStringLiteral("caption"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(text);
+    b->setMinimumSize(size.width() + 16, size.height() + 34);
+    return b;
+}
+
+QLabel *bankLogoLabel(const QString &bankCode, QWidget *parent)
+{
+    if (bankCode.isEmpty()) {
+        auto *label = new QLabel(parent);
+        label->setFixedSize(100, 50);
+        return label;
+    }
+    return pictureLabel(findBankLogo(bankCode), QSize(100, 50), bankCode, parent);
 }
 
 BankButton::BankButton(QWidget *parent) : QPushButton(parent), m_name(new QLabel)

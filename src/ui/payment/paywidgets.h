@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -84,8 +85,21 @@ QWidget *detailsBlock(const QString &caption, const QString &value, QWidget *par
 // Fills a tab with one resizable scroll area, edge to edge, and returns the column inside it.
 QVBoxLayout *scrollingColumn(QWidget *tab);
 
-// The picture of a bank by its logo address: a local file is shown, anything else gives the
-// bank code on a plain tile.
+// A picture of a bank, a card scheme or a QR provider by its address: a picture shipped with the
+// terminal ("assets/..."), a local file (a path or a file: address), or an http or https address,
+// which is fetched in the background through the image cache. `ready` gets the picture at once
+// when it is on hand, later (unless `context` is gone) when it arrives, and never when there is
+// none to be had.
+void requestPicture(const QString &address, QObject *context, std::function<void(const QPixmap &)> ready);
+// A label of that size showing the picture of `address`, scaled to fit; until the picture is
+// there, or when there is none, it shows `fallbackText` on a plain tile.
+QLabel *pictureLabel(const QString &address, const QSize &size, const QString &fallbackText, QWidget *parent);
+
+// A button with a picture (or its fallback text, when that is not empty) above its caption.
+QPushButton *pictureButton(const QString &address, const QSize &size, const QString &fallbackText,
+                           const QString &caption, QWidget *parent);
+
+// The logo of a bank of the local bank table (its picture, or its code on a plain tile).
 QLabel *bankLogoLabel(const QString &bankCode, QWidget *parent);
 
 // The bank choice: every bank of the local bank table in stored order.

@@ -1,6 +1,7 @@
 #include "qrpaymentdialog.h"
 
 #include "cardqrtabs.h"
+#include "paywidgets.h"
 
 #include "common/appstate.h"
 #include "common/numberformat.h"
@@ -90,6 +91,11 @@ QrPaymentDialog::QrPaymentDialog(const ProfileQrPaymentModel &provider, qint64 s
     auto *header = new QBoxLayout(QBoxLayout::TopToBottom);
     m_header = header;
     header->addWidget(title);
+    if (!provider.logo.isEmpty()) {
+        QLabel *logo = pictureLabel(provider.logo, QSize(100, 100), name, this);
+        logo->setObjectName(QStringLiteral("providerLogo"));
+        header->addWidget(logo, 0, Qt::AlignCenter);
+    }
     header->addWidget(m_countdown);
     header->addWidget(
         new QLabel(language(QStringLiteral("time_remaining_to_complete_the_transaction")), this), 0,

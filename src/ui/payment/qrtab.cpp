@@ -145,18 +145,19 @@ QWidget *QrTab::providerButtons(qint64 satang)
     const auto &providers = posConfig().qrcodes;
     int n = 0;
     for (const ProfileQrPaymentModel &p : providers) {
-        auto *b = new QPushButton(captionOf(p));
+        auto *b = pictureButton(p.logo, QSize(90, 56), QStringLiteral("QR"), captionOf(p), box);
         b->setObjectName(QStringLiteral("provider_") + p.qrcode);
-        b->setFixedSize(100, 100);
+        b->setFixedSize(110, 100);
         connect(b, &QPushButton::clicked, this, [this, satang, p] { promptPay(satang, p); });
         grid->addWidget(b, n / 5, n % 5);
         ++n;
     }
     if (!edc::edcDeviceName().isEmpty()) {
         m_terminalShown = true;
-        auto *b = new QPushButton(QStringLiteral("▦\n") + language(QStringLiteral("edc_qrcode")));
+        auto *b = pictureButton(QStringLiteral("assets/images/qrpay1.png"), QSize(90, 56),
+                                QStringLiteral("EDC"), language(QStringLiteral("edc_qrcode")), box);
         b->setObjectName(QStringLiteral("edcQrButton"));
-        b->setFixedSize(100, 100);
+        b->setFixedSize(110, 100);
         connect(b, &QPushButton::clicked, this, [this, satang] { payOnTerminal(satang); });
         grid->addWidget(b, n / 5, n % 5);
     }
@@ -169,7 +170,12 @@ QWidget *QrTab::buildLine(int index)
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("qrLine%1").arg(index));
     auto *row = new QHBoxLayout(card);
-    row->addWidget(new QLabel(line.provider_name));
+    auto *provider = new QVBoxLayout;
+    if (!line.logo.isEmpty())
+        provider->addWidget(pictureLabel(line.logo, QSize(64, 40), line.provider_name, card), 0,
+                            Qt::AlignHCenter);
+    provider->addWidget(new QLabel(line.provider_name));
+    row->addLayout(provider);
     auto detail = [](const QString &caption, const QString &value) {
         return new QLabel(
             QStringLiteral("<span style='color:grey;font-size:12pt;font-weight:bold'>%1</span><br>"
@@ -183,11 +189,22 @@ QWidget *QrTab::buildLine(int index)
     return card;
 }
 
+VoidResult QrTab::fitsDue(qint64 satang) const
+{
+    return m_ctx.fitsNonCash ? m_ctx.fitsNonCash(toBaht(satang)) : VoidResult{};
+}
+
 void QrTab::setSplitAmountText(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    m_split = ok && value > 0 ? toSatang(value) : 0;
+    const qint64 split = ok && value > 0 ? toSatang(value) : 0;
+    if (split > 0 && !fitsDue(split)) {
+        showMessage(this, language(QStringLiteral("pay_amount_over_due")));
+        changed();
+        return;
+    }
+    m_split = split;
     changed();
 }
 
@@ -222,6 +239,10 @@ QrPaymentDialog *QrTab::promptPay(qint64 satang, const ProfileQrPaymentModel &pr
     }
     if (m_dialog)
         return m_dialog;
+    if (!fitsDue(satang)) {
+        showMessage(this, language(QStringLiteral("pay_amount_over_due")));
+        return nullptr;
+    }
     auto *dialog = new QrPaymentDialog(provider, satang, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog = dialog;
@@ -243,6 +264,10 @@ EdcSalePage *QrTab::payOnTerminal(qint64 satang)
     }
     if (m_page)
         return m_page;
+    if (!fitsDue(satang)) {
+        showMessage(this, language(QStringLiteral("pay_amount_over_due")));
+        return nullptr;
+    }
     auto *page = new EdcSalePage(edc::SaleKind::qr, satang, this);
     page->setAttribute(Qt::WA_DeleteOnClose);
     m_page = page;

@@ -25,13 +25,15 @@ class QrTab : public QWidget
 public:
     QrTab(const PaymentTabContext &ctx, QWidget *parent = nullptr);
 
-    // The provider QR flow for an amount; nullptr when no QR is shown (an amount not above 0).
+    // The provider QR flow for an amount; nullptr when no QR is shown (an amount not above 0, or
+    // beyond what payments other than cash may still cover).
     QrPaymentDialog *promptPay(qint64 satang, const ProfileQrPaymentModel &provider);
     // The QR sale on the card terminal for an amount.
     EdcSalePage *payOnTerminal(qint64 satang);
     // Appends a QR line with the description typed; false for an amount not above 0.
     bool savePayData(const QString &logo, qint64 satang, const QString &providerCode,
                      const QString &providerName);
+    // The split amount as typed; an amount beyond what is due is refused with a message.
     void setSplitAmountText(const QString &text);
     void deleteLine(int index); // asks first
 
@@ -49,6 +51,7 @@ private:
     QWidget *providerButtons(qint64 satang);
     QWidget *buildLine(int index);
     void afterPayment(bool lineAdded);
+    VoidResult fitsDue(qint64 satang) const;
 
     PaymentTabContext m_ctx;
     qint64 m_split = 0;

@@ -214,10 +214,13 @@ void LoginByEmployeePage::showCardTerminals()
     layout->addWidget(title);
     auto *list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("drivers"));
+    // The list is read afresh each time the picker opens and after each choice.
     auto fill = [list] {
         list->clear();
+        const auto &listing = session::sessionHooks().listCardTerminals;
+        const QStringList drivers = listing ? listing() : appState().driversAvailableList;
         const QString connected = connectedTerminal();
-        for (const QString &name : appState().driversAvailableList) {
+        for (const QString &name : drivers) {
             const bool on = !connected.isEmpty() && name == connected;
             auto *item = new QListWidgetItem(
                 on ? name + QStringLiteral("    ") + language(QStringLiteral("connected")) : name, list);

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void assemblerReportsBrokenUnits();
     void cardNumberKeepsLastFour_data();
     void cardNumberKeepsLastFour();
+    void replyMustAnswerTheRequest_data();
+    void replyMustAnswerTheRequest();
 };
 
 void TestEdcFrame::request_data()
@@ -252,6 +254,51 @@ void TestEdcFrame::cardNumberKeepsLastFour()
 {
     QFETCH(QString, number);
     QTEST(cardLastFour(number), "kept");
+}
+
+// An approval counts only for the request it answers: our transaction code, the amount we asked
+// for and the references we sent, all read from the reply's own fields.
+void TestEdcFrame::replyMustAnswerTheRequest_data()
+{
+    QTest::addColumn<QByteArray>("transaction");
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("mismatch");
+
+    const QByteArray r1 = "20261214120000123";
+    const QByteArray r2 = "1a2b3c4d5e6f";
+    const QByteArray refs = field("R1", r1) + field("R2", r2);
+    const QByteArray amount = field("40", "000000015000");
+    const int card = int(SaleKind::card);
+    QTest::newRow("answers it") << QByteArray("20") << amount + refs << card << int(Mismatch::none);
+    QTest::newRow("QR sale answers it")
+        << QByteArray("70") << amount + field("A1", "04") + refs << int(SaleKind::qr) << int(Mismatch::none);
+    QTest::newRow("1.00 on a 150.00 sale")
+        << QByteArray("20") << field("40", "000000000100") + refs << card << int(Mismatch::amount);
+    QTest::newRow("no amount") << QByteArray("20") << refs << card << int(Mismatch::noAmount);
+    QTest::newRow("a void") << QByteArray("26") << amount + refs << card << int(Mismatch::transaction);
+    QTest::newRow("card reply to a QR sale")
+        << QByteArray("20") << amount + refs << int(SaleKind::qr) << int(Mismatch::transaction);
+    QTest::newRow("another sale's first reference")
+        << QByteArray("20") << amount + field("R1", "20261214115959001") + field("R2", r2) << card
+        << int(Mismatch::reference);
+    QTest::newRow("no second reference")
+        << QByteArray("20") << amount + field("R1", r1) << card << int(Mismatch::reference);
+}
+
+void TestEdcFrame::replyMustAnswerTheRequest()
+{
+    QFETCH(QByteArray, transaction);
+    QFETCH(QByteArray, fields);
+    QFETCH(int, kind);
+    QFETCH(int, mismatch);
+    QByteArray data = QByteArray("6000000000") + "10" + transaction + "00" + "0" + FS + fields;
+    QByteArray frame = STX + bcdLength(int(data.size())) + data + ETX;
+    const auto parsed = parseReply(frame + lrcXor(frame));
+    QVERIFY(parsed.ok());
+    QVERIFY(parsed->isApproved());
+    QCOMPARE(int(replyMismatch(*parsed, SaleKind(kind), 15000, u"20261214120000123"_s, u"1a2b3c4d5e6f"_s)),
+             mismatch);
 }
 
 QTEST_GUILESS_MAIN(TestEdcFrame)

@@ -19,18 +19,43 @@ QByteArray field(const QByteArray &type, const QByteArray &value)
     return type + bcdLength(int(value.size())) + value + FS;
 }
 
-QByteArray reply(const QByteArray &code)
+// The value of field `type` of a request frame.
+QByteArray requestField(const QByteArray &request, const QByteArray &type)
 {
-    QByteArray data = QByteArray("6000000000") + "10" + "20" + code + "0" + FS;
+    for (qsizetype p = 21; p + 4 <= request.size() - 2;) {
+        const int size = bcdSize(request.mid(p + 2, 2));
+        if (request.mid(p, 2) == type)
+            return request.mid(p + 4, size);
+        p += 4 + size + 1;
+    }
+    return {};
+}
+
+// How the terminal in memory answers a request: with a response code, the request's transaction
+// code unless another is given, and the request's amount unless another is given (an empty one
+// leaves the field out).
+QByteArray reply(const QByteArray &request, const QByteArray &code = "00",
+                 const QByteArray &otherTransaction = {},
+                 const std::optional<QByteArray> &otherAmount = std::nullopt)
+{
+    const QByteArray transaction = otherTransaction.isEmpty() ? request.mid(15, 2) : otherTransaction;
+    QByteArray data = QByteArray("6000000000") + "10" + transaction + code + "0" + FS;
     if (code == "00")
         data += field("01", "APP001") + field("30", "5500000000000004") + field("D2", "MASTER");
+    const QByteArray amount = otherAmount.value_or(requestField(request, "40"));
+    if (!amount.isEmpty())
+        data += field("40", amount);
+    data += field("R1", requestField(request, "R1")) + field("R2", requestField(request, "R2"));
     QByteArray frame = STX + bcdLength(int(data.size())) + data + ETX;
     return frame + lrcXor(frame);
 }
 
+using Answer = std::function<QByteArray(const QByteArray &request)>;
+
 // A terminal in memory: answers the first request it gets with the scripted bytes.
 struct FakeState {
-    QByteArray answer;
+    Answer answer;
+    Link *link = nullptr; // the link opened last
     QString openError;
     QStringList drivers = {QStringLiteral("ttyACM0")};
     QList<QByteArray> sent;
@@ -50,12 +75,13 @@ public:
             return makeError(QStringLiteral("edc.open"), m_state->openError);
         ++m_state->opens;
         m_state->open = true;
+        m_state->link = this;
         return {};
     }
     VoidResult send(const QByteArray &bytes) override
     {
         m_state->sent.append(bytes);
-        const QByteArray answer = m_state->answer;
+        const QByteArray answer = m_state->answer ? m_state->answer(bytes) : QByteArray();
         if (!answer.isEmpty())
             QTimer::singleShot(0, this, [this, answer] { Q_EMIT received(answer); });
         return {};
@@ -79,6 +105,8 @@ Sale::Timing fast()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Answer)
 
 class TestEdcSale : public QObject
 {
@@ -111,38 +139,73 @@ private:
 
 void TestEdcSale::outcomes_data()
 {
-    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("early"); // an approval of this very request is heard before it is sent
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("approvals");
 
     const QByteArray ack(1, ACK);
-    QTest::newRow("approved") << ack + reply("00") << int(SaleStatus::Success) << 1;
+    auto answer = [ack](std::function<QByteArray(const QByteArray &)> frames) -> Answer {
+        return [ack, frames](const QByteArray &request) -> QByteArray { return ack + frames(request); };
+    };
+    const Answer approve = answer([](const QByteArray &r) -> QByteArray { return reply(r); });
+    QTest::newRow("approved") << approve << false << int(SaleStatus::Success) << 1;
     QTest::newRow("approved reply repeated")
-        << ack + reply("00") + reply("00") << int(SaleStatus::Success) << 1;
-    QTest::newRow("declined") << ack + reply("ND") << int(SaleStatus::Cancel) << 0;
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r) + reply(r); }) << false
+        << int(SaleStatus::Success) << 1;
+    QTest::newRow("declined") << answer([](const QByteArray &r) -> QByteArray { return reply(r, "ND"); })
+                              << false << int(SaleStatus::Cancel) << 0;
     QTest::newRow("declined, then an approval")
-        << ack + reply("ND") + reply("00") << int(SaleStatus::Cancel) << 0;
-    QTest::newRow("NAK") << QByteArray(1, NAK) << int(SaleStatus::DuplicateSend) << 0;
-    QTest::newRow("silence") << QByteArray() << int(SaleStatus::Error) << 0;
-    QTest::newRow("ACK and silence") << ack << int(SaleStatus::Error) << 0;
-    QByteArray badCheck = reply("00");
-    badCheck.back() = char(badCheck.back() ^ 1);
-    QTest::newRow("wrong check byte") << ack + badCheck << int(SaleStatus::Error) << 0;
-    QTest::newRow("other response code") << ack + reply("51") << int(SaleStatus::Error) << 0;
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "ND") + reply(r); }) << false
+        << int(SaleStatus::Cancel) << 0;
+    QTest::newRow("NAK") << Answer([](const QByteArray &) { return QByteArray(1, NAK); }) << false
+                         << int(SaleStatus::DuplicateSend) << 0;
+    QTest::newRow("silence") << Answer() << false << int(SaleStatus::Error) << 0;
+    QTest::newRow("ACK and silence") << Answer([ack](const QByteArray &) { return ack; }) << false
+                                     << int(SaleStatus::Error) << 0;
+    QTest::newRow("wrong check byte") << answer([](const QByteArray &r) -> QByteArray {
+        QByteArray bad = reply(r);
+        bad.back() = char(bad.back() ^ 1);
+        return bad;
+    }) << false << int(SaleStatus::Error)
+                                      << 0;
+    QTest::newRow("other response code")
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "51"); }) << false
+        << int(SaleStatus::Error) << 0;
+    QTest::newRow("1.00 approved on 150.00") << answer([](const QByteArray &r) -> QByteArray {
+        return reply(r, "00", {}, QByteArray("000000000100"));
+    }) << false << int(SaleStatus::Error) << 0;
+    QTest::newRow("approval without amount")
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "00", {}, QByteArray()); }) << false
+        << int(SaleStatus::Error) << 0;
+    QTest::newRow("approval of a void")
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "00", "26"); }) << false
+        << int(SaleStatus::Error) << 0;
+    QTest::newRow("approval before the request, then silence")
+        << Answer() << true << int(SaleStatus::Error) << 0;
 }
 
 void TestEdcSale::outcomes()
 {
-    QFETCH(QByteArray, answer);
+    QFETCH(Answer, answer);
+    QFETCH(bool, early);
     QFETCH(int, status);
     QFETCH(int, approvals);
     m_state.answer = answer;
+    Sale::Timing timing = fast();
+    if (early)
+        timing.sendDelayMs = 50;
 
-    Sale sale(SaleKind::card, 15000, fast());
+    Sale sale(SaleKind::card, 15000, timing);
     QSignalSpy approved(&sale, &Sale::approved);
     QSignalSpy finished(&sale, &Sale::finished);
     sale.start();
     QVERIFY(m_state.open);
+    if (early) {
+        // What the terminal would answer to this very request, heard before it was sent.
+        const QByteArray request = saleRequest(SaleKind::card, 15000, sale.ref1(), sale.ref2());
+        Q_EMIT m_state.link->received(QByteArray(1, ACK) + reply(request));
+    }
     QTRY_COMPARE(int(sale.status()), status);
     QCOMPARE(m_state.sent.size(), 1);
     QCOMPARE(m_state.sent.first(), saleRequest(SaleKind::card, 15000, sale.ref1(), sale.ref2()));

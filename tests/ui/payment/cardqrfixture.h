@@ -14,6 +14,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -57,6 +61,28 @@ template <class T> T *openDialog(const QString &objectName = {})
             return d;
     }
     return nullptr;
+}
+
+// A logo as a shop's data gives one: a picture file of a bank or a QR provider, drawn here (tests
+// fetch nothing from the network). The path of the file.
+inline QString samplePicture(const QString &name, const QColor &colour, const QString &text)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    if (!QFile::exists(path)) {
+        QImage picture(200, 120, QImage::Format_ARGB32);
+        picture.fill(colour);
+        QPainter p(&picture);
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(text.size() > 4 ? 30 : 44);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(picture.rect(), Qt::AlignCenter, text);
+        p.end();
+        picture.save(path);
+    }
+    return path;
 }
 
 inline void loadTranslations()

@@ -38,6 +38,9 @@ void confirmOpenDialog()
     dialog->accept();
 }
 
+// A row of the terminal table that is no script of the stand-in.
+constexpr int kEarlyApproval = -1;
+
 } // namespace
 
 class TestCardTab : public QObject
@@ -148,7 +151,7 @@ void TestCardTab::accountsSetTheReceivingAccount()
     CardTab tab(m_fx.context());
     QCOMPARE(tab.bookBankCode(), QStringLiteral("ACC-KB-01"));
     tab.selectAccount(1);
-    QCOMPARE(tab.bookBankCode(), QStringLiteral("SCB"));
+    QCOMPARE(tab.bookBankCode(), QStringLiteral("ACC-SCB-02")); // the account, not its bank
 }
 
 void TestCardTab::deletingKeepsTheOthers()
@@ -174,9 +177,11 @@ void TestCardTab::terminalButtonOnlyWithATerminal()
     QVERIFY(with.terminalButtonShown());
 }
 
+// What the terminal answers, through the pseudo-terminal: only an approval that answers this very
+// request (after it was sent, whole, with its transaction code, amount and references) pays.
 void TestCardTab::terminalSale_data()
 {
-    QTest::addColumn<int>("script");
+    QTest::addColumn<int>("script"); // kEarlyApproval: silent, with an approval before the request
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("screen"); // the screen the page shows at the end
 
@@ -192,6 +197,10 @@ void TestCardTab::terminalSale_data()
     QTest::newRow("wrong length") << int(S::wrongLength) << int(E::Error) << u"error"_s;
     QTest::newRow("wrong check byte") << int(S::wrongCheck) << int(E::Error) << u"error"_s;
     QTest::newRow("other response code") << int(S::otherCode) << int(E::Error) << u"error"_s;
+    QTest::newRow("1.00 approved on 50.00") << int(S::wrongAmount) << int(E::Error) << u"error"_s;
+    QTest::newRow("approval without amount") << int(S::noAmount) << int(E::Error) << u"error"_s;
+    QTest::newRow("approval of a void") << int(S::otherTransaction) << int(E::Error) << u"error"_s;
+    QTest::newRow("approval before the request") << kEarlyApproval << int(E::Error) << u"error"_s;
 }
 
 void TestCardTab::terminalSale()
@@ -199,7 +208,11 @@ void TestCardTab::terminalSale()
     QFETCH(int, script);
     QFETCH(int, status);
     QFETCH(QString, screen);
-    m_terminal->setScript(CardTerminalStandIn::Script(script));
+    const bool early = script == kEarlyApproval;
+    m_terminal->setScript(early ? CardTerminalStandIn::Script::silent : CardTerminalStandIn::Script(script));
+    const edc::Sale::Timing timing = EdcSalePage::defaultTiming();
+    if (early)
+        EdcSalePage::defaultTiming().sendDelayMs = 300; // time for the approval to arrive first
     m_fx.pay.cash_amount = 50; // 50.00 of 100.00 already paid
     const PosPayModel before = m_fx.pay;
 
@@ -212,7 +225,14 @@ void TestCardTab::terminalSale()
     auto *buttons = amountDialog->findChild<QDialogButtonBox *>();
     Q_EMIT buttons->accepted(); // "ตกลง"
     QPointer<EdcSalePage> page = testsupport::openDialog<EdcSalePage>();
+    EdcSalePage::defaultTiming() = timing;
     QVERIFY(page);
+    if (early) {
+        // The port is open and the request not yet sent: an approval that would answer it.
+        const QByteArray request =
+            edc::saleRequest(edc::SaleKind::card, 5000, page->sale()->ref1(), page->sale()->ref2());
+        m_terminal->sendRaw(QByteArray(1, edc::ACK) + m_terminal->replyFrame(request, "00"));
+    }
     QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
     // What the page shows at each step; it closes (and goes) by itself after most outcomes.
     QStringList screens;
@@ -252,9 +272,12 @@ void TestCardTab::terminalSale()
         QCOMPARE(line.bank_name, QStringLiteral("SOMCHAI JAIDEE"));
         QCOMPARE(line.amount, 50.0);
         QTRY_VERIFY(!tab.terminalAmountDialog());
-    } else {
+    } else if (screen == QLatin1String("error")) {
         QVERIFY(m_fx.pay == before);         // nothing paid
         QVERIFY(tab.terminalAmountDialog()); // the amount dialog stays for another try
+    } else {
+        QVERIFY(m_fx.pay == before); // declined or refused: nothing paid, the sale is over
+        QTRY_VERIFY(!tab.terminalAmountDialog());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "cardqrfixture.h"
 #include "core/payment/screen/payfixture.h"
 #include "support/fitcheck.h"
 #include "support/screenshot.h"
@@ -7,6 +8,9 @@
 #include "order/poscompileprocess.h"
 #include "store/entities/bankobjectboxstruct.h"
 #include "ui/common/messagepage.h"
+#include "ui/payment/cardentrydialog.h"
+#include "ui/payment/cardtab.h"
+#include "ui/payment/edcsalepage.h"
 #include "ui/payment/openpayscreen.h"
 #include "ui/payment/paychequetab.h"
 #include "ui/payment/paydiscounttab.h"
@@ -16,8 +20,11 @@
 #include "ui/payment/paysuccessdialog.h"
 #include "ui/payment/paytransfertab.h"
 #include "ui/payment/paywidgets.h"
+#include "ui/payment/qrpaymentdialog.h"
+#include "ui/payment/qrtab.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,11 +44,12 @@ namespace
 void putBanks()
 {
     auto box = objectBoxStore()->box<BankObjectBoxStruct>();
-    for (const auto &[code, name] : {std::pair{"KTB", "ธนาคารกรุงไทย"}, std::pair{"SCB", "ธนาคารไทยพาณิชย์"},
-                                     std::pair{"KBANK", "ธนาคารกสิกรไทย"}}) {
-        BankObjectBoxStruct b{0, QStringLiteral("bank-") + QString::fromLatin1(code),
-                              QString::fromLatin1(code),
-                              QStringLiteral("https://example.invalid/%1.png").arg(QString::fromLatin1(code)),
+    for (const auto &[code, name, colour] :
+         {std::tuple{"KTB", "ธนาคารกรุงไทย", "#00a4e4"}, std::tuple{"SCB", "ธนาคารไทยพาณิชย์", "#4e2a84"},
+          std::tuple{"KBANK", "ธนาคารกสิกรไทย", "#138f2d"}}) {
+        const QString c = QString::fromLatin1(code);
+        BankObjectBoxStruct b{0, QStringLiteral("bank-") + c, c,
+                              testsupport::samplePicture(c, QColor(QString::fromLatin1(colour)), c),
                               QStringList{QString::fromUtf8(name)}};
         (void)box.put(b);
     }
@@ -144,6 +152,47 @@ double rowAmount(const PayScreenPage &page, const QString &key)
     return -1;
 }
 
+// The card and QR tabs as the terminal installs them, with two card accounts, two QR providers
+// and a connected terminal (only its name is needed to show its buttons).
+void installRealCardAndQrTabs()
+{
+    ui::paymentTabFactories().card = [](const ui::PaymentTabContext &c, QWidget *parent) -> QWidget * {
+        return new ui::CardTab(c, parent);
+    };
+    ui::paymentTabFactories().qr = [](const ui::PaymentTabContext &c, QWidget *parent) -> QWidget * {
+        return new ui::QrTab(c, parent);
+    };
+    ProfileCreditCardModel kbank;
+    kbank.names = QList<LanguageDataModel>{{u"th"_s, u"บัตร กสิกร"_s}};
+    kbank.bookbank.accountcode = u"ACC-KB-01"_s;
+    kbank.bookbank.bankcode = u"KBANK"_s;
+    ProfileCreditCardModel scb = kbank;
+    scb.names = QList<LanguageDataModel>{{u"th"_s, u"บัตร ไทยพาณิชย์"_s}};
+    scb.bookbank.accountcode = u"ACC-SCB-02"_s;
+    scb.bookbank.bankcode = u"SCB"_s;
+    posConfig().creditcards = {kbank, scb};
+    ProfileQrPaymentModel promptPay;
+    promptPay.qrtype = 100;
+    promptPay.qrcode = u"0812345678"_s;
+    promptPay.qrnames = QList<LanguageDataModel>{{u"th"_s, u"พร้อมเพย์"_s}};
+    promptPay.logo = testsupport::samplePicture(u"promptpay"_s, QColor(u"#113566"_s), u"PromptPay"_s);
+    ProfileQrPaymentModel thaiQr = promptPay;
+    thaiQr.qrtype = 131;
+    thaiQr.qrcode = u"GBTHAIQR"_s;
+    thaiQr.qrnames = QList<LanguageDataModel>{{u"th"_s, u"ไทยคิวอาร์"_s}};
+    thaiQr.logo = testsupport::samplePicture(u"thaiqr"_s, QColor(u"#0b4f8a"_s), u"Thai QR"_s);
+    posConfig().qrcodes = {promptPay, thaiQr};
+    edc::edcDeviceName() = u"/dev/ttyACM0"_s;
+}
+
+void removeCardAndQrTabs()
+{
+    ui::paymentTabFactories() = ui::PaymentTabFactories{};
+    posConfig().creditcards.clear();
+    posConfig().qrcodes.clear();
+    edc::edcDeviceName().clear();
+}
+
 } // namespace
 
 class TestPayScreenPage : public QObject
@@ -171,6 +220,8 @@ private Q_SLOTS:
     void openPayScreenTellsTheCaller();
     void refreshesRecalculateAndPush();
     void qrTabCompletesOnce();
+    void cardAndQrAmountsOverTheDueAreRefused();
+    void pageIsLockedWhileTheBillIsSaved();
     void everyTabScreenshot();
     void fitsEverySize_data();
     void fitsEverySize();
@@ -299,6 +350,12 @@ void TestPayScreenPage::payThroughTheScreen()
     PosHoldProcessModel &order = holdOf(hold);
     order.customerCode = QStringLiteral("M-0042");
     order.customerName = QStringLiteral("คุณสมชาย ใจดี");
+    order.saleCode = QStringLiteral("E07");
+    order.saleName = QStringLiteral("สมหญิง");
+    if (hold != QLatin1String("0")) {
+        holdOf(QStringLiteral("0")).customerCode = QStringLiteral("M-0001");
+        holdOf(QStringLiteral("0")).saleCode = QStringLiteral("E01");
+    }
     payTotalMoneyRoundMode() = roundMode;
 
     PayScreenPage page(hold, 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
@@ -340,6 +397,19 @@ void TestPayScreenPage::payThroughTheScreen()
         QCOMPARE(stored<TableProcessObjectBoxStruct>().front().table_status, std::int64_t(0));
     QCOMPARE(hookCalls().prints.size(), std::size_t(2));
     QCOMPARE(hookCalls().uploads, 1);
+
+    // The bill went out under this order's customer and salesperson; the order is clean for the
+    // next guests and the plain sale keeps its own.
+    QCOMPARE(bills.front().customer_code, QStringLiteral("M-0042"));
+    QCOMPARE(bills.front().sale_code, QStringLiteral("E07"));
+    QCOMPARE(holdOf(hold).customerCode + holdOf(hold).customerName, QString());
+    QCOMPARE(holdOf(hold).saleCode + holdOf(hold).saleName, QString());
+    if (hold != QLatin1String("0")) {
+        QCOMPARE(holdOf(QStringLiteral("0")).customerCode, QStringLiteral("M-0001"));
+        QCOMPARE(holdOf(QStringLiteral("0")).saleCode, QStringLiteral("E01"));
+        holdOf(QStringLiteral("0")).customerCode.clear();
+        holdOf(QStringLiteral("0")).saleCode.clear();
+    }
 }
 
 // The discount keypad on the order of 411.13: one point in the whole formula, "." after ","
@@ -594,9 +664,101 @@ void TestPayScreenPage::qrTabCompletesOnce()
     ui::paymentTabFactories().qr = nullptr;
 }
 
-// Every tab with sample Thai data, saved for review under <build>/screenshots.
+// The card tab (typed line and terminal amount) and the QR split take at most what payments
+// other than cash may still cover, as the cheque, coupon, transfer and on-account tabs do: a
+// 411.13 bill does not take 4,111.30 on a card.
+void TestPayScreenPage::cardAndQrAmountsOverTheDueAreRefused()
+{
+    prepare(QStringLiteral("0"));
+    installRealCardAndQrTabs();
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Card);
+    page.resize(1280, 800);
+    page.show();
+    auto *card = qobject_cast<ui::CardTab *>(page.tabView());
+    QVERIFY(card);
+    const QString overDue = language(QStringLiteral("pay_amount_over_due"));
+
+    card->selectBank(QStringLiteral("KTB"), QStringLiteral("ธนาคารกรุงไทย"));
+    card->setCardNumber(QStringLiteral("4111111111111234"));
+    card->setAmountText(QStringLiteral("4111.30"));
+    QVERIFY(!card->saveData());
+    QCOMPARE(card->refusal(), overDue);
+    QVERIFY(page.session().pay().credit_card.empty());
+    QCoreApplication::processEvents();
+    QVERIFY(shown<QLabel>(&page, QStringLiteral("refusalMessage")));
+
+    // On the terminal the customer is not charged at all.
+    card->payOnTerminal();
+    ui::CardEntryDialog *amount = card->terminalAmountDialog();
+    QVERIFY(amount);
+    amount->field()->setText(QStringLiteral("4111.30"));
+    Q_EMIT amount->findChild<QDialogButtonBox *>()->accepted();
+    QVERIFY(!testsupport::openDialog<ui::EdcSalePage>());
+    auto *message = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+    QVERIFY(message);
+    message->reject();
+    amount->reject();
+
+    // The amount due fits.
+    card->selectBank(QStringLiteral("KTB"), QStringLiteral("ธนาคารกรุงไทย"));
+    card->setCardNumber(QStringLiteral("4111111111111234"));
+    card->setAmountText(QStringLiteral("400"));
+    QVERIFY(card->saveData());
+    QCOMPARE(card->refusal(), QString());
+    QCOMPARE(page.session().pay().credit_card.front().amount, 400.0);
+
+    // The QR split: 11.13 is still open to payments other than cash.
+    page.selectTab(PayScreenPage::Qr);
+    auto *qr = qobject_cast<ui::QrTab *>(page.tabView());
+    QVERIFY(qr);
+    qr->setSplitAmountText(QStringLiteral("50"));
+    QCOMPARE(qr->splitAmount(), qint64(0));
+    message = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+    QVERIFY(message);
+    QVERIFY(message->findChild<QLabel *>() != nullptr);
+    message->reject();
+    qr->setSplitAmountText(QStringLiteral("11.13"));
+    QCOMPARE(qr->splitAmount(), qint64(1113));
+    removeCardAndQrTabs();
+}
+
+// From "pay" on, the tabs are locked; whatever still changes the working record while the bill
+// number is awaited does not reach the bill, which holds the payments of the press.
+void TestPayScreenPage::pageIsLockedWhileTheBillIsSaved()
+{
+    prepare(QStringLiteral("T-5"));
+    putTable(QStringLiteral("5"), 2);
+    installRealCardAndQrTabs();
+    holdOf(QStringLiteral("T-5"))
+        .payScreenData.credit_card.push_back(
+            {u"ACC-KB-01"_s, u"VISA"_s, u"วีซ่า"_s, u"1234"_s, u"A1"_s, 411.13});
+    PayScreenPage page(QStringLiteral("T-5"), 1, PosScreenModeEnum::posSale, PayScreenPage::Card);
+    page.resize(1280, 800);
+    page.show();
+    QCoreApplication::processEvents();
+    QVERIFY(page.payButton()->isEnabled());
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    QVERIFY(!page.tabView()->isEnabled());
+    QVERIFY(!page.tabButton(PayScreenPage::Cash)->isEnabled());
+    auto *remove = page.tabView()->findChild<QPushButton *>(QStringLiteral("deleteButton"));
+    QVERIFY(remove);
+    QVERIFY(!remove->isEnabled());
+    page.session().pay().credit_card.clear(); // the bill number is not there yet
+    QTRY_VERIFY(page.successDialog() != nullptr);
+    const auto bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills.front().sum_credit_card, 411.13);
+    const auto payments = BillPayObjectBoxStruct::listFromJsonText(bills.front().pay_json);
+    QVERIFY(payments.ok());
+    QCOMPARE(payments->size(), std::size_t(1));
+    removeCardAndQrTabs();
+}
+
+// Every tab with sample Thai data, saved for review under <build>/screenshots; the card and QR
+// tabs as installed in the terminal, with the banks' and providers' pictures.
 void TestPayScreenPage::everyTabScreenshot()
 {
+    installRealCardAndQrTabs();
     prepare(QStringLiteral("T-5"));
     PosHoldProcessModel &order = holdOf(QStringLiteral("T-5"));
     order.customerCode = QStringLiteral("M-0042");
@@ -616,6 +778,10 @@ void TestPayScreenPage::everyTabScreenshot()
                            QStringLiteral("ธนาคารไทยพาณิชย์"), 60})
                 .ok());
     QVERIFY(s.setCreditAmount(40).ok());
+    s.pay().credit_card.push_back({u"ACC-KB-01"_s, u"VISA"_s, u"วีซ่า"_s, u"1234"_s, u"778899"_s, 20});
+    s.pay().qr.push_back(
+        PayQrModel(10, u"0812345678"_s, u"พร้อมเพย์"_s, u"โต๊ะ 5"_s, posConfig().qrcodes.front().logo));
+    s.refresh();
     const char *names[] = {"cash", "discount", "qr", "card", "transfer", "cheque", "coupon", "credit"};
     for (int t = 0; t < PayScreenPage::TabCount; ++t) {
         page.selectTab(t);
@@ -630,6 +796,15 @@ void TestPayScreenPage::everyTabScreenshot()
     QVERIFY(!shot(&phone, QStringLiteral("payment_phone_cash")).isEmpty());
     QVERIFY(phone.payButton()->geometry().top() > phone.tabView()->geometry().bottom());
     appState().deviceMode = DeviceModeEnum::linuxDesktop;
+
+    // The QR dialog of a provider with its picture.
+    ui::QrPaymentDialog dialog(posConfig().qrcodes.front(), 41113, &page);
+    dialog.show();
+    dialog.start();
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("providerLogo"))->property("hasPicture").toBool());
+    QVERIFY(!shot(&dialog, QStringLiteral("payment_qr_dialog_with_picture")).isEmpty());
+    dialog.reject();
+    removeCardAndQrTabs();
 }
 
 // Every button of every tab lies inside the window from 1024x768 to 1920x1080.

@@ -34,7 +34,7 @@ ProfileQrPaymentModel provider(qint64 qrtype, const QString &qrcode, const QStri
     ProfileQrPaymentModel p;
     p.qrtype = qrtype;
     p.qrcode = qrcode;
-    p.logo = QStringLiteral("https://example.invalid/") + qrcode + QStringLiteral(".png");
+    p.logo = testsupport::samplePicture(qrcode, QColor(QStringLiteral("#00796b")), qrcode.left(6));
     p.qrnames = QList<LanguageDataModel>{{QStringLiteral("th"), name},
                                          {QStringLiteral("en"), name + QStringLiteral(" EN")}};
     if (qrtype == 131) {
