@@ -67,15 +67,13 @@ store::Store &billStore(qint64 count)
     auto box = s->box<BillObjectBoxStruct>();
     if (box.count().valueOr(0) != count) {
         (void)box.removeAll();
-        // One transaction for the whole fixture: one commit, one sync.
+        // One transaction for the whole fixture: one commit, one sync. Each put joins it (a put of
+        // many would nest a transaction of its own, which cannot hold this many pages).
         const VoidResult built = s->runInWriteTransaction([&]() -> VoidResult {
-            std::vector<BillObjectBoxStruct> chunk;
-            for (qint64 i = 0; i < count;) {
-                chunk.clear();
-                for (; i < count && chunk.size() < 10'000; ++i)
-                    chunk.push_back(billOf(i));
-                if (VoidResult r = box.putMany(chunk, store::PutMode::Insert); !r)
-                    return r;
+            for (qint64 i = 0; i < count; ++i) {
+                BillObjectBoxStruct bill = billOf(i);
+                if (auto put = box.put(bill, store::PutMode::Insert); !put)
+                    return put.error();
             }
             return {};
         });
