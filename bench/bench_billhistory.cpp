@@ -1,6 +1,6 @@
 // The bill history's first page on a store of many bills: the 100 newest bills of a mode, as the
 // reprint, full tax invoice and cancellation lists open it. The goal is under 50 ms at 1,000,000
-// bills.
+// bills. Beside it, the check of every record a start makes on that store.
 //
 // ZELU_BENCH_BILLS sets how many bills the store holds (1,000,000 when unset; a smoke run sets a
 // few thousand). The store is built once in one write transaction and kept in the build tree
@@ -67,15 +67,13 @@ store::Store &billStore(qint64 count)
     auto box = s->box<BillObjectBoxStruct>();
     if (box.count().valueOr(0) != count) {
         (void)box.removeAll();
-        // One transaction for the whole fixture: one commit, one sync.
+        // One transaction for the whole fixture: one commit, one sync. Each put joins it (a put of
+        // many would nest a transaction of its own, which cannot hold this many pages).
         const VoidResult built = s->runInWriteTransaction([&]() -> VoidResult {
-            std::vector<BillObjectBoxStruct> chunk;
-            for (qint64 i = 0; i < count;) {
-                chunk.clear();
-                for (; i < count && chunk.size() < 10'000; ++i)
-                    chunk.push_back(billOf(i));
-                if (VoidResult r = box.putMany(chunk, store::PutMode::Insert); !r)
-                    return r;
+            for (qint64 i = 0; i < count; ++i) {
+                BillObjectBoxStruct bill = billOf(i);
+                if (auto put = box.put(bill, store::PutMode::Insert); !put)
+                    return put.error();
             }
             return {};
         });
@@ -105,8 +103,23 @@ void BM_BillHistoryFirstPage(benchmark::State &state)
     state.counters["bills"] = double(count);
 }
 
+// The check of every record that each start makes before the store is used, on the same store.
+void BM_OpeningCheck(benchmark::State &state)
+{
+    const qint64 count = billCount();
+    store::Store &store = billStore(count);
+    for (auto _ : state) {
+        if (VoidResult checked = store.verify(); !checked) {
+            state.SkipWithError(qPrintable(checked.error().toString()));
+            return;
+        }
+    }
+    state.counters["bills"] = double(count);
+}
+
 } // namespace
 
+BENCHMARK(BM_OpeningCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillHistoryFirstPage)->ArgName("docMode")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

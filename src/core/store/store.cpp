@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace zelu::store
 {
@@ -513,18 +515,18 @@ VoidResult walkDatabase(MDB_txn *txn, MDB_dbi dbi, const QString &what,
         return makeError(errors::kCorrupt, QStringLiteral("%1 is damaged: %2").arg(what, why));
     };
     std::size_t seen = 0;
-    QByteArray previous;
+    std::string previous; // kept, not allocated anew for each key
     MDB_val k{};
     MDB_val v{};
     for (rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_FIRST); rc == MDB_SUCCESS;
          rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT_NODUP)) {
         if (++seen > st.ms_entries)
             return damaged(QStringLiteral("it holds more entries than its count of %1").arg(st.ms_entries));
-        const QByteArray key =
-            QByteArray::fromRawData(static_cast<const char *>(k.mv_data), qsizetype(k.mv_size));
-        if (seen > 1 && !(previous < key))
+        // LMDB's own order: bytes compared unsigned, a shorter key first on a tie.
+        const std::string_view key(static_cast<const char *>(k.mv_data), k.mv_size);
+        if (seen > 1 && !(std::string_view(previous) < key))
             return damaged(QStringLiteral("its keys are out of order"));
-        previous = QByteArray(key.constData(), key.size());
+        previous.assign(key);
         std::size_t dups = 1;
         if (mdb_cursor_count(cursor.get(), &dups) != MDB_SUCCESS || dups == 0)
             dups = 1;
