@@ -4,6 +4,7 @@
 
 #include "common/appstate.h"
 #include "common/log.h"
+#include "common/memorytrim.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
 #include "store/store.h"
@@ -314,6 +315,7 @@ void MasterDataSync::endRun(std::shared_ptr<Run> run, Result<SyncRunReport> outc
     const QList<RunDone> waiting = std::exchange(m_waiting, {});
     for (const RunDone &done : waiting)
         done(outcome);
+    releaseFreedMemory(); // the run's pages and records, freed but still held by the heap
     Q_EMIT runEnded(complete);
 }
 

@@ -1,9 +1,12 @@
 #include "timestamp.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 
 #include <chrono>
+#include <limits>
 
 namespace zelu {
 
@@ -23,6 +26,80 @@ QString format(const QDateTime &dt, qint64 us, bool utc)
     return s;
 }
 
+// The local zone's offset from UTC over the span between two of its transitions, per zone. The
+// C library checks the zone file again at every conversion, which made a good part of each
+// local-server request; a request converts many times that lie in one such span. A changed TZ
+// takes its own spans at once; the system's zone file is looked at afresh once a minute.
+class LocalOffsets
+{
+public:
+    int offsetSeconds(qint64 ms)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_checked > std::chrono::minutes(1)) {
+            m_checked = now;
+            m_spans.clear();
+            m_span = nullptr;
+        }
+        QByteArray zone = qgetenv("TZ");
+        if (!m_span || zone != m_zone) {
+            m_zone = std::move(zone);
+            m_span = &m_spans[m_zone];
+        }
+        if (ms >= m_span->fromMs && ms < m_span->toMs)
+            return m_span->offset;
+        *m_span = spanAround(ms);
+        return m_span->offset;
+    }
+
+private:
+    struct Span {
+        qint64 fromMs = 0;
+        qint64 toMs = 0; // empty until the first conversion
+        int offset = 0;
+    };
+
+    static int localOffsetAt(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(); }
+
+    static Span spanAround(qint64 ms)
+    {
+        Span span{ms, ms + 1, localOffsetAt(ms)};
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        qint64 from = std::numeric_limits<qint64>::min() / 2;
+        qint64 to = std::numeric_limits<qint64>::max() / 2;
+        if (zone.isValid() && zone.hasTransitions()) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            const QTimeZone::OffsetData before = zone.previousTransition(at);
+            const QTimeZone::OffsetData after = zone.nextTransition(at);
+            if (before.atUtc.isValid())
+                from = before.atUtc.toMSecsSinceEpoch();
+            if (after.atUtc.isValid())
+                to = after.atUtc.toMSecsSinceEpoch();
+        }
+        // Kept only where the C library's own conversion agrees at both ends.
+        const qint64 lastMs = to - 1;
+        if (from <= ms && ms < to && localOffsetAt(std::max(from, ms - 400LL * 86'400'000)) == span.offset &&
+            localOffsetAt(std::min(lastMs, ms + 400LL * 86'400'000)) == span.offset) {
+            span.fromMs = std::max(from, ms - 400LL * 86'400'000);
+            span.toMs = std::min(to, ms + 400LL * 86'400'000);
+        }
+        return span;
+    }
+
+    QByteArray m_zone;
+    QHash<QByteArray, Span> m_spans;
+    Span *m_span = nullptr;
+    std::chrono::steady_clock::time_point m_checked;
+};
+
+// Local wall time as a UTC date-time shifted by the zone's offset, for formatting only.
+QDateTime localWallTime(qint64 ms)
+{
+    static LocalOffsets offsets;
+    const int offset = offsets.offsetSeconds(ms);
+    return QDateTime::fromMSecsSinceEpoch(ms + qint64(offset) * 1000, QTimeZone::utc());
+}
+
 } // namespace
 
 Timestamp Timestamp::now()
@@ -38,7 +115,10 @@ QDateTime Timestamp::toUtc() const
     return QDateTime::fromMSecsSinceEpoch(floorDiv(m_us, 1000), QTimeZone::utc());
 }
 
-QString Timestamp::toIsoLocal() const { return format(toLocal(), m_us, false); }
+QString Timestamp::toIsoLocal() const
+{
+    return format(localWallTime(floorDiv(m_us, 1000)), m_us, false);
+}
 QString Timestamp::toLocalString() const
 {
     QString s = toIsoLocal();

@@ -4,24 +4,100 @@
 
 #include "cloud/masterdataapply.h"
 #include "common/log.h"
+#include "common/memorytrim.h"
 #include "store/box.h"
 #include "store/storeopen.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace zelu
 {
+
+struct SaleProductSearch::Steps {
+    store::Store *store = nullptr;
+    std::vector<std::int64_t> ids; // still to read, in store order
+    std::size_t next = 0;
+    QElapsedTimer timer;
+};
+
+void SaleProductSearch::buildInSteps(store::Store &store, int batch)
+{
+    m_store = nullptr;
+    m_index.clear();
+    auto steps = std::make_shared<Steps>();
+    steps->store = &store;
+    steps->timer.start();
+    auto ids = store.box<ProductBarcodeObjectBoxStruct>().query().build().findIds();
+    if (!ids) {
+        qCWarning(lcOrder) << "product search index not built; the first search builds it:"
+                           << ids.error().toString();
+        m_building.reset();
+        return;
+    }
+    steps->ids = std::move(*ids);
+    m_building = steps;
+    // Even the first batch waits for the event loop: whoever opened the store goes on at once.
+    QTimer::singleShot(0, &catalogueEvents(), [this, steps, batch] {
+        if (m_building == steps)
+            buildStep(batch);
+    });
+}
+
+void SaleProductSearch::buildStep(int batch)
+{
+    const std::shared_ptr<Steps> steps = m_building;
+    if (!steps)
+        return;
+    if (objectBoxStore() != steps->store) {
+        m_building.reset(); // the store went; the next search builds afresh
+        return;
+    }
+    const std::size_t end = std::min(steps->ids.size(), steps->next + std::size_t(std::max(1, batch)));
+    const std::vector<std::int64_t> ids(steps->ids.begin() + std::ptrdiff_t(steps->next),
+                                        steps->ids.begin() + std::ptrdiff_t(end));
+    auto found = steps->store->box<ProductBarcodeObjectBoxStruct>().getMany(ids);
+    if (!found) {
+        qCWarning(lcOrder) << "product search index not built; the first search builds it:"
+                           << found.error().toString();
+        m_index.clear();
+        m_building.reset();
+        return;
+    }
+    for (const std::optional<ProductBarcodeObjectBoxStruct> &p : *found)
+        if (p) // one removed since the ids were read is simply not there
+            m_index.upsert(*p);
+    steps->next = end;
+    if (steps->next < steps->ids.size()) {
+        QTimer::singleShot(0, &catalogueEvents(), [this, steps, batch] {
+            if (m_building == steps)
+                buildStep(batch);
+        });
+        return;
+    }
+    m_building.reset();
+    m_store = steps->store;
+    steps->ids = {};
+    releaseFreedMemory();
+    const std::size_t bytes = m_index.memoryBytes();
+    m_lastBuild = BuildFigures{m_index.size(), double(steps->timer.nsecsElapsed()) / 1e6, bytes};
+    qCInfo(lcOrder).nospace() << "product search index, built in steps: " << m_lastBuild.products
+                              << " products in " << m_lastBuild.milliseconds << " ms, about "
+                              << m_lastBuild.bytes / 1024 << " KiB";
+}
 
 VoidResult SaleProductSearch::build(store::Store &store)
 {
     QElapsedTimer timer;
     timer.start();
+    m_building.reset();
     m_store = nullptr;
     if (VoidResult rebuilt = m_index.rebuild(store); !rebuilt) {
         m_index.clear();
         return rebuilt;
     }
     m_store = &store;
+    releaseFreedMemory(); // the catalogue read to build it
     // memoryBytes() packs the index, which the first search would otherwise do on its key.
     const std::size_t bytes = m_index.memoryBytes();
     m_lastBuild = BuildFigures{m_index.size(), double(timer.nsecsElapsed()) / 1e6, bytes};
@@ -32,13 +108,14 @@ VoidResult SaleProductSearch::build(store::Store &store)
 
 void SaleProductSearch::reset()
 {
+    m_building.reset();
     m_index.clear();
     m_store = nullptr;
 }
 
 void SaleProductSearch::productsWritten(const std::vector<ProductBarcodeObjectBoxStruct> &products)
 {
-    if (!m_store)
+    if (!m_store && !m_building)
         return; // built from the store, with these products, on the first search
     for (const ProductBarcodeObjectBoxStruct &p : products)
         if (p.id != 0)
@@ -71,6 +148,8 @@ Result<std::vector<ProductBarcodeObjectBoxStruct>> SaleProductSearch::search(con
     store::Store *store = objectBoxStore();
     if (!store)
         return storeNotOpen();
+    if (m_building && m_building->store == store)
+        return storeProductTextSearch(text, limit); // the same answer, slower, until the index is ready
     if (VoidResult ready = ensureInStep(*store); !ready)
         return ready.error();
     for (int attempt = 0;; ++attempt) {
@@ -120,9 +199,8 @@ void installProductSearch()
         store::Store *store = objectBoxStore();
         if (!store)
             return;
-        if (VoidResult built = saleProductSearch().build(*store); !built)
-            qCWarning(lcOrder) << "product search index not built; the first search builds it:"
-                               << built.error().toString();
+        // Start-up goes on while the index is built; searches meanwhile ask the store.
+        saleProductSearch().buildInSteps(*store);
     };
 
     auto applied = cloud::applyHooks().productsApplied;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zelu
@@ -35,6 +36,11 @@ public:
 
     // Builds the index from the store. Errors: those of the store's read.
     VoidResult build(store::Store &store);
+    // Builds the index a batch of products at a time on the event loop, so start-up does not
+    // wait for it; until it is done, search() answers from the store. Products written or
+    // removed meanwhile are taken in. A store closed meanwhile ends the build.
+    void buildInSteps(store::Store &store, int batch = 1000);
+    bool building() const { return m_building != nullptr; }
     const BuildFigures &lastBuild() const { return m_lastBuild; }
     bool builtFor(const store::Store *store) const { return m_store && m_store == store; }
     // Forgets the index; the next search builds it again.
@@ -53,8 +59,12 @@ public:
 private:
     VoidResult ensureInStep(store::Store &store);
 
+    void buildStep(int batch);
+
     ProductSearchIndex m_index;
     const store::Store *m_store = nullptr;
+    struct Steps;
+    std::shared_ptr<Steps> m_building;
     BuildFigures m_lastBuild;
 };
 

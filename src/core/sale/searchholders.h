@@ -76,6 +76,8 @@ private:
 using ProductTextSearch =
     std::function<Result<std::vector<ProductBarcodeObjectBoxStruct>>(const QString &text, int limit)>;
 ProductTextSearch &productTextSearch();
+// The store's own text search, what productTextSearch() answers when nothing plugs in.
+Result<std::vector<ProductBarcodeObjectBoxStruct>> storeProductTextSearch(const QString &text, int limit);
 
 FindItemModel findItemFromProduct(const ProductBarcodeObjectBoxStruct &product);
 

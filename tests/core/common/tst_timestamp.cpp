@@ -1,5 +1,7 @@
 #include "common/timestamp.h"
 
+#include <algorithm>
+
 #include <QTest>
 
 using namespace zelu;
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void parse_data();
     void parse();
     void millisTruncateTowardZero();
+    void localTextFollowsTheZone_data();
+    void localTextFollowsTheZone();
 };
 
 void TestTimestamp::isoText_data()
@@ -72,6 +76,38 @@ void TestTimestamp::millisTruncateTowardZero()
     QCOMPARE(Timestamp::fromMicros(-1500).millis(), qint64(-1));
     QCOMPARE(Timestamp::fromMicros(1500).millis(), qint64(1));
     QCOMPARE(Timestamp::fromMillis(42).micros(), qint64(42000));
+}
+
+void TestTimestamp::localTextFollowsTheZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("Bangkok, no transitions") << QByteArray("Asia/Bangkok");
+    QTest::newRow("Berlin, summer time") << QByteArray("Europe/Berlin");
+    QTest::newRow("New York, summer time") << QByteArray("America/New_York");
+    QTest::newRow("UTC") << QByteArray("UTC");
+}
+
+// The local text agrees with the C library's own conversion at every time, the milliseconds
+// either side of a change to or from summer time included, walked forwards and back so that a
+// remembered offset is tried on the other side of a change; a changed zone shows at once.
+void TestTimestamp::localTextFollowsTheZone()
+{
+    QFETCH(QByteArray, zone);
+    qputenv("TZ", zone);
+    // Around the 2025 changes of Europe (01:00 UTC) and the United States (06:00 and 07:00 UTC).
+    QList<qint64> times;
+    for (qint64 change : {1'743'296'400'000LL, 1'761'440'400'000LL, 1'741'503'600'000LL, 1'762'063'200'000LL})
+        for (qint64 delta : {-86'400'000LL, -3'600'000LL, -1LL, 0LL, 1LL, 3'600'000LL, 86'400'000LL})
+            times.append(change + delta);
+    QList<qint64> walk = times;
+    std::reverse(times.begin(), times.end());
+    walk.append(times);
+    for (qint64 ms : walk) {
+        const QString library = QDateTime::fromMSecsSinceEpoch(ms).toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+        QCOMPARE(Timestamp::fromMillis(ms).toIsoLocal(), library);
+    }
+    qputenv("TZ", "Asia/Bangkok");
+    QCOMPARE(Timestamp::fromMillis(0).toIsoLocal(), u"1970-01-01T07:00:00.000"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTimestamp)

@@ -235,14 +235,28 @@ void TestProductSearch::inStepAfterChangesBehindItsBack()
     QVERIFY(fromIndex(QStringLiteral("water")).isEmpty());
 }
 
+// Opening the store starts the index in steps on the event loop: start-up does not wait for it,
+// searches meanwhile answer from the store, and a product written meanwhile is in it at the end.
 void TestProductSearch::builtWhenTheStoreOpens()
 {
     saleProductSearch().reset();
     objectBoxCloseForTests();
     QVERIFY(objectBoxInit(terminalModel()).ok());
-    QVERIFY(saleProductSearch().builtFor(objectBoxStore()));
-    QCOMPARE(saleProductSearch().lastBuild().products, sampleCatalogue().size());
+    QVERIFY(saleProductSearch().building());
+    QVERIFY(!saleProductSearch().builtFor(objectBoxStore()));
+    QCOMPARE(fromIndex(QStringLiteral("กุ้ง")), fromStore(QStringLiteral("กุ้ง")));
+    QCOMPARE(fromIndex(QStringLiteral("water")), fromStore(QStringLiteral("water")));
+    QVERIFY(saleProductSearch().building()); // a search did not build it at once
+    const Json page{
+        {"remove", Json::array()},
+        {"new", Json::array({pageRow(u"NEW-2"_s, u"8850098"_s, u"IC-98"_s, u"ข้าวซอย"_s, u"Khao Soi"_s)})}};
+    QVERIFY(cloud::applyMasterPage(*objectBoxStore(), cloud::MasterModule::Product, page).ok());
+    QTRY_VERIFY(saleProductSearch().builtFor(objectBoxStore()));
+    QVERIFY(!saleProductSearch().building());
+    QCOMPARE(saleProductSearch().lastBuild().products, sampleCatalogue().size() + 1);
     QVERIFY(saleProductSearch().lastBuild().bytes > 0);
+    QCOMPARE(fromIndex(QStringLiteral("khao soi")), QStringList{QStringLiteral("8850098")});
+    QCOMPARE(fromIndex(QStringLiteral("water")), fromStore(QStringLiteral("water")));
 }
 
 QTEST_GUILESS_MAIN(TestProductSearch)
