@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -105,9 +106,11 @@ const EntityDef &billDef()
         EntityDef d = terminalEntity(3);
         d.id = 202;
         d.name = "BenchBill";
+        // Extra entities index text properties only: the bill's index on its sync flag is left
+        // out, its text indexes move to ids of their own.
         for (PropertyDef &p : d.properties)
             if (p.indexId)
-                p.indexId += 200;
+                p.indexId = p.type == PropertyType::String ? p.indexId + 200 : 0;
         return d;
     }();
     return def;
@@ -214,7 +217,14 @@ BenchProduct makeProduct(int i)
 
 bool registerBenchEntities()
 {
-    static const bool done = registerExtraEntity(productDef()).ok() && registerExtraEntity(billDef()).ok();
+    static const bool done = [] {
+        for (const EntityDef *def : {&productDef(), &billDef()})
+            if (const auto r = registerExtraEntity(*def); !r.ok()) {
+                std::fprintf(stderr, "bench_store: %s\n", qPrintable(r.error().message));
+                return false;
+            }
+        return true;
+    }();
     return done;
 }
 
@@ -346,7 +356,10 @@ BENCHMARK(BM_ScanNumberCondition)->Unit(benchmark::kMicrosecond);
 // Putting a new 70-property bill header (one committed, synced transaction) and reading it back.
 static void BM_BillPutAndGet(benchmark::State &state)
 {
-    registerBenchEntities();
+    if (!registerBenchEntities()) {
+        state.SkipWithError("the bench entities could not be registered");
+        return;
+    }
     QTemporaryDir dir;
     auto s = std::move(openTerminalStore(dir.filePath(QStringLiteral("bills"))).value());
     auto box = s->box<BenchBill>();
@@ -358,7 +371,7 @@ static void BM_BillPutAndGet(benchmark::State &state)
         bill.texts.back() = QStringLiteral("guid-%1").arg(n);  // doc_guid, unique
         const auto put = box.put(bill);
         if (!put.ok()) {
-            state.SkipWithError("put failed");
+            state.SkipWithError(("put failed: " + put.error().message.toStdString()).c_str());
             break;
         }
         const std::int64_t id = put.value();

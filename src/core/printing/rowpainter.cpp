@@ -64,6 +64,40 @@ qsizetype graphemeCut(const QString &text, qsizetype guess, const std::function<
     return bounds.at(i);
 }
 
+qsizetype wordCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits)
+{
+    // The places a line may end: after a blank, and between two Thai words (Qt finds those with
+    // the Thai dictionary of libthai).
+    QList<qsizetype> breaks;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+    while (finder.toNextBoundary() != -1)
+        if (finder.position() > 0)
+            breaks.append(finder.position());
+    if (breaks.isEmpty())
+        return graphemeCut(text, guess, fits);
+    // A start that ends in blanks is measured without them: they may hang past the edge.
+    const auto startFits = [&](qsizetype end) {
+        qsizetype e = end;
+        while (e > 0 && text.at(e - 1).isSpace())
+            --e;
+        return fits(text.left(e));
+    };
+    // Starts grow with every break, so the last one that fits is found by halving.
+    qsizetype lo = 0, hi = breaks.size(); // breaks[0 .. lo) fit, breaks[hi ..) do not
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi) / 2;
+        if (startFits(breaks.at(mid)))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo > 0)
+        return breaks.at(lo - 1);
+    // The first word alone is wider than the line: it is cut between letters.
+    const QString word = text.left(breaks.first());
+    return graphemeCut(word, std::min(guess, qsizetype(word.size())), fits);
+}
+
 PrintProcess::PrintProcess(PrinterLocalStrongDataModel printer)
     : m_printer(std::move(printer)), m_width(printerWidthByPixel(m_printer))
 {
@@ -123,7 +157,8 @@ QList<QStringList> PrintProcess::wrapLines()
             if (m <= c)
                 continue;
             const qsizetype guess = qsizetype(std::floor(double(s.size()) * c / m)) - 1;
-            const qsizetype cut = graphemeCut(s, guess, [&](const QString &part) { return fm.horizontalAdvance(part) <= c; });
+            const qsizetype cut =
+                wordCut(s, guess, [&](const QString &part) { return fm.horizontalAdvance(part) <= c; });
             if (cut >= s.size())
                 continue;
             lines[j][k] = s.left(cut);

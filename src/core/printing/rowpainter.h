@@ -27,8 +27,10 @@ struct PrintColumn {
 
 // Paints one row of columns for one printer: each column takes its share of the paper width by
 // its relative width, and a text longer than its share flows onto further lines of the row. A
-// line is cut only between whole letters (a Thai vowel or tone mark stays on its consonant), and
-// every line takes at least one letter, so the painter always ends and never drops text.
+// line ends between words (Thai words too, which are written without blanks between them); only
+// a word wider than the whole line is cut, and then between whole letters (a Thai vowel or tone
+// mark stays on its consonant). Every line takes at least one letter, so the painter always ends
+// and never drops text.
 class PrintProcess
 {
 public:
@@ -61,5 +63,10 @@ private:
 // when the text is not empty. `guess` is a first estimate of the number of UTF-16 units that fit.
 // Exposed for tests of the cut rules.
 qsizetype graphemeCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits);
+
+// The longest start of `text` that `fits` accepts and that ends where a line may end: after
+// blanks (which are not measured) or between two words. When not even the first word fits, the
+// cut falls inside it, between letters (graphemeCut). Exposed for tests of the cut rules.
+qsizetype wordCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits);
 
 } // namespace zelu::printing

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <cmath>
+
 using namespace zelu;
 using namespace zelu::printing;
 
@@ -91,6 +93,57 @@ private Q_SLOTS:
         joined.remove(QLatin1Char(' '));
         QCOMPARE(joined, expected);
         QCOMPARE(lines.at(0).at(1), QStringLiteral("99.00"));
+    }
+
+    // A line ends between words, Thai words included (no blanks between them); a word is cut
+    // only when it alone is wider than the line. `room` is the start that just fits the line.
+    void wordsStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("room");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<bool>("insideWord"); // the painter then cuts by its width estimate
+        QTest::newRow("thai word after a thai word")
+            << QStringLiteral("ข้าวผัดเชียงใหม่") << QStringLiteral("ข้าวผัดเชียงให") << QStringLiteral("ข้าวผัด") << false;
+        QTest::newRow("place name in a dish")
+            << QStringLiteral("ข้าวซอยไก่เชียงใหม่พิเศษ") << QStringLiteral("ข้าวซอยไก่เชียงให")
+            << QStringLiteral("ข้าวซอยไก่") << false;
+        QTest::newRow("thai with blanks and digits")
+            << QStringLiteral("ก๋วยเตี๋ยวเรือ 2 ชาม") << QStringLiteral("ก๋วยเตี๋ยวเรือ 2 ช")
+            << QStringLiteral("ก๋วยเตี๋ยวเรือ 2 ") << false;
+        QTest::newRow("latin words") << QStringLiteral("Chiang Mai noodles")
+                                     << QStringLiteral("Chiang Mai noo") << QStringLiteral("Chiang Mai ") << false;
+        QTest::newRow("one word wider than the line")
+            << QStringLiteral("เชียงใหม่") << QStringLiteral("เชียงให") << QStringLiteral("เชียงให") << true;
+        QTest::newRow("long word first, cut between letters, mark kept")
+            << QStringLiteral("กิ่งก้านใบไม้") << QStringLiteral("กิ") << QStringLiteral("กิ่") << true;
+    }
+    void wordsStayWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, room);
+        QFETCH(QString, firstLine);
+        QFETCH(bool, insideWord);
+        const double width = textWidth(room, 24);
+        const auto fits = [&](const QString &part) { return textWidth(part, 24) <= width; };
+        QCOMPARE(text.left(wordCut(text, room.size(), fits)), firstLine);
+
+        // The same through the row painter: every line of the row ends where the test says, and
+        // the text comes out whole.
+        PrintProcess painter(paper(2));
+        const double column = std::ceil(width); // whole shares of 576, so the column is this wide
+        painter.widths = {column, 576 - column};
+        painter.columns = {PrintColumn{text, PrintColumnAlign::Left, 24}, PrintColumn{}};
+        const QList<QStringList> lines = painter.wrapLines();
+        QVERIFY(lines.size() >= 2);
+        if (insideWord)
+            QVERIFY(!lines.at(0).at(0).isEmpty() && firstLine.startsWith(lines.at(0).at(0)));
+        else
+            QCOMPARE(lines.at(0).at(0), firstLine);
+        QString joined;
+        for (const QStringList &line : lines)
+            joined += line.at(0);
+        QCOMPARE(joined, text);
     }
 
     void textThatFitsIsKeptAsGiven()
