@@ -409,14 +409,20 @@ void TestShopDay::enrolAndSignIn()
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_03_menu"));
     m_signedIn = true;
 
-    // The customer display at the counter announces itself; it follows every order from now on.
+    // The customer display at the counter announces itself while the pairing page is open; it
+    // follows every order from now on. Before the page is open, the same request is refused.
     lan::SyncDeviceModel display;
     display.deviceId = QStringLiteral("display-1");
     display.connected = false;
-    QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("register_customer_display_device"),
-                         json::dumpText(display.toJson())},
-                        QStringLiteral("127.0.0.3"))
-                .startsWith(QLatin1String("200")));
+    const QStringList registerDisplay{QStringLiteral("--post"), QStringLiteral("register_customer_display_device"),
+                                      json::dumpText(display.toJson())};
+    QVERIFY(!peerRequest(registerDisplay, QStringLiteral("127.0.0.3")).startsWith(QLatin1String("200")));
+    QTest::mouseClick(menu->findChild<QToolButton *>(QStringLiteral("item_connect_staff_client")), Qt::LeftButton);
+    auto *pairing = waitForPage<ui::ConnectStaffClientPage>();
+    QVERIFY(pairing);
+    QVERIFY(peerRequest(registerDisplay, QStringLiteral("127.0.0.3")).startsWith(QLatin1String("200")));
+    QTest::mouseClick(pairing->findChild<QPushButton *>(QStringLiteral("back")), Qt::LeftButton);
+    QVERIFY(waitForPage<ui::MenuScreen>());
 }
 
 void TestShopDay::shiftEntry(const QString &item, const QString &keys, const QString &remark)
