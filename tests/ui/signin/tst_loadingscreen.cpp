@@ -51,7 +51,8 @@ class TestLoadingScreen : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+        const VoidResult loaded = loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json"));
+        QVERIFY2(loaded.ok(), qPrintable(loaded.ok() ? QString() : loaded.error().toString()));
         ui::LoadingScreen::checkMs() = 10;
         session::sessionHooks().firstMasterDataPull = [](QObject *ctx, std::function<void(VoidResult)> done) {
             QTimer::singleShot(0, ctx, [done] {
