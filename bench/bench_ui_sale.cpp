@@ -3,6 +3,12 @@
 // from the typed text to the rows on screen (on the store and on the in-memory index), building
 // that index, opening a category of 2,000 products, and re-showing a 300-line order list after
 // one command. The catalogue holds 100,000 products. Run offscreen.
+//
+// The BM_Screen* benchmarks drive the whole sale screen as the terminal shows it, its 1,000
+// categories in the category row: the scanner's Enter to the order list painted for lines 100 to
+// 500, the resident memory over those scans, a search key to the list shown, and opening the
+// screen to its first paint. ZELU_BENCH_PRODUCTS, ZELU_BENCH_CATEGORIES and ZELU_BENCH_LINES make
+// the fixture small for a quick run (CI's smoke run); the defaults are a big shop's.
 #include "sale/posscreenstate.h"
 #include "sale/productsearch.h"
 #include "sale/searchholders.h"
@@ -21,21 +27,39 @@
 #include "store/helpers/posloghelper.h"
 #include "store/storeopen.h"
 
+#include "store/helpers/cataloguehelpers.h"
+#include "ui/sale/posscreen.h"
+#include "ui/sale/scannerlistener.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <string>
 
 using namespace zelu;
 
 namespace
 {
 
-constexpr int kProducts = 100'000;
+int envCount(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
+const int kCategories = envCount("ZELU_BENCH_CATEGORIES", 1'000);
 constexpr int kEmployees = 2'000;
 
 QString barcodeOf(int i) { return QStringLiteral("885%1").arg(i, 9, 10, QLatin1Char('0')); }
@@ -75,6 +99,23 @@ struct Fixture {
         }
         if (!employeeHelper().insertMany(staff).ok())
             qFatal("staff not stored");
+        // The top level of the tree: kCategories categories sharing the products out in turn.
+        std::vector<ProductCategoryObjectBoxStruct> tree(static_cast<std::size_t>(kCategories));
+        std::vector<QStringList> codes(static_cast<std::size_t>(kCategories));
+        for (int i = 0; i < kProducts; ++i)
+            codes[std::size_t(i % kCategories)].append(
+                QStringLiteral(R"({"barcode":"%1"})").arg(barcodeOf(i)));
+        for (int c = 0; c < kCategories; ++c) {
+            ProductCategoryObjectBoxStruct &category = tree[std::size_t(c)];
+            category.guid_fixed = QStringLiteral("cat-%1").arg(c);
+            category.names = QStringLiteral(R"([{"code":"th","name":"หมวด %1"}])").arg(c);
+            category.xorder = c;
+            category.colorselecthex = QStringLiteral("#FFE082");
+            category.codelist =
+                QLatin1Char('[') + codes[std::size_t(c)].join(QLatin1Char(',')) + QLatin1Char(']');
+        }
+        if (!ProductCategoryHelper().insertMany(tree).ok())
+            qFatal("categories not stored");
     }
 
     // The order on slot "0" with `lines` different products, each added once.
@@ -107,7 +148,7 @@ void BM_ScanToOrderList(benchmark::State &state)
     QObject::connect(&screen, &PosScreenState::changed, &list, [&list] { list.refresh(); });
     int i = 0;
     for (auto _ : state) {
-        const QString code = barcodeOf(50'000 + (i++ % 1000));
+        const QString code = barcodeOf(kProducts / 2 + (i++ % std::min(1000, kProducts / 2)));
         const auto start = std::chrono::steady_clock::now();
         screen.onScan(code);
         const auto end = std::chrono::steady_clock::now();
@@ -300,6 +341,200 @@ void BM_OpenCategory2000(benchmark::State &state)
         state.SkipWithError("cards are not drawn as they scroll into view");
 }
 BENCHMARK(BM_OpenCategory2000)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the process, in MiB.
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Counts the paints of one widget, so a benchmark waits for the frame that shows a change.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) : m_widget(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+// The events a turn of the event loop would handle: posted events, deferred deletes, the paint.
+void runPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The whole sale screen as the terminal opens it, 1366 by 768, on the tablet arrangement
+// (catalogue beside the order list), the category row holding the top level.
+std::unique_ptr<ui::PosScreen> openScreen()
+{
+    appState().activeHoldCode = QStringLiteral("0");
+    (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
+    auto screen = std::make_unique<ui::PosScreen>(PosScreenModeEnum::posSale);
+    screen->resize(1366, 768);
+    screen->setArrangement(ui::PosScreen::Arrangement::tablet);
+    screen->scanner()->isOnTop = [] { return true; };
+    screen->show();
+    screen->activateWindow();
+    for (int i = 0; i < 5; ++i)
+        runPosted();
+    screen->setFocus(); // keys go to the scanner, not into a text field
+    return screen;
+}
+
+// Where a key goes: the focus widget, else the window.
+QWidget *keyTarget(QWidget *screen)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus : screen;
+}
+
+double percentile(std::vector<double> samples, double p)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, std::size_t(p * double(samples.size() - 1) + 0.5))];
+}
+
+// A scanner's Enter to the order list painted, for lines 101 to 500 (ZELU_BENCH_LINES) of an
+// order: the row stored durably, the order replayed, the screen updated and drawn. The 100 lines
+// before are added untimed. Counters: median and 99th percentile in ms, and the growth of the
+// resident memory from the screen's opening to the last line.
+void BM_ScreenScanToPainted(benchmark::State &state)
+{
+    fixture();
+    const int lastLine = envCount("ZELU_BENCH_LINES", 500);
+    const int firstTimed = std::min(100, lastLine / 5);
+    auto screen = openScreen();
+    const double openedMiB = residentMiB();
+    PaintCounter painted(screen->orderList()->view()->viewport());
+    std::vector<double> samples;
+    for (auto _ : state) {
+        samples.clear();
+        (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
+        screen->state().processEvent(QString(), QStringLiteral("0"));
+        runPosted();
+        for (int line = 0; line < lastLine; ++line) {
+            const QString code = barcodeOf((line * 7919) % kProducts);
+            for (QChar c : code) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier,
+                                QString(c));
+                QApplication::sendEvent(keyTarget(screen.get()), &press);
+            }
+            if (line < firstTimed) {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(keyTarget(screen.get()), &enter);
+                runPosted();
+                continue;
+            }
+            const int before = painted.paints;
+            QElapsedTimer clock;
+            clock.start();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(keyTarget(screen.get()), &enter);
+            for (int turn = 0; turn < 20 && painted.paints == before; ++turn)
+                runPosted();
+            samples.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (painted.paints == before)
+                state.SkipWithError("the order list was not painted");
+        }
+        state.SetIterationTime(percentile(samples, 0.5) / 1000.0);
+    }
+    if (screen->orderList()->model()->rowCount() != lastLine)
+        state.SkipWithError("the lines are not all shown");
+    state.counters["median_ms"] = percentile(samples, 0.5);
+    state.counters["p99_ms"] = percentile(samples, 0.99);
+    state.counters["max_ms"] = percentile(samples, 1.0);
+    state.counters["openedMiB"] = openedMiB;
+    state.counters["rssGrowthMiB"] = residentMiB() - openedMiB;
+}
+BENCHMARK(BM_ScreenScanToPainted)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Opening the sale screen with the top level of the catalogue's categories in its category row,
+// to the first paint of the screen.
+void BM_ScreenOpen(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto screen = openScreen();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        screen.reset();
+        runPosted();
+        state.ResumeTiming();
+    }
+    state.counters["categories"] = double(productCategoryList().size());
+}
+BENCHMARK(BM_ScreenOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A search on the open sale screen, from the debounce firing to the list shown: the index
+// answers and the screen paints what changed. The search page is the tablet's second tab.
+void BM_ScreenSearchKeyToList(benchmark::State &state)
+{
+    fixture();
+    installProductSearch();
+    if (!saleProductSearch().builtFor(objectBoxStore()) && !saleProductSearch().build(*objectBoxStore()).ok())
+        state.SkipWithError("index not built");
+    auto screen = openScreen();
+    if (auto *tab = screen->findChild<QWidget *>(QStringLiteral("tabSearch")))
+        QMetaObject::invokeMethod(tab, "click");
+    for (int i = 0; i < 3; ++i)
+        runPosted();
+    ui::ProductSearchPanel *panel = screen->productSearch();
+    PaintCounter painted(panel->list()->viewport());
+    PaintCounter whole(screen.get());
+    const QString text = QString::fromUtf8(kTyped[state.range(0)]);
+    // The typed text, as the field holds it once the debounce fires.
+    if (auto *field = panel->findChild<QLineEdit *>(QStringLiteral("findText")))
+        field->setText(text);
+    for (int i = 0; i < 3; ++i)
+        runPosted();
+    int screenPaints = 0;
+    for (auto _ : state) {
+        const int before = painted.paints;
+        const int wholeBefore = whole.paints;
+        panel->search();
+        for (int turn = 0; turn < 20 && painted.paints == before; ++turn)
+            runPosted();
+        screenPaints += whole.paints - wholeBefore;
+    }
+    state.counters["rows"] = double(panel->rows().size());
+    state.counters["screenPaintsPerKey"] = double(screenPaints) / double(state.iterations());
+    state.SetLabel(kTyped[state.range(0)]);
+    productTextSearch() = nullptr;
+}
+BENCHMARK(BM_ScreenSearchKeyToList)->DenseRange(0, 7, 3)->Unit(benchmark::kMillisecond);
+
+// Resident memory once the store holds the catalogue and the search index is built, as the
+// terminal stands at its main menu.
+void BM_MemoryAfterIndexBuild(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        if (!saleProductSearch().build(*objectBoxStore()).ok())
+            state.SkipWithError("index not built");
+    state.counters["residentMiB"] = residentMiB();
+}
+BENCHMARK(BM_MemoryAfterIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

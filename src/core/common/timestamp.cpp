@@ -15,10 +15,49 @@ namespace {
 // Floor division so times before the epoch split into a whole millisecond and a positive rest.
 qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-QString format(const QDateTime &dt, qint64 us, bool utc)
+// "yyyy-MM-ddTHH:mm:ss.zzz" of a wall-clock time given as milliseconds since the epoch of its
+// own clock, written digit by digit (a pattern through QDateTime costs more than the rest of a
+// conversion); the microseconds' rest and the UTC mark as asked.
+QString format(qint64 wallMs, qint64 us, bool utc)
 {
+    const qint64 days = floorDiv(wallMs, 86'400'000);
+    const qint64 inDay = wallMs - days * 86'400'000;
+    // Days to a civil date (proleptic Gregorian), as in Howard Hinnant's date algorithms.
+    const qint64 z = days + 719'468;
+    const qint64 era = floorDiv(z, 146'097);
+    const qint64 doe = z - era * 146'097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    QString s;
+    if (year < 0 || year > 9999) {
+        s = QDateTime::fromMSecsSinceEpoch(wallMs, QTimeZone::utc())
+                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    } else {
+        char text[24];
+        auto put = [&text](int at, qint64 value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                text[at + i] = char('0' + value % 10);
+        };
+        put(0, year, 4);
+        text[4] = '-';
+        put(5, month, 2);
+        text[7] = '-';
+        put(8, day, 2);
+        text[10] = 'T';
+        put(11, inDay / 3'600'000, 2);
+        text[13] = ':';
+        put(14, inDay / 60'000 % 60, 2);
+        text[16] = ':';
+        put(17, inDay / 1000 % 60, 2);
+        text[19] = '.';
+        put(20, inDay % 1000, 3);
+        s = QString::fromLatin1(text, 23);
+    }
     const qint64 rest = us - floorDiv(us, 1000) * 1000;
-    QString s = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     if (rest != 0)
         s += QStringLiteral("%1").arg(rest, 3, 10, QLatin1Char('0'));
     if (utc)
@@ -92,12 +131,11 @@ private:
     std::chrono::steady_clock::time_point m_checked;
 };
 
-// Local wall time as a UTC date-time shifted by the zone's offset, for formatting only.
-QDateTime localWallTime(qint64 ms)
+// Local wall time, as milliseconds since the epoch of the local clock.
+qint64 localWallMs(qint64 ms)
 {
     static LocalOffsets offsets;
-    const int offset = offsets.offsetSeconds(ms);
-    return QDateTime::fromMSecsSinceEpoch(ms + qint64(offset) * 1000, QTimeZone::utc());
+    return ms + qint64(offsets.offsetSeconds(ms)) * 1000;
 }
 
 } // namespace
@@ -117,7 +155,7 @@ QDateTime Timestamp::toUtc() const
 
 QString Timestamp::toIsoLocal() const
 {
-    return format(localWallTime(floorDiv(m_us, 1000)), m_us, false);
+    return format(localWallMs(floorDiv(m_us, 1000)), m_us, false);
 }
 QString Timestamp::toLocalString() const
 {
@@ -126,7 +164,10 @@ QString Timestamp::toLocalString() const
     return s;
 }
 
-QString Timestamp::toIsoUtc() const { return format(toUtc(), m_us, true); }
+QString Timestamp::toIsoUtc() const
+{
+    return format(floorDiv(m_us, 1000), m_us, true);
+}
 
 std::optional<Timestamp> Timestamp::parseIso(const QString &text)
 {

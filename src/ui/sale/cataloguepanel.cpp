@@ -1,5 +1,6 @@
 #include "cataloguepanel.h"
 
+#include "categorybar.h"
 #include "orderlistview.h"
 
 #include "sale/catalogue.h"
@@ -131,9 +132,10 @@ void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 }
 
 CataloguePanel::CataloguePanel(PosScreenState &state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_model(new ProductCardModel(this)), m_delegate(new ProductCardDelegate(this)),
-      m_grid(new QListView(this)), m_productLines(new OrderListPanel(state, this)), m_pathRow(new QWidget(this)),
-      m_lowerRow(new QWidget(this))
+    : QWidget(parent), m_state(state), m_model(new ProductCardModel(this)),
+      m_delegate(new ProductCardDelegate(this)), m_grid(new QListView(this)),
+      m_productLines(new OrderListPanel(state, this)), m_pathRow(new QWidget(this)),
+      m_pathBar(new CategoryBar(m_pathRow)), m_lowerBar(new CategoryBar(this))
 {
     setObjectName(QStringLiteral("catalogue"));
     auto *column = new QVBoxLayout(this);
@@ -162,15 +164,33 @@ CataloguePanel::CataloguePanel(PosScreenState &state, QWidget *parent)
     m_productLines->setFixedHeight(250);
     m_productLines->hide();
     column->addWidget(m_productLines);
-    for (QWidget *row : {m_pathRow, m_lowerRow}) {
-        row->setFixedHeight(84);
-        row->setStyleSheet(QStringLiteral("background: white;"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(2, 2, 2, 2);
-        column->addWidget(row);
-    }
+    // The path row: the reset button, then the opened categories; both rows scroll sideways
+    // within the catalogue's width.
     m_pathRow->setObjectName(QStringLiteral("categoryPath"));
-    m_lowerRow->setObjectName(QStringLiteral("categoryRow"));
+    m_pathRow->setFixedHeight(CategoryBar::pitch);
+    m_pathRow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_pathRow->setStyleSheet(QStringLiteral("background: white;"));
+    auto *pathLine = new QHBoxLayout(m_pathRow);
+    pathLine->setContentsMargins(2, 2, 0, 2);
+    pathLine->setSpacing(2);
+    auto *reset = new QPushButton(QStringLiteral("⟲"), m_pathRow);
+    reset->setObjectName(QStringLiteral("categoryReset"));
+    reset->setFixedSize(CategoryBar::cardSide, CategoryBar::cardSide);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        catalogue().reset();
+        m_state.clearOptionGroups();
+        refresh();
+    });
+    pathLine->addWidget(reset);
+    pathLine->addWidget(m_pathBar, 1);
+    column->addWidget(m_pathRow);
+    m_lowerBar->setObjectName(QStringLiteral("categoryRow"));
+    m_lowerBar->setStyleSheet(QStringLiteral("background: white;"));
+    column->addWidget(m_lowerBar);
+    connect(m_pathBar, &CategoryBar::tapped, this,
+            [this](const ProductCategoryObjectBoxStruct &category) { openCategory(category, false); });
+    connect(m_lowerBar, &CategoryBar::tapped, this,
+            [this](const ProductCategoryObjectBoxStruct &category) { openCategory(category, true); });
     refresh();
 }
 
@@ -202,13 +222,30 @@ void CataloguePanel::tapBadge(int row)
 
 void CataloguePanel::refresh()
 {
+    // Only the cards whose badge changed are drawn again; an order change draws no other.
+    const auto &products = catalogue().products();
+    std::vector<double> counts(products.size());
+    for (std::size_t i = 0; i < products.size(); ++i)
+        counts[i] = products[i].product_count;
     if (const PosHoldProcessModel *hold = m_state.activeHold())
         catalogue().recountBadges(hold->posProcess);
-    if (m_model->rowCount() != m_grid->model()->rowCount())
+    bool sameCards = m_shownBarcodes.size() == qsizetype(products.size());
+    for (std::size_t i = 0; sameCards && i < products.size(); ++i)
+        sameCards = m_shownBarcodes[qsizetype(i)] == products[i].barcode;
+    if (!sameCards) {
+        // Another product list than the one drawn (a loader filled it): the grid starts afresh.
+        m_shownBarcodes.clear();
+        for (const ProductBarcodeObjectBoxStruct &product : products)
+            m_shownBarcodes.append(product.barcode);
         m_model->reload();
-    m_grid->viewport()->update();
+        m_grid->viewport()->update();
+    } else {
+        for (std::size_t i = 0; i < products.size() && i < counts.size(); ++i)
+            if (products[i].product_count != counts[i])
+                m_grid->update(m_model->index(int(i)));
+    }
     refreshProductLines();
-    rebuildCategoryRows();
+    showCategoryRows();
 }
 
 void CataloguePanel::setProductLinesAllowed(bool allowed)
@@ -236,53 +273,22 @@ void CataloguePanel::refreshProductLines()
     }
 }
 
-void CataloguePanel::rebuildCategoryRows()
+void CataloguePanel::openCategory(const ProductCategoryObjectBoxStruct &category, bool fromLowerRow)
 {
-    auto fill = [this](QWidget *row, const std::vector<ProductCategoryObjectBoxStruct> &categories, bool lower, bool withReset) {
-        auto *line = static_cast<QHBoxLayout *>(row->layout());
-        while (QLayoutItem *item = line->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
-        if (withReset) {
-            auto *reset = new QPushButton(QStringLiteral("⟲"), row);
-            reset->setObjectName(QStringLiteral("categoryReset"));
-            reset->setFixedSize(80, 80);
-            connect(reset, &QPushButton::clicked, this, [this] {
-                catalogue().reset();
-                m_state.clearOptionGroups();
-                refresh();
-            });
-            line->addWidget(reset);
-        }
-        for (const ProductCategoryObjectBoxStruct &category : categories) {
-            auto *card = new QPushButton(getNameFromJsonLanguage(category.names, appState().userLanguage), row);
-            card->setObjectName(QStringLiteral("category_") + category.guid_fixed);
-            card->setFixedSize(80, 80);
-            QString style = QStringLiteral("font-weight: bold; font-size: 9pt;");
-            if (!category.use_image_or_color) {
-                if (auto colour = colorFromHex(category.colorselecthex))
-                    style += QStringLiteral("background: %1;").arg(colour->name());
-                else
-                    qCInfo(lcOrder) << "category colour not readable:" << category.colorselecthex;
-            }
-            card->setStyleSheet(style);
-            connect(card, &QPushButton::clicked, this, [this, category, lower] {
-                const VoidResult opened = catalogue().openCategory(category, lower);
-                if (!opened)
-                    qCWarning(lcOrder) << "category not opened:" << opened.error().toString();
-                m_model->reload();
-                m_state.clearOptionGroups();
-                refresh();
-            });
-            line->addWidget(card);
-        }
-        line->addStretch(1);
-    };
+    const VoidResult opened = catalogue().openCategory(category, fromLowerRow);
+    if (!opened)
+        qCWarning(lcOrder) << "category not opened:" << opened.error().toString();
+    m_model->reload();
+    m_state.clearOptionGroups();
+    refresh();
+}
+
+void CataloguePanel::showCategoryRows()
+{
+    // The rows take the lists as they stand; lists they already show cost nothing.
     m_pathRow->setVisible(!catalogue().path().empty());
-    fill(m_pathRow, catalogue().path(), false, true);
-    fill(m_lowerRow, catalogue().lowerRow(), true, false);
+    m_pathBar->setCategories(catalogue().path());
+    m_lowerBar->setCategories(catalogue().lowerRow());
 }
 
 void CataloguePanel::setCardScale(double scale)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -10,11 +11,13 @@ class QHBoxLayout;
 namespace zelu
 {
 class PosScreenState;
+struct ProductCategoryObjectBoxStruct;
 }
 
 namespace zelu::ui
 {
 
+class CategoryBar;
 class OrderListPanel;
 
 // The products of the open category as cards. The view asks only for the cards on screen, so a
@@ -65,6 +68,9 @@ public:
     void setProductLinesAllowed(bool allowed);
     bool showProductLines() const { return m_showProductLines; }
     OrderListPanel *productLines() const { return m_productLines; }
+    // The lower category row (sub-categories or the top level) and the path row's cards.
+    CategoryBar *categoryRow() const { return m_lowerBar; }
+    CategoryBar *pathRow() const { return m_pathBar; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -72,7 +78,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuildCategoryRows();
+    void showCategoryRows();
+    void openCategory(const ProductCategoryObjectBoxStruct &category, bool fromLowerRow);
     void refreshProductLines();
     void layoutGrid();
 
@@ -85,8 +92,10 @@ private:
     bool m_showProductLines = false;
     bool m_productLinesAllowed = false;
     QWidget *m_pathRow;
-    QWidget *m_lowerRow;
+    CategoryBar *m_pathBar;
+    CategoryBar *m_lowerBar;
     QPoint m_pressPos;
+    QStringList m_shownBarcodes; // the cards the grid was last reset to
 };
 
 } // namespace zelu::ui

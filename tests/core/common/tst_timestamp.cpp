@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace zelu;
 using namespace Qt::StringLiterals;
@@ -105,6 +106,8 @@ void TestTimestamp::localTextFollowsTheZone()
     for (qint64 ms : walk) {
         const QString library = QDateTime::fromMSecsSinceEpoch(ms).toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
         QCOMPARE(Timestamp::fromMillis(ms).toIsoLocal(), library);
+        QCOMPARE(Timestamp::fromMillis(ms).toIsoUtc(),
+                 QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z');
     }
     qputenv("TZ", "Asia/Bangkok");
     QCOMPARE(Timestamp::fromMillis(0).toIsoLocal(), u"1970-01-01T07:00:00.000"_s);
