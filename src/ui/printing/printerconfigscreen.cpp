@@ -62,6 +62,30 @@ QPushButton *PrinterConfigScreen::connectButton(int index) const
     return index >= 0 && index < m_connectButtons.size() ? m_connectButtons.at(index) : nullptr;
 }
 
+QPushButton *PrinterConfigScreen::editButton(int index) const
+{
+    return index >= 0 && index < m_editButtons.size() ? m_editButtons.at(index) : nullptr;
+}
+
+void PrinterConfigScreen::openSelection(const QString &code, const QString &name,
+                                        const std::optional<PrinterLocalStrongDataModel> &edit)
+{
+    m_select = new PrinterSelectScreen(code, name, this);
+    if (!m_scanHosts.isEmpty())
+        m_select->setScanHosts(m_scanHosts);
+    m_select->setScanPort(m_scanPort);
+    connect(m_select, &QDialog::finished, this, [this] {
+        m_select->deleteLater();
+        m_select = nullptr;
+        reloadPrinters();
+        redraw();
+    });
+    m_select->open();
+    m_select->refresh();
+    if (edit)
+        m_select->editRecord(*edit);
+}
+
 void PrinterConfigScreen::redraw()
 {
     while (QLayoutItem *item = m_grid->takeAt(0)) {
@@ -72,6 +96,7 @@ void PrinterConfigScreen::redraw()
         delete item;
     }
     m_connectButtons.clear();
+    m_editButtons.clear();
     m_formButton = nullptr;
 
     const PrinterList list = printerList();
@@ -98,19 +123,21 @@ void PrinterConfigScreen::redraw()
                 askRemove(*record);
                 return;
             }
-            m_select = new PrinterSelectScreen(code, slotName, this);
-            if (!m_scanHosts.isEmpty())
-                m_select->setScanHosts(m_scanHosts);
-            m_select->setScanPort(m_scanPort);
-            connect(m_select, &QDialog::finished, this, [this] {
-                m_select->deleteLater();
-                m_select = nullptr;
-                reloadPrinters();
-                redraw();
-            });
-            m_select->open();
-            m_select->refresh();
+            openSelection(code, slotName, std::nullopt);
         });
+        QPushButton *edit = nullptr;
+        if (p.isConfigConnectSuccess) {
+            edit = new QPushButton(language(QStringLiteral("printer_edit")), card);
+            edit->setObjectName(QStringLiteral("edit"));
+            edit->setStyleSheet(
+                QStringLiteral("background: #1565c0; color: white; padding: 8px; font-weight: bold;"));
+            v->addWidget(edit);
+            connect(edit, &QPushButton::clicked, this, [this, code, slotName] {
+                if (const auto record = printerAt(printerIndexByCode(code)))
+                    openSelection(code, slotName, record);
+            });
+        }
+        m_editButtons.append(edit);
         if (i == cashierPrinterIndex) {
             m_formButton = new QPushButton(language(QStringLiteral("printer_select_form")), card);
             m_formButton->setStyleSheet(green);

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QGridLayout;
 class QPushButton;
 
@@ -19,8 +21,10 @@ class PrinterSelectScreen;
 
 // The printer settings list: one card per printer slot (cashier, ticket, then each kitchen),
 // green when connected with its address and device, red when not. A card connects its slot
-// through the printer selection screen or disconnects it; the cashier's card also opens the
-// form selection. Every card is redrawn from the printer list after each change.
+// through the printer selection screen or disconnects it; a connected card's edit button opens
+// the selection screen at the slot's printer to change its address, port or paper; the
+// cashier's card also opens the form selection. Every card is redrawn from the printer list
+// after each change.
 class PrinterConfigScreen : public QWidget
 {
     Q_OBJECT
@@ -30,6 +34,8 @@ public:
     void redraw();
     // The connect/remove button and the form button (cashier only) of a card.
     QPushButton *connectButton(int index) const;
+    // The edit button of a connected card, null on a card that is not connected.
+    QPushButton *editButton(int index) const;
     QPushButton *formButton() const { return m_formButton; }
     PrinterSelectScreen *selectScreen() const { return m_select; }
     FormSelectPage *formPage() const { return m_forms; }
@@ -43,10 +49,13 @@ Q_SIGNALS:
 
 private:
     void askRemove(const PrinterLocalStrongDataModel &printer);
+    void openSelection(const QString &code, const QString &name,
+                       const std::optional<PrinterLocalStrongDataModel> &edit);
 
     QGridLayout *m_grid;
     QPointer<QMessageBox> m_removeConfirm;
     QList<QPushButton *> m_connectButtons;
+    QList<QPushButton *> m_editButtons;
     QPushButton *m_formButton = nullptr;
     PrinterSelectScreen *m_select = nullptr;
     FormSelectPage *m_forms = nullptr;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,6 +37,25 @@ PrinterSelectScreen::PrinterSelectScreen(QString code, QString name, QWidget *pa
     bar->addWidget(refreshButton);
     layout->addLayout(bar);
 
+    // A printer the scan cannot see (another network, a port other than the printer port) is
+    // typed by its address and port.
+    auto *typed = new QHBoxLayout;
+    m_typedAddress = new QLineEdit(this);
+    m_typedAddress->setObjectName(QStringLiteral("typedAddress"));
+    m_typedAddress->setPlaceholderText(QStringLiteral("xxx.xxx.xxx.xxx"));
+    m_typedPort = new QLineEdit(QStringLiteral("9100"), this);
+    m_typedPort->setObjectName(QStringLiteral("typedPort"));
+    m_typedPort->setPlaceholderText(QStringLiteral("xxxx"));
+    m_typedPort->setMaximumWidth(90);
+    m_add = new QPushButton(language(QStringLiteral("printer_add_by_address")), this);
+    m_add->setObjectName(QStringLiteral("addByAddress"));
+    typed->addWidget(new QLabel(language(QStringLiteral("printer_ip_address")), this));
+    typed->addWidget(m_typedAddress, 1);
+    typed->addWidget(new QLabel(language(QStringLiteral("printer_ip_port")), this));
+    typed->addWidget(m_typedPort);
+    typed->addWidget(m_add);
+    layout->addLayout(typed);
+
     m_list = new QListWidget(this);
     m_list->setStyleSheet(QStringLiteral("QListWidget::item { background: #1565c0; color: white; padding: 8px; margin: 2px; }"
                                          "QListWidget::item:selected { background: #ef6c00; }"));
@@ -52,7 +72,6 @@ PrinterSelectScreen::PrinterSelectScreen(QString code, QString name, QWidget *pa
     auto *fields = new QFormLayout;
     m_addressLabel = new QLabel(language(QStringLiteral("printer_ip_address")), m_chosenBox);
     m_address = new QLineEdit(m_chosenBox);
-    m_address->setReadOnly(true);
     m_address->setPlaceholderText(QStringLiteral("xxx.xxx.xxx.xxx"));
     m_portLabel = new QLabel(language(QStringLiteral("printer_ip_port")), m_chosenBox);
     m_port = new QLineEdit(m_chosenBox);
@@ -92,6 +111,65 @@ PrinterSelectScreen::PrinterSelectScreen(QString code, QString name, QWidget *pa
             choose(row);
     });
     connect(m_testAndSave, &QPushButton::clicked, this, [this] { testAndSave(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { addByAddress(); });
+    connect(m_typedAddress, &QLineEdit::returnPressed, this, [this] { addByAddress(); });
+}
+
+bool PrinterSelectScreen::addByAddress()
+{
+    const QString address = m_typedAddress->text().trimmed();
+    const QHostAddress host(address);
+    if (host.isNull() || host.protocol() != QAbstractSocket::IPv4Protocol) {
+        m_status->setText(language(QStringLiteral("printer_address_invalid")));
+        return false;
+    }
+    bool ok = false;
+    const int port = m_typedPort->text().trimmed().toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) {
+        m_status->setText(language(QStringLiteral("printer_port_invalid")));
+        return false;
+    }
+    const QString text = host.toString();
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_devices.size(); ++i)
+        if (m_devices.at(i).ipAddress == text)
+            index = i;
+    if (index < 0) {
+        addDevice(networkDevice(text));
+        index = m_devices.size() - 1;
+    }
+    m_status->clear();
+    choose(int(index));
+    m_port->setText(QString::number(port));
+    return true;
+}
+
+void PrinterSelectScreen::editRecord(const PrinterLocalStrongDataModel &record)
+{
+    PrinterDeviceModel device;
+    if (record.printerConnectType == PrinterConnectEnum::ip && !record.ipAddress.isEmpty())
+        device = networkDevice(record.ipAddress);
+    else if (record.printerConnectType == PrinterConnectEnum::windows && !record.deviceName.isEmpty())
+        device = spoolerDevice(record.deviceName);
+    else
+        return;
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_devices.size(); ++i)
+        if (m_devices.at(i).deviceName == device.deviceName &&
+            m_devices.at(i).printerConnectType == device.printerConnectType)
+            index = i;
+    if (index < 0) {
+        addDevice(device);
+        index = m_devices.size() - 1;
+    }
+    choose(int(index));
+    if (record.printerConnectType == PrinterConnectEnum::ip) {
+        m_typedAddress->setText(record.ipAddress);
+        m_typedPort->setText(QString::number(record.ipPort));
+        m_port->setText(QString::number(record.ipPort));
+    }
+    (record.paperType == 1 ? m_paper58 : m_paper80)->setChecked(true);
+    m_printBillAuto->setChecked(record.printBillAuto);
 }
 
 void PrinterSelectScreen::refresh()
@@ -123,6 +201,7 @@ void PrinterSelectScreen::refresh()
     m_scan->setPort(m_scanPort);
     const QStringList hosts = m_scanHosts.isEmpty() ? NetworkPrinterScan::hostsOf(localScanPrefix()) : m_scanHosts;
     if (hosts.isEmpty()) {
+        m_status->setText(language(QStringLiteral("printer_scan_none")));
         QMetaObject::invokeMethod(this, [this] { Q_EMIT scanFinished(); }, Qt::QueuedConnection);
         return;
     }

@@ -19,9 +19,11 @@ namespace zelu::printing
 {
 
 // Connects one printer slot to a real printer: lists the spooler's printers and the receipt
-// printers that answer on the local network, shows the chosen printer's connection fields with
-// the paper size, prints a test page and, when the user says it came out, saves the slot's record
-// whole. Closing it any other way saves nothing.
+// printers that answer on the local network, takes a network printer typed by its address and
+// port, shows the chosen printer's connection fields (address and port editable) with the paper
+// size, prints a test page and, when the user says it came out, saves the slot's record whole.
+// Opened to edit a saved slot, it starts from that slot's printer and choices. Closing it any
+// other way saves nothing.
 class PrinterSelectScreen : public QDialog
 {
     Q_OBJECT
@@ -34,11 +36,22 @@ public:
 
     void refresh();
     void choose(int index);
+    // Starts from a saved record: its printer is listed and chosen, with its port, paper and
+    // print-bill-auto choice.
+    void editRecord(const PrinterLocalStrongDataModel &record);
+    // Lists and chooses the network printer typed in the address row; false (with the reason
+    // shown) when the address is not an IPv4 address or the port not a number.
+    bool addByAddress();
     const QList<PrinterDeviceModel> &devices() const { return m_devices; }
     int chosen() const { return m_chosen; }
 
     QListWidget *deviceList() const { return m_list; }
+    QLineEdit *addressField() const { return m_address; }
     QLineEdit *portField() const { return m_port; }
+    QLineEdit *typedAddress() const { return m_typedAddress; }
+    QLineEdit *typedPort() const { return m_typedPort; }
+    QPushButton *addButton() const { return m_add; }
+    QLabel *statusLabel() const { return m_status; }
     QPushButton *testAndSaveButton() const { return m_testAndSave; }
     QRadioButton *paper58() const { return m_paper58; }
     // The dialog that asks whether the test page came out, while it is open.
@@ -63,6 +76,9 @@ private:
     quint16 m_scanPort = 9100;
     NetworkPrinterScan *m_scan = nullptr;
 
+    QLineEdit *m_typedAddress;
+    QLineEdit *m_typedPort;
+    QPushButton *m_add;
     QListWidget *m_list;
     QLabel *m_status;
     QWidget *m_chosenBox;

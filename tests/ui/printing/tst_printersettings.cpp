@@ -13,6 +13,7 @@
 #include "common/translation.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -53,6 +54,15 @@ class TestPrinterSettings : public QObject
             scanned.wait(10000);
         }
         return s;
+    }
+
+    // What a card shows: its labels, top to bottom.
+    QString cardText(int card)
+    {
+        QStringList texts;
+        for (QLabel *label : m_screen->connectButton(card)->parentWidget()->findChildren<QLabel *>())
+            texts << label->text();
+        return texts.join(QLatin1Char('\n'));
     }
 
     void confirm(PrinterSelectScreen *s)
@@ -146,7 +156,10 @@ private Q_SLOTS:
         s->choose(receipt);
         QTest::mouseClick(s->testAndSaveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_spooled.jobs().size(), 1, 60000);
-        QVERIFY(tools::decodeEscPosRaster(m_spooled.jobs().at(0).chopped(5))); // the drawer pulse follows the cut
+        const auto page = tools::decodeEscPosRaster(m_spooled.jobs().at(0));
+        QVERIFY(page);
+        QVERIFY(page->columnImages); // what every spooler driver passes on
+        QCOMPARE(page->drawerPulses, 1);
         confirm(s);
         QTRY_VERIFY(!m_screen->selectScreen());
         const auto ticket = printerList().at(ticketPrinterIndex);
@@ -211,6 +224,68 @@ private Q_SLOTS:
         KeyValueStore reopened(appState().appStorage->filePath());
         (void)reopened.load();
         QCOMPARE(buildPrinterList(&reopened, {}, QStringLiteral("th")), printerList());
+    }
+
+    // A printer the scan does not find is typed by its address and port, tested, saved and
+    // shown connected; its card's edit button reopens it to move it to another port and paper.
+    void typedPrinterIsSavedEditedAndShownConnected()
+    {
+        if (printerList().at(ticketPrinterIndex).isConfigConnectSuccess) {
+            QVERIFY(disconnectPrinter(ticketPrinterKey));
+            m_screen->redraw();
+        }
+        tools::PrinterStandin typed;
+        QVERIFY(typed.start(QHostAddress::LocalHost));
+        PrinterSelectScreen *s = openSelection(ticketPrinterIndex);
+        QVERIFY(s);
+        s->typedAddress()->setText(QStringLiteral("printer.local"));
+        QTest::mouseClick(s->addButton(), Qt::LeftButton);
+        QCOMPARE(s->statusLabel()->text(), language(QStringLiteral("printer_address_invalid")));
+        QCOMPARE(s->chosen(), -1);
+        s->typedAddress()->setText(QStringLiteral("127.0.0.1"));
+        s->typedPort()->setText(QString::number(typed.port()));
+        QTest::mouseClick(s->addButton(), Qt::LeftButton);
+        QVERIFY(s->chosen() >= 0);
+        QCOMPARE(s->devices().at(s->chosen()).ipAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(s->portField()->text(), QString::number(typed.port()));
+        QTest::mouseClick(s->testAndSaveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(typed.jobs().size(), 1, 15000);
+        QVERIFY(tools::decodeEscPosRaster(typed.jobs().at(0)));
+        confirm(s);
+        QTRY_VERIFY(!m_screen->selectScreen());
+        PrinterLocalStrongDataModel ticket = printerList().at(ticketPrinterIndex);
+        QVERIFY(ticket.isConfigConnectSuccess);
+        QCOMPARE(ticket.printerConnectType, PrinterConnectEnum::ip);
+        QCOMPARE(ticket.deviceName, QStringLiteral("127.0.0.1"));
+        QCOMPARE(ticket.ipPort, qint64(typed.port()));
+        QCOMPARE(m_screen->connectButton(ticketPrinterIndex)->text(),
+                 language(QStringLiteral("printer_remove")));
+        QVERIFY(cardText(ticketPrinterIndex).contains(QStringLiteral("127.0.0.1:%1").arg(typed.port())));
+
+        // Edit: the selection opens at the saved printer with its port and paper.
+        QVERIFY(m_screen->editButton(ticketPrinterIndex));
+        QVERIFY(!m_screen->editButton(99));
+        QTest::mouseClick(m_screen->editButton(ticketPrinterIndex), Qt::LeftButton);
+        s = m_screen->selectScreen();
+        QVERIFY(s);
+        QVERIFY(s->chosen() >= 0);
+        QCOMPARE(s->devices().at(s->chosen()).ipAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(s->portField()->text(), QString::number(typed.port()));
+        QVERIFY(!s->paper58()->isChecked());
+        s->portField()->setText(QString::number(m_network.port()));
+        QTest::mouseClick(s->paper58(), Qt::LeftButton);
+        const qsizetype before = m_network.jobs().size();
+        QTest::mouseClick(s->testAndSaveButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_network.jobs().cbegin() + before, m_network.jobs().cend(),
+                                             [](const QByteArray &job) { return !job.isEmpty(); }),
+                                 15000);
+        confirm(s);
+        QTRY_VERIFY(!m_screen->selectScreen());
+        ticket = printerList().at(ticketPrinterIndex);
+        QCOMPARE(ticket.ipPort, qint64(m_network.port()));
+        QCOMPARE(ticket.paperType, qint64(1));
+        QVERIFY(cardText(ticketPrinterIndex).contains(QStringLiteral("127.0.0.1:%1").arg(m_network.port())));
+        testsupport::saveScreenshot(m_screen, QStringLiteral("printer-list-typed"));
     }
 };
 
