@@ -140,13 +140,13 @@ void TestRoutes::windowFillsItsScreen()
     QScreen *screen = window.screen();
     QVERIFY(screen);
     QCOMPARE(appState().fullScreenMode, fullScreen);
-    QCOMPARE(window.geometry(), fullScreen ? screen->geometry() : screen->availableGeometry());
+    QCOMPARE(fullScreen ? window.geometry() : window.frameGeometry(), fullScreen ? screen->geometry() : screen->availableGeometry());
     ui::switchFullScreen(&window);
     QCOMPARE(appState().fullScreenMode, !fullScreen);
-    QCOMPARE(window.geometry(), !fullScreen ? screen->geometry() : screen->availableGeometry());
+    QCOMPARE(!fullScreen ? window.geometry() : window.frameGeometry(), !fullScreen ? screen->geometry() : screen->availableGeometry());
     ui::switchFullScreen(&window);
     QCOMPARE(appState().fullScreenMode, fullScreen);
-    QCOMPARE(window.geometry(), fullScreen ? screen->geometry() : screen->availableGeometry());
+    QCOMPARE(fullScreen ? window.geometry() : window.frameGeometry(), fullScreen ? screen->geometry() : screen->availableGeometry());
     appState().fullScreenMode = false;
     appState().appStorage.reset();
 }

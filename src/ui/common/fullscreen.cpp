@@ -21,17 +21,23 @@ QScreen *screenOf(QWidget *window)
 
 void enterFullScreen(QWidget *window)
 {
-    window->showFullScreen();
     if (QScreen *screen = screenOf(window))
         window->setGeometry(screen->geometry());
+    window->showFullScreen();
     appState().fullScreenMode = true;
 }
 
 void enterMaximised(QWidget *window)
 {
     window->showMaximized();
-    if (QScreen *screen = screenOf(window))
-        window->setGeometry(screen->availableGeometry());
+    // The frame, where there is one, stays inside the screen's free area.
+    if (QScreen *screen = screenOf(window); screen && window->frameGeometry() != screen->availableGeometry()) {
+        const QRect frame = window->frameGeometry();
+        const QRect inner = window->geometry();
+        window->setGeometry(screen->availableGeometry().adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                                                 inner.right() - frame.right(),
+                                                                 inner.bottom() - frame.bottom()));
+    }
     appState().fullScreenMode = false;
 }
 

@@ -150,7 +150,7 @@ void RegisterPosTerminalPage::askReRegistration()
         if (auto done = m_enrolment->confirmReRegistration(); !done.ok()) {
             auto *refused = new QMessageBox(
                 QMessageBox::Warning, language(QStringLiteral("reregister_refused")),
-                cashierMessage(done.error(), QStringLiteral("reregister_refused")), QMessageBox::Ok, this);
+                done.error().message, QMessageBox::Ok, this);
             translateButtons(refused);
             refused->setObjectName(QStringLiteral("reRegisterRefused"));
             refused->setAttribute(Qt::WA_DeleteOnClose);

@@ -224,14 +224,14 @@ void TestKeypads::keyboard()
     QWidget host;
     host.resize(800, 700);
     host.show();
-    QString handed;
+    std::optional<QString> handed;
     auto check = [&](QDialog *dialog, const QString &expected, const char *which) {
-        handed = QString();
+        handed.reset();
         dialog->show();
         typeInto(dialog, keys);
-        QVERIFY2(expected.isNull() ? !dialog->isVisible() || handed.isNull() : !dialog->isVisible(), which);
-        QVERIFY2(handed == expected && handed.isNull() == expected.isNull(),
-                 qPrintable(QStringLiteral("%1 handed \"%2\"").arg(QLatin1String(which), handed)));
+        QVERIFY2(!dialog->isVisible(), which);
+        QVERIFY2(expected.isNull() ? !handed : handed && *handed == expected,
+                 qPrintable(QStringLiteral("%1 handed \"%2\"").arg(QLatin1String(which), handed.value_or(u"(none)"_s))));
     };
 
     {

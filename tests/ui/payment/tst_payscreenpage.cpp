@@ -534,7 +534,7 @@ void TestPayScreenPage::printFailureOffersReprint()
     QTest::mouseClick(page.payButton(), Qt::LeftButton);
     QTRY_VERIFY(page.successDialog() != nullptr);
     ui::PaySuccessDialog *dialog = page.successDialog();
-    QVERIFY(dialog->warningText().contains(QStringLiteral("printer offline")));
+    QVERIFY(dialog->warningText() == language(QStringLiteral("bill_saved_print_failed")));
     QVERIFY(dialog->reprintButton()->isVisible());
     QCOMPARE(stored<BillObjectBoxStruct>().size(), std::size_t(1));
     QCOMPARE(hookCalls().uploads, 1);
