@@ -53,6 +53,7 @@
 #include "store/entities/billpayobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
 #include "store/entities/userlogin.h"
@@ -191,8 +192,11 @@ int saveBills(qint64 index, bool upload, qint64 count = -1)
             return 2;
         }
         say(QStringLiteral("committed %1 %2").arg((*result)->docNumber).arg(lines));
-        if (upload)
+        if (upload) {
+            cloud::UploadPass::instance().backoff.firstMs = 50;
+            cloud::UploadPass::instance().backoff.longestMs = 400;
             cloud::UploadPass::instance().syncBillProcess();
+        }
     }
     say(QStringLiteral("filled"));
     return 0;
@@ -256,6 +260,10 @@ int drainUploads()
 {
     billNumbering();
     cloud::UploadPass &pass = cloud::UploadPass::instance();
+    // A kill between a post and its mark makes the restart wait before posting that bill again;
+    // the campaign shortens the wait, not the rule.
+    pass.backoff.firstMs = 50;
+    pass.backoff.longestMs = 400;
     for (int attempt = 0; attempt < 50 && pass.anythingWaiting(); ++attempt) {
         QEventLoop loop;
         QObject context;
@@ -311,6 +319,23 @@ VoidResult orderTable(qint64 index)
         table.table_open_datetime = kNow;
         if (auto put = store->box<TableProcessObjectBoxStruct>().put(table); !put.ok())
             return put.error();
+        // The products the lines name are in the catalogue, as every line a device sends is.
+        for (int n = 0; n < lines; ++n) {
+            const QString barcode = QStringLiteral("885000%1").arg(n + 1);
+            if (auto found = store->box<ProductBarcodeObjectBoxStruct>()
+                                 .query(ProductBarcodeObjectBoxStruct_::barcode.equals(barcode))
+                                 .build()
+                                 .find();
+                !found.ok())
+                return found.error();
+            else if (!found->empty())
+                continue;
+            ProductBarcodeObjectBoxStruct product;
+            product.barcode = barcode;
+            product.prices = QStringLiteral(R"([{"keynumber":1,"price":1}])");
+            if (auto put = store->box<ProductBarcodeObjectBoxStruct>().put(product); !put.ok())
+                return put.error();
+        }
         for (int n = 0; n < lines; ++n) {
             OrderTempObjectBoxStruct line;
             line.orderId = number;

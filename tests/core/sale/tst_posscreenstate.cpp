@@ -170,7 +170,7 @@ void TestPosScreenState::addedLineIsActiveAndMerges()
     QCOMPARE(panel[0].text, QStringLiteral("ชาเย็น"));
     QCOMPARE(panel[2].text, language(u"price"_s) + u" 25.5 "_s + language(u"money_symbol"_s));
     QCOMPARE(panel[3].text, language(u"total"_s) + u" 25.5 "_s + language(u"money_symbol"_s));
-    QCOMPARE(panel[4].text, QStringLiteral("Barcode : 886"));
+    QCOMPARE(panel[4].text, language(u"barcode"_s) + u" : 886"_s);
     QCOMPARE(state.lastItemImageUrl(), QStringLiteral("http://127.0.0.1/886.png"));
 
     (void)state.logInsert(salecommand::addItem, QString(), {.barcode = u"404"_s, .qty = u"1"_s});

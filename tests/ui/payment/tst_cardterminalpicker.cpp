@@ -2,6 +2,7 @@
 #include "support/screenshot.h"
 
 #include "common/appstate.h"
+#include "common/translation.h"
 #include "session/sessionhooks.h"
 #include "ui/signin/loginbyemployeepage.h"
 
@@ -80,7 +81,7 @@ void TestCardTerminalPicker::listsAndConnectsAPseudoTerminal()
     QVERIFY(list);
     QCOMPARE(names(list), ports + QStringList{terminal.slavePath()});
     QListWidgetItem *item = list->item(list->count() - 1);
-    QVERIFY(!item->text().contains(QStringLiteral("Connected")));
+    QVERIFY(!item->text().contains(zelu::language(QStringLiteral("connected"))));
     testsupport::saveScreenshot(list->window(), QStringLiteral("signin_card_terminal_picker"));
 
     // Remembered for the next start: edcDeviceName and the settings are set again on choosing it.
@@ -89,7 +90,7 @@ void TestCardTerminalPicker::listsAndConnectsAPseudoTerminal()
     QCOMPARE(edc::edcDeviceName(), terminal.slavePath());
     QCOMPARE(appState().appStorage->text(edc::kEdcDeviceNameKey).value_or(QString()), terminal.slavePath());
     QCOMPARE(names(list), ports + QStringList{terminal.slavePath()});
-    QVERIFY(list->item(list->count() - 1)->text().contains(QStringLiteral("Connected")));
+    QVERIFY(list->item(list->count() - 1)->text().contains(zelu::language(QStringLiteral("connected"))));
     edc::edcDeviceName().clear();
 }
 

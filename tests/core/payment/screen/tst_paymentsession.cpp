@@ -364,10 +364,16 @@ void TestPaymentSession::completion()
     payment(session);
     session.reCalc();
     QVERIFY(session.canPay());
+    // Each row starts from an emptied store, but the number noted beside it goes on: bill
+    // numbers are never given twice.
+    const QString noted = billState().lastDocNumber;
+    const QString expected =
+        QStringLiteral("POS2612-%1").arg(noted.isEmpty() ? 1 : noted.section(QLatin1Char('-'), 1).toLongLong() + 1, 4, 10,
+                                         QLatin1Char('0'));
     const auto result = complete(session);
     payTotalMoneyRoundMode() = 0;
     QVERIFY(result.has_value());
-    QCOMPARE(result->docNumber, QStringLiteral("POS2612-0001"));
+    QCOMPARE(result->docNumber, expected);
     QVERIFY(!result->printError);
 
     const auto bills = stored<BillObjectBoxStruct>();
@@ -406,7 +412,7 @@ void TestPaymentSession::completion()
 
     // The bill, then its copy with the payment slip.
     QCOMPARE(hookCalls().prints.size(), std::size_t(2));
-    QCOMPARE(hookCalls().prints[0].docNumber, QStringLiteral("POS2612-0001"));
+    QCOMPARE(hookCalls().prints[0].docNumber, expected);
     QCOMPARE(hookCalls().prints[0].topText, QString());
     QCOMPARE(hookCalls().prints[1].topText, QStringLiteral("สำเนา"));
     QVERIFY(hookCalls().prints[1].printPaySlip);
