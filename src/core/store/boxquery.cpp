@@ -373,10 +373,12 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
     Evaluator evaluator(e);
     const Condition::Node &cond = spec.condition.node();
 
-    // Ordered by id alone: the box's own order, read from the end asked for and only as far as the
-    // window reaches, so the newest page of a big box costs a page and not the box.
-    if (spec.orders.size() == 1 && (e.property(spec.orders[0].propertyId)->flags & kFlagId) != 0) {
-        const bool descending = spec.orders[0].descending;
+    // Unordered, or ordered by id alone: the box's own order, read from the end asked for and only
+    // as far as the window reaches, so the newest page of a big box costs a page and not the box.
+    const bool byIdAlone =
+        spec.orders.size() == 1 && (e.property(spec.orders[0].propertyId)->flags & kFlagId) != 0;
+    if (spec.orders.empty() || byIdAlone) {
+        const bool descending = byIdAlone && spec.orders[0].descending;
         std::int64_t skipped = 0;
         std::int64_t taken = 0;
         const auto take = [&](std::int64_t id, const MDB_val &v) {
@@ -394,28 +396,6 @@ VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bo
             return limit < 0 || taken < limit;
         };
         const int rc = forCandidates(txn, e, cond, take, descending);
-        if (rc != MDB_SUCCESS)
-            return mdbError(rc, QStringLiteral("query %1").arg(entityName(e)));
-        return {};
-    }
-
-    if (spec.orders.empty()) {
-        std::int64_t skipped = 0;
-        std::int64_t taken = 0;
-        const int rc = forCandidates(txn, e, cond, [&](std::int64_t id, const MDB_val &v) {
-            if (limit == 0)
-                return false;
-            const RecordView view = checkedView(e, id, v);
-            if (!evaluator.matches(cond, view))
-                return true;
-            if (skipped < offset) {
-                ++skipped;
-                return true;
-            }
-            visit(id, view);
-            ++taken;
-            return limit < 0 || taken < limit;
-        });
         if (rc != MDB_SUCCESS)
             return mdbError(rc, QStringLiteral("query %1").arg(entityName(e)));
         return {};
