@@ -45,6 +45,7 @@ private Q_SLOTS:
 private:
     EmployeeObjectBoxStruct employee(const QString &code, const QString &password, bool usePos, bool enabled = true);
     testing::SessionFixture m_fx;
+    std::vector<EmployeeObjectBoxStruct> m_staff;
 };
 
 EmployeeObjectBoxStruct TestSignInCheck::employee(const QString &code, const QString &password, bool usePos, bool enabled)
@@ -63,14 +64,14 @@ void TestSignInCheck::initTestCase()
 {
     QVERIFY(m_fx.start());
     QVERIFY(m_fx.openStore());
-    std::vector<EmployeeObjectBoxStruct> staff = {
+    m_staff = {
         employee(QStringLiteral("C01"), QStringLiteral("135790"), true),
         employee(QStringLiteral("002"), QStringLiteral("480917"), true),
         employee(QStringLiteral("003"), QStringLiteral("246802"), false),
         employee(QStringLiteral("004"), QStringLiteral("Pass word"), true, false),
     };
     QVERIFY(employeeHelper().deleteAll().ok());
-    QVERIFY(employeeHelper().insertMany(staff).ok());
+    QVERIFY(employeeHelper().insertMany(m_staff).ok());
 }
 
 void TestSignInCheck::init()
@@ -277,6 +278,12 @@ void TestSignInCheck::passwordChangeReachesTheBackOffice()
     QVERIFY(body.ok());
     QVERIFY(((*body)["code"]) == Json("002"));
     QVERIFY(((*body)["password"]) == Json("864200"));
+    // A taken change reloads the shop's set-up, whose employee list replaces this test's staff.
+    // Let it land before going on, then put the staff back, so no later case meets it halfway.
+    QTRY_VERIFY(employeeHelper().selectByCode(QStringLiteral("001")).ok() &&
+                employeeHelper().selectByCode(QStringLiteral("001"))->has_value());
+    QVERIFY(employeeHelper().deleteAll().ok());
+    QVERIFY(employeeHelper().insertMany(m_staff).ok());
 
     standin::Fault refused;
     refused.status = 500;
