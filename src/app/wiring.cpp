@@ -120,10 +120,10 @@ void wireSaleScreen()
     };
     // A print from the bill history that reaches no printer is an error the cashier reads, so
     // the bill counts no copy for it.
-    saleHooks().printBill = [](const QString &docNumber, PosScreenModeEnum mode,
-                               const QString &topText) -> VoidResult {
+    saleHooks().printBill = [](const QString &docNumber, PosScreenModeEnum mode, const QString &topText,
+                               bool fullTaxInvoice) -> VoidResult {
         const auto printed = printing::printBillProcess(
-            {docNumber, mode, appState().userLanguage, posTicket().logo, false, topText});
+            {docNumber, mode, appState().userLanguage, posTicket().logo, false, topText, fullTaxInvoice});
         if (!printed)
             return printed.error();
         switch (*printed) {

@@ -305,7 +305,8 @@ void TestWiring::billHistoryPrintSaysWhyNothingPrinted()
     cashier.isConfigConnectSuccess = configured;
     cashier.printerConnectType = printing::PrinterConnectEnum(connection);
     printing::setPrinterList({cashier});
-    const VoidResult printed = saleHooks().printBill(u"S0001"_s, PosScreenModeEnum::posSale, QString());
+    const VoidResult printed =
+        saleHooks().printBill(u"S0001"_s, PosScreenModeEnum::posSale, QString(), false);
     QVERIFY(!printed.ok());
     QCOMPARE(printed.error().message, language(reason));
 }

@@ -9,6 +9,14 @@
 #include "support/screenshot.h"
 
 #include "app/program.h"
+#include "cloud/shopconfig.h"
+#include "cloud/uploadpass.h"
+#include "common/cashiernotices.h"
+#include "order/holdresults.h"
+#include "payment/edclink.h"
+#include "printing/printerlist.h"
+#include "store/storeopen.h"
+#include "ui/payment/edcsalepage.h"
 #include "common/appstate.h"
 #include "common/json.h"
 #include "common/keyvaluestore.h"
@@ -122,9 +130,16 @@ private Q_SLOTS:
     void sellByScanPayCash();
     void sellBySearchWithOptionsAndDiscountsPayByCard();
     void holdAndResumePayByPromptPayAndMix();
+    void cardRepliesThatDoNotMatchPayNothing();
+    void heldBillPaidLeavesThePlainSaleAlone();
     void tableFromStaffDeviceAndOnlineOrder();
+    void barWithoutPrinterHoldsBackNoTable();
+    void tabletSendsThenClosesATable();
+    void unpairedDeviceChangesNothing();
+    void backOfficeStoresThenAnswersBadly();
     void returnOfADrink();
     void reprintFullTaxInvoiceAndCancel();
+    void storeMovedAsideBillNumbersGoOn();
     void cashOutCloseShiftAndSignOut();
     void backOfficeHoldsTheDay();
 
@@ -151,9 +166,14 @@ private:
     int displayed(const char *command);
     QString peerRequest(const QStringList &arguments, const QString &address = QStringLiteral("127.0.0.2"));
     Json uploads();
+    QString controlBackOffice(const char *route, const Json &body);
+    ui::PosScreen *sellForCash(const QString &barcode, const QString &total, const QString &what, const QString &shot);
+    QString newestSaleNumber();
+    void closeTableFromTablet(const QString &number, double total);
 
     QTemporaryDir m_data;
     QTemporaryDir m_prints;
+    QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<ChildStandIn>> m_standIns;
     ChildStandIn *m_backOffice = nullptr;
     ChildStandIn *m_onlineOrder = nullptr;
@@ -270,6 +290,7 @@ void TestShopDay::initTestCase()
     QVERIFY(m_prints.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    m_environment = environment;
 
     auto add = [&](const QString &name, const QString &program, const QStringList &arguments) -> ChildStandIn * {
         m_standIns.push_back(std::make_unique<ChildStandIn>(name, program, arguments));
@@ -327,6 +348,8 @@ void TestShopDay::initTestCase()
     timing.afterCutMs = 10;
     timing.afterPictureMinMs = 50;
     timing.afterPicturePerThousandRowsMs = 0;
+    // The uploads keep away from a back office that failed them for half a second, not ten.
+    cloud::UploadPass::instance().backoff.firstMs = 500;
 
     BackgroundTimers::Intervals intervals;
     intervals.masterSyncMs = 600000; // no pull of its own during the day: the first one is checked
@@ -1048,6 +1071,453 @@ void TestShopDay::backOfficeHoldsTheDay()
         const ExpectedInvoice &back = m_returns.at(i++);
         QVERIFY2(qFuzzyCompare(body["totalamount"].get<double>(), back.total), qPrintable(back.what));
     }
+}
+
+namespace
+{
+
+// A line a paired tablet puts in a table's cart.
+QString staffLine(const QString &table, const char *guid, const char *barcode, double qty, double price)
+{
+    OrderTempObjectBoxStruct l;
+    l.orderId = table;
+    l.orderGuid = QString::fromLatin1(guid);
+    l.orderIdMain = table;
+    l.machineId = QStringLiteral("tablet-1");
+    l.orderDateTime = Timestamp::now();
+    l.barcode = QString::fromLatin1(barcode);
+    l.orderQty = qty;
+    l.qty = qty;
+    l.price = price;
+    l.isOrder = true;
+    l.isOrderReadySendKds = true;
+    return json::dumpText(l.toJson());
+}
+
+const PosHoldProcessModel *holdSlot(const QString &code)
+{
+    const int index = findPosHoldProcessResultIndex(code);
+    return index < 0 ? nullptr : &posHoldProcessResult()[std::size_t(index)];
+}
+
+// The bill number after this one: its running number, the digits it ends in, one higher.
+QString nextNumber(const QString &number)
+{
+    qsizetype start = number.size();
+    while (start > 0 && number.at(start - 1).isDigit())
+        --start;
+    const QString digits = number.mid(start);
+    return number.left(start) + QStringLiteral("%1").arg(digits.toLongLong() + 1, digits.size(), 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString TestShopDay::controlBackOffice(const char *route, const Json &body)
+{
+    return QString::fromUtf8(httpPost(QStringLiteral("http://") + m_backOffice->announced() + QStringLiteral("/__control/") +
+                                          QLatin1String(route),
+                                      QByteArray::fromStdString(body.dump())));
+}
+
+QString TestShopDay::newestSaleNumber()
+{
+    QStringList numbers = uploadedNumbers("saleInvoices");
+    numbers.sort();
+    return numbers.isEmpty() ? QString() : numbers.last();
+}
+
+// One item scanned and paid exactly in cash; the sale screen stays open.
+ui::PosScreen *TestShopDay::sellForCash(const QString &barcode, const QString &total, const QString &what,
+                                        const QString &shot)
+{
+    ui::PosScreen *screen = openSaleScreen();
+    if (!screen)
+        return nullptr;
+    scan(barcode);
+    if (!QTest::qWaitFor([&] { return screen->totalsBar()->totalButton()->text().contains(total); }, kWaitMs))
+        return nullptr;
+    ui::PayScreenPage *page = openPayment(screen);
+    if (!page)
+        return nullptr;
+    QCoreApplication::processEvents();
+    tap(page, QStringLiteral("exactButton"));
+    finishPayment(page, shot);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    m_sales.append(invoice(what, total.toDouble(), total.toDouble(), 0, 0));
+    m_printed.front += 2;
+    return screen;
+}
+
+// An iced tea (55.00) on the card tab. The cashier first keys 100.00 for the terminal: more than
+// is due, refused before any terminal is asked. Then a terminal that approves 1.00 whatever it
+// was asked answers the 55.00 sale: an error, nothing paid. The shop's own terminal then takes
+// the 55.00.
+void TestShopDay::cardRepliesThatDoNotMatchPayNothing()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    ChildStandIn wrongTerminal(QStringLiteral("card terminal approving 1.00"),
+                               tool("cardterminal", "zelu-cardterminal-standin"), {QStringLiteral("wrongAmount")});
+    QVERIFY2(wrongTerminal.start(m_environment), qPrintable(wrongTerminal.error()));
+    ui::PosScreen *screen = openSaleScreen();
+    QVERIFY(screen);
+    scan(QStringLiteral("8850000001019"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("55")), kWaitMs);
+    ui::PayScreenPage *page = openPayment(screen);
+    QVERIFY(page);
+    const PosPayModel before = page->session().pay();
+
+    QTest::mouseClick(page->tabButton(ui::PayScreenPage::Card), Qt::LeftButton);
+    tap(page, QStringLiteral("terminalButton"));
+    QWidget *amount = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((amount = shownWindow(QStringLiteral("terminalAmountDialog"))) != nullptr, kWaitMs);
+    auto *typed = amount->findChild<QLineEdit *>();
+    QVERIFY(typed);
+    QCOMPARE(typed->text(), QStringLiteral("55.00")); // what is due
+    typed->setText(QStringLiteral("100.00"));
+    QTest::mouseClick(acceptButton(amount->findChild<QDialogButtonBox *>()), Qt::LeftButton);
+    QWidget *refusal = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((refusal = shownWindow(QStringLiteral("messageDialog"))) != nullptr, kWaitMs);
+    zelu::testsupport::saveScreenshot(refusal, QStringLiteral("e2e_21_card_over_due"));
+    QVERIFY(shownWindow(QStringLiteral("edcSalePage")) == nullptr); // no terminal was asked
+    QTest::mouseClick(refusal->findChild<QPushButton *>(), Qt::LeftButton);
+    QVERIFY(page->session().pay() == before);
+
+    // The terminal the cashier connects answers with an approval of another amount.
+    QVERIFY(edc::connectToDevice(wrongTerminal.announced()).ok());
+    typed->setText(QStringLiteral("55.00"));
+    QTest::mouseClick(acceptButton(amount->findChild<QDialogButtonBox *>()), Qt::LeftButton);
+    ui::EdcSalePage *sale = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sale = qobject_cast<ui::EdcSalePage *>(shownWindow(QStringLiteral("edcSalePage")))) &&
+                                 sale->screenName() == QLatin1String("error"),
+                             kWaitMs);
+    zelu::testsupport::saveScreenshot(sale, QStringLiteral("e2e_22_card_reply_not_matching"));
+    const QPointer<ui::EdcSalePage> failed = sale;
+    QTest::mouseClick(sale->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(failed.isNull(), kWaitMs); // the page is gone, the port free
+    QVERIFY(page->session().pay() == before);
+    QVERIFY(shownWindow(QStringLiteral("terminalAmountDialog")) != nullptr); // there for another try
+    static_cast<QDialog *>(shownWindow(QStringLiteral("terminalAmountDialog")))->reject();
+
+    QVERIFY(edc::connectToDevice(m_cardTerminal->announced()).ok());
+    payByTerminal(page);
+    finishPayment(page, QStringLiteral("e2e_23_paid_card_after_refusals"));
+    m_sales.append(invoice(QStringLiteral("card, after an amount over the due and a wrong reply"), 55.0, 0, 55.0, 0));
+    m_printed.front += 2;
+    checkPrints(m_printed);
+    leaveSaleScreen();
+}
+
+// A coke on the plain sale for member M0001, served by salesperson 002, while held bill 5 sells a
+// satay in cash: paying held bill 5 leaves the plain sale's customer and salesperson as they were
+// and held bill 5 clean for its next guests. The plain sale is then paid under its own names.
+void TestShopDay::heldBillPaidLeavesThePlainSaleAlone()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    ui::PosScreen *screen = openSaleScreen();
+    QVERIFY(screen);
+    scan(QStringLiteral("8850000001023"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("30")), kWaitMs);
+    whenShown(
+        [] {
+            QWidget *picker = shownWindow(QStringLiteral("findEmployee"));
+            return picker && picker->findChild<QPushButton *>(QStringLiteral("employee_002")) ? picker : nullptr;
+        },
+        [](QWidget *picker) { choose(picker, QStringLiteral("employee_002")); });
+    command(screen, QStringLiteral("select_employee"));
+    QTRY_COMPARE_WITH_TIMEOUT(holdSlot(QStringLiteral("0"))->saleCode, QStringLiteral("002"), kWaitMs);
+    command(screen, QStringLiteral("tabMembers"));
+    QLineEdit *member = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((member = screen->findChild<QLineEdit *>(QStringLiteral("findMemberText"))) &&
+                                 member->isVisible(),
+                             kWaitMs);
+    member->setFocus();
+    member->insert(QStringLiteral("M0001"));
+    tap(screen, QStringLiteral("selectMember_M0001"));
+    QTRY_COMPARE_WITH_TIMEOUT(holdSlot(QStringLiteral("0"))->customerCode, QStringLiteral("M0001"), kWaitMs);
+
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_5")); });
+    command(screen, QStringLiteral("hold_bill"));
+    QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("5"), kWaitMs);
+    screen->activateWindow();
+    scan(QStringLiteral("8850000001003"));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("129")), kWaitMs);
+    ui::PayScreenPage *page = openPayment(screen);
+    QVERIFY(page);
+    QCoreApplication::processEvents();
+    tap(page, QStringLiteral("exactButton"));
+    finishPayment(page, QStringLiteral("e2e_24_paid_held_bill_5"));
+    m_sales.append(invoice(QStringLiteral("held bill 5, cash"), 129.0, 129.0, 0, 0));
+    m_printed.front += 2;
+    checkPrints(m_printed);
+
+    const PosHoldProcessModel *plain = holdSlot(QStringLiteral("0"));
+    QCOMPARE(plain->customerCode, QStringLiteral("M0001"));
+    QCOMPARE(plain->saleCode, QStringLiteral("002"));
+    const PosHoldProcessModel *paid = holdSlot(QStringLiteral("5"));
+    QVERIFY(paid);
+    QCOMPARE(paid->customerCode + paid->customerName + paid->saleCode + paid->saleName, QString());
+
+    whenShown(QStringLiteral("holdBillPage"), [](QWidget *holdPage) { choose(holdPage, QStringLiteral("hold_0")); });
+    command(screen, QStringLiteral("hold_bill"));
+    QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("0"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("30")), kWaitMs);
+    page = openPayment(screen);
+    QVERIFY(page);
+    QCoreApplication::processEvents();
+    tap(page, QStringLiteral("exactButton"));
+    finishPayment(page, QStringLiteral("e2e_25_paid_plain_sale_with_member"));
+    m_sales.append(invoice(QStringLiteral("plain sale for a member, cash"), 30.0, 30.0, 0, 0));
+    m_printed.front += 2;
+    checkPrints(m_printed);
+    leaveSaleScreen();
+
+    // The back office has each bill under its own customer and salesperson.
+    QStringList numbers = uploadedNumbers("saleInvoices");
+    numbers.sort();
+    QVERIFY(numbers.size() >= 2);
+    const Json bodies = uploads()["bodies"]["saleInvoices"];
+    const Json &heldBill = bodies[numbers.at(numbers.size() - 2).toStdString()];
+    const Json &plainBill = bodies[numbers.last().toStdString()];
+    QCOMPARE(json::qstr(heldBill.value("salecode", std::string())), QString());
+    QCOMPARE(json::qstr(heldBill.value("custcode", std::string())), QString());
+    QCOMPARE(json::qstr(plainBill.value("salecode", std::string())), QStringLiteral("002"));
+    QCOMPARE(json::qstr(plainBill.value("custcode", std::string())), QStringLiteral("M0001"));
+}
+
+// The bar's printer is taken out of service. Table A2 orders a pad thai (hot kitchen) and an
+// iced coffee (the bar): the pad thai's ticket prints once, the coffee is settled and the cashier
+// told once. Table A3, ordering after it, gets its ticket: the bar holds back no other table.
+void TestShopDay::barWithoutPrinterHoldsBackNoTable()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    const auto &settings = appState().appStorage;
+    QVERIFY(settings);
+    const std::optional<QString> barRecord = settings->text(QStringLiteral("K02"));
+    QVERIFY(barRecord);
+    QVERIFY(settings->remove(QStringLiteral("K02")).ok());
+    printing::reloadPrinters();
+    (void)cashierNotices().takeAll();
+    QSignalSpy told(&cashierNotices(), &CashierNotices::posted);
+
+    for (const QString &number : {QStringLiteral("A2"), QStringLiteral("A3")}) {
+        TableProcessObjectBoxStruct table = *lan::tableByNumber(number).value();
+        table.table_status = 2;
+        table.man_count = 2;
+        QVERIFY(peerRequest({QStringLiteral("--post"), QStringLiteral("staff.update_table"), json::dumpText(table.toJson())})
+                    .startsWith(QLatin1String("200")));
+        m_printed.front += 1; // the table's slip
+    }
+    const QString post = QStringLiteral("--post");
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_insert"), staffLine(u"A2"_s, "a2-1", "8850000001008", 1, 120)})
+                .startsWith(QLatin1String("200")));
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_insert"), staffLine(u"A2"_s, "a2-2", "8850000001020", 1, 60)})
+                .startsWith(QLatin1String("200")));
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("A2")})
+                .startsWith(QLatin1String("200")));
+    m_printed.kitchen += 1; // the pad thai; the coffee's bar has no printer
+    m_printed.front += 1;   // A2's order summary
+    checkPrints(m_printed);
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kWaitMs);
+
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_insert"), staffLine(u"A3"_s, "a3-1", "8850000001004", 1, 79)})
+                .startsWith(QLatin1String("200")));
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("A3")})
+                .startsWith(QLatin1String("200")));
+    m_printed.kitchen += 1; // A3's som tam, with nothing of A2 again
+    m_printed.front += 1;
+    checkPrints(m_printed);
+    const QStringList notices = cashierNotices().takeAll();
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(told.count(), 1);
+
+    QVERIFY(settings->setText(QStringLiteral("K02"), *barRecord).ok());
+    printing::reloadPrinters();
+    // Both tables are closed from the tablet and paid in cash, each billed with all its lines.
+    closeTableFromTablet(QStringLiteral("A2"), 180.0);
+    closeTableFromTablet(QStringLiteral("A3"), 79.0);
+}
+
+// The tablet closes a table with cash: one bill of every line the table was sent, printed with
+// its copy, and the table free again.
+void TestShopDay::closeTableFromTablet(const QString &number, double total)
+{
+    CloseTableModel close;
+    close.table = *lan::tableByNumber(number).value();
+    close.payMode = 1;
+    const QString reply =
+        peerRequest({QStringLiteral("--post"), QStringLiteral("staff.close_table"), json::dumpText(close.toJson())});
+    QVERIFY2(reply.startsWith(QLatin1String("200 ")), qPrintable(reply));
+    m_sales.append(invoice(QStringLiteral("table ") + number + QStringLiteral(" closed by the tablet, cash"), total, total, 0, 0));
+    m_printed.front += 2;
+    checkPrints(m_printed);
+    QCOMPARE(lan::unpaidLines(number).value().size(), std::size_t(0));
+    QCOMPARE(lan::tableByNumber(number).value()->table_status, std::int64_t(0));
+    checkUploaded();
+}
+
+// The tablet sends a kaprao and a rice to table A4 and closes the table with cash at once, before
+// the order pipeline has taken the order: the bill holds both lines, once, and the kitchen cooks
+// them, once.
+void TestShopDay::tabletSendsThenClosesATable()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    TableProcessObjectBoxStruct table = *lan::tableByNumber(QStringLiteral("A4")).value();
+    table.table_status = 2;
+    table.man_count = 1;
+    const QString post = QStringLiteral("--post");
+    QVERIFY(peerRequest({post, QStringLiteral("staff.update_table"), json::dumpText(table.toJson())}).startsWith(QLatin1String("200")));
+    m_printed.front += 1;
+    // The pipeline's next turn comes only after the close.
+    const std::function<void()> pipeline = backgroundHooks().checkOrderOnline;
+    backgroundHooks().checkOrderOnline = nullptr;
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_insert"), staffLine(u"A4"_s, "a4-1", "8850000001007", 1, 75)})
+                .startsWith(QLatin1String("200")));
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_insert"), staffLine(u"A4"_s, "a4-2", "8850000001012", 1, 15)})
+                .startsWith(QLatin1String("200")));
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("A4")})
+                .startsWith(QLatin1String("200")));
+    m_printed.kitchen += 2; // the kaprao and the rice, from the close
+    closeTableFromTablet(QStringLiteral("A4"), 90.0);
+    // The pipeline's turns after the close send nothing again: every later step counts the
+    // kitchen's tickets.
+    backgroundHooks().checkOrderOnline = pipeline;
+}
+
+// A device at 127.0.0.9 that never paired tries to open a table, add a line, become a remote
+// terminal and read the tables and orders: each is refused, nothing changes, nothing prints.
+void TestShopDay::unpairedDeviceChangesNothing()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    const QString stranger = QStringLiteral("127.0.0.9");
+    TableProcessObjectBoxStruct table = *lan::tableByNumber(QStringLiteral("A5")).value();
+    const TableProcessObjectBoxStruct before = table;
+    table.table_status = 2;
+    lan::SyncDeviceModel terminal;
+    terminal.deviceId = QStringLiteral("intruder");
+    terminal.ip = stranger;
+    terminal.connected = true;
+    const QList<QStringList> attempts{
+        {QStringLiteral("--post"), QStringLiteral("staff.update_table"), json::dumpText(table.toJson())},
+        {QStringLiteral("--post"), QStringLiteral("staff.order_temp_insert"), staffLine(u"A5"_s, "x-1", "8850000001009", 1, 0.01)},
+        {QStringLiteral("--post"), QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("A5")},
+        {QStringLiteral("--post"), QStringLiteral("register_remote_device"), json::dumpText(terminal.toJson())},
+        {QStringLiteral("--get"), QStringLiteral("get_all_table"), QStringLiteral("{}")},
+        {QStringLiteral("--get"), QStringLiteral("staff.order_temp_get_data_from_orderid"),
+         QStringLiteral(R"({"orderId":"A5","isOrder":false})")},
+    };
+    for (const QStringList &attempt : attempts) {
+        const QString reply = peerRequest(attempt, stranger);
+        QVERIFY2(reply.startsWith(QLatin1String("403")), qPrintable(attempt.at(1) + QStringLiteral(": ") + reply));
+    }
+    QVERIFY(*lan::tableByNumber(QStringLiteral("A5")).value() == before);
+    QCOMPARE(lan::unpaidLines(QStringLiteral("A5")).value().size(), std::size_t(0));
+    // Only the paired tablet is a device of the shop; it is still served.
+    QVERIFY(peerRequest({QStringLiteral("--get"), QStringLiteral("get_connect"), QStringLiteral("{}")})
+                .startsWith(QLatin1String("200")));
+    checkPrints(m_printed);
+}
+
+// The back office stores the next invoice and then answers 500: the terminal waits and posts it
+// once more, under the same number; the back office holds it once, posted twice at most.
+void TestShopDay::backOfficeStoresThenAnswersBadly()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    QVERIFY(!controlBackOffice("fault", Json{{"method", "POST"},
+                                             {"path", "/transaction/sale-invoice"},
+                                             {"status", 500},
+                                             {"store", true},
+                                             {"newDocuments", true},
+                                             {"times", 1}})
+                 .isEmpty());
+    QVERIFY(sellForCash(QStringLiteral("8850000001013"), QStringLiteral("180"),
+                        QStringLiteral("tom yum, stored by the back office and answered 500"),
+                        QStringLiteral("e2e_26_paid_back_office_fails")));
+    m_sales.last().posts = 2;
+    checkPrints(m_printed);
+    leaveSaleScreen();
+    const QString number = newestSaleNumber();
+    QTRY_COMPARE_WITH_TIMEOUT(uploads()["saleInvoices"].value(number.toStdString(), 0), 2, kWaitMs);
+}
+
+// The store is found damaged at the next opening (its file cut to 4 KB) and moved aside, with a
+// bill in it that the back office never took: the cashier is told, the catalogue comes back with
+// the next sign-in, and the next bill's number follows that bill's, not the back office's last.
+void TestShopDay::storeMovedAsideBillNumbersGoOn()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    // Every change of the day so far has reached the back office, with the pass the periodic
+    // synchronisation starts.
+    cloud::UploadPass::instance().syncBillProcess();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [this] {
+            const Json data = uploads();
+            if (!data.contains("saleInvoices") || int(data["saleInvoices"].size()) != m_sales.size())
+                return false;
+            int k = 0;
+            for (const auto &[docNo, posts] : data["saleInvoices"].items())
+                if (posts.get<int>() < m_sales.at(k++).posts)
+                    return false;
+            return true;
+        }(),
+        kWaitMs);
+    QVERIFY(!controlBackOffice("fault", Json{{"method", "POST"}, {"path", "/transaction/sale-invoice"}, {"status", 400}, {"body", "error"}})
+                 .isEmpty());
+    QVERIFY(sellForCash(QStringLiteral("8850000001022"), QStringLiteral("15"), QStringLiteral("water, refused by the back office"),
+                        QStringLiteral("e2e_27_paid_unsent")));
+    m_sales.removeLast(); // the back office never takes it: it stays in the store put aside
+    checkPrints(m_printed);
+    leaveSaleScreen();
+    const QString unsent = billState().lastDocNumber;
+    QVERIFY(!unsent.isEmpty());
+    QVERIFY(!uploadedNumbers("saleInvoices").contains(unsent));
+    QCOMPARE(billState().unsentBills, qint64(1));
+
+    auto *menu = waitForPage<ui::MenuScreen>();
+    QVERIFY(menu);
+    QTest::mouseClick(menu->findChild<QToolButton *>(QStringLiteral("signOut")), Qt::LeftButton);
+    auto *signIn = waitForPage<ui::LoginByEmployeePage>();
+    QVERIFY(signIn);
+    (void)cashierNotices().takeAll();
+
+    // The terminal starts again on a damaged store: the same opening as at start-up.
+    const QString folder = objectBoxDirectory(appState().shopId).value();
+    objectBoxCloseForTests();
+    QVERIFY(QFile::resize(folder + QStringLiteral("/data.mdb"), 4096));
+    bool opened = false;
+    cloud::getProfile(signIn, [&opened](VoidResult) { opened = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened, kWaitMs);
+    QVERIFY(objectBoxReady());
+    QVERIFY(!QDir(QFileInfo(folder).absolutePath())
+                 .entryList({QFileInfo(folder).fileName() + QStringLiteral(".broken-*")}, QDir::Dirs)
+                 .isEmpty());
+    QMessageBox *told = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&told] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
+                    return (told = box) != nullptr;
+            return false;
+        }(),
+        kWaitMs);
+    zelu::testsupport::saveScreenshot(told, QStringLiteral("e2e_28_store_moved_aside"));
+    told->accept();
+    // The sale screen's banner names the bill the store held unsent.
+    const QString notices = cashierNotices().takeAll().join(QLatin1Char('\n'));
+    QVERIFY2(notices.contains(unsent) && notices.contains(QLatin1String(" 1 bill")), qPrintable(notices));
+    QVERIFY(!controlBackOffice("clear-faults", Json::object()).isEmpty());
+
+    QTest::keyClicks(signIn->findChild<QLineEdit *>(QStringLiteral("code")), QStringLiteral("001"));
+    QTest::keyClicks(signIn->findChild<QLineEdit *>(QStringLiteral("password")), QStringLiteral("135790"));
+    QTest::mouseClick(signIn->findChild<QPushButton *>(QStringLiteral("signIn")), Qt::LeftButton);
+    QVERIFY2(waitForPage<ui::MenuScreen>(), "no menu after signing in on the new store");
+    QVERIFY(appState().loginSuccess);
+
+    QVERIFY(sellForCash(QStringLiteral("8850000001023"), QStringLiteral("30"), QStringLiteral("coke on the new store"),
+                        QStringLiteral("e2e_29_paid_new_store")));
+    checkPrints(m_printed);
+    leaveSaleScreen();
+    QCOMPARE(newestSaleNumber(), nextNumber(unsent));
 }
 
 QTEST_MAIN(TestShopDay)

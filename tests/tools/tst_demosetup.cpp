@@ -136,6 +136,8 @@ private Q_SLOTS:
         const QString saleForm = receiptFormCode(sale);
         QCOMPARE(saleForm, QStringLiteral("S-02"));
         QCOMPARE(titles.value(saleForm), QStringLiteral("ใบเสร็จรับเงิน/ใบกำกับภาษีอย่างย่อ"));
+        // Its full tax invoice, printed from the bill history, is on the full form.
+        QCOMPARE(titles.value(receiptFormCode(sale, true)), QStringLiteral("ใบเสร็จรับเงิน/ใบกำกับภาษีเต็มรูป"));
         for (auto it = titles.cbegin(); it != titles.cend(); ++it)
             QCOMPARE(it.value().contains(QStringLiteral("เต็มรูป")), it.key() == QLatin1String("S-03"));
         QVERIFY(titles.contains(QStringLiteral("S-01")) && titles.contains(QStringLiteral("S-04")));

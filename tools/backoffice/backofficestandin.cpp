@@ -307,6 +307,10 @@ BackofficeStandIn::Answer BackofficeStandIn::control(const RecordedRequest &requ
         setFault(text(*doc, "method").toLatin1(), path, *fault);
         return json(Json{{"success", true}});
     }
+    if (request.method == "POST" && what == QLatin1String("clear-faults")) {
+        clearFaults();
+        return json(Json{{"success", true}});
+    }
     if (request.method == "POST" && what == QLatin1String("reset")) {
         if (auto done = reset(); !done.ok())
             return refusal(500, done.error().message);

@@ -76,6 +76,7 @@ struct Fault {
 //                             "success_false" | "error" | "raw" | "html", "raw": "...", "times": -1,
 //                             "connection": "drop" | "hang", "store": true (stored before the
 //                             answer is spoilt), "newDocuments": true (first posts only)}
+//   POST /__control/clear-faults every fault cleared, the records kept
 //   POST /__control/reset    faults and records cleared, sample data read again
 //   GET  /__control/requests every recorded request; /__control/posts only the POSTs
 //   POST /__control/master   {"module": "productbarcode", "rows": [...], "remove": ["guid", ...]}:

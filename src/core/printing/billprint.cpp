@@ -83,10 +83,12 @@ std::vector<BillDetailObjectBoxStruct> mergeLines(std::vector<BillDetailObjectBo
 }
 } // namespace
 
-QString receiptFormCode(const BillObjectBoxStruct &bill)
+QString receiptFormCode(const BillObjectBoxStruct &bill, bool fullTaxInvoice)
 {
     if (!bill.is_vat_register)
         return QStringLiteral("S-04");
+    if (fullTaxInvoice)
+        return QStringLiteral("S-03");
     return bill.bill_tax_type == 1 ? QStringLiteral("S-02") : QStringLiteral("S-03");
 }
 
@@ -140,6 +142,18 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
     cmds << twoColumns(bill.doc_number, dateTimeFormatShort(bill.date_time.toLocal()));
     if (bill.is_vat_register)
         cmds << centred(bill.vat_type != 0 ? QStringLiteral("(ราคาไม่รวมภาษีมูลค่าเพิ่ม)") : QStringLiteral("(ราคารวมภาษีมูลค่าเพิ่มแล้ว)"));
+    if (request.fullTaxInvoice) {
+        // The buyer, as the cashier recorded it; a field left empty prints no line.
+        const std::pair<const char *, QString> buyer[] = {{"customer_name", bill.full_vat_name},
+                                                          {"customer_address", bill.full_vat_address},
+                                                          {"customer_tax_id", bill.full_vat_tax_id},
+                                                          {"customer_branch_number", bill.full_vat_branch_number}};
+        for (const auto &[key, value] : buyer) {
+            const QString text = value.simplified();
+            if (!text.isEmpty())
+                cmds << textLine(language(QLatin1String(key)) + QStringLiteral(" : ") + text, 24, PrintColumnAlign::Left);
+        }
+    }
     if (const QString header = getNameFromLanguage(config.billheader, lang).trimmed(); !header.isEmpty())
         cmds << centred(header);
     cmds << PosPrintBillCommandModel::rule();
@@ -236,7 +250,7 @@ Result<PrintOutcome> printBillProcess(const BillPrintRequest &request)
         if (l.doc_mode == bill.doc_mode)
             ofBill.push_back(std::move(l));
 
-    const int formIndex = findFormByCode(receiptFormCode(bill));
+    const int formIndex = findFormByCode(receiptFormCode(bill, request.fullTaxInvoice));
     auto cmds = billCommands(bill, std::move(ofBill), formDesignList().at(formIndex), request);
     if (!cmds)
         return cmds.error();
@@ -258,9 +272,10 @@ Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnu
     return printBillProcess(copy);
 }
 
-Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode)
+Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode,
+                                 bool fullTaxInvoice)
 {
-    return printBillProcess({docNumber, mode, languageCode, receiptSettings().logo, false, {}});
+    return printBillProcess({docNumber, mode, languageCode, receiptSettings().logo, false, {}, fullTaxInvoice});
 }
 
 } // namespace zelu::printing

@@ -24,14 +24,18 @@ struct BillPrintRequest {
     bool printLogo = true;     // the copy passes false
     bool printPaySlip = false; // the copy adds the day's payment-slip picture
     QString topText{};         // "สำเนา" on the copy
+    // The full tax invoice of the bill, from the bill history: the full form, with the buyer.
+    bool fullTaxInvoice = false;
 };
 
 // The receipt form of a bill: "S-04" when the bill is not VAT-registered, else "S-02" for tax
-// type 1 and "S-03" for any other.
-QString receiptFormCode(const BillObjectBoxStruct &bill);
+// type 1 and "S-03" for any other. A full tax invoice of a VAT-registered bill is always "S-03",
+// the full form: a sale's receipt is the abbreviated one.
+QString receiptFormCode(const BillObjectBoxStruct &bill, bool fullTaxInvoice = false);
 
 // The bill's commands on its receipt form: shop header, lines with options (like lines merged),
-// the total rows whose amount is not 0 and whose conditions hold, footer, cashier and table.
+// the total rows whose amount is not 0 and whose conditions hold, footer, cashier and table. A
+// full tax invoice adds the buyer's name, address, tax id and branch under the bill's number.
 Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<BillDetailObjectBoxStruct> lines,
                                    const FormDesignObjectBoxStruct &form, const BillPrintRequest &request);
 
@@ -45,6 +49,7 @@ Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnu
 
 // A saved bill printed again from the bill history (reprint, full tax invoice): with the logo,
 // without top text or payment slip.
-Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode);
+Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode,
+                                 bool fullTaxInvoice = false);
 
 } // namespace zelu::printing

@@ -60,11 +60,11 @@ Result<BillObjectBoxStruct> findBill(const QString &docNumber, PosScreenModeEnum
     return **bill;
 }
 
-VoidResult print(const BillObjectBoxStruct &bill, PosScreenModeEnum mode)
+VoidResult print(const BillObjectBoxStruct &bill, PosScreenModeEnum mode, bool fullTaxInvoice = false)
 {
     if (!saleHooks().printBill)
         return notAvailableYet(language(QStringLiteral("print")));
-    return saleHooks().printBill(bill.doc_number, mode, QString());
+    return saleHooks().printBill(bill.doc_number, mode, QString(), fullTaxInvoice);
 }
 
 } // namespace
@@ -93,7 +93,7 @@ VoidResult giveFullTaxInvoice(const QString &docNumber, PosScreenModeEnum mode, 
                                                     data.address);
     if (!stored)
         return stored;
-    return print(*bill, mode);
+    return print(*bill, mode, true);
 }
 
 VoidResult cancelBill(const QString &docNumber, PosScreenModeEnum mode, const QString &description)

@@ -32,8 +32,9 @@ struct SaleHooks {
     std::function<void(PosScreenModeEnum mode, PosHoldProcessModel &order, int tab, int docMode,
                        QWidget *parent, std::function<void(bool paid)> done)>
         openPayment;
-    // Prints the saved bill (reprint, with the top text) or its full tax invoice.
-    std::function<VoidResult(const QString &docNumber, PosScreenModeEnum mode, const QString &topText)> printBill;
+    // Prints the saved bill (reprint, with the top text) or its full tax invoice (on the full form).
+    std::function<VoidResult(const QString &docNumber, PosScreenModeEnum mode, const QString &topText, bool fullTaxInvoice)>
+        printBill;
     // Asks whether to print the summary slip of an open order and prints it.
     std::function<void(QWidget *parent, const QString &holdCode)> printHoldBill;
     // Opens the main menu as the only page, closing the sale screen.

@@ -25,6 +25,7 @@
 #include "store/storeopen.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -335,6 +336,66 @@ private Q_SLOTS:
         QVERIFY(t.last() == QStringLiteral("โต๊ะ 12"));
         PrinterLocalStrongDataModel printer = network(cashierPrinterKey, QStringLiteral("cashier"), paper);
         expectPicture(ticketCreateImage(*cmds, printer), QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // A sale's receipt is on the sale's form, with no buyer; its full tax invoice is on the full
+    // form ("S-03") whatever the sale's tax type, with the buyer the cashier recorded. A shop that
+    // is not VAT-registered has only its plain receipt.
+    void fullTaxInvoiceOnTheFullForm_data()
+    {
+        QTest::addColumn<bool>("vat");
+        QTest::addColumn<qint64>("taxType");
+        QTest::addColumn<QString>("saleForm");
+        QTest::addColumn<QString>("invoiceForm");
+        QTest::newRow("tax type 1") << true << qint64(1) << QStringLiteral("S-02") << QStringLiteral("S-03");
+        QTest::newRow("tax type 0") << true << qint64(0) << QStringLiteral("S-03") << QStringLiteral("S-03");
+        QTest::newRow("not registered")
+            << false << qint64(0) << QStringLiteral("S-04") << QStringLiteral("S-04");
+    }
+    void fullTaxInvoiceOnTheFullForm()
+    {
+        QFETCH(bool, vat);
+        QFETCH(qint64, taxType);
+        QFETCH(QString, saleForm);
+        QFETCH(QString, invoiceForm);
+        loadFormDesign();
+        BillObjectBoxStruct bill = cashBill(vat, taxType);
+        bill.full_vat_name = QStringLiteral("บริษัท สวนผัก จำกัด");
+        bill.full_vat_address = QStringLiteral("99 ถนนนิมมานเหมินท์\nเชียงใหม่");
+        bill.full_vat_tax_id = QStringLiteral("0105561234567");
+        bill.full_vat_branch_number = QStringLiteral("00000");
+        QCOMPARE(receiptFormCode(bill), saleForm);
+        QCOMPARE(receiptFormCode(bill, true), invoiceForm);
+
+        const auto title = [](const QString &code) {
+            return getNameFromJsonLanguage(formDesignList().at(findFormByCode(code)).names_json,
+                                           QStringLiteral("th"));
+        };
+        BillPrintRequest request{
+            bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th"), false, false, {}};
+        auto sale = billCommands(bill, billLines(), formDesignList().at(findFormByCode(saleForm)), request);
+        request.fullTaxInvoice = true;
+        auto invoice =
+            billCommands(bill, billLines(), formDesignList().at(findFormByCode(invoiceForm)), request);
+        QVERIFY(sale && invoice);
+        const QStringList saleTexts = texts(*sale);
+        const QStringList invoiceTexts = texts(*invoice);
+        QVERIFY(saleTexts.contains(title(saleForm)));
+        QVERIFY(invoiceTexts.contains(title(invoiceForm)));
+        const auto labelled = [](const char *key, const QString &value) -> QString {
+            return language(QLatin1String(key)) + QStringLiteral(" : ") + value;
+        };
+        const QStringList buyer{labelled("customer_name", QStringLiteral("บริษัท สวนผัก จำกัด")),
+                                labelled("customer_address", QStringLiteral("99 ถนนนิมมานเหมินท์ เชียงใหม่")),
+                                labelled("customer_tax_id", QStringLiteral("0105561234567")),
+                                labelled("customer_branch_number", QStringLiteral("00000"))};
+        for (const QString &line : buyer) {
+            QVERIFY2(invoiceTexts.contains(line), qPrintable(line));
+            QVERIFY2(!saleTexts.contains(line), qPrintable(line));
+        }
+        // The buyer follows the bill's number and date, before the lines.
+        QVERIFY(invoiceTexts.indexOf(buyer.first()) >
+                invoiceTexts.indexOf(QRegularExpression(QStringLiteral("^POS2612-0007\\|"))));
     }
 
     // A completed payment queues the bill, then its copy with the payment slip, on the cashier

@@ -19,6 +19,7 @@ class TestBillActions : public QObject
 private:
     SaleStoreFixture m_fixture;
     QStringList m_printed;
+    QList<bool> m_fullTaxInvoice; // per print: on the full tax invoice's form
 
     BillObjectBoxStruct stored(const QString &number, int docMode = 1)
     {
@@ -34,8 +35,11 @@ private Q_SLOTS:
     {
         m_fixture.reset();
         m_printed.clear();
-        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &) -> VoidResult {
+        m_fullTaxInvoice.clear();
+        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &,
+                                       bool fullTaxInvoice) -> VoidResult {
             m_printed.append(number);
+            m_fullTaxInvoice.append(fullTaxInvoice);
             return {};
         };
         BillHelper::clock() = [] { return Timestamp::fromMillis(1'765'700'000'000); };
@@ -98,6 +102,7 @@ void TestBillActions::reprintCountsPrintedCopiesOnly()
     QVERIFY(reprintBill(QStringLiteral("S001"), PosScreenModeEnum::posSale).ok());
     QVERIFY(reprintBill(QStringLiteral("S001"), PosScreenModeEnum::posSale).ok());
     QCOMPARE(m_printed, (QStringList{u"S001"_s, u"S001"_s}));
+    QCOMPARE(m_fullTaxInvoice, (QList<bool>{false, false})); // a reprint is the sale's receipt again
     BillObjectBoxStruct bill = stored(u"S001"_s);
     QCOMPARE(bill.print_copy_bill_date_time.size(), 2);
     QVERIFY(!bill.is_sync);
@@ -154,6 +159,7 @@ void TestBillActions::taxInvoiceStoresTheFormAsTyped()
     QCOMPARE(bill.full_vat_address, QStringLiteral("1 ถนนสุขุมวิท\nกรุงเทพฯ"));
     QCOMPARE(bill.print_copy_bill_date_time.size(), 0);
     QCOMPARE(m_printed, QStringList{u"R001"_s});
+    QCOMPARE(m_fullTaxInvoice, QList<bool>{true}); // printed on the full tax invoice's form
 
     QVERIFY(giveFullTaxInvoice(QStringLiteral("S002"), PosScreenModeEnum::posSale, {}).ok());
     QVERIFY(stored(u"S002"_s).customer_code.isEmpty()); // empty fields are stored empty

@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(objectBoxStore()->box<BillDetailObjectBoxStruct>().put(line).ok());
         saleHooks() = SaleHooks();
         m_printed.clear();
-        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &) -> VoidResult {
+        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &, bool) -> VoidResult {
             m_printed.append(number);
             return {};
         };
