@@ -315,7 +315,6 @@ void TestSignInRoad::everyScreenInTheLanguage_data()
 void TestSignInRoad::everyScreenInTheLanguage()
 {
     QFETCH(QString, lang);
-    QSKIP("the walk crashes after the sign-in page; not yet found why");
     appState().userLanguage = lang;
     languageSelect();
     auto *page = startAtSignIn();
