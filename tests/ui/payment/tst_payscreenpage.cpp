@@ -856,6 +856,24 @@ void TestPayScreenPage::everyTabInTheLanguage()
             zelu::testsupport::untranslated(zelu::testsupport::shownTexts(&page), lang, data);
         QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + bad.join(u", "_s)));
     }
+
+    // The card tab as the terminal has it, and the amount asked before the card terminal runs.
+    installRealCardAndQrTabs();
+    data << u"บัตร กสิกร"_s << u"บัตร ไทยพาณิชย์"_s;
+    PayScreenPage cardPage(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Card);
+    cardPage.resize(1366, 768);
+    cardPage.show();
+    auto *card = qobject_cast<ui::CardTab *>(cardPage.tabView());
+    QVERIFY(card);
+    QStringList bad = zelu::testsupport::untranslated(zelu::testsupport::shownTexts(&cardPage), lang, data);
+    QVERIFY2(bad.isEmpty(), qPrintable(u"card tab: "_s + bad.join(u", "_s)));
+    card->payOnTerminal();
+    ui::CardEntryDialog *amount = card->terminalAmountDialog();
+    QVERIFY(amount);
+    bad = zelu::testsupport::untranslated(zelu::testsupport::shownTexts(amount), lang, data);
+    amount->reject();
+    ui::paymentTabFactories().qr = nullptr;
+    QVERIFY2(bad.isEmpty(), qPrintable(u"terminal amount: "_s + bad.join(u", "_s)));
     appState().userLanguage = u"th"_s;
     languageSelect();
 }
