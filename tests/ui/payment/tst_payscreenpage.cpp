@@ -807,7 +807,8 @@ void TestPayScreenPage::everyTabScreenshot()
     removeCardAndQrTabs();
 }
 
-// Every button of every tab lies inside the window from 1024x768 to 1920x1080.
+// Every button of every tab lies inside the window from 1024x768 to 1920x1080, uncovered and
+// wide enough for its text.
 void TestPayScreenPage::fitsEverySize_data()
 {
     QTest::addColumn<QSize>("size");
@@ -822,8 +823,8 @@ void TestPayScreenPage::fitsEverySize()
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
     for (int tab = PayScreenPage::TabCount - 1; tab >= 0; --tab) {
         page.selectTab(tab);
-        const QStringList outside = zelu::testsupport::buttonsOutside(&page, size);
-        QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + outside.join(u"; "_s)));
+        const QStringList unfit = zelu::testsupport::buttonsThatDoNotFit(&page, size);
+        QVERIFY2(unfit.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + unfit.join(u"; "_s)));
     }
     QVERIFY(step(page, QStringLiteral("click:note_500")));
     shot(&page, QStringLiteral("fit_payment_%1x%2").arg(size.width()).arg(size.height()));
