@@ -1,3 +1,4 @@
+#include "app/signinscreens.h"
 #include "cardqrfixture.h"
 #include "core/payment/screen/payfixture.h"
 #include "support/fitcheck.h"
@@ -234,6 +235,7 @@ private Q_SLOTS:
 void TestPayScreenPage::initTestCase()
 {
     QVERIFY(m_docs.isValid());
+    app::applyTheme(*qApp); // the terminal's font and style: the screens fit as a cashier sees them
     QVERIFY(openShop(m_docs.path()));
     QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
     appState().userLanguage = QStringLiteral("th");

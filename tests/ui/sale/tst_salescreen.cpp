@@ -1,3 +1,4 @@
+#include "app/signinscreens.h"
 #include "ui/common/iconstatus.h"
 #include "ui/sale/holdbillpage.h"
 #include "ui/sale/noticebanner.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
+        app::applyTheme(*qApp); // the terminal's font and style: the screens fit as a cashier sees them
         appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath(u"settings.json"_s));
         // No presence host: the check fails, as it does without a network.
         QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
