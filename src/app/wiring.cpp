@@ -360,10 +360,9 @@ void wireStoreProblems()
         cashierNotices().post(message);
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
-        auto *box = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Zelu POS"),
-            ui::cashierMessage(makeError(QStringLiteral("store"), message), QStringLiteral("store_failed")),
-            QMessageBox::Ok, QApplication::activeWindow());
+        // The message comes worded from the translation table; the detail is in the log.
+        auto *box = new QMessageBox(QMessageBox::Warning, appState().appName, message, QMessageBox::Ok,
+                                    QApplication::activeWindow());
         ui::translateButtons(box);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

@@ -1,14 +1,21 @@
 #pragma once
 
-// Finds the buttons of a screen that a cashier cannot reach at a given window size: shown but
-// lying outside the window, or squeezed too small to touch. A button inside a scroll area
-// counts as reachable when the scroll area itself lies inside the window.
+// Finds the buttons of a screen that a cashier cannot use at a given window size: shown but
+// lying outside the window, squeezed too small to touch, covered by another widget, or too
+// narrow for their text. A button inside a scroll area counts as reachable when the scroll area
+// itself lies inside the window.
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace zelu::testsupport
 {
@@ -24,15 +31,109 @@ inline QWidget *reachVia(QWidget *w, QWidget *window)
     return decides;
 }
 
-// Lays the window out at `size` and lists every visible button that does not fit, with where it
-// lies; an empty list when all fit. A window that cannot shrink to `size` is a fault as well.
-inline QStringList buttonsOutside(QWidget *window, QSize size, int minSide = 12)
+// The part of `w` that can show, in the window's coordinates: its rectangle cut by each of its
+// parents' (a scrolled list shows only what lies in its viewport).
+inline QRect shownRect(QWidget *w, QWidget *window)
+{
+    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return shown & window->rect();
+}
+
+// Whether `over` is painted after, so above, `under`: siblings paint in the order of their
+// parent's children, and a widget with everything inside it.
+inline bool paintedAbove(QWidget *over, QWidget *under)
+{
+    for (QWidget *a = under; a; a = a->parentWidget()) {
+        QWidget *b = over;
+        while (b && b->parentWidget() != a->parentWidget())
+            b = b->parentWidget();
+        if (b && a->parentWidget()) {
+            const QObjectList &siblings = a->parentWidget()->children();
+            return siblings.indexOf(b) > siblings.indexOf(a);
+        }
+    }
+    return false;
+}
+
+// The text as a button shows it, line by line (one '&' marks a shortcut and is not drawn).
+inline QStringList buttonLines(const QAbstractButton *b)
+{
+    QString text = b->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.split(QLatin1Char('\n'));
+}
+
+// How many pixels the button's text is wider than the room its style gives it; 0 when it fits.
+inline int textOverflow(QAbstractButton *b)
+{
+    if (b->text().trimmed().isEmpty())
+        return 0;
+    int needed = 0;
+    for (const QString &line : buttonLines(b))
+        needed = std::max(needed, b->fontMetrics().horizontalAdvance(line));
+    int room = 0;
+    if (auto *push = qobject_cast<QPushButton *>(b)) {
+        QStyleOptionButton option;
+        option.initFrom(push);
+        option.text = push->text();
+        option.icon = push->icon();
+        option.iconSize = push->iconSize();
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+        if (!push->icon().isNull())
+            room -= push->iconSize().width() + 4;
+    } else if (auto *tool = qobject_cast<QToolButton *>(b)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            return 0;
+        room = tool->contentsRect().width() -
+               2 * tool->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tool);
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull())
+            room -= tool->iconSize().width() + 4;
+    } else {
+        return 0; // check boxes and radio buttons are laid out by their own rules
+    }
+    return std::max(0, needed - room);
+}
+
+// The shown widget, outside the button and not around it, that lies over a part of it wider and
+// higher than a few pixels; null when none does.
+inline QWidget *coveredBy(QAbstractButton *b, QWidget *window, const QList<QWidget *> &shown)
+{
+    const QRect at = shownRect(b, window);
+    for (QWidget *w : shown) {
+        if (w == b || w->isAncestorOf(b) || b->isAncestorOf(w))
+            continue;
+        const QRect overlap = at & shownRect(w, window);
+        if (overlap.width() > 3 && overlap.height() > 3 && paintedAbove(w, b))
+            return w;
+    }
+    return nullptr;
+}
+
+inline QString describe(QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty())
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            name = b->text();
+    return name.isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : name;
+}
+
+// Lays the window out at `size` and lists every visible button that a cashier cannot use, with
+// why; an empty list when all can be. A window that cannot shrink to `size` is a fault as well.
+inline QStringList buttonsThatDoNotFit(QWidget *window, QSize size, int minSide = 12)
 {
     window->resize(size);
     if (!window->isVisible())
         window->show();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents();
+    // Layouts that change with the width (a row of keys taking a second row) settle over a few
+    // rounds of posted events.
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::sendPostedEvents();
     QStringList out;
     if (window->size() != size)
         out.append(QStringLiteral("the window is %1x%2, not %3x%4")
@@ -40,22 +141,34 @@ inline QStringList buttonsOutside(QWidget *window, QSize size, int minSide = 12)
                        .arg(window->height())
                        .arg(size.width())
                        .arg(size.height()));
+    QList<QWidget *> shown;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisibleTo(window) && w->window() == window)
+            shown.append(w);
     const QRect bounds(QPoint(0, 0), size);
-    for (QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
-        if (!b->isVisibleTo(window) || b->window() != window)
+    for (QWidget *w : shown) {
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        if (!b)
             continue;
         QWidget *decides = reachVia(b, window);
         const QRect at(decides->mapTo(window, QPoint(0, 0)), decides->size());
         const bool small = decides == b && (b->width() < minSide || b->height() < minSide);
         if (!bounds.contains(at) || small) {
-            const QString name = b->objectName().isEmpty() ? b->text() : b->objectName();
             out.append(QStringLiteral("%1 at %2,%3 %4x%5")
-                           .arg(name.isEmpty() ? QString::fromLatin1(b->metaObject()->className()) : name)
+                           .arg(describe(b))
                            .arg(at.x())
                            .arg(at.y())
                            .arg(at.width())
                            .arg(at.height()));
+            continue;
         }
+        if (shownRect(b, window).isEmpty())
+            continue; // scrolled out of sight: reached by scrolling
+        if (QWidget *over = coveredBy(b, window, shown))
+            out.append(QStringLiteral("%1 covered by %2").arg(describe(b), describe(over)));
+        if (const int over = textOverflow(b))
+            out.append(
+                QStringLiteral("%1: the text is %2 px wider than the button").arg(describe(b)).arg(over));
     }
     return out;
 }

@@ -106,7 +106,9 @@ inline QStringList untranslated(const QStringList &texts, const QString &lang, c
                     why = QStringLiteral("Thai ") + run;
             }
         }
-        if (why.isEmpty() && keys.contains(text.toLower()) && language(text) != text)
+        // A key shown as it stands, unless it is also a text of the table ("Sale" is the English
+        // of one key and, lower-cased, another key).
+        if (why.isEmpty() && keys.contains(text.toLower()) && language(text) != text && !isTableText(text))
             why = QStringLiteral("raw key");
         if (!why.isEmpty())
             out.append(QStringLiteral("\"%1\" (%2)").arg(text, why));

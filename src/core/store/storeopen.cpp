@@ -133,11 +133,18 @@ QString &openFolder()
     return folder;
 }
 
-void report(const QString &message)
+// The log gets the whole story in English; the cashier gets `cashierText`, from the
+// translation table, with the unsent bills the store held when there were any.
+void report(const QString &logText, const QString &cashierText)
 {
-    qCWarning(lcStore).noquote() << message;
+    qCWarning(lcStore).noquote() << logText;
     if (storeProblemHook())
-        storeProblemHook()(message);
+        storeProblemHook()(cashierText);
+}
+
+void report(const QString &text)
+{
+    report(text, text);
 }
 
 QString unsentText(const BillState &state)
@@ -147,6 +154,16 @@ QString unsentText(const BillState &state)
         .arg(state.lastDocNumber.isEmpty()
                  ? QString()
                  : QStringLiteral(", the last bill being %1").arg(state.lastDocNumber));
+}
+
+QString cashierUnsentText(const BillState &state)
+{
+    if (state.unsentBills <= 0)
+        return {};
+    if (state.lastDocNumber.isEmpty())
+        return QLatin1Char(' ') + language(QStringLiteral("store_unsent_bills")).arg(state.unsentBills);
+    return QLatin1Char(' ') + language(QStringLiteral("store_unsent_bills_last"))
+                                  .arg(QString::number(state.unsentBills), state.lastDocNumber);
 }
 
 constexpr int kBillEntityId = 3;
@@ -238,7 +255,9 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
     notedState() = NotedState{};
     const BillState noted = readBillState(*folder);
     bool movedAside = false;
-    const auto putAside = [&](const QString &why) -> VoidResult {
+    // `cashierKey` says in the table's words why the store was put aside; `why` gives the
+    // detail for the log.
+    const auto putAside = [&](const QString &why, const QString &cashierKey) -> VoidResult {
         movedAside = true;
         const Result<QString> aside = moveAside(*folder);
         if (!aside) {
@@ -247,22 +266,25 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         }
         report(QStringLiteral(
                    "The local store could not be used (%1). It was kept as %2 and a new store opened.")
-                   .arg(why, *aside) +
-               (noted.unsentBills > 0 ? unsentText(noted) : QString()));
+                       .arg(why, *aside) +
+                   (noted.unsentBills > 0 ? unsentText(noted) : QString()),
+               language(cashierKey) + cashierUnsentText(noted));
         return {};
     };
+    const QString unreadableKey = QStringLiteral("store_put_aside");
 
     // A start that stopped while opening or checking the store (LMDB ends the process on some
     // damaged pages, a wild page number can fault): the store is what stopped it.
     if (QFile::exists(openingNotePath(*folder)) && QDir(*folder).exists()) {
-        if (VoidResult r = putAside(QStringLiteral("an earlier start stopped while opening or checking it"));
+        if (VoidResult r = putAside(QStringLiteral("an earlier start stopped while opening or checking it"),
+                                    unreadableKey);
             !r)
             return r;
     }
     // Damage found while the last run used the store.
     if (!movedAside &&
         QFile::exists(*folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker))) {
-        if (VoidResult r = putAside(QStringLiteral("it was found damaged while in use")); !r)
+        if (VoidResult r = putAside(QStringLiteral("it was found damaged while in use"), unreadableKey); !r)
             return r;
     }
     // Noted before the store is touched and removed once it is open, checked and the open
@@ -281,7 +303,7 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         }
     }
     if (!opened && unreadable(opened.error())) {
-        if (VoidResult r = putAside(opened.error().message); !r)
+        if (VoidResult r = putAside(opened.error().message, unreadableKey); !r)
             return r;
         opened = store::Store::open(*folder, model);
     }
@@ -291,7 +313,9 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         const Result<std::int64_t> bills = store::BoxCore(opened->get(), kBillEntityId).count();
         if (bills.ok() && *bills == 0) {
             opened->reset();
-            if (VoidResult r = putAside(QStringLiteral("it came back without any bill")); !r)
+            if (VoidResult r = putAside(QStringLiteral("it came back without any bill"),
+                                        QStringLiteral("store_came_back_empty"));
+                !r)
                 return r;
             opened = store::Store::open(*folder, model);
         }
@@ -314,8 +338,9 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             report(QStringLiteral(
                        "The local store is damaged (%1). Saving stops; the store will be put aside at the "
                        "next start. Please call for support.")
-                       .arg(error.message) +
-                   unsentText(state));
+                           .arg(error.message) +
+                       unsentText(state),
+                   language(QStringLiteral("store_damaged_in_use")) + cashierUnsentText(state));
         };
         if (QCoreApplication::instance())
             QTimer::singleShot(0, QCoreApplication::instance(), tell);

@@ -72,7 +72,7 @@ MenuScreen::MenuScreen(QWidget *parent)
     showFullScreenIcon();
     connect(m_flag, &QToolButton::clicked, this, [this] {
         auto *screen = new SelectLanguageScreen;
-        connect(screen, &QObject::destroyed, this, [this] { rebuildScreen(); });
+        connect(screen, &SelectLanguageScreen::languageChosen, this, [this] { rebuildScreen(); });
         push(screen);
     });
 

@@ -344,8 +344,9 @@ void CardTab::pickBank()
 void CardTab::payOnTerminal()
 {
     const qint64 due = m_ctx.amountRemaining ? qMax<qint64>(0, toSatang(m_ctx.amountRemaining())) : 0;
-    auto *dialog = new CardEntryDialog(QStringLiteral("จำนวนเงินที่ต้องการชำระ"), CardEntryDialog::Kind::amount,
-                                       QString::number(toBaht(due), 'f', 2), this);
+    auto *dialog =
+        new CardEntryDialog(language(QStringLiteral("card_terminal_amount")), CardEntryDialog::Kind::amount,
+                            QString::number(toBaht(due), 'f', 2), this);
     dialog->setObjectName(QStringLiteral("terminalAmountDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_terminalAmount = dialog;

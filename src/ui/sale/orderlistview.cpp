@@ -24,6 +24,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace zelu::ui
@@ -382,6 +384,41 @@ void OrderListPanel::placeButtonBar()
                        OrderLineDelegate::buttonBarHeight);
     m_bar->show();
     m_bar->raise();
+    fitButtonLabels();
+}
+
+// The labels of the line actions take the panel's font while they fit the width each button
+// gets, and a smaller one, down to 7 points, on a narrow order side.
+void OrderListPanel::fitButtonLabels()
+{
+    const QList<QPushButton *> buttons = m_bar->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
+    if (buttons.isEmpty())
+        return;
+    const auto *row = static_cast<QHBoxLayout *>(m_bar->layout());
+    const QMargins margins = row->contentsMargins();
+    const int count = int(buttons.size());
+    const int each =
+        (m_bar->width() - margins.left() - margins.right() - row->spacing() * (count - 1)) / count;
+    QStyleOptionButton option;
+    option.initFrom(buttons.first());
+    option.rect = QRect(0, 0, 400, OrderLineDelegate::buttonBarHeight);
+    const int frame =
+        option.rect.width() -
+        style()->subElementRect(QStyle::SE_PushButtonContents, &option, buttons.first()).width();
+    QFont font = this->font();
+    const qreal start = font.pointSizeF() > 0 ? font.pointSizeF() : 11;
+    for (qreal size = start; size >= 7; size -= 0.5) {
+        font.setPointSizeF(size);
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const QPushButton *b : buttons)
+            widest = std::max(widest, metrics.horizontalAdvance(b->text()));
+        if (widest + frame + 2 <= each)
+            break;
+    }
+    for (QPushButton *b : buttons)
+        if (b->font() != font)
+            b->setFont(font);
 }
 
 void OrderListPanel::resizeEvent(QResizeEvent *event)

@@ -99,6 +99,7 @@ protected:
 
 private:
     void placeButtonBar();
+    void fitButtonLabels();
     void rebuildFooter();
     void openQtyPad();
     void openPricePad();

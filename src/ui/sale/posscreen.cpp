@@ -51,15 +51,11 @@ namespace
 
 constexpr const char *listHeightKey = "posScreenListHeight";
 
-QPushButton *rowButton(const QString &name, const QString &text, bool current, QWidget *parent)
+// The look of a key of the panel row: orange for the panel shown, blue for the others.
+QString rowButtonStyle(bool current)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    button->setMinimumSize(10, 40); // the row shares its width, whatever the labels need
-    button->setStyleSheet(QStringLiteral("background: %1; color: white; font-weight: bold;")
-                              .arg(current ? QStringLiteral("#f57c00") : QStringLiteral("#1976d2")));
-    return button;
+    return QStringLiteral("background: %1; color: white; font-weight: bold;")
+        .arg(current ? QStringLiteral("#f57c00") : QStringLiteral("#1976d2"));
 }
 
 // The first pane 60 % of the width, the second 40 %; rotated, the side that started on the left
@@ -365,18 +361,17 @@ void PosScreen::fillInfoRows()
 
 QWidget *PosScreen::buttonRow()
 {
-    auto *row = new QWidget;
+    // One row while every label fits the width; a second one when they would be cut.
+    auto *row = new CommandBar(nullptr, false, 40);
     row->setObjectName(QStringLiteral("buttonRow"));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(m_arrangement == Arrangement::phone ? 2 : 4);
+    QList<CommandBar::Command> keys;
     auto add = [&](const QString &name, const QString &text, bool current, std::function<void()> action) {
-        QPushButton *b = rowButton(name, text, current, row);
-        connect(b, &QPushButton::clicked, this, [this, action] {
-            action();
-            QTimer::singleShot(0, this, [this] { rebuildBody(); });
-        });
-        line->addWidget(b);
+        keys.append({name,
+                     [this, action] {
+                         action();
+                         rebuildBody();
+                     },
+                     text, rowButtonStyle(current)});
     };
     if (m_arrangement == Arrangement::desktop) {
         add(QStringLiteral("panelNumbers"), QStringLiteral("123"), m_desktopPanel == 0, [this] { m_desktopPanel = 0; });
@@ -410,6 +405,7 @@ QWidget *PosScreen::buttonRow()
         m_showDetail = !m_showDetail;
         m_orderList->setShowDetail(m_showDetail);
     });
+    row->setCommands(keys);
     return row;
 }
 
@@ -497,6 +493,8 @@ void PosScreen::rebuildBody()
     QWidget *old = m_body;
     m_body = new QWidget(this);
     static_cast<QVBoxLayout *>(layout())->replaceWidget(old, m_body);
+    // Hidden at once: until it is deleted it would lie over the new body.
+    old->hide();
     old->deleteLater();
     auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -50,8 +50,10 @@ void clearList(QWidget *list)
     auto *rows = static_cast<QVBoxLayout *>(list->layout());
     while (rows->count() > 1) {
         QLayoutItem *item = rows->takeAt(0);
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
 }
@@ -531,8 +533,10 @@ void FindEmployeeDialog::redraw()
 {
     auto *grid = static_cast<QGridLayout *>(m_grid->layout());
     while (QLayoutItem *item = grid->takeAt(0)) {
-        if (item->widget())
+        if (item->widget()) {
+            item->widget()->hide();
             item->widget()->deleteLater();
+        }
         delete item;
     }
     for (int i = 0; i < m_shown.size(); ++i) {

@@ -66,7 +66,7 @@ EmployeeChangePasswordPage::EmployeeChangePasswordPage(QWidget *parent)
     });
     connect(m_flag, &QToolButton::clicked, this, [this] {
         auto *screen = new SelectLanguageScreen;
-        connect(screen, &QObject::destroyed, this, [this] { retranslate(); });
+        connect(screen, &SelectLanguageScreen::languageChosen, this, [this] { retranslate(); });
         if (Navigator *n = navigator())
             n->push(screen);
     });

@@ -60,7 +60,7 @@ LoginByEmployeePage::LoginByEmployeePage(QWidget *parent)
     connect(gear, &QToolButton::clicked, this, [this] { askRegisterNewMachine(); });
     connect(m_flag, &QToolButton::clicked, this, [this] {
         auto *screen = new SelectLanguageScreen;
-        connect(screen, &QObject::destroyed, this, [this] { retranslate(); });
+        connect(screen, &SelectLanguageScreen::languageChosen, this, [this] { retranslate(); });
         if (Navigator *n = navigator())
             n->push(screen);
     });

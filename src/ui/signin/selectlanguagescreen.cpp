@@ -39,9 +39,10 @@ SelectLanguageScreen::SelectLanguageScreen(QWidget *parent) : QWidget(parent)
         button->setIcon(QIcon(flagPicture(code, QSize(100, 100))));
         button->setIconSize(QSize(100, 100));
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 6px 6px 6px; font-size: 20px;"));
-        connect(button, &QPushButton::clicked, this, [code] {
+        connect(button, &QPushButton::clicked, this, [this, code] {
             if (auto written = session::chooseLanguage(code); !written.ok())
                 qCWarning(lcStartup).noquote() << "language not kept:" << written.error().message;
+            Q_EMIT languageChosen();
             if (Navigator *n = navigator())
                 n->pop();
         });

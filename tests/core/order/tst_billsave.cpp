@@ -2,6 +2,7 @@
 #include "store/entities/terminalmodel.h"
 
 #include "common/appstate.h"
+#include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "order/holdresults.h"
 #include "store/entities/ordertempobjectboxstruct.h"
@@ -218,6 +219,8 @@ void TestBillSave::initTestCase()
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
     appState().shopId = QStringLiteral("billsave");
     installOrderEngine();
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    languageSelect();
     QVERIFY(objectBoxInit(terminalModel()).ok());
     QCOMPARE(findPosHoldProcessResultIndex(QStringLiteral("3")), 3);
 
@@ -623,7 +626,8 @@ void TestBillSave::numberFollowsAStorePutAside()
     QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains(QLatin1String("3 bill(s)")), qPrintable(told.first()));
+    QCOMPARE(told.first(), language(u"store_put_aside"_s) + u' ' +
+                               language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"POS2403-0003"_s));
     QCOMPARE(countOf<BillObjectBoxStruct>(), 0);
     holdOf(QStringLiteral("3")).posProcess = computedOrder(); // the open orders were read anew
 

@@ -182,6 +182,9 @@ private Q_SLOTS:
         qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(m_docs.path()));
         appState().shopId = QStringLiteral("printshop");
         appState().userLanguage = QStringLiteral("th");
+        // The words on the slips come from the shipped table, as in the terminal.
+        QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+        languageSelect();
         QVERIFY(objectBoxInit(terminalModel()).ok());
         printClock() = [] { return kNow; };
 

@@ -4,6 +4,7 @@
 
 #include "common/appstate.h"
 #include "common/keyvaluestore.h"
+#include "common/translation.h"
 #include "testentities.h"
 
 #include "support/closedstore.h"
@@ -91,6 +92,9 @@ private Q_SLOTS:
 void TestStoreOpen::initTestCase()
 {
     QVERIFY(testentities::registerTestEntities());
+    // What the cashier is told comes from the shipped table, as in the terminal.
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    languageSelect();
 }
 
 void TestStoreOpen::init()
@@ -311,8 +315,10 @@ void TestStoreOpen::damagedFileAtStart()
         QCOMPARE(QFileInfo(m_docs->path() + QLatin1Char('/') + aside.first() + QStringLiteral("/data.mdb")).size(),
                  damagedSize);
     QCOMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains(QLatin1String("3 bill(s)")) && told.first().contains(QLatin1String("INV-2")),
-             qPrintable(told.first()));
+    // A missing or empty file opens as a new store, which then shows it lost its bills.
+    const bool begunAfresh = damage == QLatin1String("remove") || damage == QLatin1String("size:0");
+    QCOMPARE(told.first(), language(begunAfresh ? u"store_came_back_empty"_s : u"store_put_aside"_s) + u' ' +
+                               language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"INV-2"_s));
 
     // The next start finds the new store as it was left and says nothing.
     objectBoxCloseForTests();
@@ -336,7 +342,8 @@ void TestStoreOpen::damageWhileRunningIsPutAsideAtNextStart()
     // Told when the call that met it has ended, once, not at every read.
     QCOMPARE(told.size(), 0);
     QTRY_COMPARE(told.size(), 1);
-    QVERIFY2(told.first().contains(QLatin1String("2 bill(s)")), qPrintable(told.first()));
+    QCOMPARE(told.first(), language(u"store_damaged_in_use"_s) + u' ' +
+                               language(u"store_unsent_bills_last"_s).arg(u"2"_s, u"INV-9"_s));
 
     objectBoxCloseForTests();
     told.clear();
@@ -365,7 +372,8 @@ void TestStoreOpen::storeWithBillsNotedIsNotTakenForNew()
     QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
     QCOMPARE(told.size(), 1);
-    QVERIFY(told.first().contains(QLatin1String("without any bill")));
+    QCOMPARE(told.first(), language(u"store_came_back_empty"_s) + u' ' +
+                               language(u"store_unsent_bills_last"_s).arg(u"2"_s, u"INV-1"_s));
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
 }
 

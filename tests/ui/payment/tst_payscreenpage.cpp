@@ -1,3 +1,4 @@
+#include "app/signinscreens.h"
 #include "cardqrfixture.h"
 #include "core/payment/screen/payfixture.h"
 #include "support/fitcheck.h"
@@ -234,6 +235,7 @@ private Q_SLOTS:
 void TestPayScreenPage::initTestCase()
 {
     QVERIFY(m_docs.isValid());
+    app::applyTheme(*qApp); // the terminal's font and style: the screens fit as a cashier sees them
     QVERIFY(openShop(m_docs.path()));
     QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
     appState().userLanguage = QStringLiteral("th");
@@ -807,7 +809,8 @@ void TestPayScreenPage::everyTabScreenshot()
     removeCardAndQrTabs();
 }
 
-// Every button of every tab lies inside the window from 1024x768 to 1920x1080.
+// Every button of every tab lies inside the window from 1024x768 to 1920x1080, uncovered and
+// wide enough for its text.
 void TestPayScreenPage::fitsEverySize_data()
 {
     QTest::addColumn<QSize>("size");
@@ -822,8 +825,8 @@ void TestPayScreenPage::fitsEverySize()
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
     for (int tab = PayScreenPage::TabCount - 1; tab >= 0; --tab) {
         page.selectTab(tab);
-        const QStringList outside = zelu::testsupport::buttonsOutside(&page, size);
-        QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + outside.join(u"; "_s)));
+        const QStringList unfit = zelu::testsupport::buttonsThatDoNotFit(&page, size);
+        QVERIFY2(unfit.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + unfit.join(u"; "_s)));
     }
     QVERIFY(step(page, QStringLiteral("click:note_500")));
     shot(&page, QStringLiteral("fit_payment_%1x%2").arg(size.width()).arg(size.height()));
@@ -856,6 +859,24 @@ void TestPayScreenPage::everyTabInTheLanguage()
             zelu::testsupport::untranslated(zelu::testsupport::shownTexts(&page), lang, data);
         QVERIFY2(bad.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + bad.join(u", "_s)));
     }
+
+    // The card tab as the terminal has it, and the amount asked before the card terminal runs.
+    installRealCardAndQrTabs();
+    data << u"บัตร กสิกร"_s << u"บัตร ไทยพาณิชย์"_s;
+    PayScreenPage cardPage(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Card);
+    cardPage.resize(1366, 768);
+    cardPage.show();
+    auto *card = qobject_cast<ui::CardTab *>(cardPage.tabView());
+    QVERIFY(card);
+    QStringList bad = zelu::testsupport::untranslated(zelu::testsupport::shownTexts(&cardPage), lang, data);
+    QVERIFY2(bad.isEmpty(), qPrintable(u"card tab: "_s + bad.join(u", "_s)));
+    card->payOnTerminal();
+    ui::CardEntryDialog *amount = card->terminalAmountDialog();
+    QVERIFY(amount);
+    bad = zelu::testsupport::untranslated(zelu::testsupport::shownTexts(amount), lang, data);
+    amount->reject();
+    ui::paymentTabFactories().qr = nullptr;
+    QVERIFY2(bad.isEmpty(), qPrintable(u"terminal amount: "_s + bad.join(u", "_s)));
     appState().userLanguage = u"th"_s;
     languageSelect();
 }

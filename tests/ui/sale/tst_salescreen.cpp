@@ -1,3 +1,4 @@
+#include "app/signinscreens.h"
 #include "ui/common/iconstatus.h"
 #include "ui/sale/holdbillpage.h"
 #include "ui/sale/noticebanner.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_settings.isValid());
+        app::applyTheme(*qApp); // the terminal's font and style: the screens fit as a cashier sees them
         appState().appStorage = std::make_shared<KeyValueStore>(m_settings.filePath(u"settings.json"_s));
         // No presence host: the check fails, as it does without a network.
         QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
@@ -224,8 +226,9 @@ void TestSaleScreen::arrangements()
     QVERIFY(!saveScreenshot(screen.get(), names[arrangement]).isEmpty());
 }
 
-// Every button of the sale screen lies inside the window from 1024x768 to 1920x1080, in the
-// desktop and tablet arrangements and on every panel of the desktop one.
+// Every button of the sale screen lies inside the window from 1024x768 to 1920x1080, uncovered
+// and wide enough for its label, in the desktop and tablet arrangements and on every panel of
+// the desktop one.
 void TestSaleScreen::fitsEverySize_data()
 {
     QTest::addColumn<QSize>("size");
@@ -244,12 +247,13 @@ void TestSaleScreen::fitsEverySize()
         screen->orderList()->selectLine(0);
         const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
         const int panels = arrangement == PosScreen::Arrangement::desktop ? 4 : 1;
-        for (int panel = 0; panel < panels; ++panel) {
+        // Backwards, so that the screenshot shows the panel the screen opens with.
+        for (int panel = panels - 1; panel >= 0; --panel) {
             if (arrangement == PosScreen::Arrangement::desktop)
                 screen->setDesktopPanel(panel);
-            const QStringList outside = buttonsOutside(screen.get(), size);
-            QVERIFY2(outside.isEmpty(),
-                     qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + outside.join(u"; "_s)));
+            const QStringList unfit = buttonsThatDoNotFit(screen.get(), size);
+            QVERIFY2(unfit.isEmpty(),
+                     qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + unfit.join(u"; "_s)));
         }
         QVERIFY(!saveScreenshot(screen.get(), u"fit_sale_"_s + which + suffix).isEmpty());
     }

@@ -286,12 +286,12 @@ void TestSignInRoad::screensFitEverySize()
     const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
     auto *page = startAtSignIn();
     QVERIFY2(page, "needs the enrolment of the first case");
-    QStringList outside = zelu::testsupport::buttonsOutside(m_window.get(), size);
+    QStringList outside = zelu::testsupport::buttonsThatDoNotFit(m_window.get(), size);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"; "_s)));
     zelu::testsupport::saveScreenshot(m_window.get(), u"fit_signin"_s + suffix);
     auto *menu = signInToMenu();
     QVERIFY(menu);
-    outside = zelu::testsupport::buttonsOutside(m_window.get(), size);
+    outside = zelu::testsupport::buttonsThatDoNotFit(m_window.get(), size);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"; "_s)));
     // The tiles use the room: on a large screen they grow past the smallest size.
     auto *tile = child<QToolButton>(menu, u"item_pos_screen"_s);
@@ -315,7 +315,6 @@ void TestSignInRoad::everyScreenInTheLanguage_data()
 void TestSignInRoad::everyScreenInTheLanguage()
 {
     QFETCH(QString, lang);
-    QSKIP("the walk crashes after the sign-in page; not yet found why");
     appState().userLanguage = lang;
     languageSelect();
     auto *page = startAtSignIn();
