@@ -99,15 +99,16 @@ struct Fixture {
         paymentHooks().syncBillProcess = [] {};
     }
 
-    // The open order "0" with `lines` different products, each added once, as scans make it.
-    void order(PosScreenState &state, int lines)
+    // The open order "0" with `lines` different products, each added once, as scans make it;
+    // each `round` sells other products, so that no receipt repeats the one before.
+    void order(PosScreenState &state, int lines, int round)
     {
         appState().activeHoldCode = QStringLiteral("0");
         (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
         for (int i = 0; i < lines; ++i)
-            (void)state.logInsert(
-                salecommand::addItem, QString(),
-                {.barcode = bench::productBarcode((i * 7919) % kProducts), .qty = QStringLiteral("1")});
+            (void)state.logInsert(salecommand::addItem, QString(),
+                                  {.barcode = bench::productBarcode(((round * lines + i) * 7919) % kProducts),
+                                   .qty = QStringLiteral("1")});
     }
 
     // The queued prints, removed.
@@ -134,7 +135,8 @@ void runPosted()
 }
 
 // "pay" pressed on the payment page of an order of range(0) lines paid in exact cash, to the
-// bill saved and the receipt and its copy queued for the cashier printer.
+// bill saved and the receipt and its copy queued for the cashier printer: the completion reports
+// once both are queued (the success dialog is made then, and drawn after).
 void BM_PayToReceiptQueued(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -145,9 +147,9 @@ void BM_PayToReceiptQueued(benchmark::State &state)
     PosScreenState sale(PosScreenModeEnum::posSale);
     f.takeQueued();
     int queued = 0;
+    int round = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        f.order(sale, lines);
+        f.order(sale, lines, round++);
         bool done = false;
         ui::PayScreenPage *page = ui::openPayScreen(&window, QStringLiteral("0"), PosScreenModeEnum::posSale,
                                                     ui::PayScreenPage::Cash, [&done](bool) { done = true; });
@@ -158,17 +160,18 @@ void BM_PayToReceiptQueued(benchmark::State &state)
         if (!page->payButton()->isEnabled())
             state.SkipWithError("pay is not enabled");
         bool printed = false;
+        QElapsedTimer clock;
         QObject::connect(&page->session(), &PaymentSession::completionFinished, page,
-                         [&printed](const PayCompletionResult &result) {
+                         [&printed, &clock, &state](const PayCompletionResult &result) {
+                             state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
                              printed = true;
                              if (result.printError)
                                  qWarning() << result.printError->toString();
                          });
-        state.ResumeTiming();
+        clock.start();
         page->payButton()->click();
         for (int turn = 0; turn < 100 && !printed; ++turn)
             runPosted();
-        state.PauseTiming();
         if (!printed)
             state.SkipWithError("the bill was not printed");
         queued += f.takeQueued();
@@ -179,13 +182,12 @@ void BM_PayToReceiptQueued(benchmark::State &state)
         if (!done)
             state.SkipWithError("the success dialog did not close");
         runPosted();
-        state.ResumeTiming();
     }
     state.counters["queuedPerPay"] = double(queued) / double(state.iterations());
     if (queued != 2 * int(state.iterations()))
         state.SkipWithError("the receipt and its copy were not queued");
 }
-BENCHMARK(BM_PayToReceiptQueued)->Arg(3)->Arg(120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PayToReceiptQueued)->Arg(3)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageWriter>
 #include <QPainter>
 
 #include <algorithm>
@@ -235,7 +236,11 @@ Result<QByteArray> encodePng(const QImage &image)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
+    // The fastest compression: a picture waits in the queue for moments, and two dots' colours
+    // pack well at any level.
+    QImageWriter writer(&buffer, "PNG");
+    writer.setCompression(1);
+    if (image.isNull() || !writer.write(image))
         return makeError(QStringLiteral("printing.png"),
                          QStringLiteral("the picture could not be encoded as PNG"));
     return png;
