@@ -8,8 +8,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -26,6 +29,43 @@ struct Piece {
     bool rule = false;
 };
 
+// The rows drawn for the last picture, by what they show. A bill and its copy share all their
+// rows but the top text, so the copy takes the bill's rows instead of drawing them again; only
+// the last picture's rows are kept.
+class RowMemo
+{
+public:
+    static QString keyOf(const PosPrintBillCommandModel &row, int width)
+    {
+        QString key = QString::number(width);
+        for (const FormDesignColumnModel &c : row.columns)
+            key += QChar(0x1f) + QString::number(c.width, 'g', 17) + QChar(0x1e) +
+                   QString::number(int(c.text_align)) + QChar(0x1e) + QString::number(c.font_size, 'g', 17) +
+                   QChar(0x1e) + QString::number(int(c.font_weight_bold)) + QChar(0x1e) + c.text;
+        return key;
+    }
+
+    // The row drawn for the last picture, or an empty picture.
+    QImage find(const QString &key) const { return m_last.value(key); }
+    void use(const QString &key, const QImage &row) { m_now.insert(key, row); }
+    // The picture is finished: its rows become the ones kept.
+    void finish()
+    {
+        m_last = std::move(m_now);
+        m_now.clear();
+    }
+
+private:
+    QHash<QString, QImage> m_last;
+    QHash<QString, QImage> m_now;
+};
+
+RowMemo &rowMemo()
+{
+    static RowMemo memo;
+    return memo;
+}
+
 QImage decodePicture(const QByteArray &bytes)
 {
     QImage img;
@@ -38,9 +78,11 @@ QImage paySlip(const TicketOptions &options)
 {
     const QString name = options.docNumber + QStringLiteral(".jpg");
     // A document number that is not a plain file name cannot name a slip.
-    if (options.docNumber.isEmpty() || QFileInfo(name).fileName() != name || name.startsWith(QLatin1Char('.')))
+    if (options.docNumber.isEmpty() || QFileInfo(name).fileName() != name ||
+        name.startsWith(QLatin1Char('.')))
         return {};
-    const auto folder = createPath(QStringLiteral("payslip"), options.slipDate.isValid() ? options.slipDate : QDate::currentDate());
+    const auto folder = createPath(QStringLiteral("payslip"),
+                                   options.slipDate.isValid() ? options.slipDate : QDate::currentDate());
     if (!folder)
         return {};
     const QString path = QDir(*folder).filePath(name);
@@ -67,12 +109,19 @@ QImage toMonochrome(const QImage &image)
     QImage mono(grey.size(), QImage::Format_Mono);
     mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     mono.fill(0);
-    for (int y = 0; y < grey.height(); ++y) {
+    // A receipt is thousands of rows: a byte of eight dots at a time, the sizes read once.
+    const int width = grey.width();
+    const int height = grey.height();
+    for (int y = 0; y < height; ++y) {
         const uchar *src = grey.constScanLine(y);
         uchar *dst = mono.scanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            if (src[x] < 128)
-                dst[x >> 3] |= uchar(0x80 >> (x & 7));
+        for (int x = 0; x < width; x += 8) {
+            const int end = std::min(8, width - x);
+            uchar bits = 0;
+            for (int i = 0; i < end; ++i)
+                bits |= uchar(src[x + i] < 128 ? 0x80 >> i : 0);
+            dst[x >> 3] = bits;
+        }
     }
     return mono;
 }
@@ -99,13 +148,19 @@ QImage ticketCreateImage(const PrintCommands &commands, const PrinterLocalStrong
             break;
         }
         case PrintCommandKind::Row: {
-            painter.columns.clear();
-            painter.widths.clear();
-            for (const FormDesignColumnModel &c : cmd.columns) {
-                painter.widths.append(c.width);
-                painter.columns.append(PrintColumn{c.text, c.text_align, c.font_size, c.font_weight_bold});
+            const QString key = RowMemo::keyOf(cmd, width);
+            QImage row = rowMemo().find(key);
+            if (row.isNull()) {
+                painter.columns.clear();
+                painter.widths.clear();
+                for (const FormDesignColumnModel &c : cmd.columns) {
+                    painter.widths.append(c.width);
+                    painter.columns.append(
+                        PrintColumn{c.text, c.text_align, c.font_size, c.font_weight_bold});
+                }
+                row = painter.lineFeedImage(cmd.style);
             }
-            QImage row = painter.lineFeedImage(cmd.style);
+            rowMemo().use(key, row);
             const int h = row.height();
             pieces.push_back({std::move(row), 0, h, false});
             break;
@@ -151,6 +206,8 @@ QImage ticketCreateImage(const PrintCommands &commands, const PrinterLocalStrong
             pieces.push_back({QImage(), 0, q + 100, false});
     }
 
+    rowMemo().finish();
+
     // The picture is made at the height its pieces take, never larger.
     int height = 0;
     for (const Piece &piece : pieces)
@@ -179,8 +236,13 @@ Result<QByteArray> encodePng(const QImage &image)
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return makeError(QStringLiteral("printing.png"), QStringLiteral("the picture could not be encoded as PNG"));
+    // The fastest compression: a picture waits in the queue for moments, and two dots' colours
+    // pack well at any level.
+    QImageWriter writer(&buffer, "PNG");
+    writer.setCompression(1);
+    if (image.isNull() || !writer.write(image))
+        return makeError(QStringLiteral("printing.png"),
+                         QStringLiteral("the picture could not be encoded as PNG"));
     return png;
 }
 
@@ -195,9 +257,11 @@ Result<QByteArray> ticketCreatePng(const PrintCommands &commands, const PrinterL
 
 Result<QString> createPath(const QString &folder, const QDate &date)
 {
-    const QString dir = QDir(paths::documentsDir()).filePath(folder + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd")));
+    const QString dir = QDir(paths::documentsDir())
+                            .filePath(folder + QLatin1Char('/') + date.toString(QStringLiteral("yyyyMMdd")));
     if (!QDir().mkpath(dir))
-        return makeError(QStringLiteral("printing.folder"), QStringLiteral("cannot create the folder ") + dir);
+        return makeError(QStringLiteral("printing.folder"),
+                         QStringLiteral("cannot create the folder ") + dir);
     return dir;
 }
 

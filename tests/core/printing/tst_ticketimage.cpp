@@ -55,7 +55,10 @@ QByteArray logoPng()
     return png;
 }
 
-bool black(const QImage &img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
+bool black(const QImage &img, int x, int y)
+{
+    return qGray(img.pixel(x, y)) < 128;
+}
 
 int rowHeight(double size)
 {
@@ -104,15 +107,19 @@ private Q_SLOTS:
         cmds << textLine(QStringLiteral("ร้านข้าวมันไก่ป้าน้อย"), 40, PrintColumnAlign::Center, true);
         cmds << textLine(QStringLiteral("Sukhumvit Soi 11, Bangkok"), 24, PrintColumnAlign::Center);
         cmds << PosPrintBillCommandModel::rule();
-        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("ซ้าย left"), 1), col(QStringLiteral("กลาง"), 1, PrintColumnAlign::Center),
+        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("ซ้าย left"), 1),
+                                               col(QStringLiteral("กลาง"), 1, PrintColumnAlign::Center),
                                                col(QStringLiteral("right ขวา"), 1, PrintColumnAlign::Right)});
-        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("2 ข้าวมันไก่ต้ม/จาน @50.00"), 5, PrintColumnAlign::Left, 24, true),
-                                               col(QStringLiteral("100.00"), 2, PrintColumnAlign::Right, 24, true)});
-        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("1 ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นเครื่องในพิเศษสุดอร่อยเหาะ"), 5),
-                                               col(QStringLiteral("1,250.75"), 2, PrintColumnAlign::Right)});
+        cmds << PosPrintBillCommandModel::row(
+            {col(QStringLiteral("2 ข้าวมันไก่ต้ม/จาน @50.00"), 5, PrintColumnAlign::Left, 24, true),
+             col(QStringLiteral("100.00"), 2, PrintColumnAlign::Right, 24, true)});
+        cmds << PosPrintBillCommandModel::row(
+            {col(QStringLiteral("1 ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นเครื่องในพิเศษสุดอร่อยเหาะ"), 5),
+             col(QStringLiteral("1,250.75"), 2, PrintColumnAlign::Right)});
         cmds << PosPrintBillCommandModel::rule();
-        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("รวมทั้งสิ้น Total"), 5, PrintColumnAlign::Left, 32, true),
-                                               col(QStringLiteral("1,350.75"), 2, PrintColumnAlign::Right, 32, true)});
+        cmds << PosPrintBillCommandModel::row(
+            {col(QStringLiteral("รวมทั้งสิ้น Total"), 5, PrintColumnAlign::Left, 32, true),
+             col(QStringLiteral("1,350.75"), 2, PrintColumnAlign::Right, 32, true)});
         cmds << PosPrintBillCommandModel::qrPair(QStringLiteral("https://order.example/t/12"));
         cmds << textLine(QStringLiteral("ขอบคุณที่ใช้บริการ"), 24);
         TicketOptions options;
@@ -123,6 +130,9 @@ private Q_SLOTS:
         const QString diff = testsupport::matchesReference(
             img, dataDir, QStringLiteral("commands-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        // Printed again, as a bill's copy follows the bill with the rows already drawn: the same
+        // picture. The reference of the other paper was drawn just before with the same texts.
+        QCOMPARE(ticketCreateImage(cmds, paper(paperType), options), img);
     }
 
     // Each kind moves the drawing position as far as it draws, and the picture ends there.
@@ -142,8 +152,10 @@ private Q_SLOTS:
         const PrinterLocalStrongDataModel printer = paper(paperType);
         const int w = printerWidthByPixel(printer);
 
-        PrintCommands cmds{PosPrintBillCommandModel::rule(), PosPrintBillCommandModel::qrPair(QStringLiteral("A1")),
-                           PosPrintBillCommandModel{0, {}, {}, {}, {}}, PosPrintBillCommandModel{4, {}, {}, {}, {}},
+        PrintCommands cmds{PosPrintBillCommandModel::rule(),
+                           PosPrintBillCommandModel::qrPair(QStringLiteral("A1")),
+                           PosPrintBillCommandModel{0, {}, {}, {}, {}},
+                           PosPrintBillCommandModel{4, {}, {}, {}, {}},
                            PosPrintBillCommandModel{77, {}, {}, {}, QStringLiteral("x")},
                            PosPrintBillCommandModel::logo(logoPng())}; // logo flag off: nothing
         TicketOptions options;
@@ -178,7 +190,8 @@ private Q_SLOTS:
         QFETCH(int, height);
         TicketOptions options;
         options.printLogo = flag;
-        const QImage img = ticketCreateImage({PosPrintBillCommandModel::logo(bytes), PosPrintBillCommandModel::rule()}, paper(2), options);
+        const QImage img = ticketCreateImage(
+            {PosPrintBillCommandModel::logo(bytes), PosPrintBillCommandModel::rule()}, paper(2), options);
         QCOMPARE(img.height(), height + 4);
         if (height) // centred: the frame starts at (576 - 120) / 2
             QVERIFY(black(img, 228 + 1, 10) && !black(img, 226, 10));

@@ -1,0 +1,202 @@
+// The payment screen at a big shop's scale: from "pay" pressed on the real payment page to the
+// receipt and its copy in the cashier printer's queue, for a 3-line and a 120-line bill. The bill
+// is saved durably first, then rendered, rastered and queued as PNG files, as the terminal does
+// with a network printer. The catalogue holds ZELU_BENCH_PRODUCTS products (100,000 by default).
+// Run offscreen.
+#include "common/appstate.h"
+#include "model/posconfigmodel.h"
+#include "order/billnumber.h"
+#include "order/holdresults.h"
+#include "payment/screen/paymenthooks.h"
+#include "printing/billprint.h"
+#include "printing/printerlist.h"
+#include "printing/printerrecord.h"
+#include "printing/queuefiles.h"
+#include "sale/posscreenstate.h"
+#include "store/box.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
+#include "store/entities/userlogin.h"
+#include "store/helpers/posloghelper.h"
+#include "store/storeopen.h"
+#include "ui/payment/openpayscreen.h"
+#include "ui/payment/payscreenpage.h"
+
+#include "benchcatalogue.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+using namespace zelu;
+
+namespace
+{
+
+int envCount(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
+const QString kPrinterDevice = QStringLiteral("cashier");
+
+struct Fixture {
+    QTemporaryDir dir;
+
+    Fixture()
+    {
+        qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.path()));
+        appState().shopId = QStringLiteral("benchpay");
+        installOrderEngine();
+        if (!objectBoxInit(terminalModel()).ok())
+            qFatal("store did not open");
+        std::vector<ProductBarcodeObjectBoxStruct> products;
+        products.reserve(std::size_t(kProducts));
+        for (int i = 0; i < kProducts; ++i)
+            products.push_back(bench::realisticProduct(i));
+        if (!objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok())
+            qFatal("catalogue not stored");
+        posConfig().doccode = QStringLiteral("POS");
+        posConfig().docformatinv = QStringLiteral("YYMM-####");
+        posConfig().devicenumber = QStringLiteral("01");
+        // A new terminal: the back office knows no earlier bill.
+        lastDocNumberSource() = [](const QString &, QObject *context,
+                                   std::function<void(Result<QString>)> done) {
+            QTimer::singleShot(0, context, [done] { done(QString()); });
+        };
+        EmployeeObjectBoxStruct cashier;
+        cashier.code = QStringLiteral("E01");
+        cashier.name = QStringLiteral("สมศรี");
+        userLogin() = cashier;
+        // The cashier printer on the network: its prints are queued as files.
+        printing::PrinterLocalStrongDataModel printer =
+            printing::defaultPrinterRecord(QStringLiteral("cashier"), QStringLiteral("cashier"));
+        printer.deviceName = kPrinterDevice;
+        printer.ipAddress = QStringLiteral("127.0.0.1");
+        printer.ipPort = 9100;
+        printer.paperType = 2;
+        printer.isConfigConnectSuccess = true;
+        printing::setPrinterList({printer});
+        // As the terminal's wiring prints a completed payment's bill.
+        paymentHooks().printBill = [](const BillPrintRequest &r, QObject *,
+                                      std::function<void(VoidResult)> done) {
+            const auto printed = printing::printBillProcess(
+                {r.docNumber, r.screenMode, r.languageCode, r.printLogo, r.printPaySlip, r.topText});
+            if (done)
+                done(printed ? VoidResult{} : VoidResult(printed.error()));
+        };
+        paymentHooks().syncBillProcess = [] {};
+    }
+
+    // The open order "0" with `lines` different products, each added once, as scans make it;
+    // each `round` sells other products, so that no receipt repeats the one before.
+    void order(PosScreenState &state, int lines, int round)
+    {
+        appState().activeHoldCode = QStringLiteral("0");
+        (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
+        for (int i = 0; i < lines; ++i)
+            (void)state.logInsert(salecommand::addItem, QString(),
+                                  {.barcode = bench::productBarcode(((round * lines + i) * 7919) % kProducts),
+                                   .qty = QStringLiteral("1")});
+    }
+
+    // The queued prints, removed.
+    int takeQueued()
+    {
+        const QList<QFileInfo> files = printing::queuedFiles(printing::queueFolderName(kPrinterDevice));
+        for (const QFileInfo &f : files)
+            QFile::remove(f.absoluteFilePath());
+        return int(files.size());
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void runPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// "pay" pressed on the payment page of an order of range(0) lines paid in exact cash, to the
+// bill saved and the receipt and its copy queued for the cashier printer: the completion reports
+// once both are queued (the success dialog is made then, and drawn after).
+void BM_PayToReceiptQueued(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const int lines = int(state.range(0));
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    PosScreenState sale(PosScreenModeEnum::posSale);
+    f.takeQueued();
+    int queued = 0;
+    int round = 0;
+    for (auto _ : state) {
+        f.order(sale, lines, round++);
+        bool done = false;
+        ui::PayScreenPage *page = ui::openPayScreen(&window, QStringLiteral("0"), PosScreenModeEnum::posSale,
+                                                    ui::PayScreenPage::Cash, [&done](bool) { done = true; });
+        page->setSuccessAutoCloseMs(1);
+        page->session().cashExact();
+        for (int i = 0; i < 3; ++i)
+            runPosted();
+        if (!page->payButton()->isEnabled())
+            state.SkipWithError("pay is not enabled");
+        bool printed = false;
+        QElapsedTimer clock;
+        QObject::connect(&page->session(), &PaymentSession::completionFinished, page,
+                         [&printed, &clock, &state](const PayCompletionResult &result) {
+                             state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+                             printed = true;
+                             if (result.printError)
+                                 qWarning() << result.printError->toString();
+                         });
+        clock.start();
+        page->payButton()->click();
+        for (int turn = 0; turn < 100 && !printed; ++turn)
+            runPosted();
+        if (!printed)
+            state.SkipWithError("the bill was not printed");
+        queued += f.takeQueued();
+        QElapsedTimer closing;
+        closing.start();
+        while (!done && closing.elapsed() < 5000)
+            runPosted();
+        if (!done)
+            state.SkipWithError("the success dialog did not close");
+        runPosted();
+    }
+    state.counters["queuedPerPay"] = double(queued) / double(state.iterations());
+    if (queued != 2 * int(state.iterations()))
+        state.SkipWithError("the receipt and its copy were not queued");
+}
+BENCHMARK(BM_PayToReceiptQueued)->Arg(3)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
