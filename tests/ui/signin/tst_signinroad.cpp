@@ -59,6 +59,8 @@ private Q_SLOTS:
     void shiftDialogsStoreOneRowEach_data();
     void shiftDialogsStoreOneRowEach();
     void failedFirstPullOffersRetryAndStoredData();
+    void titleNamesWhatIsKnown_data();
+    void titleNamesWhatIsKnown();
     void keyboardSignsIn_data();
     void keyboardSignsIn();
     void screensFitEverySize_data();
@@ -223,6 +225,29 @@ ui::MenuScreen *TestSignInRoad::signInToMenu()
         return nullptr;
     signIn(page, QStringLiteral("001"), QStringLiteral("135790"));
     return waitForPage<ui::MenuScreen>();
+}
+
+// The title names the shop and the server address; with no address yet it ends at the shop.
+void TestSignInRoad::titleNamesWhatIsKnown_data()
+{
+    QTest::addColumn<QString>("serverIp");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("address known") << u"10.0.0.7"_s << u" : 10.0.0.7"_s;
+    QTest::newRow("no address") << QString() << QString();
+}
+
+void TestSignInRoad::titleNamesWhatIsKnown()
+{
+    QFETCH(QString, serverIp);
+    QFETCH(QString, ending);
+    const QString saved = session::sessionState().serverIp;
+    session::sessionState().serverIp = serverIp;
+    ui::LoginByEmployeePage page;
+    session::sessionState().serverIp = saved;
+    const QString title = page.findChild<QWidget *>(u"titleBar"_s)->findChild<QLabel *>(u"title"_s)->text();
+    QVERIFY2(!title.trimmed().endsWith(QLatin1Char(':')), qPrintable(title));
+    if (!ending.isEmpty())
+        QVERIFY2(title.endsWith(ending), qPrintable(title));
 }
 
 // The sign-in form from the keyboard alone: Enter in the code moves to the password, Enter in the
