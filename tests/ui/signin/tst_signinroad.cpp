@@ -301,13 +301,16 @@ void TestSignInRoad::keyboardSignsIn()
 void TestSignInRoad::screensFitEverySize_data()
 {
     QTest::addColumn<QSize>("size");
-    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
-        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    QTest::addColumn<int>("smallestTile");
+    QTest::addRow("1024x768") << QSize(1024, 768) << 100;
+    QTest::addRow("1366x768") << QSize(1366, 768) << 160;
+    QTest::addRow("1920x1080") << QSize(1920, 1080) << 280;
 }
 
 void TestSignInRoad::screensFitEverySize()
 {
     QFETCH(QSize, size);
+    QFETCH(int, smallestTile);
     const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
     auto *page = startAtSignIn();
     QVERIFY2(page, "needs the enrolment of the first case");
@@ -318,11 +321,11 @@ void TestSignInRoad::screensFitEverySize()
     QVERIFY(menu);
     outside = zelu::testsupport::buttonsThatDoNotFit(m_window.get(), size);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"; "_s)));
-    // The tiles use the room: on a large screen they grow past the smallest size.
+    // The tiles use the room: on a large screen they grow past the smallest size, and the
+    // rows are not left in one corner of a full-HD screen.
     auto *tile = child<QToolButton>(menu, u"item_pos_screen"_s);
     QVERIFY(tile);
-    if (size.width() >= 1366)
-        QVERIFY2(tile->width() >= 160, qPrintable(QString::number(tile->width())));
+    QVERIFY2(tile->width() >= smallestTile, qPrintable(QString::number(tile->width())));
     zelu::testsupport::saveScreenshot(m_window.get(), u"fit_menu"_s + suffix);
     QTest::mouseClick(child<QToolButton>(menu, u"signOut"_s), Qt::LeftButton);
     session::employeeSignIn() = session::EmployeeSignIn();
