@@ -192,7 +192,8 @@ void MenuScreen::layoutRows()
 {
     const int columns = columnsFor(width());
     // The tiles share the width of the longest row and grow with the screen, between 100 and
-    // 240 pixels; on a low screen they also shrink so that the rows fit its height.
+    // 360 pixels, so a large screen is used and not left half empty; on a low screen they also
+    // shrink so that the rows fit its height.
     qsizetype longest = 1;
     for (const QList<Item> &row : m_items)
         longest = std::max(longest, row.size());
@@ -201,9 +202,11 @@ void MenuScreen::layoutRows()
     for (const QList<Item> &row : m_items)
         rowCount += int((row.size() + perRow - 1) / perRow);
     const int free = std::max(0, height() - m_rows->mapTo(this, QPoint(0, 0)).y() - 30);
-    int side = std::clamp((width() - 20) / perRow - 5, 100, 240);
+    constexpr int smallest = 100;
+    constexpr int largest = 360;
+    int side = std::clamp((width() - 20) / perRow - 5, smallest, largest);
     if (rowCount > 0 && free > 0)
-        side = std::clamp(std::min(side, free / rowCount - 10), 100, 240);
+        side = std::clamp(std::min(side, free / rowCount - 10), smallest, largest);
     if (columns == m_columns && side == m_side && !m_grids.isEmpty())
         return;
     m_columns = columns;
@@ -226,8 +229,9 @@ void MenuScreen::layoutRows()
             auto *b = new QToolButton(m_rows);
             b->setObjectName(QStringLiteral("item_") + row[i].key);
             b->setText(language(row[i].key));
-            b->setIcon(QIcon(assetPicture(row[i].picture, QSize(64, 64), row[i].symbol)));
-            b->setIconSize(QSize(side * 9 / 20, side * 9 / 20));
+            const QSize iconSize(side * 9 / 20, side * 9 / 20);
+            b->setIcon(QIcon(assetPicture(row[i].picture, iconSize, row[i].symbol)));
+            b->setIconSize(iconSize);
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
             b->setFixedSize(side, side);
             b->setStyleSheet(QStringLiteral("QToolButton { background: white; border-radius: 10px; }"));

@@ -15,7 +15,9 @@
 #include "order/holdresults.h"
 #include "order/posprocess.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +29,29 @@
 
 namespace zelu::ui
 {
+
+namespace
+{
+
+// The select-all symbol an empty grid shows: a dashed square around a small filled one.
+QPixmap emptyGridSymbol(int side)
+{
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor grey(0xbd, 0xbd, 0xbd);
+    QPen dashed(grey, side / 12.0, Qt::DashLine, Qt::FlatCap);
+    p.setPen(dashed);
+    const qreal inset = side / 8.0;
+    p.drawRect(QRectF(inset, inset, side - 2 * inset, side - 2 * inset));
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey);
+    p.drawRect(QRectF(side * 0.35, side * 0.35, side * 0.3, side * 0.3));
+    return picture;
+}
+
+} // namespace
 
 int ProductCardModel::rowCount(const QModelIndex &parent) const
 {
@@ -151,6 +176,13 @@ CataloguePanel::CataloguePanel(PosScreenState &state, QWidget *parent)
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(m_delegate);
     m_grid->viewport()->installEventFilter(this);
+    // No category opened yet (or one without products): a large grey symbol in the middle.
+    m_emptyGrid = new QLabel(m_grid->viewport());
+    m_emptyGrid->setObjectName(QStringLiteral("emptyGrid"));
+    m_emptyGrid->setPixmap(emptyGridSymbol(160));
+    m_emptyGrid->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *centre = new QGridLayout(m_grid->viewport());
+    centre->addWidget(m_emptyGrid, 0, 0, Qt::AlignCenter);
     connect(m_grid, &QListView::clicked, this, [this](const QModelIndex &index) {
         const QPoint at = m_pressPos;
         if (ProductCardDelegate::badgeRect(m_grid->visualRect(index)).contains(at) &&
@@ -244,6 +276,7 @@ void CataloguePanel::refresh()
             if (products[i].product_count != counts[i])
                 m_grid->update(m_model->index(int(i)));
     }
+    m_emptyGrid->setVisible(products.empty());
     refreshProductLines();
     showCategoryRows();
 }

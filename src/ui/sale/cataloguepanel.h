@@ -7,6 +7,7 @@
 
 class QListView;
 class QHBoxLayout;
+class QLabel;
 
 namespace zelu
 {
@@ -88,6 +89,7 @@ private:
     ProductCardModel *m_model;
     ProductCardDelegate *m_delegate;
     QListView *m_grid;
+    QLabel *m_emptyGrid;
     OrderListPanel *m_productLines;
     bool m_showProductLines = false;
     bool m_productLinesAllowed = false;

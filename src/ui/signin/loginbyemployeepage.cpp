@@ -138,8 +138,12 @@ QString LoginByEmployeePage::errorMessage() const { return m_error->isHidden() ?
 void LoginByEmployeePage::retranslate()
 {
     const AppState &s = appState();
-    m_title->setTitle(language(QStringLiteral("sign_in")) + QLatin1Char(' ') + s.appName + QStringLiteral(" : ") +
-                      companyName() + QStringLiteral(" : ") + session::sessionState().serverIp);
+    // A part that is not known (no server address yet) is left out with its separator.
+    QString title = language(QStringLiteral("sign_in")) + QLatin1Char(' ') + s.appName;
+    for (const QString &part : {companyName(), session::sessionState().serverIp})
+        if (!part.isEmpty())
+            title += QStringLiteral(" : ") + part;
+    m_title->setTitle(title);
     m_flag->setIcon(QIcon(flagPicture(s.userLanguage, QSize(40, 28))));
     m_codeLabel->setText(language(QStringLiteral("user_code")));
     m_passwordLabel->setText(language(QStringLiteral("user_password")));

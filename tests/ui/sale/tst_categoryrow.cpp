@@ -147,6 +147,28 @@ private Q_SLOTS:
         QCOMPARE(screen->cataloguePanel()->model()->rowCount(), 2);
     }
 
+    // Until a category with products is opened the grid has no cards and says so with the
+    // large grey symbol in its middle; a category without products shows it again.
+    void emptyGridShowsItsSymbol()
+    {
+        catalogue() = Catalogue(); // as after program start: no products held from an earlier visit
+        storeCategories(3);
+        auto screen = openScreen({1366, 768});
+        CataloguePanel *panel = screen->cataloguePanel();
+        QTRY_COMPARE(panel->categoryRow()->categoryCount(), 3);
+        auto *symbol = panel->grid()->viewport()->findChild<QWidget *>(u"emptyGrid"_s);
+        QVERIFY(symbol);
+        QVERIFY(symbol->isVisible());
+        QVERIFY(panel->grid()->viewport()->rect().contains(symbol->geometry()));
+        QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_empty_grid")).isEmpty());
+        QTest::mouseClick(panel->findChild<QPushButton *>(u"category_c0"_s), Qt::LeftButton);
+        QCOMPARE(panel->model()->rowCount(), 2);
+        QVERIFY(!symbol->isVisible());
+        QTest::mouseClick(panel->findChild<QPushButton *>(u"category_c2"_s), Qt::LeftButton);
+        QCOMPARE(panel->model()->rowCount(), 0);
+        QVERIFY(symbol->isVisible());
+    }
+
     // A category that shows a picture gets a picture card; the others their coloured card.
     void picturesWhereTheCategoryHasOne()
     {

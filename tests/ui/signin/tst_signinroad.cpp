@@ -59,6 +59,8 @@ private Q_SLOTS:
     void shiftDialogsStoreOneRowEach_data();
     void shiftDialogsStoreOneRowEach();
     void failedFirstPullOffersRetryAndStoredData();
+    void titleNamesWhatIsKnown_data();
+    void titleNamesWhatIsKnown();
     void keyboardSignsIn_data();
     void keyboardSignsIn();
     void screensFitEverySize_data();
@@ -225,6 +227,29 @@ ui::MenuScreen *TestSignInRoad::signInToMenu()
     return waitForPage<ui::MenuScreen>();
 }
 
+// The title names the shop and the server address; with no address yet it ends at the shop.
+void TestSignInRoad::titleNamesWhatIsKnown_data()
+{
+    QTest::addColumn<QString>("serverIp");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("address known") << u"10.0.0.7"_s << u" : 10.0.0.7"_s;
+    QTest::newRow("no address") << QString() << QString();
+}
+
+void TestSignInRoad::titleNamesWhatIsKnown()
+{
+    QFETCH(QString, serverIp);
+    QFETCH(QString, ending);
+    const QString saved = session::sessionState().serverIp;
+    session::sessionState().serverIp = serverIp;
+    ui::LoginByEmployeePage page;
+    session::sessionState().serverIp = saved;
+    const QString title = page.findChild<QWidget *>(u"titleBar"_s)->findChild<QLabel *>(u"title"_s)->text();
+    QVERIFY2(!title.trimmed().endsWith(QLatin1Char(':')), qPrintable(title));
+    if (!ending.isEmpty())
+        QVERIFY2(title.endsWith(ending), qPrintable(title));
+}
+
 // The sign-in form from the keyboard alone: Enter in the code moves to the password, Enter in the
 // password signs in, Backspace mends a typo.
 void TestSignInRoad::keyboardSignsIn_data()
@@ -276,13 +301,16 @@ void TestSignInRoad::keyboardSignsIn()
 void TestSignInRoad::screensFitEverySize_data()
 {
     QTest::addColumn<QSize>("size");
-    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
-        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    QTest::addColumn<int>("smallestTile");
+    QTest::addRow("1024x768") << QSize(1024, 768) << 100;
+    QTest::addRow("1366x768") << QSize(1366, 768) << 160;
+    QTest::addRow("1920x1080") << QSize(1920, 1080) << 280;
 }
 
 void TestSignInRoad::screensFitEverySize()
 {
     QFETCH(QSize, size);
+    QFETCH(int, smallestTile);
     const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
     auto *page = startAtSignIn();
     QVERIFY2(page, "needs the enrolment of the first case");
@@ -293,11 +321,11 @@ void TestSignInRoad::screensFitEverySize()
     QVERIFY(menu);
     outside = zelu::testsupport::buttonsThatDoNotFit(m_window.get(), size);
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u"; "_s)));
-    // The tiles use the room: on a large screen they grow past the smallest size.
+    // The tiles use the room: on a large screen they grow past the smallest size, and the
+    // rows are not left in one corner of a full-HD screen.
     auto *tile = child<QToolButton>(menu, u"item_pos_screen"_s);
     QVERIFY(tile);
-    if (size.width() >= 1366)
-        QVERIFY2(tile->width() >= 160, qPrintable(QString::number(tile->width())));
+    QVERIFY2(tile->width() >= smallestTile, qPrintable(QString::number(tile->width())));
     zelu::testsupport::saveScreenshot(m_window.get(), u"fit_menu"_s + suffix);
     QTest::mouseClick(child<QToolButton>(menu, u"signOut"_s), Qt::LeftButton);
     session::employeeSignIn() = session::EmployeeSignIn();
