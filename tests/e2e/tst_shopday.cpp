@@ -21,6 +21,7 @@
 #include "common/json.h"
 #include "common/keyvaluestore.h"
 #include "common/timestamp.h"
+#include "common/translation.h"
 #include "lan/devicemodels.h"
 #include "lan/lanpolicy.h"
 #include "lan/lanstore.h"
@@ -1504,7 +1505,8 @@ void TestShopDay::storeMovedAsideBillNumbersGoOn()
     told->accept();
     // The sale screen's banner names the bill the store held unsent.
     const QString notices = cashierNotices().takeAll().join(QLatin1Char('\n'));
-    QVERIFY2(notices.contains(unsent) && notices.contains(QLatin1String(" 1 bill")), qPrintable(notices));
+    const QString named = language(QStringLiteral("store_unsent_bills_last")).arg(QStringLiteral("1"), unsent);
+    QVERIFY2(notices.contains(named), qPrintable(notices));
     QVERIFY(!controlBackOffice("clear-faults", Json::object()).isEmpty());
 
     QTest::keyClicks(signIn->findChild<QLineEdit *>(QStringLiteral("code")), QStringLiteral("001"));

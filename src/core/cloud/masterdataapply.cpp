@@ -6,6 +6,7 @@
 #include "common/appstate.h"
 #include "common/log.h"
 #include "model/modeljson.h"
+#include "store/boxcore.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
 #include "store/helpers/cataloguehelpers.h"
@@ -570,28 +571,36 @@ Result<qint64> completeTableStates(store::Store &store, const Timestamp &now)
 
 Result<qint64> completeStockStatus(store::Store &store)
 {
-    auto products = store.box<ProductBarcodeObjectBoxStruct>()
-                        .query(ProductBarcodeObjectBoxStruct_::isalacarte.equals(true))
-                        .build()
-                        .find();
-    if (!products)
-        return products.error();
-    auto statuses = store.box<ProductBarcodeStatusObjectBoxStruct>().getAll();
-    if (!statuses)
-        return statuses.error();
+    // Runs after every pull that changed products, over the whole catalogue: only the barcode
+    // and the stock flag of each product and the barcode of each status row are read, straight
+    // from the records, not whole objects (100,000 of them cost a second and a heap spike).
     QSet<QString> have;
-    for (const auto &s : *statuses)
-        have.insert(s.barcode.toCaseFolded());
+    store::BoxCore statuses(&store, store::Binding<ProductBarcodeStatusObjectBoxStruct>::entityId);
+    const int statusBarcode = ProductBarcodeStatusObjectBoxStruct_::barcode.propertyId();
+    if (auto read = statuses.getAll([&](std::int64_t, const store::RecordView &view) {
+            have.insert(view.getString(statusBarcode).toCaseFolded());
+        });
+        !read)
+        return read.error();
+
     std::vector<ProductBarcodeStatusObjectBoxStruct> fresh;
-    for (const auto &p : *products) {
-        if (have.contains(p.barcode.toCaseFolded()))
-            continue;
-        have.insert(p.barcode.toCaseFolded());
-        ProductBarcodeStatusObjectBoxStruct s;
-        s.barcode = p.barcode;
-        s.orderAutoStock = p.is_resterant_use_stock;
-        fresh.push_back(s);
-    }
+    store::QuerySpec alaCarte;
+    alaCarte.condition = ProductBarcodeObjectBoxStruct_::isalacarte.equals(true);
+    store::BoxCore products(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
+    const int barcode = ProductBarcodeObjectBoxStruct_::barcode.propertyId();
+    constexpr int useStock = 28; // is_resterant_use_stock, which has no query property
+    if (auto read = products.find(alaCarte, [&](std::int64_t, const store::RecordView &view) {
+            ProductBarcodeStatusObjectBoxStruct s;
+            s.barcode = view.getString(barcode);
+            const QString key = s.barcode.toCaseFolded();
+            if (have.contains(key))
+                return;
+            have.insert(key);
+            s.orderAutoStock = view.getBool(useStock);
+            fresh.push_back(std::move(s));
+        });
+        !read)
+        return read.error();
     if (fresh.empty())
         return qint64(0);
     if (auto put = store.box<ProductBarcodeStatusObjectBoxStruct>().putMany(fresh); !put)

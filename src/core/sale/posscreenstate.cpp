@@ -376,8 +376,10 @@ void PosScreenState::loadOptions(const QString &barcode)
     auto found = productBarcodeHelper().selectByBarcodeFirst(barcode);
     m_optionProduct = (found && found->has_value()) ? **found : blankProductRecord();
     m_optionGroups.clear();
-    if (!m_optionProduct.options_json.isEmpty()) {
-        auto groups = readProductOptions(m_optionProduct.options_json);
+    // A product without options is stored with "null" there: nothing to read, nothing to report.
+    const QString &options = m_optionProduct.options_json;
+    if (!options.isEmpty() && options != QLatin1String("null")) {
+        auto groups = readProductOptions(options);
         if (groups)
             m_optionGroups = *groups;
         else

@@ -221,6 +221,15 @@ void TestMasterDataSync::firstPullStoresTheSampleRestaurant()
                               .count()
                               .value();
     QCOMPARE(s.box<ProductBarcodeStatusObjectBoxStruct>().count().value(), alacarte);
+    // Each status takes its product's stock flag (one sample product keeps stock).
+    int keepingStock = 0;
+    for (const auto &status : s.box<ProductBarcodeStatusObjectBoxStruct>().getAll().value()) {
+        const auto product = ProductBarcodeHelper(&s).selectByBarcodeFirst(status.barcode).value();
+        QVERIFY2(product.has_value(), qPrintable(status.barcode));
+        QCOMPARE(status.orderAutoStock, product->is_resterant_use_stock);
+        keepingStock += status.orderAutoStock ? 1 : 0;
+    }
+    QCOMPARE(keepingStock, 1);
 
     // The marks are the back office's, to the second; the flags say the run is over.
     const Json status = master.status();
