@@ -1,6 +1,6 @@
 // The master-data pull on catalogue-sized data: one product page applied into a catalogue of
-// 100,000 products, a category page with its recount, and a whole first pull of 100,000 products
-// from the stand-in back office on loopback.
+// 100,000 products, the stock-status rows that end a pull, a category page with its recount,
+// and a whole first pull of 100,000 products from the stand-in back office on loopback.
 #include "backoffice/backofficestandin.h"
 #include "cloud/backofficeaddress.h"
 #include "cloud/masterdataapply.h"
@@ -191,6 +191,24 @@ void BM_ApplyUnchangedProductPageInto100k(benchmark::State &state)
     state.SetLabel("parsed page as stored; apply and synced commit on the build tree's disk");
 }
 BENCHMARK(BM_ApplyUnchangedProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What ends every pull that changed products: the stock-status row of each a-la-carte product
+// that has none. Timed once every product has its row, as at each start after the first.
+void BM_StockStatusAfterAPullInto100k(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    if (auto made = completeStockStatus(*c.store); !made.ok()) {
+        state.SkipWithError(qPrintable(made.error().toString()));
+        return;
+    }
+    for (auto _ : state) {
+        auto made = completeStockStatus(*c.store);
+        if (!made.ok() || *made != 0)
+            state.SkipWithError("rows made where every product had one");
+        benchmark::DoNotOptimize(made);
+    }
+}
+BENCHMARK(BM_StockStatusAfterAPullInto100k)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyCategoryPageWithRecount(benchmark::State &state)
 {
