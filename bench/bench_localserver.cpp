@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "benchenv.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,9 +53,7 @@ constexpr int kDevices = kProcesses * kDevicesPerProcess;
 
 int benchSeconds()
 {
-    bool ok = false;
-    const int s = qEnvironmentVariableIntValue("ZELU_BENCH_SECONDS", &ok);
-    return ok && s > 0 ? s : 30;
+    return bench::envCount("ZELU_BENCH_SECONDS", 30);
 }
 
 constexpr int kReadPeriodMs = 200;

@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "benchenv.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,12 +43,7 @@ using namespace zelu;
 namespace
 {
 
-int envCount(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
+using bench::envCount;
 
 const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
 const QString kPrinterDevice = QStringLiteral("cashier");

@@ -39,6 +39,8 @@
 #include <QListView>
 #include <QTemporaryDir>
 
+#include "benchenv.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,12 +53,7 @@ using namespace zelu;
 namespace
 {
 
-int envCount(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
+using bench::envCount;
 
 const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
 const int kCategories = envCount("ZELU_BENCH_CATEGORIES", 1'000);
