@@ -196,18 +196,7 @@ void TestLanWiring::kitchenTicketsReachThePrinter()
 {
     const int before = int(m_kitchen.jobs().size());
     const auto add = [&](const QString &guid, const QString &barcode, double qty) {
-        OrderTempObjectBoxStruct line{.orderId = QStringLiteral("8"),
-                                      .orderGuid = guid,
-                                      .orderIdMain = QStringLiteral("8"),
-                                      .machineId = QStringLiteral("tablet"),
-                                      .orderDateTime = Timestamp::now(),
-                                      .barcode = barcode,
-                                      .orderQty = qty,
-                                      .qty = qty,
-                                      .price = 50,
-                                      .isOrder = true,
-                                      .isOrderReadySendKds = true};
-        return m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), json::dumpText(line.toJson())).text();
+        return addToCart(*m_staff, QStringLiteral("8"), guid, barcode, qty);
     };
     QCOMPARE(add(QStringLiteral("k1"), QStringLiteral("1001"), 1), QStringLiteral("0"));
     QCOMPARE(add(QStringLiteral("k2"), QStringLiteral("1002"), 2), QStringLiteral("0"));

@@ -156,6 +156,7 @@ private:
     void confirmSuccess(ui::PayScreenPage *page, QSignalSpy &finished, const QString &shot);
     void shiftEntry(const QString &item, const QString &keys, const QString &remark);
     void checkPrints(const PrintCount &expected);
+    void paidAndPrinted(QList<ExpectedInvoice> &book, const ExpectedInvoice &bill);
     void checkUploaded();
     ui::PayScreenPage *payScreenShown() const;
     void payByTerminal(ui::PayScreenPage *page);
@@ -683,9 +684,7 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
     payByTerminal(page);
     zelu::testsupport::saveScreenshot(page, QStringLiteral("e2e_10_pay_card"));
     finishPayment(page, QStringLiteral("e2e_11_paid_card"));
-    m_sales.append(invoice(QStringLiteral("search, options, discounts, card"), 72.0, 0, 72.0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales, invoice(QStringLiteral("search, options, discounts, card"), 72.0, 0, 72.0, 0));
     leaveSaleScreen();
 }
 
@@ -727,9 +726,7 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     QTest::mouseClick(qr->saveButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("qrPaymentDialog")) == nullptr, kWaitMs);
     confirmSuccess(page, finished, QStringLiteral("e2e_13_paid_promptpay"));
-    m_sales.append(invoice(QStringLiteral("held bill 3, PromptPay"), 129.0, 0, 0, 129.0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales, invoice(QStringLiteral("held bill 3, PromptPay"), 129.0, 0, 0, 129.0));
 
     whenShown(QStringLiteral("holdBillPage"), [](QWidget *holdPage) { choose(holdPage, QStringLiteral("hold_0")); });
     command(screen, QStringLiteral("hold_bill"));
@@ -742,9 +739,7 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     payByTerminal(page);
     zelu::testsupport::saveScreenshot(page, QStringLiteral("e2e_14_pay_mix"));
     finishPayment(page, QStringLiteral("e2e_15_paid_mix"));
-    m_sales.append(invoice(QStringLiteral("resumed, cash and card"), 45.0, 20.0, 25.0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales, invoice(QStringLiteral("resumed, cash and card"), 45.0, 20.0, 25.0, 0));
     leaveSaleScreen();
 }
 
@@ -866,9 +861,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     QCoreApplication::processEvents();
     tap(page, QStringLiteral("note_500"));
     finishPayment(page, QStringLiteral("e2e_20_paid_table"));
-    m_sales.append(invoice(QStringLiteral("table A1, cash"), 360.0, 360.0, 0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales, invoice(QStringLiteral("table A1, cash"), 360.0, 360.0, 0, 0));
     leaveSaleScreen();
 }
 
@@ -885,9 +878,7 @@ void TestShopDay::returnOfADrink()
     QCoreApplication::processEvents();
     tap(page, QStringLiteral("exactButton"));
     finishPayment(page, QStringLiteral("e2e_16_returned"));
-    m_returns.append(invoice(QStringLiteral("coke returned"), 30.0, 30.0, 0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_returns, invoice(QStringLiteral("coke returned"), 30.0, 30.0, 0, 0));
     leaveSaleScreen();
 }
 
@@ -994,6 +985,14 @@ Json TestShopDay::uploads()
     if (parsed.is_discarded() || !parsed.contains("data"))
         return Json::object();
     return parsed["data"];
+}
+
+// A bill paid: the back office is to hold it, and the front printer has printed it and its copy.
+void TestShopDay::paidAndPrinted(QList<ExpectedInvoice> &book, const ExpectedInvoice &bill)
+{
+    book.append(bill);
+    m_printed.front += 2;
+    checkPrints(m_printed);
 }
 
 void TestShopDay::checkPrints(const PrintCount &expected)
@@ -1203,9 +1202,8 @@ void TestShopDay::cardRepliesThatDoNotMatchPayNothing()
     QVERIFY(edc::connectToDevice(m_cardTerminal->announced()).ok());
     payByTerminal(page);
     finishPayment(page, QStringLiteral("e2e_23_paid_card_after_refusals"));
-    m_sales.append(invoice(QStringLiteral("card, after an amount over the due and a wrong reply"), 55.0, 0, 55.0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales, invoice(QStringLiteral("card, after an amount over the due and a wrong reply"),
+                                    55.0, 0, 55.0, 0));
     leaveSaleScreen();
 }
 
@@ -1248,9 +1246,7 @@ void TestShopDay::heldBillPaidLeavesThePlainSaleAlone()
     QCoreApplication::processEvents();
     tap(page, QStringLiteral("exactButton"));
     finishPayment(page, QStringLiteral("e2e_24_paid_held_bill_5"));
-    m_sales.append(invoice(QStringLiteral("held bill 5, cash"), 129.0, 129.0, 0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales, invoice(QStringLiteral("held bill 5, cash"), 129.0, 129.0, 0, 0));
 
     const PosHoldProcessModel *plain = holdSlot(QStringLiteral("0"));
     QCOMPARE(plain->customerCode, QStringLiteral("M0001"));
@@ -1268,9 +1264,7 @@ void TestShopDay::heldBillPaidLeavesThePlainSaleAlone()
     QCoreApplication::processEvents();
     tap(page, QStringLiteral("exactButton"));
     finishPayment(page, QStringLiteral("e2e_25_paid_plain_sale_with_member"));
-    m_sales.append(invoice(QStringLiteral("plain sale for a member, cash"), 30.0, 30.0, 0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales, invoice(QStringLiteral("plain sale for a member, cash"), 30.0, 30.0, 0, 0));
     leaveSaleScreen();
 
     // The back office has each bill under its own customer and salesperson.
@@ -1349,9 +1343,9 @@ void TestShopDay::closeTableFromTablet(const QString &number, double total)
     const QString reply =
         peerRequest({QStringLiteral("--post"), QStringLiteral("staff.close_table"), json::dumpText(close.toJson())});
     QVERIFY2(reply.startsWith(QLatin1String("200 ")), qPrintable(reply));
-    m_sales.append(invoice(QStringLiteral("table ") + number + QStringLiteral(" closed by the tablet, cash"), total, total, 0, 0));
-    m_printed.front += 2;
-    checkPrints(m_printed);
+    paidAndPrinted(m_sales,
+                   invoice(QStringLiteral("table ") + number + QStringLiteral(" closed by the tablet, cash"),
+                           total, total, 0, 0));
     QCOMPARE(lan::unpaidLines(number).value().size(), std::size_t(0));
     QCOMPARE(lan::tableByNumber(number).value()->table_status, std::int64_t(0));
     checkUploaded();
