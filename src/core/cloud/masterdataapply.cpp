@@ -588,7 +588,7 @@ Result<qint64> completeStockStatus(store::Store &store)
     alaCarte.condition = ProductBarcodeObjectBoxStruct_::isalacarte.equals(true);
     store::BoxCore products(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
     const int barcode = ProductBarcodeObjectBoxStruct_::barcode.propertyId();
-    constexpr int useStock = 28; // is_resterant_use_stock, which has no query property
+    const int useStock = ProductBarcodeObjectBoxStruct_::is_resterant_use_stock.propertyId();
     if (auto read = products.find(alaCarte, [&](std::int64_t, const store::RecordView &view) {
             ProductBarcodeStatusObjectBoxStruct s;
             s.barcode = view.getString(barcode);

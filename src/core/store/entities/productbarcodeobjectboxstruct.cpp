@@ -61,5 +61,6 @@ ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, name_all, fieldTable)
 ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, guid_fixed, fieldTable)
 ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, item_code, fieldTable)
 ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, isalacarte, fieldTable)
+ZELU_QUERY_HANDLE(ProductBarcodeObjectBoxStruct, is_resterant_use_stock, fieldTable)
 
 } // namespace zelu

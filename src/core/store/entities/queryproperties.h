@@ -92,6 +92,7 @@ struct ProductBarcodeObjectBoxStruct_ {
     static const store::StringProperty<ProductBarcodeObjectBoxStruct> guid_fixed;
     static const store::StringProperty<ProductBarcodeObjectBoxStruct> item_code;
     static const store::BoolProperty<ProductBarcodeObjectBoxStruct> isalacarte;
+    static const store::BoolProperty<ProductBarcodeObjectBoxStruct> is_resterant_use_stock;
 };
 
 struct ProductBarcodeStatusObjectBoxStruct_ {
