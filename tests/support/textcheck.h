@@ -17,11 +17,20 @@
 #include <QSet>
 #include <QStringList>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
 #include <QWidget>
 
 namespace zelu::testsupport
 {
+
+// The languages every screen is checked in, as the rows of a data function: column "lang".
+inline void languageRows()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("th") << QStringLiteral("th");
+    QTest::newRow("en") << QStringLiteral("en");
+}
 
 // The texts a cashier sees in and under `root`: labels, buttons, placeholders, tab texts and
 // window titles of the shown widgets.

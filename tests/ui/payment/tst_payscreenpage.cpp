@@ -836,9 +836,7 @@ void TestPayScreenPage::fitsEverySize()
 // another language.
 void TestPayScreenPage::everyTabInTheLanguage_data()
 {
-    QTest::addColumn<QString>("lang");
-    QTest::newRow("th") << u"th"_s;
-    QTest::newRow("en") << u"en"_s;
+    zelu::testsupport::languageRows();
 }
 
 void TestPayScreenPage::everyTabInTheLanguage()

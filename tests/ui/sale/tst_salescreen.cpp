@@ -263,9 +263,7 @@ void TestSaleScreen::fitsEverySize()
 // and in English: nothing shown is a raw key or in another language.
 void TestSaleScreen::everyPanelInTheLanguage_data()
 {
-    QTest::addColumn<QString>("lang");
-    QTest::newRow("th") << u"th"_s;
-    QTest::newRow("en") << u"en"_s;
+    zelu::testsupport::languageRows();
 }
 
 void TestSaleScreen::everyPanelInTheLanguage()

@@ -335,9 +335,7 @@ void TestSignInRoad::screensFitEverySize()
 // password change, in Thai and in English: nothing shown is a raw key or in another language.
 void TestSignInRoad::everyScreenInTheLanguage_data()
 {
-    QTest::addColumn<QString>("lang");
-    QTest::newRow("th") << u"th"_s;
-    QTest::newRow("en") << u"en"_s;
+    zelu::testsupport::languageRows();
 }
 
 void TestSignInRoad::everyScreenInTheLanguage()
