@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include "benchenv.h"
+#include "benchloop.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,8 @@ using namespace zelu;
 
 namespace
 {
+
+using bench::waitUntil;
 
 constexpr int kProcesses = 5;
 constexpr int kDevicesPerProcess = 10;
@@ -155,21 +158,6 @@ struct PeerProcess {
         }
     }
 };
-
-// Runs the event loop until `done` holds or the time is up; false on time-out.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake; // so that the wait below comes back to look at the clock
-    wake.start(20);
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 void BM_StaffDevicesOnLoopback(benchmark::State &state)
 {

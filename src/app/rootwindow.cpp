@@ -2,9 +2,12 @@
 
 #include "routes.h"
 
+#include "common/log.h"
 #include "common/serverbloc.h"
 #include "session/authblocs.h"
+#include "ui/menu/menuscreen.h"
 
+#include <QEvent>
 #include <QStackedWidget>
 
 namespace zelu::app {
@@ -14,6 +17,7 @@ RootWindow::RootWindow(QWidget *parent) : QMainWindow(parent), m_stack(new QStac
     setWindowTitle(QStringLiteral("Zelu POS"));
     setCentralWidget(m_stack);
     resize(1280, 800);
+    m_sinceStart.start();
     // State holders whose owners are built register theirs beside this one.
     (void)m_stateHolders.registerLazySingleton<session::AuthenticationBloc>(
         [] { return std::make_shared<session::AuthenticationBloc>(); });
@@ -35,6 +39,18 @@ void RootWindow::showPage(QWidget *page, const QString &name)
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     m_names.append(name);
+    if (!m_menuTimed && qobject_cast<ui::MenuScreen *>(page))
+        page->installEventFilter(this);
+}
+
+bool RootWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !m_menuTimed && qobject_cast<ui::MenuScreen *>(watched)) {
+        m_menuTimed = true;
+        watched->removeEventFilter(this);
+        qCInfo(lcStartup).noquote() << "main menu shown" << m_sinceStart.elapsed() << "ms after the start";
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void RootWindow::clear()

@@ -3,6 +3,7 @@
 #include "common/servicelocator.h"
 #include "ui/signin/navigator.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -36,10 +37,15 @@ public:
 private:
     void clear();
     void showPage(QWidget *page, const QString &name);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QStackedWidget *m_stack;
     QStringList m_names;
     ServiceLocator m_stateHolders;
+    // From the window's making to the main menu's first paint, logged once: how long a start
+    // takes at this shop, waits of the sign-in road included.
+    QElapsedTimer m_sinceStart;
+    bool m_menuTimed = false;
 };
 
 } // namespace zelu::app

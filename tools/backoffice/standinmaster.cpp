@@ -41,6 +41,14 @@ void MasterChanges::load(const QMap<QString, Json> &rowsByModule)
     }
 }
 
+// Read in place: a copy of the product list costs seconds at a big shop's scale.
+const std::vector<MasterChanges::Entry> &MasterChanges::entries(const QString &module) const
+{
+    static const std::vector<Entry> none;
+    const auto it = m_modules.constFind(module);
+    return it == m_modules.cend() ? none : *it;
+}
+
 QDateTime MasterChanges::tick()
 {
     m_clock = m_clock.addSecs(1);
@@ -106,7 +114,7 @@ Json MasterChanges::status() const
     Json out = Json::object();
     for (const QString &module : moduleNames()) {
         QDateTime last = kStart;
-        for (const Entry &e : m_modules.value(module))
+        for (const Entry &e : entries(module))
             last = std::max(last, e.changed);
         out[module.toStdString()] = last.toString(Qt::ISODateWithMs).toStdString();
     }
@@ -149,7 +157,7 @@ Result<Json> MasterChanges::page(const QString &module, const QDateTime &since, 
 Json MasterChanges::rows(const QString &module) const
 {
     Json out = Json::array();
-    for (const Entry &e : m_modules.value(module))
+    for (const Entry &e : entries(module))
         if (!e.removed)
             out.push_back(e.row);
     return out;

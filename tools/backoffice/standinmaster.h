@@ -55,6 +55,7 @@ private:
         bool removed = false;
     };
     QDateTime tick();
+    const std::vector<Entry> &entries(const QString &module) const;
 
     QMap<QString, std::vector<Entry>> m_modules;
     QDateTime m_clock;
