@@ -11,8 +11,9 @@
 //
 // Counters: the time to the menu, the part of it beyond the waits the sign-in road is built
 // with (the splash, the network-address scan and the loading screen's check, and on a new
-// terminal the enrolment's countdown: each a timer of the screens), and the program's resident
-// and peak memory when the menu shows.
+// terminal the enrolment's countdown: each a timer of the screens), the processor time the
+// program used on its way (the rest it waited, on its timers and on the back office), and its
+// resident and peak memory when the menu shows.
 #include "ui/signin/loadingscreen.h"
 #include "ui/signin/registerposterminalpage.h"
 #include "ui/signin/selectipserverpage.h"
@@ -33,6 +34,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -96,8 +99,22 @@ qint64 statusKiB(qint64 pid, const QByteArray &field)
     return 0;
 }
 
+// Seconds of processor time a process has used so far, its own and the kernel's for it.
+double processorSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the program's name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = double(fields.value(11).toLongLong() + fields.value(12).toLongLong());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
 struct StartFigures {
     double toMenuMs = 0;
+    double processorS = 0;
     double residentMiB = 0;
     double peakMiB = 0;
 };
@@ -170,6 +187,7 @@ public:
                 figures.toMenuMs = double(clock.nsecsElapsed()) / 1e6;
                 figures.residentMiB = double(statusKiB(terminal.processId(), "VmRSS:")) / 1024.0;
                 figures.peakMiB = double(statusKiB(terminal.processId(), "VmHWM:")) / 1024.0;
+                figures.processorS = processorSeconds(terminal.processId());
                 return true;
             },
             kStartLimitMs);
@@ -226,6 +244,8 @@ void report(benchmark::State &state, std::vector<StartFigures> starts, double wa
     }
     state.counters["to_menu_median_ms"] = median.toMenuMs;
     state.counters["to_menu_max_ms"] = starts.back().toMenuMs;
+    // What the terminal itself worked of the median start; the rest it waited.
+    state.counters["terminal_cpu_median_s"] = median.processorS;
     state.counters["beyond_waits_median_ms"] = median.toMenuMs - waitsMs;
     state.counters["resident_at_menu_MiB"] = resident;
     state.counters["peak_MiB"] = peak;
