@@ -1,6 +1,7 @@
 // The master-data pull on catalogue-sized data: one product page applied into a catalogue of
 // 100,000 products, the stock-status rows that end a pull, a category page with its recount,
 // and a whole first pull of 100,000 products from the stand-in back office on loopback.
+// ZELU_BENCH_PRODUCTS sets another catalogue size (ctest runs them on a small one).
 #include "backoffice/backofficestandin.h"
 #include "cloud/backofficeaddress.h"
 #include "cloud/masterdataapply.h"
@@ -11,6 +12,8 @@
 #include "store/entities/terminalmodel.h"
 #include "store/store.h"
 #include "writecount.h"
+
+#include "benchenv.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,8 +35,11 @@ using namespace zelu::cloud;
 namespace
 {
 
-constexpr int kCatalogue = 100000;
-constexpr int kPage = 10000;
+using bench::envCount;
+
+// 100,000 products unless ZELU_BENCH_PRODUCTS says otherwise, in pages of a tenth of them.
+const int kCatalogue = envCount("ZELU_BENCH_PRODUCTS", 100'000) / 10 * 10;
+const int kPage = kCatalogue / 10;
 
 constexpr int kProductPages = 4;
 
