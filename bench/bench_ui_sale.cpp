@@ -40,13 +40,12 @@
 #include <QTemporaryDir>
 
 #include "benchenv.h"
+#include "procfigures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <string>
 
 using namespace zelu;
 
@@ -342,12 +341,7 @@ BENCHMARK(BM_OpenCategory2000)->Unit(benchmark::kMillisecond);
 // Resident memory of the process, in MiB.
 double residentMiB()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
+    return bench::statusMiB(QStringLiteral("self"), "VmRSS:");
 }
 
 // Counts the paints of one widget, so a benchmark waits for the frame that shows a change.

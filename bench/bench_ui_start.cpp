@@ -24,6 +24,7 @@
 
 #include "benchenv.h"
 #include "benchloop.h"
+#include "procfigures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,8 +35,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -48,6 +47,8 @@ namespace
 {
 
 using bench::envCount;
+using bench::processorSeconds;
+using bench::statusMiB;
 using bench::waitUntil;
 
 const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
@@ -86,31 +87,6 @@ struct StandIn {
         process.waitForFinished();
     }
 };
-
-// Kibibytes of one line ("VmRSS:", "VmHWM:") of a process's status.
-qint64 statusKiB(qint64 pid, const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-// Seconds of processor time a process has used so far, its own and the kernel's for it.
-double processorSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    // The fields after the program's name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double ticks = double(fields.value(11).toLongLong() + fields.value(12).toLongLong());
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
 
 struct StartFigures {
     double toMenuMs = 0;
@@ -185,9 +161,10 @@ public:
                 if (!log.contains("main menu shown"))
                     return terminal.state() == QProcess::NotRunning;
                 figures.toMenuMs = double(clock.nsecsElapsed()) / 1e6;
-                figures.residentMiB = double(statusKiB(terminal.processId(), "VmRSS:")) / 1024.0;
-                figures.peakMiB = double(statusKiB(terminal.processId(), "VmHWM:")) / 1024.0;
-                figures.processorS = processorSeconds(terminal.processId());
+                const QString pid = QString::number(terminal.processId());
+                figures.residentMiB = statusMiB(pid, "VmRSS:");
+                figures.peakMiB = statusMiB(pid, "VmHWM:");
+                figures.processorS = processorSeconds(pid);
                 return true;
             },
             kStartLimitMs);
