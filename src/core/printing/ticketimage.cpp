@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QPainter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -92,12 +93,12 @@ void packDots(const QImage &grey, QImage &mono, int top)
     for (int y = 0; y < grey.height(); ++y) {
         const uchar *src = grey.constScanLine(y);
         uchar *dst = mono.scanLine(top + y);
-        // Eight dots a byte; the loop over whole bytes has no bounds to check.
+        // Eight dots a byte, taken together: a grey level is below 128 when its top bit is clear,
+        // and the multiplication gathers the eight top bits into one byte, the first dot highest.
         for (int x = 0; x < full; x += 8) {
-            uint bits = 0;
-            for (int i = 0; i < 8; ++i)
-                bits = (bits << 1) | uint(src[x + i] < 128);
-            dst[x >> 3] = uchar(bits);
+            const quint64 levels = qFromLittleEndian<quint64>(src + x);
+            const quint64 dark = (~levels & 0x8080808080808080ULL) >> 7;
+            dst[x >> 3] = uchar((dark * 0x8040201008040201ULL) >> 56);
         }
         if (full < width) {
             uchar bits = 0;

@@ -88,7 +88,7 @@ PrintCommands sampleCommands()
 }
 
 // The picture drawn the plain way, as the reference pictures were: every piece in grey on one
-// white page at its place, the whole page then reduced to dots.
+// white page at its place, the whole page then reduced to dots one by one.
 QImage greyPageDots(const PrintCommands &cmds, const PrinterLocalStrongDataModel &printer,
                     const QString &bottomQr)
 {
@@ -153,7 +153,15 @@ QImage greyPageDots(const PrintCommands &cmds, const PrinterLocalStrongDataModel
         y += piece.height;
     }
     p.end();
-    return toMonochrome(page);
+    // Dot by dot: black below grey level 128.
+    QImage dots(page.size(), QImage::Format_Mono);
+    dots.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    dots.fill(0);
+    for (int yy = 0; yy < page.height(); ++yy)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, yy)) < 128)
+                dots.setPixel(x, yy, 1);
+    return dots;
 }
 
 int rowHeight(double size)
