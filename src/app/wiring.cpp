@@ -105,6 +105,16 @@ void wirePayment()
         if (done)
             done(printed ? VoidResult{} : VoidResult(printed.error()));
     };
+    paymentHooks().printBillAndCopy = [](const BillPrintRequest &bill, const BillPrintRequest &copy,
+                                         QObject *, std::function<void(VoidResult)> done) {
+        const auto asPrinted = [](const BillPrintRequest &r) {
+            return printing::BillPrintRequest{r.docNumber, r.screenMode,   r.languageCode,
+                                              r.printLogo, r.printPaySlip, r.topText};
+        };
+        const auto printed = printing::printBillAndCopy(asPrinted(bill), asPrinted(copy));
+        if (done)
+            done(printed ? VoidResult{} : VoidResult(printed.error()));
+    };
     ui::installCardAndQrTabs();
     ui::cardQrHooks().sendProcessToCustomerDisplay = [] {
         if (orderHooks().sendProcessToCustomerDisplay)

@@ -52,6 +52,7 @@ const std::map<QString, std::function<bool()>> &hookTable()
         {QStringLiteral("order.sendProcessToRemote"), [] { return bool(orderHooks().sendProcessToRemote); }},
         {QStringLiteral("order.sendPayScreenToCustomerDisplay"), [] { return bool(orderHooks().sendPayScreenToCustomerDisplay); }},
         {QStringLiteral("payment.printBill"), [] { return bool(paymentHooks().printBill); }},
+        {QStringLiteral("payment.printBillAndCopy"), [] { return bool(paymentHooks().printBillAndCopy); }},
         {QStringLiteral("payment.syncBillProcess"), [] { return bool(paymentHooks().syncBillProcess); }},
         {QStringLiteral("cardQr.sendProcessToCustomerDisplay"), [] { return bool(ui::cardQrHooks().sendProcessToCustomerDisplay); }},
         {QStringLiteral("sale.uploadTableState"), [] { return bool(saleHooks().uploadTableState); }},

@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace zelu::printing
 {
@@ -62,6 +63,85 @@ double readAmount(QString text)
     bool ok = false;
     const double v = text.toDouble(&ok);
     return ok ? v : 0.0;
+}
+
+// The top text ("สำเนา" on the copy) goes first, under the logo only.
+void putTopText(PrintCommands &cmds, const QString &topText)
+{
+    if (topText.isEmpty())
+        return;
+    const bool logo = !cmds.isEmpty() && PrintCommandKind(cmds.first().command) == PrintCommandKind::Image;
+    cmds.insert(logo ? 1 : 0, centred(topText, 32));
+}
+
+// A saved bill read for printing, with the cashier printer chosen now; `settled` ends the print
+// before anything is drawn (no cashier printer set up, or one without a transport).
+struct BillToPrint {
+    std::optional<PrintOutcome> settled;
+    PrinterLocalStrongDataModel printer;
+    BillObjectBoxStruct bill;
+    std::vector<BillDetailObjectBoxStruct> lines;
+};
+
+Result<BillToPrint> readBillToPrint(const QString &docNumber, PosScreenModeEnum mode)
+{
+    BillToPrint out;
+    if (receiptSettings().printMode != 0) {
+        out.settled = PrintOutcome::notConfigured;
+        return out;
+    }
+    loadFormDesign();
+    // The printer chosen now, never a copy from an earlier moment.
+    const auto printer = printerAt(cashierPrinterIndex);
+    if (!printer || !printer->isConfigConnectSuccess) {
+        out.settled = PrintOutcome::notConfigured;
+        return out;
+    }
+    if (printer->printerConnectType != PrinterConnectEnum::ip &&
+        printer->printerConnectType != PrinterConnectEnum::windows &&
+        printer->printerConnectType != PrinterConnectEnum::sunmi1) {
+        out.settled = PrintOutcome::noTransport;
+        return out;
+    }
+    out.printer = *printer;
+
+    const int docMode = docModeOf(mode);
+    auto found = billHelper().selectByDocNumber(docNumber, docMode);
+    if (!found)
+        return found.error();
+    if (!found->has_value())
+        return makeError(QStringLiteral("printing.bill"),
+                         QStringLiteral("no bill %1 to print").arg(docNumber));
+    out.bill = std::move(**found);
+
+    auto lineBox = EntityHelper<BillDetailObjectBoxStruct>().box();
+    if (!lineBox)
+        return lineBox.error();
+    auto lines = lineBox->query(BillDetailObjectBoxStruct_::doc_number.equals(docNumber))
+                     .order(BillDetailObjectBoxStruct_::line_number)
+                     .build()
+                     .find();
+    if (!lines)
+        return lines.error();
+    for (BillDetailObjectBoxStruct &l : *lines)
+        if (l.doc_mode == out.bill.doc_mode)
+            out.lines.push_back(std::move(l));
+    return out;
+}
+
+const FormDesignObjectBoxStruct &receiptForm(const BillObjectBoxStruct &bill, bool fullTaxInvoice)
+{
+    return formDesignList().at(findFormByCode(receiptFormCode(bill, fullTaxInvoice)));
+}
+
+Result<PrintOutcome> sendBill(const BillToPrint &read, const PrintCommands &cmds,
+                              const BillPrintRequest &request)
+{
+    TicketOptions options;
+    options.docNumber = read.bill.doc_number;
+    options.printLogo = request.printLogo;
+    options.printPaySlip = request.printPaySlip;
+    return sendPicture(read.printer, ticketCreateImage(cmds, read.printer, options), true);
 }
 
 // Lines of the same barcode and options print as one, with the quantities and amounts summed.
@@ -117,8 +197,6 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
         if (!logo.isEmpty())
             cmds << PosPrintBillCommandModel::logo(logo);
     }
-    if (!request.topText.isEmpty())
-        cmds << centred(request.topText, 32);
     if (ticket.shopName)
         cmds << centred(getNameFromLanguage(company.names, lang), 32, true);
     {
@@ -212,64 +290,55 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
         place = bill.delivery_code + QStringLiteral(" ") + bill.delivery_number;
     if (!place.trimmed().isEmpty())
         cmds << centred(place, 32);
+    putTopText(cmds, request.topText);
     return cmds;
 }
 
 Result<PrintOutcome> printBillProcess(const BillPrintRequest &request)
 {
-    if (receiptSettings().printMode != 0)
-        return PrintOutcome::notConfigured;
-    loadFormDesign();
-    // The printer chosen now, never a copy from an earlier moment.
-    const auto printer = printerAt(cashierPrinterIndex);
-    if (!printer || !printer->isConfigConnectSuccess)
-        return PrintOutcome::notConfigured;
-    if (printer->printerConnectType != PrinterConnectEnum::ip && printer->printerConnectType != PrinterConnectEnum::windows &&
-        printer->printerConnectType != PrinterConnectEnum::sunmi1)
-        return PrintOutcome::noTransport;
-
-    const int docMode = docModeOf(request.mode);
-    auto found = billHelper().selectByDocNumber(request.docNumber, docMode);
-    if (!found)
-        return found.error();
-    if (!found->has_value())
-        return makeError(QStringLiteral("printing.bill"), QStringLiteral("no bill %1 to print").arg(request.docNumber));
-    const BillObjectBoxStruct bill = **found;
-
-    auto lineBox = EntityHelper<BillDetailObjectBoxStruct>().box();
-    if (!lineBox)
-        return lineBox.error();
-    auto lines = lineBox->query(BillDetailObjectBoxStruct_::doc_number.equals(request.docNumber))
-                     .order(BillDetailObjectBoxStruct_::line_number)
-                     .build()
-                     .find();
-    if (!lines)
-        return lines.error();
-    std::vector<BillDetailObjectBoxStruct> ofBill;
-    for (BillDetailObjectBoxStruct &l : *lines)
-        if (l.doc_mode == bill.doc_mode)
-            ofBill.push_back(std::move(l));
-
-    const int formIndex = findFormByCode(receiptFormCode(bill, request.fullTaxInvoice));
-    auto cmds = billCommands(bill, std::move(ofBill), formDesignList().at(formIndex), request);
+    auto read = readBillToPrint(request.docNumber, request.mode);
+    if (!read)
+        return read.error();
+    if (read->settled)
+        return *read->settled;
+    auto cmds = billCommands(read->bill, std::move(read->lines),
+                             receiptForm(read->bill, request.fullTaxInvoice), request);
     if (!cmds)
         return cmds.error();
-    TicketOptions options;
-    options.docNumber = bill.doc_number;
-    options.printLogo = request.printLogo;
-    options.printPaySlip = request.printPaySlip;
-    const QImage picture = ticketCreateImage(*cmds, *printer, options);
-    return sendPicture(*printer, picture, true);
+    return sendBill(*read, *cmds, request);
 }
 
-Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode)
+Result<PrintOutcome> printBillAndCopy(const BillPrintRequest &bill, const BillPrintRequest &copy)
+{
+    const bool sameReceipt = bill.docNumber == copy.docNumber && bill.mode == copy.mode &&
+                             bill.languageCode == copy.languageCode &&
+                             bill.fullTaxInvoice == copy.fullTaxInvoice && bill.topText.isEmpty();
+    if (!sameReceipt) {
+        const auto first = printBillProcess(bill);
+        const auto second = printBillProcess(copy);
+        return first ? second : first;
+    }
+    // One bill, one receipt: read and built once; the copy adds its top text.
+    auto read = readBillToPrint(bill.docNumber, bill.mode);
+    if (!read)
+        return read.error();
+    if (read->settled)
+        return *read->settled;
+    auto cmds = billCommands(read->bill, read->lines, receiptForm(read->bill, bill.fullTaxInvoice), bill);
+    if (!cmds)
+        return cmds.error();
+    const auto first = sendBill(*read, *cmds, bill);
+    putTopText(*cmds, copy.topText);
+    const auto second = sendBill(*read, *cmds, copy);
+    return first ? second : first;
+}
+
+Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnum mode,
+                                      const QString &languageCode)
 {
     BillPrintRequest bill{docNumber, mode, languageCode, receiptSettings().logo, false, {}};
-    auto first = printBillProcess(bill);
-    if (!first)
-        return first;
     BillPrintRequest copy{docNumber, mode, languageCode, false, true, QStringLiteral("สำเนา")};
-    return printBillProcess(copy);
+    return printBillAndCopy(bill, copy);
 }
 
 Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode,

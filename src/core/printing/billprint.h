@@ -44,7 +44,13 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
 // transport fails; a cashier printer that is not set up prints nothing.
 Result<PrintOutcome> printBillProcess(const BillPrintRequest &request);
 
-// The bill and then its copy with the payment slip, as a completed payment prints them.
+// The bill and then its copy, as a completed payment prints them: one bill read and one receipt
+// built for both when they differ only in the logo, the payment slip and the copy's top text
+// (else two prints). The copy is printed even when the bill's print failed; the first failure
+// is returned, else the copy's outcome.
+Result<PrintOutcome> printBillAndCopy(const BillPrintRequest &bill, const BillPrintRequest &copy);
+
+// The bill and then its copy with the payment slip, in the shop's settings.
 Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode);
 
 // A saved bill printed again from the bill history (reprint, full tax invoice): with the logo,

@@ -117,6 +117,16 @@ const QFont &PrintProcess::font(double size, bool bold)
     return it->second;
 }
 
+double PrintProcess::advance(double size, bool bold, const QString &text)
+{
+    const int px = std::max(1, int(std::lround(size)));
+    QHash<QString, double> &known = m_advances[{px, bold}];
+    auto it = known.constFind(text);
+    if (it == known.cend())
+        it = known.insert(text, QFontMetricsF(font(size, bold)).horizontalAdvance(text));
+    return *it;
+}
+
 QList<double> PrintProcess::columnPixelWidths() const
 {
     double sum = 0;
@@ -151,12 +161,12 @@ QList<QStringList> PrintProcess::wrapLines()
             if (s.isEmpty())
                 continue;
             // Measured at regular weight, as the shares were designed.
-            const QFontMetricsF fm(font(columns.at(k).fontSize, false));
-            const double m = fm.horizontalAdvance(s);
+            const double m = advance(columns.at(k).fontSize, false, s);
             const double c = px.at(k);
             if (m <= c)
                 continue;
             const qsizetype guess = qsizetype(std::floor(double(s.size()) * c / m)) - 1;
+            const QFontMetricsF fm(font(columns.at(k).fontSize, false));
             const qsizetype cut =
                 wordCut(s, guess, [&](const QString &part) { return fm.horizontalAdvance(part) <= c; });
             if (cut >= s.size())
@@ -207,7 +217,7 @@ QImage PrintProcess::lineFeedImage(const EscPosStyle &style)
             const QFont &f = font(col.fontSize, col.bold);
             p.setFont(f);
             const QString &text = lines.at(j).at(k);
-            const double box = std::max(px.at(k), QFontMetricsF(f).horizontalAdvance(text));
+            const double box = std::max(px.at(k), advance(col.fontSize, col.bold, text));
             p.drawText(QRectF(x, y, box, heights.at(j)), int(qtAlign(col.align) | Qt::AlignTop | Qt::TextSingleLine), text);
             x += px.at(k);
         }

@@ -4,6 +4,7 @@
 #include "printerrecord.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -53,10 +54,14 @@ public:
 
 private:
     const QFont &font(double size, bool bold);
+    // The width of `text` in that font, measured once per painter: a row's cells are measured to
+    // wrap them and again to draw them, and a receipt repeats its quantities and amounts.
+    double advance(double size, bool bold, const QString &text);
 
     PrinterLocalStrongDataModel m_printer;
     int m_width;
     std::map<std::pair<int, bool>, QFont> m_fonts;
+    std::map<std::pair<int, bool>, QHash<QString, double>> m_advances;
 };
 
 // The longest start of `text`, in whole letters, that `fits` accepts, taking at least one letter

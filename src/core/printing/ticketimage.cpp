@@ -11,9 +11,11 @@
 #include <QHash>
 #include <QImageWriter>
 #include <QPainter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace zelu::printing
@@ -27,21 +29,37 @@ struct Piece {
     double x = 0;
     int height = 0;
     bool rule = false;
+    bool dots = false; // `image` is already dots as wide as the paper (a row)
 };
 
-// The rows drawn for the last picture, by what they show. A bill and its copy share all their
-// rows but the top text, so the copy takes the bill's rows instead of drawing them again; only
-// the last picture's rows are kept.
+// The rows drawn for the last picture, by what they show, already reduced to dots. A bill and
+// its copy share all their rows but the top text, so the copy takes the bill's rows instead of
+// drawing them again; only the last picture's rows are kept.
 class RowMemo
 {
 public:
+    // The key holds every number by its bits: cheap to make, and two rows share a key only
+    // when they are drawn alike.
     static QString keyOf(const PosPrintBillCommandModel &row, int width)
     {
-        QString key = QString::number(width);
-        for (const FormDesignColumnModel &c : row.columns)
-            key += QChar(0x1f) + QString::number(c.width, 'g', 17) + QChar(0x1e) +
-                   QString::number(int(c.text_align)) + QChar(0x1e) + QString::number(c.font_size, 'g', 17) +
-                   QChar(0x1e) + QString::number(int(c.font_weight_bold)) + QChar(0x1e) + c.text;
+        QString key;
+        key.reserve(8 + row.columns.size() * 24);
+        const auto addNumber = [&key](auto value) {
+            quint64 bits = 0;
+            static_assert(sizeof(value) <= sizeof(bits));
+            std::memcpy(&bits, &value, sizeof(value));
+            for (int i = 0; i < 4; ++i)
+                key += QChar(char16_t(bits >> (16 * i)));
+        };
+        addNumber(qint64(width));
+        for (const FormDesignColumnModel &c : row.columns) {
+            addNumber(c.width);
+            addNumber(qint64(c.text_align));
+            addNumber(c.font_size);
+            addNumber(qint64(c.font_weight_bold));
+            addNumber(qint64(c.text.size()));
+            key += c.text;
+        }
         return key;
     }
 
@@ -64,6 +82,39 @@ RowMemo &rowMemo()
 {
     static RowMemo memo;
     return memo;
+}
+
+// The rows of a grey picture as dots in `mono` from row `top` on, as wide as both: a dot is
+// black when its grey level is below 128. Bits past the width stay as they are (0).
+void packDots(const QImage &grey, QImage &mono, int top)
+{
+    const int width = std::min(grey.width(), mono.width());
+    const int full = width & ~7;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *src = grey.constScanLine(y);
+        uchar *dst = mono.scanLine(top + y);
+        // Eight dots a byte, taken together: a grey level is below 128 when its top bit is clear,
+        // and the multiplication gathers the eight top bits into one byte, the first dot highest.
+        for (int x = 0; x < full; x += 8) {
+            const quint64 levels = qFromLittleEndian<quint64>(src + x);
+            const quint64 dark = (~levels & 0x8080808080808080ULL) >> 7;
+            dst[x >> 3] = uchar((dark * 0x8040201008040201ULL) >> 56);
+        }
+        if (full < width) {
+            uchar bits = 0;
+            for (int i = 0; i < width - full; ++i)
+                bits |= uchar(src[full + i] < 128 ? 0x80 >> i : 0);
+            dst[full >> 3] = bits;
+        }
+    }
+}
+
+QImage monoPicture(int width, int height)
+{
+    QImage mono(width, height, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    mono.fill(0);
+    return mono;
 }
 
 QImage decodePicture(const QByteArray &bytes)
@@ -106,23 +157,9 @@ Result<QImage> qrCodePicture(const QString &text, int side)
 QImage toMonochrome(const QImage &image)
 {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    QImage mono(grey.size(), QImage::Format_Mono);
-    mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    mono.fill(0);
-    // A receipt is thousands of rows: a byte of eight dots at a time, the sizes read once.
-    const int width = grey.width();
-    const int height = grey.height();
-    for (int y = 0; y < height; ++y) {
-        const uchar *src = grey.constScanLine(y);
-        uchar *dst = mono.scanLine(y);
-        for (int x = 0; x < width; x += 8) {
-            const int end = std::min(8, width - x);
-            uchar bits = 0;
-            for (int i = 0; i < end; ++i)
-                bits |= uchar(src[x + i] < 128 ? 0x80 >> i : 0);
-            dst[x >> 3] = bits;
-        }
-    }
+    QImage mono = monoPicture(grey.width(), grey.height());
+    if (!mono.isNull())
+        packDots(grey, mono, 0);
     return mono;
 }
 
@@ -158,11 +195,15 @@ QImage ticketCreateImage(const PrintCommands &commands, const PrinterLocalStrong
                     painter.columns.append(
                         PrintColumn{c.text, c.text_align, c.font_size, c.font_weight_bold});
                 }
-                row = painter.lineFeedImage(cmd.style);
+                // A row covers the paper's width at x 0 on white: its dots are those it will
+                // have in the picture, so it is reduced once, here.
+                const QImage grey = painter.lineFeedImage(cmd.style);
+                row = monoPicture(width, grey.height());
+                packDots(grey, row, 0);
             }
             rowMemo().use(key, row);
             const int h = row.height();
-            pieces.push_back({std::move(row), 0, h, false});
+            pieces.push_back({std::move(row), 0, h, false, true});
             break;
         }
         case PrintCommandKind::Rule:
@@ -208,27 +249,38 @@ QImage ticketCreateImage(const PrintCommands &commands, const PrinterLocalStrong
 
     rowMemo().finish();
 
-    // The picture is made at the height its pieces take, never larger.
+    // The picture is made at the height its pieces take, never larger, straight as dots: rows
+    // are copied as they are, a rule is two black dot lines, and any other piece is drawn on
+    // white at its place and reduced to dots there.
     int height = 0;
     for (const Piece &piece : pieces)
         height += piece.height;
-    QImage canvas(width, std::max(height, 1), QImage::Format_Grayscale8);
-    canvas.fill(Qt::white);
-    QPainter p(&canvas);
+    if (height == 0)
+        return {};
+    QImage picture = monoPicture(width, height);
+    const qsizetype lineBytes = picture.bytesPerLine();
     int y = 0;
     for (const Piece &piece : pieces) {
         if (piece.rule) {
             // Two dots thick, across the paper.
-            p.fillRect(QRect(0, y, width, 2), Qt::black);
+            QImage rule(width, std::min(2, height - y), QImage::Format_Grayscale8);
+            rule.fill(0);
+            packDots(rule, picture, y);
+        } else if (piece.dots) {
+            Q_ASSERT(piece.image.bytesPerLine() == lineBytes && piece.image.height() == piece.height);
+            std::memcpy(picture.scanLine(y), piece.image.constBits(),
+                        std::size_t(lineBytes) * std::size_t(piece.height));
         } else if (!piece.image.isNull()) {
-            p.drawImage(QPointF(piece.x, y), piece.image);
+            QImage strip(width, piece.height, QImage::Format_Grayscale8);
+            strip.fill(Qt::white);
+            QPainter p(&strip);
+            p.drawImage(QPointF(piece.x, 0), piece.image);
+            p.end();
+            packDots(strip, picture, y);
         }
         y += piece.height;
     }
-    p.end();
-    if (height == 0)
-        canvas = canvas.copy(0, 0, width, 0);
-    return toMonochrome(canvas);
+    return picture;
 }
 
 Result<QByteArray> encodePng(const QImage &image)

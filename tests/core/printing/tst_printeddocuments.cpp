@@ -426,6 +426,11 @@ private Q_SLOTS:
         QCOMPARE(queued.size(), 2);
         QVERIFY(queued.at(1).height() > queued.at(0).height()); // the copy carries the slip
         expectPicture(queued.at(1), QStringLiteral("bill-copy-80mm"));
+        // The bill read once for both: the very pictures of the bill and the copy printed one by one.
+        const QString th = QStringLiteral("th");
+        QVERIFY(printBillProcess({bill.doc_number, PosScreenModeEnum::posSale, th, receiptSettings().logo, false, {}}));
+        QVERIFY(printBillProcess({bill.doc_number, PosScreenModeEnum::posSale, th, false, true, QStringLiteral("สำเนา")}));
+        QCOMPARE(takeQueued(QStringLiteral("cashier2")), queued);
 
         QVERIFY(!printBillProcess({QStringLiteral("NOPE"), PosScreenModeEnum::posSale, QStringLiteral("th"), true, false, {}}));
 

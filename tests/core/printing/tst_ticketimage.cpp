@@ -60,6 +60,110 @@ bool black(const QImage &img, int x, int y)
     return qGray(img.pixel(x, y)) < 128;
 }
 
+// The commands of the reference receipt: logo, title, texts in three columns, a wrapped Thai
+// line, rules, a total, a QR pair and a closing line.
+PrintCommands sampleCommands()
+{
+    PrintCommands cmds;
+    cmds << PosPrintBillCommandModel::logo(logoPng());
+    cmds << textLine(QStringLiteral("ร้านข้าวมันไก่ป้าน้อย"), 40, PrintColumnAlign::Center, true);
+    cmds << textLine(QStringLiteral("Sukhumvit Soi 11, Bangkok"), 24, PrintColumnAlign::Center);
+    cmds << PosPrintBillCommandModel::rule();
+    cmds << PosPrintBillCommandModel::row({col(QStringLiteral("ซ้าย left"), 1),
+                                           col(QStringLiteral("กลาง"), 1, PrintColumnAlign::Center),
+                                           col(QStringLiteral("right ขวา"), 1, PrintColumnAlign::Right)});
+    cmds << PosPrintBillCommandModel::row(
+        {col(QStringLiteral("2 ข้าวมันไก่ต้ม/จาน @50.00"), 5, PrintColumnAlign::Left, 24, true),
+         col(QStringLiteral("100.00"), 2, PrintColumnAlign::Right, 24, true)});
+    cmds << PosPrintBillCommandModel::row(
+        {col(QStringLiteral("1 ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นเครื่องในพิเศษสุดอร่อยเหาะ"), 5),
+         col(QStringLiteral("1,250.75"), 2, PrintColumnAlign::Right)});
+    cmds << PosPrintBillCommandModel::rule();
+    cmds << PosPrintBillCommandModel::row(
+        {col(QStringLiteral("รวมทั้งสิ้น Total"), 5, PrintColumnAlign::Left, 32, true),
+         col(QStringLiteral("1,350.75"), 2, PrintColumnAlign::Right, 32, true)});
+    cmds << PosPrintBillCommandModel::qrPair(QStringLiteral("https://order.example/t/12"));
+    cmds << textLine(QStringLiteral("ขอบคุณที่ใช้บริการ"), 24);
+    return cmds;
+}
+
+// The picture drawn the plain way, as the reference pictures were: every piece in grey on one
+// white page at its place, the whole page then reduced to dots one by one.
+QImage greyPageDots(const PrintCommands &cmds, const PrinterLocalStrongDataModel &printer,
+                    const QString &bottomQr)
+{
+    const int width = printerWidthByPixel(printer);
+    struct Placed {
+        QImage image;
+        double x;
+        int height;
+        bool rule;
+    };
+    QList<Placed> pieces;
+    PrintProcess painter(printer);
+    for (const PosPrintBillCommandModel &cmd : cmds) {
+        switch (PrintCommandKind(cmd.command)) {
+        case PrintCommandKind::Image: {
+            const QImage img = QImage::fromData(cmd.image);
+            pieces.append({img, (width - img.width()) / 2.0, img.height(), false});
+            break;
+        }
+        case PrintCommandKind::Row: {
+            painter.widths.clear();
+            for (const FormDesignColumnModel &c : cmd.columns) {
+                painter.widths.append(c.width);
+                painter.columns.append(PrintColumn{c.text, c.text_align, c.font_size, c.font_weight_bold});
+            }
+            const QImage row = painter.lineFeedImage();
+            pieces.append({row, 0, int(row.height()), false});
+            break;
+        }
+        case PrintCommandKind::Rule:
+            pieces.append({QImage(), 0, 4, true});
+            break;
+        case PrintCommandKind::QrPair: {
+            const int side = int(width / 2.5);
+            QImage pair(width, side, QImage::Format_Grayscale8);
+            pair.fill(Qt::white);
+            QPainter p(&pair);
+            p.drawImage(0, 0, *qrCodePicture(cmd.text, side));
+            p.drawImage(width - side, 0, *qrCodePicture(cmd.text, side));
+            p.end();
+            pieces.append({pair, 0, side + 10, false});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const int q = ticketPaperMaxWidth(printer) / 2;
+    pieces.append({*qrCodePicture(bottomQr, q), q / 2.0, q + 100, false});
+    int height = 0;
+    for (const Placed &piece : pieces)
+        height += piece.height;
+    QImage page(width, height, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    int y = 0;
+    for (const Placed &piece : pieces) {
+        if (piece.rule)
+            p.fillRect(QRect(0, y, width, 2), Qt::black);
+        else
+            p.drawImage(QPointF(piece.x, y), piece.image);
+        y += piece.height;
+    }
+    p.end();
+    // Dot by dot: black below grey level 128.
+    QImage dots(page.size(), QImage::Format_Mono);
+    dots.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    dots.fill(0);
+    for (int yy = 0; yy < page.height(); ++yy)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, yy)) < 128)
+                dots.setPixel(x, yy, 1);
+    return dots;
+}
+
 int rowHeight(double size)
 {
     PrintProcess p(paper(2));
@@ -102,26 +206,7 @@ private Q_SLOTS:
     void commandTableMatchesReference()
     {
         QFETCH(qint64, paperType);
-        PrintCommands cmds;
-        cmds << PosPrintBillCommandModel::logo(logoPng());
-        cmds << textLine(QStringLiteral("ร้านข้าวมันไก่ป้าน้อย"), 40, PrintColumnAlign::Center, true);
-        cmds << textLine(QStringLiteral("Sukhumvit Soi 11, Bangkok"), 24, PrintColumnAlign::Center);
-        cmds << PosPrintBillCommandModel::rule();
-        cmds << PosPrintBillCommandModel::row({col(QStringLiteral("ซ้าย left"), 1),
-                                               col(QStringLiteral("กลาง"), 1, PrintColumnAlign::Center),
-                                               col(QStringLiteral("right ขวา"), 1, PrintColumnAlign::Right)});
-        cmds << PosPrintBillCommandModel::row(
-            {col(QStringLiteral("2 ข้าวมันไก่ต้ม/จาน @50.00"), 5, PrintColumnAlign::Left, 24, true),
-             col(QStringLiteral("100.00"), 2, PrintColumnAlign::Right, 24, true)});
-        cmds << PosPrintBillCommandModel::row(
-            {col(QStringLiteral("1 ก๋วยเตี๋ยวเรือน้ำตกหมูตุ๋นเครื่องในพิเศษสุดอร่อยเหาะ"), 5),
-             col(QStringLiteral("1,250.75"), 2, PrintColumnAlign::Right)});
-        cmds << PosPrintBillCommandModel::rule();
-        cmds << PosPrintBillCommandModel::row(
-            {col(QStringLiteral("รวมทั้งสิ้น Total"), 5, PrintColumnAlign::Left, 32, true),
-             col(QStringLiteral("1,350.75"), 2, PrintColumnAlign::Right, 32, true)});
-        cmds << PosPrintBillCommandModel::qrPair(QStringLiteral("https://order.example/t/12"));
-        cmds << textLine(QStringLiteral("ขอบคุณที่ใช้บริการ"), 24);
+        const PrintCommands cmds = sampleCommands();
         TicketOptions options;
         options.printLogo = true;
         options.qrCodeBottom = QStringLiteral("00020101021129370016A000000677010111");
@@ -133,6 +218,9 @@ private Q_SLOTS:
         // Printed again, as a bill's copy follows the bill with the rows already drawn: the same
         // picture. The reference of the other paper was drawn just before with the same texts.
         QCOMPARE(ticketCreateImage(cmds, paper(paperType), options), img);
+        // Dot for dot the picture of the grey page reduced as a whole, though the rows are
+        // reduced one by one and the copy takes them from the bill.
+        QCOMPARE(img, greyPageDots(cmds, paper(paperType), options.qrCodeBottom));
     }
 
     // Each kind moves the drawing position as far as it draws, and the picture ends there.

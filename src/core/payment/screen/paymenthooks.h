@@ -32,6 +32,11 @@ struct PaymentHooks {
     std::function<void(const BillPrintRequest &request, QObject *context,
                        std::function<void(VoidResult)> done)>
         printBill;
+    // Prints a bill and then its copy, reading the bill once; `done` gets the first failure, or
+    // success, once. Optional: without it the two are printed one after the other by printBill.
+    std::function<void(const BillPrintRequest &bill, const BillPrintRequest &copy, QObject *context,
+                       std::function<void(VoidResult)> done)>
+        printBillAndCopy;
     // Starts the upload of the bills and shifts not yet uploaded; not waited for, never fails.
     std::function<void()> syncBillProcess;
 };

@@ -487,6 +487,12 @@ void PaymentSession::printBoth(std::function<void(std::optional<Error>)> done)
     copy.printPaySlip = true;
     copy.topText = QStringLiteral("สำเนา");
     // The copy is printed even when the bill's print failed: the first failure is reported.
+    if (const auto &both = paymentHooks().printBillAndCopy) {
+        both(bill, copy, this, [done = std::move(done)](VoidResult printed) {
+            done(printed ? std::nullopt : std::optional<Error>(printed.error()));
+        });
+        return;
+    }
     printBillThroughHook(bill, this, [this, copy, done = std::move(done)](VoidResult first) {
         printBillThroughHook(copy, this, [first, done](VoidResult second) {
             if (!first)
