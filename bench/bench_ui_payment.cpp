@@ -8,7 +8,7 @@
 #include "order/billnumber.h"
 #include "order/holdresults.h"
 #include "payment/screen/paymenthooks.h"
-#include "printing/billprint.h"
+#include "printing/paymentprinting.h"
 #include "printing/printerlist.h"
 #include "printing/printerrecord.h"
 #include "printing/queuefiles.h"
@@ -86,23 +86,7 @@ struct Fixture {
         printer.isConfigConnectSuccess = true;
         printing::setPrinterList({printer});
         // As the terminal's wiring prints a completed payment's bill.
-        paymentHooks().printBill = [](const BillPrintRequest &r, QObject *,
-                                      std::function<void(VoidResult)> done) {
-            const auto printed = printing::printBillProcess(
-                {r.docNumber, r.screenMode, r.languageCode, r.printLogo, r.printPaySlip, r.topText});
-            if (done)
-                done(printed ? VoidResult{} : VoidResult(printed.error()));
-        };
-        paymentHooks().printBillAndCopy = [](const BillPrintRequest &bill, const BillPrintRequest &copy,
-                                             QObject *, std::function<void(VoidResult)> done) {
-            const auto asPrinted = [](const BillPrintRequest &r) {
-                return printing::BillPrintRequest{r.docNumber, r.screenMode,   r.languageCode,
-                                                  r.printLogo, r.printPaySlip, r.topText};
-            };
-            const auto printed = printing::printBillAndCopy(asPrinted(bill), asPrinted(copy));
-            if (done)
-                done(printed ? VoidResult{} : VoidResult(printed.error()));
-        };
+        printing::installPaymentPrinting();
         paymentHooks().syncBillProcess = [] {};
     }
 

@@ -35,6 +35,7 @@
 #include "payment/screen/payfigures.h"
 #include "common/translation.h"
 #include "printing/billprint.h"
+#include "printing/paymentprinting.h"
 #include "printing/formdesigns.h"
 #include "printing/printerlist.h"
 #include "sale/catalogue.h"
@@ -99,22 +100,7 @@ void wirePayment()
 {
     if (appState().appStorage)
         loadPayTotalMoneyRoundMode(*appState().appStorage);
-    paymentHooks().printBill = [](const BillPrintRequest &r, QObject *, std::function<void(VoidResult)> done) {
-        const auto printed = printing::printBillProcess(
-            {r.docNumber, r.screenMode, r.languageCode, r.printLogo, r.printPaySlip, r.topText});
-        if (done)
-            done(printed ? VoidResult{} : VoidResult(printed.error()));
-    };
-    paymentHooks().printBillAndCopy = [](const BillPrintRequest &bill, const BillPrintRequest &copy,
-                                         QObject *, std::function<void(VoidResult)> done) {
-        const auto asPrinted = [](const BillPrintRequest &r) {
-            return printing::BillPrintRequest{r.docNumber, r.screenMode,   r.languageCode,
-                                              r.printLogo, r.printPaySlip, r.topText};
-        };
-        const auto printed = printing::printBillAndCopy(asPrinted(bill), asPrinted(copy));
-        if (done)
-            done(printed ? VoidResult{} : VoidResult(printed.error()));
-    };
+    printing::installPaymentPrinting();
     ui::installCardAndQrTabs();
     ui::cardQrHooks().sendProcessToCustomerDisplay = [] {
         if (orderHooks().sendProcessToCustomerDisplay)
