@@ -23,6 +23,7 @@
 #include "ui/payment/payscreenpage.h"
 
 #include "benchcatalogue.h"
+#include "benchterminal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,17 +54,11 @@ struct Fixture {
 
     Fixture()
     {
-        qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.path()));
-        appState().shopId = QStringLiteral("benchpay");
-        installOrderEngine();
-        if (!objectBoxInit(terminalModel()).ok())
-            qFatal("store did not open");
         std::vector<ProductBarcodeObjectBoxStruct> products;
         products.reserve(std::size_t(kProducts));
         for (int i = 0; i < kProducts; ++i)
             products.push_back(bench::realisticProduct(i));
-        if (!objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok())
-            qFatal("catalogue not stored");
+        bench::openTerminalWith(dir.path(), QStringLiteral("benchpay"), products);
         posConfig().doccode = QStringLiteral("POS");
         posConfig().docformatinv = QStringLiteral("YYMM-####");
         posConfig().devicenumber = QStringLiteral("01");

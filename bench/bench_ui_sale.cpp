@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 
 #include "benchenv.h"
+#include "benchterminal.h"
 #include "procfigures.h"
 
 #include <benchmark/benchmark.h>
@@ -65,11 +66,6 @@ struct Fixture {
 
     Fixture()
     {
-        qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(dir.path()));
-        appState().shopId = QStringLiteral("benchsale");
-        installOrderEngine();
-        if (!objectBoxInit(terminalModel()).ok())
-            qFatal("store did not open");
         std::vector<ProductBarcodeObjectBoxStruct> products(kProducts);
         static const char *words[] = {"ข้าวผัด", "ต้มยำ", "ชาเย็น", "ก๋วยเตี๋ยว", "ผัดไทย", "กาแฟ", "noodle", "rice"};
         for (int i = 0; i < kProducts; ++i) {
@@ -84,8 +80,7 @@ struct Fixture {
             p.prices = QStringLiteral(R"([{"keynumber":1,"price":%1}])").arg(40 + i % 60);
             p.options_json = QStringLiteral("[]");
         }
-        if (!objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok())
-            qFatal("catalogue not stored");
+        bench::openTerminalWith(dir.path(), QStringLiteral("benchsale"), products);
         std::vector<EmployeeObjectBoxStruct> staff(kEmployees);
         for (int i = 0; i < kEmployees; ++i) {
             staff[std::size_t(i)].guidfixed = QStringLiteral("e%1").arg(i);

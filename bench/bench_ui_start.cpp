@@ -37,7 +37,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <vector>
 

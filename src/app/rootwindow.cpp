@@ -45,7 +45,8 @@ void RootWindow::showPage(QWidget *page, const QString &name)
 
 bool RootWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && !m_menuTimed && qobject_cast<ui::MenuScreen *>(watched)) {
+    // Only menu pages are watched, and only until the first of them is painted.
+    if (event->type() == QEvent::Paint && !m_menuTimed) {
         m_menuTimed = true;
         watched->removeEventFilter(this);
         qCInfo(lcStartup).noquote() << "main menu shown" << m_sinceStart.elapsed() << "ms after the start";

@@ -479,6 +479,15 @@ void TestShopDay::openShiftAndCashIn()
     checkPrints(m_printed);
 }
 
+namespace
+{
+// Whether the sale screen's total button comes to show `amount`, within the wait.
+bool totalShows(ui::PosScreen *screen, const QString &amount)
+{
+    return QTest::qWaitFor([&] { return screen->totalsBar()->totalButton()->text().contains(amount); }, kWaitMs);
+}
+} // namespace
+
 ui::PosScreen *TestShopDay::openSaleScreen(bool returnMode)
 {
     auto *menu = waitForPage<ui::MenuScreen>();
@@ -575,7 +584,7 @@ void TestShopDay::sellByScanPayCash()
     scan(QStringLiteral("8850000001001"));
     scan(QStringLiteral("8850000001001"));
     scan(QStringLiteral("8850000001019"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("233")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("233")));
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_04_sale_scanned"));
 
     ui::PayScreenPage *page = openPayment(screen);
@@ -660,23 +669,22 @@ void TestShopDay::sellBySearchWithOptionsAndDiscountsPayByCard()
     QTRY_COMPARE_WITH_TIMEOUT(search->rows().size(), 1, kWaitMs);
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_07_search"));
     QTest::mouseClick(search->list()->viewport(), Qt::LeftButton, {}, search->cellRect(0, ui::SearchRowDelegate::save).center());
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("75")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("75")));
 
     QPushButton *egg = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((egg = screen->optionsPanel()->findChild<QPushButton *>(QStringLiteral("choice_1_0"))) &&
                                  egg->isVisible(),
                              kWaitMs);
     QTest::mouseClick(egg, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("85")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("85")));
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_08_options"));
 
     whenShown(shownDiscountPad, [](QWidget *pad) { typeOnPad(pad, {u"5"_s, u"confirm"_s}); });
     command(screen, QStringLiteral("lineDiscount"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("80")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("80")));
     whenShown(shownDiscountPad, [](QWidget *pad) { typeOnPad(pad, {u"1"_s, u"0"_s, u"%"_s, u"confirm"_s}); });
     command(screen, QStringLiteral("billDiscountButton"));
-    QTRY_VERIFY2_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("72")),
-                              qPrintable(screen->totalsBar()->totalButton()->text()), kWaitMs);
+    QVERIFY2(totalShows(screen, QStringLiteral("72")), qPrintable(screen->totalsBar()->totalButton()->text()));
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_09_discounts"));
 
     ui::PayScreenPage *page = openPayment(screen);
@@ -698,14 +706,14 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     QVERIFY(screen);
     scan(QStringLiteral("8850000001023"));
     scan(QStringLiteral("8850000001022"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("45")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("45")));
 
     whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_3")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("3"), kWaitMs);
     screen->activateWindow();
     scan(QStringLiteral("8850000001003"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("129")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("129")));
 
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
@@ -731,7 +739,7 @@ void TestShopDay::holdAndResumePayByPromptPayAndMix()
     whenShown(QStringLiteral("holdBillPage"), [](QWidget *holdPage) { choose(holdPage, QStringLiteral("hold_0")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("0"), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("45")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("45")));
 
     page = openPayment(screen);
     QVERIFY(page);
@@ -854,7 +862,7 @@ void TestShopDay::tableFromStaffDeviceAndOnlineOrder()
     whenShown(QStringLiteral("holdBillPage"), [](QWidget *page) { choose(page, QStringLiteral("hold_T-A1")); });
     QTest::mouseClick(screen->totalsBar()->findChild<QWidget *>(QStringLiteral("tableButton")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("T-A1"), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("360")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("360")));
     zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_19_table"));
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
@@ -872,7 +880,7 @@ void TestShopDay::returnOfADrink()
     ui::PosScreen *screen = openSaleScreen(true);
     QVERIFY(screen);
     scan(QStringLiteral("8850000001023"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("30")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("30")));
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
@@ -1134,7 +1142,7 @@ ui::PosScreen *TestShopDay::sellForCash(const QString &barcode, const QString &t
     if (!screen)
         return nullptr;
     scan(barcode);
-    if (!QTest::qWaitFor([&] { return screen->totalsBar()->totalButton()->text().contains(total); }, kWaitMs))
+    if (!totalShows(screen, total))
         return nullptr;
     ui::PayScreenPage *page = openPayment(screen);
     if (!page)
@@ -1162,7 +1170,7 @@ void TestShopDay::cardRepliesThatDoNotMatchPayNothing()
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
     scan(QStringLiteral("8850000001019"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("55")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("55")));
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     const PosPayModel before = page->session().pay();
@@ -1216,7 +1224,7 @@ void TestShopDay::heldBillPaidLeavesThePlainSaleAlone()
     ui::PosScreen *screen = openSaleScreen();
     QVERIFY(screen);
     scan(QStringLiteral("8850000001023"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("30")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("30")));
     whenShown(
         [] {
             QWidget *picker = shownWindow(QStringLiteral("findEmployee"));
@@ -1240,7 +1248,7 @@ void TestShopDay::heldBillPaidLeavesThePlainSaleAlone()
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("5"), kWaitMs);
     screen->activateWindow();
     scan(QStringLiteral("8850000001003"));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("129")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("129")));
     ui::PayScreenPage *page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
@@ -1258,7 +1266,7 @@ void TestShopDay::heldBillPaidLeavesThePlainSaleAlone()
     whenShown(QStringLiteral("holdBillPage"), [](QWidget *holdPage) { choose(holdPage, QStringLiteral("hold_0")); });
     command(screen, QStringLiteral("hold_bill"));
     QTRY_COMPARE_WITH_TIMEOUT(appState().activeHoldCode, QStringLiteral("0"), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(screen->totalsBar()->totalButton()->text().contains(QStringLiteral("30")), kWaitMs);
+    QVERIFY(totalShows(screen, QStringLiteral("30")));
     page = openPayment(screen);
     QVERIFY(page);
     QCoreApplication::processEvents();
