@@ -4,6 +4,8 @@
 #include "postcommands.h"
 #include "tableorders.h"
 
+#include "common/entrybounds.h"
+#include "common/translation.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
@@ -71,6 +73,22 @@ VoidResult setAmount(Line &line)
     return {};
 }
 
+// A line a device sends is refused whole when its quantity or price is past what a shop bills:
+// a quantity that is not above 0 or beyond the bound, a negative, huge or sub-satang price.
+std::optional<Reply> refusedLine(const Line &line)
+{
+    Result<double> qty = checkQuantity(line.qty);
+    if (!qty)
+        return Reply::refused(400, qty.error().message);
+    Result<double> ordered = line.orderQty == 0 ? Result<double>(0.0) : checkQuantity(line.orderQty);
+    if (!ordered)
+        return Reply::refused(400, ordered.error().message);
+    Result<double> price = checkAmount(line.price);
+    if (!price)
+        return Reply::refused(400, price.error().message);
+    return std::nullopt;
+}
+
 void updateTotals(const QString &orderId)
 {
     if (VoidResult done = orderSumAndUpdateTable(orderId); !done)
@@ -82,12 +100,23 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.order_temp_insert");
     Result<Line> line = readRecord<Line>(request.post.data);
     LAN_TRY(place, line);
+    if (std::optional<Reply> refused = refusedLine(*line))
+        return respond(*refused);
     // A line the terminal cannot bill never reaches the kitchen.
     auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode, {}); // whether there is one
     LAN_TRY(place, product);
     if (!*product)
         return respond(Reply::refused(400, QStringLiteral("No product with barcode ") + line->barcode));
     LAN_TRY(place, selectedChoices(line->optionSelected));
+    auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
+    LAN_TRY(place, cart);
+    auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
+        return l.remark == line->remark && l.optionSelected == line->optionSelected &&
+               l.takeAway == line->takeAway;
+    });
+    if (same != cart->end()) // merged, the line must stay within the bound too
+        if (Result<double> merged = checkQuantity(same->qty + line->qty); !merged)
+            return respond(Reply::refused(400, merged.error().message));
     auto stock = trackedStock(line->barcode);
     LAN_TRY(place, stock);
     if (*stock) {
@@ -97,12 +126,6 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
         (*stock)->qtyBalance = balance;
         LAN_TRY(place, putOne(**stock));
     }
-    auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
-    LAN_TRY(place, cart);
-    auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
-        return l.remark == line->remark && l.optionSelected == line->optionSelected &&
-               l.takeAway == line->takeAway;
-    });
     if (same == cart->end()) {
         line->id = 0; // always a new line: a sent id never overwrites another line
         LAN_TRY(place, setAmount(*line));
@@ -122,6 +145,8 @@ void orderTempUpdate(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.order_temp_update");
     Result<Line> line = readRecord<Line>(request.post.data);
     LAN_TRY(place, line);
+    if (std::optional<Reply> refused = refusedLine(*line))
+        return respond(*refused);
     auto stored = findFirst<Line>(cartLines(line->orderId) && OT::orderGuid.equals(line->orderGuid));
     LAN_TRY(place, stored);
     if (!*stored)
@@ -266,7 +291,9 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, found);
     const double cancel = keys->second;
     // Cancelling less than nothing would add to the line unseen by the kitchen.
-    if (!*found || cancel <= 0 || (*found)->qty - cancel < 0)
+    if (Result<double> checked = checkQuantity(cancel); !checked)
+        return respond(Reply::refused(400, checked.error().message));
+    if (!*found || (*found)->qty - cancel < 0)
         return respond(Reply::text(QString()));
     Line line = **found;
     line.qty -= cancel;
@@ -315,6 +342,9 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
     });
     LAN_TRY(place, split);
     qCInfo(lcLan).noquote() << "ย้ายจาก" << split->source << "ไป" << split->target;
+    // Onto its own table the line would be both source and target, and one write lost a unit.
+    if (split->source == split->target)
+        return respond(Reply::refused(400, language(QStringLiteral("split_same_table")).arg(split->source)));
     auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
                                   OT::isPaySuccess.equals(false));
     LAN_TRY(place, source);

@@ -22,6 +22,7 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -60,19 +61,17 @@ void finishClose(const QString &number, const Reply &reply)
         r(reply);
 }
 
-// The latest bill made for a table, "" when none.
-Result<QString> lastBillOfTable(const QString &number)
+// The bill each table's last billed close made, with the request that made it: a close sent
+// again (a retry after a lost reply) is that same request and gets that bill; a later close of
+// the re-opened table is a request of its own.
+struct BilledClose {
+    QByteArray request; // the hash of its body
+    QString docNumber;
+};
+QHash<QString, BilledClose> &billedCloses()
 {
-    auto box = boxOf<BillObjectBoxStruct>();
-    if (!box)
-        return box.error();
-    auto bills = box->query().order(BillObjectBoxStruct_::date_time, true).build().find();
-    if (!bills)
-        return bills.error();
-    for (const BillObjectBoxStruct &bill : *bills)
-        if (bill.table_number == number)
-            return bill.doc_number;
-    return QString();
+    static QHash<QString, BilledClose> closes;
+    return closes;
 }
 
 // Whether the table has anything left to bill: open command rows or unpaid order lines.
@@ -232,16 +231,16 @@ void closeTable(const PostRequest &request, const Respond &respond)
         return;
     }
     // A close sent again after the bill (a retry after a lost reply) answers with that bill.
+    const QByteArray asked = QCryptographicHash::hash(request.post.data.toUtf8(), QCryptographicHash::Sha256);
     if (status == 3) {
         auto open = hasOpenOrder(number);
         LAN_TRY(place, open);
         if (!*open) {
-            auto last = lastBillOfTable(number);
-            LAN_TRY(place, last);
-            if (last->isEmpty())
-                return respond(
-                    Reply::refused(409, language(QStringLiteral("close_table_nothing_to_bill")).arg(number)));
-            return respond(Reply::text(*last));
+            const auto billed = billedCloses().constFind(number);
+            if (billed != billedCloses().cend() && billed->request == asked)
+                return respond(Reply::text(billed->docNumber));
+            return respond(
+                Reply::refused(409, language(QStringLiteral("close_table_nothing_to_bill")).arg(number)));
         }
     }
 
@@ -304,7 +303,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     QObject *context = closeContext();
     const CloseTableModel model = close.value();
     const BilledLines lines = billed.value();
-    saveBill(input, pay, context, [number, model, lines, context](Result<SaveBillResultClass> saved) {
+    saveBill(input, pay, context, [number, model, lines, context, asked](Result<SaveBillResultClass> saved) {
         markClosedOnline(number, context);
         if (!saved) {
             sendErrorToDevTeam(QStringLiteral("server_post->staff.close_table"),
@@ -313,6 +312,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
             finishClose(number, Reply::refused(500, saved.error().message));
             return;
         }
+        billedCloses().insert(number, BilledClose{asked, saved->docNumber});
         finishClose(number, Reply::text(saved->docNumber));
         afterBill(number, *saved, model, lines, context);
     });

@@ -34,10 +34,6 @@ void pushToCustomerDisplays()
         qInfo() << "customer display push not available yet";
 }
 
-qint64 toSatang(double baht)
-{
-    return std::llround(baht * 100.0);
-}
 double toBaht(qint64 satang)
 {
     return double(satang) / 100.0;

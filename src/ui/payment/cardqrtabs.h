@@ -2,6 +2,8 @@
 
 #include "cardentrydialog.h"
 
+#include "common/entrybounds.h"
+
 #include <QString>
 
 #include <functional>
@@ -23,8 +25,8 @@ struct CardQrHooks {
 CardQrHooks &cardQrHooks();
 void pushToCustomerDisplays();
 
-// Amounts between the tabs and the payment record: baht in a double, to the satang.
-qint64 toSatang(double baht);
+// Amounts between the tabs and the payment record: baht in a double, to the satang (toSatang
+// is the shared conversion of common/entrybounds.h).
 double toBaht(qint64 satang);
 
 // Empties a tab's column: each widget leaves the tab at once (so nothing finds the old form) and

@@ -1,4 +1,5 @@
 #include "common/discountformula.h"
+#include "common/entrybounds.h"
 #include "common/numberformat.h"
 #include "common/numberinput.h"
 #include "common/rounddouble.h"
@@ -37,6 +38,10 @@ private Q_SLOTS:
     void numberPatterns();
     void trailingZero_data();
     void trailingZero();
+    void satangConversion_data();
+    void satangConversion();
+    void entryBounds_data();
+    void entryBounds();
 };
 
 void TestNumberHelpers::textToNumber_data()
@@ -243,6 +248,74 @@ void TestNumberHelpers::trailingZero()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(formatDoubleTrailingZero(value), expected);
+}
+
+void TestNumberHelpers::satangConversion_data()
+{
+    QTest::addColumn<double>("baht");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<qint64>("satang");
+    QTest::newRow("halves away from zero") << 100.125 << true << qint64(10013);
+    QTest::newRow("negative") << -2.5 << true << qint64(-250);
+    QTest::newRow("scanned code as baht") << 8850001000019.0 << true << qint64(885000100001900);
+    // Twenty typed digits: llround of this used to give the most negative qint64.
+    QTest::newRow("twenty digits") << 99999999999999999999.0 << false << qint64(0);
+    QTest::newRow("past exact satang") << 1.0e14 << false << qint64(0);
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false << qint64(0);
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << false << qint64(0);
+}
+
+void TestNumberHelpers::satangConversion()
+{
+    QFETCH(double, baht);
+    QFETCH(bool, held);
+    QFETCH(qint64, satang);
+    QCOMPARE(satangOf(baht).has_value(), held);
+    QCOMPARE(toSatang(baht), satang); // what cannot be held counts as nothing, never wraps
+}
+
+void TestNumberHelpers::entryBounds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("taken");
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::newRow("amount 0") << u"amount"_s << 0.0 << true;
+    QTest::newRow("amount 411.13") << u"amount"_s << 411.13 << true;
+    QTest::newRow("amount at bound") << u"amount"_s << 9999999.99 << true;
+    QTest::newRow("amount past bound") << u"amount"_s << 10000000.0 << false;
+    QTest::newRow("amount scanned code") << u"amount"_s << 8850001000019.0 << false;
+    QTest::newRow("amount negative") << u"amount"_s << -80.0 << false;
+    QTest::newRow("amount three decimals") << u"amount"_s << 33.335 << false;
+    QTest::newRow("amount infinite") << u"amount"_s << inf << false;
+    QTest::newRow("quantity 3") << u"quantity"_s << 3.0 << true;
+    QTest::newRow("quantity 0.5") << u"quantity"_s << 0.5 << true;
+    QTest::newRow("quantity at bound") << u"quantity"_s << 9999.0 << true;
+    QTest::newRow("quantity a gram") << u"quantity"_s << 0.001 << true;
+    QTest::newRow("quantity finer than a gram") << u"quantity"_s << 0.0001 << false;
+    QTest::newRow("quantity past bound") << u"quantity"_s << 10000.0 << false;
+    QTest::newRow("quantity zero") << u"quantity"_s << 0.0 << false;
+    QTest::newRow("quantity negative") << u"quantity"_s << -3.0 << false;
+    QTest::newRow("quantity nan") << u"quantity"_s << std::numeric_limits<double>::quiet_NaN() << false;
+    QTest::newRow("quantity scanned code") << u"quantity"_s << 8850000001001.0 << false;
+}
+
+void TestNumberHelpers::entryBounds()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, value);
+    QFETCH(bool, taken);
+    const Result<double> checked = kind == u"amount" ? checkAmount(value) : checkQuantity(value);
+    QCOMPARE(checked.ok(), taken);
+    if (taken)
+        QCOMPARE(*checked, value);
+    else
+        QVERIFY(!checked.error().message.isEmpty());
+    if (kind == u"amount") {
+        const QString text = QString::number(value, 'f', 3);
+        QCOMPARE(amountTextFits(QString::number(value, 'f', 2)), taken || value == 33.335);
+        QCOMPARE(amountFromText(text).ok(), taken);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNumberHelpers)

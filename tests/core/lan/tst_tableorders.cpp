@@ -105,7 +105,8 @@ struct Neighbours {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [this, done] { done(onlineRows); });
         };
-        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
+        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context,
+                                              DoneCallback done) {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [done] { done({}); });
         };
@@ -136,6 +137,8 @@ private Q_SLOTS:
     void lineAmount();
     void cartMergesAndTracksStock();
     void lineWithoutProductIsRefused();
+    void linePastBoundsIsRefused_data();
+    void linePastBoundsIsRefused();
     void cartUpdateAndDelete();
     void sentOrderIsAcceptedAndPrintedOnce();
     void ticketIsMarkedSentOnlyWhenPrinted();
@@ -252,6 +255,85 @@ void TestTableOrders::lineWithoutProductIsRefused()
     QCOMPARE(reply.status, 400);
     QVERIFY(reply.text().contains(QStringLiteral("9999")));
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(0));
+}
+
+void TestTableOrders::linePastBoundsIsRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("body");
+    const auto line = [](double qty, double price) {
+        return text(cartLine(u"5"_s, u"n"_s, u"1001"_s, qty, price));
+    };
+    const auto changed = [](double qty, double price) {
+        return text(cartLine(u"5"_s, u"a"_s, u"1001"_s, qty, price));
+    };
+    const QString insert = QStringLiteral("staff.order_temp_insert");
+    const QString update = QStringLiteral("staff.order_temp_update");
+    QTest::newRow("negative quantity") << insert << line(-3, 80);
+    QTest::newRow("stock raised by a negative") << insert << line(-1000, 50);
+    QTest::newRow("zero quantity") << insert << line(0, 50);
+    QTest::newRow("quantity finer than a gram") << insert << line(0.0001, 50);
+    QTest::newRow("huge quantity") << insert << line(8850000001001.0, 50);
+    QTest::newRow("merged past the bound") << insert << line(9998, 50);
+    QTest::newRow("negative price") << insert << line(1, -80);
+    QTest::newRow("three-decimal price") << insert << line(3, 33.335);
+    QTest::newRow("huge price") << insert << line(1, 8850001000019.0);
+    QTest::newRow("update to a negative") << update << changed(-1000, 50);
+    QTest::newRow("update to zero") << update << changed(0, 50);
+    QTest::newRow("update to a negative price") << update << changed(2, -50);
+    QTest::newRow("cancel a negative")
+        << QStringLiteral("staff.order_temp_cancel_by_guid") << QStringLiteral(R"({"guid":"a","qty":-1})");
+    QTest::newRow("split onto its own table")
+        << QStringLiteral("staff.order_temp_update_for_split")
+        << QStringLiteral(R"({"sourceTable":"5","targetTable":"5","sourceGuid":"a"})");
+}
+
+// A tracked product, 2 x 50 on table 5: a device's line past the bounds is refused with a
+// reason and changes nothing; the 2 x 50 still bills 100.00.
+void TestTableOrders::linePastBoundsIsRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, body);
+    std::vector<ProductBarcodeStatusObjectBoxStruct> stock{
+        {.barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = 1000000}};
+    QVERIFY(putAll(stock).ok());
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)))
+                 .text(),
+             QStringLiteral("0"));
+    if (command.contains(u"cancel") || command.contains(u"split")) { // these act on sent lines
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+        QVERIFY(runPipeline());
+    }
+    const auto linesBefore = boxOf<OrderTempObjectBoxStruct>()->getAll().value();
+    const auto tablesBefore = boxOf<TableProcessObjectBoxStruct>()->getAll().value();
+    const std::int64_t rowsBefore = posLogHelper().holdCount(QStringLiteral("T-5")).value();
+    const std::size_t ticketsBefore = m_neighbours.kitchenLines.size();
+
+    const auto reply = m_staff->postAndWait(command, body);
+    QCOMPARE(reply.status, 400);
+    QVERIFY(!reply.text().isEmpty()); // the reason
+    QVERIFY(runPipeline());
+    QCOMPARE(boxOf<OrderTempObjectBoxStruct>()->getAll().value(), linesBefore);
+    QCOMPARE(boxOf<TableProcessObjectBoxStruct>()->getAll().value(), tablesBefore);
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), rowsBefore);
+    QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst(u"1001"_s).value()->qtyBalance, 999998.0);
+    QCOMPARE(m_neighbours.kitchenLines.size(), ticketsBefore);
+    QVERIFY(m_neighbours.cancelTickets.isEmpty());
+
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+    CloseTableModel close;
+    close.table = tableByNumber(u"5"_s).value().value();
+    close.payMode = 1;
+    const auto closed =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(closed.status, 200);
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount, 100.0);
+    QCOMPARE(bills[0].pay_cash_amount, 100.0);
+    QCOMPARE(m_neighbours.bills.size(), 2); // the bill and its copy, nothing else
 }
 
 void TestTableOrders::cartUpdateAndDelete()
@@ -703,13 +785,37 @@ void TestTableOrders::sendThenCloseBillsEverySentLine()
 void TestTableOrders::closeWithNothingToBillIsRefused_data()
 {
     QTest::addColumn<bool>("withCart");
-    QTest::newRow("no lines") << false;
-    QTest::newRow("only a cart not sent") << true;
+    QTest::addColumn<bool>("billedBefore");
+    QTest::newRow("no lines") << false << false;
+    QTest::newRow("only a cart not sent") << true << false;
+    QTest::newRow("re-opened after its bill") << false << true;
 }
 
 void TestTableOrders::closeWithNothingToBillIsRefused()
 {
     QFETCH(bool, withCart);
+    QFETCH(bool, billedBefore);
+    QString earlierBill;
+    if (billedBefore) {
+        // Billed, then new guests open the table again: the old bill is no answer to their close.
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                             text(cartLine(u"7"_s, u"old"_s, u"1001"_s, 1, 50)));
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("7"));
+        CloseTableModel first;
+        first.table = tableByNumber(u"7"_s).value().value();
+        first.payMode = 1;
+        earlierBill =
+            m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(first.toJson())).text();
+        QVERIFY(!earlierBill.isEmpty());
+        auto reopened = tableByNumber(u"7"_s).value().value();
+        reopened.table_status = 1;
+        reopened.man_count = 2;
+        reopened.table_open_datetime = Timestamp::now();
+        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(reopened.toJson()))
+                     .status,
+                 200);
+        m_neighbours.bills.clear();
+    }
     if (withCart)
         m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
                              text(cartLine(u"7"_s, u"a"_s, u"1001"_s, 1, 50)));
@@ -720,7 +826,7 @@ void TestTableOrders::closeWithNothingToBillIsRefused()
         m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
     QCOMPARE(reply.status, 409);
     QCOMPARE(reply.text(), QStringLiteral("Table 7 has nothing to bill"));
-    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(billedBefore ? 1 : 0));
     QCOMPARE(linesOf(u"7"_s).size(), std::size_t(withCart ? 1 : 0));
     QCOMPARE(tableByNumber(u"7"_s).value()->table_status, std::int64_t(1));
     QVERIFY(m_neighbours.bills.isEmpty());

@@ -28,13 +28,6 @@ qint64 nonCashOf(const PosPayModel &pay)
 
 } // namespace
 
-qint64 toSatang(double baht)
-{
-    if (!std::isfinite(baht))
-        return 0;
-    return std::llround(baht * 100.0);
-}
-
 qint64 roundMoneyForPaySatang(qint64 satang)
 {
     const qint64 whole = satang >= 0 ? satang / 100 * 100 : -((-satang + 99) / 100) * 100;

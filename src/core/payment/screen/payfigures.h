@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/entrybounds.h"
 #include "common/keyvaluestore.h"
 #include "payment/pospaymodel.h"
 
@@ -12,12 +13,7 @@ namespace zelu
 // shows, compares or hands to the bill is formed here from integers, so two QR lines of 8.74 and
 // 114.71 on 123.45 leave exactly nothing due, and the amount due is always a whole satang.
 
-// A baht amount to whole satang, halves away from zero (100.125 gives 10013).
-qint64 toSatang(double baht);
-inline double fromSatang(qint64 satang)
-{
-    return double(satang) / 100.0;
-}
+// toSatang and fromSatang are the shared conversions of common/entrybounds.h.
 
 // The cash rounding of an amount in satang by the step table (to quarters): the fraction picks
 // its row; a whole amount stays as it is.

@@ -1,0 +1,91 @@
+#include "entrybounds.h"
+
+#include "numberinput.h"
+#include "translation.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+namespace zelu
+{
+
+namespace
+{
+
+// 2^53 satang: past it a double no longer tells one satang from the next.
+constexpr double largestExactSatang = 9007199254740992.0;
+
+Error refused(const QString &code, const QString &key, double value)
+{
+    return makeError(code, language(key) + QStringLiteral(" (") + QString::number(value, 'g', 17) + u')');
+}
+
+} // namespace
+
+std::optional<qint64> satangOf(double baht)
+{
+    if (!std::isfinite(baht))
+        return std::nullopt;
+    const double satang = baht * 100.0;
+    if (std::fabs(satang) >= largestExactSatang)
+        return std::nullopt;
+    return std::llround(satang);
+}
+
+qint64 toSatang(double baht)
+{
+    if (const std::optional<qint64> satang = satangOf(baht))
+        return *satang;
+    qWarning() << "an amount past what a satang count holds was taken as 0:" << baht;
+    return 0;
+}
+
+Result<double> checkAmount(double baht)
+{
+    const std::optional<qint64> satang = satangOf(baht);
+    if (!satang || *satang > maxAmountSatang)
+        return refused(QStringLiteral("bounds.amount"), QStringLiteral("amount_too_large"), baht);
+    if (*satang < 0 || baht < 0)
+        return refused(QStringLiteral("bounds.negative"), QStringLiteral("amount_negative"), baht);
+    // A third decimal is more than the till can pay out; a double's own noise is not.
+    if (std::fabs(baht * 100.0 - double(*satang)) > 1e-6 * std::max(1.0, std::fabs(baht)))
+        return refused(QStringLiteral("bounds.satang"), QStringLiteral("amount_below_satang"), baht);
+    return fromSatang(*satang);
+}
+
+Result<double> checkQuantity(double qty)
+{
+    if (!std::isfinite(qty) || qty <= 0)
+        return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_not_positive"), qty);
+    if (qty > maxQuantity)
+        return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_too_large"), qty);
+    // A gram of a kilo is the finest part a line is sold in.
+    const double thousandths = qty * 1000.0;
+    if (std::fabs(thousandths - std::round(thousandths)) > 1e-6 * std::max(1.0, thousandths))
+        return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_too_fine"), qty);
+    return qty;
+}
+
+Result<double> amountFromText(const QString &text)
+{
+    QString t = text;
+    t.remove(u' ');
+    if (t.isEmpty())
+        return 0.0;
+    const std::optional<double> value = parseDecimal(t);
+    if (!value)
+        return makeError(QStringLiteral("format"), language(QStringLiteral("amount_not_a_number")));
+    return checkAmount(*value);
+}
+
+bool amountTextFits(const QString &text)
+{
+    const std::optional<double> value = parseDecimal(text);
+    if (!value)
+        return text.isEmpty() || text == u"." || text == u"0.";
+    const std::optional<qint64> satang = satangOf(*value);
+    return satang && *satang >= 0 && *satang <= maxAmountSatang;
+}
+
+} // namespace zelu
