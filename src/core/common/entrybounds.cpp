@@ -18,7 +18,8 @@ constexpr double largestExactSatang = 9007199254740992.0;
 
 Error refused(const QString &code, const QString &key, double value)
 {
-    return makeError(code, language(key) + QStringLiteral(" (") + QString::number(value, 'g', 17) + u')');
+    qInfo().noquote() << "refused" << code << QString::number(value, 'g', 17);
+    return makeError(code, language(key));
 }
 
 } // namespace
@@ -77,6 +78,26 @@ Result<double> amountFromText(const QString &text)
     if (!value)
         return makeError(QStringLiteral("format"), language(QStringLiteral("amount_not_a_number")));
     return checkAmount(*value);
+}
+
+Result<QString> checkDiscountFormula(const QString &formula)
+{
+    QString compact = formula;
+    compact.remove(u' ');
+    for (QStringView term : QStringView(compact).split(u',', Qt::SkipEmptyParts)) {
+        const bool percent = term.endsWith(u'%');
+        const std::optional<double> value = parseDecimal(percent ? term.chopped(1) : term);
+        if (!value)
+            return makeError(QStringLiteral("format"), language(QStringLiteral("amount_not_a_number")));
+        if (!percent) {
+            if (Result<double> amount = checkAmount(*value); !amount)
+                return amount.error();
+        } else if (!std::isfinite(*value) || *value < 0 || *value > 100) {
+            return refused(QStringLiteral("bounds.percent"), QStringLiteral("discount_percent_too_large"),
+                           *value);
+        }
+    }
+    return formula;
 }
 
 bool amountTextFits(const QString &text)

@@ -37,6 +37,10 @@ Result<double> checkAmount(double baht);
 // A quantity: finite, above 0, at most 9,999 and at most three decimals.
 Result<double> checkQuantity(double qty);
 
+// A discount formula as typed ("10%,20"): every amount term passes checkAmount and every
+// percentage lies in [0, 100].
+Result<QString> checkDiscountFormula(const QString &formula);
+
 // Typed text read as an amount (blanks dropped, empty is 0) and checked as above.
 Result<double> amountFromText(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "keypadgrid.h"
 #include "numberpad.h"
 
+#include "common/entrybounds.h"
 #include "common/translation.h"
 
 #include <QDialog>
@@ -15,8 +16,8 @@ namespace zelu::ui
 
 using namespace Qt::StringLiterals;
 
-DiscountPad::DiscountPad(const QString &title, const QString &header, std::function<void(const QString &)> onChange,
-                         QWidget *parent)
+DiscountPad::DiscountPad(const QString &title, const QString &header,
+                         std::function<void(const QString &)> onChange, QWidget *parent)
     : QWidget(parent), m_onChange(std::move(onChange))
 {
     auto *column = new QVBoxLayout(this);
@@ -36,28 +37,59 @@ DiscountPad::DiscountPad(const QString &title, const QString &header, std::funct
     m_display = new QLabel(this);
     m_display->setObjectName(QStringLiteral("padValue"));
     m_display->setMinimumHeight(56);
-    m_display->setStyleSheet(QStringLiteral("font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
+    m_display->setStyleSheet(
+        QStringLiteral("font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_display);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("padNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+    m_notice->hide();
+    column->addWidget(m_notice);
 
     const QList<QStringList> rows{{u"7"_s, u"8"_s, u"9"_s}, {u"4"_s, u"5"_s, u"6"_s},
                                   {u"1"_s, u"2"_s, u"3"_s}, {u"0"_s, u"."_s, u"backspace"_s},
                                   {u","_s, u"%"_s},         {u"cancel"_s, u"clear"_s, u"confirm"_s}};
     auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
-    column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    column->addLayout(keypadGrid(
+                          this, rows, [this](const QString &key) { press(key); }, labelOf),
+                      1);
     setFocusPolicy(Qt::StrongFocus);
 }
 
 void DiscountPad::keyPressEvent(QKeyEvent *event)
 {
+    m_burst.key(event, m_value);
     const QString key = padKeyOf(event, u",%");
     if (key.isEmpty())
         return QWidget::keyPressEvent(event);
     event->accept();
+    if (key == u"confirm") {
+        // A code scanned while the pad is open is no discount: what the pad held before stays.
+        if (const std::optional<QString> before = m_burst.enter()) {
+            m_value = *before;
+            m_display->setText(m_value);
+            showNotice(language(QStringLiteral("scan_not_a_value")));
+            return;
+        }
+    }
     press(key);
+}
+
+QString DiscountPad::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void DiscountPad::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void DiscountPad::setValue(const QString &character)
 {
+    showNotice(QString());
     m_value += character;
     m_display->setText(m_value);
 }
@@ -80,6 +112,8 @@ void DiscountPad::press(const QString &key)
     } else if (key == QStringLiteral("cancel")) {
         Q_EMIT closeRequested();
     } else if (key == QStringLiteral("confirm")) {
+        if (Result<QString> checked = checkDiscountFormula(m_value); !checked)
+            return showNotice(checked.error().message);
         const QString text = m_value;
         auto callback = m_onChange;
         Q_EMIT closeRequested();

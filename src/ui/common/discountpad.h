@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scanburst.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -11,7 +13,8 @@ namespace zelu::ui
 
 // The keypad of a discount formula: an amount, a percentage or a chain of both separated by
 // commas ("10%,20"). It only collects the text; the order engine reads it. Confirm closes the
-// dialog, then hands the text over exactly as typed, empty included.
+// dialog, then hands the text over exactly as typed, empty included; a formula with an amount
+// or a percentage past the bounds is refused with a reason and the pad stays open.
 class DiscountPad : public QWidget
 {
     Q_OBJECT
@@ -20,6 +23,8 @@ public:
                 QWidget *parent = nullptr);
 
     const QString &value() const { return m_value; }
+    // The reason shown for the last refused formula or scan, empty when none.
+    QString notice() const;
     void setValue(const QString &character);
     void backspace();
     void press(const QString &key);
@@ -35,9 +40,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void showNotice(const QString &text);
+
     std::function<void(const QString &)> m_onChange;
     QString m_value;
     QLabel *m_display = nullptr;
+    QLabel *m_notice = nullptr;
+    ScanBurst m_burst;
 };
 
 } // namespace zelu::ui

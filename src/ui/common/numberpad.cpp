@@ -2,6 +2,7 @@
 
 #include "keypadgrid.h"
 
+#include "common/entrybounds.h"
 #include "common/numberformat.h"
 #include "common/numberinput.h"
 #include "common/translation.h"
@@ -25,7 +26,8 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
         auto *title = new QLabel(m_options.title, this);
         title->setObjectName(QStringLiteral("padTitle"));
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 24pt; background: #bbdefb; border: 1px solid grey;"));
+        title->setStyleSheet(QStringLiteral(
+            "font-weight: bold; font-size: 24pt; background: #bbdefb; border: 1px solid grey;"));
         column->addWidget(title);
         column->addSpacing(10);
     }
@@ -36,29 +38,74 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
     m_value = new QLabel(this);
     m_value->setObjectName(QStringLiteral("padValue"));
     m_value->setAlignment((amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    m_value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
+    m_value->setStyleSheet(QStringLiteral(
+        "font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_value);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("padNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+    m_notice->hide();
+    column->addWidget(m_notice);
 
     const QList<QStringList> rows{{u"7"_s, u"8"_s, u"9"_s},
                                   {u"4"_s, u"5"_s, u"6"_s},
                                   {u"1"_s, u"2"_s, u"3"_s},
                                   {u"0"_s, u"."_s, u"backspace"_s},
                                   {u"cancel"_s, u"clear"_s, u"confirm"_s}};
-    auto labelOf = [](const QString &name) {
-        return name.size() == 1 ? name : language(name);
-    };
-    column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
+    column->addLayout(keypadGrid(
+                          this, rows, [this](const QString &key) { press(key); }, labelOf),
+                      1);
     setFocusPolicy(Qt::StrongFocus);
     redraw();
 }
 
 void NumberPad::keyPressEvent(QKeyEvent *event)
 {
+    m_burst.key(event, m_text);
     const QString key = padKeyOf(event);
     if (key.isEmpty())
         return QWidget::keyPressEvent(event);
     event->accept();
+    if (key == u"confirm") {
+        // A code scanned while the pad is open is no value: what the pad held before it stays.
+        if (const std::optional<QString> before = m_burst.enter()) {
+            m_text = *before;
+            redraw();
+            showNotice(language(QStringLiteral("scan_not_a_value")));
+            return;
+        }
+    }
     press(key);
+}
+
+QString NumberPad::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void NumberPad::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+QString refuseQuantity(const QString &typed)
+{
+    if (typed.trimmed().isEmpty())
+        return {}; // nothing typed changes nothing
+    const Result<double> qty = calcTextToNumber(typed);
+    if (!qty)
+        return language(QStringLiteral("quantity_not_positive"));
+    const Result<double> checked = checkQuantity(*qty);
+    return checked ? QString() : checked.error().message;
+}
+
+QString refuseAmount(const QString &typed)
+{
+    const Result<double> amount = amountFromText(typed);
+    return amount ? QString() : amount.error().message;
 }
 
 QString NumberPad::shownValue() const
@@ -69,7 +116,10 @@ QString NumberPad::shownValue() const
     return moneyFormat().format(value.value_or(0.0));
 }
 
-void NumberPad::redraw() { m_value->setText(shownValue()); }
+void NumberPad::redraw()
+{
+    m_value->setText(shownValue());
+}
 
 void NumberPad::press(const QString &key)
 {
@@ -83,6 +133,10 @@ void NumberPad::press(const QString &key)
         Q_EMIT closeRequested();
         return;
     } else if (key == QStringLiteral("confirm")) {
+        if (m_options.refuse) {
+            if (const QString reason = m_options.refuse(m_text); !reason.isEmpty())
+                return showNotice(reason);
+        }
         const QString text = m_text;
         const std::optional<QString> extra = m_options.extra;
         PadCallback callback = m_onChange;
@@ -93,6 +147,7 @@ void NumberPad::press(const QString &key)
     } else {
         m_text += key;
     }
+    showNotice(QString());
     redraw();
 }
 

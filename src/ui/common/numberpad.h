@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scanburst.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -30,11 +32,16 @@ public:
         QWidget *header = nullptr; // taken over
         std::optional<QString> extra{};
         Display display = Display::amount;
+        // What the typed text must be to be confirmed: a translated reason when it is refused
+        // (the pad then stays open and shows it), empty to take it. None takes anything.
+        std::function<QString(const QString &typed)> refuse{};
     };
 
     NumberPad(Options options, PadCallback onChange, QWidget *parent = nullptr);
 
     const QString &typed() const { return m_text; }
+    // The reason shown for the last refused value or scan, empty when none.
+    QString notice() const;
     QString shownValue() const;
     void press(const QString &key); // a digit, ".", or one of "backspace", "cancel", "clear", "confirm"
 
@@ -49,15 +56,25 @@ protected:
 
 private:
     void redraw();
+    void showNotice(const QString &text);
 
     Options m_options;
     PadCallback m_onChange;
     QString m_text;
     QLabel *m_value = nullptr;
+    QLabel *m_notice = nullptr;
+    ScanBurst m_burst;
 };
 
+// The refusals of the usual pads: a line quantity, and an amount (a price, a payment).
+QString refuseQuantity(const QString &typed);
+QString refuseAmount(const QString &typed);
+
 // The same pad showing the characters as typed, without title or header.
-inline NumberPad::Options numberPadTextOptions() { return {.display = NumberPad::Display::text}; }
+inline NumberPad::Options numberPadTextOptions()
+{
+    return {.display = NumberPad::Display::text};
+}
 
 // Puts a pad in a modal dialog whose size suits a keypad; the pad's closeRequested closes it.
 QDialog *padDialog(QWidget *parent, QWidget *pad, QSize size);

@@ -542,7 +542,10 @@ void OrderListPanel::openQtyPad()
         return;
     auto *header = new QLabel(lineDescription(false));
     header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
-    NumberPad::exec(this, {.title = language(QStringLiteral("qty")), .header = header, .extra = line->unit_name},
+    NumberPad::exec(this, {.title = language(QStringLiteral("qty")),
+                     .header = header,
+                     .extra = line->unit_name,
+                     .refuse = refuseQuantity},
                     [this](const QString &text, const std::optional<QString> &) { numPadChangeQty(text); });
 }
 
@@ -555,7 +558,7 @@ void OrderListPanel::openPricePad()
                               language(QStringLiteral("price")) + QLatin1Char(' ') + moneyFormat().format(line->price) +
                               QLatin1Char(' ') + language(QStringLiteral("money_symbol")));
     header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
-    NumberPad::exec(this, {.title = language(QStringLiteral("price")), .header = header},
+    NumberPad::exec(this, {.title = language(QStringLiteral("price")), .header = header, .refuse = refuseAmount},
                     [this](const QString &text, const std::optional<QString> &) { numPadChangePrice(text); });
 }
 

@@ -215,7 +215,7 @@ void ProductSearchPanel::editQty(int row)
                               language(QStringLiteral("qty")) + QLatin1Char(' ') + moneyFormat().format(it.qty) + QLatin1Char(' ') +
                               getNameFromJsonLanguage(it.unit_names, appState().userLanguage));
     header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
-    NumberPad::exec(this, {.title = language(QStringLiteral("qty")), .header = header},
+    NumberPad::exec(this, {.title = language(QStringLiteral("qty")), .header = header, .refuse = refuseQuantity},
                     [this, row](const QString &text, const std::optional<QString> &) { setQty(row, text); });
 }
 

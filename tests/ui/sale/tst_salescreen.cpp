@@ -1,5 +1,8 @@
 #include "app/signinscreens.h"
+#include "ui/common/discountpad.h"
 #include "ui/common/iconstatus.h"
+#include "ui/common/numberpad.h"
+#include "ui/common/scanburst.h"
 #include "ui/sale/holdbillpage.h"
 #include "ui/sale/noticebanner.h"
 #include "ui/sale/optionspanel.h"
@@ -134,6 +137,8 @@ private Q_SLOTS:
     void slowTypistAndHiddenScreen();
     void optionsTickAndUntick();
     void billDiscountSetAndCleared();
+    void padsTakeNoScanAndNoValuePastTheBounds_data();
+    void padsTakeNoScanAndNoValuePastTheBounds();
     void holdAndSwitchBetweenBillsAndTables();
     void heldBillCardCountsLines();
     void restartAsksFirst();
@@ -455,6 +460,72 @@ void TestSaleScreen::billDiscountSetAndCleared()
     screen->billDiscountDialog();
     QCOMPARE(holdOf(u"0"_s).posProcess.detail_total_discount, 0.0);
     QVERIFY(screen->state().billDiscountFormula().isEmpty());
+}
+
+void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds_data()
+{
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("slow"); // a person's pace, not a scanner's
+    QTest::addColumn<double>("total");
+    QTest::addColumn<QString>("notice");
+    const QString scan = u"8850000001001"_s;
+    const QString twenty = u"12345678901234567890"_s;
+    for (const QString &pad : {u"lineQty"_s, u"linePrice"_s, u"lineDiscount"_s, u"billDiscount"_s}) {
+        QTest::addRow("%s scanned", qPrintable(pad)) << pad << scan << false << 60.0 << u"scan_not_a_value"_s;
+        QTest::addRow("%s twenty digits", qPrintable(pad))
+            << pad << twenty << true << 60.0
+            << (pad == u"lineQty" ? u"quantity_too_large"_s : u"amount_too_large"_s);
+    }
+    QTest::newRow("quantity 3") << u"lineQty"_s << u"3"_s << false << 180.0 << QString();
+    QTest::newRow("quantity 3 slowly") << u"lineQty"_s << u"3"_s << true << 180.0 << QString();
+    QTest::newRow("quantity 0") << u"lineQty"_s << u"0"_s << true << 60.0 << u"quantity_not_positive"_s;
+    QTest::newRow("price 45") << u"linePrice"_s << u"45"_s << false << 45.0 << QString();
+    QTest::newRow("discount 10") << u"lineDiscount"_s << u"10"_s << false << 50.0 << QString();
+    QTest::newRow("discount 150%") << u"billDiscount"_s << u"150%"_s << true << 60.0
+                                   << u"discount_percent_too_large"_s;
+}
+
+// With a 60-baht line, a scan or twenty typed digits on an open pad change nothing and say why;
+// what a cashier types within the bounds still works.
+void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds()
+{
+    QFETCH(QString, pad);
+    QFETCH(QString, keys);
+    QFETCH(bool, slow);
+    QFETCH(double, total);
+    QFETCH(QString, notice);
+    std::int64_t now = 0;
+    keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    screen->state().onScan(QStringLiteral("885"));
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 60.0);
+
+    QString shown = u"not opened"_s;
+    bool closedByEnter = false;
+    onNextDialog([&](QWidget *dialog) {
+        QWidget *keypad = dialog->findChild<NumberPad *>();
+        if (!keypad)
+            keypad = dialog->findChild<DiscountPad *>();
+        QVERIFY(keypad);
+        for (QChar c : keys)
+            QTest::keyClick(keypad, c.toLatin1());
+        QTest::keyClick(keypad, Qt::Key_Return);
+        closedByEnter = !dialog->isVisible();
+        auto *number = qobject_cast<NumberPad *>(keypad);
+        shown = number ? number->notice() : static_cast<DiscountPad *>(keypad)->notice();
+        if (!closedByEnter)
+            QTest::keyClick(keypad, Qt::Key_Escape);
+    });
+    if (pad == u"billDiscount")
+        screen->billDiscountDialog();
+    else
+        QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(pad), Qt::LeftButton);
+    keypadClock() = {};
+
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, total);
+    QCOMPARE(closedByEnter, notice.isEmpty());
+    QCOMPARE(shown, notice.isEmpty() ? QString() : language(notice));
 }
 
 void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()

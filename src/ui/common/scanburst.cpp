@@ -1,0 +1,38 @@
+#include "scanburst.h"
+
+#include <QKeyEvent>
+
+namespace zelu::ui
+{
+
+ScanCollector::Clock &keypadClock()
+{
+    static ScanCollector::Clock clock;
+    return clock;
+}
+
+ScanBurst::ScanBurst() : m_collector(keypadClock()) {}
+
+void ScanBurst::key(const QKeyEvent *event, const QString &shown)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return;
+    const QString text = event->text();
+    if ((event->modifiers() & Qt::KeypadModifier) || text.size() != 1 || !text.at(0).isPrint()) {
+        m_collector.reset();
+        return;
+    }
+    m_collector.addCharacter(text);
+    if (m_collector.collected().size() == 1) // the first key after a pause starts a burst
+        m_before = shown;
+}
+
+std::optional<QString> ScanBurst::enter()
+{
+    const QString burst = m_collector.enter();
+    if (burst.size() < minScanLength)
+        return std::nullopt;
+    return m_before;
+}
+
+} // namespace zelu::ui
