@@ -166,6 +166,7 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     connect(m_session, &PaymentSession::savingChanged, this, [this] { showSummary(); });
     connect(m_session, &PaymentSession::completionFinished, this,
             [this](const PayCompletionResult &result) { onCompleted(result); });
+    connect(m_session, &PaymentSession::entryRefused, this, [this](const QString &message) { showRefusal(message); });
     connect(m_session, &PaymentSession::completionFailed, this, [this](const Error &error) {
         m_failure->setText(cashierMessage(error, QStringLiteral("pay_save_failed")));
         m_failure->show();
@@ -202,11 +203,19 @@ void PayScreenPage::resizeEvent(QResizeEvent *event)
 void PayScreenPage::keyPressEvent(QKeyEvent *event)
 {
     // The cash tab's keypad from the keyboard; Enter there confirms the payment as "pay" does.
+    if (m_cashTab)
+        m_burst.key(event, m_session->pay().cash_amount_text);
     const QString key = padKeyOf(event);
     if (!m_cashTab || key.isEmpty() || key == QLatin1String("cancel"))
         return QWidget::keyPressEvent(event);
     event->accept();
     if (key == QLatin1String("confirm")) {
+        // A code scanned on the cash tab is no cash: the cash typed before it stays, nothing is paid.
+        if (const std::optional<QString> before = m_burst.enter()) {
+            m_session->cashRestoreText(*before);
+            showRefusal(language(QStringLiteral("scan_not_a_value")));
+            return;
+        }
         if (m_pay->isEnabled())
             m_pay->click();
         return;
@@ -217,6 +226,12 @@ void PayScreenPage::keyPressEvent(QKeyEvent *event)
         m_session->cashPoint();
     else
         m_session->cashTextAdd(key);
+}
+
+void PayScreenPage::showRefusal(const QString &message)
+{
+    m_failure->setText(message);
+    m_failure->show();
 }
 
 void PayScreenPage::layoutTabButtons()

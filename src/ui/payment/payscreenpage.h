@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payment/screen/paymentsession.h"
+#include "ui/common/scanburst.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -69,6 +70,7 @@ protected:
 private:
     void reCalcAndShow();
     void layoutTabButtons();
+    void showRefusal(const QString &message);
     void showSummary();
     void onCompleted(const PayCompletionResult &result);
 
@@ -87,6 +89,7 @@ private:
     std::vector<PaySummaryRow> m_rows;
     PaySuccessDialog *m_success = nullptr;
     int m_successAutoCloseMs = 60000;
+    ScanBurst m_burst; // tells a scanned code from cash typed on the keyboard
 };
 
 } // namespace zelu::ui

@@ -9,6 +9,7 @@
 #include "order/poscompileprocess.h"
 #include "store/entities/bankobjectboxstruct.h"
 #include "ui/common/messagepage.h"
+#include "ui/common/scanburst.h"
 #include "ui/payment/cardentrydialog.h"
 #include "ui/payment/cardtab.h"
 #include "ui/payment/edcsalepage.h"
@@ -886,10 +887,22 @@ void TestPayScreenPage::cashFromTheKeyboard_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<double>("cash");
     QTest::addColumn<bool>("paid");
-    QTest::newRow("short of the total") << u"400\n"_s << 400.0 << false;
-    QTest::newRow("point and decimals") << u"411.13\n"_s << 411.13 << true;
-    QTest::newRow("backspace") << u"5000\b\n"_s << 500.0 << true;
-    QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false;
+    QTest::addColumn<bool>("slow");      // a person's pace, not a scanner's
+    QTest::addColumn<QString>("refusal"); // the reason shown, none when nothing was refused
+    QTest::newRow("short of the total") << u"400\n"_s << 400.0 << false << false << QString();
+    QTest::newRow("point and decimals") << u"411.13\n"_s << 411.13 << true << false << QString();
+    QTest::newRow("backspace") << u"5000\b\n"_s << 500.0 << true << false << QString();
+    QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false << false << QString();
+    QTest::newRow("500") << u"500\n"_s << 500.0 << true << true << QString();
+    // A scanned code with its Enter pays nothing; the cash typed before it stays.
+    QTest::newRow("scanned code") << u"8850001000019\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    QTest::newRow("scanned after 20 typed") << u"200\b8850001000019\n"_s << 20.0 << false << false
+                                            << u"scan_not_a_value"_s;
+    QTest::newRow("twenty digits fast") << u"12345678901234567890\n"_s << 0.0 << false << false
+                                        << u"scan_not_a_value"_s;
+    // Typed slowly, the digits past 9,999,999.99 are refused and said so.
+    QTest::newRow("twenty digits typed") << u"12345678901234567890"_s << 1234567.0 << false << true
+                                         << u"amount_too_large"_s;
 }
 
 void TestPayScreenPage::cashFromTheKeyboard()
@@ -897,6 +910,10 @@ void TestPayScreenPage::cashFromTheKeyboard()
     QFETCH(QString, keys);
     QFETCH(double, cash);
     QFETCH(bool, paid);
+    QFETCH(bool, slow);
+    QFETCH(QString, refusal);
+    std::int64_t now = 0;
+    ui::keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
     prepare(QStringLiteral("0"));
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
     page.setSuccessAutoCloseMs(10);
@@ -908,7 +925,8 @@ void TestPayScreenPage::cashFromTheKeyboard()
     for (QChar c : keys) {
         QWidget *target = page.focusWidget() ? page.focusWidget() : &page;
         if (c == u'\n') {
-            QCOMPARE(page.session().pay().cash_amount, cash);
+            if (refusal.isEmpty())
+                QCOMPARE(page.session().pay().cash_amount, cash);
             QTest::keyClick(target, Qt::Key_Return);
         } else if (c == u'\b') {
             QTest::keyClick(target, Qt::Key_Backspace);
@@ -916,7 +934,10 @@ void TestPayScreenPage::cashFromTheKeyboard()
             QTest::keyClick(target, c.toLatin1());
         }
     }
+    ui::keypadClock() = {};
     QCOMPARE(page.session().pay().cash_amount, cash);
+    auto *failure = page.findChild<QLabel *>(u"failureMessage"_s);
+    QCOMPARE(failure->isHidden() ? QString() : failure->text(), refusal.isEmpty() ? QString() : language(refusal));
     if (paid)
         QTRY_COMPARE(finished.size(), 1);
     else

@@ -1,5 +1,6 @@
 #include "paymentsession.h"
 
+#include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/numberinput.h"
 #include "common/translation.h"
@@ -194,7 +195,19 @@ void PaymentSession::cashTextAdd(const QString &digit)
     PosPayModel &p = pay();
     if (!takesAnotherDigit(p.cash_amount_text))
         return;
+    if (!amountTextFits(p.cash_amount_text + digit)) {
+        Q_EMIT entryRefused(language(QStringLiteral("amount_too_large")));
+        return;
+    }
     p.cash_amount_text += digit;
+    setCashFromText();
+    refresh();
+}
+
+void PaymentSession::cashRestoreText(const QString &text)
+{
+    PosPayModel &p = pay();
+    p.cash_amount_text = amountTextFits(text) ? text : QString();
     setCashFromText();
     refresh();
 }
@@ -229,6 +242,10 @@ void PaymentSession::cashClear()
 void PaymentSession::cashAddNote(int baht)
 {
     PosPayModel &p = pay();
+    if (toSatang(p.cash_amount) + qint64(baht) * 100 > maxAmountSatang) {
+        Q_EMIT entryRefused(language(QStringLiteral("amount_too_large")));
+        return;
+    }
     p.cash_amount = fromSatang(toSatang(p.cash_amount) + qint64(baht) * 100);
     p.cash_amount_text = decimalText(p.cash_amount);
     refresh();

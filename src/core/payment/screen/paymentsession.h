@@ -71,11 +71,15 @@ public:
     void refresh();
 
     // Cash tab.
-    void cashTextAdd(const QString &digit); // a digit; a third decimal is not taken
+    // A digit; a third decimal is not taken, and a digit that takes the cash past the amount
+    // bound is refused (entryRefused tells why).
+    void cashTextAdd(const QString &digit);
     void cashPoint();
     void cashBackspace();
     void cashClear();
-    void cashAddNote(int baht);
+    void cashAddNote(int baht); // refused past the amount bound, as a digit is
+    // Puts back the cash as it was typed before (a scanned code refused by the screen).
+    void cashRestoreText(const QString &text);
     // The cash that leaves nothing due with the other payments as they are.
     double exactCash() const;
     void cashExact();
@@ -125,6 +129,8 @@ Q_SIGNALS:
     void completionFinished(const zelu::PayCompletionResult &result);
     void completionFailed(const zelu::Error &error);
     void reprintFinished(const zelu::VoidResult &result);
+    // An entry of the cashier was refused; `message` is translated.
+    void entryRefused(const QString &message);
 
 private:
     void onBlocRefresh();
