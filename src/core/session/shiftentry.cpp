@@ -1,8 +1,11 @@
 #include "shiftentry.h"
 
+#include "common/entrybounds.h"
+
 #include "sessionhooks.h"
 
 #include "common/appstate.h"
+#include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/translation.h"
 #include "store/entities/userlogin.h"
@@ -18,11 +21,16 @@ namespace zelu::session
 ShiftKind shiftKind(int kind)
 {
     switch (kind) {
-    case 1: return {1, QStringLiteral("open_shift"), QStringLiteral("open_the_cash_register_and_change"), false};
-    case 2: return {2, QStringLiteral("close_shift"), QStringLiteral("close_the_shift"), true};
-    case 3: return {3, QStringLiteral("add_change_money"), QStringLiteral("replenish_change"), true};
-    case 4: return {4, QStringLiteral("withdraw_money"), QStringLiteral("take_out_money"), false};
-    default: return {kind, {}, {}, false};
+    case 1:
+        return {1, QStringLiteral("open_shift"), QStringLiteral("open_the_cash_register_and_change"), false};
+    case 2:
+        return {2, QStringLiteral("close_shift"), QStringLiteral("close_the_shift"), true};
+    case 3:
+        return {3, QStringLiteral("add_change_money"), QStringLiteral("replenish_change"), true};
+    case 4:
+        return {4, QStringLiteral("withdraw_money"), QStringLiteral("take_out_money"), false};
+    default:
+        return {kind, {}, {}, false};
     }
 }
 
@@ -33,12 +41,14 @@ double readShiftAmount(const QString &typed)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-Result<std::optional<ShiftObjectBoxStruct>> storeShift(int kind, const QString &typedAmount, const QString &remark,
-                                                      Timestamp now)
+Result<std::optional<ShiftObjectBoxStruct>> storeShift(int kind, const QString &typedAmount,
+                                                       const QString &remark, Timestamp now)
 {
     const double amount = readShiftAmount(typedAmount);
     if (amount == 0)
         return std::optional<ShiftObjectBoxStruct>{};
+    if (Result<double> checked = checkAmount(amount); !checked)
+        return checked.error(); // a scanned code or a slip of the finger is no float or count
     if (kind < 1 || kind > 4)
         return makeError(QStringLiteral("shift.kind"), QStringLiteral("unknown shift kind"));
     const auto &employee = userLogin();

@@ -26,7 +26,8 @@ ShiftKind shiftKind(int kind);
 double readShiftAmount(const QString &typed);
 
 // Stores one shift record of the signed-in employee, unless the amount is 0 (then nothing is
-// stored and the result holds none). Needs a signed-in employee and an open store.
+// stored and the result holds none). An amount past the bounds of common/entrybounds.h is an
+// error with a translated message. Needs a signed-in employee and an open store.
 Result<std::optional<ShiftObjectBoxStruct>> storeShift(int kind, const QString &typedAmount, const QString &remark,
                                                       Timestamp now = Timestamp::now());
 

@@ -1,5 +1,6 @@
 #include "shiftdialog.h"
 
+#include "common/entrybounds.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "session/shiftentry.h"
@@ -22,7 +23,8 @@ namespace
 const QString kBackspace = QStringLiteral("⌫");
 }
 
-ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(kind), m_display(new QLabel)
+ShiftDialog::ShiftDialog(int kind, QWidget *parent)
+    : QDialog(parent), m_kind(kind), m_display(new QLabel), m_notice(new QLabel)
 {
     setObjectName(QStringLiteral("ShiftDialog"));
     setModal(true);
@@ -33,7 +35,8 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(ki
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
     panel->setFixedSize(300, 500);
-    panel->setStyleSheet(QStringLiteral("#panel { background: white; border: 1px solid black; border-radius: 10px; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#panel { background: white; border: 1px solid black; border-radius: 10px; }"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 8);
 
@@ -70,6 +73,9 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(ki
         m_remark = new QLineEdit(panel);
         m_remark->setObjectName(QStringLiteral("remark"));
         m_remark->setPlaceholderText(language(QStringLiteral("remark")));
+        // Only a tap puts the cursor in the remark: the counted cash typed on the keyboard
+        // belongs to the amount.
+        m_remark->setFocusPolicy(Qt::ClickFocus);
         auto *row = new QVBoxLayout;
         row->setContentsMargins(10, 0, 10, 0);
         row->addWidget(m_remark);
@@ -88,6 +94,12 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(ki
     amount.setBold(true);
     m_display->setFont(amount);
     column->addWidget(m_display);
+    m_notice->setParent(panel);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold; margin: 0 10px;"));
+    m_notice->hide();
+    column->addWidget(m_notice);
 
     auto *pad = new QGridLayout;
     pad->setContentsMargins(10, 4, 10, 0);
@@ -103,7 +115,8 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(ki
         connect(b, &QPushButton::clicked, this, [this, key] { press(key); });
         pad->addWidget(b, i / 3, i % 3);
     }
-    const QStringList actions = {QStringLiteral("cancel"), QStringLiteral("clear"), QStringLiteral("confirm")};
+    const QStringList actions = {QStringLiteral("cancel"), QStringLiteral("clear"),
+                                 QStringLiteral("confirm")};
     for (int i = 0; i < actions.size(); ++i) {
         auto *b = new QPushButton(language(actions[i]), panel);
         b->setObjectName(actions[i]);
@@ -118,7 +131,20 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent) : QDialog(parent), m_kind(ki
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
     redraw();
+}
+
+QString ShiftDialog::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void ShiftDialog::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void ShiftDialog::press(const QString &key)
@@ -130,6 +156,8 @@ void ShiftDialog::press(const QString &key)
     if (key == QLatin1String("clear")) {
         m_typed.clear();
     } else if (key == QLatin1String("confirm")) {
+        if (Result<double> amount = amountFromText(m_typed); !amount)
+            return showNotice(amount.error().message);
         const QString typed = m_typed;
         const QString remark = m_remark ? m_remark->text() : QString();
         accept();
@@ -138,8 +166,11 @@ void ShiftDialog::press(const QString &key)
     } else if (key == kBackspace) {
         m_typed.chop(1);
     } else if (key.size() == 1 && (key.at(0).isDigit() || key == QLatin1String("."))) {
+        if (!amountTextFits(m_typed + key))
+            return showNotice(language(QStringLiteral("amount_too_large")));
         m_typed += key;
     }
+    showNotice(QString());
     redraw();
 }
 
@@ -149,9 +180,20 @@ void ShiftDialog::keyPressEvent(QKeyEvent *event)
     const QString key = padKeyOf(event);
     const bool typing =
         m_remark && m_remark->hasFocus() && key != QLatin1String("confirm") && key != QLatin1String("cancel");
+    if (!typing)
+        m_burst.key(event, m_typed);
     if (key.isEmpty() || typing)
         return QDialog::keyPressEvent(event);
     event->accept();
+    if (key == QLatin1String("confirm")) {
+        // A code scanned into the dialog is no amount: what was typed before it stays.
+        if (const std::optional<QString> before = m_burst.enter()) {
+            m_typed = *before;
+            redraw();
+            showNotice(language(QStringLiteral("scan_not_a_value")));
+            return;
+        }
+    }
     press(key == QLatin1String("backspace") ? kBackspace : key);
 }
 

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void passwordChangeReachesTheBackOffice();
     void shiftAmounts_data();
     void shiftAmounts();
+    void shiftAmountsPastTheBoundsAreRefused_data();
+    void shiftAmountsPastTheBoundsAreRefused();
     void shiftRowsAreIndependent();
     void languageChoiceIsKept();
 
@@ -342,6 +344,29 @@ void TestSignInCheck::shiftAmounts()
     QCOMPARE(s.docdate, at);
     QVERIFY(!s.isSync);
     QVERIFY(!QUuid::fromString(s.guidfixed).isNull());
+}
+
+void TestSignInCheck::shiftAmountsPastTheBoundsAreRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("scanned float") << 1 << u"8850001000019"_s;
+    QTest::newRow("twenty digits of change") << 3 << u"100000000000000000000"_s;
+    QTest::newRow("negative withdrawal") << 4 << u"-300"_s;
+    QTest::newRow("three decimals") << 2 << u"820.255"_s;
+}
+
+void TestSignInCheck::shiftAmountsPastTheBoundsAreRefused()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QVERIFY(employeeSignIn().signIn(QStringLiteral("C01"), QStringLiteral("135790")).kind == SignInOutcome::Kind::SignedIn);
+    QVERIFY(shiftHelper().box()->removeAll().ok());
+    auto row = storeShift(kind, typed, {});
+    QVERIFY(!row.ok());
+    QVERIFY(row.error().code.startsWith(u"bounds."));
+    QVERIFY(!row.error().message.isEmpty());
+    QCOMPARE(shiftHelper().selectSyncIsFalse()->size(), size_t(0));
 }
 
 void TestSignInCheck::shiftRowsAreIndependent()

@@ -3,6 +3,7 @@
 #include "ui/common/iconstatus.h"
 #include "ui/common/numberpad.h"
 #include "ui/common/numpadbutton.h"
+#include "ui/common/scanburst.h"
 #include "ui/menu/shiftdialog.h"
 #include "ui/payment/paywidgets.h"
 
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void padInADialogClosesBeforeTheCallback();
     void keyboard_data();
     void keyboard();
+    void shiftDialogKeys_data();
+    void shiftDialogKeys();
     void buttonsPreferIconAndAsset();
     void screenshots();
 };
@@ -261,6 +265,75 @@ void TestKeypads::keyboard()
         connect(dialog, &PayNumberPad::confirmed, &host, [&](const QString &text) { handed = text; });
         check(dialog, payPad, "payment keypad");
     }
+}
+
+// The shift dialogs as the keyboard and a scanner reach them: the counted cash goes to the
+// amount wherever the focus is unless the cashier tapped into the remark; a scanned code and an
+// amount past 9,999,999.99 are refused with a reason and nothing is confirmed.
+void TestKeypads::shiftDialogKeys_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("tapRemark");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("slow");      // a person's pace, not a scanner's
+    QTest::addColumn<QString>("handed"); // the amount confirmed; none when not confirmed
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("notice");
+    const QString none;
+    QTest::newRow("close shift count") << 2 << false << u"820\n"_s << false << u"820"_s << u""_s << none;
+    QTest::newRow("change added") << 3 << false << u"500\n"_s << true << u"500"_s << u""_s << none;
+    QTest::newRow("remark tapped") << 3 << true << u"coins 5\n"_s << true << u""_s << u"coins 5"_s << none;
+    for (int kind : {1, 2, 3, 4}) {
+        QTest::addRow("kind %d scanned", kind)
+            << kind << false << u"8850001000019\n"_s << false << none << u""_s << u"scan_not_a_value"_s;
+        QTest::addRow("kind %d twenty digits", kind)
+            << kind << false << u"12345678901234567890\n"_s << true << u"1234567"_s << u""_s
+            << u"amount_too_large"_s;
+    }
+}
+
+void TestKeypads::shiftDialogKeys()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, tapRemark);
+    QFETCH(QString, keys);
+    QFETCH(bool, slow);
+    QFETCH(QString, handed);
+    QFETCH(QString, remark);
+    QFETCH(QString, notice);
+    std::int64_t now = 0;
+    keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
+    QWidget host;
+    host.resize(800, 700);
+    host.show();
+    auto *dialog = new ShiftDialog(kind, &host);
+    std::optional<std::pair<QString, QString>> confirmed;
+    connect(dialog, &ShiftDialog::confirmed, &host,
+            [&](const QString &typed, const QString &text) { confirmed.emplace(typed, text); });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    if (tapRemark)
+        QTest::mouseClick(dialog->findChild<QLineEdit *>(u"remark"_s), Qt::LeftButton);
+    QString shown;
+    for (QChar c : keys) {
+        QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        if (c == u'\n') {
+            shown = dialog->notice(); // what the cashier read before pressing Enter
+            QTest::keyClick(target, Qt::Key_Return);
+        } else {
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+    keypadClock() = {};
+    if (dialog->isVisible())
+        shown = dialog->notice();
+    QCOMPARE(shown, notice.isNull() ? QString() : language(notice));
+    QCOMPARE(confirmed.has_value(), !handed.isNull());
+    if (confirmed) {
+        QCOMPARE(confirmed->first, handed);
+        QCOMPARE(confirmed->second, remark);
+    }
+    delete dialog;
 }
 
 void TestKeypads::buttonsPreferIconAndAsset()
