@@ -1,7 +1,5 @@
 #include "shiftentry.h"
 
-#include "common/entrybounds.h"
-
 #include "sessionhooks.h"
 
 #include "common/appstate.h"
@@ -21,16 +19,11 @@ namespace zelu::session
 ShiftKind shiftKind(int kind)
 {
     switch (kind) {
-    case 1:
-        return {1, QStringLiteral("open_shift"), QStringLiteral("open_the_cash_register_and_change"), false};
-    case 2:
-        return {2, QStringLiteral("close_shift"), QStringLiteral("close_the_shift"), true};
-    case 3:
-        return {3, QStringLiteral("add_change_money"), QStringLiteral("replenish_change"), true};
-    case 4:
-        return {4, QStringLiteral("withdraw_money"), QStringLiteral("take_out_money"), false};
-    default:
-        return {kind, {}, {}, false};
+    case 1: return {1, QStringLiteral("open_shift"), QStringLiteral("open_the_cash_register_and_change"), false};
+    case 2: return {2, QStringLiteral("close_shift"), QStringLiteral("close_the_shift"), true};
+    case 3: return {3, QStringLiteral("add_change_money"), QStringLiteral("replenish_change"), true};
+    case 4: return {4, QStringLiteral("withdraw_money"), QStringLiteral("take_out_money"), false};
+    default: return {kind, {}, {}, false};
     }
 }
 
@@ -41,8 +34,8 @@ double readShiftAmount(const QString &typed)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-Result<std::optional<ShiftObjectBoxStruct>> storeShift(int kind, const QString &typedAmount,
-                                                       const QString &remark, Timestamp now)
+Result<std::optional<ShiftObjectBoxStruct>> storeShift(int kind, const QString &typedAmount, const QString &remark,
+                                                      Timestamp now)
 {
     const double amount = readShiftAmount(typedAmount);
     if (amount == 0)

@@ -542,9 +542,8 @@ void OrderListPanel::openQtyPad()
         return;
     auto *header = new QLabel(lineDescription(false));
     header->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
-    NumberPad::exec(this, {.title = language(QStringLiteral("qty")),
-                     .header = header,
-                     .extra = line->unit_name,
+    NumberPad::exec(this,
+                    {.title = language(QStringLiteral("qty")), .header = header, .extra = line->unit_name,
                      .refuse = refuseQuantity},
                     [this](const QString &text, const std::optional<QString> &) { numPadChangeQty(text); });
 }

@@ -105,8 +105,7 @@ struct Neighbours {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [this, done] { done(onlineRows); });
         };
-        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context,
-                                              DoneCallback done) {
+        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [done] { done({}); });
         };
