@@ -2,6 +2,7 @@
 
 #include "salehooks.h"
 
+#include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/numberformat.h"
 #include "common/numberinput.h"
@@ -155,7 +156,14 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
             return refuse(QStringLiteral("qty"), language(QStringLiteral("qty_not_a_number")) +
                                                      QStringLiteral(" : ") + args.qty);
         qty = *parsed;
+        // A pending quantity of twenty digits, or a code typed where the quantity goes, is no
+        // quantity; 0 keeps its own meaning below.
+        if (Result<double> bounded = checkQuantity(qty); qty != 0 && !bounded)
+            return refuse(bounded.error().code, bounded.error().message);
     }
+    if (commandCode == salecommand::setPrice)
+        if (Result<double> bounded = checkAmount(args.price); !bounded)
+            return refuse(bounded.error().code, bounded.error().message);
 
     const QString activeLine = holdIndex >= 0 ? posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid : QString();
     auto newRow = [&](int code, const PosLogOptions &options) {

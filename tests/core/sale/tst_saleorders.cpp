@@ -73,6 +73,8 @@ private Q_SLOTS:
     void paymentCleanupKeepsTheOtherDocumentMode();
     void holdChoices();
     void tableTakesItsOwnDiscount();
+    void commandsPastTheBoundsChangeNothing_data();
+    void commandsPastTheBoundsChangeNothing();
     void lineRows_data();
     void lineRows();
     void footerRows_data();
@@ -203,6 +205,39 @@ void TestSaleOrders::tableTakesItsOwnDiscount()
     QVERIFY(!state.tableMode());
     state.selectHold(QStringLiteral("0"));
     QCOMPARE(state.billDiscountFormula(), QStringLiteral("20"));
+}
+
+// A quantity typed on the number pad before a scan, or a price, past the shop's bounds: the
+// command is refused with a message and the 50-baht line stays as it was.
+void TestSaleOrders::commandsPastTheBoundsChangeNothing_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("total");
+    QTest::newRow("scan after twenty digits") << int(salecommand::addItem) << u"12345678901234567890"_s << 0.0
+                                              << 50.0;
+    QTest::newRow("scan after 10000") << int(salecommand::addItem) << u"10000"_s << 0.0 << 50.0;
+    QTest::newRow("scan after 3") << int(salecommand::addItem) << u"3"_s << 0.0 << 200.0;
+    QTest::newRow("quantity of a scanned code") << int(salecommand::setQty) << u"8850000001001"_s << 0.0 << 50.0;
+    QTest::newRow("price of a scanned code") << int(salecommand::setPrice) << QString() << 8850000001001.0 << 50.0;
+    QTest::newRow("price of three decimals") << int(salecommand::setPrice) << QString() << 33.335 << 50.0;
+    QTest::newRow("price 45") << int(salecommand::setPrice) << QString() << 45.0 << 45.0;
+}
+
+void TestSaleOrders::commandsPastTheBoundsChangeNothing()
+{
+    QFETCH(int, command);
+    QFETCH(QString, qty);
+    QFETCH(double, price);
+    QFETCH(double, total);
+    PosScreenState state(PosScreenModeEnum::posSale);
+    const QString line = add(state, u"885"_s);
+    QSignalSpy messages(&state, &PosScreenState::message);
+    const VoidResult done = state.logInsert(command, line, {.barcode = u"885"_s, .price = price, .qty = qty});
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, total);
+    QCOMPARE(done.ok(), total != 50.0);
+    QCOMPARE(messages.isEmpty(), done.ok());
 }
 
 void TestSaleOrders::lineRows_data()
