@@ -96,6 +96,8 @@ QString refuseQuantity(const QString &typed)
     const Result<double> qty = calcTextToNumber(typed);
     if (!qty)
         return language(QStringLiteral("quantity_not_positive"));
+    if (*qty == 0)
+        return {}; // 0 changes nothing either, as the callers take it
     const Result<double> checked = checkQuantity(*qty);
     return checked ? QString() : checked.error().message;
 }

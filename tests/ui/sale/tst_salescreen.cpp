@@ -479,7 +479,9 @@ void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds_data()
     }
     QTest::newRow("quantity 3") << u"lineQty"_s << u"3"_s << false << 180.0 << QString();
     QTest::newRow("quantity 3 slowly") << u"lineQty"_s << u"3"_s << true << 180.0 << QString();
-    QTest::newRow("quantity 0") << u"lineQty"_s << u"0"_s << true << 60.0 << u"quantity_not_positive"_s;
+    QTest::newRow("quantity 0") << u"lineQty"_s << u"0"_s << true << 60.0 << QString();
+    QTest::newRow("quantity finer than a gram") << u"lineQty"_s << u"0.0001"_s << true << 60.0
+                                                << u"quantity_too_fine"_s;
     QTest::newRow("price 45") << u"linePrice"_s << u"45"_s << false << 45.0 << QString();
     QTest::newRow("discount 10") << u"lineDiscount"_s << u"10"_s << false << 50.0 << QString();
     QTest::newRow("discount 150%") << u"billDiscount"_s << u"150%"_s << true << 60.0
