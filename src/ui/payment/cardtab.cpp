@@ -343,6 +343,10 @@ void CardTab::pickBank()
 
 void CardTab::payOnTerminal()
 {
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return;
+    }
     const qint64 due = m_ctx.amountRemaining ? qMax<qint64>(0, toSatang(m_ctx.amountRemaining())) : 0;
     auto *dialog =
         new CardEntryDialog(language(QStringLiteral("card_terminal_amount")), CardEntryDialog::Kind::amount,
@@ -373,6 +377,10 @@ void CardTab::payOnTerminal()
 
 EdcSalePage *CardTab::startTerminalSale(qint64 satang)
 {
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return nullptr;
+    }
     if (m_page)
         return m_page; // one sale at a time
     auto *page = new EdcSalePage(edc::SaleKind::card, satang, this);

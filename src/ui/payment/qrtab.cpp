@@ -233,6 +233,10 @@ QrPaymentDialog *QrTab::promptPay(qint64 satang, const ProfileQrPaymentModel &pr
 {
     if (m_ctx.changed)
         m_ctx.changed();
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return nullptr;
+    }
     if (satang <= 0) {
         showMessage(this, language(QStringLiteral("money_amount")));
         return nullptr;
@@ -258,6 +262,10 @@ QrPaymentDialog *QrTab::promptPay(qint64 satang, const ProfileQrPaymentModel &pr
 
 EdcSalePage *QrTab::payOnTerminal(qint64 satang)
 {
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return nullptr;
+    }
     if (satang <= 0) {
         showMessage(this, language(QStringLiteral("money_amount")));
         return nullptr;

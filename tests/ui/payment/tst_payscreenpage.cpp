@@ -222,6 +222,7 @@ private Q_SLOTS:
     void refreshesRecalculateAndPush();
     void qrTabCompletesOnce();
     void cardAndQrAmountsOverTheDueAreRefused();
+    void aReturnChargesNothing();
     void pageIsLockedWhileTheBillIsSaved();
     void everyTabScreenshot();
     void fitsEverySize_data();
@@ -721,6 +722,67 @@ void TestPayScreenPage::cardAndQrAmountsOverTheDueAreRefused()
     message->reject();
     qr->setSplitAmountText(QStringLiteral("11.13"));
     QCOMPARE(qr->splitAmount(), qint64(1113));
+    removeCardAndQrTabs();
+}
+
+// A return pays the customer back, so nothing on its payment page may charge the customer: the
+// card tab's terminal button and the QR tab's terminal and provider buttons are refused with a
+// message, send nothing to the terminal and show no QR to pay. The refund is made on the terminal
+// itself and its card line typed by hand, which records.
+void TestPayScreenPage::aReturnChargesNothing()
+{
+    prepare(QStringLiteral("0"), 2);
+    installRealCardAndQrTabs();
+    standin::CardTerminalStandIn terminal;
+    if (!terminal.open())
+        QSKIP("no pseudo-terminal to stand in for the card terminal");
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = terminal.slavePath();
+    PayScreenPage page(QStringLiteral("0"), 2, PosScreenModeEnum::posReturn, PayScreenPage::Qr);
+    page.resize(1280, 800);
+    page.show();
+    const QString refused = language(QStringLiteral("edc_no_charge_on_return"));
+    auto refusalShown = [&refused] {
+        auto *message = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+        const bool shown = message && message->findChild<QLabel *>()->text() == refused;
+        if (message)
+            message->reject();
+        return shown;
+    };
+
+    auto *qr = qobject_cast<ui::QrTab *>(page.tabView());
+    QVERIFY(qr);
+    for (const QString &button : {u"edcQrButton"_s, u"provider_0812345678"_s, u"provider_GBTHAIQR"_s}) {
+        QVERIFY2(step(page, QStringLiteral("click:") + button), qPrintable(button));
+        QVERIFY2(refusalShown(), qPrintable(button));
+        QVERIFY(!testsupport::openDialog<ui::QrPaymentDialog>());
+        QVERIFY(!testsupport::openDialog<ui::EdcSalePage>());
+    }
+    QVERIFY(!qr->payOnTerminal(41113));
+    QVERIFY(refusalShown());
+    QVERIFY(page.session().pay().qr.empty());
+
+    page.selectTab(PayScreenPage::Card);
+    auto *card = qobject_cast<ui::CardTab *>(page.tabView());
+    QVERIFY(card);
+    QVERIFY(step(page, QStringLiteral("click:terminalButton")));
+    QVERIFY(refusalShown());
+    QVERIFY(!card->terminalAmountDialog());
+    QVERIFY(!card->startTerminalSale(41113));
+    QVERIFY(refusalShown());
+    QVERIFY(!testsupport::openDialog<ui::EdcSalePage>());
+
+    card->selectBank(QStringLiteral("KTB"), QStringLiteral("ธนาคารกรุงไทย"));
+    card->setCardNumber(QStringLiteral("4111111111111234"));
+    card->setApprovalCode(QStringLiteral("R12345"));
+    card->setAmountText(QStringLiteral("411.13"));
+    QVERIFY(card->saveData());
+    QCOMPARE(page.session().pay().credit_card.size(), std::size_t(1));
+    QCOMPARE(page.session().pay().credit_card.front().amount, 411.13);
+    QCOMPARE(page.session().pay().credit_card.front().approved_code, QStringLiteral("R12345"));
+
+    QTest::qWait(50); // time for anything sent to reach the terminal
+    QVERIFY(terminal.rawReceived().isEmpty());
     removeCardAndQrTabs();
 }
 
