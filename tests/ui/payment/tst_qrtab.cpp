@@ -340,7 +340,8 @@ void TestQrTab::terminalQrSale_data()
     QTest::addColumn<int>("script");
     QTest::addColumn<bool>("paid");
     QTest::newRow("approved") << int(CardTerminalStandIn::Script::approve) << true;
-    QTest::newRow("approval code and card number only") << int(CardTerminalStandIn::Script::plainApprove) << true;
+    QTest::newRow("approval code and card number only")
+        << int(CardTerminalStandIn::Script::plainApprove) << true;
     QTest::newRow("EOT, then the approval") << int(CardTerminalStandIn::Script::strayEot) << true;
     QTest::newRow("declined") << int(CardTerminalStandIn::Script::decline) << false;
     QTest::newRow("NAK") << int(CardTerminalStandIn::Script::nak) << false;
