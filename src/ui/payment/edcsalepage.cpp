@@ -187,8 +187,9 @@ void EdcSalePage::updateLeave()
 {
     const bool silent = m_sale && m_sale->silent();
     m_leave->setVisible(silent);
-    if (silent)
-        showHint(language(QStringLiteral("edc_terminal_silent")));
+    if (silent) // and what the terminal did send, if anything
+        showHint(language(QStringLiteral("edc_terminal_silent")) +
+                 (m_sale->notice().isEmpty() ? QString() : QLatin1Char('\n') + m_sale->notice()));
 }
 
 void EdcSalePage::reject()
