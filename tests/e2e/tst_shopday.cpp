@@ -1159,8 +1159,8 @@ ui::PosScreen *TestShopDay::sellForCash(const QString &barcode, const QString &t
 
 // An iced tea (55.00) on the card tab. The cashier first keys 100.00 for the terminal: more than
 // is due, refused before any terminal is asked. Then a terminal that approves 1.00 whatever it
-// was asked answers the 55.00 sale: an error, nothing paid. The shop's own terminal then takes
-// the 55.00.
+// was asked answers the 55.00 sale: nothing paid, and the page waits until the cashier may leave
+// it. The shop's own terminal then takes the 55.00.
 void TestShopDay::cardRepliesThatDoNotMatchPayNothing()
 {
     QVERIFY2(m_signedIn, "the day did not start");
@@ -1191,18 +1191,27 @@ void TestShopDay::cardRepliesThatDoNotMatchPayNothing()
     QTest::mouseClick(refusal->findChild<QPushButton *>(), Qt::LeftButton);
     QVERIFY(page->session().pay() == before);
 
-    // The terminal the cashier connects answers with an approval of another amount.
+    // The terminal the cashier connects answers with an approval of another amount: the page
+    // says so and waits for the terminal; past the terminal's time-out (shortened here) the
+    // cashier leaves, once confirmed.
     QVERIFY(edc::connectToDevice(wrongTerminal.announced()).ok());
+    const edc::Sale::Timing timing = ui::EdcSalePage::defaultTiming();
+    ui::EdcSalePage::defaultTiming().silenceMs = 1500;
     typed->setText(QStringLiteral("55.00"));
     QTest::mouseClick(acceptButton(amount->findChild<QDialogButtonBox *>()), Qt::LeftButton);
+    ui::EdcSalePage::defaultTiming() = timing;
     ui::EdcSalePage *sale = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((sale = qobject_cast<ui::EdcSalePage *>(shownWindow(QStringLiteral("edcSalePage")))) &&
-                                 sale->screenName() == QLatin1String("error"),
+                                 sale->leaveButton()->isVisible(),
                              kWaitMs);
+    QCOMPARE(sale->screenName(), QStringLiteral("waiting"));
     zelu::testsupport::saveScreenshot(sale, QStringLiteral("e2e_22_card_reply_not_matching"));
     const QPointer<ui::EdcSalePage> failed = sale;
-    QTest::mouseClick(sale->cancelButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(failed.isNull(), kWaitMs); // the page is gone, the port free
+    QTest::mouseClick(sale->leaveButton(), Qt::LeftButton);
+    QWidget *leave = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((leave = shownWindow(QStringLiteral("confirmDialog"))) != nullptr, kWaitMs);
+    static_cast<QDialog *>(leave)->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(failed.isNull(), kWaitMs); // the page is gone
     QVERIFY(page->session().pay() == before);
     QVERIFY(shownWindow(QStringLiteral("terminalAmountDialog")) != nullptr); // there for another try
     static_cast<QDialog *>(shownWindow(QStringLiteral("terminalAmountDialog")))->reject();

@@ -395,9 +395,9 @@ void TestFaultTable::cardTerminalSilent_data()
     QTest::newRow("takes the request, then silent") << int(standin::CardTerminalStandIn::Script::ackOnly);
 }
 
-// The card page's error screen says the terminal did not answer in time and stays until the
-// cashier leaves it; nothing is paid and the port is let go, so the cashier can try again or
-// take another payment.
+// A terminal that does not answer keeps the sale: nothing is paid, the request is sent once and
+// never again by itself, and only once the terminal's time-out has passed may the cashier leave;
+// the sale left behind still listens (a late approval is reported) until the port is wanted.
 void TestFaultTable::cardTerminalSilent()
 {
     QFETCH(int, script);
@@ -410,23 +410,25 @@ void TestFaultTable::cardTerminalSilent()
 
     edc::Sale::Timing timing;
     timing.sendDelayMs = 1;
-    timing.ackTimeoutMs = 300;
-    timing.replyTimeoutMs = 300;
+    timing.silenceMs = 300;
     timing.closeDelayMs = 1;
     edc::Sale sale(edc::SaleKind::card, 15000, timing);
     QSignalSpy approved(&sale, &edc::Sale::approved);
     QSignalSpy finished(&sale, &edc::Sale::finished);
+    QSignalSpy silence(&sale, &edc::Sale::silenceElapsed);
     sale.start();
-    QTRY_COMPARE_WITH_TIMEOUT(int(sale.status()), int(edc::SaleStatus::Error), 10000);
-    QCOMPARE(sale.message(), QStringLiteral("The card terminal did not answer in time"));
+    QTRY_COMPARE_WITH_TIMEOUT(silence.size(), 1, 10000);
+    QVERIFY(sale.terminalHoldsRequest());
+    QVERIFY(sale.status() != edc::SaleStatus::Error);
     QCOMPARE(approved.size(), 0);
-    QVERIFY(!sale.linkOpen());
+    QVERIFY(sale.linkOpen());
     QCOMPARE(terminal.requests().size(), 1); // one request, never sent again by itself
-    // The error screen stays until the cashier leaves it.
     QCOMPARE(finished.size(), 0);
     sale.abandon();
-    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(sale.linkOpen()); // listening on for a late answer
     QCOMPARE(approved.size(), 0);
+    QCOMPARE(terminal.requests().size(), 1);
     edc::edcDeviceName().clear();
 }
 

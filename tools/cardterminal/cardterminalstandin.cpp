@@ -131,6 +131,21 @@ QByteArray CardTerminalStandIn::replyFrame(const QByteArray &transactionCode, co
     return frame;
 }
 
+QByteArray CardTerminalStandIn::plainApproval(const QByteArray &transactionCode) const
+{
+    QByteArray data = QByteArray("60") + "0000" + "0000" + "1" + "0" + transactionCode + "00" + "0";
+    data += edc::FS;
+    data += field("01", approvalCode.toUtf8());
+    data += field("30", QByteArray("XXXXXXXXXXXX") + cardNumber.right(4).toUtf8());
+    QByteArray frame;
+    frame += edc::STX;
+    frame += edc::bcdLength(int(data.size()));
+    frame += data;
+    frame += edc::ETX;
+    frame += edc::lrcXor(frame);
+    return frame;
+}
+
 void CardTerminalStandIn::answer(const QByteArray &request)
 {
     const QByteArray approved = replyFrame(request, "00");
@@ -190,6 +205,20 @@ void CardTerminalStandIn::answer(const QByteArray &request)
         break;
     case Script::otherTransaction:
         write(ack + replyFrame("26", "00", amount, ref1, ref2));
+        break;
+    case Script::plainApprove:
+        write(ack + plainApproval(request.mid(15, 2)));
+        break;
+    case Script::otherRef1:
+        write(ack + replyFrame(request.mid(15, 2), "00", amount, "20200101000000000", ref2));
+        break;
+    case Script::otherRef2:
+        write(ack + replyFrame(request.mid(15, 2), "00", amount, ref1, "0123456789ab"));
+        break;
+    case Script::strayEot:
+    case Script::strayFF:
+        write(ack + QByteArray(1, m_script == Script::strayEot ? '\x04' : '\xFF'));
+        QTimer::singleShot(strayDelayMs, this, [this, approved] { write(approved); });
         break;
     }
 }

@@ -31,6 +31,11 @@ public:
         wrongAmount,      // ACK, then an approval of 1.00 whatever was asked
         noAmount,         // ACK, then an approval without the amount field
         otherTransaction, // ACK, then an approval of a void ("26") with the request's fields
+        plainApprove,     // ACK, then an approval carrying only the approval code and card number
+        otherRef1,        // ACK, then an approval echoing another first reference
+        otherRef2,        // ACK, then an approval echoing another second reference
+        strayEot,         // ACK, a stray EOT byte (0x04), then the approval strayDelayMs later
+        strayFF,          // ACK, a stray 0xFF byte, then the approval strayDelayMs later
     };
 
     explicit CardTerminalStandIn(QObject *parent = nullptr);
@@ -47,7 +52,8 @@ public:
     QString cardType = QStringLiteral("VISA  ");
     QString holderName = QStringLiteral(" SOMCHAI JAIDEE ");
     QString invoiceNumber = QStringLiteral("000123");
-    int chunkDelayMs = 20; // between the pieces of a split reply
+    int chunkDelayMs = 20;  // between the pieces of a split reply
+    int strayDelayMs = 300; // from a stray byte to the approval
 
     // Every whole request frame received, in order, and every byte received.
     const QList<QByteArray> &requests() const { return m_requests; }
@@ -61,6 +67,9 @@ public:
     // field out).
     QByteArray replyFrame(const QByteArray &transactionCode, const QByteArray &responseCode,
                           const QByteArray &amount, const QByteArray &ref1, const QByteArray &ref2) const;
+    // The plainest approval a terminal gives: the transaction code, "00", and only the fields
+    // "01" (approval code) and "30" (masked card number).
+    QByteArray plainApproval(const QByteArray &transactionCode) const;
     // The value of a field of a request frame, empty when it has none.
     static QByteArray requestField(const QByteArray &request, const QByteArray &type);
 

@@ -2,7 +2,7 @@
 // serial port and answers every sale request as the script named on the command line says.
 //   zelu-cardterminal-standin
 //   [approve|approveTwice|decline|nak|silent|ackOnly|split|wrongLength|wrongCheck|otherCode|
-//    wrongAmount|noAmount|otherTransaction]
+//    wrongAmount|noAmount|otherTransaction|plainApprove|otherRef1|otherRef2|strayEot|strayFF]
 
 #include "cardterminalstandin.h"
 
@@ -29,6 +29,11 @@ int main(int argc, char **argv)
         {QStringLiteral("wrongAmount"), Script::wrongAmount},
         {QStringLiteral("noAmount"), Script::noAmount},
         {QStringLiteral("otherTransaction"), Script::otherTransaction},
+        {QStringLiteral("plainApprove"), Script::plainApprove},
+        {QStringLiteral("otherRef1"), Script::otherRef1},
+        {QStringLiteral("otherRef2"), Script::otherRef2},
+        {QStringLiteral("strayEot"), Script::strayEot},
+        {QStringLiteral("strayFF"), Script::strayFF},
     };
     const QString wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("approve");
     const auto it = scripts.find(wanted);

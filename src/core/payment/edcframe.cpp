@@ -86,11 +86,9 @@ Mismatch replyMismatch(const Reply &reply, SaleKind kind, qint64 satang, const Q
 {
     if (reply.transactionCode != transactionCode(kind))
         return Mismatch::transaction;
-    if (reply.amount.isEmpty())
-        return Mismatch::noAmount;
-    if (reply.amount != QString::fromLatin1(amountDigits(satang)))
+    if (reply.amount && *reply.amount != QString::fromLatin1(amountDigits(satang)))
         return Mismatch::amount;
-    if ((!ref1.isEmpty() && reply.ref1 != ref1) || (!ref2.isEmpty() && reply.ref2 != ref2))
+    if ((reply.ref1 && *reply.ref1 != ref1) || (reply.ref2 && *reply.ref2 != ref2))
         return Mismatch::reference;
     return Mismatch::none;
 }
@@ -186,10 +184,37 @@ Result<Reply> parseReply(const QByteArray &frame)
     return reply;
 }
 
+namespace
+{
+
+// The size of the frame that starts at `at` (STX, length, data, ETX, LRC): -1 when its length is
+// not BCD, 0 while its length bytes have not all arrived.
+qsizetype frameSizeAt(const QByteArray &buffer, qsizetype at)
+{
+    if (buffer.size() - at < 3)
+        return 0;
+    const int length = bcdSize(buffer.mid(at + 1, 2));
+    return length < 0 ? -1 : qsizetype(length) + 5;
+}
+
+// The first STX after `from` that starts a whole frame that reads; -1 when there is none.
+qsizetype wholeFrameAfter(const QByteArray &buffer, qsizetype from)
+{
+    for (qsizetype k = buffer.indexOf(STX, from); k >= 0; k = buffer.indexOf(STX, k + 1)) {
+        const qsizetype size = frameSizeAt(buffer, k);
+        if (size > 0 && k + size <= buffer.size() && parseReply(buffer.mid(k, size)))
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
 std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
 {
     m_buffer += bytes;
     std::vector<Event> events;
+    auto broken = [&events](const QString &why) { events.push_back({Event::Kind::broken, {}, why}); };
     while (!m_buffer.isEmpty()) {
         const char first = m_buffer.at(0);
         if (first == ACK || first == NAK) {
@@ -204,31 +229,36 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
                    m_buffer.at(next) != NAK)
                 ++next;
             m_buffer.remove(0, next);
-            events.push_back(
-                {Event::Kind::broken, {}, QStringLiteral("unexpected bytes from the card terminal")});
+            broken(QStringLiteral("unexpected bytes from the card terminal"));
             continue;
         }
-        if (m_buffer.size() < 3)
-            break;
-        const int length = bcdSize(m_buffer.mid(1, 2));
-        if (length < 0) {
-            m_buffer.clear();
-            events.push_back({Event::Kind::broken, {}, QStringLiteral("the reply's length is not BCD")});
-            break;
+        const qsizetype whole = frameSizeAt(m_buffer, 0);
+        if (whole < 0) {
+            // A stray STX: read on from the next byte.
+            m_buffer.remove(0, 1);
+            broken(QStringLiteral("the reply's length is not BCD"));
+            continue;
         }
-        const qsizetype whole = length + 5;
-        if (m_buffer.size() < whole)
-            break; // the rest is still on its way
-        const QByteArray frame = m_buffer.left(whole);
-        m_buffer.remove(0, whole);
-        auto reply = parseReply(frame);
-        if (reply)
+        if (whole == 0 || m_buffer.size() < whole) {
+            // The rest is on its way, unless this STX was noise and a whole frame follows it.
+            const qsizetype next = wholeFrameAfter(m_buffer, 1);
+            if (next < 0)
+                break;
+            m_buffer.remove(0, next);
+            broken(QStringLiteral("an incomplete frame before a whole one"));
+            continue;
+        }
+        auto reply = parseReply(m_buffer.left(whole));
+        if (reply) {
+            m_buffer.remove(0, whole);
             events.push_back({Event::Kind::reply, std::move(reply).value(), {}});
-        else {
-            // After a broken frame nothing that follows can be placed; start afresh.
-            m_buffer.clear();
-            events.push_back({Event::Kind::broken, {}, reply.error().message});
+            continue;
         }
+        // A broken frame: a frame may still start inside it (its length was wrong); otherwise
+        // its bytes go, and nothing inside it is taken for an ACK or a NAK.
+        const qsizetype inside = m_buffer.indexOf(STX, 1);
+        m_buffer.remove(0, inside > 0 && inside < whole ? inside : whole);
+        broken(reply.error().message);
     }
     return events;
 }

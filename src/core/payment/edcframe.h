@@ -52,10 +52,10 @@ struct Reply {
     QString invoiceNumber;  // field "65"
     QString cardType;       // field "D2", trimmed
     QString cardHolderName; // field "D5", trimmed
-    // What the reply says it answers, empty when the frame does not carry the field.
-    QString amount; // field "40": 12 digits in satang, as in the request
-    QString ref1;   // field "R1"
-    QString ref2;   // field "R2"
+    // What the reply says it answers; absent when the frame does not carry the field.
+    std::optional<QString> amount; // field "40": 12 digits in satang, as in the request
+    std::optional<QString> ref1;   // field "R1"
+    std::optional<QString> ref2;   // field "R2"
 
     bool isApproved() const { return responseCode == QLatin1String("00"); }
     bool isDeclined() const { return responseCode == QLatin1String("ND"); }
@@ -72,10 +72,11 @@ Result<Reply> parseReply(const QByteArray &frame);
 // The transaction code of a sale request: "20" for a card sale, "70" for a QR sale.
 QString transactionCode(SaleKind kind);
 
-// Why a reply does not answer the request for this sale: another transaction code, no amount or
-// another amount than the one asked for, or a reference that is missing or not ours (an empty
-// reference was not sent, so it is not asked back). Mismatch::none when it answers it.
-enum class Mismatch { none, transaction, noAmount, amount, reference };
+// Why a reply does not answer the request for this sale: another transaction code, or an amount or
+// a reference that the reply carries and that differs from what was sent. A terminal need not echo
+// the amount and references, so a reply without them is judged by its transaction code alone.
+// Mismatch::none when it answers it.
+enum class Mismatch { none, transaction, amount, reference };
 Mismatch replyMismatch(const Reply &reply, SaleKind kind, qint64 satang, const QString &ref1,
                        const QString &ref2);
 
@@ -89,7 +90,8 @@ struct Event {
 
 // Joins the bytes that arrive in pieces into whole units. A unit is believed only once it is
 // complete: a frame whose declared length, end byte or check byte does not hold, or a byte that
-// cannot start a unit, is reported as broken and its bytes are dropped.
+// cannot start a unit, is reported as broken and dropped, and reading goes on at the next byte
+// that can start a unit, so a whole frame after line noise is still read.
 class ReplyAssembler
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace zelu::edc
@@ -50,6 +51,41 @@ QStringList withKnownDevices(QStringList drivers)
 
 } // namespace
 
+namespace
+{
+
+std::unique_ptr<QObject> &lateListener()
+{
+    static std::unique_ptr<QObject> listener;
+    return listener;
+}
+
+} // namespace
+
+void keepLateListener(std::unique_ptr<QObject> listener)
+{
+    stopLateListener();
+    lateListener() = std::move(listener);
+    // The port is let go while the application still runs, not after it.
+    static bool stopsAtQuit = false;
+    if (!stopsAtQuit && QCoreApplication::instance()) {
+        stopsAtQuit = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         QCoreApplication::instance(), [] { stopLateListener(); });
+    }
+}
+
+void stopLateListener()
+{
+    if (auto old = std::move(lateListener()))
+        qInfo().noquote() << "Card terminal: stopped listening for a late answer to a sale left at the till";
+}
+
+bool hasLateListener()
+{
+    return lateListener() != nullptr;
+}
+
 QStringList refreshDriverList()
 {
     auto link = makeLink();
@@ -91,6 +127,7 @@ VoidResult connectToDevice(const QString &productName)
 {
     if (productName.isEmpty())
         return {};
+    stopLateListener(); // the port is wanted now
     auto link = makeLink();
     if (!link) {
         edcDeviceName().clear();

@@ -63,6 +63,13 @@ QStringList refreshDriverList();
 // the settings, so the terminal is found again at the next start.
 VoidResult connectToDevice(const QString &productName);
 
+// A sale the cashier left while the terminal still held its request listens on here, so that a
+// late answer is still heard, until the port is wanted again: the next sale and connecting a
+// terminal let it go first. A new one replaces the one held.
+void keepLateListener(std::unique_ptr<QObject> listener);
+void stopLateListener();
+bool hasLateListener();
+
 // Settings key of the terminal connected last.
 inline const QString kEdcDeviceNameKey = QStringLiteral("edc_device_name");
 // Connects the terminal connected last, if there was one.

@@ -34,11 +34,17 @@ Sale::Sale(SaleKind kind, qint64 satang, const Timing &timing, QObject *parent)
     : QObject(parent), m_kind(kind), m_satang(satang), m_timing(timing)
 {
     m_sendTimer.setSingleShot(true);
-    m_answerTimer.setSingleShot(true);
+    m_silenceTimer.setSingleShot(true);
     m_closeTimer.setSingleShot(true);
     connect(&m_sendTimer, &QTimer::timeout, this, &Sale::sendRequest);
-    connect(&m_answerTimer, &QTimer::timeout, this,
-            [this] { fail(QStringLiteral("The card terminal did not answer in time")); });
+    connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
+        if (!terminalHoldsRequest())
+            return;
+        m_silent = true;
+        qWarning().noquote() << "Card terminal: no answer to the request within" << m_timing.silenceMs
+                             << "ms";
+        Q_EMIT silenceElapsed();
+    });
 }
 
 Sale::~Sale()
@@ -64,6 +70,8 @@ void Sale::start()
         fail(QStringLiteral("The amount must be above zero"));
         return;
     }
+    // A sale left earlier without an answer lets the port go: this one needs it.
+    stopLateListener();
     m_link = makeLink();
     if (!m_link) {
         fail(QStringLiteral("The card terminal link is not available"));
@@ -104,7 +112,7 @@ void Sale::sendRequest()
         fail(QStringLiteral("Failed to send to the device: ") + sent.error().message);
         return;
     }
-    m_answerTimer.start(m_timing.ackTimeoutMs);
+    m_silenceTimer.start(m_timing.silenceMs);
 }
 
 void Sale::onBytes(const QByteArray &bytes)
@@ -121,13 +129,16 @@ void Sale::onBytes(const QByteArray &bytes)
         switch (event.kind) {
         case Event::Kind::ack:
             setStatus(SaleStatus::Waiting);
-            m_answerTimer.start(m_timing.replyTimeoutMs);
+            // The terminal has taken the request; its time-out runs from here.
+            m_silent = false;
+            m_silenceTimer.start(m_timing.silenceMs);
             break;
         case Event::Kind::nak:
             end(SaleStatus::DuplicateSend, m_timing.closeDelayMs);
             break;
         case Event::Kind::broken:
-            fail(QStringLiteral("A broken reply from the card terminal: ") + event.error);
+            // Line noise or a damaged frame: the terminal's real answer may still follow.
+            qWarning().noquote() << "Card terminal: ignored" << event.error;
             break;
         case Event::Kind::reply:
             onReply(event.reply);
@@ -139,41 +150,47 @@ void Sale::onBytes(const QByteArray &bytes)
 void Sale::onReply(const Reply &reply)
 {
     const Mismatch mismatch = replyMismatch(reply, m_kind, m_satang, m_ref1, m_ref2);
-    if (mismatch == Mismatch::transaction) {
-        fail(language(QStringLiteral("edc_reply_other_transaction")),
-             QStringLiteral("reply of transaction %1 to a request of %2")
-                 .arg(reply.transactionCode, transactionCode(m_kind)));
+    if (mismatch != Mismatch::none) {
+        // Not an answer to this request: it neither pays nor ends this sale.
+        ignore(language(reply.isApproved() ? QStringLiteral("edc_reply_does_not_match")
+                                           : QStringLiteral("edc_reply_other_transaction")),
+               QStringLiteral("reply %1 of transaction %2 with amount \"%3\" and references \"%4\", \"%5\" "
+                              "to a request of %6 for %7 satang")
+                   .arg(reply.responseCode, reply.transactionCode, reply.amount.value_or(QString()),
+                        reply.ref1.value_or(QString()), reply.ref2.value_or(QString()),
+                        transactionCode(m_kind))
+                   .arg(m_satang));
         return;
     }
     if (reply.isDeclined()) {
         m_reply = reply;
+        if (m_left)
+            qWarning().noquote() << "Card terminal: the sale left at the till was declined on the terminal";
         end(SaleStatus::Cancel, m_timing.closeDelayMs);
         return;
     }
     if (!reply.isApproved()) {
-        fail(language(QStringLiteral("edc_reply_not_approved")) + QStringLiteral(" (") + reply.responseCode +
-                 QLatin1Char(')'),
-             QStringLiteral("response code ") + reply.responseCode);
-        return;
-    }
-    switch (mismatch) {
-    case Mismatch::none:
-        break;
-    case Mismatch::transaction:
-    case Mismatch::noAmount:
-    case Mismatch::amount:
-    case Mismatch::reference:
-        // The terminal took a payment that does not answer this sale: it is not recorded here and
-        // the cashier is told to settle it on the terminal.
-        fail(language(QStringLiteral("edc_reply_does_not_match")),
-             QStringLiteral("approval with amount \"%1\" and references \"%2\", \"%3\" for %4 satang")
-                 .arg(reply.amount, reply.ref1, reply.ref2)
-                 .arg(m_satang));
+        ignore(language(QStringLiteral("edc_reply_not_approved")) + QStringLiteral(" (") +
+                   reply.responseCode + QLatin1Char(')'),
+               QStringLiteral("response code ") + reply.responseCode);
         return;
     }
     m_reply = reply;
+    if (m_left)
+        qWarning().noquote() << "Card terminal: APPROVED after the sale was left at the till:" << m_satang
+                             << "satang, approval code" << reply.approvalCode << "card" << reply.cardLastFour
+                             << "references" << m_ref1 << m_ref2;
     end(SaleStatus::Success, m_timing.successHoldMs);
     Q_EMIT approved(m_reply);
+}
+
+void Sale::ignore(const QString &notice, const QString &detail)
+{
+    qWarning().noquote() << "Card terminal: ignored:" << detail;
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    Q_EMIT noticeChanged(m_notice);
 }
 
 bool Sale::ended() const
@@ -207,10 +224,18 @@ void Sale::end(SaleStatus status, int closeAfterMs)
 
 void Sale::abandon()
 {
-    if (!ended())
-        fail(QStringLiteral("Cancelled at the till"));
-    closeLink();
-    m_closeTimer.stop();
+    if (terminalHoldsRequest()) {
+        // The terminal may still answer: keep listening, so a late approval is reported.
+        m_left = true;
+        qWarning().noquote() << "Card terminal: the sale of" << m_satang
+                             << "satang was left at the till while the terminal held it; references" << m_ref1
+                             << m_ref2;
+    } else {
+        if (!ended())
+            fail(QStringLiteral("Cancelled at the till"));
+        closeLink();
+        m_closeTimer.stop();
+    }
     if (!m_finished) {
         m_finished = true;
         Q_EMIT finished(m_status);
@@ -228,7 +253,7 @@ void Sale::setStatus(SaleStatus status)
 void Sale::closeLink()
 {
     m_sendTimer.stop();
-    m_answerTimer.stop();
+    m_silenceTimer.stop();
     m_assembler.clear();
     if (m_link) {
         m_link->disconnect(this);

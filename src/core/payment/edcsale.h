@@ -17,23 +17,29 @@ QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
 
 // One sale on the card terminal, behind the card-sale and QR-sale pages: opens the connected
 // terminal, sends one request for the amount and two fresh references, follows what the terminal
-// answers and ends with one outcome. Only an approval that answers our request is a sale: it
-// comes after the request was sent, is a whole frame with a correct check byte, and carries our
-// transaction code, the amount asked for and our references. Bytes that come before the request
-// are dropped unread. A decline ("ND"), a NAK, a broken reply, an approval that answers another
-// request, a reply of any other code, a terminal that does not answer in time and a port that
-// fails are each their own outcome, and the port is closed as soon as the outcome is known.
-// Whatever arrives after that is ignored, so a repeated reply never counts twice.
+// answers and ends with one outcome. A reply counts only for our request: it comes after the
+// request was sent, is a whole frame with a correct check byte and carries our transaction code,
+// and an amount or reference it carries is the one we sent. Bytes that come before the request
+// are dropped unread.
+//
+// Once the request is sent the terminal holds it, and only the terminal ends it: an approval
+// ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. Anything else it sends (line
+// noise, a broken frame, a reply to another request, a reply of another code) is logged and
+// changes nothing, so an approval that follows is still taken. Only a port that cannot be opened
+// or that breaks is an Error. When the terminal has said nothing for its own time-out the cashier
+// may leave (silenceElapsed()); a sale left while the terminal holds it goes on listening (see
+// abandon()). Whatever arrives after the outcome is ignored, so a repeated reply never counts
+// twice.
 class Sale : public QObject
 {
     Q_OBJECT
 public:
     struct Timing {
-        int sendDelayMs = 1000;      // from opening the port to sending the request
-        int ackTimeoutMs = 15000;    // request sent, nothing heard
-        int replyTimeoutMs = 120000; // request taken (ACK), no final reply
-        int successHoldMs = 5000;    // the success screen stays this long
-        int closeDelayMs = 2000;     // a declined or refused sale closes this much later
+        int sendDelayMs = 1000; // from opening the port to sending the request
+        // The terminal's own time-out: request sent (or taken, ACK) and nothing final heard.
+        int silenceMs = 120000;
+        int successHoldMs = 5000; // the success screen stays this long
+        int closeDelayMs = 2000;  // a declined or refused sale closes this much later
     };
 
     Sale(SaleKind kind, qint64 satang, QObject *parent = nullptr);
@@ -41,8 +47,10 @@ public:
     ~Sale() override;
 
     void start();
-    // The cashier leaves (the error screen's cancel, or the page closing): the port is closed
-    // and, unless the sale already ended, it ends as Error.
+    // The cashier leaves. Before the request is sent, or once the sale has ended, the port is
+    // closed (a sale not yet ended ends as Error). While the terminal holds the request the sale
+    // keeps its port and goes on listening: a late outcome is still signalled (and logged), so
+    // that an approval is never dropped unseen. finished() is signalled now in either case.
     void abandon();
 
     SaleKind kind() const { return m_kind; }
@@ -53,6 +61,13 @@ public:
     const QString &ref2() const { return m_ref2; }
     const Reply &reply() const { return m_reply; }
     bool linkOpen() const { return m_link && m_link->isOpen(); }
+    // The request was sent and the terminal has not ended the sale: it may still approve.
+    bool terminalHoldsRequest() const { return m_requestSent && !ended(); }
+    // The terminal holds the request and has been silent past its time-out.
+    bool silent() const { return m_silent && terminalHoldsRequest(); }
+    // What the terminal sent last that changed nothing, for the cashier ("" when nothing did).
+    const QString &notice() const { return m_notice; }
+    bool left() const { return m_left; }
 
     // A fresh first reference: local date and time to the millisecond, 17 digits.
     static QString makeRef1();
@@ -64,6 +79,9 @@ Q_SIGNALS:
     void approved(const zelu::edc::Reply &reply); // at most once per sale
     // The page closes now. Success is the only outcome that paid anything.
     void finished(zelu::edc::SaleStatus status);
+    // The terminal has been silent past its time-out while holding the request.
+    void silenceElapsed();
+    void noticeChanged(const QString &notice);
 
 private:
     void sendRequest();
@@ -71,6 +89,8 @@ private:
     void onReply(const Reply &reply);
     // Ends the sale as Error; `message` is what the cashier reads, `detail` goes to the log only.
     void fail(const QString &message, const QString &detail = {});
+    // Something the terminal sent that changes nothing: logged, and shown while waiting.
+    void ignore(const QString &notice, const QString &detail);
     void end(SaleStatus status, int closeAfterMs);
     void setStatus(SaleStatus status);
     void closeLink();
@@ -87,10 +107,13 @@ private:
     QString m_ref2;
     Reply m_reply;
     QTimer m_sendTimer;
-    QTimer m_answerTimer;
+    QTimer m_silenceTimer;
     QTimer m_closeTimer;
     bool m_finished = false;
     bool m_requestSent = false;
+    bool m_silent = false;
+    bool m_left = false;
+    QString m_notice;
 };
 
 } // namespace zelu::edc

@@ -2,8 +2,9 @@
 
 #include "cardentrydialog.h"
 #include "cardqrtabs.h"
-#include "paywidgets.h"
 #include "edcsalepage.h"
+#include "flowrow.h"
+#include "paywidgets.h"
 
 #include "common/appstate.h"
 #include "common/numberformat.h"
@@ -111,8 +112,9 @@ QWidget *CardTab::buildForm()
     auto *form = new QWidget;
     auto *grid = new QGridLayout(form);
 
-    // Accounts, then the terminal while one is connected.
-    auto *accounts = new QHBoxLayout;
+    // Accounts, then the terminal while one is connected; they carry on in a further row rather
+    // than make the tab scroll sideways.
+    auto *accounts = new FlowRow;
     const auto &cards = posConfig().creditcards;
     for (int i = 0; i < cards.size(); ++i) {
         // The logo of the account's bank (none when the bank is not in the table), its name below.
@@ -132,7 +134,6 @@ QWidget *CardTab::buildForm()
         connect(m_terminalButton, &QPushButton::clicked, this, &CardTab::payOnTerminal);
         accounts->addWidget(m_terminalButton);
     }
-    accounts->addStretch();
     grid->addLayout(accounts, 0, 0, 1, 2);
 
     const bool haveBank = !m_bankCode.isEmpty();
@@ -211,9 +212,11 @@ QWidget *CardTab::buildLine(int index)
             card);
         return l;
     };
-    row->addWidget(detail(language(QStringLiteral("authorization_code")), line.approved_code));
-    row->addWidget(detail(language(QStringLiteral("amount")), moneyFormat().format(line.amount)));
-    row->addStretch();
+    // The two details side by side, or one above the other where the tab is narrow.
+    auto *details = new FlowRow;
+    details->addWidget(detail(language(QStringLiteral("authorization_code")), line.approved_code));
+    details->addWidget(detail(language(QStringLiteral("amount")), moneyFormat().format(line.amount)));
+    row->addLayout(details, 1);
     row->addWidget(lineDeleteButton(this, card, [this, index] { deleteLine(index); }));
     return card;
 }
@@ -291,7 +294,8 @@ bool CardTab::saveData()
 
 void CardTab::deleteLine(int index)
 {
-    confirmLineRemoval(this, language(QStringLiteral("delete_confirm_warning")), m_ctx.pay->credit_card, index, [this] { changed(); });
+    confirmLineRemoval(this, language(QStringLiteral("delete_confirm_warning")), m_ctx.pay->credit_card,
+                       index, [this] { changed(); });
 }
 
 void CardTab::openEntry(const QString &titleKey, bool amount, std::function<void(const QString &)> apply)
@@ -343,6 +347,10 @@ void CardTab::pickBank()
 
 void CardTab::payOnTerminal()
 {
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return;
+    }
     const qint64 due = m_ctx.amountRemaining ? qMax<qint64>(0, toSatang(m_ctx.amountRemaining())) : 0;
     auto *dialog =
         new CardEntryDialog(language(QStringLiteral("card_terminal_amount")), CardEntryDialog::Kind::amount,
@@ -373,6 +381,10 @@ void CardTab::payOnTerminal()
 
 EdcSalePage *CardTab::startTerminalSale(qint64 satang)
 {
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return nullptr;
+    }
     if (m_page)
         return m_page; // one sale at a time
     auto *page = new EdcSalePage(edc::SaleKind::card, satang, this);

@@ -39,9 +39,11 @@ public:
     bool saveData();
     void deleteLine(int index); // asks first
     // The terminal button: asks for the amount (the amount still due to start with); an amount
-    // beyond what is due is refused before the terminal is asked.
+    // beyond what is due is refused before the terminal is asked. On a return it is refused with
+    // a message: the refund is made on the terminal and its line typed by hand.
     void payOnTerminal();
     // Opens the card-sale page for an amount; the card line is added only when it is approved.
+    // nullptr on a return.
     EdcSalePage *startTerminalSale(qint64 satang);
 
     QString bookBankCode() const { return m_bookBankCode; }

@@ -1,9 +1,12 @@
 #include "edcsalepage.h"
 
+#include "cardentrydialog.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "ui/common/cashiertext.h"
 
+#include <QApplication>
+#include <QDebug>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,6 +39,19 @@ QLabel *body(QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A sale left at the till is approved after all: the cashier is told on whatever window is in
+// front, and the log has it (the sale logs it too).
+void showLateApproval(const edc::Sale &sale, const edc::Reply &reply)
+{
+    const QString text =
+        language(QStringLiteral("edc_late_approval"))
+            .arg(moneyFormatAndDot().format(double(sale.satang()) / 100.0), reply.approvalCode,
+                 reply.cardLastFour.isEmpty() ? QString() : QStringLiteral("XXXXXXXX") + reply.cardLastFour,
+                 sale.ref1());
+    qWarning().noquote() << "Card terminal: late approval shown to the cashier:" << text;
+    showMessage(QApplication::activeWindow(), text);
 }
 
 } // namespace
@@ -102,7 +118,19 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     m_screens->addWidget(success);
     m_screens->addWidget(error);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_screens);
+    layout->addWidget(m_screens, 1);
+    // Under every screen: what the terminal sent that changed nothing, or why the page stays.
+    m_hint = body(this);
+    m_hint->setObjectName(QStringLiteral("edcHint"));
+    m_hint->setWordWrap(true);
+    m_hint->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_hint->hide();
+    layout->addWidget(m_hint);
+    m_leave = new QPushButton(language(QStringLiteral("edc_leave_without_answer")), this);
+    m_leave->setObjectName(QStringLiteral("leaveButton"));
+    m_leave->setMinimumHeight(48);
+    m_leave->hide();
+    layout->addWidget(m_leave, 0, Qt::AlignCenter);
     resize(800, 600);
 
     connect(m_sale, &edc::Sale::statusChanged, this, &EdcSalePage::showStatus);
@@ -111,7 +139,10 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
             m_onApproved(reply);
     });
     connect(m_sale, &edc::Sale::finished, this, [this](edc::SaleStatus) { done(QDialog::Accepted); });
+    connect(m_sale, &edc::Sale::noticeChanged, this, &EdcSalePage::showHint);
+    connect(m_sale, &edc::Sale::silenceElapsed, this, &EdcSalePage::updateLeave);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(m_leave, &QPushButton::clicked, this, &EdcSalePage::reject);
 }
 
 EdcSalePage::~EdcSalePage() = default;
@@ -141,8 +172,49 @@ QString EdcSalePage::screenName() const
     }
 }
 
+QString EdcSalePage::hint() const
+{
+    return m_hint->isHidden() ? QString() : m_hint->text();
+}
+
+void EdcSalePage::showHint(const QString &text)
+{
+    m_hint->setText(text);
+    m_hint->setVisible(!text.isEmpty());
+}
+
+void EdcSalePage::updateLeave()
+{
+    const bool silent = m_sale && m_sale->silent();
+    m_leave->setVisible(silent);
+    if (silent) // and what the terminal did send, if anything
+        showHint(language(QStringLiteral("edc_terminal_silent")) +
+                 (m_sale->notice().isEmpty() ? QString() : QLatin1Char('\n') + m_sale->notice()));
+}
+
+void EdcSalePage::reject()
+{
+    if (!m_sale || !m_sale->terminalHoldsRequest()) {
+        QDialog::reject();
+        return;
+    }
+    if (!m_sale->silent()) {
+        // The terminal may approve at any moment: the page waits for its answer.
+        showHint(language(QStringLiteral("edc_terminal_holds_sale")));
+        return;
+    }
+    askToConfirm(this, language(QStringLiteral("edc_leave_confirm")), [this] {
+        // The terminal may have answered while the cashier read the question.
+        if (m_sale && m_sale->terminalHoldsRequest())
+            done(QDialog::Rejected);
+    });
+}
+
 void EdcSalePage::showStatus(edc::SaleStatus status)
 {
+    updateLeave();
+    if (status == edc::SaleStatus::Success || status == edc::SaleStatus::Error)
+        showHint(QString());
     switch (status) {
     case edc::SaleStatus::Waiting:
         m_screens->setCurrentIndex(1);
@@ -178,12 +250,29 @@ void EdcSalePage::showStatus(edc::SaleStatus status)
 
 void EdcSalePage::done(int result)
 {
-    // However the page closes, the sale ends here and the port is freed.
-    m_sale->disconnect(this);
-    m_sale->abandon();
+    if (!m_sale) {
+        QDialog::done(result);
+        return;
+    }
+    edc::Sale *sale = m_sale;
+    sale->disconnect(this);
+    const edc::SaleStatus status = sale->status();
+    if (sale->terminalHoldsRequest()) {
+        // The terminal may still approve: the sale listens on without the page, and an approval
+        // is put before the cashier rather than lost.
+        sale->setParent(nullptr);
+        m_sale = nullptr;
+        connect(sale, &edc::Sale::approved, sale,
+                [sale](const edc::Reply &reply) { showLateApproval(*sale, reply); });
+        sale->abandon();
+        edc::keepLateListener(std::unique_ptr<QObject>(sale));
+    } else {
+        // The sale is over or never reached the terminal: the port is freed.
+        sale->abandon();
+    }
     if (!m_reported) {
         m_reported = true;
-        Q_EMIT saleFinished(m_sale->status());
+        Q_EMIT saleFinished(m_sale ? m_sale->status() : status);
     }
     QDialog::done(result);
 }

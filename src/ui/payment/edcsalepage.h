@@ -3,6 +3,7 @@
 #include "payment/edcsale.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -16,8 +17,12 @@ namespace zelu::ui
 // The full page of one sale on the card terminal (a card sale or a QR sale): it runs the sale and
 // shows the waiting, success or error screen. It closes by itself once the sale is over, except
 // after an error, whose screen waits for the cashier's "ยกเลิก". Whoever opens it learns the
-// outcome from saleFinished(); only Success paid anything. The page listens to the terminal only
-// while it is open: closing it in any way ends the sale and frees the port.
+// outcome from saleFinished(); only Success paid anything.
+//
+// While the terminal holds the request the page stays: Escape and closing do nothing but say so.
+// Only once the terminal has been silent past its time-out may the cashier leave, after agreeing
+// that a late approval must be checked on the terminal; the sale then listens on in the
+// background, and an approval that still comes is shown to the cashier and logged.
 class EdcSalePage : public QDialog
 {
     Q_OBJECT
@@ -37,6 +42,12 @@ public:
     edc::Sale *sale() const { return m_sale; }
     QString screenName() const; // "waiting", "success", "error" or "empty"
     QPushButton *cancelButton() const { return m_cancel; }
+    // Shown once the terminal has been silent past its time-out; asks before the page goes.
+    QPushButton *leaveButton() const { return m_leave; }
+    QString hint() const; // the line under the screen ("" when none)
+
+    // Escape and closing: see the class comment.
+    void reject() override;
 
     // The timing every new page takes; tests shorten it.
     static edc::Sale::Timing &defaultTiming();
@@ -49,14 +60,18 @@ protected:
 
 private:
     void showStatus(edc::SaleStatus status);
+    void showHint(const QString &text);
+    void updateLeave();
 
-    edc::Sale *m_sale;
+    QPointer<edc::Sale> m_sale;
     std::function<void(const edc::Reply &)> m_onApproved;
     QStackedWidget *m_screens;
     QLabel *m_waitingText;
     QLabel *m_successText;
     QLabel *m_errorText;
     QPushButton *m_cancel;
+    QLabel *m_hint;
+    QPushButton *m_leave;
     bool m_reported = false;
 };
 

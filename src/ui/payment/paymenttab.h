@@ -25,6 +25,10 @@ struct PaymentTabContext {
     // with PaymentSession::kOverDue as the cheque, coupon, transfer and on-account tabs are. Ask
     // before a customer is charged; empty lets every amount through.
     std::function<VoidResult(double amount)> fitsNonCash;
+
+    // A return pays the customer back: nothing may charge the customer (no terminal sale, no QR
+    // to pay). Such a refund is made on the terminal itself and its line typed by hand.
+    bool isReturn() const { return docMode == 2; }
 };
 
 using PaymentTabFactory = std::function<QWidget *(const PaymentTabContext &, QWidget *parent)>;

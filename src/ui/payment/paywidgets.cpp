@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zelu::ui
 {
 
@@ -228,19 +230,37 @@ QPushButton *pictureButton(const QString &address, const QSize &size, const QStr
 {
     auto *b = new QPushButton(parent);
     auto *column = new QVBoxLayout(b);
-    column->setContentsMargins(4, 4, 4, 4);
-    column->setSpacing(2);
-    if (!address.isEmpty() || !fallbackText.isEmpty()) {
-        QLabel *picture = pictureLabel(address, size, fallbackText, b);
-        picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(picture, 0, Qt::AlignHCenter);
+    constexpr int kMargin = 4;
+    constexpr int kGap = 2;
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setSpacing(kGap);
+    const bool picture = !address.isEmpty() || !fallbackText.isEmpty();
+    if (picture) {
+        QLabel *label = pictureLabel(address, size, fallbackText, b);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(label, 0, Qt::AlignHCenter);
     }
     auto *text = new QLabel(caption, b);
     text->setObjectName(QStringLiteral("caption"));
     text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(text);
-    b->setMinimumSize(size.width() + 16, size.height() + 34);
+
+    // The caption sets the size: as wide as it needs up to a limit, past which it wraps, and as
+    // high as its lines with room for the marks that Thai sets above and below the line.
+    const QFontMetrics fm(text->font());
+    const int widest = std::max(size.width(), 150);
+    const int inked =
+        std::max(fm.horizontalAdvance(caption), fm.boundingRect(caption).width()) + fm.averageCharWidth();
+    const int width = std::clamp(inked, size.width(), widest);
+    const QRect lines =
+        fm.boundingRect(QRect(0, 0, width, 10000), Qt::AlignCenter | Qt::TextWordWrap, caption);
+    const int lineCount = std::max(1, lines.height() / std::max(1, fm.lineSpacing()));
+    const int height = std::max(lines.height(), fm.boundingRect(caption).height() * lineCount) + fm.descent();
+    text->setMinimumSize(width, height);
+    b->setMinimumSize(width + 2 * kMargin + 8,
+                      (picture ? size.height() + kGap : 0) + height + 2 * kMargin + 8);
     return b;
 }
 

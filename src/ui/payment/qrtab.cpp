@@ -2,8 +2,9 @@
 
 #include "cardentrydialog.h"
 #include "cardqrtabs.h"
-#include "paywidgets.h"
 #include "edcsalepage.h"
+#include "flowrow.h"
+#include "paywidgets.h"
 #include "qrpaymentdialog.h"
 
 #include "common/appstate.h"
@@ -140,26 +141,26 @@ void QrTab::rebuild()
 QWidget *QrTab::providerButtons(qint64 satang)
 {
     auto *box = new QWidget;
-    auto *grid = new QGridLayout(box);
-    grid->setSpacing(2);
+    // The buttons carry on in a further row rather than make the tab scroll sideways; each is at
+    // least as large as a short caption needs and grows for a longer one.
+    auto *row = new FlowRow(box, 2);
+    auto sized = [](QPushButton *b) { b->setFixedSize(b->minimumSize().expandedTo(QSize(110, 100))); };
     const auto &providers = posConfig().qrcodes;
-    int n = 0;
     for (const ProfileQrPaymentModel &p : providers) {
         auto *b = pictureButton(p.logo, QSize(90, 56), QStringLiteral("QR"), captionOf(p), box);
         b->setObjectName(QStringLiteral("provider_") + p.qrcode);
-        b->setFixedSize(110, 100);
+        sized(b);
         connect(b, &QPushButton::clicked, this, [this, satang, p] { promptPay(satang, p); });
-        grid->addWidget(b, n / 5, n % 5);
-        ++n;
+        row->addWidget(b);
     }
     if (!edc::edcDeviceName().isEmpty()) {
         m_terminalShown = true;
         auto *b = pictureButton(QStringLiteral("assets/images/qrpay1.png"), QSize(90, 56),
                                 QStringLiteral("EDC"), language(QStringLiteral("edc_qrcode")), box);
         b->setObjectName(QStringLiteral("edcQrButton"));
-        b->setFixedSize(110, 100);
+        sized(b);
         connect(b, &QPushButton::clicked, this, [this, satang] { payOnTerminal(satang); });
-        grid->addWidget(b, n / 5, n % 5);
+        row->addWidget(b);
     }
     return box;
 }
@@ -233,6 +234,10 @@ QrPaymentDialog *QrTab::promptPay(qint64 satang, const ProfileQrPaymentModel &pr
 {
     if (m_ctx.changed)
         m_ctx.changed();
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return nullptr;
+    }
     if (satang <= 0) {
         showMessage(this, language(QStringLiteral("money_amount")));
         return nullptr;
@@ -258,6 +263,10 @@ QrPaymentDialog *QrTab::promptPay(qint64 satang, const ProfileQrPaymentModel &pr
 
 EdcSalePage *QrTab::payOnTerminal(qint64 satang)
 {
+    if (m_ctx.isReturn()) {
+        showMessage(this, language(QStringLiteral("edc_no_charge_on_return")));
+        return nullptr;
+    }
     if (satang <= 0) {
         showMessage(this, language(QStringLiteral("money_amount")));
         return nullptr;
@@ -285,7 +294,8 @@ EdcSalePage *QrTab::payOnTerminal(qint64 satang)
 
 void QrTab::deleteLine(int index)
 {
-    confirmLineRemoval(this, language(QStringLiteral("delete_confirm")), m_ctx.pay->qr, index, [this] { changed(); });
+    confirmLineRemoval(this, language(QStringLiteral("delete_confirm")), m_ctx.pay->qr, index,
+                       [this] { changed(); });
 }
 
 } // namespace zelu::ui

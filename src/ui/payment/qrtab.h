@@ -25,10 +25,11 @@ class QrTab : public QWidget
 public:
     QrTab(const PaymentTabContext &ctx, QWidget *parent = nullptr);
 
-    // The provider QR flow for an amount; nullptr when no QR is shown (an amount not above 0, or
-    // beyond what payments other than cash may still cover).
+    // The provider QR flow for an amount; nullptr when no QR is shown (a return, an amount not
+    // above 0, or beyond what payments other than cash may still cover).
     QrPaymentDialog *promptPay(qint64 satang, const ProfileQrPaymentModel &provider);
-    // The QR sale on the card terminal for an amount.
+    // The QR sale on the card terminal for an amount; nullptr when it is refused (a return, an
+    // amount not above 0 or beyond what is due).
     EdcSalePage *payOnTerminal(qint64 satang);
     // Appends a QR line with the description typed; false for an amount not above 0.
     bool savePayData(const QString &logo, qint64 satang, const QString &providerCode,

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void assemblerJoinsPieces();
     void assemblerReportsBrokenUnits_data();
     void assemblerReportsBrokenUnits();
+    void assemblerReadsOnAfterNoise_data();
+    void assemblerReadsOnAfterNoise();
     void cardNumberKeepsLastFour_data();
     void cardNumberKeepsLastFour();
     void replyMustAnswerTheRequest_data();
@@ -240,6 +242,51 @@ void TestEdcFrame::assemblerReportsBrokenUnits()
     QVERIFY(!events[size_t(brokenAt)].error.isEmpty());
 }
 
+// Line noise or a damaged frame costs only its own bytes: a whole frame after it is still read,
+// and a byte inside a damaged frame is never taken for an ACK or a NAK.
+void TestEdcFrame::assemblerReadsOnAfterNoise_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kinds");
+
+    const QByteArray approval = reply("00", kApprovedFields);
+    QByteArray badCheck = approval;
+    badCheck.back() = char(badCheck.back() ^ 0x5A);
+    QByteArray nakInside = reply("00", field("D5", QByteArray(1, NAK)));
+    nakInside.back() = char(nakInside.back() ^ 0x5A);
+    QTest::newRow("EOT, then an approval") << QByteArray(1, '\x04') + approval << u"broken reply"_s;
+    QTest::newRow("0xFF, then an approval") << QByteArray(1, '\xFF') + approval << u"broken reply"_s;
+    QTest::newRow("a stray STX, then an approval") << QByteArray(1, STX) + approval << u"broken reply"_s;
+    QTest::newRow("a damaged frame, then an approval") << badCheck + approval << u"broken reply"_s;
+    QTest::newRow("ACK, EOT, an approval") << QByteArray(1, ACK) + '\x04' + approval << u"ack broken reply"_s;
+    QTest::newRow("NAK inside a damaged frame") << nakInside << u"broken"_s;
+}
+
+void TestEdcFrame::assemblerReadsOnAfterNoise()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, kinds);
+    // Whole, and byte by byte as a slow port delivers it.
+    for (const bool bytewise : {false, true}) {
+        ReplyAssembler assembler;
+        std::vector<Event> events;
+        for (qsizetype at = 0; at < bytes.size(); at += bytewise ? 1 : bytes.size()) {
+            const auto more = assembler.feed(bytes.mid(at, bytewise ? 1 : bytes.size()));
+            events.insert(events.end(), more.begin(), more.end());
+        }
+        QStringList seen;
+        for (const Event &e : events)
+            seen.append(e.kind == Event::Kind::ack     ? u"ack"_s
+                        : e.kind == Event::Kind::nak   ? u"nak"_s
+                        : e.kind == Event::Kind::reply ? u"reply"_s
+                                                       : u"broken"_s);
+        seen.removeDuplicates(); // noise fed byte by byte is reported once per piece
+        QCOMPARE(seen.join(u' '), kinds);
+        if (kinds.endsWith(u"reply"_s))
+            QCOMPARE(events.back().reply.approvalCode, QStringLiteral("A1B2C3"));
+    }
+}
+
 void TestEdcFrame::cardNumberKeepsLastFour_data()
 {
     QTest::addColumn<QString>("number");
@@ -256,8 +303,9 @@ void TestEdcFrame::cardNumberKeepsLastFour()
     QTEST(cardLastFour(number), "kept");
 }
 
-// An approval counts only for the request it answers: our transaction code, the amount we asked
-// for and the references we sent, all read from the reply's own fields.
+// An approval counts only for the request it answers: our transaction code, and the amount and
+// references we sent wherever the reply carries them. A terminal that echoes none of them (the
+// plainest approval: approval code and card number only) is judged by its transaction code.
 void TestEdcFrame::replyMustAnswerTheRequest_data()
 {
     QTest::addColumn<QByteArray>("transaction");
@@ -275,7 +323,19 @@ void TestEdcFrame::replyMustAnswerTheRequest_data()
         << QByteArray("70") << amount + field("A1", "04") + refs << int(SaleKind::qr) << int(Mismatch::none);
     QTest::newRow("1.00 on a 150.00 sale")
         << QByteArray("20") << field("40", "000000000100") + refs << card << int(Mismatch::amount);
-    QTest::newRow("no amount") << QByteArray("20") << refs << card << int(Mismatch::noAmount);
+    QTest::newRow("no amount echoed") << QByteArray("20") << refs << card << int(Mismatch::none);
+    QTest::newRow("approval code and card number only")
+        << QByteArray("20") << field("01", "123456") + field("30", "XXXXXXXXXXXX1111") << card
+        << int(Mismatch::none);
+    QTest::newRow("QR sale, nothing echoed")
+        << QByteArray("70") << field("01", "123456") << int(SaleKind::qr) << int(Mismatch::none);
+    QTest::newRow("another transaction, nothing echoed")
+        << QByteArray("26") << field("01", "123456") << card << int(Mismatch::transaction);
+    QTest::newRow("another sale's second reference")
+        << QByteArray("20") << amount + field("R1", r1) + field("R2", "0123456789ab") << card
+        << int(Mismatch::reference);
+    QTest::newRow("an empty first reference echoed")
+        << QByteArray("20") << amount + field("R1", "") << card << int(Mismatch::reference);
     QTest::newRow("a void") << QByteArray("26") << amount + refs << card << int(Mismatch::transaction);
     QTest::newRow("card reply to a QR sale")
         << QByteArray("20") << amount + refs << int(SaleKind::qr) << int(Mismatch::transaction);
@@ -283,7 +343,7 @@ void TestEdcFrame::replyMustAnswerTheRequest_data()
         << QByteArray("20") << amount + field("R1", "20261214115959001") + field("R2", r2) << card
         << int(Mismatch::reference);
     QTest::newRow("no second reference")
-        << QByteArray("20") << amount + field("R1", r1) << card << int(Mismatch::reference);
+        << QByteArray("20") << amount + field("R1", r1) << card << int(Mismatch::none);
 }
 
 void TestEdcFrame::replyMustAnswerTheRequest()

@@ -50,6 +50,26 @@ QByteArray reply(const QByteArray &request, const QByteArray &code = "00",
     return frame + lrcXor(frame);
 }
 
+// The plainest approval a terminal gives: our transaction code, "00", the approval code and the
+// masked card number, and nothing echoed.
+QByteArray plainApproval(const QByteArray &request)
+{
+    const QByteArray data = QByteArray("6000000000") + "10" + request.mid(15, 2) + "00" + "0" + FS +
+                            field("01", "APP001") + field("30", "XXXXXXXXXXXX0004");
+    QByteArray frame = STX + bcdLength(int(data.size())) + data + ETX;
+    return frame + lrcXor(frame);
+}
+
+// An approval of the request with another first reference.
+QByteArray otherRef1(const QByteArray &request)
+{
+    QByteArray frame = reply(request);
+    const QByteArray ours = requestField(request, "R1");
+    frame.replace(ours, QByteArray(ours.size(), '9'));
+    frame.chop(1);
+    return frame + lrcXor(frame);
+}
+
 using Answer = std::function<QByteArray(const QByteArray &request)>;
 
 // A terminal in memory: answers the first request it gets with the scripted bytes.
@@ -97,8 +117,7 @@ Sale::Timing fast()
 {
     Sale::Timing t;
     t.sendDelayMs = 1;
-    t.ackTimeoutMs = 300;
-    t.replyTimeoutMs = 300;
+    t.silenceMs = 300;
     t.successHoldMs = 5;
     t.closeDelayMs = 5;
     return t;
@@ -137,6 +156,11 @@ private:
     FakeState m_state;
 };
 
+// What the terminal answers and what the sale makes of it. Only the terminal ends a sale it
+// holds: whatever it sends that does not answer the request (noise, a damaged frame, a reply to
+// another request or of another code) changes nothing, so the request stays held until the
+// terminal's time-out lets the cashier leave, and an approval that comes after that is still
+// reported.
 void TestEdcSale::outcomes_data()
 {
     QTest::addColumn<Answer>("answer");
@@ -148,11 +172,25 @@ void TestEdcSale::outcomes_data()
     auto answer = [ack](std::function<QByteArray(const QByteArray &)> frames) -> Answer {
         return [ack, frames](const QByteArray &request) -> QByteArray { return ack + frames(request); };
     };
+    const int held = int(SaleStatus::Waiting);
     const Answer approve = answer([](const QByteArray &r) -> QByteArray { return reply(r); });
     QTest::newRow("approved") << approve << false << int(SaleStatus::Success) << 1;
     QTest::newRow("approved reply repeated")
         << answer([](const QByteArray &r) -> QByteArray { return reply(r) + reply(r); }) << false
         << int(SaleStatus::Success) << 1;
+    QTest::newRow("approval code and card number only")
+        << answer(plainApproval) << false << int(SaleStatus::Success) << 1;
+    QTest::newRow("approval without amount")
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "00", {}, QByteArray()); }) << false
+        << int(SaleStatus::Success) << 1;
+    QTest::newRow("EOT, then the approval")
+        << answer([](const QByteArray &r) -> QByteArray { return '\x04' + reply(r); }) << false
+        << int(SaleStatus::Success) << 1;
+    QTest::newRow("a damaged approval, then the approval") << answer([](const QByteArray &r) -> QByteArray {
+        QByteArray bad = reply(r);
+        bad.back() = char(bad.back() ^ 1);
+        return bad + reply(r);
+    }) << false << int(SaleStatus::Success) << 1;
     QTest::newRow("declined") << answer([](const QByteArray &r) -> QByteArray { return reply(r, "ND"); })
                               << false << int(SaleStatus::Cancel) << 0;
     QTest::newRow("declined, then an approval")
@@ -160,29 +198,28 @@ void TestEdcSale::outcomes_data()
         << int(SaleStatus::Cancel) << 0;
     QTest::newRow("NAK") << Answer([](const QByteArray &) { return QByteArray(1, NAK); }) << false
                          << int(SaleStatus::DuplicateSend) << 0;
-    QTest::newRow("silence") << Answer() << false << int(SaleStatus::Error) << 0;
-    QTest::newRow("ACK and silence") << Answer([ack](const QByteArray &) { return ack; }) << false
-                                     << int(SaleStatus::Error) << 0;
+    QTest::newRow("silence") << Answer() << false << int(SaleStatus::Noting) << 0;
+    QTest::newRow("ACK and silence") << Answer([ack](const QByteArray &) { return ack; }) << false << held
+                                     << 0;
     QTest::newRow("wrong check byte") << answer([](const QByteArray &r) -> QByteArray {
         QByteArray bad = reply(r);
         bad.back() = char(bad.back() ^ 1);
         return bad;
-    }) << false << int(SaleStatus::Error)
-                                      << 0;
+    }) << false << held << 0;
     QTest::newRow("other response code")
-        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "51"); }) << false
-        << int(SaleStatus::Error) << 0;
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "51"); }) << false << held << 0;
     QTest::newRow("1.00 approved on 150.00") << answer([](const QByteArray &r) -> QByteArray {
         return reply(r, "00", {}, QByteArray("000000000100"));
-    }) << false << int(SaleStatus::Error) << 0;
-    QTest::newRow("approval without amount")
-        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "00", {}, QByteArray()); }) << false
-        << int(SaleStatus::Error) << 0;
+    }) << false << held << 0;
     QTest::newRow("approval of a void")
-        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "00", "26"); }) << false
-        << int(SaleStatus::Error) << 0;
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "00", "26"); }) << false << held
+        << 0;
+    QTest::newRow("approval of another first reference") << answer(otherRef1) << false << held << 0;
+    QTest::newRow("decline of a void")
+        << answer([](const QByteArray &r) -> QByteArray { return reply(r, "ND", "26"); }) << false << held
+        << 0;
     QTest::newRow("approval before the request, then silence")
-        << Answer() << true << int(SaleStatus::Error) << 0;
+        << Answer() << true << int(SaleStatus::Noting) << 0;
 }
 
 void TestEdcSale::outcomes()
@@ -195,10 +232,12 @@ void TestEdcSale::outcomes()
     Sale::Timing timing = fast();
     if (early)
         timing.sendDelayMs = 50;
+    const bool held = SaleStatus(status) == SaleStatus::Noting || SaleStatus(status) == SaleStatus::Waiting;
 
     Sale sale(SaleKind::card, 15000, timing);
     QSignalSpy approved(&sale, &Sale::approved);
     QSignalSpy finished(&sale, &Sale::finished);
+    QSignalSpy silence(&sale, &Sale::silenceElapsed);
     sale.start();
     QVERIFY(m_state.open);
     if (early) {
@@ -206,19 +245,37 @@ void TestEdcSale::outcomes()
         const QByteArray request = saleRequest(SaleKind::card, 15000, sale.ref1(), sale.ref2());
         Q_EMIT m_state.link->received(QByteArray(1, ACK) + reply(request));
     }
+    if (held)
+        QTRY_COMPARE(silence.size(), 1);
     QTRY_COMPARE(int(sale.status()), status);
     QCOMPARE(m_state.sent.size(), 1);
     QCOMPARE(m_state.sent.first(), saleRequest(SaleKind::card, 15000, sale.ref1(), sale.ref2()));
-    // The port is freed as soon as the outcome is known.
-    QVERIFY(!m_state.open);
     QCOMPARE(approved.size(), approvals);
     if (approvals)
         QCOMPARE(approved.first().first().value<Reply>().cardLastFour, QStringLiteral("0004"));
-    if (SaleStatus(status) == SaleStatus::Error) {
-        QVERIFY(!sale.message().isEmpty());
-        QCOMPARE(finished.size(), 0); // the error screen waits for the cashier
+    if (held) {
+        // The terminal still holds the request: the port stays open and the sale has not ended.
+        QVERIFY(sale.terminalHoldsRequest());
+        QVERIFY(sale.silent());
+        QVERIFY(m_state.open);
+        QCOMPARE(finished.size(), 0);
+        // The cashier leaves; the sale listens on, and a late approval is still reported.
         sale.abandon();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<SaleStatus>(), SaleStatus(status));
+        QVERIFY(m_state.open);
+        Q_EMIT m_state.link->received(reply(m_state.sent.first()));
+        QCOMPARE(approved.size(), 1);
+        QVERIFY(sale.left());
+        QCOMPARE(sale.status(), SaleStatus::Success);
+        QVERIFY(!m_state.open);
+        QTest::qWait(20);
+        QCOMPARE(finished.size(), 1); // the page was told once, when it was left
+        return;
     }
+    // The port is freed as soon as the outcome is known.
+    QVERIFY(!m_state.open);
+    QCOMPARE(silence.size(), 0);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<SaleStatus>(), SaleStatus(status));
     QCOMPARE(approved.size(), approvals);

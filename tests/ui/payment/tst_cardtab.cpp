@@ -8,6 +8,7 @@
 #include "model/posconfigmodel.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSerialPort>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void terminalButtonOnlyWithATerminal();
     void terminalSale_data();
     void terminalSale();
+    void escapeWhileTheTerminalHoldsTheSale();
     void closingThePageFreesThePort();
     void aLaterSaleIsHeardOnlyByItsOwnPage();
 
@@ -74,8 +76,7 @@ void TestCardTab::initTestCase()
     platform::installEdcSerialLink();
     auto &t = EdcSalePage::defaultTiming();
     t.sendDelayMs = 1;
-    t.ackTimeoutMs = 1500; // long enough for a loaded machine, short enough for the silent cases
-    t.replyTimeoutMs = 1500;
+    t.silenceMs = 1000; // long enough for a loaded machine, short enough for the silent cases
     t.successHoldMs = 50;
     t.closeDelayMs = 20;
 }
@@ -93,6 +94,7 @@ void TestCardTab::cleanup()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *d = qobject_cast<QDialog *>(w))
             d->reject();
+    edc::stopLateListener();
     m_terminal.reset();
     edc::edcDeviceName().clear();
 }
@@ -177,30 +179,49 @@ void TestCardTab::terminalButtonOnlyWithATerminal()
     QVERIFY(with.terminalButtonShown());
 }
 
-// What the terminal answers, through the pseudo-terminal: only an approval that answers this very
-// request (after it was sent, whole, with its transaction code, amount and references) pays.
+// What the terminal answers, through the pseudo-terminal. An approval that answers this very
+// request (after it was sent, whole, with our transaction code, and with our amount and references
+// wherever it carries them) pays; a decline or NAK ends the sale unpaid. Anything else changes
+// nothing: the page keeps waiting for the terminal, Escape does not leave it, and only once the
+// terminal has been silent past its time-out may the cashier leave, after confirming. An approval
+// that comes after that is put before the cashier, not recorded silently.
 void TestCardTab::terminalSale_data()
 {
     QTest::addColumn<int>("script"); // kEarlyApproval: silent, with an approval before the request
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("screen"); // the screen the page shows at the end
+    QTest::addColumn<QString>("screen");   // the screen the page shows at the end
+    QTest::addColumn<QString>("cardType"); // of the card line, when one is paid
 
     using S = CardTerminalStandIn::Script;
     using E = edc::SaleStatus;
-    QTest::newRow("approved") << int(S::approve) << int(E::Success) << u"success"_s;
-    QTest::newRow("approved, reply repeated") << int(S::approveTwice) << int(E::Success) << u"success"_s;
-    QTest::newRow("approved, reply in pieces") << int(S::split) << int(E::Success) << u"success"_s;
-    QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << u"empty"_s;
-    QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << u"empty"_s;
-    QTest::newRow("silence") << int(S::silent) << int(E::Error) << u"error"_s;
-    QTest::newRow("ACK, then silence") << int(S::ackOnly) << int(E::Error) << u"error"_s;
-    QTest::newRow("wrong length") << int(S::wrongLength) << int(E::Error) << u"error"_s;
-    QTest::newRow("wrong check byte") << int(S::wrongCheck) << int(E::Error) << u"error"_s;
-    QTest::newRow("other response code") << int(S::otherCode) << int(E::Error) << u"error"_s;
-    QTest::newRow("1.00 approved on 50.00") << int(S::wrongAmount) << int(E::Error) << u"error"_s;
-    QTest::newRow("approval without amount") << int(S::noAmount) << int(E::Error) << u"error"_s;
-    QTest::newRow("approval of a void") << int(S::otherTransaction) << int(E::Error) << u"error"_s;
-    QTest::newRow("approval before the request") << kEarlyApproval << int(E::Error) << u"error"_s;
+    const int waits = int(E::Waiting);
+    QTest::newRow("approved") << int(S::approve) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("approval code and card number only")
+        << int(S::plainApprove) << int(E::Success) << u"success"_s << u""_s;
+    QTest::newRow("approved, reply repeated")
+        << int(S::approveTwice) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("approved, reply in pieces")
+        << int(S::split) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("approval without amount")
+        << int(S::noAmount) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("EOT, then the approval")
+        << int(S::strayEot) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("0xFF, then the approval")
+        << int(S::strayFF) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << u"empty"_s << u""_s;
+    QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << u"empty"_s << u""_s;
+    QTest::newRow("silence") << int(S::silent) << int(E::Noting) << u"empty"_s << u""_s;
+    QTest::newRow("ACK, then silence") << int(S::ackOnly) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("wrong length") << int(S::wrongLength) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("wrong check byte") << int(S::wrongCheck) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("other response code") << int(S::otherCode) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("1.00 approved on 50.00") << int(S::wrongAmount) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("approval of another first reference")
+        << int(S::otherRef1) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("approval of another second reference")
+        << int(S::otherRef2) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("approval of a void") << int(S::otherTransaction) << waits << u"waiting"_s << u""_s;
+    QTest::newRow("approval before the request") << kEarlyApproval << int(E::Noting) << u"empty"_s << u""_s;
 }
 
 void TestCardTab::terminalSale()
@@ -208,12 +229,15 @@ void TestCardTab::terminalSale()
     QFETCH(int, script);
     QFETCH(int, status);
     QFETCH(QString, screen);
+    QFETCH(QString, cardType);
     const bool early = script == kEarlyApproval;
+    const bool held = edc::SaleStatus(status) == edc::SaleStatus::Waiting ||
+                      edc::SaleStatus(status) == edc::SaleStatus::Noting;
     m_terminal->setScript(early ? CardTerminalStandIn::Script::silent : CardTerminalStandIn::Script(script));
     const edc::Sale::Timing timing = EdcSalePage::defaultTiming();
     if (early)
         EdcSalePage::defaultTiming().sendDelayMs = 300; // time for the approval to arrive first
-    m_fx.pay.cash_amount = 50; // 50.00 of 100.00 already paid
+    m_fx.pay.cash_amount = 50;                          // 50.00 of 100.00 already paid
     const PosPayModel before = m_fx.pay;
 
     CardTab tab(m_fx.context());
@@ -227,73 +251,125 @@ void TestCardTab::terminalSale()
     QPointer<EdcSalePage> page = testsupport::openDialog<EdcSalePage>();
     EdcSalePage::defaultTiming() = timing;
     QVERIFY(page);
-    if (early) {
-        // The port is open and the request not yet sent: an approval that would answer it.
-        const QByteArray request =
-            edc::saleRequest(edc::SaleKind::card, 5000, page->sale()->ref1(), page->sale()->ref2());
-        m_terminal->sendRaw(QByteArray(1, edc::ACK) + m_terminal->replyFrame(request, "00"));
-    }
+    QPointer<edc::Sale> sale = page->sale();
+    // The request this sale sends (its references are made when it starts).
+    const QByteArray sent = edc::saleRequest(edc::SaleKind::card, 5000, sale->ref1(), sale->ref2());
+    if (early) // the port is open and the request not yet sent: an approval that would answer it
+        m_terminal->sendRaw(QByteArray(1, edc::ACK) + m_terminal->replyFrame(sent, "00"));
     QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
-    // What the page shows at each step; it closes (and goes) by itself after most outcomes.
+    QSignalSpy silence(sale.data(), &edc::Sale::silenceElapsed);
+    // What the page shows at each step; it closes (and goes) by itself after the terminal's answer.
     QStringList screens;
-    QByteArray sent;
     bool portOpenAtEnd = true;
-    connect(page->sale(), &edc::Sale::statusChanged, this, [&](edc::SaleStatus s) {
+    connect(sale, &edc::Sale::statusChanged, this, [&](edc::SaleStatus s) {
+        if (!page || !sale)
+            return;
         screens.append(page->screenName());
-        sent = edc::saleRequest(edc::SaleKind::card, 5000, page->sale()->ref1(), page->sale()->ref2());
-        portOpenAtEnd = page->sale()->linkOpen();
+        portOpenAtEnd = sale->linkOpen();
         if (s == edc::SaleStatus::Success)
             testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_success"));
-        if (s == edc::SaleStatus::Error && script == int(CardTerminalStandIn::Script::wrongCheck))
-            testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_error"));
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(!screens.isEmpty() && screens.last() == screen, 10000);
-    QCOMPARE(m_terminal->requests().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_terminal->requests().size(), 1, 10000);
     QCOMPARE(m_terminal->requests().first(), sent);
-    QVERIFY(!portOpenAtEnd); // the port is freed as soon as the outcome is known
 
-    if (screen == QLatin1String("error")) {
-        QVERIFY(page);
-        QCOMPARE(int(page->sale()->status()), status);
-        QCOMPARE(finished.size(), 0); // the error screen waits for the cashier
-        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    if (held) {
+        // Escape does not leave a page whose request the terminal holds.
+        QTRY_VERIFY(page->screenName() == screen);
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(page->hint(), language(u"edc_terminal_holds_sale"_s));
+        QVERIFY(!page->leaveButton()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(silence.size(), 1, 10000);
+        QCOMPARE(int(sale->status()), status);
+        QCOMPARE(page->screenName(), screen);
+        QVERIFY(sale->linkOpen());
+        QVERIFY(m_fx.pay == before);
+        // Past the terminal's time-out the cashier may leave, once confirmed.
+        QVERIFY(page->leaveButton()->isVisible());
+        if (script == int(CardTerminalStandIn::Script::wrongCheck))
+            testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_silent"));
+        QTest::mouseClick(page->leaveButton(), Qt::LeftButton);
+        auto *confirm = testsupport::openDialog<QDialog>(QStringLiteral("confirmDialog"));
+        QVERIFY(confirm);
+        confirm->accept();
+        QTRY_VERIFY(!page);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(m_fx.pay == before);         // nothing paid
+        QVERIFY(tab.terminalAmountDialog()); // the amount dialog stays for another try
+        // The terminal approves after all: the cashier is told, nothing is recorded unseen.
+        QVERIFY(sale && sale->linkOpen());
+        m_terminal->sendRaw(m_terminal->replyFrame(sent, "00"));
+        QTRY_VERIFY(testsupport::openDialog<QDialog>(QStringLiteral("messageDialog")));
+        auto *told = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+        QVERIFY(told->findChild<QLabel *>()->text().contains(u"A1B2C3"_s));
+        QVERIFY(m_fx.pay == before);
+        return;
     }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!screens.isEmpty() && screens.last() == screen, 10000);
+    QVERIFY(!portOpenAtEnd); // the port is freed as soon as the outcome is known
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus(status));
+    QCOMPARE(m_terminal->requests().size(), 1);
 
     if (edc::SaleStatus(status) == edc::SaleStatus::Success) {
         QCOMPARE(m_fx.pay.credit_card.size(), size_t(1)); // once, even when the terminal repeats itself
         const PayCreditCardModel &line = m_fx.pay.credit_card.front();
         QCOMPARE(line.approved_code, QStringLiteral("A1B2C3"));
         QCOMPARE(line.card_number, QStringLiteral("1111"));
-        QCOMPARE(line.bank_code, QStringLiteral("VISA"));
-        QCOMPARE(line.book_bank_code, QStringLiteral("VISA"));
-        QCOMPARE(line.bank_name, QStringLiteral("SOMCHAI JAIDEE"));
+        QCOMPARE(line.bank_code, cardType);
+        QCOMPARE(line.book_bank_code, cardType);
         QCOMPARE(line.amount, 50.0);
         QTRY_VERIFY(!tab.terminalAmountDialog());
-    } else if (screen == QLatin1String("error")) {
-        QVERIFY(m_fx.pay == before);         // nothing paid
-        QVERIFY(tab.terminalAmountDialog()); // the amount dialog stays for another try
     } else {
         QVERIFY(m_fx.pay == before); // declined or refused: nothing paid, the sale is over
         QTRY_VERIFY(!tab.terminalAmountDialog());
     }
 }
 
+// The cashier presses Escape while the terminal has the card: the page stays, and the approval
+// that follows pays once.
+void TestCardTab::escapeWhileTheTerminalHoldsTheSale()
+{
+    m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
+    CardTab tab(m_fx.context());
+    QPointer<EdcSalePage> page = tab.startTerminalSale(2500);
+    QTRY_COMPARE(page->sale()->status(), edc::SaleStatus::Waiting);
+    QCOMPARE(page->screenName(), QStringLiteral("waiting"));
+    testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_waiting"));
+    QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
+    QTest::keyClick(page, Qt::Key_Escape);
+    page->reject();
+    page->close();
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(finished.size(), 0);
+    const QByteArray request = m_terminal->requests().first();
+    m_terminal->sendRaw(m_terminal->replyFrame(request, "00"));
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Success);
+    QCOMPARE(m_fx.pay.credit_card.size(), size_t(1));
+    QCOMPARE(m_fx.pay.credit_card.front().amount, 25.0);
+}
+
+// A page left without the terminal's answer keeps the port for a late answer only until it is
+// wanted: connecting the terminal (or the next sale) frees it.
 void TestCardTab::closingThePageFreesThePort()
 {
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     CardTab tab(m_fx.context());
-    auto *page = tab.startTerminalSale(2500);
-    QTRY_COMPARE(page->sale()->status(), edc::SaleStatus::Waiting);
-    QCOMPARE(page->screenName(), QStringLiteral("waiting"));
-    testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_waiting"));
-    QSignalSpy finished(page, &EdcSalePage::saleFinished);
-    page->reject(); // the page leaves while the terminal is still busy
+    QPointer<EdcSalePage> page = tab.startTerminalSale(2500);
+    QTRY_VERIFY_WITH_TIMEOUT(page->leaveButton()->isVisible(), 10000);
+    QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
+    page->reject();
+    testsupport::openDialog<QDialog>(QStringLiteral("confirmDialog"))->accept();
+    QTRY_VERIFY(!page);
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Error);
+    QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Waiting);
     QVERIFY(m_fx.pay.credit_card.empty());
+    QVERIFY(edc::hasLateListener());
+    QVERIFY(edc::connectToDevice(m_terminal->slavePath()).ok());
+    QVERIFY(!edc::hasLateListener());
     QSerialPort port(m_terminal->slavePath());
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
 }
@@ -304,8 +380,9 @@ void TestCardTab::aLaterSaleIsHeardOnlyByItsOwnPage()
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     QPointer<EdcSalePage> first = tab.startTerminalSale(3000);
     QSignalSpy firstFinished(first.data(), &EdcSalePage::saleFinished);
-    QTRY_COMPARE(first->sale()->status(), edc::SaleStatus::Waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(first->leaveButton()->isVisible(), 10000);
     first->reject();
+    testsupport::openDialog<QDialog>(QStringLiteral("confirmDialog"))->accept();
     QTRY_VERIFY(!first);
 
     // The terminal now approves: only the second page hears it, and one line is added.
@@ -314,7 +391,9 @@ void TestCardTab::aLaterSaleIsHeardOnlyByItsOwnPage()
     QSignalSpy secondFinished(second.data(), &EdcSalePage::saleFinished);
     QTRY_COMPARE(secondFinished.size(), 1);
     QCOMPARE(firstFinished.size(), 1);
-    QCOMPARE(firstFinished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Error);
+    QCOMPARE(firstFinished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Waiting);
+    QVERIFY(
+        !testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"))); // not told of a foreign approval
     QCOMPARE(m_fx.pay.credit_card.size(), size_t(1));
     QCOMPARE(m_fx.pay.credit_card.front().amount, 40.0);
     QCOMPARE(m_terminal->requests().size(), 2);

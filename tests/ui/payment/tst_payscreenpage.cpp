@@ -25,12 +25,14 @@
 #include "ui/payment/qrpaymentdialog.h"
 #include "ui/payment/qrtab.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,10 +225,13 @@ private Q_SLOTS:
     void refreshesRecalculateAndPush();
     void qrTabCompletesOnce();
     void cardAndQrAmountsOverTheDueAreRefused();
+    void aReturnChargesNothing();
     void pageIsLockedWhileTheBillIsSaved();
     void everyTabScreenshot();
     void fitsEverySize_data();
     void fitsEverySize();
+    void cardAndQrCaptionsShowWhole_data();
+    void cardAndQrCaptionsShowWhole();
     void everyTabInTheLanguage_data();
     void everyTabInTheLanguage();
     void cashFromTheKeyboard_data();
@@ -725,6 +730,67 @@ void TestPayScreenPage::cardAndQrAmountsOverTheDueAreRefused()
     removeCardAndQrTabs();
 }
 
+// A return pays the customer back, so nothing on its payment page may charge the customer: the
+// card tab's terminal button and the QR tab's terminal and provider buttons are refused with a
+// message, send nothing to the terminal and show no QR to pay. The refund is made on the terminal
+// itself and its card line typed by hand, which records.
+void TestPayScreenPage::aReturnChargesNothing()
+{
+    prepare(QStringLiteral("0"), 2);
+    installRealCardAndQrTabs();
+    standin::CardTerminalStandIn terminal;
+    if (!terminal.open())
+        QSKIP("no pseudo-terminal to stand in for the card terminal");
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = terminal.slavePath();
+    PayScreenPage page(QStringLiteral("0"), 2, PosScreenModeEnum::posReturn, PayScreenPage::Qr);
+    page.resize(1280, 800);
+    page.show();
+    const QString refused = language(QStringLiteral("edc_no_charge_on_return"));
+    auto refusalShown = [&refused] {
+        auto *message = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+        const bool shown = message && message->findChild<QLabel *>()->text() == refused;
+        if (message)
+            message->reject();
+        return shown;
+    };
+
+    auto *qr = qobject_cast<ui::QrTab *>(page.tabView());
+    QVERIFY(qr);
+    for (const QString &button : {u"edcQrButton"_s, u"provider_0812345678"_s, u"provider_GBTHAIQR"_s}) {
+        QVERIFY2(step(page, QStringLiteral("click:") + button), qPrintable(button));
+        QVERIFY2(refusalShown(), qPrintable(button));
+        QVERIFY(!testsupport::openDialog<ui::QrPaymentDialog>());
+        QVERIFY(!testsupport::openDialog<ui::EdcSalePage>());
+    }
+    QVERIFY(!qr->payOnTerminal(41113));
+    QVERIFY(refusalShown());
+    QVERIFY(page.session().pay().qr.empty());
+
+    page.selectTab(PayScreenPage::Card);
+    auto *card = qobject_cast<ui::CardTab *>(page.tabView());
+    QVERIFY(card);
+    QVERIFY(step(page, QStringLiteral("click:terminalButton")));
+    QVERIFY(refusalShown());
+    QVERIFY(!card->terminalAmountDialog());
+    QVERIFY(!card->startTerminalSale(41113));
+    QVERIFY(refusalShown());
+    QVERIFY(!testsupport::openDialog<ui::EdcSalePage>());
+
+    card->selectBank(QStringLiteral("KTB"), QStringLiteral("ธนาคารกรุงไทย"));
+    card->setCardNumber(QStringLiteral("4111111111111234"));
+    card->setApprovalCode(QStringLiteral("R12345"));
+    card->setAmountText(QStringLiteral("411.13"));
+    QVERIFY(card->saveData());
+    QCOMPARE(page.session().pay().credit_card.size(), std::size_t(1));
+    QCOMPARE(page.session().pay().credit_card.front().amount, 411.13);
+    QCOMPARE(page.session().pay().credit_card.front().approved_code, QStringLiteral("R12345"));
+
+    QTest::qWait(50); // time for anything sent to reach the terminal
+    QVERIFY(terminal.rawReceived().isEmpty());
+    removeCardAndQrTabs();
+}
+
 // From "pay" on, the tabs are locked; whatever still changes the working record while the bill
 // number is awaited does not reach the bill, which holds the payments of the press.
 void TestPayScreenPage::pageIsLockedWhileTheBillIsSaved()
@@ -831,6 +897,68 @@ void TestPayScreenPage::fitsEverySize()
     }
     QVERIFY(step(page, QStringLiteral("click:note_500")));
     shot(&page, QStringLiteral("fit_payment_%1x%2").arg(size.width()).arg(size.height()));
+}
+
+// The card and QR tabs as a shop sets them up (a card account with a long Thai name, a connected
+// terminal), at the smallest and the largest window: every picture button's caption lies whole
+// inside its button, with room above and below the line for Thai marks, and the tab scrolls only
+// up and down.
+void TestPayScreenPage::cardAndQrCaptionsShowWhole_data()
+{
+    fitsEverySize_data();
+}
+
+void TestPayScreenPage::cardAndQrCaptionsShowWhole()
+{
+    QFETCH(QSize, size);
+    prepare(QStringLiteral("0"));
+    installRealCardAndQrTabs();
+    ProfileCreditCardModel kbank = posConfig().creditcards.front();
+    kbank.names = QList<LanguageDataModel>{{u"th"_s, u"บัตรเครดิต กสิกร"_s}};
+    posConfig().creditcards.front() = kbank;
+    holdOf(QStringLiteral("0"))
+        .payScreenData.credit_card.push_back(
+            {u"ACC-KB-01"_s, u"KBANK"_s, u"ธนาคารกสิกรไทย"_s, u"1234"_s, u"778899"_s, 400});
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Card);
+    for (const int tab : {int(PayScreenPage::Card), int(PayScreenPage::Qr)}) {
+        page.selectTab(tab);
+        const QStringList unfit = zelu::testsupport::buttonsThatDoNotFit(&page, size);
+        QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(u"; "_s)));
+        QStringList cut;
+        for (QLabel *caption : page.tabView()->findChildren<QLabel *>(QStringLiteral("caption"))) {
+            if (!caption->isVisibleTo(&page))
+                continue;
+            auto *button = qobject_cast<QWidget *>(caption->parent());
+            const QRect room = caption->contentsRect();
+            const QFontMetrics fm = caption->fontMetrics();
+            // The ink of the text, marks above and below the line included, laid out as the label
+            // lays it out.
+            const int flags = Qt::AlignCenter | (caption->wordWrap() ? Qt::TextWordWrap : 0);
+            const QRect needed = fm.boundingRect(QRect(0, 0, room.width(), 10000), flags, caption->text());
+            const QRect ink = fm.boundingRect(caption->text().section(QLatin1Char('\n'), 0, 0));
+            const int lines = needed.height() / std::max(1, fm.lineSpacing());
+            const int inkHeight = std::max(fm.height(), ink.height()) * std::max(1, lines);
+            const bool inside = button->rect().contains(caption->geometry());
+            if (needed.width() > room.width() || inkHeight > room.height() || !inside)
+                cut.append(QStringLiteral("\"%1\" needs %2x%3 in %4x%5%6")
+                               .arg(caption->text())
+                               .arg(needed.width())
+                               .arg(inkHeight)
+                               .arg(room.width())
+                               .arg(room.height())
+                               .arg(inside ? QString() : u", outside its button"_s));
+        }
+        const auto areas = page.tabView()->findChildren<QAbstractScrollArea *>();
+        for (QAbstractScrollArea *area : areas)
+            if (area->isVisibleTo(&page) && area->horizontalScrollBar()->isVisible())
+                cut.append(QStringLiteral("the tab scrolls sideways at %1 px").arg(area->width()));
+        shot(&page, QStringLiteral("payment_%1_tab_%2x%3")
+                        .arg(tab == PayScreenPage::Card ? u"card"_s : u"qr"_s)
+                        .arg(size.width())
+                        .arg(size.height()));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; "_s)));
+    }
+    removeCardAndQrTabs();
 }
 
 // Every tab of the payment screen in Thai and in English: nothing shown is a raw key or in

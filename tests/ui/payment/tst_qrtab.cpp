@@ -102,8 +102,7 @@ void TestQrTab::initTestCase()
     t.countdownSeconds = 60;
     auto &e = EdcSalePage::defaultTiming();
     e.sendDelayMs = 1;
-    e.ackTimeoutMs = 3000;
-    e.replyTimeoutMs = 3000;
+    e.silenceMs = 3000;
     e.successHoldMs = 20;
     e.closeDelayMs = 20;
 }
@@ -341,6 +340,9 @@ void TestQrTab::terminalQrSale_data()
     QTest::addColumn<int>("script");
     QTest::addColumn<bool>("paid");
     QTest::newRow("approved") << int(CardTerminalStandIn::Script::approve) << true;
+    QTest::newRow("approval code and card number only")
+        << int(CardTerminalStandIn::Script::plainApprove) << true;
+    QTest::newRow("EOT, then the approval") << int(CardTerminalStandIn::Script::strayEot) << true;
     QTest::newRow("declined") << int(CardTerminalStandIn::Script::decline) << false;
     QTest::newRow("NAK") << int(CardTerminalStandIn::Script::nak) << false;
 }
