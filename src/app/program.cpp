@@ -8,11 +8,13 @@
 #include "common/appstate.h"
 #include "common/paths.h"
 #include "lan/lanpolicy.h"
+#include "store/storeopen.h"
 #include "ui/common/fullscreen.h"
 
 #include <QApplication>
 
-namespace zelu::app {
+namespace zelu::app
+{
 
 std::unique_ptr<Program> startProgram(QApplication &application, const BackgroundTimers::Intervals &intervals)
 {
@@ -23,6 +25,8 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     // Before anything is written to the data folder.
     paths::protectDataFolder();
     lan::raiseOpenFileLimit();
+    // A damaged store can end the process that walks it: the check runs in a child.
+    storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}};
     auto program = std::make_unique<Program>();
     appState().appFlavor = Flavor::ZELUPOS;
     initializeEnvironmentConfig(program->report, program->timers, intervals);

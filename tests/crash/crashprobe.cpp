@@ -460,6 +460,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // The start-up check of the store, in a child as the terminal runs it.
+    if (const int code = runStoreChild(args.mid(1), terminalModel()); code >= 0)
+        return code;
+    storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}};
     if (args.size() != 4 && args.size() != 5) {
         say(QStringLiteral(
             "usage: crashprobe bills|log|close|upload|drain|master|fill|start <data dir> <first index> "

@@ -8,12 +8,17 @@
 #include <chrono>
 #include <limits>
 
-namespace zelu {
+namespace zelu
+{
 
-namespace {
+namespace
+{
 
 // Floor division so times before the epoch split into a whole millisecond and a positive rest.
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // "yyyy-MM-ddTHH:mm:ss.zzz" of a wall-clock time given as milliseconds since the epoch of its
 // own clock, written digit by digit (a pattern through QDateTime costs more than the rest of a
@@ -146,7 +151,10 @@ Timestamp Timestamp::now()
     return Timestamp(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
 }
 
-QDateTime Timestamp::toLocal() const { return QDateTime::fromMSecsSinceEpoch(floorDiv(m_us, 1000)); }
+QDateTime Timestamp::toLocal() const
+{
+    return QDateTime::fromMSecsSinceEpoch(floorDiv(m_us, 1000));
+}
 
 QDateTime Timestamp::toUtc() const
 {
@@ -205,7 +213,11 @@ std::optional<Timestamp> Timestamp::parseIso(const QString &text)
     }
     if (!dt.isValid())
         return std::nullopt;
-    return Timestamp(dt.toMSecsSinceEpoch() * 1000 + fracUs);
+    // A date the store could not read back is no date.
+    const qint64 ms = dt.toMSecsSinceEpoch();
+    if (ms > kMaxMillis || ms < -kMaxMillis)
+        return std::nullopt;
+    return Timestamp(ms * 1000 + fracUs);
 }
 
 } // namespace zelu

@@ -6,7 +6,8 @@
 #include <compare>
 #include <optional>
 
-namespace zelu {
+namespace zelu
+{
 
 // A point in time to the microsecond. QDateTime stops at milliseconds, and several of our JSON
 // forms round-trip microseconds, so times are held as microseconds since the Unix epoch.
@@ -14,6 +15,9 @@ class Timestamp
 {
 public:
     Timestamp() = default;
+    // The farthest date from the epoch, either way, that is read from outside or stored: 100
+    // million days, as the store's records and every peer's date type take it.
+    static constexpr qint64 kMaxMillis = 8'640'000'000'000'000;
     static Timestamp fromMicros(qint64 us) { return Timestamp(us); }
     static Timestamp fromMillis(qint64 ms) { return Timestamp(ms * 1000); }
     static Timestamp fromDateTime(const QDateTime &dt) { return fromMillis(dt.toMSecsSinceEpoch()); }

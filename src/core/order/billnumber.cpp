@@ -253,6 +253,12 @@ void prepareBillNumber(QObject *context, std::function<void(BillNumberSeed)> don
             reply ? backOfficeRunningNumber(*reply, seed.plan) : Result<qint64>(reply.error());
         if (last)
             seed.backOfficeLast = *last;
+        else if (!billState().lastDocNumber.isEmpty())
+            // The number noted beside the store (kept when a store was put aside) is enough to go
+            // on from: takeBillNumber never goes below it.
+            qCWarning(lcBillNumber).noquote()
+                << "the back office could not tell the last bill number; going on from the noted"
+                << billState().lastDocNumber << "-" << last.error().toString();
         else
             seed.fallback = reportedFallback(last.error());
         done(seed);

@@ -292,7 +292,9 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
         return written.error();
     // Noted outside the store, so that a store that later comes back empty is not taken for new.
     const Result<std::int64_t> unsent = BillHelper(&store).countSyncIsFalse();
-    noteBillState(saved.docNumber, unsent ? *unsent : billState().unsentBills + 1);
+    // A bill numbered with a UUID does not replace the last running number noted.
+    noteBillState(seed.fallback.isEmpty() ? saved.docNumber : QString(),
+                  unsent ? *unsent : billState().unsentBills + 1);
     return saved;
 }
 

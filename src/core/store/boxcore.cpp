@@ -58,10 +58,12 @@ Error BoxCore::nonFiniteError(int propertyId) const
 {
     const EntityDef *e = m_info ? m_info->def : findExtraEntity(m_entityId);
     const PropertyDef *p = m_info ? m_info->property(propertyId) : e ? findProperty(*e, propertyId) : nullptr;
-    return makeError(errors::kValue,
-                     QStringLiteral("%1 of %2 is not a number; the change was not saved.")
-                         .arg(p ? QString::fromLatin1(p->name) : QString::number(propertyId),
-                              e ? QString::fromLatin1(e->name) : QString::number(m_entityId)));
+    return makeError(
+        errors::kValue,
+        QStringLiteral(
+            "%1 of %2 is not a number or a date the store can read back; the change was not saved.")
+            .arg(p ? QString::fromLatin1(p->name) : QString::number(propertyId),
+                 e ? QString::fromLatin1(e->name) : QString::number(m_entityId)));
 }
 
 Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mode)

@@ -27,7 +27,7 @@ namespace zelu::store
 namespace
 {
 
-constexpr std::int64_t kMaxDateMillis = 8'640'000'000'000'000;
+constexpr std::int64_t kMaxDateMillis = Timestamp::kMaxMillis;
 
 template <typename V> V readAt(const char *data, std::size_t pos)
 {
@@ -142,6 +142,9 @@ void RecordBuilder::addDate(int propertyId, const Timestamp &value)
 
 void RecordBuilder::addDateMillis(int propertyId, std::int64_t millis)
 {
+    // What is written must read back: a date the reader refuses is refused here.
+    if ((millis > kMaxDateMillis || millis < -kMaxDateMillis) && m_nonFinite == 0)
+        m_nonFinite = propertyId;
     slot(propertyId, PropertyType::Date).scalar = static_cast<std::uint64_t>(millis);
 }
 

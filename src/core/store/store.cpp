@@ -5,16 +5,21 @@
 #include "storeimpl_p.h"
 #include "storeschema_p.h"
 
+#include "boxcore.h"
+
 #include "common/log.h"
+#include "common/translation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -168,9 +173,7 @@ Error mdbError(int rc, const QString &what)
             errors::kFull,
             QStringLiteral("The store is full; this change was not saved (what was saved before is kept)."));
     if (rc == ENOSPC)
-        return makeError(
-            errors::kFull,
-            QStringLiteral("The disk is full; this change was not saved (what was saved before is kept)."));
+        return makeError(errors::kFull, language(QStringLiteral("store_disk_full")));
     return makeError(isCorruption(rc) ? errors::kCorrupt : errors::kStore,
                      what + QStringLiteral(": ") + QString::fromLocal8Bit(mdb_strerror(rc)));
 }
@@ -194,6 +197,17 @@ Error exceptionError(const std::exception_ptr &e)
     } catch (...) {
         return makeError(errors::kAborted, QStringLiteral("The store call was aborted by an exception."));
     }
+}
+
+Error damagedError()
+{
+    return makeError(errors::kDamaged, language(QStringLiteral("store_saving_stopped")));
+}
+
+bool Store::Impl::diskIsFull() const
+{
+    const std::int64_t available = QStorageInfo(directory).bytesAvailable();
+    return available >= 0 && available < (std::int64_t(1) << 20);
 }
 
 Store::Impl::~Impl()
@@ -558,51 +572,242 @@ VoidResult walkDatabase(MDB_txn *txn, MDB_dbi dbi, const QString &what,
 
 } // namespace
 
-VoidResult Store::verify()
+namespace
 {
-    return d->read([this](MDB_txn *txn) -> VoidResult {
-        if (VoidResult r = walkDatabase(txn, d->meta, QStringLiteral("The store's own values"),
-                                        [](const MDB_val &, const MDB_val &) { return QString(); });
-            !r)
+
+// Reads every property of a record as its type says, so that a text that is not UTF-8 or a date
+// out of range shows here, as a RecordError, and not in a later read.
+void readWhole(const EntityDef &def, const RecordView &view)
+{
+    for (const PropertyDef &p : def.properties) {
+        if (!view.has(p.id))
+            continue;
+        switch (p.type) {
+        case PropertyType::String:
+            (void)view.getString(p.id);
+            break;
+        case PropertyType::StringVector:
+            (void)view.getStringList(p.id);
+            break;
+        case PropertyType::Date:
+            (void)view.getDateMillis(p.id);
+            break;
+        case PropertyType::Double:
+            (void)view.getDouble(p.id);
+            break;
+        case PropertyType::Bool:
+            (void)view.getBool(p.id);
+            break;
+        case PropertyType::Long:
+            (void)view.getLong(p.id);
+            break;
+        }
+    }
+}
+
+// The walk of every database of the store. With `collect`, a record that does not read is listed
+// there and the walk goes on; without it, it fails the walk as damage.
+VoidResult walkStore(Store::Impl &d, MDB_txn *txn, std::vector<Store::RecordProblem> *collect)
+{
+    if (VoidResult r = walkDatabase(txn, d.meta, QStringLiteral("The store's own values"),
+                                    [](const MDB_val &, const MDB_val &) { return QString(); });
+        !r)
+        return r;
+    for (const auto &entry : d.entities) {
+        const EntityInfo &info = entry.second;
+        const QString name = QString::fromLatin1(info.def->name);
+        VoidResult r = walkDatabase(
+            txn, info.data, QStringLiteral("The box %1").arg(name),
+            [&info, collect](const MDB_val &k, const MDB_val &v) -> QString {
+                if (k.mv_size != 8)
+                    return QStringLiteral("a key is not an id");
+                const std::int64_t id = idOf(k);
+                QString why;
+                try {
+                    const RecordView view = checkedView(info, id, v);
+                    if (view.has(1) && view.getLong(1) != id)
+                        why =
+                            QStringLiteral("the record under id %1 names id %2").arg(id).arg(view.getLong(1));
+                    else
+                        readWhole(*info.def, view);
+                } catch (const RecordError &e) {
+                    why = QString::fromUtf8(e.what());
+                }
+                if (why.isEmpty())
+                    return QString();
+                if (collect) {
+                    collect->push_back({info.def->id, id, why});
+                    return QString();
+                }
+                return QStringLiteral("the record of id %1: %2").arg(id).arg(why);
+            });
+        if (!r)
             return r;
-        for (const auto &entry : d->entities) {
-            const EntityInfo &info = entry.second;
-            const QString name = QString::fromLatin1(info.def->name);
-            VoidResult r =
-                walkDatabase(txn, info.data, QStringLiteral("The box %1").arg(name),
-                             [&info](const MDB_val &k, const MDB_val &v) -> QString {
-                                 if (k.mv_size != 8)
-                                     return QStringLiteral("a key is not an id");
-                                 const std::int64_t id = idOf(k);
-                                 try {
-                                     const RecordView view = checkedView(info, id, v);
-                                     if (view.has(1) && view.getLong(1) != id)
-                                         return QStringLiteral("the record under id %1 names id %2")
-                                             .arg(id)
-                                             .arg(view.getLong(1));
-                                 } catch (const RecordError &e) {
-                                     return QStringLiteral("the record of id %1: %2")
-                                         .arg(id)
-                                         .arg(QString::fromUtf8(e.what()));
-                                 }
-                                 return QString();
-                             });
+        for (const IndexInfo &index : info.indexes) {
+            r = walkDatabase(
+                txn, index.dbi,
+                QStringLiteral("The index on %1.%2").arg(name, QString::fromLatin1(index.property->name)),
+                [](const MDB_val &k, const MDB_val &v) -> QString {
+                    return k.mv_size == 8 && v.mv_size == 8 ? QString()
+                                                            : QStringLiteral("an entry is malformed");
+                });
             if (!r)
                 return r;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+VoidResult Store::verify()
+{
+    return d->read([this](MDB_txn *txn) { return walkStore(*d, txn, nullptr); });
+}
+
+Result<std::vector<Store::RecordProblem>> Store::findDamagedRecords()
+{
+    std::vector<RecordProblem> found;
+    return d->read([&](MDB_txn *txn) -> Result<std::vector<RecordProblem>> {
+        found.clear();
+        if (VoidResult r = walkStore(*d, txn, &found); !r)
+            return r.error();
+        return found;
+    });
+}
+
+VoidResult Store::setAsideRecords(const std::vector<RecordProblem> &records, const QString &keepFolder)
+{
+    if (records.empty())
+        return {};
+    if (!QDir().mkpath(keepFolder))
+        return makeError(errors::kStore, QStringLiteral("Cannot create the folder %1.").arg(keepFolder));
+    return d->write([&](MDB_txn *txn) -> VoidResult {
+        std::set<int> boxes;
+        for (const RecordProblem &problem : records) {
+            const EntityInfo *info = d->entity(problem.entityId);
+            if (!info)
+                continue;
+            IdKey key(problem.id);
+            MDB_val k = key.val();
+            MDB_val v{};
+            int rc = mdb_get(txn, info->data, &k, &v);
+            if (rc == MDB_NOTFOUND)
+                continue;
+            if (rc != MDB_SUCCESS)
+                return mdbError(rc, QStringLiteral("set a damaged record aside"));
+            QFile kept(QStringLiteral("%1/%2-%3.record")
+                           .arg(keepFolder, QString::fromLatin1(info->def->name))
+                           .arg(problem.id));
+            if (!kept.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                kept.write(static_cast<const char *>(v.mv_data), qint64(v.mv_size)) != qint64(v.mv_size) ||
+                !kept.flush())
+                return makeError(
+                    errors::kStore,
+                    QStringLiteral("Cannot keep the damaged record in %1.").arg(kept.fileName()));
+            kept.close();
+            // Its id stays given out: a later record never takes it.
+            if ((rc = keepIdMark(txn, *info, d->meta, problem.id)) != MDB_SUCCESS ||
+                (rc = mdb_del(txn, info->data, &k, nullptr)) != MDB_SUCCESS)
+                return mdbError(rc, QStringLiteral("set a damaged record aside"));
+            boxes.insert(problem.entityId);
+        }
+        // The index entries of a record that does not read cannot be told; the indexes of its box
+        // are built again from what remains.
+        for (const int entityId : boxes) {
+            const EntityInfo &info = *d->entity(entityId);
             for (const IndexInfo &index : info.indexes) {
-                r = walkDatabase(
-                    txn, index.dbi,
-                    QStringLiteral("The index on %1.%2").arg(name, QString::fromLatin1(index.property->name)),
-                    [](const MDB_val &k, const MDB_val &v) -> QString {
-                        return k.mv_size == 8 && v.mv_size == 8 ? QString()
-                                                                : QStringLiteral("an entry is malformed");
-                    });
-                if (!r)
-                    return r;
+                std::int64_t skipped = 0;
+                if (VoidResult built = buildIndex(txn, info, index, skipped); !built)
+                    return built;
             }
         }
         return {};
     });
+}
+
+Result<std::int64_t>
+Store::copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, const QStringList &skip,
+                           int batch,
+                           const std::function<void(int entityId, std::int64_t id, bool saved)> &progress)
+{
+    std::int64_t copied = 0;
+    std::vector<std::pair<std::int64_t, QByteArray>> pending;
+    int pendingEntity = 0;
+    const auto flush = [&]() -> VoidResult {
+        if (pending.empty())
+            return {};
+        const std::int64_t last = pending.back().first;
+        for (auto &[id, record] : pending) {
+            // One by one: a record the new store refuses (a unique value held twice) is left out alone.
+            if (Result<std::int64_t> put = BoxCore(&target, pendingEntity).put(id, record, PutMode::Put); put)
+                ++copied;
+            else if (put.error().code == errors::kFull || put.error().code == errors::kStore)
+                return put.error();
+            else
+                qCWarning(lcStore).noquote() << "Not copied:" << put.error().toString();
+        }
+        pending.clear();
+        if (progress)
+            progress(pendingEntity, last, true);
+        return {};
+    };
+    for (const auto &[entityId, info] : d->entities) {
+        if (entityId < fromEntity)
+            continue;
+        std::int64_t last = 0;
+        const Result<std::int64_t> lastId = d->read([&](MDB_txn *txn) -> Result<std::int64_t> {
+            std::int64_t mark = 0;
+            if (const int rc = lastStoredId(txn, info.data, mark); rc != MDB_SUCCESS)
+                return mdbError(rc, QStringLiteral("read %1").arg(QString::fromLatin1(info.def->name)));
+            return mark;
+        });
+        if (lastId)
+            last = *lastId;
+        for (std::int64_t id = entityId == fromEntity ? std::max<std::int64_t>(fromId, 1) : 1; id <= last;
+             ++id) {
+            if (skip.contains(QStringLiteral("%1:%2").arg(entityId).arg(id)))
+                continue;
+            if (progress)
+                progress(entityId, id, false);
+            QByteArray record;
+            const VoidResult read = d->read([&](MDB_txn *txn) -> VoidResult {
+                IdKey key(id);
+                MDB_val k = key.val();
+                MDB_val v{};
+                const int rc = mdb_get(txn, info.data, &k, &v);
+                if (rc != MDB_SUCCESS)
+                    return mdbError(rc, QStringLiteral("read"));
+                const RecordView view = checkedView(info, id, v);
+                if (view.has(1) && view.getLong(1) != id)
+                    throw RecordError("the record names another id");
+                readWhole(*info.def, view);
+                record =
+                    QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size - kChecksumBytes));
+                return {};
+            });
+            if (!read)
+                continue;
+            if (pendingEntity != entityId) {
+                if (VoidResult r = target.runInWriteTransaction(flush); !r)
+                    return r.error();
+                pendingEntity = entityId;
+            }
+            pending.emplace_back(id, std::move(record));
+            if (int(pending.size()) >= batch) {
+                if (VoidResult r = target.runInWriteTransaction(flush); !r)
+                    return r.error();
+            }
+        }
+    }
+    if (VoidResult r = target.runInWriteTransaction(flush); !r)
+        return r.error();
+    return copied;
+}
+
+void Store::stopWrites()
+{
+    d->damaged = true;
 }
 
 void Store::Impl::noteFailure(const Error &error)

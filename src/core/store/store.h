@@ -4,6 +4,7 @@
 #include "common/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
@@ -72,6 +73,33 @@ public:
     // (with what was found where; the damage is noted as setDamageHandler() says, without calling
     // the handler), "store.record", or those of a read.
     VoidResult verify();
+
+    // A record that fails its checksum or does not read, as findDamagedRecords() lists it.
+    struct RecordProblem {
+        int entityId = 0;
+        std::int64_t id = 0;
+        QString why;
+    };
+    // The walk of verify(), listing each record that does not read and going on past it: only
+    // damage to the store's own structure (pages, keys, counts, indexes) fails, with "store.corrupt".
+    Result<std::vector<RecordProblem>> findDamagedRecords();
+    // Takes the listed records out of their boxes in one transaction: the stored bytes of each
+    // are first kept as "<keepFolder>/<box>-<id>.record" for support, then the record goes and the
+    // indexes of its box are built anew from the records that remain. Nothing is removed when a
+    // file cannot be written.
+    VoidResult setAsideRecords(const std::vector<RecordProblem> &records, const QString &keepFolder);
+    // Copies into `target` (an empty store of the same model) every record of this store that
+    // reads, under its own id, box by box and id by id from (fromEntity, fromId) on, committing
+    // every `batch` records. The ids in `skip` ("<entity>:<id>") are left out. `progress` is
+    // told each record before it is read and, with `saved` true, the last one of each commit.
+    // Returns the number of records copied.
+    Result<std::int64_t>
+    copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, const QStringList &skip,
+                        int batch,
+                        const std::function<void(int entityId, std::int64_t id, bool saved)> &progress);
+
+    // No more writes, as after a damaged page: each is refused with "store.damaged".
+    void stopWrites();
 
     // Small values the store keeps for its users beside the boxes (a running number and the
     // like), read and written in the same transactions as the boxes; removeAllObjects() drops

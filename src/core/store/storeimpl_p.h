@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <exception>
 #include <functional>
 #include <map>
@@ -73,6 +74,8 @@ Error mdbError(int rc, const QString &what);
 // ran out of map, not of disk.
 std::uint64_t &mapFullCount();
 Error exceptionError(const std::exception_ptr &e);
+// The refusal of a write once saving has stopped (errors::kDamaged), in the cashier's words.
+Error damagedError();
 
 struct Store::Impl {
     QString directory;
@@ -98,6 +101,9 @@ struct Store::Impl {
     bool growMap();
     // Tells onLowDisk when the disk has less than diskMargin left, once until it has more again.
     void checkDisk();
+
+    // True when the store's disk has (almost) no room left.
+    bool diskIsFull() const;
 
     // Looks at a failed call's error for signs of damage (see Store::setDamageHandler).
     void noteFailure(const Error &error);
@@ -152,8 +158,7 @@ struct Store::Impl {
         if (readDepth > 0 && writeStack.empty())
             return R(makeError(errors::kStore, QStringLiteral("A write was started inside a read.")));
         if (damaged)
-            return R(makeError(errors::kDamaged,
-                               QStringLiteral("The store is damaged; nothing more is written to it.")));
+            return R(damagedError());
         if (nesting == Nesting::Join && !writeStack.empty()) {
             R r = guarded<R>(f, writeStack.back());
             if (!r) {
@@ -204,11 +209,13 @@ private:
         if (damaged) {
             // Damage met inside this transaction: nothing of it reaches the store.
             mdb_txn_abort(txn);
-            return R(makeError(errors::kDamaged,
-                               QStringLiteral("The store is damaged; nothing more is written to it.")));
+            return R(damagedError());
         }
         const bool outermost = writeStack.empty();
         rc = mdb_txn_commit(txn);
+        // A disk that fills while LMDB writes its pages may come back as an I/O error.
+        if (rc == EIO && diskIsFull())
+            rc = ENOSPC;
         if (rc != MDB_SUCCESS) {
             R failed(mdbError(rc, QStringLiteral("commit")));
             noteFailure(failed.error());

@@ -3,6 +3,10 @@
 #include "boxcore.h"
 #include "storeerrors.h"
 
+#include "entities/billobjectboxstruct.h"
+#include "entities/queryproperties.h"
+#include "query.h"
+
 #include "common/appstate.h"
 #include "common/json.h"
 #include "common/log.h"
@@ -13,10 +17,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -67,13 +73,34 @@ BillState readBillStateFile(const QString &folder)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const Result<Json> doc = json::parse(file.readAll());
-    if (!doc.ok() || !doc->is_object())
+    if (!doc.ok() || !doc->is_object()) {
+        qCWarning(lcStore).noquote() << QStringLiteral("The note %1 is not readable; it is taken as empty.")
+                                            .arg(billStatePath(folder));
         return {};
+    }
+    // The note is only a help: a value of the wrong kind (cut, edited by hand) counts as missing.
+    const auto wrongKind = [&folder](const char *key) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("The note %1 holds a wrong kind of value for \"%2\"; it is taken as missing.")
+                   .arg(billStatePath(folder), QLatin1String(key));
+    };
     BillState state;
-    state.lastDocNumber = json::optText(*doc, "last_doc_number");
-    state.unsentBills = json::optInt(*doc, "unsent_bills");
+    if (const auto number = doc->find("last_doc_number"); number != doc->end()) {
+        if (number->is_string())
+            state.lastDocNumber = json::qstr(number->get<std::string>());
+        else if (!number->is_null())
+            wrongKind("last_doc_number");
+    }
+    if (const auto unsent = doc->find("unsent_bills"); unsent != doc->end()) {
+        if (unsent->is_number_integer() && unsent->get<qint64>() >= 0)
+            state.unsentBills = unsent->get<qint64>();
+        else
+            wrongKind("unsent_bills");
+    }
     // Notes written before the key: a noted number meant the store held bills.
     const auto held = doc->find("store_held_bills");
+    if (held != doc->end() && !held->is_boolean())
+        wrongKind("store_held_bills");
     state.storeHeldBills =
         held != doc->end() && held->is_boolean() ? held->get<bool>() : !state.lastDocNumber.isEmpty();
     return state;
@@ -117,14 +144,6 @@ void writeBillState(const QString &folder, const BillState &state)
 QString openingNotePath(const QString &folder)
 {
     return folder + QStringLiteral(".opening");
-}
-
-void writeOpeningNote(const QString &folder)
-{
-    QSaveFile file(openingNotePath(folder));
-    const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(stamp) < 0 || !file.commit())
-        qCWarning(lcStore) << "Cannot write" << openingNotePath(folder);
 }
 
 QString &openFolder()
@@ -243,6 +262,216 @@ Result<QString> objectBoxDirectory(const QString &shopId)
     return folder;
 }
 
+namespace
+{
+
+// The start-up check of a store, as runStoreCheck() gives it: the records it took out and, when
+// the store cannot be used at all, why.
+struct CheckVerdict {
+    bool unreadable = false;
+    QString why;
+    QStringList setAside; // "<box> <id>: <why>" per record taken out
+};
+
+CheckVerdict checkHere(const QString &folder, const std::vector<store::EntityDef> &model)
+{
+    CheckVerdict verdict;
+    Result<std::unique_ptr<store::Store>> opened = store::Store::open(folder, model);
+    if (!opened) {
+        const QString &code = opened.error().code;
+        verdict.unreadable = code == store::errors::kCorrupt || code == store::errors::kModel ||
+                             code == store::errors::kRecord;
+        verdict.why = opened.error().message;
+        return verdict;
+    }
+    store::Store &s = **opened;
+    const auto found = s.findDamagedRecords();
+    if (!found) {
+        verdict.unreadable = true;
+        verdict.why = found.error().message;
+        return verdict;
+    }
+    if (found->empty())
+        return verdict;
+    if (VoidResult moved = s.setAsideRecords(*found, folder + QStringLiteral(".damaged-records")); !moved) {
+        verdict.unreadable = true;
+        verdict.why = moved.error().message;
+        return verdict;
+    }
+    for (const store::Store::RecordProblem &p : *found)
+        verdict.setAside << QStringLiteral("%1 %2: %3").arg(p.entityId).arg(p.id).arg(p.why);
+    return verdict;
+}
+
+struct ChildRun {
+    bool finished = false; // ended by itself, exit code 0
+    QStringList lines;
+};
+
+ChildRun runChild(const QStringList &arguments)
+{
+    const StoreCheckProcess &how = storeCheckProcess();
+    ChildRun run;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(how.program, how.arguments + arguments);
+    if (!child.waitForStarted(30000)) {
+        run.lines << QStringLiteral("nostart");
+        return run;
+    }
+    if (!child.waitForFinished(how.timeoutMs)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            run.lines << QString::fromUtf8(line.trimmed());
+    run.finished = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return run;
+}
+
+// Runs the check in a child process where one is set, so that LMDB ending the process on a
+// damaged page ends the child only: a child that stops without a verdict is what says the store
+// cannot be used. A power cut during the check leaves nothing behind that a later start reads.
+CheckVerdict checkStore(const QString &folder, const std::vector<store::EntityDef> &model)
+{
+    if (storeCheckProcess().program.isEmpty())
+        return checkHere(folder, model);
+    const ChildRun run = runChild({QString::fromLatin1(kStoreCheckFlag), folder});
+    if (run.lines.contains(QStringLiteral("nostart"))) {
+        qCWarning(lcStore) << "The store check could not be started; checking here.";
+        return checkHere(folder, model);
+    }
+    CheckVerdict verdict;
+    bool said = false;
+    for (const QString &line : run.lines) {
+        if (line.startsWith(QLatin1String("record ")))
+            verdict.setAside << line.mid(7);
+        else if (line == QLatin1String("verdict healthy"))
+            said = true;
+        else if (line.startsWith(QLatin1String("verdict unreadable"))) {
+            said = true;
+            verdict.unreadable = true;
+            verdict.why = line.mid(19);
+        }
+    }
+    if (!run.finished || !said) {
+        verdict.unreadable = true;
+        verdict.why = QStringLiteral("the check of the store stopped without an answer");
+    }
+    return verdict;
+}
+
+// Copies what still reads of a store put aside into the new one at `folder`. In a child where
+// one is set: one that stops on a damaged page is started again past that record, from the last
+// records it saved, a few times at most.
+std::int64_t salvage(const QString &aside, const QString &folder, const std::vector<store::EntityDef> &model)
+{
+    const auto here = [&](int fromEntity, std::int64_t fromId, const QStringList &skip) -> std::int64_t {
+        auto from = store::Store::open(aside, model);
+        auto to = store::Store::open(folder, model);
+        if (!from || !to) {
+            qCWarning(lcStore).noquote() << "Nothing could be taken from" << aside << ":"
+                                         << (from ? to.error().toString() : from.error().toString());
+            return 0;
+        }
+        const auto copied = (*from)->copyReadableRecords(**to, fromEntity, fromId, skip, 500, nullptr);
+        return copied ? *copied : 0;
+    };
+    if (storeCheckProcess().program.isEmpty())
+        return here(0, 0, {});
+    std::int64_t copied = 0;
+    int fromEntity = 0;
+    qint64 fromId = 0;
+    QStringList skip;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const ChildRun run =
+            runChild({QString::fromLatin1(kStoreSalvageFlag), aside, folder, QString::number(fromEntity),
+                      QString::number(fromId), skip.join(u',')});
+        if (run.lines.contains(QStringLiteral("nostart")))
+            return here(0, 0, {});
+        QString at;
+        for (const QString &line : run.lines) {
+            const QStringList parts = line.split(u' ');
+            if (parts.size() == 3 && parts[0] == QLatin1String("at"))
+                at = parts[1] + u':' + parts[2];
+            else if (parts.size() == 4 && parts[0] == QLatin1String("saved")) {
+                fromEntity = parts[1].toInt();
+                fromId = parts[2].toLongLong() + 1;
+                copied += parts[3].toLongLong();
+            }
+        }
+        if (run.finished)
+            return copied;
+        if (at.isEmpty() || skip.contains(at))
+            break;
+        qCWarning(lcStore).noquote() << "Taking records from" << aside << "stopped at" << at
+                                     << "; going on past it.";
+        skip << at;
+    }
+    return copied;
+}
+
+// The bills of the open store not yet sent, or the noted count when they cannot be counted.
+qint64 unsentNow(store::Store *s, const BillState &noted)
+{
+    if (!s)
+        return noted.unsentBills;
+    store::QuerySpec unsentBills;
+    unsentBills.condition = BillObjectBoxStruct_::is_sync.equals(false);
+    const Result<std::int64_t> unsent = store::BoxCore(s, kBillEntityId).count(unsentBills);
+    return unsent ? *unsent : noted.unsentBills;
+}
+
+} // namespace
+
+StoreCheckProcess &storeCheckProcess()
+{
+    static StoreCheckProcess how;
+    return how;
+}
+
+int runStoreChild(const QStringList &arguments, const std::vector<store::EntityDef> &model)
+{
+    const auto say = [](const QString &line) {
+        std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+    };
+    if (arguments.size() >= 2 && arguments[0] == QLatin1String(kStoreCheckFlag)) {
+        const CheckVerdict verdict = checkHere(arguments[1], model);
+        for (const QString &record : verdict.setAside)
+            say(QStringLiteral("record ") + record);
+        say(verdict.unreadable ? QStringLiteral("verdict unreadable ") + verdict.why
+                               : QStringLiteral("verdict healthy"));
+        return 0;
+    }
+    if (arguments.size() >= 5 && arguments[0] == QLatin1String(kStoreSalvageFlag)) {
+        auto from = store::Store::open(arguments[1], model);
+        auto to = store::Store::open(arguments[2], model);
+        if (!from || !to) {
+            say(QStringLiteral("nothing ") + (from ? to.error().toString() : from.error().toString()));
+            return 0;
+        }
+        std::int64_t sinceSaved = 0;
+        const auto copied = (*from)->copyReadableRecords(
+            **to, arguments[3].toInt(), arguments[4].toLongLong(),
+            arguments.size() > 5 ? arguments[5].split(u',', Qt::SkipEmptyParts) : QStringList(), 500,
+            [&](int entityId, std::int64_t id, bool saved) {
+                if (!saved) {
+                    ++sinceSaved;
+                    say(QStringLiteral("at %1 %2").arg(entityId).arg(id));
+                    return;
+                }
+                say(QStringLiteral("saved %1 %2 %3").arg(entityId).arg(id).arg(sinceSaved));
+                sinceSaved = 0;
+            });
+        say(copied ? QStringLiteral("copied %1").arg(*copied)
+                   : QStringLiteral("failed ") + copied.error().toString());
+        return copied ? 0 : 2;
+    }
+    return -1;
+}
+
 VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
 {
     if (openStore())
@@ -255,8 +484,9 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
     notedState() = NotedState{};
     const BillState noted = readBillState(*folder);
     bool movedAside = false;
+    std::int64_t salvaged = 0;
     // `cashierKey` says in the table's words why the store was put aside; `why` gives the
-    // detail for the log.
+    // detail for the log. What still reads of it is taken into the new store.
     const auto putAside = [&](const QString &why, const QString &cashierKey) -> VoidResult {
         movedAside = true;
         const Result<QString> aside = moveAside(*folder);
@@ -264,45 +494,58 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             qCWarning(lcStore) << why << aside.error().toString();
             return aside.error();
         }
+        salvaged = salvage(*aside, *folder, model);
+        const QString takenLog =
+            salvaged > 0
+                ? QStringLiteral(" %1 record(s) that still read were taken into the new store.").arg(salvaged)
+                : QString();
+        // The bills not yet sent that came over are counted from the new store.
+        std::unique_ptr<store::Store> fresh;
+        if (salvaged > 0)
+            if (auto reopened = store::Store::open(*folder, model))
+                fresh = std::move(*reopened);
+        const qint64 carried = salvaged > 0 ? unsentNow(fresh.get(), BillState{}) : 0;
+        fresh.reset();
         report(QStringLiteral(
                    "The local store could not be used (%1). It was kept as %2 and a new store opened.")
                        .arg(why, *aside) +
-                   (noted.unsentBills > 0 ? unsentText(noted) : QString()),
-               language(cashierKey) + cashierUnsentText(noted));
+                   takenLog + (noted.unsentBills > 0 ? unsentText(noted) : QString()),
+               language(cashierKey) + cashierUnsentText(noted) +
+                   (salvaged > 0
+                        ? QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried)
+                        : QString()));
         return {};
     };
     const QString unreadableKey = QStringLiteral("store_put_aside");
 
-    // A start that stopped while opening or checking the store (LMDB ends the process on some
-    // damaged pages, a wild page number can fault): the store is what stopped it.
-    if (QFile::exists(openingNotePath(*folder)) && QDir(*folder).exists()) {
-        if (VoidResult r = putAside(QStringLiteral("an earlier start stopped while opening or checking it"),
-                                    unreadableKey);
-            !r)
-            return r;
+    // The note an earlier version left while it opened the store says nothing any more.
+    QFile::remove(openingNotePath(*folder));
+    const QString damageMarker = *folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker);
+    if (QDir(*folder).exists()) {
+        // The check decides, not the mark of damage met while the last run used the store: a
+        // record that does not read is taken out and kept; only a store LMDB cannot open or walk
+        // is put aside.
+        const CheckVerdict verdict = checkStore(*folder, model);
+        if (verdict.unreadable) {
+            if (VoidResult r = putAside(verdict.why, unreadableKey); !r)
+                return r;
+        } else {
+            QFile::remove(damageMarker);
+            if (!verdict.setAside.isEmpty())
+                report(QStringLiteral("%1 damaged record(s) were taken out of the local store and kept in %2 "
+                                      "(box id: why): %3. Everything else is in use.")
+                           .arg(verdict.setAside.size())
+                           .arg(*folder + QStringLiteral(".damaged-records"),
+                                verdict.setAside.join(QStringLiteral("; "))),
+                       language(QStringLiteral("store_records_set_aside")).arg(verdict.setAside.size()));
+        }
     }
-    // Damage found while the last run used the store.
-    if (!movedAside &&
-        QFile::exists(*folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker))) {
-        if (VoidResult r = putAside(QStringLiteral("it was found damaged while in use"), unreadableKey); !r)
-            return r;
-    }
-    // Noted before the store is touched and removed once it is open, checked and the open
-    // orders are read from it; left behind only when the process stops on the way.
-    writeOpeningNote(*folder);
     Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder, model);
     const auto unreadable = [](const Error &e) {
         return e.code == store::errors::kCorrupt || e.code == store::errors::kModel ||
                e.code == store::errors::kRecord;
     };
-    // Every record of every box is read once: damage shows here, not in a later query.
-    if (opened) {
-        if (VoidResult checked = opened.value()->verify(); !checked && unreadable(checked.error())) {
-            opened.value().reset();
-            opened = checked.error();
-        }
-    }
-    if (!opened && unreadable(opened.error())) {
+    if (!opened && unreadable(opened.error()) && !movedAside) {
         if (VoidResult r = putAside(opened.error().message, unreadableKey); !r)
             return r;
         opened = store::Store::open(*folder, model);
@@ -321,23 +564,28 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         }
     }
     if (!opened) {
-        QFile::remove(openingNotePath(*folder));
         qCWarning(lcStore) << opened.error().toString();
         return opened.error();
     }
     openStore() = std::move(opened.value());
     openFolder() = *folder;
-    // The new store holds no bill yet; the last number stays noted, so numbering goes on after it.
+    // The last number stays noted, so numbering goes on after it; the unsent count is that of the
+    // bills the new store took over.
     if (movedAside)
-        writeBillState(*folder, BillState{noted.lastDocNumber, 0, false});
+        writeBillState(
+            *folder, BillState{noted.lastDocNumber, unsentNow(openStore().get(), BillState{}), salvaged > 0});
     openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
-        // Told once the call that met the damage has ended (a bill save notes its bill after its
-        // transaction), so the count is that of the bills the store holds after its last write.
+        // Saving stops at once: no bill goes into a store the cashier was told is damaged.
+        if (store::Store *s = objectBoxStore())
+            s->stopWrites();
+        // Told once the call that met the damage has ended, so the count is that of the bills the
+        // store holds after its last write.
         const auto tell = [folderPath, error] {
-            const BillState state = readBillState(folderPath);
+            BillState state = readBillState(folderPath);
+            state.unsentBills = unsentNow(objectBoxStore(), state);
             report(QStringLiteral(
-                       "The local store is damaged (%1). Saving stops; the store will be put aside at the "
-                       "next start. Please call for support.")
+                       "The local store is damaged (%1). Saving stops; it will be checked at the next start. "
+                       "Please call for support.")
                            .arg(error.message) +
                        unsentText(state),
                    language(QStringLiteral("store_damaged_in_use")) + cashierUnsentText(state));
@@ -361,7 +609,6 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
             qCWarning(lcStore) << "Loading the open orders failed.";
         }
     }
-    QFile::remove(openingNotePath(*folder));
     return {};
 }
 

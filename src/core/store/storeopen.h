@@ -5,6 +5,7 @@
 #include "store.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -29,6 +30,24 @@ Error storeNotOpen();
 // noteBillState() says it had some: its folder is kept aside. Errors: "store.shopId" for a shop id that is
 // not 1 to 64 letters, digits, '-' or '_'; "store.open" when no store can be opened.
 VoidResult objectBoxInit(const std::vector<store::EntityDef> &model);
+
+// How the start-up check of the store runs: the program started for it (the terminal itself)
+// with `arguments` before the check's own. With no program the check runs in this process.
+struct StoreCheckProcess {
+    QString program;
+    QStringList arguments;
+    int timeoutMs = 300000;
+};
+StoreCheckProcess &storeCheckProcess();
+inline constexpr char kStoreCheckFlag[] = "--check-store";
+inline constexpr char kStoreSalvageFlag[] = "--salvage-store";
+
+// The work of such a child, when `arguments` (the program's, without its name) begin with one of
+// the flags: "--check-store <folder>" opens and walks the store, takes out the records that do
+// not read and says its verdict on stdout; "--salvage-store <aside> <folder> <entity> <id>
+// [<skip>]" copies what reads of a store put aside into a new one. Returns the exit code, or -1
+// for arguments that ask for neither.
+int runStoreChild(const QStringList &arguments, const std::vector<store::EntityDef> &model);
 
 // Empties every box in one transaction, then removes the synchronisation marks from the
 // settings (appState().appStorage). Nothing is removed when the boxes cannot be emptied.

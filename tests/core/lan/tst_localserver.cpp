@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <QRegularExpression>
 #include <QTest>
 #include <type_traits>
 
@@ -465,6 +466,11 @@ void TestLocalServer::eachKindSendsOnlyItsOwnCommands_data()
     row("display may not add to an order", 10, "PosLogHelper.insert", logRowJson(u"T-5"_s, u"1002"_s, 1),
         403);
     row("staff device may not add to a log", 8, "PosLogHelper.deleteByHoldCode", u"T-5"_s, 403);
+    // A date the store could not read back is refused where it comes in; nothing is written.
+    QString farDate = logRowJson(u"T-5"_s, u"1002"_s, 1);
+    farDate.replace(QRegularExpression(uR"("log_date_time":"[^"]*")"_s),
+                    uR"("log_date_time":"280000-01-01T00:00:00")"_s);
+    row("remote terminal's far date is refused", 9, "PosLogHelper.insert", farDate, 400);
     row("kitchen display marks a line done", 8, "kds.order_temp_update_kds_success_status",
         uR"({"guid":"a"})"_s, 200);
     row("display may not mark a line done", 10, "kds.order_temp_update_kds_success_status",
@@ -493,9 +499,10 @@ void TestLocalServer::eachKindSendsOnlyItsOwnCommands()
     const auto reply = command.startsWith(QLatin1String("GET ")) ? device->getAndWait(command.mid(4), data)
                                                                  : device->postAndWait(command, data);
     QCOMPARE(reply.status, status);
-    if (status == 403)
+    if (status == 403 || status == 400) {
         QVERIFY(Snapshot::take() == before);
-    else
+        QVERIFY(objectBoxStore()->verify().ok()); // the store still reads whole
+    } else
         QVERIFY(command.startsWith(QLatin1String("GET ")) || !(Snapshot::take() == before));
 }
 

@@ -211,6 +211,7 @@ private Q_SLOTS:
     void overlappingSavesTakeTwoNumbers();
     void numberFollowsAStorePutAside_data();
     void numberFollowsAStorePutAside();
+    void uuidBillKeepsTheNotedNumber();
 };
 
 void TestBillSave::initTestCase()
@@ -253,7 +254,12 @@ void TestBillSave::init()
             m_pendingBackOffice = std::move(done);
             return;
         }
-        QTimer::singleShot(0, context, [done, reply = *m_backOfficeReply] { done(reply); });
+        QTimer::singleShot(0, context, [done, reply = *m_backOfficeReply] {
+            if (reply == QLatin1String("unreachable"))
+                return done(
+                    makeError(QStringLiteral("http.network"), QStringLiteral("no route to the back office")));
+            done(reply);
+        });
     };
     billSaveCheckpoint() = nullptr;
 }
@@ -601,6 +607,8 @@ void TestBillSave::numberFollowsAStorePutAside_data()
     QTest::newRow("back office knows none") << QString() << u"POS2403-0004"_s;
     QTest::newRow("back office behind") << u"POS2403-0002"_s << u"POS2403-0004"_s;
     QTest::newRow("back office ahead") << u"POS2403-0010"_s << u"POS2403-0011"_s;
+    // Without the back office the noted number is enough: no UUID, no number given twice.
+    QTest::newRow("back office unreachable") << u"unreachable"_s << u"POS2403-0004"_s;
 }
 
 // Three bills not yet sent, then the store is found damaged and put aside at the next start: its
@@ -618,9 +626,11 @@ void TestBillSave::numberFollowsAStorePutAside()
     }
     const QString folder = objectBoxStore()->directory();
     objectBoxCloseForTests();
-    QFile marker(folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker));
-    QVERIFY(marker.open(QIODevice::WriteOnly));
-    marker.close();
+    // Header pages LMDB cannot read: nothing of the store can be taken over.
+    QFile data(folder + QStringLiteral("/data.mdb"));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    data.write(QByteArray(8192, '\0'));
+    data.close();
     QStringList told;
     storeProblemHook() = [&told](const QString &message) { told << message; };
     QVERIFY(objectBoxInit(terminalModel()).ok());
@@ -637,6 +647,35 @@ void TestBillSave::numberFollowsAStorePutAside()
     QCOMPARE((*saved)->docNumber, next);
     QCOMPARE(billState().lastDocNumber, next);
     QCOMPARE(billState().unsentBills, 1);
+}
+
+// A bill numbered with a UUID (no number could be made) does not replace the noted last number:
+// the next numbered bill goes on after the last one, not from 1.
+void TestBillSave::uuidBillKeepsTheNotedNumber()
+{
+    m_backOfficeReply = QString();
+    for (const char *expected : {"POS2403-0001", "POS2403-0002", "POS2403-0003"}) {
+        const auto saved = save(cashInput(QStringLiteral("3")), PosPayModel());
+        QVERIFY(saved && saved->ok());
+        QCOMPARE((*saved)->docNumber, QString::fromLatin1(expected));
+    }
+    QVERIFY(
+        objectBoxStore()->box<BillObjectBoxStruct>().removeAll().ok()); // a new store, as after a set-aside
+    QCOMPARE(billState().lastDocNumber, u"POS2403-0003"_s);
+
+    BillNumberSeed seed;
+    seed.plan = billNumberPlan(QStringLiteral("POS"), QStringLiteral("YYMM-####"), QDate(2024, 3, 15));
+    seed.fallback = QStringLiteral("6f1c2e0a-8d4b-4c53-9a61-2b7e5d0c9f13");
+    const auto uuid = writeBill(*objectBoxStore(), seed, cashInput(QStringLiteral("3")), PosPayModel(),
+                                holdOf(QStringLiteral("3")));
+    QVERIFY(uuid.ok());
+    QCOMPARE(uuid->docNumber, seed.fallback);
+    QCOMPARE(billState().lastDocNumber, u"POS2403-0003"_s);
+
+    m_backOfficeReply = u"unreachable"_s;
+    const auto next = save(cashInput(QStringLiteral("3")), PosPayModel());
+    QVERIFY(next && next->ok());
+    QCOMPARE((*next)->docNumber, u"POS2403-0004"_s);
 }
 
 QTEST_GUILESS_MAIN(TestBillSave)

@@ -83,7 +83,7 @@ private Q_SLOTS:
     void unreadableStoreIsMovedAside();
     void damagedFileAtStart_data();
     void damagedFileAtStart();
-    void damageWhileRunningIsPutAsideAtNextStart();
+    void damageWhileRunningStopsSavingAndIsContained();
     void storeWithBillsNotedIsNotTakenForNew();
     void deleteAllEmptiesBoxesAndMarks();
     void deleteAllWithoutStoreFails();
@@ -312,8 +312,9 @@ void TestStoreOpen::damagedFileAtStart()
     QCOMPARE(aside.size(), 1);
     // Kept as it was (an empty file LMDB has already begun afresh holds nothing to keep).
     if (damage != QLatin1String("remove") && damage != QLatin1String("size:0"))
-        QCOMPARE(QFileInfo(m_docs->path() + QLatin1Char('/') + aside.first() + QStringLiteral("/data.mdb")).size(),
-                 damagedSize);
+        QCOMPARE(
+            QFileInfo(m_docs->path() + QLatin1Char('/') + aside.first() + QStringLiteral("/data.mdb")).size(),
+            damagedSize);
     QCOMPARE(told.size(), 1);
     // A missing or empty file opens as a new store, which then shows it lost its bills.
     const bool begunAfresh = damage == QLatin1String("remove") || damage == QLatin1String("size:0");
@@ -327,31 +328,46 @@ void TestStoreOpen::damagedFileAtStart()
     QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 1);
 }
 
-// A record found unreadable while running is reported as soon as the call has ended; the next
-// start puts the store aside instead of going on with it.
-void TestStoreOpen::damageWhileRunningIsPutAsideAtNextStart()
+// A record found unreadable while running is reported as soon as the call has ended, and saving
+// stops then and there. The next start takes that record out, keeps its bytes, and goes on with
+// the rest of the store.
+void TestStoreOpen::damageWhileRunningStopsSavingAndIsContained()
 {
     QVERIFY(objectBoxInit(terminalModel()).ok());
-    noteBillState(QStringLiteral("INV-9"), 2);
+    TestProduct kept = product(QStringLiteral("KEPT"));
+    QVERIFY(objectBoxStore()->box<TestProduct>().put(kept).ok());
     RawText bad{0, "\xC3\x28"};
     QVERIFY(objectBoxStore()->box<RawText>().put(bad).ok());
     QStringList told;
     storeProblemHook() = [&told](const QString &message) { told << message; };
     QCOMPARE(objectBoxStore()->box<RawText>().get(bad.id).error().code, QStringLiteral("store.record"));
     QCOMPARE(objectBoxStore()->box<RawText>().get(bad.id).error().code, QStringLiteral("store.record"));
-    // Told when the call that met it has ended, once, not at every read.
+    // Told when the call that met it has ended, once, not at every read; the count is the store's.
     QCOMPARE(told.size(), 0);
     QTRY_COMPARE(told.size(), 1);
-    QCOMPARE(told.first(), language(u"store_damaged_in_use"_s) + u' ' +
-                               language(u"store_unsent_bills_last"_s).arg(u"2"_s, u"INV-9"_s));
+    QCOMPARE(told.first(), language(u"store_damaged_in_use"_s));
+    // Told that saving stops: nothing more is saved, and the refusal is in the cashier's words.
+    TestProduct refused = product(QStringLiteral("REFUSED"));
+    const auto put = objectBoxStore()->box<TestProduct>().put(refused);
+    QVERIFY(!put.ok());
+    QCOMPARE(put.error().code, QStringLiteral("store.damaged"));
+    QVERIFY(isTableText(put.error().message));
 
     objectBoxCloseForTests();
     told.clear();
     QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
-    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
-    QCOMPARE(told.size(), 1);
+    QVERIFY(brokenFolders(m_docs->path()).isEmpty());
+    QCOMPARE(told, QStringList{language(u"store_records_set_aside"_s).arg(1)});
     QCOMPARE(objectBoxStore()->box<RawText>().count().value(), 0);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().get(kept.id).value()->barcode, QStringLiteral("KEPT"));
+    QVERIFY(QFile::exists(storeFolder(u"shop-A_1"_s) +
+                          QStringLiteral(".damaged-records/RawText-%1.record").arg(bad.id)));
+    QVERIFY(objectBoxStore()->box<TestProduct>().put(refused).ok());
+    // A later record never takes the id of the one taken out.
+    RawText next{0, "ok"};
+    QVERIFY(objectBoxStore()->box<RawText>().put(next).ok());
+    QVERIFY(next.id > bad.id);
 }
 
 // The bill state kept beside the store tells a store that lost its bills from a new one.
