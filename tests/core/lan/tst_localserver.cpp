@@ -381,18 +381,22 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
 
 void TestLocalServer::guessingPairsNothing_data()
 {
+    QTest::addColumn<int>("guesses");
     QTest::addColumn<std::int64_t>("paceMs");
     QTest::addColumn<int>("rightCodeAt");
-    // 2,000 guesses from 500 addresses, as fast as they go or spread over the page's ten
-    // minutes; the guesser is lucky and sends the right code early, or late.
-    QTest::newRow("fast, right code early") << std::int64_t(0) << 20;
-    QTest::newRow("paced, right code late") << std::int64_t(299) << 1900;
+    // Guesses from 500 addresses, as fast as they go or spread over the page's ten minutes; the
+    // guesser is lucky and sends the right code early, or late.
+    QTest::newRow("fast, right code early") << 2000 << std::int64_t(0) << 20;
+    QTest::newRow("paced, right code late") << 2000 << std::int64_t(299) << 1900;
+    // Slow enough for any limit per minute: nine a minute for the code's ten minutes.
+    QTest::newRow("nine a minute") << 90 << std::int64_t(60000 / 9) << 80;
 }
 
 // Every kind of request that carries a code is a guess: staff pairing and the registrations of
 // remote terminals and displays. However many and however paced, none pairs or registers.
 void TestLocalServer::guessingPairsNothing()
 {
+    QFETCH(int, guesses);
     QFETCH(std::int64_t, paceMs);
     QFETCH(int, rightCodeAt);
     LimitsGuard limits;
@@ -407,7 +411,7 @@ void TestLocalServer::guessingPairsNothing()
         guessers.push_back(std::move(peer));
     }
     int answered = 0;
-    for (int n = 0; n < 2000; ++n) {
+    for (int n = 0; n < guesses; ++n) {
         const QString guess = n == rightCodeAt ? code : wrongCode(code, n);
         standin::PeerStandIn &peer = *guessers[std::size_t(n % 500)];
         standin::PeerReply reply;
@@ -431,7 +435,7 @@ void TestLocalServer::guessingPairsNothing()
         now += paceMs;
     }
     QVERIFY(staffPairingOpen()); // all of it within one opening of the page
-    QCOMPARE(answered, 2000);
+    QCOMPARE(answered, guesses);
     QVERIFY(staffClientList().empty());
     QVERIFY(posRemoteDeviceList().empty());
     QVERIFY(customerDisplayDeviceList().empty());
