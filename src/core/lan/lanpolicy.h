@@ -65,7 +65,8 @@ bool isLocalNetworkAddress(const QHostAddress &address);
 // Counts the wrong pairing codes sent since the pairing page made its code, from whatever
 // addresses, since a guesser may change address at will. Once they reach `pairingWrongCodes` the
 // code is spent: it no longer pairs anything by itself, and devices that ask to pair wait on the
-// page for the cashier. A wrong code never refuses the right one.
+// page for the cashier. Wrong codes never turn the right one away: past the share, the shop's
+// tablet waits for the cashier's tap instead.
 class PairingGuard
 {
 public:

@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -384,8 +385,16 @@ bool LocalServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             respond(notPaired);
             return true;
         }
-        if (reader == GetReader::kitchenDisplay)
-            qCInfo(lcLan).noquote() << "kitchen display GET from" << peer;
+        if (reader == GetReader::kitchenDisplay) {
+            // A kitchen display asks every few seconds: the log names each address once.
+            static QSet<QString> kitchens;
+            if (!kitchens.contains(peer)) {
+                if (kitchens.size() >= 1024)
+                    kitchens.clear();
+                kitchens.insert(peer);
+                qCInfo(lcLan).noquote() << "kitchen display at" << peer << "reads its lines";
+            }
+        }
         if (!reply) {
             sendErrorToDevTeam(QStringLiteral("server->startServer"),
                                QStringLiteral("GET : ") + reply.error().toString() + QStringLiteral(" : ") +
