@@ -445,7 +445,11 @@ void TestShopDay::enrolAndSignIn()
     QTest::mouseClick(menu->findChild<QToolButton *>(QStringLiteral("item_connect_staff_client")), Qt::LeftButton);
     auto *pairing = waitForPage<ui::ConnectStaffClientPage>();
     QVERIFY(pairing);
-    QVERIFY(peerRequest(registerDisplay, QStringLiteral("127.0.0.3")).startsWith(QLatin1String("200")));
+    // It sends the code the page shows; without it, it would wait for the cashier's approval.
+    Json withCode = display.toJson();
+    withCode["securityCode"] = json::str(pairing->code());
+    QVERIFY(peerRequest({registerDisplay[0], registerDisplay[1], json::dumpText(withCode)}, QStringLiteral("127.0.0.3"))
+                .startsWith(QLatin1String("200")));
     QTest::mouseClick(pairing->findChild<QPushButton *>(QStringLiteral("back")), Qt::LeftButton);
     QVERIFY(waitForPage<ui::MenuScreen>());
 }

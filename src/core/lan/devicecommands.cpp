@@ -12,6 +12,10 @@
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/helpers/posloghelper.h"
 
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
+
 namespace zelu::lan
 {
 
@@ -34,30 +38,10 @@ QString shopName()
     return getNameFromLanguage(profileSetting()->company.names, appState().userLanguage);
 }
 
-// Pairing. The device is known by the request's address. The code is in force only while the
-// pairing page is open; a wrong code changes nothing (a paired device stays paired), and too
-// many wrong codes from anywhere pause pairing for a while.
-void registerStaffDevice(const PostRequest &request, const Respond &respond)
+Reply waitingForApproval()
 {
-    Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
-    if (!model)
-        return failCommand(respond, QStringLiteral("register_staff_device"), model.error());
-    if (pairingGuard().isLocked())
-        return respond(Reply::refused(429, QStringLiteral("Too many wrong codes; try again later")));
-    const QString code = staffPairingCodeInForce();
-    if (code.isEmpty())
-        return respond(Reply::text(QString()));
-    if (model->securityCode != code) {
-        pairingGuard().wrongCode();
-        return respond(Reply::text(QString()));
-    }
-    auto &list = staffClientList();
-    std::erase_if(list, [&](const StaffClientObjectBoxStruct &c) { return c.client_ip == request.peer; });
-    for (const StaffClientObjectBoxStruct &c : list)
-        if (c.client_guid == model->clientGuid)
-            return respond(Reply::text(QString())); // paired already under another address
-    list.emplace_back(model->clientGuid, model->clientName, request.peer);
-    respond(Reply::text(shopName()));
+    return Reply::refused(202,
+                          QStringLiteral("Waiting for the cashier to approve this device on the terminal"));
 }
 
 Reply registrationClosed()
@@ -66,42 +50,109 @@ Reply registrationClosed()
                           QStringLiteral("Open the pairing page on the terminal to register this device"));
 }
 
-// A new remote terminal, or a known one from a new address, is taken only while the pairing page
-// is open (the cashier sees it listed there); a known one from its own address may change its
-// active hold at any time.
-void registerRemoteDevice(const PostRequest &request, const Respond &respond)
+Reply tooManyWaiting()
 {
-    Result<SyncDeviceModel> model = readRecord<SyncDeviceModel>(request.post.data);
-    if (!model)
-        return failCommand(respond, QStringLiteral("register_remote_device"), model.error());
-    model->ip = request.peer; // pushes go where the request came from
-    auto &list = posRemoteDeviceList();
-    const int index = findDevice(list, model->deviceId);
-    if (!(index >= 0 && list[std::size_t(index)].ip == request.peer) && !staffPairingOpen())
-        return respond(registrationClosed());
-    if (index < 0) {
-        list.push_back(std::move(model).value());
-    } else {
-        list[std::size_t(index)].ip = model->ip;
-        list[std::size_t(index)].holdCodeActive = model->holdCodeActive;
-    }
-    respond(Reply::text(QString()));
+    return Reply::refused(503, QStringLiteral("Too many devices are waiting for approval on the terminal"));
 }
 
-// A new customer display is taken only while the pairing page is open; a known one keeps its entry.
+// A code sent with a pairing or registration, against the code in force. A wrong one counts
+// towards the page's guesses, from whatever address it came.
+enum class CodeCheck { none, right, wrong };
+CodeCheck checkCode(const std::optional<QString> &sent)
+{
+    if (!sent || sent->isEmpty() || pairingGuard().codeSpent())
+        return CodeCheck::none;
+    if (*sent == staffPairingCodeInForce())
+        return CodeCheck::right;
+    pairingGuard().wrongCode();
+    return CodeCheck::wrong;
+}
+
+// Pairing. The device is known by the request's address. The code is in force only while the
+// pairing page is open; a wrong code changes nothing (a paired device stays paired). Once the
+// page's code has taken its share of wrong guesses, a device asking to pair waits on the page for
+// the cashier, so guessing never pairs and the shop's own tablet is still taken.
+void registerStaffDevice(const PostRequest &request, const Respond &respond)
+{
+    Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
+    if (!model)
+        return failCommand(respond, QStringLiteral("register_staff_device"), model.error());
+    if (!staffPairingOpen())
+        return respond(Reply::text(QString()));
+    auto &list = staffClientList();
+    if (pairingGuard().codeSpent()) {
+        for (const StaffClientObjectBoxStruct &c : list)
+            if (c.client_guid == model->clientGuid && c.client_ip == request.peer)
+                return respond(Reply::text(shopName())); // approved already
+        qCInfo(lcLan).noquote() << "staff device" << model->clientGuid << "at" << request.peer
+                                << "waits for approval";
+        if (!addPendingDevice(
+                PendingDevice{DeviceKind::staffDevice, model->clientGuid, model->clientName, request.peer}))
+            return respond(tooManyWaiting());
+        return respond(waitingForApproval());
+    }
+    if (checkCode(std::optional<QString>(model->securityCode)) != CodeCheck::right) {
+        qCInfo(lcLan).noquote() << "wrong pairing code from" << request.peer;
+        return respond(Reply::text(QString()));
+    }
+    std::erase_if(list, [&](const StaffClientObjectBoxStruct &c) { return c.client_ip == request.peer; });
+    for (const StaffClientObjectBoxStruct &c : list)
+        if (c.client_guid == model->clientGuid)
+            return respond(Reply::text(QString())); // paired already under another address
+    list.emplace_back(model->clientGuid, model->clientName, request.peer);
+    respond(Reply::text(shopName()));
+}
+
+// Remote terminals and customer displays. A known device from its own address is answered as
+// before (a remote terminal may change its active hold at any time). Anything else is taken only
+// while the pairing page is open: a new device that sends the page's code ("securityCode" beside
+// the record) at once, and every other request, a device moving to another address included,
+// once the cashier approves it on the page.
+void registerDevice(DeviceKind kind, const PostRequest &request, const Respond &respond)
+{
+    const QString place = kind == DeviceKind::remoteTerminal
+                              ? QStringLiteral("register_remote_device")
+                              : QStringLiteral("register_customer_display_device");
+    Result<Json> object = objectOf(request.post.data);
+    if (!object)
+        return failCommand(respond, place, object.error());
+    Result<SyncDeviceModel> model = SyncDeviceModel::fromJson(*object);
+    if (!model)
+        return failCommand(respond, place, model.error());
+    Result<std::optional<QString>> code =
+        json::guard("securityCode", [&] { return json::maybeText(*object, "securityCode"); });
+    if (!code)
+        return failCommand(respond, place, code.error());
+    model->ip = request.peer; // pushes go where the request came from
+    auto &list = kind == DeviceKind::remoteTerminal ? posRemoteDeviceList() : customerDisplayDeviceList();
+    const int index = findDevice(list, model->deviceId);
+    if (index >= 0 && list[std::size_t(index)].ip == request.peer) {
+        if (kind == DeviceKind::remoteTerminal)
+            list[std::size_t(index)].holdCodeActive = model->holdCodeActive;
+        return respond(Reply::text(QString()));
+    }
+    if (!staffPairingOpen())
+        return respond(registrationClosed());
+    if (checkCode(*code) == CodeCheck::right && index < 0) {
+        qCInfo(lcLan).noquote() << place << model->deviceId << "at" << request.peer << "with the page's code";
+        list.push_back(std::move(model).value());
+        return respond(Reply::text(QString()));
+    }
+    qCInfo(lcLan).noquote() << place << model->deviceId << "at" << request.peer << "waits for approval";
+    const QString name = model->deviceName.value_or(QString());
+    if (!addPendingDevice(PendingDevice{kind, model->deviceId, name, request.peer, *model}))
+        return respond(tooManyWaiting());
+    respond(waitingForApproval());
+}
+
+void registerRemoteDevice(const PostRequest &request, const Respond &respond)
+{
+    registerDevice(DeviceKind::remoteTerminal, request, respond);
+}
+
 void registerCustomerDisplay(const PostRequest &request, const Respond &respond)
 {
-    Result<SyncDeviceModel> model = readRecord<SyncDeviceModel>(request.post.data);
-    if (!model)
-        return failCommand(respond, QStringLiteral("register_customer_display_device"), model.error());
-    model->ip = request.peer;
-    auto &list = customerDisplayDeviceList();
-    const int index = findDevice(list, model->deviceId);
-    if (!(index >= 0 && list[std::size_t(index)].ip == request.peer) && !staffPairingOpen())
-        return respond(registrationClosed());
-    if (index < 0)
-        list.push_back(std::move(model).value());
-    respond(Reply::text(QString()));
+    registerDevice(DeviceKind::customerDisplay, request, respond);
 }
 
 void posLogInsert(const PostRequest &request, const Respond &respond)

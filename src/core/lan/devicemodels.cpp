@@ -3,6 +3,7 @@
 #include "lanpolicy.h"
 
 #include "common/jsonrecord.h"
+#include "store/entities/staffclientobjectboxstruct.h"
 
 #include <QRandomGenerator>
 
@@ -72,18 +73,86 @@ std::int64_t &pairingOpenedAt()
     static std::int64_t at = 0;
     return at;
 }
+
+std::vector<PendingDevice> &pendingList()
+{
+    static std::vector<PendingDevice> list;
+    return list;
+}
 } // namespace
+
+const std::vector<PendingDevice> &pendingDevices()
+{
+    return pendingList();
+}
+
+bool addPendingDevice(PendingDevice device)
+{
+    auto &list = pendingList();
+    std::erase_if(list,
+                  [&](const PendingDevice &p) { return p.kind == device.kind && p.peer == device.peer; });
+    if (int(list.size()) >= lanSettings().pendingDevicesLimit)
+        return false;
+    list.push_back(std::move(device));
+    return true;
+}
+
+void approvePendingDevice(std::size_t index)
+{
+    auto &pending = pendingList();
+    if (index >= pending.size())
+        return;
+    const PendingDevice p = pending[index];
+    pending.erase(pending.begin() + std::ptrdiff_t(index));
+    std::erase_if(pending, [&](const PendingDevice &o) { return o.kind == p.kind && o.id == p.id; });
+    switch (p.kind) {
+    case DeviceKind::staffDevice: {
+        auto &list = staffClientList();
+        std::erase_if(list, [&](const StaffClientObjectBoxStruct &c) {
+            return c.client_ip == p.peer || c.client_guid == p.id;
+        });
+        list.emplace_back(p.id, p.name, p.peer);
+        break;
+    }
+    case DeviceKind::remoteTerminal:
+    case DeviceKind::customerDisplay: {
+        auto &list =
+            p.kind == DeviceKind::remoteTerminal ? posRemoteDeviceList() : customerDisplayDeviceList();
+        const int known = findDevice(list, p.id);
+        if (known < 0) {
+            list.push_back(p.device);
+            list.back().ip = p.peer;
+        } else {
+            // The cashier moved the device here; a remote terminal also brings its open order.
+            list[std::size_t(known)].ip = p.peer;
+            if (p.kind == DeviceKind::remoteTerminal)
+                list[std::size_t(known)].holdCodeActive = p.device.holdCodeActive;
+        }
+        break;
+    }
+    }
+}
+
+void refusePendingDevice(std::size_t index)
+{
+    auto &pending = pendingList();
+    if (index < pending.size())
+        pending.erase(pending.begin() + std::ptrdiff_t(index));
+}
 
 QString newStaffPairingCode()
 {
     staffPairingCode() = QString::number(1000 + QRandomGenerator::system()->bounded(9000));
     pairingOpenedAt() = lanNowMs();
+    pairingGuard().clear();
+    pendingList().clear();
     return staffPairingCode();
 }
 
 void closeStaffPairing()
 {
     staffPairingCode().clear();
+    pendingList().clear();
 }
 
 bool staffPairingOpen()

@@ -112,13 +112,36 @@ QString &staffPairingCode();
 // it the one in force, for as long as the pairing page stays open but at most the configured
 // lifetime (LanSettings::pairingOpenMs).
 QString newStaffPairingCode();
-// Closes pairing (the page closed): no code is in force and no device may register.
+// Closes pairing (the page closed): no code is in force, no device may register and the devices
+// still waiting for approval are dropped.
 void closeStaffPairing();
 // Whether pairing is open: the page is open and its code has not outlived its lifetime. Remote
 // terminals and customer displays register only then.
 bool staffPairingOpen();
 // The code a device may pair with now; empty while pairing is closed.
 QString staffPairingCodeInForce();
+
+// A device that asked to pair or register while the pairing page was open and waits for the
+// cashier: a remote terminal or customer display without the page's code, one that asks to move
+// to another address, or a staff device once the page's code is spent. Its commands are refused
+// until the cashier approves it on the page.
+enum class DeviceKind { staffDevice = 1, remoteTerminal, customerDisplay };
+struct PendingDevice {
+    DeviceKind kind = DeviceKind::staffDevice;
+    QString id;               // clientGuid or deviceId
+    QString name;             // as the device names itself
+    QString peer;             // the address the request came from
+    SyncDeviceModel device{}; // the registration as received (remote terminals and displays)
+};
+// In arrival order; emptied whenever the pairing page opens or closes.
+const std::vector<PendingDevice> &pendingDevices();
+// Lists a request: it replaces one of the same kind from the same address; false when the list is
+// full (LanSettings::pendingDevicesLimit).
+bool addPendingDevice(PendingDevice device);
+// The cashier's answer to the entry at `index`. Approving enters the device in its list at the
+// address the request came from, moving a known device there; refusing drops the request.
+void approvePendingDevice(std::size_t index);
+void refusePendingDevice(std::size_t index);
 
 // This terminal's device name as answered to "get_device_name"; nothing sets it.
 QString &deviceName();

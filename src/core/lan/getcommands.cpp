@@ -315,6 +315,9 @@ Result<Reply> serveGet(const QString &path, const QByteArray &rawQuery, GetReade
     Result<HttpGetDataModel> command = readRecord<HttpGetDataModel>(QString::fromUtf8(*decoded));
     if (!command)
         return command.error();
+    if (reader == GetReader::kitchenDisplay &&
+        command->code != QLatin1String("kds.order_temp_get_data_from_kitchen"))
+        return Reply::refused(403, QStringLiteral("This device is not paired with the terminal"));
     return runGetCommand(command->code, command->json, reader);
 }
 

@@ -8,8 +8,10 @@ namespace zelu::lan
 {
 
 // Who reads: any paired or registered device may read, but only a paired staff device may have
-// "get_table" make the split table it asks for; for every other reader a GET changes nothing.
-enum class GetReader { device, staffDevice };
+// "get_table" make the split table it asks for; for every other reader a GET changes nothing. A
+// device of the shop's network that is neither reads only the kitchen display's lines (any other
+// command is answered 403).
+enum class GetReader { device, staffDevice, kitchenDisplay };
 
 // Serves one GET: "/scan" answers this terminal's device record; any other path runs the command
 // carried Base64-encoded after "json=" in its query. A request that cannot be read, or a failing

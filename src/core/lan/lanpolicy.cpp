@@ -97,29 +97,6 @@ bool isLocalNetworkAddress(const QHostAddress &address)
            address.isInSubnet(QHostAddress(QStringLiteral("fe80::")), 10);
 }
 
-std::int64_t PairingGuard::lockedForMs() const
-{
-    return std::max<std::int64_t>(0, m_lockedUntil - lanNowMs());
-}
-
-void PairingGuard::wrongCode()
-{
-    const std::int64_t now = lanNowMs();
-    m_wrongAt.push_back(now);
-    while (!m_wrongAt.empty() && m_wrongAt.front() <= now - lanSettings().pairingWindowMs)
-        m_wrongAt.pop_front();
-    if (int(m_wrongAt.size()) >= lanSettings().pairingAttempts) {
-        m_wrongAt.clear();
-        m_lockedUntil = now + lanSettings().pairingLockMs;
-    }
-}
-
-void PairingGuard::clear()
-{
-    m_wrongAt.clear();
-    m_lockedUntil = 0;
-}
-
 PairingGuard &pairingGuard()
 {
     static PairingGuard guard;

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 namespace zelu::lan
@@ -21,17 +20,21 @@ struct LanSettings {
     int pushTimeoutMs = 3000;
     int pushQueueLimit = 64; // pushes waiting for one device; beyond it the oldest "info" goes first
     // Pairing: the code is in force while the pairing page is open, for at most pairingOpenMs.
-    // `pairingAttempts` wrong codes within `pairingWindowMs`, from whatever addresses, pause
-    // every pairing for `pairingLockMs`.
+    // One opening's code takes `pairingWrongCodes` wrong guesses in all, from whatever addresses;
+    // after that a device asking to pair waits on the page for the cashier's approval. With 9,000
+    // codes, guessing then pairs a device in at most 8 of 9,000 openings (under 0.1 %).
     std::int64_t pairingOpenMs = 10 * 60 * 1000;
-    int pairingAttempts = 10;
-    int pairingWindowMs = 60000;
-    int pairingLockMs = 60000;
+    int pairingWrongCodes = 8;
+    // Devices waiting for the cashier's approval on the pairing page, one per address and kind.
+    int pendingDevicesLimit = 32;
     // Connections: open ones in total and per address; a request's header must be in within
     // `headerDeadlineMs` of its first byte and the whole request within `requestDeadlineMs`; a
     // kept-alive connection with no request under way is closed after `idleTimeoutMs`.
     int maxConnections = 512;
     int maxConnectionsPerAddress = 32;
+    // Of `maxConnections`, this many are kept for paired and registered devices: other addresses
+    // never take them. When even those are full, a device's connection closes a stranger's idle one.
+    int connectionsKeptForDevices = 64;
     int headerDeadlineMs = 5000;
     int requestDeadlineMs = 15000;
     int idleTimeoutMs = 30000;
@@ -59,21 +62,21 @@ QString hostText(const QHostAddress &address);
 // Loopback, the IPv4 private ranges and link-local, and IPv6 unique-local and link-local.
 bool isLocalNetworkAddress(const QHostAddress &address);
 
-// Counts wrong pairing codes over all addresses, since a guesser may change address at will.
-// After `pairingAttempts` wrong codes within `pairingWindowMs` every pairing pauses for
-// `pairingLockMs`; the pairing page tells the cashier so.
+// Counts the wrong pairing codes sent since the pairing page made its code, from whatever
+// addresses, since a guesser may change address at will. Once they reach `pairingWrongCodes` the
+// code is spent: it no longer pairs anything by itself, and devices that ask to pair wait on the
+// page for the cashier. Wrong codes never turn the right one away: past the share, the shop's
+// tablet waits for the cashier's tap instead.
 class PairingGuard
 {
 public:
-    bool isLocked() const { return lockedForMs() > 0; }
-    // Milliseconds until pairing is possible again; 0 while it is.
-    std::int64_t lockedForMs() const;
-    void wrongCode();
-    void clear();
+    bool codeSpent() const { return m_wrong >= lanSettings().pairingWrongCodes; }
+    int wrongCodes() const { return m_wrong; }
+    void wrongCode() { ++m_wrong; }
+    void clear() { m_wrong = 0; }
 
 private:
-    std::deque<std::int64_t> m_wrongAt;
-    std::int64_t m_lockedUntil = 0;
+    int m_wrong = 0;
 };
 
 PairingGuard &pairingGuard();

@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -72,6 +73,8 @@ public:
         m_phase = Phase::serving;
         m_timer.stop();
     }
+    // Open with no request under way (a kept-alive connection between requests).
+    bool idle() const { return m_phase == Phase::idle; }
     // Its reply went out: the connection waits for the next request.
     void replied()
     {
@@ -239,7 +242,9 @@ Result<HttpPost> decodePost(const QByteArray &body)
 } // namespace
 
 // Listens for the server: caps the open connections in total and per address, and puts a
-// watch on each one it takes.
+// watch on each one it takes. Paired and registered devices are always let in: a share of the
+// connections is kept for them, and when even that is full the oldest idle connection of an
+// address that is no device is closed to make room.
 class LimitedTcpServer : public QTcpServer
 {
 public:
@@ -255,8 +260,12 @@ protected:
             return;
         }
         const QString host = hostText(socket->peerAddress());
-        if (m_open >= lanSettings().maxConnections ||
-            m_perAddress.value(host) >= lanSettings().maxConnectionsPerAddress) {
+        const bool device = isKnownDevice(host);
+        const int cap = device ? lanSettings().maxConnections
+                               : lanSettings().maxConnections - lanSettings().connectionsKeptForDevices;
+        const bool room = m_perAddress.value(host) < lanSettings().maxConnectionsPerAddress &&
+                          (m_open < cap || (device && closeIdleStranger()));
+        if (!room) {
             qCWarning(lcLan).noquote() << "too many connections; refused one from" << host;
             socket->write(plainResponse(503, "Service Unavailable", "Too many connections"));
             socket->flush();
@@ -266,10 +275,12 @@ protected:
         }
         ++m_open;
         ++m_perAddress[host];
-        connect(socket, &QObject::destroyed, this, [this, host] {
+        m_sockets.push_back({socket, host});
+        connect(socket, &QObject::destroyed, this, [this, socket, host] {
             --m_open;
             if (--m_perAddress[host] <= 0)
                 m_perAddress.remove(host);
+            std::erase_if(m_sockets, [socket](const Open &o) { return o.socket == socket; });
         });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         new ConnectionWatch(socket);
@@ -277,8 +288,32 @@ protected:
     }
 
 private:
+    struct Open {
+        QTcpSocket *socket;
+        QString host;
+    };
+
+    // Closes the longest-open idle connection of an address that is no device; false when there
+    // is none. Its place is free once the socket is gone.
+    bool closeIdleStranger()
+    {
+        for (const Open &o : m_sockets) {
+            if (o.socket->property("zeluClosing").toBool() || isKnownDevice(o.host))
+                continue;
+            const ConnectionWatch *watch = ConnectionWatch::of(o.socket);
+            if (!watch || !watch->idle())
+                continue;
+            qCInfo(lcLan).noquote() << "closed an idle connection of" << o.host << "for a device";
+            o.socket->setProperty("zeluClosing", true);
+            o.socket->disconnectFromHost();
+            return true;
+        }
+        return false;
+    }
+
     int m_open = 0;
     QHash<QString, int> m_perAddress;
+    std::vector<Open> m_sockets; // in the order they were opened
 };
 
 QString requestText(const QHttpServerRequest &request)
@@ -328,16 +363,38 @@ bool LocalServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     }
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: {
-        // Discovery is open to the shop's network; every command is read only by known devices.
+        // Discovery is open to the shop's network, and so is the kitchen display's list of lines;
+        // every other command is read only by known devices.
         const QString peer = hostText(request.remoteAddress());
         const bool discovery = request.url().path() == QLatin1String("/scan");
-        if (!discovery && !isKnownDevice(peer)) {
+        const bool known = isKnownDevice(peer);
+        const Reply notPaired =
+            Reply::refused(403, QStringLiteral("This device is not paired with the terminal"));
+        if (!discovery && !known && !isLocalNetworkAddress(request.remoteAddress())) {
             qCWarning(lcLan).noquote() << "refused GET from" << peer;
-            respond(Reply::refused(403, QStringLiteral("This device is not paired with the terminal")));
+            respond(notPaired);
             return true;
         }
-        Result<Reply> reply =
-            serveGet(request, isPairedStaffDevice(peer) ? GetReader::staffDevice : GetReader::device);
+        const GetReader reader =
+            discovery || known ? (isPairedStaffDevice(peer) ? GetReader::staffDevice : GetReader::device)
+                               : GetReader::kitchenDisplay;
+        Result<Reply> reply = serveGet(request, reader);
+        if (reader == GetReader::kitchenDisplay && (!reply || reply->status == 403)) {
+            // A stranger's request: refused, and not reported as the terminal's fault.
+            qCWarning(lcLan).noquote() << "refused GET from" << peer;
+            respond(notPaired);
+            return true;
+        }
+        if (reader == GetReader::kitchenDisplay) {
+            // A kitchen display asks every few seconds: the log names each address once.
+            static QSet<QString> kitchens;
+            if (!kitchens.contains(peer)) {
+                if (kitchens.size() >= 1024)
+                    kitchens.clear();
+                kitchens.insert(peer);
+                qCInfo(lcLan).noquote() << "kitchen display at" << peer << "reads its lines";
+            }
+        }
         if (!reply) {
             sendErrorToDevTeam(QStringLiteral("server->startServer"),
                                QStringLiteral("GET : ") + reply.error().toString() + QStringLiteral(" : ") +
@@ -393,6 +450,8 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
         respond(Reply::refused(403, allowed.error().message));
         return;
     }
+    if (it->sender == Sender::kitchenDisplay)
+        qCInfo(lcLan).noquote() << "kitchen display" << post->command << "from" << peer;
     const QString command = post->command;
     QPointer<LocalServer> self(this);
     Respond counted = [respond, self, command](Reply reply) {

@@ -64,8 +64,11 @@ Result<void> checkSender(Sender sender, const QString &peer, const QHostAddress 
         if (isKnownDevice(peer))
             return {};
         return refuse(QStringLiteral("This device is not paired with the terminal"));
-    case Sender::staffDevice:
     case Sender::kitchenDisplay:
+        if (isLocalNetworkAddress(address))
+            return {};
+        return refuse(QStringLiteral("Only devices of the shop's local network may reach the kitchen"));
+    case Sender::staffDevice:
         if (isPairedStaffDevice(peer))
             return {};
         return refuse(QStringLiteral("This device is not paired with the terminal"));

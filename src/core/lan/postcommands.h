@@ -19,7 +19,8 @@ enum class Sender {
                      // the pairing code or the open pairing page themselves
     knownDevice,     // any paired staff device, registered remote terminal or customer display
     staffDevice,     // a paired staff device
-    kitchenDisplay,  // the kitchen display, which pairs by the code as staff devices do
+    kitchenDisplay,  // the kitchen display, which never pairs: any device of the shop's network
+                     // (its commands carry dishes and tables, no money; each one is logged)
     remoteTerminal,  // a registered remote terminal
     customerDisplay, // a registered customer display
 };

@@ -6,7 +6,9 @@
 #include "lan/lanpolicy.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 
+#include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -52,7 +54,7 @@ QPixmap qrPixmap(const QString &text)
 }
 
 // Which list an item of the page's list stands for, and its key there.
-enum class DeviceKind { staff = 1, remote, display };
+enum class DeviceKind { staff = 1, remote, display, waiting };
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;
 
@@ -61,6 +63,33 @@ QString deviceLine(const lan::SyncDeviceModel &device, const QString &kind)
     const QString name =
         device.deviceName && !device.deviceName->isEmpty() ? *device.deviceName : device.deviceId;
     return name + QStringLiteral(" (") + device.ip + QStringLiteral(") · ") + kind;
+}
+
+QString kindText(lan::DeviceKind kind)
+{
+    switch (kind) {
+    case lan::DeviceKind::staffDevice:
+        return language(QStringLiteral("pairing_staff_device"));
+    case lan::DeviceKind::remoteTerminal:
+        return language(QStringLiteral("pairing_remote_terminal"));
+    case lan::DeviceKind::customerDisplay:
+        return language(QStringLiteral("pairing_customer_display"));
+    }
+    return QString();
+}
+
+// A device waiting for the cashier: its name (or id) and the address it asked from, then its kind.
+QString waitingLine(const lan::PendingDevice &device)
+{
+    const QString name = device.name.isEmpty() ? device.id : device.name;
+    return name + QStringLiteral(" (") + device.peer + QStringLiteral(")\n") + kindText(device.kind) +
+           QStringLiteral(" · ") + language(QStringLiteral("pairing_waiting_approval"));
+}
+
+// The key of a waiting entry on the page: one per kind and address.
+QString waitingKey(lan::DeviceKind kind, const QString &peer)
+{
+    return QString::number(int(kind)) + QLatin1Char('/') + peer;
 }
 
 } // namespace
@@ -87,10 +116,22 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
     listFont.setBold(true);
     listFont.setPointSize(20);
     m_devices->setFont(listFont);
+    // A line longer than the panel wraps: the address and the kind must stay readable.
+    m_devices->setWordWrap(true);
+    m_devices->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_devices->setResizeMode(QListView::Adjust);
     auto *left = new QVBoxLayout();
     left->addWidget(m_devices, 1);
     auto *removeButton = new QPushButton(language(QStringLiteral("pairing_remove_device")), this);
     removeButton->setObjectName(QStringLiteral("remove"));
+    auto *answers = new QHBoxLayout();
+    auto *approveButton = new QPushButton(language(QStringLiteral("pairing_approve_device")), this);
+    approveButton->setObjectName(QStringLiteral("approve"));
+    auto *refuseButton = new QPushButton(language(QStringLiteral("pairing_refuse_device")), this);
+    refuseButton->setObjectName(QStringLiteral("refuse"));
+    answers->addWidget(approveButton);
+    answers->addWidget(refuseButton);
+    left->addLayout(answers);
     left->addWidget(removeButton);
     body->addLayout(left, 1);
 
@@ -121,6 +162,8 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
         Q_EMIT backRequested();
     });
     connect(removeButton, &QPushButton::clicked, this, &ConnectStaffClientPage::removeSelected);
+    connect(approveButton, &QPushButton::clicked, this, [this] { answerSelected(true); });
+    connect(refuseButton, &QPushButton::clicked, this, [this] { answerSelected(false); });
     connect(&m_timer, &QTimer::timeout, this, &ConnectStaffClientPage::refresh);
     m_timer.start(refreshMs);
     refresh();
@@ -153,6 +196,17 @@ void ConnectStaffClientPage::refresh()
     for (const lan::SyncDeviceModel &display : lan::customerDisplayDeviceList())
         add(deviceLine(display, language(QStringLiteral("pairing_customer_display"))), DeviceKind::display,
             display.deviceId);
+    for (const lan::PendingDevice &waiting : lan::pendingDevices()) {
+        add(waitingLine(waiting), DeviceKind::waiting, waitingKey(waiting.kind, waiting.peer));
+        QListWidgetItem *item = m_devices->item(m_devices->count() - 1);
+        item->setForeground(QColor(0xc6, 0x28, 0x28));
+        QFont font = m_devices->font();
+        font.setPointSize(16);
+        item->setFont(font);
+        // Two lines, with room for Thai marks above and below (drawn from a fallback font whose
+        // lines are taller than the list font's).
+        item->setSizeHint(QSize(0, QFontMetrics(font).lineSpacing() * 3));
+    }
     for (int row = 0; selected && row < m_devices->count(); ++row) {
         QListWidgetItem *item = m_devices->item(row);
         if (item->data(kKindRole) == selectedKind && item->data(kKeyRole) == selectedKey)
@@ -160,10 +214,10 @@ void ConnectStaffClientPage::refresh()
     }
 
     QString status;
-    if (const std::int64_t pausedMs = lan::pairingGuard().lockedForMs(); pausedMs > 0)
-        status = language(QStringLiteral("pairing_paused")).arg((pausedMs + 999) / 1000);
-    else if (!lan::staffPairingOpen())
+    if (!lan::staffPairingOpen())
         status = language(QStringLiteral("pairing_code_expired"));
+    else if (lan::pairingGuard().codeSpent())
+        status = language(QStringLiteral("pairing_code_spent"));
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
 }
@@ -185,6 +239,27 @@ void ConnectStaffClientPage::removeSelected()
         break;
     case DeviceKind::display:
         std::erase_if(lan::customerDisplayDeviceList(), byId);
+        break;
+    case DeviceKind::waiting:
+        return answerSelected(false);
+    }
+    refresh();
+}
+
+void ConnectStaffClientPage::answerSelected(bool approve)
+{
+    const QListWidgetItem *item = m_devices->currentItem();
+    if (!item || DeviceKind(item->data(kKindRole).toInt()) != DeviceKind::waiting)
+        return;
+    const QString key = item->data(kKeyRole).toString();
+    const auto &waiting = lan::pendingDevices();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        if (waitingKey(waiting[i].kind, waiting[i].peer) != key)
+            continue;
+        if (approve)
+            lan::approvePendingDevice(i);
+        else
+            lan::refusePendingDevice(i);
         break;
     }
     refresh();

@@ -13,8 +13,9 @@ namespace zelu::ui
 // force only while the page is open (and for a limited time); it shows the code, the server's
 // address and both as a QR code, and lists the paired staff devices, remote terminals and
 // customer displays, redrawn every second so that a device that pairs or registers shows up at
-// once. The cashier may remove a listed device; the page says when pairing is paused after too
-// many wrong codes, or when the code has expired.
+// once. Devices that wait for the cashier's approval are listed too, with their address and kind,
+// to be approved or refused. The cashier may remove a listed device; the page says when the code
+// has taken too many wrong guesses (devices then wait for approval), or when it has expired.
 class ConnectStaffClientPage : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     void refresh();
     // Removes the selected device from its list; it must pair or register again.
     void removeSelected();
+    // The cashier's answer to the selected device waiting for approval (nothing for another row).
+    void answerSelected(bool approve);
 
 Q_SIGNALS:
     // The back control: the page's timer has stopped; whoever pushed the page closes it.

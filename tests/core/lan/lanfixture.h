@@ -89,12 +89,20 @@ inline bool pairStaff(standin::PeerStandIn &peer, const QString &guid = QStringL
                                               [&](const auto &c) { return c.client_ip == host; });
 }
 
-// Registers the peer as a remote terminal or a customer display (`command`) while the pairing
-// page is open, and closes the page again.
+// The registration of a device with the pairing page's code beside the record.
+inline QString withCode(const QString &deviceJson, const QString &code)
+{
+    Json j = json::parse(deviceJson).value();
+    j["securityCode"] = json::str(code);
+    return json::dumpText(j);
+}
+
+// Registers the peer as a remote terminal or a customer display (`command`) with the code of a
+// freshly opened pairing page, and closes the page again.
 inline bool registerDevice(standin::PeerStandIn &peer, const QString &command, const QString &deviceJson)
 {
-    newStaffPairingCode();
-    const auto reply = peer.postAndWait(command, deviceJson);
+    const QString code = newStaffPairingCode();
+    const auto reply = peer.postAndWait(command, withCode(deviceJson, code));
     closeStaffPairing();
     return reply.status == 200;
 }

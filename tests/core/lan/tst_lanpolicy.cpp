@@ -82,7 +82,9 @@ void TestLanPolicy::everyCommandHasItsSenderRule_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<Sender>("sender");
-    const auto row = [](const char *name, Sender sender) { QTest::newRow(name) << QString::fromLatin1(name) << sender; };
+    const auto row = [](const char *name, Sender sender) {
+        QTest::newRow(name) << QString::fromLatin1(name) << sender;
+    };
     // Devices make themselves known from the shop's network (by the code or while the pairing
     // page is open, which the commands check themselves).
     row("register_staff_device", Sender::localNetwork);
@@ -122,7 +124,8 @@ void TestLanPolicy::sendersAreKnownByTheirAddress()
 {
     staffClientList().clear();
     posRemoteDeviceList().clear();
-    staffClientList().emplace_back(QStringLiteral("tablet-1"), QStringLiteral("Tablet"), QStringLiteral("192.168.1.20"));
+    staffClientList().emplace_back(QStringLiteral("tablet-1"), QStringLiteral("Tablet"),
+                                   QStringLiteral("192.168.1.20"));
     SyncDeviceModel remote;
     remote.deviceId = QStringLiteral("pos-2");
     remote.ip = QStringLiteral("192.168.1.30");
@@ -145,8 +148,10 @@ void TestLanPolicy::sendersAreKnownByTheirAddress()
     QVERIFY(allowed(Sender::localNetwork, "192.168.1.99"));
     QVERIFY(allowed(Sender::customerDisplay, "192.168.1.40"));
     QVERIFY(!allowed(Sender::customerDisplay, "192.168.1.30"));
-    QVERIFY(allowed(Sender::kitchenDisplay, "192.168.1.20")); // the kitchen display pairs by code
-    QVERIFY(!allowed(Sender::kitchenDisplay, "192.168.1.40"));
+    // The kitchen display never pairs: any address of the shop's network, none outside it.
+    QVERIFY(allowed(Sender::kitchenDisplay, "192.168.1.99"));
+    QVERIFY(allowed(Sender::kitchenDisplay, "192.168.1.40"));
+    QVERIFY(!allowed(Sender::kitchenDisplay, "203.0.113.5"));
     for (const char *known : {"192.168.1.20", "192.168.1.30", "192.168.1.40"})
         QVERIFY(allowed(Sender::knownDevice, known));
     QVERIFY(!allowed(Sender::knownDevice, "192.168.1.99"));

@@ -133,6 +133,8 @@ struct LimitsGuard {
         lanSettings().idleTimeoutMs = saved.idleTimeoutMs;
         lanSettings().maxConnections = saved.maxConnections;
         lanSettings().maxConnectionsPerAddress = saved.maxConnectionsPerAddress;
+        lanSettings().connectionsKeptForDevices = saved.connectionsKeptForDevices;
+        lanSettings().clockMs = nullptr;
     }
 };
 
@@ -151,7 +153,15 @@ private Q_SLOTS:
     void pairing();
     void pairingCodeLifetime_data();
     void pairingCodeLifetime();
-    void wrongCodesFromAnyAddressPausePairing();
+    void wrongCodesNeverRefuseTheRightCode_data();
+    void wrongCodesNeverRefuseTheRightCode();
+    void guessingPairsNothing_data();
+    void guessingPairsNothing();
+    void strangerRegistrationWaitsForTheCashier_data();
+    void strangerRegistrationWaitsForTheCashier();
+    void takenDeviceIdIsNotMoved_data();
+    void takenDeviceIdIsNotMoved();
+    void kitchenDisplayNeedsNoPairing();
     void neverPairedDeviceChangesAndReadsNothing_data();
     void neverPairedDeviceChangesAndReadsNothing();
     void eachKindSendsOnlyItsOwnCommands_data();
@@ -171,6 +181,7 @@ private Q_SLOTS:
     void slowRequestsAreCutOff();
     void idleKeptAliveConnectionIsClosed();
     void connectionsAreCapped();
+    void devicesAreAnsweredWhileStrangersHoldConnections();
     void peerProgramTalksToTheTerminal();
 };
 
@@ -282,8 +293,9 @@ void TestLocalServer::pairingCodeLifetime()
         QStringLiteral("register_staff_device"),
         json::dumpText(
             SyncStaffDeviceModel{QStringLiteral("s1"), QStringLiteral("Tablet"), QString(), code}.toJson()));
-    const auto registered = display->postAndWait(QStringLiteral("register_customer_display_device"),
-                                                 deviceJson(QStringLiteral("d1"), QString(), true));
+    const auto registered =
+        display->postAndWait(QStringLiteral("register_customer_display_device"),
+                             withCode(deviceJson(QStringLiteral("d1"), QString(), true), code));
     lanSettings().clockMs = nullptr;
     QCOMPARE(staffClientList().size(), std::size_t(paired ? 1 : 0));
     // Displays and remote terminals register in the same window.
@@ -291,51 +303,318 @@ void TestLocalServer::pairingCodeLifetime()
     QCOMPARE(registered.status, paired ? 200 : 403);
 }
 
-void TestLocalServer::wrongCodesFromAnyAddressPausePairing()
+namespace
 {
-    std::int64_t now = 1000;
-    lanSettings().clockMs = [&now] { return now; };
+
+QString staffJson(const QString &guid, const QString &code)
+{
+    return json::dumpText(SyncStaffDeviceModel{guid, QStringLiteral("Tablet"), QString(), code}.toJson());
+}
+
+// A code that is not `code`, the n-th of the sequence a guesser walks through.
+QString wrongCode(const QString &code, int n)
+{
+    const int guess = 1000 + n % 9000;
+    return QString::number(guess == code.toInt() ? 1000 + (n + 1) % 9000 : guess);
+}
+
+} // namespace
+
+void TestLocalServer::wrongCodesNeverRefuseTheRightCode_data()
+{
+    QTest::addColumn<int>("wrongCodes");
+    QTest::addColumn<bool>("waits");
+    QTest::newRow("no wrong code") << 0 << false;
+    QTest::newRow("a few wrong codes") << 3 << false;
+    QTest::newRow("short of the code's share") << lanSettings().pairingWrongCodes - 2 << false;
+    // Past it the tablet is not refused: it waits on the page and the cashier approves it.
+    QTest::newRow("ten wrong codes") << 10 << true;
+    QTest::newRow("hundreds of wrong codes") << 300 << true;
+}
+
+// A stranger at 127.0.0.77 sends wrong codes; the shop's tablet then sends the code shown on the
+// page. It pairs, at once or with the cashier's approval, and is never told to wait a minute.
+void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
+{
+    QFETCH(int, wrongCodes);
+    QFETCH(bool, waits);
     auto paired = peerAt(5);
     QVERIFY(pairStaff(*paired, QStringLiteral("s5")));
     const QString code = newStaffPairingCode();
-    const QString wrong = code == QLatin1String("1000") ? QStringLiteral("1001") : QStringLiteral("1000");
-    const auto send = [&](int host, const QString &guid, const QString &c) {
-        return peerAt(host)->postAndWait(
-            QStringLiteral("register_staff_device"),
-            json::dumpText(SyncStaffDeviceModel{guid, QStringLiteral("T"), QString(), c}.toJson()));
-    };
-    // Wrong codes spread over more than a minute do not pause pairing.
-    for (int i = 0; i < lanSettings().pairingAttempts - 1; ++i)
-        QCOMPARE(send(100 + i, QStringLiteral("g"), wrong).status, 200);
-    now += lanSettings().pairingWindowMs;
-    QCOMPARE(send(120, QStringLiteral("g"), wrong).status, 200);
-    QVERIFY(!pairingGuard().isLocked());
-
-    // Ten wrong codes within a minute, each from another address, pause every pairing.
-    for (int i = 0; i < lanSettings().pairingAttempts - 1; ++i) {
-        now += 100;
-        QCOMPARE(send(130 + i, QStringLiteral("g"), wrong).status, 200);
+    auto stranger = peerAt(77);
+    for (int i = 0; i < wrongCodes; ++i) {
+        const auto reply = stranger->postAndWait(QStringLiteral("register_staff_device"),
+                                                 staffJson(u"x"_s, wrongCode(code, i)));
+        QVERIFY(reply.status == 200 || reply.status == 202);
     }
-    QVERIFY(pairingGuard().isLocked());
-    // Paused: even the right code from a fresh address waits.
-    QCOMPARE(send(150, QStringLiteral("s6"), code).status, 429);
-    // A wrong code from a paired device's address never unpairs it.
-    QCOMPARE(paired
-                 ->postAndWait(QStringLiteral("register_staff_device"),
-                               json::dumpText(SyncStaffDeviceModel{QStringLiteral("s5"), QStringLiteral("T"),
-                                                                   QString(), wrong}
-                                                  .toJson()))
-                 .status,
-             429);
+    // A wrong code from a paired address never unpairs it.
+    paired->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s5"_s, wrongCode(code, 1)));
     QCOMPARE(staffClientList().size(), std::size_t(1));
 
-    now += lanSettings().pairingLockMs;
-    QVERIFY(!pairingGuard().isLocked());
-    QCOMPARE(send(5, QStringLiteral("s5"), wrong).status, 200);
-    QCOMPARE(staffClientList().size(), std::size_t(1));
-    QCOMPARE(send(150, QStringLiteral("s6"), code).status, 200);
-    QCOMPARE(staffClientList().size(), std::size_t(2));
-    lanSettings().clockMs = nullptr;
+    auto tablet = peerAt(6);
+    const auto reply = tablet->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s6"_s, code));
+    QCOMPARE(reply.status, waits ? 202 : 200);
+    QCOMPARE(pairingGuard().codeSpent(), waits);
+    const auto pairedAt = [](const QString &host) {
+        return std::count_if(staffClientList().cbegin(), staffClientList().cend(),
+                             [&](const auto &c) { return c.client_ip == host; });
+    };
+    if (waits) {
+        QCOMPARE(pairedAt(u"127.0.0.6"_s), 0);
+        // The page lists the tablet with its address; the stranger is listed too, and refused.
+        const auto &pending = pendingDevices();
+        const auto at = std::find_if(pending.cbegin(), pending.cend(),
+                                     [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
+        QVERIFY(at != pending.cend());
+        QCOMPARE(at->kind, DeviceKind::staffDevice);
+        QCOMPARE(at->id, u"s6"_s);
+        approvePendingDevice(std::size_t(at - pending.cbegin()));
+        // Asking again, the tablet is answered as a paired device.
+        QCOMPARE(
+            tablet->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s6"_s, code)).status,
+            200);
+    }
+    QCOMPARE(pairedAt(u"127.0.0.6"_s), 1);
+    QCOMPARE(pairedAt(u"127.0.0.77"_s), 0);
+    QCOMPARE(tablet->getAndWait(QStringLiteral("get_connect"), QString()).text(),
+             QStringLiteral("connected"));
+}
+
+void TestLocalServer::guessingPairsNothing_data()
+{
+    QTest::addColumn<int>("guesses");
+    QTest::addColumn<std::int64_t>("paceMs");
+    QTest::addColumn<int>("rightCodeAt");
+    // Guesses from 500 addresses, as fast as they go or spread over the page's ten minutes; the
+    // guesser is lucky and sends the right code early, or late.
+    QTest::newRow("fast, right code early") << 2000 << std::int64_t(0) << 20;
+    QTest::newRow("paced, right code late") << 2000 << std::int64_t(299) << 1900;
+    // Slow enough for any limit per minute: nine a minute for the code's ten minutes.
+    QTest::newRow("nine a minute") << 90 << std::int64_t(60000 / 9) << 80;
+}
+
+// Every kind of request that carries a code is a guess: staff pairing and the registrations of
+// remote terminals and displays. However many and however paced, none pairs or registers.
+void TestLocalServer::guessingPairsNothing()
+{
+    QFETCH(int, guesses);
+    QFETCH(std::int64_t, paceMs);
+    QFETCH(int, rightCodeAt);
+    LimitsGuard limits;
+    std::int64_t now = 1000;
+    lanSettings().clockMs = [&now] { return now; };
+    const QString code = newStaffPairingCode();
+    std::vector<std::unique_ptr<standin::PeerStandIn>> guessers;
+    for (int i = 0; i < 500; ++i) {
+        auto peer = std::make_unique<standin::PeerStandIn>(
+            QHostAddress(QStringLiteral("127.0.%1.%2").arg(10 + i / 200).arg(1 + i % 200)));
+        peer->setTerminal(QHostAddress::LocalHost, localServer()->port());
+        guessers.push_back(std::move(peer));
+    }
+    int answered = 0;
+    for (int n = 0; n < guesses; ++n) {
+        const QString guess = n == rightCodeAt ? code : wrongCode(code, n);
+        standin::PeerStandIn &peer = *guessers[std::size_t(n % 500)];
+        standin::PeerReply reply;
+        switch (n % 3) {
+        case 0:
+            reply = peer.postAndWait(QStringLiteral("register_staff_device"),
+                                     staffJson(QStringLiteral("g%1").arg(n), guess));
+            break;
+        case 1:
+            reply =
+                peer.postAndWait(QStringLiteral("register_remote_device"),
+                                 withCode(deviceJson(QStringLiteral("r%1").arg(n), QString(), true), guess));
+            break;
+        default:
+            reply =
+                peer.postAndWait(QStringLiteral("register_customer_display_device"),
+                                 withCode(deviceJson(QStringLiteral("d%1").arg(n), QString(), true), guess));
+            break;
+        }
+        answered += reply.status != 0;
+        now += paceMs;
+    }
+    QVERIFY(staffPairingOpen()); // all of it within one opening of the page
+    QCOMPARE(answered, guesses);
+    QVERIFY(staffClientList().empty());
+    QVERIFY(posRemoteDeviceList().empty());
+    QVERIFY(customerDisplayDeviceList().empty());
+    QCOMPARE(pairingGuard().wrongCodes(), lanSettings().pairingWrongCodes);
+    // What waits for the cashier stays bounded.
+    QVERIFY(int(pendingDevices().size()) <= lanSettings().pendingDevicesLimit);
+}
+
+void TestLocalServer::strangerRegistrationWaitsForTheCashier_data()
+{
+    QTest::addColumn<QString>("registration");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("withPageCode");
+    const QString remote = u"register_remote_device"_s;
+    const QString display = u"register_customer_display_device"_s;
+    PosHoldProcessModel replaced(posHoldProcessResult().front().code);
+    replaced.customerPhone = u"0899999999"_s;
+    const QString processResult = json::dumpText(replaced.toJson());
+    const QString phone = uR"({"code":"","phone":"0800000000","name":""})"_s;
+    QTest::newRow("remote terminal replaces an open order")
+        << remote << u"process_result"_s << processResult << false;
+    QTest::newRow("remote terminal deletes table 5's log")
+        << remote << u"PosLogHelper.deleteByHoldCode"_s << u"T-5"_s << false;
+    QTest::newRow("display changes the customer")
+        << display << u"change_customer_by_phone"_s << phone << false;
+    QTest::newRow("remote terminal with the page's code")
+        << remote << u"PosLogHelper.deleteByHoldCode"_s << u"T-5"_s << true;
+    QTest::newRow("display with the page's code")
+        << display << u"change_customer_by_phone"_s << phone << true;
+}
+
+// While the pairing page is open, a never-paired address registers and then sends the commands
+// of its kind: nothing changes until the cashier approves it on the page, unless it carried the
+// page's code.
+void TestLocalServer::strangerRegistrationWaitsForTheCashier()
+{
+    QFETCH(QString, registration);
+    QFETCH(QString, command);
+    QFETCH(QString, data);
+    QFETCH(bool, withPageCode);
+    fillRestaurant();
+    appState().activeHoldCode = u"T-5"_s;
+    const QString code = newStaffPairingCode();
+    const Snapshot before = Snapshot::take();
+    auto stranger = peerAt(77);
+    QString device = deviceJson(u"intruder"_s, u"127.0.0.7"_s, true, u"T-5"_s);
+    if (withPageCode)
+        device = withCode(device, code);
+    const auto registered = stranger->postAndWait(registration, device);
+    if (withPageCode) {
+        QCOMPARE(registered.status, 200);
+        QVERIFY(pendingDevices().empty());
+    } else {
+        QCOMPARE(registered.status, 202);
+        QVERIFY(Snapshot::take() == before);
+        QCOMPARE(stranger->postAndWait(command, data).status, 403);
+        QVERIFY(Snapshot::take() == before);
+        // The page lists it with the address it came from and its kind.
+        QCOMPARE(pendingDevices().size(), std::size_t(1));
+        QCOMPARE(pendingDevices()[0].peer, u"127.0.0.77"_s);
+        QCOMPARE(pendingDevices()[0].kind, registration == u"register_remote_device"_s
+                                               ? DeviceKind::remoteTerminal
+                                               : DeviceKind::customerDisplay);
+        // Refused, it stays out; approved, it is in.
+        refusePendingDevice(0);
+        QCOMPARE(stranger->postAndWait(command, data).status, 403);
+        QCOMPARE(stranger->postAndWait(registration, device).status, 202);
+        approvePendingDevice(0);
+    }
+    QCOMPARE(stranger->postAndWait(command, data).status, 200);
+    QVERIFY(!(Snapshot::take() == before));
+}
+
+void TestLocalServer::takenDeviceIdIsNotMoved_data()
+{
+    QTest::addColumn<QString>("registration");
+    QTest::addColumn<QString>("deviceId");
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<bool>("withPageCode");
+    const QString phone = uR"({"code":"","phone":"0811111111","name":""})"_s;
+    for (bool code : {false, true}) {
+        const char *how = code ? " with the page's code" : "";
+        QTest::newRow(qPrintable(u"remote terminal"_s + QLatin1String(how)))
+            << u"register_remote_device"_s << u"pos-9"_s << 9 << u"PosLogHelper.deleteByHoldCode"_s
+            << u"T-5"_s << code;
+        QTest::newRow(qPrintable(u"customer display"_s + QLatin1String(how)))
+            << u"register_customer_display_device"_s << u"display-10"_s << 10 << u"change_customer_by_phone"_s
+            << phone << code;
+    }
+}
+
+// Another address registers the deviceId of a known remote terminal or display while the page is
+// open: the device stays where it is, served, until the cashier approves the move.
+void TestLocalServer::takenDeviceIdIsNotMoved()
+{
+    QFETCH(QString, registration);
+    QFETCH(QString, deviceId);
+    QFETCH(int, owner);
+    QFETCH(QString, command);
+    QFETCH(QString, data);
+    QFETCH(bool, withPageCode);
+    fillRestaurant();
+    appState().activeHoldCode = u"T-5"_s;
+    const QString code = newStaffPairingCode();
+    auto stranger = peerAt(77);
+    QString device = deviceJson(deviceId, QString(), true, u"T-5"_s);
+    if (withPageCode)
+        device = withCode(device, code);
+    QCOMPARE(stranger->postAndWait(registration, device).status, 202);
+    const auto &list = owner == 9 ? posRemoteDeviceList() : customerDisplayDeviceList();
+    QCOMPARE(list.size(), std::size_t(1));
+    QCOMPARE(list[0].ip, QStringLiteral("127.0.0.%1").arg(owner));
+    QCOMPARE(stranger->postAndWait(command, data).status, 403);
+    QCOMPARE(peerAt(owner)->postAndWait(command, data).status, 200);
+    // The cashier approves the move: the device is now at its new address only.
+    approvePendingDevice(0);
+    QCOMPARE(list.size(), std::size_t(1));
+    QCOMPARE(list[0].ip, u"127.0.0.77"_s);
+    QCOMPARE(stranger->postAndWait(command, data).status, 200);
+    QCOMPARE(peerAt(owner)->postAndWait(command, data).status, 403);
+}
+
+// The kitchen display speaks only its two commands and never registers: it reads its lines and
+// marks them done from any address of the shop's network; every other command stays closed to it.
+void TestLocalServer::kitchenDisplayNeedsNoPairing()
+{
+    fillRestaurant();
+    OrderTempObjectBoxStruct line{
+        .orderId = u"5"_s, .orderGuid = u"k1"_s, .barcode = u"1001"_s, .qty = 1, .isOrder = false};
+    line.kdsId = u"K1"_s;
+    line.isOrderSendKdsSuccess = true;
+    line.orderDateTime = Timestamp::now();
+    QVERIFY(putOne(line).ok());
+    auto kitchen = peerAt(60);
+
+    const auto lines = kitchen->getAndWait(QStringLiteral("kds.order_temp_get_data_from_kitchen"),
+                                           uR"({"kitchenId":"K1"})"_s);
+    QCOMPARE(lines.status, 200);
+    Result<Json> listed = json::parse(lines.text());
+    QVERIFY(listed.ok() && listed->is_array());
+    QCOMPARE(listed->size(), std::size_t(1));
+    QCOMPARE(json::requireText((*listed)[0], "orderGuid"), u"k1"_s);
+
+    const auto done = [] {
+        return findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(u"k1"_s)).value()->kdsSuccess;
+    };
+    QCOMPARE(
+        kitchen
+            ->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"), uR"({"guid":"k1"})"_s)
+            .status,
+        200);
+    QVERIFY(done());
+    QCOMPARE(
+        kitchen
+            ->postAndWait(QStringLiteral("kds.order_temp_update_kds_success_status"), uR"({"guid":"k1"})"_s)
+            .status,
+        200);
+    QVERIFY(!done());
+
+    // Nothing else is answered, read or written.
+    const Snapshot before = Snapshot::take();
+    for (const auto &[code, argument] : std::initializer_list<std::pair<QString, QString>>{
+             {u"get_all_table"_s, QString()},
+             {u"get_process"_s, uR"({"holdCode":"T-5","docMode":1})"_s},
+             {u"staff.order_temp_get_data_checker"_s, QString()},
+             {u"get_connect"_s, QString()}})
+        QCOMPARE(kitchen->getAndWait(code, argument).status, 403);
+    QCOMPARE(kitchen->getPathAndWait("/?json=%%%not-base64").status, 403);
+    for (const auto &[command, data] : std::initializer_list<std::pair<QString, QString>>{
+             {u"staff.set_kds_start_cooking"_s, uR"({"orderNumber":"5"})"_s},
+             {u"staff.order_temp_served_status_by_guid"_s, uR"({"guid":"k1","status":true})"_s},
+             {u"get_device_name"_s, QString()},
+             {u"PosLogHelper.deleteByHoldCode"_s, u"T-5"_s}})
+        QCOMPARE(kitchen->postAndWait(command, data).status, 403);
+    QVERIFY(Snapshot::take() == before);
 }
 
 void TestLocalServer::neverPairedDeviceChangesAndReadsNothing_data()
@@ -363,7 +642,6 @@ void TestLocalServer::neverPairedDeviceChangesAndReadsNothing_data()
     post("process_result", json::dumpText(PosHoldProcessModel(u"T-5"_s).toJson()));
     post("change_customer_by_phone", uR"({"code":"","phone":"0800000000","name":""})"_s);
     post("get_device_name", QString());
-    post("kds.order_temp_update_kds_success_status", uR"({"guid":"a"})"_s);
     post("staff.print_order_summery", uR"({"orderid":"5"})"_s);
     post("staff.print_table_and_qrcode", uR"({"number":"5"})"_s);
     post("staff.set_kds_start_cooking", uR"({"orderNumber":"5"})"_s);
@@ -395,7 +673,6 @@ void TestLocalServer::neverPairedDeviceChangesAndReadsNothing_data()
     get("get_pay_slip", u"POS-1"_s);
     get("pos_information", QString());
     get("staff.get_product_barcode_status", QString());
-    get("kds.order_temp_get_data_from_kitchen", uR"({"kitchenId":"K1"})"_s);
     get("staff.order_temp_get_data_checker", QString());
     get("staff.order_temp_get_data_from_orderid_and_barcode",
         uR"({"orderId":"5","barcode":"","isOrder":false})"_s);
@@ -452,8 +729,7 @@ void TestLocalServer::eachKindSendsOnlyItsOwnCommands_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("data");
     QTest::addColumn<int>("status");
-    // 8: paired staff device (the kitchen display pairs the same way), 9: remote terminal,
-    // 10: customer display.
+    // 8: paired staff device, 9: remote terminal, 10: customer display, 11: never paired.
     const auto row = [](const char *name, int host, const char *command, const QString &data, int status) {
         QTest::newRow(name) << host << QString::fromLatin1(command) << data << status;
     };
@@ -473,8 +749,8 @@ void TestLocalServer::eachKindSendsOnlyItsOwnCommands_data()
     row("remote terminal's far date is refused", 9, "PosLogHelper.insert", farDate, 400);
     row("kitchen display marks a line done", 8, "kds.order_temp_update_kds_success_status",
         uR"({"guid":"a"})"_s, 200);
-    row("display may not mark a line done", 10, "kds.order_temp_update_kds_success_status",
-        uR"({"guid":"a"})"_s, 403);
+    row("kitchen display needs no pairing", 11, "kds.order_temp_update_kds_success_status",
+        uR"({"guid":"a"})"_s, 200);
     row("remote terminal may not close a table", 9, "staff.update_table",
         json::dumpText(tableRow(u"5"_s, 3).toJson()), 403);
     row("display may not serve a line", 10, "staff.order_temp_served_status_by_guid",
@@ -605,36 +881,50 @@ void TestLocalServer::unknownCommandOrOtherCaseIsIgnored()
 
 void TestLocalServer::registrations()
 {
-    newStaffPairingCode(); // the pairing page is open
+    const QString code = newStaffPairingCode(); // the pairing page is open
     auto display = peerAt(10);
     QCOMPARE(display
-                 ->postAndWait(QStringLiteral("register_customer_display_device"),
-                               deviceJson(QStringLiteral("d1"), QStringLiteral("192.168.1.50"), false))
+                 ->postAndWait(
+                     QStringLiteral("register_customer_display_device"),
+                     withCode(deviceJson(QStringLiteral("d1"), QStringLiteral("192.168.1.50"), false), code))
                  .status,
              200);
     QCOMPARE(customerDisplayDeviceList().size(), std::size_t(1));
     QCOMPARE(customerDisplayDeviceList()[0].ip, QStringLiteral("127.0.0.10"));
     QVERIFY(customerDisplayDeviceList()[0].processSuccess); // missing key reads as true
 
-    // The same display again from another address keeps its first entry.
+    // The same display again from another address keeps its first entry (the cashier has not
+    // approved the move).
     auto moved = peerAt(11);
-    moved->postAndWait(QStringLiteral("register_customer_display_device"),
-                       deviceJson(QStringLiteral("d1"), QStringLiteral("x"), true));
+    QCOMPARE(moved
+                 ->postAndWait(QStringLiteral("register_customer_display_device"),
+                               withCode(deviceJson(QStringLiteral("d1"), QStringLiteral("x"), true), code))
+                 .status,
+             202);
     QCOMPARE(customerDisplayDeviceList().size(), std::size_t(1));
     QCOMPARE(customerDisplayDeviceList()[0].ip, QStringLiteral("127.0.0.10"));
     QVERIFY(!customerDisplayDeviceList()[0].connected);
 
-    // A remote terminal again gets its new address and hold, keeps its document mode.
+    // A remote terminal that moves, once the cashier approves, gets its new address and hold and
+    // keeps its document mode.
     auto remote = peerAt(12);
-    remote->postAndWait(QStringLiteral("register_remote_device"),
-                        deviceJson(QStringLiteral("r1"), QString(), true, QStringLiteral("3")));
+    remote->postAndWait(
+        QStringLiteral("register_remote_device"),
+        withCode(deviceJson(QStringLiteral("r1"), QString(), true, QStringLiteral("3")), code));
     auto remoteMoved = peerAt(13);
     SyncDeviceModel again;
     again.deviceId = QStringLiteral("r1");
     again.connected = false;
     again.holdCodeActive = QStringLiteral("4");
     again.docModeActive = 2;
-    remoteMoved->postAndWait(QStringLiteral("register_remote_device"), json::dumpText(again.toJson()));
+    QCOMPARE(
+        remoteMoved->postAndWait(QStringLiteral("register_remote_device"), json::dumpText(again.toJson()))
+            .status,
+        202);
+    QCOMPARE(posRemoteDeviceList()[0].ip, QStringLiteral("127.0.0.12"));
+    QCOMPARE(pendingDevices().size(), std::size_t(2));
+    QCOMPARE(pendingDevices()[1].kind, DeviceKind::remoteTerminal);
+    approvePendingDevice(1);
     QCOMPARE(posRemoteDeviceList().size(), std::size_t(1));
     const SyncDeviceModel &r = posRemoteDeviceList()[0];
     QCOMPARE(r.ip, QStringLiteral("127.0.0.13"));
@@ -957,6 +1247,7 @@ void TestLocalServer::connectionsAreCapped()
     QVERIFY(pairStaff(*staff));
     lanSettings().maxConnectionsPerAddress = 3;
     lanSettings().maxConnections = 6;
+    lanSettings().connectionsKeptForDevices = 0;
     QTRY_COMPARE(localServer()->openConnections(), 0);
 
     std::vector<std::unique_ptr<QTcpSocket>> held;
@@ -979,6 +1270,61 @@ void TestLocalServer::connectionsAreCapped()
     for (const auto &socket : held)
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
     // Connections that go free their places.
+    held.clear();
+    QTRY_COMPARE(localServer()->openConnections(), 0);
+}
+
+// Strangers at sixteen addresses keep every connection they can get and reopen them as they go;
+// a paired tablet and a registered display are answered every time all the same.
+void TestLocalServer::devicesAreAnsweredWhileStrangersHoldConnections()
+{
+    LimitsGuard limits;
+    auto tablet = peerAt(99);
+    QVERIFY(pairStaff(*tablet));
+    auto display = peerAt(98);
+    QVERIFY(registerDevice(*display, QStringLiteral("register_customer_display_device"),
+                           deviceJson(QStringLiteral("d98"), QString(), false)));
+    lanSettings().maxConnectionsPerAddress = 4;
+    lanSettings().maxConnections = 40;
+    lanSettings().connectionsKeptForDevices = 4;
+    QTRY_COMPARE(localServer()->openConnections(), 0);
+
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    int opened = 0;
+    int answered = 0;
+    for (int round = 0; round < 12; ++round) {
+        // Every stranger fills its share again; the server refuses what is over the cap.
+        for (int host = 0; host < 16; ++host) {
+            std::vector<QTcpSocket *> batch;
+            for (int i = 0; i < 4; ++i) {
+                auto socket = std::make_unique<QTcpSocket>();
+                socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(150 + host)));
+                socket->connectToHost(QHostAddress::LocalHost, localServer()->port());
+                batch.push_back(socket.get());
+                held.push_back(std::move(socket));
+                ++opened;
+            }
+            QTRY_VERIFY(std::none_of(batch.cbegin(), batch.cend(), [](const QTcpSocket *socket) {
+                return socket->state() == QAbstractSocket::ConnectingState;
+            }));
+        }
+        QTRY_VERIFY(localServer()->openConnections() >= 36);
+        for (int ask = 0; ask < 3; ++ask) {
+            answered += tablet->getAndWait(QStringLiteral("get_connect"), QString()).status == 200;
+            answered += display->postAndWait(QStringLiteral("get_device_name"), QString()).status == 200;
+        }
+        // Some of them drop, and are reopened in the next round.
+        std::erase_if(held, [](const std::unique_ptr<QTcpSocket> &socket) {
+            return socket->state() != QAbstractSocket::ConnectedState;
+        });
+        for (std::size_t k = 0; k < held.size(); k += 3)
+            held[k]->abort();
+        std::erase_if(held, [](const std::unique_ptr<QTcpSocket> &socket) {
+            return socket->state() != QAbstractSocket::ConnectedState;
+        });
+    }
+    QVERIFY(opened >= 700);
+    QCOMPARE(answered, 12 * 6);
     held.clear();
     QTRY_COMPARE(localServer()->openConnections(), 0);
 }
