@@ -114,33 +114,30 @@ public:
     // An error when a row cannot be a record (an amount that is not a finite number).
     const VoidResult &made() const { return m_made; }
 
-    // Sets aside the rows whose stored record (under the row's id) holds exactly the row's bytes:
-    // they are stored as they are, and put() leaves them out. Returns how many there are. A
-    // stored record that cannot be read counts as different and is written over.
-    Result<qint64> setAsideUnchanged()
+    // Sets aside the rows stored already exactly as they are (under the row's id): put() leaves
+    // them out. Returns how many there are. A stored row that cannot be read counts as different
+    // and is written over.
+    Result<qint64> setAsideUnchanged(store::Store &store)
     {
         std::vector<std::int64_t> ids;
         std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < m_records.size(); ++i)
-            if (m_records[i].first != 0) {
-                ids.push_back(m_records[i].first);
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].id != 0) {
+                ids.push_back(m_rows[i].id);
                 at.push_back(i);
             }
         m_unchanged.assign(m_records.size(), false);
         if (ids.empty())
             return qint64(0);
+        auto stored = store.box<Entity>().getMany(ids);
+        if (!stored)
+            return qint64(0);
         qint64 same = 0;
-        const VoidResult read = m_core.getMany(ids, [&](std::size_t k, const store::RecordView &view) {
-            const QByteArray &record = m_records[at[k]].second;
-            if (view.bytes() == std::string_view(record.constData(), std::size_t(record.size()))) {
+        for (std::size_t k = 0; k < stored->size() && k < at.size(); ++k)
+            if ((*stored)[k] && *(*stored)[k] == m_rows[at[k]]) {
                 m_unchanged[at[k]] = true;
                 ++same;
             }
-        });
-        if (!read) {
-            m_unchanged.assign(m_records.size(), false);
-            return qint64(0);
-        }
         return same;
     }
 
@@ -325,7 +322,7 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
                 return records.made();
             // A row stored already exactly as the page has it is not written again: pulling a
             // module again (to fetch a row that did not read) then costs reads, not writes.
-            if (auto same = records.setAsideUnchanged(); !same)
+            if (auto same = records.setAsideUnchanged(store); !same)
                 return same.error();
             VoidResult put = records.put(unread ? rules.key.propertyId() : 0);
             if (!put.ok() && unread)
@@ -335,7 +332,7 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
                 // written again then, under its id.
                 if (auto freed = rules.freeUniqueValues(store, rows); !freed)
                     return freed;
-                if (auto same = records.setAsideUnchanged(); !same)
+                if (auto same = records.setAsideUnchanged(store); !same)
                     return same.error();
                 put = records.put();
             }

@@ -8,6 +8,7 @@
 #include "common/appstate.h"
 #include "common/errorreport.h"
 #include "common/log.h"
+#include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "store/helpers/billhelper.h"
 #include "store/store.h"
@@ -474,13 +475,15 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
     }
     auto record = buildSaleInvoice(*pass->store, bill, posConfig());
     if (!record.ok()) {
-        // A bill whose record cannot be built waits with its reason; the others go on. It is
-        // reported once, not at every pass.
+        // A bill whose record cannot be built waits, set aside for the cashier; the others go
+        // on. The detail is reported once, not at every pass.
         const QString reason = record.error().toString();
-        if (m_setAside.value(billLabel(bill)) != reason)
+        if (!m_setAside.contains(billLabel(bill))) {
+            qCWarning(lcCloud).noquote() << "upload:" << billLabel(bill) << "cannot be sent:" << reason;
             sendErrorToDevTeam(QStringLiteral("syncBillProcess"),
                                billLabel(bill) + QStringLiteral(": ") + reason);
-        setAsideAs(billLabel(bill), reason);
+        }
+        setAsideAs(billLabel(bill), language(QStringLiteral("upload_bill_unreadable")));
         return postBill(pass, index + 1);
     }
     const ApiPath path(bill.doc_mode == 1 ? "/transaction/sale-invoice" : "/transaction/sale-invoice-return");

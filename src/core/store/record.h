@@ -89,8 +89,6 @@ public:
     std::string_view getStringUtf8(int propertyId) const; // raw bytes, no check
     QString getString(int propertyId) const;              // ASCII fast path, else strict UTF-8
     QStringList getStringList(int propertyId) const;
-    // The record's bytes as stored (without the store's checksum).
-    std::string_view bytes() const { return {m_data, m_size}; }
 
 private:
     std::uint16_t fieldOffset(int propertyId) const;
