@@ -60,6 +60,7 @@
 #include "store/storeopen.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QMap>
@@ -264,16 +265,25 @@ int drainUploads()
     // the campaign shortens the wait, not the rule.
     pass.backoff.firstMs = 50;
     pass.backoff.longestMs = 400;
+    // A bill posted twice within the hour without an answer (two kills in a row) waits for the
+    // hour; the campaign moves the clock on, not the rule.
+    qint64 skipMs = 0;
+    pass.clock = [&skipMs] { return QDateTime::currentMSecsSinceEpoch() + skipMs; };
     for (int attempt = 0; attempt < 50 && pass.anythingWaiting(); ++attempt) {
         QEventLoop loop;
         QObject context;
-        QObject::connect(&pass, &cloud::UploadPass::passEnded, &context, [&](bool) {
+        bool complete = false;
+        QObject::connect(&pass, &cloud::UploadPass::passEnded, &context, [&](bool done) {
+            complete = done;
             if (!pass.isRunning() && !pass.morePending())
                 loop.quit();
         });
         pass.syncBillProcess();
         loop.exec();
+        if (complete && pass.anythingWaiting())
+            skipMs += 61 * 60 * 1000;
     }
+    pass.clock = nullptr;
     auto bills = objectBoxStore()->box<BillObjectBoxStruct>().count();
     if (pass.anythingWaiting() || !bills.ok()) {
         QStringList why;

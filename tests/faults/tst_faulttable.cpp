@@ -244,9 +244,9 @@ void TestFaultTable::backOfficeUploadFaults_data()
         QTest::newRow(fault) << QString::fromLatin1(fault);
 }
 
-// The cashier sells on: bill saving never waits for the upload and nothing is shown. The bills
-// stay as saved and wait (refused ones set aside with the reason, for the log); once the back
-// office is sound, the next pass sends each exactly once.
+// The cashier sells on: bill saving never waits for the upload. The bills stay as saved and wait
+// (refused ones set aside with the reason); once the back office is sound, the next pass after
+// their waits sends each exactly once.
 void TestFaultTable::backOfficeUploadFaults()
 {
     QFETCH(QString, fault);
@@ -268,6 +268,8 @@ void TestFaultTable::backOfficeUploadFaults()
 
     m_fx.standIn.clearFaults();
     m_fx.pointAt(m_fx.standIn.baseUrl());
+    // An hour later, when a refused bill has waited its own time too.
+    m_pass->clock = [] { return QDateTime::currentMSecsSinceEpoch() + 60 * 60 * 1000; };
     QVERIFY(uploadPass().value_or(false));
     QVERIFY(!m_pass->anythingWaiting());
     QCOMPARE(savedBills(), before);

@@ -98,6 +98,7 @@ Result<Fault> Fault::fromJson(const Json &j)
         f.raw = json::optText(j, "raw").toUtf8();
         f.storeFirst = json::optFlag(j, "store");
         f.newDocumentsOnly = json::optFlag(j, "newDocuments");
+        f.document = json::optText(j, "document");
         const QString connection = json::optText(j, "connection");
         if (connection == QLatin1String("drop"))
             f.connection = Connection::Drop;
@@ -235,6 +236,21 @@ void BackofficeStandIn::handle(const QHttpServerRequest &request, QHttpServerRes
         send();
 }
 
+namespace
+{
+
+// The number or key of the document a post carries ("docno", else "guidfixed").
+QString documentOf(const RecordedRequest &request)
+{
+    auto doc = json::parse(request.body);
+    if (!doc.ok() || !doc->is_object())
+        return QString();
+    const QString number = json::optText(*doc, "docno");
+    return number.isEmpty() ? json::optText(*doc, "guidfixed") : number;
+}
+
+} // namespace
+
 std::optional<Fault> BackofficeStandIn::takeFault(const RecordedRequest &request)
 {
     for (qsizetype i = m_faults.size() - 1; i >= 0; --i) {
@@ -243,6 +259,8 @@ std::optional<Fault> BackofficeStandIn::takeFault(const RecordedRequest &request
             !patternMatches(rule.pattern, request.path()))
             continue;
         if (rule.fault.newDocumentsOnly && m_ledger.holds(request.path(), request.body))
+            continue;
+        if (!rule.fault.document.isEmpty() && documentOf(request) != rule.fault.document)
             continue;
         Fault fault = rule.fault;
         if (rule.fault.times > 0 && --rule.fault.times == 0)
@@ -491,8 +509,8 @@ BackofficeStandIn::Answer BackofficeStandIn::route(const RecordedRequest &reques
     }
 
     // The routes of the master-data pull and of the uploads take only the token issued here.
-    const bool syncRoute = path.startsWith(QLatin1String("/master-sync/")) || path == QLatin1String("/pos/temp") ||
-                           path == QLatin1String("/pos/shift") ||
+    const bool syncRoute = path.startsWith(QLatin1String("/master-sync/")) ||
+                           path == QLatin1String("/pos/temp") || path == QLatin1String("/pos/shift") ||
                            path == QLatin1String("/transaction/sale-invoice") ||
                            path == QLatin1String("/transaction/sale-invoice-return");
     if (syncRoute && !issuedToken(request))
@@ -511,7 +529,8 @@ BackofficeStandIn::Answer BackofficeStandIn::route(const RecordedRequest &reques
         return ledgerAnswer(m_ledger.postShift(request.body, m_commit));
     if (post && path == QLatin1String("/pos/temp"))
         return ledgerAnswer(m_ledger.postTableState(
-            request.query.queryItemValue(QStringLiteral("branch-code"), QUrl::FullyDecoded), request.body, m_commit));
+            request.query.queryItemValue(QStringLiteral("branch-code"), QUrl::FullyDecoded), request.body,
+            m_commit));
     return refusal(404, QStringLiteral("no route ") + path);
 }
 

@@ -52,6 +52,9 @@ struct Fault {
     // Only posts of documents the ledger does not hold yet meet the fault: the first post of each
     // invoice or shift record misbehaves, a repeated one goes through.
     bool newDocumentsOnly = false;
+    // Only posts of this document (an invoice's "docno", a shift record's "guidfixed") meet the
+    // fault; empty: every request.
+    QString document = {};
     int times = -1; // how many requests it applies to; -1 every one
     // What happens to the connection: an answer; none, the connection closed once the request
     // was handled (stored); none ever, the request left waiting and not handled.
@@ -75,7 +78,8 @@ struct Fault {
 //                             prefix), "status": 500, "delayMs": 0, "body": "malformed" |
 //                             "success_false" | "error" | "raw" | "html", "raw": "...", "times": -1,
 //                             "connection": "drop" | "hang", "store": true (stored before the
-//                             answer is spoilt), "newDocuments": true (first posts only)}
+//                             answer is spoilt), "newDocuments": true (first posts only),
+//                             "document": "B0005" (only posts of that document)}
 //   POST /__control/clear-faults every fault cleared, the records kept
 //   POST /__control/reset    faults and records cleared, sample data read again
 //   GET  /__control/requests every recorded request; /__control/posts only the POSTs

@@ -114,22 +114,63 @@ public:
     // An error when a row cannot be a record (an amount that is not a finite number).
     const VoidResult &made() const { return m_made; }
 
+    // Sets aside the rows stored already exactly as they are (under the row's id): put() leaves
+    // them out. Returns how many there are. A stored row that cannot be read counts as different
+    // and is written over.
+    Result<qint64> setAsideUnchanged(store::Store &store)
+    {
+        std::vector<std::int64_t> ids;
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].id != 0) {
+                ids.push_back(m_rows[i].id);
+                at.push_back(i);
+            }
+        m_unchanged.assign(m_records.size(), false);
+        if (ids.empty())
+            return qint64(0);
+        auto stored = store.box<Entity>().getMany(ids);
+        if (!stored)
+            return qint64(0);
+        qint64 same = 0;
+        for (std::size_t k = 0; k < stored->size() && k < at.size(); ++k)
+            if ((*stored)[k] && *(*stored)[k] == m_rows[at[k]]) {
+                m_unchanged[at[k]] = true;
+                ++same;
+            }
+        return same;
+    }
+
     // Writes the rows whose records differ from the stored ones (a row whose stored record went
     // meanwhile is written anew under its id); on success every row holds its id. `sameText`:
     // see BoxCore::putMany.
     VoidResult put(int sameText = 0)
     {
-        const VoidResult done = m_core.putMany(m_records, store::PutMode::Put, sameText);
+        std::vector<std::pair<std::int64_t, QByteArray>> changed;
+        std::vector<std::size_t> at;
+        changed.reserve(m_records.size());
+        for (std::size_t i = 0; i < m_records.size(); ++i)
+            if (i >= m_unchanged.size() || !m_unchanged[i]) {
+                changed.push_back(m_records[i]);
+                at.push_back(i);
+            }
+        const VoidResult done = m_core.putMany(changed, store::PutMode::Put, sameText);
         if (done)
-            for (std::size_t i = 0; i < m_records.size(); ++i)
-                m_rows[i].id = m_records[i].first;
+            for (std::size_t k = 0; k < changed.size(); ++k) {
+                m_records[at[k]].first = changed[k].first;
+                m_rows[at[k]].id = changed[k].first;
+            }
         return done;
     }
+
+    // Whether row i was left out of the write as stored already.
+    bool unchanged(std::size_t i) const { return i < m_unchanged.size() && m_unchanged[i]; }
 
 private:
     store::BoxCore m_core;
     std::vector<Entity> &m_rows;
     std::vector<std::pair<std::int64_t, QByteArray>> m_records;
+    std::vector<bool> m_unchanged;
     VoidResult m_made;
 };
 
@@ -171,6 +212,16 @@ private:
     std::vector<std::size_t> m_slots;
 };
 
+template <class Entity>
+std::vector<Entity> onlyChanged(const std::vector<Entity> &rows, const std::vector<bool> &same)
+{
+    std::vector<Entity> out;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (i >= same.size() || !same[i])
+            out.push_back(rows[i]);
+    return out;
+}
+
 template <class Entity, class Record>
 Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Json &member,
                               const ModuleRules<Entity, Record> &rules,
@@ -192,7 +243,9 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
     keys.reserve(split->fresh->size() + std::size_t(split->removedKeys.size()),
                  40 * (split->fresh->size() + std::size_t(split->removedKeys.size())));
     RowsByKey rowOfKey(split->fresh->size());
+    qsizetype position = 0;
     for (const Json &raw : *split->fresh) {
+        ++position;
         Result<Entity> row = [&]() -> Result<Entity> {
             if (rules.readRow)
                 return rules.readRow(raw);
@@ -202,7 +255,10 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
             return rules.toRow(*record, raw);
         }();
         if (!row.ok()) {
-            outcome.skipped.append({name, keyOf(raw), row.error().message});
+            // A row without a readable key is named by its place in the page.
+            const QString key = keyOf(raw);
+            outcome.skipped.append(
+                {name, key.isEmpty() ? QStringLiteral("#%1").arg(position) : key, row.error().message});
             continue;
         }
         const QString key = rules.keyOfRow(*row);
@@ -234,7 +290,10 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
     // reads that record anyway and checks its key there. Should a key's hash name another
     // product, or a barcode move (whose freeing may remove a row's stored record), the attempt
     // gives up and the page is applied again with every id checked against its record first.
+    qint64 deleted = 0;          // stored rows the page's removals and repeats took away
+    std::vector<bool> unchanged; // rows stored already exactly so, not written
     const auto applyInTransaction = [&](bool unread) -> VoidResult {
+        deleted = 0;
         if (!keys.empty()) {
             // The removed keys (after the rows' keys) are always checked: their ids go.
             auto held = store::idsOfEachText(store, rules.key, keys, unread ? rows.size() : 0);
@@ -251,13 +310,20 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
                 gone.insert(gone.end(), held->of(i).begin(), held->of(i).end());
             std::sort(gone.begin(), gone.end());
             gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
-            if (auto removed = store.box<Entity>().removeMany(gone); !removed)
+            auto removed = store.box<Entity>().removeMany(gone);
+            if (!removed)
                 return removed.error();
+            deleted = *removed;
         }
+        unchanged.assign(rows.size(), false);
         if (!rows.empty()) {
             RowRecords<Entity> records(store, rows);
             if (!records.made())
                 return records.made();
+            // A row stored already exactly as the page has it is not written again: pulling a
+            // module again (to fetch a row that did not read) then costs reads, not writes.
+            if (auto same = records.setAsideUnchanged(store); !same)
+                return same.error();
             VoidResult put = records.put(unread ? rules.key.propertyId() : 0);
             if (!put.ok() && unread)
                 return put;
@@ -266,14 +332,20 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
                 // written again then, under its id.
                 if (auto freed = rules.freeUniqueValues(store, rows); !freed)
                     return freed;
+                if (auto same = records.setAsideUnchanged(store); !same)
+                    return same.error();
                 put = records.put();
             }
             if (!put)
                 return put;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                unchanged[i] = records.unchanged(i);
         }
-        if (rules.followUp)
-            if (auto done = rules.followUp(store, rows); !done)
+        if (rules.followUp) {
+            const bool anyUnchanged = std::find(unchanged.begin(), unchanged.end(), true) != unchanged.end();
+            if (auto done = rules.followUp(store, anyUnchanged ? onlyChanged(rows, unchanged) : rows); !done)
                 return done;
+        }
         if (applyHooks().beforeCommit)
             return applyHooks().beforeCommit(module);
         return {};
@@ -291,24 +363,26 @@ Result<PageOutcome> applyRows(store::Store &store, MasterModule module, const Js
         return stored.error();
     }
     outcome.stored = qint64(rows.size());
-    if (outcome.removed > 0 || outcome.stored > 0)
+    outcome.written = outcome.stored - qint64(std::count(unchanged.begin(), unchanged.end(), true));
+    outcome.deleted = deleted;
+    // Only a change of the store brings the next run closer; rows received again as they are
+    // stored leave the back-off growing.
+    if (outcome.changedStore())
         appState().syncInterval = 1;
     if (written)
-        *written = std::move(rows);
+        *written = outcome.written == outcome.stored ? std::move(rows) : onlyChanged(rows, unchanged);
     return outcome;
 }
 
 // A module whose rows convert one to one, keyed by an indexed text and needing nothing more.
 template <class Record, class Entity, class RowOf>
 Result<PageOutcome> applyPlainRows(store::Store &store, MasterModule module, const Json &member,
-                                   const store::StringProperty<Entity> &key, QString Entity::*keyField, RowOf rowOf)
+                                   const store::StringProperty<Entity> &key, QString Entity::*keyField,
+                                   RowOf rowOf)
 {
     ModuleRules<Entity, Record> rules{
-        key,
-        [rowOf](const Record &r, const Json &) -> Result<Entity> { return rowOf(r); },
-        [keyField](const Entity &row) { return row.*keyField; },
-        nullptr,
-        nullptr};
+        key, [rowOf](const Record &r, const Json &) -> Result<Entity> { return rowOf(r); },
+        [keyField](const Entity &row) { return row.*keyField; }, nullptr, nullptr};
     return applyRows(store, module, member, rules);
 }
 
@@ -490,8 +564,7 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         ModuleRules<ProductCategoryObjectBoxStruct, SyncCategoryModel> rules{
             ProductCategoryObjectBoxStruct_::guid_fixed,
             [](const SyncCategoryModel &r, const Json &) { return categoryRowOf(r); },
-            [](const ProductCategoryObjectBoxStruct &c) { return c.guid_fixed; },
-            nullptr,
+            [](const ProductCategoryObjectBoxStruct &c) { return c.guid_fixed; }, nullptr,
             [](store::Store &s, const std::vector<ProductCategoryObjectBoxStruct> &) -> VoidResult {
                 return syncState().syncRefreshProductCategory ? recountCategoryChildren(s) : VoidResult{};
             }};
@@ -500,7 +573,7 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
                                    (member.contains("new") && !member["new"].empty())))
             flags.syncRefreshProductCategory = true;
         auto outcome = applyRows(store, module, member, rules);
-        if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0) && applyHooks().categoriesApplied)
+        if (outcome.ok() && outcome->changedStore() && applyHooks().categoriesApplied)
             applyHooks().categoriesApplied();
         return outcome;
     }
@@ -515,7 +588,7 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
             [&reader](const Json &raw) { return reader.read(raw); }};
         std::vector<ProductBarcodeObjectBoxStruct> written;
         auto outcome = applyRows(store, module, member, rules, &written);
-        if (outcome.ok() && (outcome->removed > 0 || outcome->stored > 0)) {
+        if (outcome.ok() && outcome->changedStore()) {
             flags.syncRefreshProductBarcode = true;
             if (applyHooks().productsChanged) {
                 const Result<PageRows> page = splitPage(member, moduleInfo(module).serverName);
@@ -533,7 +606,8 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         return applyPlainRows<SyncTableModel>(store, module, member, TableObjectBoxStruct_::guidfixed,
                                               &TableObjectBoxStruct::guidfixed, tableRowOf);
     case MasterModule::BuffetMode:
-        return applyPlainRows<SyncBuffetModeModel>(store, module, member, BuffetModeObjectBoxStruct_::guid_fixed,
+        return applyPlainRows<SyncBuffetModeModel>(store, module, member,
+                                                   BuffetModeObjectBoxStruct_::guid_fixed,
                                                    &BuffetModeObjectBoxStruct::guid_fixed, buffetModeRowOf);
     case MasterModule::Kitchen:
         return applyPlainRows<SyncKitchenModel>(store, module, member, KitchenObjectBoxStruct_::guidfixed,
@@ -589,16 +663,17 @@ Result<qint64> completeStockStatus(store::Store &store)
     store::BoxCore products(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
     const int barcode = ProductBarcodeObjectBoxStruct_::barcode.propertyId();
     const int useStock = ProductBarcodeObjectBoxStruct_::is_resterant_use_stock.propertyId();
-    if (auto read = products.find(alaCarte, [&](std::int64_t, const store::RecordView &view) {
-            ProductBarcodeStatusObjectBoxStruct s;
-            s.barcode = view.getString(barcode);
-            const QString key = s.barcode.toCaseFolded();
-            if (have.contains(key))
-                return;
-            have.insert(key);
-            s.orderAutoStock = view.getBool(useStock);
-            fresh.push_back(std::move(s));
-        });
+    if (auto read = products.find(alaCarte,
+                                  [&](std::int64_t, const store::RecordView &view) {
+                                      ProductBarcodeStatusObjectBoxStruct s;
+                                      s.barcode = view.getString(barcode);
+                                      const QString key = s.barcode.toCaseFolded();
+                                      if (have.contains(key))
+                                          return;
+                                      have.insert(key);
+                                      s.orderAutoStock = view.getBool(useStock);
+                                      fresh.push_back(std::move(s));
+                                  });
         !read)
         return read.error();
     if (fresh.empty())

@@ -53,10 +53,15 @@ struct SkippedRow {
 // What one page did to the store.
 struct PageOutcome {
     qint64 removed = 0; // rows named as removed
-    qint64 stored = 0;  // rows written
+    qint64 stored = 0;  // rows of the page now stored as it has them
+    qint64 written = 0; // of them, the rows that were new or differed and were written
+    qint64 deleted = 0; // stored rows taken away (named as removed, or a key stored twice)
     QList<SkippedRow> skipped;
 
+    // Whether the page brought any row (the end of a module's change set brings none).
     bool isEmpty() const { return removed == 0 && stored == 0 && skipped.isEmpty(); }
+    // Whether the page changed the store.
+    bool changedStore() const { return written > 0 || deleted > 0; }
 };
 
 // Applies one page, given as the module's member of the page reply (the object with the lists
@@ -66,7 +71,9 @@ struct PageOutcome {
 // what its stored form needs, is skipped and listed; a row repeated in the page is stored once,
 // in its last form; a product whose barcode is held by another stored product takes it over.
 // Errors: "json" when the member or its two lists are missing or of the wrong kind; the store's
-// errors when it refuses the write (nothing of the page is then stored).
+// errors when it refuses the write (nothing of the page is then stored). A row stored already
+// exactly as the page has it is not written again, and only a page that changed the store
+// resets the pull's back-off (appState().syncInterval).
 Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, const Json &pageMember);
 
 // Gives every stored table without a table-state row (matched by number) a free one.
@@ -99,7 +106,8 @@ struct ApplyHooks {
     // Called after a product page was committed, with the keys the page named as removed and
     // the rows it wrote (a product it removed to free a barcode holds one of theirs); the order
     // engine forgets what it keeps in memory of those products.
-    std::function<void(const QStringList &removedKeys, const std::vector<ProductBarcodeObjectBoxStruct> &written)>
+    std::function<void(const QStringList &removedKeys,
+                       const std::vector<ProductBarcodeObjectBoxStruct> &written)>
         productsChanged;
     // Called after a category page that removed or wrote categories was committed (the sale
     // screen rebuilds its category rows and the page it shows).

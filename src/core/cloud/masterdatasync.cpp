@@ -269,6 +269,7 @@ void MasterDataSync::requestPage(std::shared_ptr<Run> run, int index, const QStr
             const qint64 applied = outcome->removed + outcome->stored;
             run->moduleRows += applied;
             run->report.rowsApplied += applied;
+            run->report.rowsWritten += outcome->written + outcome->deleted;
             Q_EMIT progress(info.serverName, run->moduleRows);
             requestPage(run, index, localMark, serverMark, offset + info.pageSize, pages + 1);
         },

@@ -40,6 +40,7 @@ Result<QList<SyncMasterStatusModel>> readMasterStatus(const HttpReply &reply);
 // What a complete run brought.
 struct SyncRunReport {
     qint64 rowsApplied = 0;     // removed and stored rows of every page
+    qint64 rowsWritten = 0;     // of them, rows that changed the store (new, changed or taken away)
     QStringList modulesPulled;  // modules whose marks differed
     QStringList modulesRefused; // modules whose page the back office refused; their marks stayed
     QList<SkippedRow> skipped;  // rows left out, with module, key and reason

@@ -8,11 +8,13 @@
 #include "common/appstate.h"
 #include "common/errorreport.h"
 #include "common/log.h"
+#include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "store/helpers/billhelper.h"
 #include "store/store.h"
 #include "store/storeopen.h"
 
+#include <QDateTime>
 #include <QNetworkRequest>
 
 #include <algorithm>
@@ -61,6 +63,34 @@ PostOutcome classify(const HttpReply &reply, QString *reason)
                                                                               : PostOutcome::Refused;
 }
 
+constexpr qint64 kHourMs = 60 * 60 * 1000;
+
+// The back office's own words for a refusal, as the cashier is shown them: its "message" (or
+// "code") when it answered a JSON object, else the status; one line, bounded.
+QString refusalReason(const HttpReply &reply)
+{
+    QString text;
+    if (auto doc = json::parse(reply.body); doc.ok() && doc->is_object()) {
+        for (const char *member : {"message", "code"}) {
+            auto it = doc->find(member);
+            if (it != doc->end() && it->is_string() && !it->get<std::string>().empty()) {
+                text = json::qstr(it->get<std::string>());
+                break;
+            }
+        }
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("HTTP %1").arg(reply.status);
+    QString line;
+    for (const QChar c : std::as_const(text))
+        line += c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ? QChar(u' ') : c;
+    line = line.simplified();
+    constexpr qsizetype kMaxReason = 200;
+    if (line.size() > kMaxReason)
+        line = line.left(kMaxReason - 1) + QChar(0x2026);
+    return line;
+}
+
 QString billLabel(const BillObjectBoxStruct &bill)
 {
     return QStringLiteral("bill ") + bill.doc_number;
@@ -105,7 +135,6 @@ struct UploadPass::Pass {
     store::Store *store = nullptr;
     std::vector<BillObjectBoxStruct> bills;
     std::vector<ShiftObjectBoxStruct> shifts;
-    bool heldBack = false; // a document was left for after its wait
 };
 
 UploadPass &UploadPass::instance()
@@ -116,16 +145,23 @@ UploadPass &UploadPass::instance()
 
 UploadPass::UploadPass(QObject *parent) : QObject(parent)
 {
-    m_clock.start();
     m_wait.setSingleShot(true);
     m_wait.setTimerType(Qt::PreciseTimer);
     connect(&m_wait, &QTimer::timeout, this, [this] {
+        m_waitUntil = std::min(m_waitUntil, now());
         m_pending = false;
         if (m_running || appState().syncProcessRunning)
             m_pending = true; // the master-data run's end starts it
         else
             startPass();
     });
+    m_wake.setSingleShot(true);
+    connect(&m_wake, &QTimer::timeout, this, [this] { syncBillProcess(); });
+}
+
+qint64 UploadPass::now() const
+{
+    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 store::Store *UploadPass::targetStore() const
@@ -145,9 +181,9 @@ bool UploadPass::anythingWaiting() const
     return (bills.ok() && *bills > 0) || (shifts.ok() && *shifts > 0);
 }
 
-// What an earlier run of the program left: how many passes had failed, and the documents whose
-// post had no clear outcome (among them the one on its way when the program ended). Those are
-// posted again only after a wait.
+// What an earlier run of the program left: how many passes had failed, the documents posted and
+// not accepted (when, how often refused, why) and those whose post had no clear outcome (among
+// them the one on its way when the program ended). Those are posted again only after a wait.
 void UploadPass::loadState()
 {
     if (m_loaded)
@@ -160,20 +196,52 @@ void UploadPass::loadState()
     const Json kept = settings->value(kStateKey).value_or(Json());
     if (!kept.is_object())
         return;
+    const qint64 at = now();
     m_failedPasses = int(std::clamp<qint64>(json::optInt(kept, "failedPasses"), 0, 30));
-    QStringList unclear;
+    // A time ahead of the clock (the clock was set back) counts as now; a wait no longer than
+    // the longest one the uploads give.
+    const qint64 longestWait = kHourMs + std::max(backoff.longestMs, refusedBackoff.longestMs);
+    if (auto docs = kept.find("documents"); docs != kept.end() && docs->is_object()) {
+        for (auto it = docs->begin(); it != docs->end(); ++it) {
+            const QString key = json::qstr(it.key());
+            if (!it->is_object() || !stillWaiting(*s, key))
+                continue;
+            Document d;
+            d.label = json::optText(*it, "label");
+            if (d.label.isEmpty())
+                d.label = key;
+            if (auto posts = it->find("posts"); posts != it->end() && posts->is_array())
+                for (const Json &t : *posts)
+                    if (t.is_number_integer() && d.posts.size() < kMaxPostsPerHour)
+                        d.posts << std::min<qint64>(t.get<qint64>(), at);
+            d.refusals = int(std::clamp<qint64>(json::optInt(*it, "refusals"), 0, 30));
+            d.reason = json::optText(*it, "reason");
+            d.notBefore = std::min(json::optInt(*it, "notBefore"), at + longestWait);
+            m_documents.insert(key, d);
+            if (d.refusals > 0)
+                m_setAside.insert(d.label, d.reason);
+        }
+    }
+    QStringList unclearKeys;
     for (const QString &key : json::optTextList(kept, "unclear"))
         if (stillWaiting(*s, key))
-            unclear << key;
-    if (unclear.isEmpty()) {
+            unclearKeys << key;
+    if (!m_setAside.isEmpty())
+        Q_EMIT setAsideChanged();
+    if (unclearKeys.isEmpty()) {
         saveState();
         return;
     }
     ++m_failedPasses;
     const int wait = backoff.waitAfter(m_failedPasses);
-    for (const QString &key : unclear)
-        m_unclear.insert(key, m_clock.elapsed() + wait);
-    qCInfo(lcCloud).noquote() << "upload: the last run left" << unclear.join(QStringLiteral(", "))
+    for (const QString &key : unclearKeys) {
+        Document &d = m_documents[key];
+        if (d.label.isEmpty())
+            d.label = key;
+        d.unclear = true;
+        d.notBefore = std::max(d.notBefore, at + wait);
+    }
+    qCInfo(lcCloud).noquote() << "upload: the last run left" << unclearKeys.join(QStringLiteral(", "))
                               << "without a clear answer; posting again after" << wait << "ms";
     saveState();
     startWait(wait);
@@ -184,63 +252,147 @@ void UploadPass::saveState()
     const auto &settings = appState().appStorage;
     if (!settings)
         return;
-    QStringList unclear = m_unclear.keys();
-    if (!m_posting.isEmpty() && !unclear.contains(m_posting))
-        unclear << m_posting;
-    unclear.sort();
+    QStringList unclearKeys;
+    Json documents = Json::object();
+    for (auto it = m_documents.cbegin(); it != m_documents.cend(); ++it) {
+        if (it->unclear || it.key() == m_posting)
+            unclearKeys << it.key();
+        Json posts = Json::array();
+        for (qint64 t : it->posts)
+            posts.push_back(t);
+        documents[it.key().toStdString()] = Json{{"label", json::str(it->label)},
+                                                 {"posts", posts},
+                                                 {"refusals", it->refusals},
+                                                 {"reason", json::str(it->reason)},
+                                                 {"notBefore", it->notBefore}};
+    }
+    unclearKeys.sort();
     VoidResult saved;
-    if (m_failedPasses == 0 && unclear.isEmpty()) {
+    if (m_failedPasses == 0 && m_documents.isEmpty()) {
         if (settings->contains(kStateKey))
             saved = settings->remove(kStateKey);
     } else {
-        saved = settings->setValue(
-            kStateKey, Json{{"failedPasses", m_failedPasses}, {"unclear", json::strList(unclear)}});
+        saved = settings->setValue(kStateKey, Json{{"failedPasses", m_failedPasses},
+                                                   {"unclear", json::strList(unclearKeys)},
+                                                   {"documents", documents}});
     }
     if (!saved.ok())
         qCWarning(lcCloud).noquote() << "upload: state not saved:" << saved.error().toString();
 }
 
-bool UploadPass::held(const QString &key) const
+// Whether a document waits: its own wait has not ended, or it was posted as often in the last
+// hour as an hour allows (it then waits until the first of those posts is an hour old).
+bool UploadPass::held(const QString &key)
 {
-    auto it = m_unclear.constFind(key);
-    return it != m_unclear.cend() && *it > m_clock.elapsed();
+    auto it = m_documents.find(key);
+    if (it == m_documents.end())
+        return false;
+    const qint64 at = now();
+    it->posts.removeIf([at](qint64 t) { return t <= at - kHourMs; });
+    if (it->posts.size() >= kMaxPostsPerHour)
+        it->notBefore =
+            std::max(it->notBefore, *std::min_element(it->posts.cbegin(), it->posts.cend()) + kHourMs);
+    return it->notBefore > at;
 }
 
-void UploadPass::posting(const QString &key)
+// The post is counted, and written down, before it leaves.
+void UploadPass::posting(const QString &key, const QString &label)
 {
+    Document &d = m_documents[key];
+    d.label = label;
+    d.posts << now();
     m_posting = key;
     saveState();
 }
 
-void UploadPass::posted(const QString &key, bool clear)
+void UploadPass::accepted(const QString &key, const QString &label)
 {
     m_posting.clear();
-    if (clear)
-        m_unclear.remove(key);
+    m_documents.remove(key);
     saveState();
+    if (m_setAside.remove(label) > 0)
+        Q_EMIT setAsideChanged();
+}
+
+void UploadPass::refused(const QString &key, const QString &label, const QString &reason)
+{
+    m_posting.clear();
+    Document &d = m_documents[key];
+    d.unclear = false;
+    d.refusals = std::min(d.refusals + 1, 30);
+    d.reason = reason;
+    d.notBefore = std::max(d.notBefore, now() + refusedBackoff.waitAfter(d.refusals));
+    saveState();
+    qCInfo(lcCloud).noquote() << "upload:" << label << "refused" << d.refusals << "times; posted again after"
+                              << refusedBackoff.waitAfter(d.refusals) << "ms";
+    setAsideAs(label, reason);
+}
+
+// The post never reached the back office as a request it would act on: it does not count.
+void UploadPass::undelivered(const QString &key)
+{
+    m_posting.clear();
+    auto it = m_documents.find(key);
+    if (it != m_documents.end()) {
+        if (!it->posts.isEmpty())
+            it->posts.removeLast();
+        if (it->posts.isEmpty() && it->refusals == 0 && !it->unclear && it->notBefore <= now())
+            m_documents.erase(it);
+    }
+    saveState();
+}
+
+// It may have been stored: it waits at least until the failed pass's wait ends (endPass sets it).
+void UploadPass::unclear(const QString &key)
+{
+    m_posting.clear();
+    Document &d = m_documents[key];
+    d.unclear = true;
+    d.notBefore = std::numeric_limits<qint64>::max();
+    saveState();
+}
+
+void UploadPass::setAsideAs(const QString &label, const QString &reason)
+{
+    auto it = m_setAside.constFind(label);
+    if (it != m_setAside.cend() && *it == reason)
+        return;
+    m_setAside.insert(label, reason);
+    Q_EMIT setAsideChanged();
 }
 
 void UploadPass::startWait(int ms)
 {
+    m_waitUntil = now() + ms;
     m_wait.start(ms);
     Q_EMIT waitStarted(ms);
+}
+
+void UploadPass::wakeAt(qint64 at)
+{
+    constexpr qint64 kLongestTimer = 24 * kHourMs;
+    m_wake.start(int(std::clamp<qint64>(at - now(), 0, kLongestTimer)));
 }
 
 void UploadPass::syncBillProcess()
 {
     loadState();
-    if (m_running || appState().syncProcessRunning || m_wait.isActive()) {
+    if (m_running || appState().syncProcessRunning || isWaiting()) {
         m_pending = true; // one more pass once this one, the master-data run or the wait is over
+        if (isWaiting() && !m_running && !m_wait.isActive())
+            m_wait.start(int(std::clamp<qint64>(m_waitUntil - now(), 0, backoff.longestMs)));
         return;
     }
+    m_wait.stop();
     startPass();
 }
 
 void UploadPass::resumeNow()
 {
-    if (!m_wait.isActive())
+    if (!isWaiting())
         return;
     m_wait.stop();
+    m_waitUntil = 0;
     qCInfo(lcCloud) << "upload: the back office is reachable again; the wait ends";
     syncBillProcess();
 }
@@ -319,18 +471,19 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
     }
     const BillObjectBoxStruct &bill = pass->bills[index];
     if (held(billKey(bill))) {
-        pass->heldBack = true;
         return postBill(pass, index + 1);
     }
     auto record = buildSaleInvoice(*pass->store, bill, posConfig());
     if (!record.ok()) {
-        // A bill whose record cannot be built waits with its reason; the others go on. It is
-        // reported once, not at every pass.
+        // A bill whose record cannot be built waits, set aside for the cashier; the others go
+        // on. The detail is reported once, not at every pass.
         const QString reason = record.error().toString();
-        if (m_setAside.value(billLabel(bill)) != reason)
+        if (!m_setAside.contains(billLabel(bill))) {
+            qCWarning(lcCloud).noquote() << "upload:" << billLabel(bill) << "cannot be sent:" << reason;
             sendErrorToDevTeam(QStringLiteral("syncBillProcess"),
                                billLabel(bill) + QStringLiteral(": ") + reason);
-        m_setAside.insert(billLabel(bill), reason);
+        }
+        setAsideAs(billLabel(bill), language(QStringLiteral("upload_bill_unreadable")));
         return postBill(pass, index + 1);
     }
     const ApiPath path(bill.doc_mode == 1 ? "/transaction/sale-invoice" : "/transaction/sale-invoice-return");
@@ -340,7 +493,7 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
     ApiInterceptors::onRequest(request);
     // The bill's own key on every post of it, so a repeated post is known as the same invoice.
     request.setRawHeader("Idempotency-Key", bill.doc_guid.toUtf8());
-    posting(billKey(bill));
+    posting(billKey(bill), billLabel(bill));
     HttpCall::send(
         HttpCall::Verb::PostOnce, request, json::dump(*record), this,
         [this, pass, index](const HttpReply &reply) {
@@ -351,22 +504,19 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
             case PostOutcome::Unclear:
                 qCWarning(lcCloud).noquote() << "upload stopped at" << billLabel(sent)
                                              << "- no clear answer, it may be stored:" << reason;
-                m_unclear.insert(key, std::numeric_limits<qint64>::max()); // until the wait is known
-                posted(key, false);
+                unclear(key);
                 return endPass(pass, End::Failed);
             case PostOutcome::Undelivered:
                 qCInfo(lcCloud).noquote() << "upload stopped at" << billLabel(sent) << "-" << reason;
-                posted(key, false);
+                undelivered(key);
                 return endPass(pass, End::Failed);
             case PostOutcome::Refused:
                 qCWarning(lcCloud).noquote() << "upload:" << billLabel(sent) << "refused:" << reason;
-                m_setAside.insert(billLabel(sent), reason);
-                posted(key, true);
+                refused(key, billLabel(sent), refusalReason(reply));
                 return postBill(pass, index + 1);
             case PostOutcome::Accepted:
                 break;
             }
-            m_setAside.remove(billLabel(sent));
             bool changed = false;
             const VoidResult marked = pass->store->runInWriteTransaction([&]() -> VoidResult {
                 auto box = pass->store->box<BillObjectBoxStruct>();
@@ -386,7 +536,7 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
             if (!marked.ok())
                 qCWarning(lcCloud).noquote()
                     << "upload:" << billLabel(sent) << "not marked:" << marked.error().toString();
-            posted(key, true);
+            accepted(key, billLabel(sent));
             if (changed)
                 m_pending = true;
             postBill(pass, index + 1);
@@ -400,10 +550,9 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
     const ShiftObjectBoxStruct &shift = pass->shifts[index];
     const QString key = shiftLabel(shift);
     if (held(key)) {
-        pass->heldBack = true;
         return postShift(pass, index + 1);
     }
-    posting(key);
+    posting(key, key);
     Client::init().send(
         HttpCall::Verb::PostOnce, ApiPath("/pos/shift"), json::dump(shiftRecord(shift)), this,
         [this, pass, index, key](const HttpReply &reply) {
@@ -414,20 +563,19 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
             case PostOutcome::Unclear:
             case PostOutcome::Undelivered: {
                 if (outcome == PostOutcome::Unclear)
-                    m_unclear.insert(key, std::numeric_limits<qint64>::max());
-                posted(key, false);
+                    unclear(key);
+                else
+                    undelivered(key);
                 sendErrorToDevTeam(QStringLiteral("syncBillProcess"), key + QStringLiteral(": ") + reason);
                 return endPass(pass, End::Failed);
             }
             case PostOutcome::Refused:
                 sendErrorToDevTeam(QStringLiteral("syncBillProcess"), key + QStringLiteral(": ") + reason);
-                m_setAside.insert(key, reason);
-                posted(key, true);
+                refused(key, key, refusalReason(reply));
                 return postShift(pass, index + 1);
             case PostOutcome::Accepted:
                 break;
             }
-            m_setAside.remove(key);
             const VoidResult marked = pass->store->runInWriteTransaction([&]() -> VoidResult {
                 auto found = ShiftHelper(pass->store).getByGuid(sent.guidfixed);
                 if (!found)
@@ -442,22 +590,22 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
             if (!marked.ok())
                 qCWarning(lcCloud).noquote()
                     << "upload:" << key << "not marked:" << marked.error().toString();
-            posted(key, true);
+            accepted(key, key);
             postShift(pass, index + 1);
         });
 }
 
-void UploadPass::endPass(std::shared_ptr<Pass> pass, End end)
+void UploadPass::endPass(std::shared_ptr<Pass>, End end)
 {
     m_running = false;
     appState().syncProcessRunning = false;
     if (end == End::Failed) {
         ++m_failedPasses;
         const int wait = backoff.waitAfter(m_failedPasses);
-        const qint64 until = m_clock.elapsed() + wait;
-        for (auto it = m_unclear.begin(); it != m_unclear.end(); ++it)
-            if (*it == std::numeric_limits<qint64>::max())
-                *it = until;
+        const qint64 until = now() + wait;
+        for (Document &d : m_documents)
+            if (d.notBefore == std::numeric_limits<qint64>::max())
+                d.notBefore = until;
         saveState();
         qCInfo(lcCloud).noquote() << "upload: pass" << m_failedPasses << "in a row failed; next one in"
                                   << wait << "ms";
@@ -469,13 +617,15 @@ void UploadPass::endPass(std::shared_ptr<Pass> pass, End end)
     Q_EMIT passEnded(end == End::Complete);
     if (m_wait.isActive() || m_running || appState().syncProcessRunning)
         return;
-    if (end == End::Complete && pass->heldBack && !m_unclear.isEmpty()) {
-        // Only documents that wait out an unclear post are left: a pass when the first one may go.
+    if (end == End::Complete) {
+        // Documents that wait on their own (refused, or posted without a clear answer): a pass
+        // when the first one may go. New bills do not wait for it.
         qint64 next = std::numeric_limits<qint64>::max();
-        for (qint64 at : std::as_const(m_unclear))
-            next = std::min(next, at);
-        m_wait.start(int(std::clamp<qint64>(next - m_clock.elapsed(), 0, backoff.longestMs)));
-        return;
+        for (const Document &d : std::as_const(m_documents))
+            if (d.notBefore > now())
+                next = std::min(next, d.notBefore);
+        if (next != std::numeric_limits<qint64>::max())
+            wakeAt(next);
     }
     if (m_pending) {
         m_pending = false;

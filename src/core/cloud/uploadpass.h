@@ -4,13 +4,13 @@
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/shiftobjectboxstruct.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,7 +23,8 @@ namespace zelu::cloud
 {
 
 // How long the uploads keep away from a back office that failed them: the wait after the first
-// failed pass, doubled after each further one, up to the longest.
+// failed pass (or the first refusal of a document), doubled after each further one, up to the
+// longest.
 struct UploadBackoff {
     int firstMs = 10 * 1000;
     int longestMs = 5 * 60 * 1000;
@@ -38,9 +39,13 @@ struct UploadBackoff {
 // - A document is marked uploaded only after a reply that passes the reply check, and a bill
 //   only when it has not changed since it was read for the post (a reprint, a tax invoice or a
 //   cancellation during the post sends it again at the next pass).
-// - A document the back office refuses (a 4xx status, an error reply, "success": false), or one
-//   whose record cannot be built, is set aside with the reason and posted again by a later pass;
-//   the documents after it go on.
+// - A document the back office refuses (a 4xx status, an error reply, "success": false) is set
+//   aside with the back office's reason and waits on its own (refusedBackoff, growing with each
+//   refusal) before it is posted again; the documents after it go on. One whose record cannot be
+//   built is set aside too and tried again by the next pass (nothing leaves for it). The cashier
+//   sees the documents set aside (setAsideChanged).
+// - No document is posted more than kMaxPostsPerHour times in any hour without being accepted,
+//   whatever answers come and however often the program restarts.
 // - Any other outcome ends the pass at once, and the next pass waits (UploadBackoff): a post that
 //   got no usable answer (a 5xx status, a body that is not JSON, a connection closed or silent
 //   after the request went out) may have been stored all the same, and a post that never left
@@ -51,15 +56,17 @@ struct UploadBackoff {
 //   ends the wait early for the others. Every post of a document carries its number and its own
 //   key (the Idempotency-Key header for an invoice, "guidfixed" for a shift record), so the back
 //   office keeps one.
-// - The document being posted is written to the settings ("uploadState") before its post, so a
-//   program that ends between the post and the mark waits after its restart before posting it
-//   again.
+// - Each post is written to the settings ("uploadState") before it leaves, with the document's
+//   earlier posts of the hour, refusals and wait, so a program that ends between the post and
+//   the mark counts that post after its restart and waits before posting it again.
 // - Passes never overlap each other nor a master-data run (appState().syncProcessRunning); a
 //   trigger that comes meanwhile asks for one more pass after it.
 class UploadPass : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxPostsPerHour = 2;
+
     static UploadPass &instance();
     explicit UploadPass(QObject *parent = nullptr);
 
@@ -73,17 +80,23 @@ public:
 
     bool isRunning() const { return m_running; }
     bool morePending() const { return m_pending; }
-    bool isWaiting() const { return m_wait.isActive(); }
+    // Whether the uploads keep away from the back office after a failed pass.
+    bool isWaiting() const { return m_waitUntil > now(); }
     int failedPasses() const { return m_failedPasses; }
 
-    // Documents set aside by the latest passes, by "bill <number>" or "shift <key>", with the
-    // reason; an entry goes once the document is uploaded.
+    // Documents set aside, by "bill <number>" or "shift <key>", with the reason (for a refusal,
+    // the back office's own words); an entry goes once the document is uploaded. Refusals are
+    // kept across a restart.
     const QMap<QString, QString> &setAside() const { return m_setAside; }
 
     // The store the pass reads and marks; the terminal's open store when null.
     store::Store *store = nullptr;
     // The waits between failed passes; tests shorten them.
     UploadBackoff backoff;
+    // The waits of a refused document before its next post.
+    UploadBackoff refusedBackoff{60 * 1000, 60 * 60 * 1000};
+    // The time in milliseconds since the epoch; tests move it.
+    std::function<qint64()> clock;
 
     // Whether any bill or shift record waits (the timer starts a pass only then).
     bool anythingWaiting() const;
@@ -93,10 +106,21 @@ Q_SIGNALS:
     void passEnded(bool complete);
     // The uploads keep away from the back office for `ms` milliseconds.
     void waitStarted(int ms);
+    // setAside() changed.
+    void setAsideChanged();
 
 private:
     struct Pass;
     enum class End { Complete, Failed, Skipped };
+    // What is kept of a document that was posted and not (yet) accepted.
+    struct Document {
+        QString label;        // "bill <number>", "shift <key>"
+        QList<qint64> posts;  // when it was posted within the last hour
+        int refusals = 0;     // refusals in a row
+        QString reason;       // the back office's reason for the latest refusal
+        qint64 notBefore = 0; // not posted again before this time
+        bool unclear = false; // its latest post had no clear outcome
+    };
     void loadState();
     void saveState();
     void startPass();
@@ -106,20 +130,26 @@ private:
     void postShift(std::shared_ptr<Pass> pass, std::size_t index);
     void endPass(std::shared_ptr<Pass> pass, End end);
     void startWait(int ms);
-    bool held(const QString &key) const;
-    void posting(const QString &key);
-    void posted(const QString &key, bool clear);
+    void wakeAt(qint64 at);
+    qint64 now() const;
+    bool held(const QString &key);
+    void posting(const QString &key, const QString &label);
+    void accepted(const QString &key, const QString &label);
+    void refused(const QString &key, const QString &label, const QString &reason);
+    void undelivered(const QString &key);
+    void unclear(const QString &key);
+    void setAsideAs(const QString &label, const QString &reason);
     store::Store *targetStore() const;
 
     bool m_running = false;
     bool m_pending = false;
     bool m_loaded = false;
     int m_failedPasses = 0;
-    QTimer m_wait;
-    QElapsedTimer m_clock;
-    // Documents ("bill <key>", "shift <key>") whose last post had an unclear outcome, with the
-    // time on m_clock before which they are not posted again.
-    QHash<QString, qint64> m_unclear;
+    qint64 m_waitUntil = 0; // the wait after failed passes ends then (on clock())
+    QTimer m_wait;          // ends the wait
+    QTimer m_wake;          // a pass for the first document whose own wait ends
+    // Documents ("bill <key>", "shift <key>") posted and not accepted yet.
+    QHash<QString, Document> m_documents;
     QString m_posting; // the document whose post is on its way
     QMap<QString, QString> m_setAside;
 };

@@ -15,6 +15,7 @@
 #include "store/entities/userlogin.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "ui/common/fullscreen.h"
+#include "ui/common/uploadrefusals.h"
 #include "ui/signin/employeechangepasswordpage.h"
 #include "ui/signin/navigator.h"
 #include "ui/signin/pagebits.h"
@@ -100,6 +101,7 @@ MenuScreen::MenuScreen(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 4);
     layout->addWidget(m_title);
     layout->addWidget(bar);
+    layout->addWidget(new UploadRefusalsNotice(this));
     layout->addWidget(scroll, 1);
     layout->addWidget(m_version, 0, Qt::AlignRight);
 

@@ -19,6 +19,7 @@
 #include "ui/common/discountpad.h"
 #include "ui/common/iconstatus.h"
 #include "ui/common/imagecache.h"
+#include "ui/common/uploadrefusals.h"
 
 #include "cloud/apirepository.h"
 #include "common/debounce.h"
@@ -83,6 +84,7 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     column->setSpacing(0);
     buildTitleBar();
     column->addWidget(new NoticeBanner(this));
+    column->addWidget(new UploadRefusalsNotice(this));
 
     m_orderList = new OrderListPanel(*m_state, this);
     m_orderList->setTextScale(m_listTextHeight);

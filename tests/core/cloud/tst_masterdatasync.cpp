@@ -2,6 +2,7 @@
 
 #include "cloud/masterdataapply.h"
 #include "cloud/masterdatasync.h"
+#include "common/backgroundwork.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void firstPullStoresTheSampleRestaurant();
     void secondPullAppliesOnlyTheChange();
     void badRowsAreSkippedAndReported();
+    void badRowInAFirstPullBacksOff();
     void stoppedWriteLeavesTheLastCompletePage();
     void pageAppliedTwiceGivesTheSameStore();
     void pageWritesOverStoredProducts_data();
@@ -374,6 +376,80 @@ void TestMasterDataSync::badRowsAreSkippedAndReported()
     m_fx.standIn.clearRequests();
     QVERIFY(runOnce()->ok());
     QCOMPARE(m_fx.standIn.requests().size(), 1);
+}
+
+// One product of a first pull does not read. The module is asked for again from where the pull
+// started, but the rows that did read come back as they are stored: they are not written again
+// and do not bring the next run closer, so the runs thin out as the timer's back-off grows. The
+// row is stored once the back office serves it whole.
+void TestMasterDataSync::badRowInAFirstPullBacksOff()
+{
+    Json bad = m_fx.standIn.master().rows(u"productbarcode"_s)[0];
+    bad["guidfixed"] = "PRD-BROKEN";
+    bad["barcode"] = "7770009";
+    bad.erase("isalacarte");
+    QVERIFY(m_fx.standIn.master().change(u"productbarcode"_s, Json::array({bad}), {}).ok());
+    const qsizetype goodProducts = qsizetype(m_fx.standIn.master().rows(u"productbarcode"_s).size()) - 1;
+
+    QMap<QString, int> writes; // product key -> times written
+    applyHooks().productsChanged = [&writes](const QStringList &,
+                                             const std::vector<ProductBarcodeObjectBoxStruct> &rows) {
+        for (const auto &p : rows)
+            ++writes[p.guid_fixed];
+    };
+    QList<Result<SyncRunReport>> reports;
+    backgroundHooks().startMasterDataPull = [&] {
+        m_sync->syncMasterData([&reports](Result<SyncRunReport> r) { reports.append(std::move(r)); });
+    };
+    BackgroundTimers timers; // ticked by hand
+    auto ticksToNextRun = [&] {
+        const qsizetype before = reports.size();
+        int ticks = 0;
+        while (!m_sync->isRunning() && ticks < 40) {
+            ++ticks;
+            timers.masterSyncTick();
+        }
+        if (!QTest::qWaitFor([&] { return reports.size() > before; }, 30000))
+            return -1;
+        return ticks;
+    };
+
+    QList<int> gaps;
+    QList<qint64> written;
+    for (int run = 0; run < 4; ++run) {
+        gaps << ticksToNextRun();
+        QVERIFY(reports.last().ok());
+        written << reports.last()->rowsWritten;
+        QCOMPARE(syncState().masterRowsSkipped,
+                 (QMap<QString, QStringList>{{u"productbarcode"_s, {u"PRD-BROKEN"_s}}}));
+        QCOMPARE(m_fx.mark("lastSyncProductBarcode"), kStartMark); // asked for again
+    }
+    backgroundHooks().startMasterDataPull = nullptr;
+    // The first run wrote the whole restaurant, the three after it nothing; the runs came two,
+    // two, three and five counted ticks apart, as after a run that changed nothing.
+    QCOMPARE(gaps, (QList<int>{2, 2, 3, 5}));
+    QCOMPARE(appState().syncInterval, 8);
+    QCOMPARE(writes.size(), goodProducts);
+    for (auto it = writes.cbegin(); it != writes.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(u"%1 written %2 times"_s.arg(it.key()).arg(it.value())));
+    QVERIFY(written[0] > goodProducts);
+    QCOMPARE(written.mid(1), (QList<qint64>{0, 0, 0}));
+    const auto listed = m_fx.standIn.requestsTo(u"/master-sync/list"_s);
+    QVERIFY(std::count_if(listed.begin(), listed.end(), [](const standin::RecordedRequest &r) {
+                return r.query.queryItemValue(u"module"_s) == u"productbarcode"_s &&
+                       r.query.queryItemValue(u"offset"_s) == u"0"_s;
+            }) == 4);
+
+    // Mended on the back office: the next run stores it, alone, and the module rests.
+    bad["isalacarte"] = true;
+    QVERIFY(m_fx.standIn.master().correct(u"productbarcode"_s, bad).ok());
+    QVERIFY(runOnce()->ok());
+    QCOMPARE(writes.value(u"PRD-BROKEN"_s), 1);
+    QCOMPARE(writes.size(), goodProducts + 1);
+    QVERIFY(ProductBarcodeHelper(m_fx.store.get()).selectByBarcodeFirst(u"7770009"_s).value().has_value());
+    QVERIFY(syncState().masterRowsSkipped.isEmpty());
+    QCOMPARE(appState().syncInterval, 1);
+    QVERIFY(m_fx.mark("lastSyncProductBarcode") != kStartMark);
 }
 
 void TestMasterDataSync::stoppedWriteLeavesTheLastCompletePage()

@@ -10,8 +10,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
+
 #include <QSignalSpy>
+#include <cstdio>
 
 using namespace zelu;
 using namespace zelu::cloud;
@@ -94,6 +98,9 @@ private Q_SLOTS:
     void backOfficeStoresThenAnswersBadly();
     void waitHoldsNewBillsAndTheUnclearOne();
     void killedBetweenPostAndMark();
+    void killedTwiceDuringOnePost();
+    void answersOverADay_data();
+    void answersOverADay();
     void restartSendsWhatWaits();
     void withoutTokenSignsInFirst();
     void offlineSendsNothing();
@@ -101,8 +108,11 @@ private Q_SLOTS:
 
 private:
     bool runPass();
+    // The uploads' clock: the real time moved on by m_skipMs.
+    void useTestClock();
     testing::SyncFixture m_fx;
     std::unique_ptr<UploadPass> m_pass;
+    qint64 m_skipMs = 0;
 };
 
 void TestUploads::initTestCase()
@@ -119,6 +129,13 @@ void TestUploads::init()
     m_pass = std::make_unique<UploadPass>();
     m_pass->store = m_fx.store.get();
     m_pass->backoff = UploadBackoff{kFirstWaitMs, 8 * kFirstWaitMs};
+    m_skipMs = 0;
+    useTestClock();
+}
+
+void TestUploads::useTestClock()
+{
+    m_pass->clock = [this] { return QDateTime::currentMSecsSinceEpoch() + m_skipMs; };
 }
 
 void TestUploads::cleanup()
@@ -190,8 +207,10 @@ void TestUploads::replyKinds()
     if (fault == QLatin1String("drop"))
         QVERIFY(m_fx.standIn.ledger().saleInvoices().contains(QStringLiteral("B1"))); // stored, answer lost
 
-    // The network is back: the next passes send what is left, and nothing twice.
+    // The network is back: the next passes send what is left, and nothing twice (refused bills
+    // after their own wait).
     m_fx.standIn.clearFaults();
+    m_skipMs += 60 * 60 * 1000;
     QVERIFY(runPass());
     for (const char *number : {"B1", "B2", "B3"})
         QVERIFY(uploaded(s, QString::fromLatin1(number)));
@@ -247,9 +266,20 @@ void TestUploads::refusedDocumentsAreSetAside()
     QVERIFY(!m_pass->setAside().value(QStringLiteral("bill R2")).isEmpty());
     QVERIFY(m_fx.standIn.ledger().returnInvoices().isEmpty());
 
-    // Retried later; a refusal that was passing goes through then.
+    // The next trigger does not post the refused return again: it waits. A record that cannot
+    // be built costs no post and is tried again at once.
+    saveBill(s, QStringLiteral("B4"));
+    QVERIFY(runPass());
+    QVERIFY(uploaded(s, QStringLiteral("B4")));
+    QCOMPARE(m_fx.standIn.requestsTo(QStringLiteral("/transaction/sale-invoice-return")).size(),
+             kind != QLatin1String("unreadable") ? 1 : 0);
+    QVERIFY(m_pass->setAside().contains(QStringLiteral("bill R2")));
+
+    // Retried after its wait; a refusal that was passing goes through then.
+    m_skipMs += 60 * 60 * 1000;
     QVERIFY(runPass());
     QCOMPARE(uploaded(s, QStringLiteral("R2")), kind != QLatin1String("unreadable"));
+    QCOMPARE(m_pass->setAside().contains(QStringLiteral("bill R2")), kind == QLatin1String("unreadable"));
     QCOMPARE(m_fx.standIn.ledger().returnInvoices().size(), kind != QLatin1String("unreadable") ? 1 : 0);
     QCOMPARE(m_fx.standIn.ledger().saleInvoices()[QStringLiteral("B3")].posts, 1);
 }
@@ -580,12 +610,180 @@ void TestUploads::killedBetweenPostAndMark()
     QVERIFY(uploaded(*m_fx.store, u"B2"_s));
 }
 
+// kill -9 twice in a row while the same bill's post is out (the back office stored it and never
+// answered): each post was written down before it left, so the third start counts both and
+// keeps the bill back until the first is an hour old; then it goes once more.
+void TestUploads::killedTwiceDuringOnePost()
+{
+    const QString storeDir = m_fx.store->directory();
+    saveBill(*m_fx.store, u"B1"_s);
+    m_pass.reset();
+    m_fx.store.reset();
+    Fault stall;
+    stall.storeFirst = true;
+    stall.connection = Fault::Connection::Hang;
+    m_fx.standIn.setFault("POST", u"/transaction/sale-invoice"_s, stall);
+
+    QTemporaryDir settingsDir;
+    auto startChild = [&](QProcess &child, qint64 skipMs) {
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({u"--upload-child"_s, settingsDir.path(), storeDir, m_fx.standIn.baseUrl(),
+                            QString::number(kFirstWaitMs * 2), QString::number(skipMs)});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        return child.waitForStarted(10000);
+    };
+    auto posts = [&] { return m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s).size(); };
+    for (int killed = 1; killed <= 2; ++killed) {
+        QProcess child;
+        QVERIFY(startChild(child, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(posts(), killed, 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+    }
+    QProcess third;
+    QVERIFY(startChild(third, 0));
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += third.readAllStandardOutput()).contains("ended 1"),
+                             20000); // it held B1
+    QCOMPARE(posts(), 2);
+    third.kill();
+    QVERIFY(third.waitForFinished(10000));
+
+    m_fx.standIn.clearFaults();
+    QProcess later;
+    QVERIFY(startChild(later, 61 * 60 * 1000));
+    QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(posts(), 3);
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices().size(), 1);
+    auto reopened = openTerminalStore(storeDir);
+    QVERIFY(reopened.ok());
+    m_fx.store = std::move(reopened).value();
+    QVERIFY(uploaded(*m_fx.store, u"B1"_s));
+}
+
+void TestUploads::answersOverADay_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("refusal"); // a clear refusal, listed for the cashier
+    QTest::newRow("success false") << u"success_false"_s << true;
+    QTest::newRow("status 422 with a reason") << u"422"_s << true;
+    QTest::newRow("status 500 after storing") << u"500"_s << false;
+    QTest::newRow("connection reset after storing") << u"reset"_s << false;
+}
+
+// A day of selling on the uploads' clock: a bill every twenty minutes, a trigger every ten
+// minutes (sales, the menu, the timer). The back office answers one bill badly until noon and
+// takes it then. No bill is posted more than twice in any hour, every other bill is posted once,
+// the one answered badly is stored once in the end, and a refused one is listed for the cashier
+// with the back office's reason while it waits.
+void TestUploads::answersOverADay()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, refusal);
+    store::Store &s = *m_fx.store;
+    const QString victim = u"B0003"_s;
+    Fault f;
+    f.document = victim;
+    if (answer == QLatin1String("success_false")) {
+        f.body = Fault::Body::SuccessFalse;
+    } else if (answer == QLatin1String("422")) {
+        f.status = 422;
+        f.body = Fault::Body::Raw;
+        f.raw = QByteArrayLiteral(R"({"code":"422","message":"สินค้า 8850000001001 ไม่มีในระบบ\n"})");
+    } else {
+        f.storeFirst = true;
+        if (answer == QLatin1String("500"))
+            f.status = 500;
+        else
+            f.connection = Fault::Connection::Drop;
+    }
+    m_fx.standIn.setFault("POST", u"/transaction/sale-invoice"_s, f);
+    requestTimeouts() = Timeouts{1000, 1000};
+    m_pass->backoff = UploadBackoff{}; // the terminal's own waits, on the test's clock
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    qint64 simulated = 0;
+    m_pass->clock = [&] { return start + simulated; };
+
+    // Every pass the trigger led to has ended (a pass asked for meanwhile starts on the next turn
+    // of the loop).
+    auto settled = [this] {
+        for (int turns = 0; turns < 100; ++turns) {
+            QCoreApplication::processEvents();
+            if (!m_pass->isRunning())
+                return true;
+            QEventLoop loop;
+            connect(m_pass.get(), &UploadPass::passEnded, &loop, &QEventLoop::quit);
+            QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return false;
+    };
+    constexpr qint64 kMinute = 60 * 1000;
+    QMap<QString, QList<qint64>> postsAt; // bill -> simulated times of its posts
+    qsizetype seen = 0;
+    QStringList numbers;
+    QStringList listedWhileRefused;
+    constexpr qint64 kStep = 10 * kMinute;
+    for (simulated = 0; simulated < 24 * 60 * kMinute; simulated += kStep) {
+        if (simulated % (2 * kStep) == 0) {
+            numbers << u"B%1"_s.arg(numbers.size() + 1, 4, 10, QLatin1Char('0'));
+            saveBill(s, numbers.last());
+        }
+        if (simulated == 12 * 60 * kMinute)
+            m_fx.standIn.clearFaults(); // mended on the back office at noon
+        m_pass->syncBillProcess();
+        QVERIFY(settled());
+        const auto posts = m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s);
+        for (; seen < posts.size(); ++seen)
+            postsAt[json::optText(json::parse(posts[seen].body).value(), "docno")] << simulated;
+        if (m_pass->setAside().contains(u"bill "_s + victim))
+            listedWhileRefused << m_pass->setAside().value(u"bill "_s + victim);
+    }
+
+    for (auto it = postsAt.cbegin(); it != postsAt.cend(); ++it) {
+        const QList<qint64> &times = *it;
+        for (qsizetype i = 2; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 2] >= 60 * kMinute,
+                     qPrintable(u"%1 posted three times within %2 minutes"_s.arg(it.key()).arg(
+                         (times[i] - times[i - 2]) / kMinute)));
+        if (it.key() != victim)
+            QVERIFY2(times.size() == 1, qPrintable(u"%1 posted %2 times"_s.arg(it.key()).arg(times.size())));
+    }
+    const QList<qint64> &victimPosts = postsAt[victim];
+    QVERIFY2(victimPosts.size() >= 4, qPrintable(u"posted %1 times"_s.arg(victimPosts.size())));
+    QVERIFY(victimPosts.last() >= 12 * 60 * kMinute);
+    QVERIFY(victimPosts.last() <= 13 * 60 * kMinute); // taken within the hour after the mend
+    for (const QString &number : std::as_const(numbers))
+        QVERIFY2(uploaded(s, number), qPrintable(number));
+    const auto &invoices = m_fx.standIn.ledger().saleInvoices();
+    QCOMPARE(invoices.keys(), numbers);
+    // A refused post stores nothing; a post answered badly after storing replaced the invoice.
+    for (const QString &number : std::as_const(numbers))
+        QCOMPARE(invoices[number].posts, number == victim && !refusal ? int(victimPosts.size()) : 1);
+
+    if (refusal) {
+        // Listed from its first refusal to the mend, with what the back office said, on one line.
+        QVERIFY(listedWhileRefused.size() >= (12 * 60 * kMinute - 2 * 2 * kStep) / kStep);
+        const QString reason = listedWhileRefused.first();
+        QVERIFY2(answer == QLatin1String("422") ? reason == u"สินค้า 8850000001001 ไม่มีในระบบ"_s
+                                                : reason == u"the stand-in refused this request"_s,
+                 qPrintable(reason));
+    } else {
+        QVERIFY(listedWhileRefused.isEmpty());
+    }
+    QVERIFY(m_pass->setAside().isEmpty());
+    QVERIFY(!appState().appStorage->contains(u"uploadState"_s));
+}
+
 namespace
 {
 
 // The terminal's upload in a process of its own, which the test kills: settings in `settingsDir`
-// (kept across runs), the bills in `storeDir`, the back office at `baseUrl`. Ends with 0 once a
-// pass left nothing waiting.
+// (kept across runs), the bills in `storeDir`, the back office at `baseUrl`, the first wait, and
+// optionally how far its clock runs ahead. Says "ended 1" (or 0) as each pass ends, and ends with
+// 0 once a pass left nothing waiting.
 int uploadChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -617,7 +815,11 @@ int uploadChild(int argc, char **argv)
     UploadPass pass;
     pass.store = store.get();
     pass.backoff = UploadBackoff{args[5].toInt(), args[5].toInt() * 8};
+    const qint64 skipMs = args.size() > 6 ? args[6].toLongLong() : 0;
+    pass.clock = [skipMs] { return QDateTime::currentMSecsSinceEpoch() + skipMs; };
     QObject::connect(&pass, &UploadPass::passEnded, &app, [&](bool complete) {
+        std::printf("ended %d\n", complete ? 1 : 0);
+        std::fflush(stdout);
         if (complete && !pass.anythingWaiting() && !pass.isWaiting())
             app.exit(0);
     });
