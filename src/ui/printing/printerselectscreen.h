@@ -54,6 +54,7 @@ public:
     QLabel *statusLabel() const { return m_status; }
     QPushButton *testAndSaveButton() const { return m_testAndSave; }
     QRadioButton *paper58() const { return m_paper58; }
+    QLabel *errorLabel() const { return m_error; }
     // The dialog that asks whether the test page came out, while it is open.
     QDialog *confirmDialog() const { return m_confirm; }
 
