@@ -65,13 +65,20 @@ double readAmount(QString text)
     return ok ? v : 0.0;
 }
 
-// The top text ("สำเนา" on the copy) goes first, under the logo only.
-void putTopText(PrintCommands &cmds, const QString &topText)
+// A cancelled bill says so first, under the logo only, whatever prints it: paper from a
+// cancelled sale must never pass for a valid receipt.
+PosPrintBillCommandModel cancelledMark()
+{
+    return centred(language(QStringLiteral("bill_cancelled_mark")), 32, true);
+}
+
+// The top text ("สำเนา" on a copy or a reprint) follows the logo and the cancelled mark.
+void putTopText(PrintCommands &cmds, const BillObjectBoxStruct &bill, const QString &topText)
 {
     if (topText.isEmpty())
         return;
     const bool logo = !cmds.isEmpty() && PrintCommandKind(cmds.first().command) == PrintCommandKind::Image;
-    cmds.insert(logo ? 1 : 0, centred(topText, 32));
+    cmds.insert((logo ? 1 : 0) + (bill.is_cancel ? 1 : 0), centred(topText, 32));
 }
 
 // A saved bill read for printing, with the cashier printer chosen now; `settled` ends the print
@@ -197,6 +204,8 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
         if (!logo.isEmpty())
             cmds << PosPrintBillCommandModel::logo(logo);
     }
+    if (bill.is_cancel)
+        cmds << cancelledMark();
     if (ticket.shopName)
         cmds << centred(getNameFromLanguage(company.names, lang), 32, true);
     {
@@ -290,7 +299,7 @@ Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<
         place = bill.delivery_code + QStringLiteral(" ") + bill.delivery_number;
     if (!place.trimmed().isEmpty())
         cmds << centred(place, 32);
-    putTopText(cmds, request.topText);
+    putTopText(cmds, bill, request.topText);
     return cmds;
 }
 
@@ -328,7 +337,7 @@ Result<PrintOutcome> printBillAndCopy(const BillPrintRequest &bill, const BillPr
     if (!cmds)
         return cmds.error();
     const auto first = sendBill(*read, *cmds, bill);
-    putTopText(*cmds, copy.topText);
+    putTopText(*cmds, read->bill, copy.topText);
     const auto second = sendBill(*read, *cmds, copy);
     return first ? second : first;
 }
@@ -344,7 +353,8 @@ Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnu
 Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode,
                                  bool fullTaxInvoice)
 {
-    return printBillProcess({docNumber, mode, languageCode, receiptSettings().logo, false, {}, fullTaxInvoice});
+    return printBillProcess({docNumber, mode, languageCode, receiptSettings().logo, false,
+                             fullTaxInvoice ? QString() : QStringLiteral("สำเนา"), fullTaxInvoice});
 }
 
 } // namespace zelu::printing

@@ -35,7 +35,8 @@ QString receiptFormCode(const BillObjectBoxStruct &bill, bool fullTaxInvoice = f
 
 // The bill's commands on its receipt form: shop header, lines with options (like lines merged),
 // the total rows whose amount is not 0 and whose conditions hold, footer, cashier and table. A
-// full tax invoice adds the buyer's name, address, tax id and branch under the bill's number.
+// full tax invoice adds the buyer's name, address, tax id and branch under the bill's number. A
+// cancelled bill starts with the word for cancelled, then the top text, then the original.
 Result<PrintCommands> billCommands(const BillObjectBoxStruct &bill, std::vector<BillDetailObjectBoxStruct> lines,
                                    const FormDesignObjectBoxStruct &form, const BillPrintRequest &request);
 
@@ -54,7 +55,7 @@ Result<PrintOutcome> printBillAndCopy(const BillPrintRequest &bill, const BillPr
 Result<PrintOutcome> printBillAndCopy(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode);
 
 // A saved bill printed again from the bill history (reprint, full tax invoice): with the logo,
-// without top text or payment slip.
+// without payment slip; a reprint says "สำเนา" on top, so it never passes for a second original.
 Result<PrintOutcome> reprintBill(const QString &docNumber, PosScreenModeEnum mode, const QString &languageCode,
                                  bool fullTaxInvoice = false);
 

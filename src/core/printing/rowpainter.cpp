@@ -12,6 +12,16 @@ namespace zelu::printing
 
 QString printFontFamily() { return QStringLiteral("Loma"); }
 
+QFont printFont(double size, bool bold)
+{
+    QFont f;
+    f.setFamilies({printFontFamily(), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setPixelSize(std::max(1, int(std::lround(size))));
+    f.setWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
 namespace
 {
 // Grapheme boundaries of a text, 0 and its length included.
@@ -107,13 +117,8 @@ const QFont &PrintProcess::font(double size, bool bold)
 {
     const int px = std::max(1, int(std::lround(size)));
     auto it = m_fonts.find({px, bold});
-    if (it == m_fonts.end()) {
-        QFont f(printFontFamily());
-        f.setPixelSize(px);
-        f.setWeight(bold ? QFont::Bold : QFont::Normal);
-        f.setHintingPreference(QFont::PreferNoHinting);
-        it = m_fonts.emplace(std::make_pair(px, bold), f).first;
-    }
+    if (it == m_fonts.end())
+        it = m_fonts.emplace(std::make_pair(px, bold), printFont(px, bold)).first;
     return it->second;
 }
 

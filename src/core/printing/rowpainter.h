@@ -17,6 +17,10 @@ namespace zelu::printing
 
 // The family every printed text is drawn in; it holds Thai and Latin letters.
 QString printFontFamily();
+// The font of printed text at a pixel size: the print family first, then a family holding Chinese,
+// Japanese and Korean letters (scripts/setup installs it), so a product named in those scripts
+// prints too; any other letter comes from the system's own fallback (Lao from DejaVu Sans).
+QFont printFont(double size, bool bold);
 
 // One column handed to the row painter.
 struct PrintColumn {

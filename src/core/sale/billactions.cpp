@@ -60,11 +60,12 @@ Result<BillObjectBoxStruct> findBill(const QString &docNumber, PosScreenModeEnum
     return **bill;
 }
 
-VoidResult print(const BillObjectBoxStruct &bill, PosScreenModeEnum mode, bool fullTaxInvoice = false)
+VoidResult print(const BillObjectBoxStruct &bill, PosScreenModeEnum mode, const QString &topText,
+                 bool fullTaxInvoice = false)
 {
     if (!saleHooks().printBill)
         return notAvailableYet(language(QStringLiteral("print")));
-    return saleHooks().printBill(bill.doc_number, mode, QString(), fullTaxInvoice);
+    return saleHooks().printBill(bill.doc_number, mode, topText, fullTaxInvoice);
 }
 
 } // namespace
@@ -74,7 +75,8 @@ VoidResult reprintBill(const QString &docNumber, PosScreenModeEnum mode)
     auto bill = findBill(docNumber, mode);
     if (!bill)
         return bill.error();
-    if (VoidResult printed = print(*bill, mode); !printed)
+    // A tax receipt is issued once as an original: every reprint says it is a copy.
+    if (VoidResult printed = print(*bill, mode, QStringLiteral("สำเนา")); !printed)
         return printed;
     return billHelper().updateRePrintBill(docNumber);
 }
@@ -93,7 +95,7 @@ VoidResult giveFullTaxInvoice(const QString &docNumber, PosScreenModeEnum mode, 
                                                     data.address);
     if (!stored)
         return stored;
-    return print(*bill, mode, true);
+    return print(*bill, mode, QString(), true);
 }
 
 VoidResult cancelBill(const QString &docNumber, PosScreenModeEnum mode, const QString &description)

@@ -43,8 +43,8 @@ struct FullTaxInvoiceData {
     QString address{};
 };
 
-// Prints the saved bill again and counts the copy on the bill (marked for upload again). A copy
-// is counted only when the print went through.
+// Prints the saved bill again, marked "สำเนา" on top, and counts the copy on the bill (marked for
+// upload again). A copy is counted only when the print went through.
 VoidResult reprintBill(const QString &docNumber, PosScreenModeEnum mode);
 // Records the customer's tax data on the bill and prints it. A cancelled bill is refused: a tax
 // invoice for a cancelled sale is not valid.

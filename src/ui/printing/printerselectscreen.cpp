@@ -1,6 +1,7 @@
 #include "printerselectscreen.h"
 
 #include "printing/printjob.h"
+#include "printing/printlog.h"
 
 #include "common/translation.h"
 
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -251,23 +253,23 @@ void PrinterSelectScreen::testAndSave()
         return;
     const PrinterDeviceModel device = m_devices.at(m_chosen);
     const qint64 paper = m_paper58->isChecked() ? 1 : 2;
-    auto started = printTestPage(device, m_address->text(), m_port->text(), paper);
-    if (!started) {
-        m_error->setText(started.error().code == QLatin1String("printing.port") ? language(QStringLiteral("printer_port_invalid"))
-                                                                                  : started.error().message);
-        if (started.error().code == QLatin1String("printing.port"))
-            return;
-    }
+    m_error->clear();
     if (m_confirm)
         m_confirm->deleteLater();
     m_confirm = new QDialog(this);
     m_confirm->setObjectName(QStringLiteral("confirmTest"));
     m_confirm->setWindowTitle(language(QStringLiteral("printer_connect_test")));
+    m_confirm->setMinimumWidth(460);
     auto *layout = new QVBoxLayout(m_confirm);
-    layout->addWidget(new QLabel(language(QStringLiteral("printer_connect_test_success")), m_confirm));
+    auto *said = new QLabel(language(QStringLiteral("printer_test_sending")), m_confirm);
+    said->setObjectName(QStringLiteral("testOutcome"));
+    said->setWordWrap(true);
+    layout->addWidget(said);
     auto *row = new QHBoxLayout;
     auto *yes = new QPushButton(language(QStringLiteral("success")), m_confirm);
     yes->setObjectName(QStringLiteral("success"));
+    // Only a page that reached the printer can be judged; until then there is nothing to save.
+    yes->setEnabled(false);
     auto *no = new QPushButton(language(QStringLiteral("fail")), m_confirm);
     no->setObjectName(QStringLiteral("fail"));
     row->addWidget(yes);
@@ -278,6 +280,33 @@ void PrinterSelectScreen::testAndSave()
         m_confirm->accept();
         save();
     });
+
+    // The outcome of this test belongs to this dialog only: a later press replaces it, and a
+    // screen closed meanwhile takes nothing.
+    const QPointer<QDialog> dialog = m_confirm;
+    const auto settle = [this, dialog, said, yes](const VoidResult &result) {
+        if (!dialog)
+            return;
+        if (result) {
+            said->setText(language(QStringLiteral("printer_connect_test_success")));
+            yes->setEnabled(true);
+            return;
+        }
+        qCWarning(lcPrint).noquote() << "test page not printed:" << result.error().message;
+        said->setText(language(QStringLiteral("printer_test_failed")));
+        m_error->setText(language(QStringLiteral("printer_test_failed")));
+        dialog->adjustSize();
+    };
+    auto started = printTestPage(device, m_address->text(), m_port->text(), paper, settle);
+    if (!started && started.error().code == QLatin1String("printing.port")) {
+        m_confirm->deleteLater();
+        m_confirm = nullptr;
+        m_error->setText(language(QStringLiteral("printer_port_invalid")));
+        return;
+    }
+    // A network page is sent on its own and answers later; the others are done by now.
+    if (device.printerConnectType != PrinterConnectEnum::ip || !started)
+        settle(started);
     m_confirm->open();
 }
 

@@ -21,7 +21,9 @@ namespace zelu::printing
 // Connects one printer slot to a real printer: lists the spooler's printers and the receipt
 // printers that answer on the local network, takes a network printer typed by its address and
 // port, shows the chosen printer's connection fields (address and port editable) with the paper
-// size, prints a test page and, when the user says it came out, saves the slot's record whole.
+// size, prints a test page and, when the page reached the printer and the user says it came out,
+// saves the slot's record whole. A page that did not reach the printer is said to have failed,
+// and the printer cannot be saved as working.
 // Opened to edit a saved slot, it starts from that slot's printer and choices. Closing it any
 // other way saves nothing.
 class PrinterSelectScreen : public QDialog
@@ -54,7 +56,9 @@ public:
     QLabel *statusLabel() const { return m_status; }
     QPushButton *testAndSaveButton() const { return m_testAndSave; }
     QRadioButton *paper58() const { return m_paper58; }
-    // The dialog that asks whether the test page came out, while it is open.
+    QLabel *errorLabel() const { return m_error; }
+    // The dialog that asks whether the test page came out, while it is open; its "success" waits
+    // for the page to reach the printer.
     QDialog *confirmDialog() const { return m_confirm; }
 
 Q_SIGNALS:

@@ -22,6 +22,7 @@
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/shiftobjectboxstruct.h"
+#include "store/helpers/billhelper.h"
 #include "store/storeopen.h"
 
 #include <QDir>
@@ -461,10 +462,90 @@ private Q_SLOTS:
         };
         list[cashierPrinterIndex].printerConnectType = PrinterConnectEnum::sunmi1;
         setPrinterList(list);
-        QCOMPARE(*reprintBill(bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th")), PrintOutcome::printed);
+        QCOMPARE(*printBillProcess({bill.doc_number, PosScreenModeEnum::posSale, th, receiptSettings().logo, false, {}}),
+                 PrintOutcome::printed);
         const auto onPaper = tools::decodeEscPosRaster(builtin);
         QVERIFY(onPaper && onPaper->cut);
         QCOMPARE(onPaper->picture.height(), queued.at(0).height());
+    }
+
+    // A bill printed again says what it is above everything else: "สำเนา" on a reprint, the word
+    // for cancelled on a cancelled bill. Below those lines it is the original, dot for dot.
+    void reprintsSayWhatTheyAre_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("fullTaxInvoice");
+        QTest::addColumn<QString>("topText");
+        QTest::addColumn<QStringList>("marks");
+        QTest::addColumn<QString>("picture");
+        const QString copy = QStringLiteral("สำเนา");
+        const QString cancelled = language(QStringLiteral("bill_cancelled_mark"));
+        QTest::newRow("reprint") << false << false << copy << QStringList{copy}
+                                 << QStringLiteral("bill-reprint-80mm");
+        QTest::newRow("reprint of a cancelled bill") << true << false << copy << QStringList{cancelled, copy}
+                                                     << QStringLiteral("bill-cancelled-reprint-80mm");
+        QTest::newRow("full tax invoice of a cancelled bill")
+            << true << true << QString() << QStringList{cancelled} << QString();
+    }
+    void reprintsSayWhatTheyAre()
+    {
+        QFETCH(bool, cancelled);
+        QFETCH(bool, fullTaxInvoice);
+        QFETCH(QString, topText);
+        QFETCH(QStringList, marks);
+        QFETCH(QString, picture);
+        QVERIFY(language(QStringLiteral("bill_cancelled_mark")) != QStringLiteral("bill_cancelled_mark"));
+
+        static int row = 0; // a bill of its own per row
+        const QString number = QStringLiteral("POS2612-%1").arg(21 + row++, 4, 10, QLatin1Char('0'));
+        BillObjectBoxStruct bill = cashBill(true, 1);
+        bill.doc_number = number;
+        QVERIFY(objectBoxStore()->box<BillObjectBoxStruct>().put(bill).ok());
+        std::vector<BillDetailObjectBoxStruct> lines = billLines();
+        for (BillDetailObjectBoxStruct &l : lines)
+            l.doc_number = number;
+        QVERIFY(objectBoxStore()->box<BillDetailObjectBoxStruct>().putMany(lines).ok());
+
+        const QString th = QStringLiteral("th");
+        const bool logo = receiptSettings().logo;
+        QCOMPARE(*printBillProcess({number, PosScreenModeEnum::posSale, th, logo, false, {}, fullTaxInvoice}),
+                 PrintOutcome::queued);
+        const QList<QImage> original = takeQueued(QStringLiteral("cashier"));
+        QCOMPARE(original.size(), 1);
+
+        if (cancelled)
+            QVERIFY(billHelper().updatesIsCancel(QStringLiteral("ลูกค้าเปลี่ยนใจ"), number).ok());
+        QCOMPARE(*reprintBill(number, PosScreenModeEnum::posSale, th, fullTaxInvoice), PrintOutcome::queued);
+        const QList<QImage> again = takeQueued(QStringLiteral("cashier"));
+        QCOMPARE(again.size(), 1);
+
+        // The marks are the first lines; every line after them is the original's.
+        loadFormDesign();
+        bill.is_cancel = cancelled;
+        BillPrintRequest request{number,        PosScreenModeEnum::posSale, th, logo, false, topText,
+                                 fullTaxInvoice};
+        const auto form = formDesignList().at(findFormByCode(receiptFormCode(bill, fullTaxInvoice)));
+        const auto marked = billCommands(bill, lines, form, request);
+        bill.is_cancel = false;
+        request.topText.clear();
+        const auto plain = billCommands(bill, lines, form, request);
+        QVERIFY(marked && plain);
+        QCOMPARE(texts(*marked).mid(0, marks.size()), marks);
+        QCOMPARE(texts(*marked).mid(marks.size()), texts(*plain));
+
+        // On paper: the marks on top, then the original picture unchanged.
+        const QImage &printed = again.first();
+        const QImage &first = original.first();
+        QVERIFY(printed.height() > first.height());
+        const QImage below =
+            printed.copy(0, printed.height() - first.height(), printed.width(), first.height());
+        const auto diff = testsupport::comparePictures(below, first);
+        QVERIFY2(diff.sameSize && diff.differing == 0, qPrintable(diff.message));
+        if (!picture.isEmpty()) {
+            QDir().mkpath(QStringLiteral(ZELU_BINARY_DIR "/screenshots"));
+            printed.save(QStringLiteral(ZELU_BINARY_DIR "/screenshots/") + picture + QStringLiteral(".png"));
+            expectPicture(printed, picture);
+        }
     }
 
     void kitchenTickets()

@@ -2,6 +2,7 @@
 
 #include "printer/printerstandin.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -171,6 +172,11 @@ private Q_SLOTS:
         QVERIFY(page->cut);
         QCOMPARE(page->drawerPulses, 1);
         QVERIFY(page->centred);
+        // What the printer makes of the page, to be looked at: every script in real letters.
+        QString name = QString::fromLatin1(QTest::currentDataTag());
+        name.replace(QStringLiteral(", "), QStringLiteral("-")).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QDir().mkpath(QStringLiteral(ZELU_BINARY_DIR "/screenshots"));
+        QVERIFY(page->picture.save(QStringLiteral(ZELU_BINARY_DIR "/screenshots/test-page-") + name + QStringLiteral(".png")));
     }
 
     void networkTestPageFeedsCutsAndOpensTheDrawer()

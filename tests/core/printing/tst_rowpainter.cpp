@@ -1,8 +1,10 @@
 #include "printing/rowpainter.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -180,6 +182,34 @@ private Q_SLOTS:
         f.setPixelSize(24);
         f.setWeight(QFont::Normal);
         QCOMPARE(narrow.lineFeedImage().height(), lines * int(QFontMetricsF(f).height()) + 1);
+    }
+
+    // Every script a shop may print, product names included, is drawn in real letters: a letter
+    // no installed font holds comes out as the empty box of a missing letter, blanks or dots on
+    // paper.
+    void everyScriptHasLetters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Thai") << QStringLiteral("ข้าวมันไก่ต้ม");
+        QTest::newRow("Latin") << QStringLiteral("Hello, 1,234.50 @45");
+        QTest::newRow("Lao") << QStringLiteral("ສະບາຍດີ");
+        QTest::newRow("Chinese") << QStringLiteral("你好 宫保鸡丁");
+        QTest::newRow("Japanese") << QStringLiteral("こんにちは ラーメン 味噌");
+        QTest::newRow("Korean") << QStringLiteral("안녕하세요 김치찌개");
+        QTest::newRow("test page line") << QStringLiteral("สวัสดี,Hello,ສະ\u200Bບາຍດີ,你好,こんにちは,안녕하세요 30");
+    }
+    void everyScriptHasLetters()
+    {
+        QFETCH(QString, text);
+        for (const bool bold : {false, true}) {
+            QTextLayout layout(text, printFont(24, bold));
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            for (const QGlyphRun &run : layout.glyphRuns())
+                for (const quint32 glyph : run.glyphIndexes())
+                    QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName() + QStringLiteral(" misses a letter")));
+        }
     }
 
     void continuationLinesLoseLeadingBlanks()

@@ -20,6 +20,7 @@ private:
     SaleStoreFixture m_fixture;
     QStringList m_printed;
     QList<bool> m_fullTaxInvoice; // per print: on the full tax invoice's form
+    QStringList m_topText;        // per print: the line above the shop's name
 
     BillObjectBoxStruct stored(const QString &number, int docMode = 1)
     {
@@ -36,10 +37,12 @@ private Q_SLOTS:
         m_fixture.reset();
         m_printed.clear();
         m_fullTaxInvoice.clear();
-        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &,
+        m_topText.clear();
+        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &topText,
                                        bool fullTaxInvoice) -> VoidResult {
             m_printed.append(number);
             m_fullTaxInvoice.append(fullTaxInvoice);
+            m_topText.append(topText);
             return {};
         };
         BillHelper::clock() = [] { return Timestamp::fromMillis(1'765'700'000'000); };
@@ -103,6 +106,7 @@ void TestBillActions::reprintCountsPrintedCopiesOnly()
     QVERIFY(reprintBill(QStringLiteral("S001"), PosScreenModeEnum::posSale).ok());
     QCOMPARE(m_printed, (QStringList{u"S001"_s, u"S001"_s}));
     QCOMPARE(m_fullTaxInvoice, (QList<bool>{false, false})); // a reprint is the sale's receipt again
+    QCOMPARE(m_topText, (QStringList{u"สำเนา"_s, u"สำเนา"_s}));  // marked a copy, never a second original
     BillObjectBoxStruct bill = stored(u"S001"_s);
     QCOMPARE(bill.print_copy_bill_date_time.size(), 2);
     QVERIFY(!bill.is_sync);
@@ -160,6 +164,7 @@ void TestBillActions::taxInvoiceStoresTheFormAsTyped()
     QCOMPARE(bill.print_copy_bill_date_time.size(), 0);
     QCOMPARE(m_printed, QStringList{u"R001"_s});
     QCOMPARE(m_fullTaxInvoice, QList<bool>{true}); // printed on the full tax invoice's form
+    QCOMPARE(m_topText, QStringList{QString()});   // the invoice's first issue is its original
 
     QVERIFY(giveFullTaxInvoice(QStringLiteral("S002"), PosScreenModeEnum::posSale, {}).ok());
     QVERIFY(stored(u"S002"_s).customer_code.isEmpty()); // empty fields are stored empty

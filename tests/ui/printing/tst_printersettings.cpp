@@ -68,7 +68,9 @@ class TestPrinterSettings : public QObject
     void confirm(PrinterSelectScreen *s)
     {
         QTRY_VERIFY(s->confirmDialog() && s->confirmDialog()->isVisible());
-        QTest::mouseClick(s->confirmDialog()->findChild<QPushButton *>(QStringLiteral("success")), Qt::LeftButton);
+        auto *yes = s->confirmDialog()->findChild<QPushButton *>(QStringLiteral("success"));
+        QTRY_VERIFY_WITH_TIMEOUT(yes->isEnabled(), 15000); // once the page reached the printer
+        QTest::mouseClick(yes, Qt::LeftButton);
     }
 
 private Q_SLOTS:
@@ -286,6 +288,57 @@ private Q_SLOTS:
         QCOMPARE(ticket.paperType, qint64(1));
         QVERIFY(cardText(ticketPrinterIndex).contains(QStringLiteral("127.0.0.1:%1").arg(m_network.port())));
         testsupport::saveScreenshot(m_screen, QStringLiteral("printer-list-typed"));
+    }
+
+    // A test page that does not reach the printer says so, and the printer cannot be saved as
+    // working: not when nothing listens on the address, not when the printer drops the page.
+    void failedTestIsShownAndNothingSaved_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("nothing listens") << int(tools::PrinterStandin::Mode::refuse);
+        QTest::newRow("the printer drops the page") << int(tools::PrinterStandin::Mode::drop);
+    }
+    void failedTestIsShownAndNothingSaved()
+    {
+        QFETCH(int, mode);
+        if (printerList().at(ticketPrinterIndex).isConfigConnectSuccess) {
+            QVERIFY(disconnectPrinter(ticketPrinterKey));
+            m_screen->redraw();
+        }
+        const PrinterLocalStrongDataModel before = printerList().at(ticketPrinterIndex);
+        tools::PrinterStandin dead;
+        QVERIFY(dead.start(QHostAddress::LocalHost));
+        dead.setMode(tools::PrinterStandin::Mode(mode));
+        PrinterSelectScreen *s = openSelection(ticketPrinterIndex);
+        QVERIFY(s);
+        s->typedAddress()->setText(QStringLiteral("127.0.0.1"));
+        s->typedPort()->setText(QString::number(dead.port()));
+        QVERIFY(s->addByAddress());
+        QTest::mouseClick(s->testAndSaveButton(), Qt::LeftButton);
+
+        QTRY_VERIFY(s->confirmDialog() && s->confirmDialog()->isVisible());
+        QDialog *dialog = s->confirmDialog();
+        auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("success"));
+        auto *said = dialog->findChild<QLabel *>(QStringLiteral("testOutcome"));
+        QVERIFY(yes && said);
+        const QString failed = language(QStringLiteral("printer_test_failed"));
+        QTRY_COMPARE_WITH_TIMEOUT(said->text(), failed, 15000);
+        QVERIFY(!said->text().contains(language(QStringLiteral("printer_connect_test_success"))));
+        QVERIFY(!yes->isEnabled());
+        testsupport::saveScreenshot(dialog, QStringLiteral("printer-test-failed"));
+        QTest::mouseClick(yes, Qt::LeftButton); // a disabled button saves nothing
+        QCOMPARE(m_screen->selectScreen(), s);
+        QCOMPARE(printerList().at(ticketPrinterIndex), before);
+        QVERIFY(!printerList().at(ticketPrinterIndex).isConfigConnectSuccess);
+
+        // The answer closes the dialog; the screen still says why, and the user may try again.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("fail")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(s->errorLabel()->text(), failed);
+        QVERIFY(s->testAndSaveButton()->isVisible());
+        s->reject();
+        QTRY_VERIFY(!m_screen->selectScreen());
+        QCOMPARE(printerList().at(ticketPrinterIndex), before);
     }
 };
 
