@@ -343,11 +343,11 @@ void hashStaffStep(const std::shared_ptr<StaffLoad> &load, QObject *context)
         hashed = hashed || costly;
         ++load->next;
     }
-    if (load->next < load->rows.size()) {
+    // The list goes into the store in a turn of its own, after the last hash.
+    if (load->next < load->rows.size())
         QTimer::singleShot(0, context, [load, context] { hashStaffStep(load, context); });
-        return;
-    }
-    storeStaff(load);
+    else
+        QTimer::singleShot(0, context, [load] { storeStaff(load); });
 }
 
 } // namespace
@@ -384,7 +384,7 @@ void loadEmployee(QObject *context, std::function<void(VoidResult)> done)
                 for (const EmployeeObjectBoxStruct &e : *stored)
                     if (!e.guidfixed.isEmpty())
                         load->stored.insert(e.guidfixed, e.pin_code);
-        hashStaffStep(load, context);
+        QTimer::singleShot(0, context, [load, context] { hashStaffStep(load, context); });
     });
 }
 
