@@ -14,6 +14,7 @@
 #include "printing/queuefiles.h"
 #include "sale/posscreenstate.h"
 #include "store/box.h"
+#include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
 #include "store/entities/userlogin.h"
@@ -174,6 +175,50 @@ void BM_PayToReceiptQueued(benchmark::State &state)
         state.SkipWithError("the receipt and its copy were not queued");
 }
 BENCHMARK(BM_PayToReceiptQueued)->Arg(3)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The lines of earlier bills, as a shop's history holds them after a year: ZELU_BENCH_STORED_LINES
+// lines (1,000,000 when unset) of bills of 120 lines each, stored once, untimed.
+void storeBillHistory()
+{
+    static bool stored = false;
+    if (stored)
+        return;
+    stored = true;
+    const int lines = envCount("ZELU_BENCH_STORED_LINES", 1'000'000);
+    constexpr int kBatch = 20'000;
+    auto box = objectBoxStore()->box<BillDetailObjectBoxStruct>();
+    for (int first = 0; first < lines; first += kBatch) {
+        std::vector<BillDetailObjectBoxStruct> batch;
+        for (int i = first; i < std::min(lines, first + kBatch); ++i) {
+            BillDetailObjectBoxStruct line;
+            line.doc_mode = 1;
+            line.doc_number = QStringLiteral("OLD2501-%1").arg(i / 120, 6, 10, QLatin1Char('0'));
+            line.line_number = i % 120;
+            line.barcode = bench::productBarcode(i % kProducts);
+            line.item_code = QStringLiteral("IC-%1").arg(i % kProducts);
+            line.item_name = QStringLiteral(R"([{"code":"th","name":"ข้าวผัดกุ้ง %1"}])").arg(i % kProducts);
+            line.unit_code = QStringLiteral("PCS");
+            line.unit_name = QStringLiteral(R"([{"code":"th","name":"จาน"}])");
+            line.qty = 1;
+            line.price = 50;
+            line.total_amount = 50;
+            batch.push_back(std::move(line));
+        }
+        if (!box.putMany(batch).ok())
+            qFatal("bill history not stored");
+    }
+}
+
+// The same pay to receipt queued with the lines of a year of earlier bills in the store: the
+// receipt, its copy and the bill's record read the paid bill's lines alone.
+void BM_PayToReceiptQueuedAfterHistory(benchmark::State &state)
+{
+    fixture();
+    storeBillHistory();
+    BM_PayToReceiptQueued(state);
+    state.counters["storedLines"] = double(envCount("ZELU_BENCH_STORED_LINES", 1'000'000));
+}
+BENCHMARK(BM_PayToReceiptQueuedAfterHistory)->Arg(120)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -21,7 +21,15 @@ QByteArray EmployeePinHashes::fingerprint(const QString &pin) const
     return QMessageAuthenticationCode::hash(pin.toUtf8(), m_key, QCryptographicHash::Sha256);
 }
 
-void EmployeePinHashes::apply(EmployeeObjectBoxStruct &row, const QString &pin)
+bool EmployeePinHashes::knows(const EmployeeObjectBoxStruct &row, const QString &pin) const
+{
+    if (pin.isEmpty())
+        return true;
+    const auto kept = m_kept.constFind(row.guidfixed);
+    return !row.guidfixed.isEmpty() && kept != m_kept.cend() && kept->fingerprint == fingerprint(pin);
+}
+
+void EmployeePinHashes::apply(EmployeeObjectBoxStruct &row, const QString &pin, const QString &storedHash)
 {
     if (pin.isEmpty()) {
         row.pin_code.clear();
@@ -34,8 +42,15 @@ void EmployeePinHashes::apply(EmployeeObjectBoxStruct &row, const QString &pin)
         row.pin_code = kept->hash;
         return;
     }
-    row.setPassword(pin);
-    ++m_made;
+    // The hash of an earlier run, when the PIN did not change since: its check costs as much as
+    // a new hash, but the hash stays the one the store holds.
+    row.pin_code = storedHash;
+    if (!storedHash.isEmpty() && row.checkPassword(pin)) {
+        ++m_storedKept;
+    } else {
+        row.setPassword(pin);
+        ++m_made;
+    }
     if (!row.guidfixed.isEmpty())
         m_kept.insert(row.guidfixed, {print, row.pin_code});
 }

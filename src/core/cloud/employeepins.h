@@ -23,12 +23,17 @@ public:
     EmployeePinHashes();
 
     // Sets the row's password hash for the back office's PIN: the kept one when this employee
-    // (by guidfixed) had the same PIN at the last load, a new one otherwise.
-    void apply(EmployeeObjectBoxStruct &row, const QString &pin);
+    // (by guidfixed) had the same PIN at the last load, else `storedHash` (the hash the store
+    // kept from an earlier run) when it checks the PIN, a new one otherwise.
+    void apply(EmployeeObjectBoxStruct &row, const QString &pin, const QString &storedHash = {});
+    // Whether apply() finds the row's PIN among the hashes of this run, which costs no hash.
+    bool knows(const EmployeeObjectBoxStruct &row, const QString &pin) const;
     // Drops the employees the last list no longer names.
     void keepOnly(const QStringList &guids);
     // Hashes made since the cache was made; for the tests and the log.
     int hashesMade() const { return m_made; }
+    // Stored hashes found still to check their PIN and kept.
+    int storedHashesKept() const { return m_storedKept; }
 
 private:
     QByteArray fingerprint(const QString &pin) const;
@@ -40,6 +45,7 @@ private:
     QByteArray m_key;
     QHash<QString, Kept> m_kept;
     int m_made = 0;
+    int m_storedKept = 0;
 };
 
 // The cache of the running terminal.

@@ -15,6 +15,10 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/storeopen.h"
 
+#include <QHash>
+#include <QTimer>
+
+#include <memory>
 #include <vector>
 
 namespace zelu::cloud
@@ -284,18 +288,83 @@ void loadDeviceConfigFromServer(QObject *context, std::function<void(VoidResult)
     });
 }
 
+namespace
+{
+
+// A staff list on its way into the store. Its PINs become sign-in hashes a few at a time, one
+// costly hash a turn of the event loop, so that a long list never holds the screen.
+struct StaffLoad {
+    std::vector<EmployeeObjectBoxStruct> rows;
+    QStringList pins;               // the back office's PINs by row, each dropped once hashed
+    QHash<QString, QString> stored; // the hashes the store holds, by guidfixed
+    std::size_t next = 0;
+    int generation = 0;
+    std::function<void(VoidResult)> done;
+};
+
+// Raised by every load, so that a load overtaken by a newer one does not write an older list
+// after it.
+int &staffLoadGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+
+void storeStaff(const std::shared_ptr<StaffLoad> &load)
+{
+    if (load->generation != staffLoadGeneration())
+        return load->done({}); // a newer list is on its way
+    QStringList guids;
+    for (const EmployeeObjectBoxStruct &row : load->rows)
+        guids.append(row.guidfixed);
+    employeePinHashes().keepOnly(guids);
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return load->done(storeNotOpen());
+    // One transaction: a list the store refuses leaves the previous employees in place.
+    load->done(store->runInWriteTransaction([&load]() -> VoidResult {
+        if (auto cleared = employeeHelper().deleteAll(); !cleared.ok())
+            return cleared;
+        return employeeHelper().insertMany(load->rows);
+    }));
+}
+
+void hashStaffStep(const std::shared_ptr<StaffLoad> &load, QObject *context)
+{
+    bool hashed = false;
+    while (load->next < load->rows.size()) {
+        EmployeeObjectBoxStruct &row = load->rows[load->next];
+        QString &pin = load->pins[qsizetype(load->next)];
+        const bool costly = !employeePinHashes().knows(row, pin);
+        if (costly && hashed)
+            break; // the next turn
+        employeePinHashes().apply(row, pin, load->stored.value(row.guidfixed));
+        pin = QString();
+        hashed = hashed || costly;
+        ++load->next;
+    }
+    // The list goes into the store in a turn of its own, after the last hash.
+    if (load->next < load->rows.size())
+        QTimer::singleShot(0, context, [load, context] { hashStaffStep(load, context); });
+    else
+        QTimer::singleShot(0, context, [load] { storeStaff(load); });
+}
+
+} // namespace
+
 void loadEmployee(QObject *context, std::function<void(VoidResult)> done)
 {
-    ApiRepository().getEmployeeList(context, [done](Result<ApiResponse> reply) {
+    ApiRepository().getEmployeeList(context, [context, done](Result<ApiResponse> reply) {
         if (!reply.ok())
             return done(reply.error());
         auto employees = readEmployeeList(reply->data);
         if (!employees.ok())
             return done(employees.error());
 
-        std::vector<EmployeeObjectBoxStruct> rows;
-        rows.reserve(std::size_t(employees->size()));
-        QStringList guids;
+        auto load = std::make_shared<StaffLoad>();
+        load->generation = ++staffLoadGeneration();
+        load->done = done;
+        load->rows.reserve(std::size_t(employees->size()));
         for (const EmployeeModel &e : *employees) {
             EmployeeObjectBoxStruct row;
             row.guidfixed = e.guidfixed;
@@ -305,22 +374,17 @@ void loadEmployee(QObject *context, std::function<void(VoidResult)> done)
             row.is_use_pos = e.isusepos;
             row.name = e.name;
             row.profile_picture = e.profilepicture;
-            // Only a new employee or a changed PIN is hashed again.
-            employeePinHashes().apply(row, e.pincode);
-            guids.append(row.guidfixed);
-            rows.push_back(std::move(row));
+            load->rows.push_back(std::move(row));
+            load->pins.append(e.pincode);
         }
-        employeePinHashes().keepOnly(guids);
-
-        store::Store *store = objectBoxStore();
-        if (!store)
-            return done(storeNotOpen());
-        // One transaction: a list the store refuses leaves the previous employees in place.
-        done(store->runInWriteTransaction([&rows]() -> VoidResult {
-            if (auto cleared = employeeHelper().deleteAll(); !cleared.ok())
-                return cleared;
-            return employeeHelper().insertMany(rows);
-        }));
+        // Only a new employee or a changed PIN is hashed again; a PIN the store's hash of an
+        // earlier run still checks keeps that hash.
+        if (objectBoxStore())
+            if (auto stored = employeeHelper().select(QString()); stored.ok())
+                for (const EmployeeObjectBoxStruct &e : *stored)
+                    if (!e.guidfixed.isEmpty())
+                        load->stored.insert(e.guidfixed, e.pin_code);
+        QTimer::singleShot(0, context, [load, context] { hashStaffStep(load, context); });
     });
 }
 

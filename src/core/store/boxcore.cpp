@@ -244,7 +244,17 @@ Result<std::int64_t> BoxCore::count(const QuerySpec &spec)
         const QuerySpec plain{spec.condition, {}, 0, 0};
         std::int64_t n = 0;
         return m_store->impl()
-            .read([&](MDB_txn *txn) {
+            .read([&](MDB_txn *txn) -> VoidResult {
+                // A flag's count is kept by its index: no record needs reading (the unsent bills
+                // are counted after every save).
+                const Result<std::optional<std::int64_t>> kept =
+                    countFromFlagIndex(txn, *e, spec.condition.node());
+                if (!kept)
+                    return kept.error();
+                if (kept->has_value()) {
+                    n = **kept;
+                    return {};
+                }
                 return runQuery(txn, *e, plain, false, [&n](std::int64_t, const RecordView &) { ++n; });
             })
             .transform([&n] { return n; });

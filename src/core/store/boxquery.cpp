@@ -356,6 +356,34 @@ struct Match {
 
 } // namespace
 
+Result<std::optional<std::int64_t>> countFromFlagIndex(MDB_txn *txn, const EntityInfo &e,
+                                                       const Condition::Node &n)
+{
+    if (n.op != Condition::Op::NumberEquals || (n.entityId != 0 && n.entityId != e.def->id))
+        return std::optional<std::int64_t>{};
+    const IndexInfo *index = indexOn(e, n.propertyId);
+    if (!index || index->property->type != PropertyType::Bool)
+        return std::optional<std::int64_t>{};
+    // A flag reads as 0 or 1; any other number matches no record.
+    if (n.number != 0 && n.number != 1)
+        return std::optional<std::int64_t>{0};
+    ScopedCursor scoped;
+    int rc = scoped.open(txn, index->dbi);
+    std::uint64_t hash = hashFolded(boolIndexText(n.number == 1));
+    MDB_val key{sizeof hash, &hash};
+    MDB_val value{};
+    std::size_t holders = 0;
+    if (rc == MDB_SUCCESS)
+        rc = mdb_cursor_get(scoped.get(), &key, &value, MDB_SET_KEY);
+    if (rc == MDB_NOTFOUND)
+        return std::optional<std::int64_t>{0};
+    if (rc == MDB_SUCCESS)
+        rc = mdb_cursor_count(scoped.get(), &holders);
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("count %1 from its index").arg(entityName(e)));
+    return std::optional<std::int64_t>{std::int64_t(holders)};
+}
+
 VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bool window,
                     const RecordVisitor &visit)
 {

@@ -6,6 +6,8 @@
 #include "boxcore.h"
 #include "storeimpl_p.h"
 
+#include <optional>
+
 namespace zelu::store
 {
 
@@ -14,5 +16,11 @@ namespace zelu::store
 // ("store.query").
 VoidResult runQuery(MDB_txn *txn, const EntityInfo &e, const QuerySpec &spec, bool window,
                     const RecordVisitor &visit);
+
+// The records a lone equality on an indexed flag matches, counted from the index without reading
+// them: the index holds the flag's two values exactly. Nullopt for any other condition (and for
+// one the box refuses), which is then counted by a query.
+Result<std::optional<std::int64_t>> countFromFlagIndex(MDB_txn *txn, const EntityInfo &e,
+                                                       const Condition::Node &n);
 
 } // namespace zelu::store

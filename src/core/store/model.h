@@ -36,7 +36,7 @@ struct EntityDef {
 // entity ids up to kLastEntityId and the index ids up to kLastIndexId; entities added beside it
 // lie above both.
 inline constexpr int kLastEntityId = 19;
-inline constexpr int kLastIndexId = 24;
+inline constexpr int kLastIndexId = 25;
 
 // Null when the entity has no property of that id (retired ids included).
 const PropertyDef *findProperty(const EntityDef &entity, int propertyId);

@@ -1,5 +1,6 @@
 #include "cloudtestfixture.h"
 
+#include "cloud/employeepins.h"
 #include "cloud/logodownload.h"
 #include "cloud/shopconfig.h"
 
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QTimer>
 
 using namespace zelu;
 using namespace zelu::cloud;
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void settingsEntries();
     void employeeTableIsReplacedOnlyWhole_data();
     void employeeTableIsReplacedOnlyWhole();
+    void staffPinsAreHashedInTurnsAndReused();
     void failedPosSettingKeepsTheLastGoodOne();
     void logoIsReplacedOnlyByAPicture_data();
     void logoIsReplacedOnlyByAPicture();
@@ -300,6 +303,52 @@ void TestShopConfig::employeeTableIsReplacedOnlyWhole()
     QCOMPARE(after.size(), before.size());
     for (std::size_t i = 0; i < after.size(); ++i)
         QVERIFY(after[i] == before[i]);
+}
+
+// A staff list's PINs are hashed one per turn of the event loop, so that a long list never holds
+// the screen; a later start (a new process, its own hashes gone) keeps the stored hash of every
+// PIN that did not change and hashes only the changed one.
+void TestShopConfig::staffPinsAreHashedInTurnsAndReused()
+{
+    Json &employees = m_fx.standIn.data().employees;
+    QCOMPARE(int(employees.size()), 3);
+    const auto load = [] {
+        return testing::waitFor<void>(
+            [](QObject *ctx, Done<void> done) { loadEmployee(ctx, std::move(done)); });
+    };
+    // A new terminal: every PIN is hashed, never two in one turn.
+    (void)employeeHelper().deleteAll();
+    employeePinHashes() = EmployeePinHashes();
+    int most = 0;
+    int last = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    connect(&beat, &QTimer::timeout, this, [&] {
+        most = std::max(most, employeePinHashes().hashesMade() - last);
+        last = employeePinHashes().hashesMade();
+    });
+    beat.start();
+    auto first = load();
+    beat.stop();
+    QVERIFY(first.has_value() && first->ok());
+    QCOMPARE(employeePinHashes().hashesMade(), 3);
+    QCOMPARE(most, 1);
+    const auto hashed = storedEmployees();
+
+    // The next start, with one PIN changed at the back office.
+    employees[1]["pincode"] = "246810";
+    employeePinHashes() = EmployeePinHashes();
+    auto next = load();
+    QVERIFY(next.has_value() && next->ok());
+    QCOMPARE(employeePinHashes().hashesMade(), 1);
+    QCOMPARE(employeePinHashes().storedHashesKept(), 2);
+    const auto after = storedEmployees();
+    QCOMPARE(after.size(), hashed.size());
+    QCOMPARE(after[0].pin_code, hashed[0].pin_code);
+    QCOMPARE(after[2].pin_code, hashed[2].pin_code);
+    QVERIFY(after[1].pin_code != hashed[1].pin_code);
+    QVERIFY(after[1].checkPassword(u"246810"_s));
+    QVERIFY(!after[1].checkPassword(u"480917"_s));
 }
 
 void TestShopConfig::failedPosSettingKeepsTheLastGoodOne()

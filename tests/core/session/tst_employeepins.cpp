@@ -15,6 +15,8 @@ private Q_SLOTS:
     void onlyChangesAreHashed_data();
     void onlyChangesAreHashed();
     void fingerprintDependsOnTheRun();
+    void storedHashOfAnEarlierRun_data();
+    void storedHashOfAnEarlierRun();
 };
 
 using Staff = QList<std::pair<QString, QString>>; // guidfixed, PIN
@@ -79,6 +81,54 @@ void TestEmployeePins::fingerprintDependsOnTheRun()
     second.apply(b, u"135790"_s);
     QVERIFY(a.pin_code != b.pin_code);
     QVERIFY(a.checkPassword(u"135790"_s) && b.checkPassword(u"135790"_s));
+}
+
+void TestEmployeePins::storedHashOfAnEarlierRun_data()
+{
+    QTest::addColumn<QString>("storedFor");  // the PIN the stored hash was made from; "" none
+    QTest::addColumn<QString>("storedText"); // in place of a hash when set
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("same PIN") << u"135790"_s << QString() << u"135790"_s << true;
+    QTest::newRow("PIN changed") << u"135790"_s << QString() << u"246802"_s << false;
+    QTest::newRow("nothing stored") << QString() << QString() << u"135790"_s << false;
+    QTest::newRow("stored text is no hash") << QString() << u"135790"_s << u"135790"_s << false;
+    QTest::newRow("PIN taken away") << u"135790"_s << QString() << QString() << false;
+}
+
+// A new run finds the hashes of the last one in the store: a hash that still checks the PIN is
+// kept as it is, anything else is replaced by a new hash of the PIN (or nothing, for no PIN).
+void TestEmployeePins::storedHashOfAnEarlierRun()
+{
+    QFETCH(QString, storedFor);
+    QFETCH(QString, storedText);
+    QFETCH(QString, pin);
+    QFETCH(bool, kept);
+    EmployeeObjectBoxStruct earlier;
+    earlier.setPassword(storedFor);
+    const QString stored = storedText.isNull() ? earlier.pin_code : storedText;
+
+    EmployeePinHashes run;
+    EmployeeObjectBoxStruct row;
+    row.guidfixed = u"e1"_s;
+    QVERIFY(!run.knows(row, u"135790"_s));
+    run.apply(row, pin, stored);
+    QCOMPARE(run.storedHashesKept(), kept ? 1 : 0);
+    QCOMPARE(run.hashesMade(), kept || pin.isEmpty() ? 0 : 1);
+    if (pin.isEmpty()) {
+        QVERIFY(row.pin_code.isEmpty());
+        return;
+    }
+    QCOMPARE(row.pin_code == stored, kept);
+    QVERIFY(row.checkPassword(pin));
+    QVERIFY(!row.pin_code.contains(pin));
+    // Known from now on in this run: a second load costs no hash and no check.
+    QVERIFY(run.knows(row, pin));
+    EmployeeObjectBoxStruct again;
+    again.guidfixed = row.guidfixed;
+    run.apply(again, pin, stored);
+    QCOMPARE(again.pin_code, row.pin_code);
+    QCOMPARE(run.hashesMade() + run.storedHashesKept(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEmployeePins)

@@ -193,9 +193,16 @@ void TestBoolIndex::keptWithTheRecords()
         QCOMPARE(idsWhere(store, sentIs(true)), sent);
         QCOMPARE(idsWhere(store, unsentWithCode("b")), unsentB);
         QCOMPARE(idsWhere(store, Condition::number(Condition::Op::NumberEquals, kTicket, 2, 2)), Ids{});
+        // Counts of either value, and of a number no flag holds, as the records say.
         QuerySpec query;
         query.condition = sentIs(false);
         QCOMPARE(box.count(query).valueOr(-1), std::int64_t(unsent.size()));
+        query.condition = sentIs(true);
+        QCOMPARE(box.count(query).valueOr(-1), std::int64_t(sent.size()));
+        query.condition = Condition::number(Condition::Op::NumberEquals, kTicket, 2, 2);
+        QCOMPARE(box.count(query).valueOr(-1), std::int64_t(0));
+        query.condition = unsentWithCode("b");
+        QCOMPARE(box.count(query).valueOr(-1), std::int64_t(unsentB.size()));
     }
     // No entry is left behind for a record that went or changed its flag.
     const std::map<std::uint64_t, std::set<std::int64_t>> expected{

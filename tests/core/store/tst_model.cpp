@@ -142,7 +142,7 @@ void TestModel::sameModelAsBefore()
         was["properties"] = (*before)[i]["properties"];
         QCOMPARE(QByteArray::fromStdString(now[i].dump()), QByteArray::fromStdString(was.dump()));
     }
-    QCOMPARE(modelFingerprint(terminalModel()), 5424207411527777246ull);
+    QCOMPARE(modelFingerprint(terminalModel()), 5693699792695896047ull);
 }
 
 void TestModel::entities_data()
@@ -230,7 +230,7 @@ void TestModel::totals()
         }
     }
     QCOMPARE(properties, 327);
-    QCOMPARE(int(indexIds.size()), 23);
+    QCOMPARE(int(indexIds.size()), 24);
     QCOMPARE(uniques, 19);
     QCOMPARE(*indexIds.rbegin(), kLastIndexId);
     QVERIFY(!indexIds.count(17)); // retired
@@ -278,6 +278,8 @@ void TestModel::indexes_data()
     QTest::newRow("index 23") << 23 << QByteArray("ProductBarcodeObjectBoxStruct") << QByteArray("guid_fixed")
                               << 2048u;
     QTest::newRow("index 24") << 24 << QByteArray("BillObjectBoxStruct") << QByteArray("is_sync") << 2048u;
+    QTest::newRow("index 25") << 25 << QByteArray("BillDetailObjectBoxStruct") << QByteArray("doc_number")
+                              << 2048u;
 }
 
 void TestModel::indexes()

@@ -15,7 +15,7 @@ using json::Rule;
 constexpr auto fieldTable = std::tuple{
     json::stored(1, "id", &BillDetailObjectBoxStruct::id),
     json::stored(2, "doc_mode", &BillDetailObjectBoxStruct::doc_mode),
-    json::stored(3, "doc_number", &BillDetailObjectBoxStruct::doc_number),
+    json::stored(3, "doc_number", &BillDetailObjectBoxStruct::doc_number, store::hashIndex(25)),
     json::stored(4, "line_number", &BillDetailObjectBoxStruct::line_number),
     json::stored(5, "barcode", &BillDetailObjectBoxStruct::barcode),
     json::stored(6, "item_code", &BillDetailObjectBoxStruct::item_code),

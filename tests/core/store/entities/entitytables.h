@@ -88,7 +88,7 @@ template <> inline EntityTable<BillDetailObjectBoxStruct> tableOf()
             {
                 integer("id", &T::id),
                 integer("doc_mode", &T::doc_mode),
-                text("doc_number", &T::doc_number),
+                text("doc_number", &T::doc_number, hashIndex(25)),
                 integer("line_number", &T::line_number),
                 text("barcode", &T::barcode),
                 text("item_code", &T::item_code),

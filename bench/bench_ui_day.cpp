@@ -1,0 +1,261 @@
+// A cashier's day on one run of the terminal: cash sales one after another on the real sale
+// screen and payment page, each three scans, "pay" in exact cash, the receipt and its copy queued
+// for the cashier printer and the success dialog closed. What a sale costs and what the process
+// keeps must not grow with the sales already made.
+//
+// ZELU_BENCH_SALES sets the sales of the day (2,000 when unset), ZELU_BENCH_PRODUCTS the catalogue
+// (100,000). Counters: the median time of a sale for sales 100 to 200 and for the last hundred,
+// and their ratio; the resident memory and the heap in use (after giving free pages back) after
+// the first hundred sales and after the last, and the heap kept per sale in between. Run offscreen.
+#include "common/appstate.h"
+#include "model/posconfigmodel.h"
+#include "order/billnumber.h"
+#include "payment/screen/paymenthooks.h"
+#include "printing/paymentprinting.h"
+#include "printing/printerlist.h"
+#include "printing/printerrecord.h"
+#include "printing/queuefiles.h"
+#include "sale/salehooks.h"
+#include "store/entities/userlogin.h"
+#include "store/helpers/posloghelper.h"
+#include "ui/payment/openpayscreen.h"
+#include "ui/payment/payscreenpage.h"
+#include "ui/sale/orderlistview.h"
+#include "ui/sale/posscreen.h"
+#include "ui/sale/scannerlistener.h"
+
+#include "benchcatalogue.h"
+#include "benchenv.h"
+#include "benchterminal.h"
+#include "procfigures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+
+using namespace zelu;
+
+namespace
+{
+
+using bench::envCount;
+
+const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
+const int kSales = envCount("ZELU_BENCH_SALES", 2'000);
+const QString kPrinterDevice = QStringLiteral("cashier");
+
+void runPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+struct Fixture {
+    QTemporaryDir dir{QStringLiteral(ZELU_BENCH_DIR "/bench-day-XXXXXX")};
+    QPointer<ui::PayScreenPage> page;
+    bool paid = false;
+
+    Fixture()
+    {
+        std::vector<ProductBarcodeObjectBoxStruct> products;
+        products.reserve(std::size_t(kProducts));
+        for (int i = 0; i < kProducts; ++i)
+            products.push_back(bench::realisticProduct(i));
+        bench::openTerminalWith(dir.path(), QStringLiteral("benchday"), products);
+        posConfig().doccode = QStringLiteral("POS");
+        posConfig().docformatinv = QStringLiteral("YYMM-####");
+        posConfig().devicenumber = QStringLiteral("01");
+        lastDocNumberSource() = [](const QString &, QObject *context,
+                                   std::function<void(Result<QString>)> done) {
+            QTimer::singleShot(0, context, [done] { done(QString()); });
+        };
+        EmployeeObjectBoxStruct cashier;
+        cashier.code = QStringLiteral("E01");
+        cashier.name = QStringLiteral("สมศรี");
+        userLogin() = cashier;
+        printing::PrinterLocalStrongDataModel printer =
+            printing::defaultPrinterRecord(QStringLiteral("cashier"), QStringLiteral("cashier"));
+        printer.deviceName = kPrinterDevice;
+        printer.ipAddress = QStringLiteral("127.0.0.1");
+        printer.ipPort = 9100;
+        printer.paperType = 2;
+        printer.isConfigConnectSuccess = true;
+        printing::setPrinterList({printer});
+        printing::installPaymentPrinting();
+        paymentHooks().syncBillProcess = [] {};
+        // As the terminal's wiring opens the payment page from the sale screen.
+        saleHooks().openPayment = [this](PosScreenModeEnum mode, PosHoldProcessModel &order, int tab, int,
+                                         QWidget *parent, std::function<void(bool paid)> done) {
+            page = ui::openPayScreen(parent, order.code, mode, tab, [this, done = std::move(done)](bool ok) {
+                done(ok);
+                paid = ok;
+            });
+        };
+    }
+
+    // The queued prints, removed, as the printer takes them.
+    int takeQueued()
+    {
+        const QList<QFileInfo> files = printing::queuedFiles(printing::queueFolderName(kPrinterDevice));
+        for (const QFileInfo &f : files)
+            QFile::remove(f.absoluteFilePath());
+        return int(files.size());
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+QWidget *keyTarget(QWidget *screen)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus : screen;
+}
+
+void scan(QWidget *screen, const QString &code)
+{
+    for (QChar c : code) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(keyTarget(screen), &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(keyTarget(screen), &enter);
+    runPosted();
+}
+
+// Heap in use, in KiB, once the allocator gave back what it could.
+double heapInUseKiB()
+{
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) / 1024.0;
+}
+
+double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// One sale: three scans, "pay", exact cash, to the success dialog closed. False when a step
+// did not come.
+bool sell(Fixture &f, ui::PosScreen &screen, int sale, QString *why)
+{
+    for (int line = 0; line < 3; ++line)
+        scan(&screen, bench::productBarcode(((sale * 3 + line) * 7919) % kProducts));
+    f.paid = false;
+    screen.payScreen(ui::PayScreenPage::Cash);
+    if (!f.page) {
+        *why = QStringLiteral("the payment page did not open");
+        return false;
+    }
+    f.page->setSuccessAutoCloseMs(1);
+    f.page->session().cashExact();
+    runPosted();
+    if (!f.page->payButton()->isEnabled()) {
+        *why = QStringLiteral("pay is not enabled");
+        return false;
+    }
+    f.page->payButton()->click();
+    QElapsedTimer waited;
+    waited.start();
+    while (!f.paid && waited.elapsed() < 10'000)
+        runPosted();
+    runPosted();
+    if (!f.paid) {
+        *why = QStringLiteral("the sale was not completed");
+        return false;
+    }
+    if (f.takeQueued() != 2) {
+        *why = QStringLiteral("the receipt and its copy were not queued");
+        return false;
+    }
+    return true;
+}
+
+void BM_DayOfSales(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    appState().activeHoldCode = QStringLiteral("0");
+    (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
+    auto screen = std::make_unique<ui::PosScreen>(PosScreenModeEnum::posSale);
+    screen->resize(1366, 768);
+    screen->setArrangement(ui::PosScreen::Arrangement::tablet);
+    screen->scanner()->isOnTop = [] { return true; };
+    screen->show();
+    screen->activateWindow();
+    for (int i = 0; i < 5; ++i)
+        runPosted();
+    screen->setFocus();
+    f.takeQueued();
+
+    // The first hundred (or tenth of a short day) warm the caches; the early window follows it.
+    const int warm = std::min(100, std::max(1, kSales / 10));
+    const int window = std::min(100, std::max(1, kSales / 10));
+    std::vector<double> early;
+    std::vector<double> late;
+    double rssWarm = 0;
+    double heapWarm = 0;
+    for (auto _ : state) {
+        for (int sale = 0; sale < kSales; ++sale) {
+            QElapsedTimer clock;
+            clock.start();
+            QString why;
+            if (!sell(f, *screen, sale, &why)) {
+                state.SkipWithError(qPrintable(why));
+                return;
+            }
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            if (sale >= warm && sale < warm + window)
+                early.push_back(ms);
+            if (sale >= kSales - window)
+                late.push_back(ms);
+            if (sale + 1 == warm) {
+                rssWarm = bench::statusMiB(QStringLiteral("self"), "VmRSS:");
+                heapWarm = heapInUseKiB();
+            }
+        }
+        state.SetIterationTime(median(late) / 1000.0);
+    }
+    const double heapEnd = heapInUseKiB();
+    state.counters["sales"] = kSales;
+    state.counters["early_median_ms"] = median(early);
+    state.counters["late_median_ms"] = median(late);
+    state.counters["late_over_early"] = median(early) > 0 ? median(late) / median(early) : 0;
+    state.counters["rss_after_warm_MiB"] = rssWarm;
+    state.counters["rss_at_end_MiB"] = bench::statusMiB(QStringLiteral("self"), "VmRSS:");
+    state.counters["heap_after_warm_MiB"] = heapWarm / 1024.0;
+    state.counters["heap_at_end_MiB"] = heapEnd / 1024.0;
+    state.counters["heap_KiB_per_sale"] = kSales > warm ? (heapEnd - heapWarm) / double(kSales - warm) : 0;
+}
+BENCHMARK(BM_DayOfSales)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
