@@ -16,6 +16,7 @@
 #include "support/textcheck.h"
 
 #include "common/cashiernotices.h"
+#include "common/debounce.h"
 #include "common/keyvaluestore.h"
 #include "common/paths.h"
 #include "common/translation.h"
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void billDiscountSetAndCleared();
     void holdAndSwitchBetweenBillsAndTables();
     void heldBillCardCountsLines();
+    void heldBillCardTotalAsTheScreen();
     void restartAsksFirst();
     void payButtonsWithoutThePaymentScreen();
     void networkIconShowsTheRealState();
@@ -350,23 +352,30 @@ void TestSaleScreen::numberBlockTypesTheQuantity()
     QVERIFY(state.numPadText().isEmpty());
 }
 
+// A scan while the product search field has the focus adds the item and leaves the field and
+// its results as the cashier had them; Enter with nothing scanned stays the field's.
 void TestSaleScreen::scanWhileASearchFieldHasTheFocus()
 {
     auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
-    auto *search = new QLineEdit;
-    search->setObjectName(QStringLiteral("findText"));
-    screen->setPanelPage(1, search);
     screen->setDesktopPanel(1);
-    search->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), search);
+    ProductSearchPanel *search = screen->productSearch();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search->field()));
+    auto *debounce = screen->findChild<Debounce *>();
+    QVERIFY(debounce);
+    search->field()->setText(u"ข้าว"_s);
+    search->field()->setCursorPosition(2);
+    QTRY_VERIFY(!debounce->isPending());
+    QCOMPARE(search->rows().size(), qsizetype(1));
     typeKeys(QStringLiteral("885"));
     pressEnter();
-    // The scan adds the item; its characters also reached the field, as typed keys do.
-    QCOMPARE(search->text(), QStringLiteral("885"));
     const auto rows = storedRows();
     QCOMPARE(rows.size(), std::size_t(1));
     QCOMPARE(rows[0].barcode, QStringLiteral("885"));
-    // Enter with nothing scanned stays the field's: nothing more is added.
+    QCOMPARE(search->field()->text(), u"ข้าว"_s);
+    QCOMPARE(search->field()->cursorPosition(), 2);
+    // Once the search has run again, the list still shows the product.
+    QTRY_VERIFY(!debounce->isPending());
+    QCOMPARE(search->rows().size(), qsizetype(1));
     pressEnter();
     QCOMPARE(storedRows().size(), std::size_t(1));
 }
@@ -540,6 +549,32 @@ void TestSaleScreen::heldBillCardCountsLines()
     QVERIFY2(body7.contains(u"445.00"_s), qPrintable(body7));
     QCOMPARE(body9, language(u"blank"_s));
     QCOMPARE(appState().activeHoldCode, u"0"_s);
+}
+
+// A held bill's card shows the total the sale screen shows for that bill: the bill discount
+// is taken from the food only, as the screen takes it.
+void TestSaleScreen::heldBillCardTotalAsTheScreen()
+{
+    ProductBarcodeObjectBoxStruct food = product(u"701"_s, u"ชุดหมูกระทะ"_s, 702.20);
+    ProductBarcodeObjectBoxStruct drink = product(u"702"_s, u"เบียร์ทาวเวอร์"_s, 115);
+    drink.food_type = 1;
+    std::vector<ProductBarcodeObjectBoxStruct> products{food, drink};
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok());
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    PosScreenState &state = screen->state();
+    state.selectHold(u"5"_s);
+    state.onScan(u"701"_s);
+    state.onScan(u"702"_s);
+    state.setBillDiscountFormula(u"5%"_s);
+    QCOMPARE(holdOf(u"5"_s).posProcess.total_amount, 782.09);
+    QVERIFY(screen->totalsBar()->totalButton()->text().contains(u"782.09"_s));
+    QString body;
+    onNextDialog([&](QWidget *dialog) {
+        body = dialog->findChild<QPushButton *>(u"hold_5"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    screen->holdBill(1);
+    QVERIFY2(body.contains(u"782.09"_s), qPrintable(body));
 }
 
 void TestSaleScreen::restartAsksFirst()
