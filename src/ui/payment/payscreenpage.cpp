@@ -15,6 +15,7 @@
 #include "common/translation.h"
 #include "ui/common/keypadgrid.h"
 #include "ui/common/messagepage.h"
+#include "ui/signin/navigator.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -105,7 +106,8 @@ std::vector<PaySummaryRow> paySummaryRows(const PayFigures &f, const PosPayModel
 
 PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
                              int initialTab, QWidget *parent)
-    : QWidget(parent), m_session(new PaymentSession(holdCode, docMode, screenMode, &payScreenBloc(), this)),
+    : QWidget(parent), m_bloc(stateHolder<PayScreenBloc>()),
+      m_session(new PaymentSession(holdCode, docMode, screenMode, m_bloc.get(), this)),
       m_tabGrid(new QGridLayout), m_stack(new QStackedWidget(this)), m_summaryRows(new QVBoxLayout),
       m_failure(new QLabel(this)), m_back(new QPushButton(language(QStringLiteral("back")), this)),
       m_pay(new QPushButton(language(QStringLiteral("pay")), this))
@@ -166,7 +168,7 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
         m_session->payProcessSave();
         showSummary();
     });
-    connect(&payScreenBloc(), &PayScreenBloc::stateChanged, this, [this] { reCalcAndShow(); });
+    connect(m_bloc.get(), &PayScreenBloc::stateChanged, this, [this] { reCalcAndShow(); });
     connect(m_session, &PaymentSession::savingChanged, this, [this] { showSummary(); });
     connect(m_session, &PaymentSession::completionFinished, this,
             [this](const PayCompletionResult &result) { onCompleted(result); });

@@ -444,7 +444,7 @@ void TestPayScreenPage::discountKeys()
     prepare(QStringLiteral("0"));
     PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
     ui::PayDiscountTab tab(session);
-    QSignalSpy refreshed(&payScreenBloc(), &PayScreenBloc::stateChanged);
+    QSignalSpy refreshed(session.bloc(), &PayScreenBloc::stateChanged);
     for (const QString &k : keys)
         QTest::mouseClick(tab.findChild<QPushButton *>(QStringLiteral("key_") + k), Qt::LeftButton);
     QCOMPARE(tab.formula(), formula);

@@ -1,5 +1,8 @@
+#include "app/rootwindow.h"
 #include "app/signinscreens.h"
 #include "ui/common/iconstatus.h"
+#include "ui/payment/payscreenpage.h"
+#include "ui/sale/billhistory.h"
 #include "ui/sale/holdbillpage.h"
 #include "ui/sale/noticebanner.h"
 #include "ui/sale/optionspanel.h"
@@ -19,9 +22,12 @@
 #include "common/debounce.h"
 #include "common/keyvaluestore.h"
 #include "common/paths.h"
+#include "common/serverbloc.h"
 #include "common/translation.h"
+#include "payment/screen/payscreenbloc.h"
 #include "sale/posscreenstate.h"
 #include "sale/salehooks.h"
+#include "session/authblocs.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 
@@ -30,6 +36,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +75,20 @@ void pressEnter()
 {
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     QTest::keyClick(target, Qt::Key_Return);
+}
+
+// The nine application-wide state holders, in the order the root view places them.
+template <typename F> void forEachStateHolder(F check)
+{
+    check.template operator()<session::AuthenticationBloc>();
+    check.template operator()<session::SelectShopBloc>();
+    check.template operator()<FindItemByCodeNameBarcodeBloc>();
+    check.template operator()<FindMemberByTelNameBloc>();
+    check.template operator()<FindEmployeeByNameBloc>();
+    check.template operator()<BillBloc>();
+    check.template operator()<PayScreenBloc>();
+    check.template operator()<ServerBloc>();
+    check.template operator()<ProductCategoryBloc>();
 }
 
 } // namespace
@@ -143,7 +164,40 @@ private Q_SLOTS:
     void networkIconShowsTheRealState();
     void longOrderUpdatesOneRow();
     void kitchenFailuresShownOnceOnTheBanner();
+    void stateHoldersComeFromTheRoot();
 };
+
+// The root view makes the nine state holders, each when a screen first asks for it; the sale
+// screen, its search panels, its dialogs and the payment screen all use the root's.
+void TestSaleScreen::stateHoldersComeFromTheRoot()
+{
+    app::RootWindow root;
+    ServiceLocator &holders = root.stateHolders();
+    int registered = 0;
+    forEachStateHolder([&]<typename T>() {
+        registered += holders.isRegistered<T>() ? 1 : 0;
+        QVERIFY2(!holders.isMade<T>(), typeid(T).name());
+    });
+    QCOMPARE(registered, 9);
+
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    QVERIFY(holders.isMade<ProductCategoryBloc>());
+    QVERIFY(holders.isMade<FindMemberByTelNameBloc>());
+    QVERIFY(!holders.isMade<PayScreenBloc>());
+    // The product search runs through the root's holder.
+    QSignalSpy searched(holders.get<FindItemByCodeNameBarcodeBloc>().get(), &LoadHolder::stateChanged);
+    screen->productSearch()->field()->setText(u"ชา"_s);
+    screen->productSearch()->search();
+    QVERIFY(!searched.isEmpty());
+    QCOMPARE(screen->productSearch()->rows().size(), qsizetype(1));
+
+    FindEmployeeDialog employees(screen.get());
+    QVERIFY(holders.isMade<FindEmployeeByNameBloc>());
+    BillListScreen bills(BillAction::reprint, PosScreenModeEnum::posSale, screen.get());
+    QVERIFY(holders.isMade<BillBloc>());
+    PayScreenPage pay(u"0"_s, 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    QCOMPARE(pay.session().bloc(), holders.get<PayScreenBloc>().get());
+}
 
 // Kitchen failures that arose while no sale screen was open wait, bounded; the banner shows
 // them when the screen opens and later ones as they come, each once.
