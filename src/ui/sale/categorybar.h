@@ -26,6 +26,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_name;
     QString m_picture;
     QPixmap m_pixmap;
 };

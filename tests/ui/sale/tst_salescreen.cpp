@@ -28,14 +28,17 @@
 #include "sale/posscreenstate.h"
 #include "sale/salehooks.h"
 #include "session/authblocs.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/userlogin.h"
+#include "store/helpers/cataloguehelpers.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -282,26 +285,54 @@ void TestSaleScreen::arrangements()
     QVERIFY(!saveScreenshot(screen.get(), names[arrangement]).isEmpty());
 }
 
-// Every button of the sale screen lies inside the window from 1024x768 to 1920x1080, uncovered
-// and wide enough for its label, in the desktop and tablet arrangements and on every panel of
-// the desktop one.
+// In Thai and in English, from 1024x768 to 1920x1080: every button of the sale screen lies
+// inside the window, uncovered and wide enough for its label (category names included), in the
+// desktop and tablet arrangements and on every panel of the desktop one; and a cashier works it
+// by touch: the total opens the payment, and a held-bill card, tapped, brings its bill.
 void TestSaleScreen::fitsEverySize_data()
 {
+    QTest::addColumn<QString>("lang");
     QTest::addColumn<QSize>("size");
-    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
-        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    for (const char *lang : {"th", "en"})
+        for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", lang, size.width(), size.height()) << QString::fromLatin1(lang) << size;
 }
 
 void TestSaleScreen::fitsEverySize()
 {
+    QFETCH(QString, lang);
     QFETCH(QSize, size);
-    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+    });
+    std::vector<ProductCategoryObjectBoxStruct> categories(3);
+    const QStringList names[] = {{u"ข้าวและก๋วยเตี๋ยว"_s, u"Rice and noodles"_s},
+                                 {u"แกงและต้ม"_s, u"Curries and soups"_s},
+                                 {u"เครื่องดื่มและของหวานตามฤดูกาล"_s, u"Seasonal drinks and desserts"_s}};
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        categories[i].guid_fixed = u"cat%1"_s.arg(i);
+        categories[i].names =
+            uR"([{"code":"th","name":"%1"},{"code":"en","name":"%2"}])"_s.arg(names[i][0], names[i][1]);
+        categories[i].xorder = int(i);
+        categories[i].colorselecthex = u"#FFE082"_s;
+        categories[i].codelist = uR"([{"barcode":"885"},{"barcode":"886"}])"_s;
+    }
+    QVERIFY(ProductCategoryHelper().insertMany(categories).ok());
+
+    const QString suffix = QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
     for (auto arrangement : {PosScreen::Arrangement::tablet, PosScreen::Arrangement::desktop}) {
         auto screen = openScreen(arrangement, size);
+        const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
+        // A bill held on slot 2, then the plain sale on slot 0 with two lines.
+        screen->state().selectHold(u"2"_s);
+        screen->state().onScan(QStringLiteral("886"));
+        screen->state().selectHold(u"0"_s);
         screen->state().onScan(QStringLiteral("885"));
         screen->state().onScan(QStringLiteral("900"));
         screen->orderList()->selectLine(0);
-        const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
         const int panels = arrangement == PosScreen::Arrangement::desktop ? 4 : 1;
         // Backwards, so that the screenshot shows the panel the screen opens with.
         for (int panel = panels - 1; panel >= 0; --panel) {
@@ -312,6 +343,34 @@ void TestSaleScreen::fitsEverySize()
                      qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + unfit.join(u"; "_s)));
         }
         QVERIFY(!saveScreenshot(screen.get(), u"fit_sale_"_s + which + suffix).isEmpty());
+
+        // The total, tapped, opens the payment of the order on screen.
+        int payments = 0;
+        saleHooks().openPayment = [&](PosScreenModeEnum, PosHoldProcessModel &order, int, int, QWidget *,
+                                      std::function<void(bool)> done) {
+            ++payments;
+            QCOMPARE(order.code, u"0"_s);
+            done(false);
+        };
+        QString missed = tap(screen->totalsBar()->totalButton());
+        QVERIFY2(missed.isEmpty(), qPrintable(which + u": "_s + missed));
+        QCOMPARE(payments, 1);
+
+        // Each held-bill card, tapped on its middle, brings its bill: slot 0 from slot 2 and
+        // back.
+        for (const auto &[from, to] : {std::pair{u"0"_s, u"2"_s}, std::pair{u"2"_s, u"0"_s}}) {
+            QCOMPARE(appState().activeHoldCode, from);
+            onNextDialog([&, to](QWidget *dialog) {
+                auto *card = dialog->findChild<QPushButton *>(u"hold_"_s + to);
+                QVERIFY(!saveScreenshot(dialog, u"fit_held_bills_"_s + which + suffix).isEmpty());
+                missed = card ? tap(card) : u"no card"_s;
+                if (dialog->isVisible())
+                    static_cast<QDialog *>(dialog)->reject();
+            });
+            screen->holdBill(1);
+            QVERIFY2(missed.isEmpty(), qPrintable(which + u": "_s + missed));
+            QCOMPARE(appState().activeHoldCode, to);
+        }
     }
 }
 
