@@ -126,11 +126,7 @@ void CategoryCard::paintEvent(QPaintEvent *event)
         rounded.addRoundedRect(box, 5, 5);
         p.save();
         p.setClipPath(rounded);
-        const QPixmap cover =
-            m_pixmap.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawPixmap(box, cover,
-                     QRect((cover.width() - box.width()) / 2, (cover.height() - box.height()) / 2,
-                           box.width(), box.height()));
+        drawCover(p, box, m_pixmap);
         p.restore();
     }
     if (isDown()) {
