@@ -848,11 +848,17 @@ void TestPayScreenPage::fitsEverySize()
     QCOMPARE(page.currentTab(), int(PayScreenPage::Cash));
     QString missed = zelu::testsupport::tap(shown<QPushButton>(&page, u"note_500"_s));
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
-    QCoreApplication::processEvents();
+    // The summary's rows are made afresh at each change and show once laid out.
+    const auto allRowsShown = [&page] {
+        for (const ui::PaySummaryRow &row : page.shownRows())
+            if (!shown<QWidget>(&page, u"row_"_s + row.key))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(allRowsShown());
     const QRect window = page.rect();
     for (const ui::PaySummaryRow &row : page.shownRows()) {
         QWidget *line = shown<QWidget>(&page, u"row_"_s + row.key);
-        QVERIFY2(line, qPrintable(row.key));
         QVERIFY2(window.contains(QRect(line->mapTo(&page, QPoint(0, 0)), line->size())), qPrintable(row.key));
         auto *amount = line->findChild<QLabel *>(u"amount"_s);
         QVERIFY2(amount->width() >= amount->sizeHint().width(), qPrintable(row.key + u" amount cut"_s));
