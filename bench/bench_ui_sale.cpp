@@ -234,7 +234,8 @@ void BM_SearchKeyToList(benchmark::State &state)
     ui::SharedSearch shared;
     QObject owner;
     shared.debounce = new Debounce(&owner);
-    ui::ProductSearchPanel panel(screen, shared);
+    FindItemByCodeNameBarcodeBloc search;
+    ui::ProductSearchPanel panel(screen, shared, search);
     panel.resize(700, 900);
     panel.show();
     QCoreApplication::processEvents();

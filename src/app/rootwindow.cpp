@@ -4,6 +4,9 @@
 
 #include "common/log.h"
 #include "common/serverbloc.h"
+#include "payment/screen/payscreenbloc.h"
+#include "sale/billactions.h"
+#include "sale/searchholders.h"
 #include "session/authblocs.h"
 #include "ui/menu/menuscreen.h"
 
@@ -18,12 +21,23 @@ RootWindow::RootWindow(QWidget *parent) : QMainWindow(parent), m_stack(new QStac
     setCentralWidget(m_stack);
     resize(1280, 800);
     m_sinceStart.start();
-    // State holders whose owners are built register theirs beside this one.
+    // The application-wide state holders, each made when a screen first asks for it and kept as
+    // long as the window: sign-in, the sale screen's searches, bills and categories, payment.
     (void)m_stateHolders.registerLazySingleton<session::AuthenticationBloc>(
         [] { return std::make_shared<session::AuthenticationBloc>(); });
     (void)m_stateHolders.registerLazySingleton<session::SelectShopBloc>(
         [] { return std::make_shared<session::SelectShopBloc>(); });
+    (void)m_stateHolders.registerLazySingleton<FindItemByCodeNameBarcodeBloc>(
+        [] { return std::make_shared<FindItemByCodeNameBarcodeBloc>(); });
+    (void)m_stateHolders.registerLazySingleton<FindMemberByTelNameBloc>(makeFindMemberByTelNameBloc);
+    (void)m_stateHolders.registerLazySingleton<FindEmployeeByNameBloc>(
+        [] { return std::make_shared<FindEmployeeByNameBloc>(); });
+    (void)m_stateHolders.registerLazySingleton<BillBloc>([] { return std::make_shared<BillBloc>(); });
+    (void)m_stateHolders.registerLazySingleton<PayScreenBloc>(
+        [] { return std::make_shared<PayScreenBloc>(); });
     (void)m_stateHolders.registerLazySingleton<ServerBloc>([] { return std::make_shared<ServerBloc>(); });
+    (void)m_stateHolders.registerLazySingleton<ProductCategoryBloc>(
+        [] { return std::make_shared<ProductCategoryBloc>(); });
     if (!ui::navigator())
         ui::setNavigator(this);
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QToolButton>
 #include <QWidget>
 
@@ -171,6 +172,24 @@ inline QStringList buttonsThatDoNotFit(QWidget *window, QSize size, int minSide 
                 QStringLiteral("%1: the text is %2 px wider than the button").arg(describe(b)).arg(over));
     }
     return out;
+}
+
+// Taps `w` as a finger would: a press and a release in the middle of the part of it that shows,
+// given to its window, so that whatever lies on top at that point takes the tap (a label on a
+// button, a widget over it). Answers why the tap could not land on `w`, empty when it did.
+inline QString tap(QWidget *w)
+{
+    QWidget *window = w->window();
+    const QRect shown = shownRect(w, window);
+    if (!w->isVisible() || shown.isEmpty())
+        return QStringLiteral("%1 does not show").arg(describe(w));
+    const QPoint at = shown.center();
+    QWidget *hit = window->childAt(at);
+    if (hit != w && !w->isAncestorOf(hit))
+        return QStringLiteral("%1 lies under %2")
+            .arg(describe(w), hit ? describe(hit) : QStringLiteral("nothing"));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    return {};
 }
 
 } // namespace zelu::testsupport

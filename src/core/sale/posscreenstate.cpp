@@ -68,6 +68,18 @@ QString PosScreenState::billDiscountFormula() const
     return hold ? hold->detailDiscountFormula : QString();
 }
 
+ProcessArgs PosScreenState::processArgs(const QString &holdCode) const
+{
+    const int index = findPosHoldProcessResultIndex(holdCode);
+    return ProcessArgs{.cashRoundAmount = false,
+                       .detailDiscountFormula =
+                           index >= 0 ? posHoldProcessResult()[std::size_t(index)].detailDiscountFormula
+                                      : QString(),
+                       .discountFoodOnly = true,
+                       .docMode = docMode(),
+                       .holdCode = holdCode};
+}
+
 void PosScreenState::setBillDiscountFormula(const QString &formula)
 {
     if (PosHoldProcessModel *hold = activeHold())
@@ -127,11 +139,7 @@ Result<bool> PosScreenState::lineExists(const QString &guid) const
 Result<double> PosScreenState::storedLineQty(const QString &holdCode, const QString &guid) const
 {
     PosProcess process;
-    auto order = process.process(ProcessArgs{.cashRoundAmount = false,
-                                             .detailDiscountFormula = billDiscountFormula(),
-                                             .discountFoodOnly = true,
-                                             .docMode = docMode(),
-                                             .holdCode = holdCode});
+    auto order = process.process(processArgs(holdCode));
     if (!order)
         return order.error();
     const int index = process.findByGuid(guid);
@@ -364,12 +372,7 @@ void PosScreenState::processEvent(const QString &barcode, const QString &holdCod
     if (!barcode.isEmpty())
         loadOptions(barcode);
     const int holdIndex = findPosHoldProcessResultIndex(holdCode);
-    const QString formula = holdIndex >= 0 ? posHoldProcessResult()[std::size_t(holdIndex)].detailDiscountFormula : QString();
-    auto result = posCompileProcess(ProcessArgs{.cashRoundAmount = false,
-                                                .detailDiscountFormula = formula,
-                                                .discountFoodOnly = true,
-                                                .docMode = docMode(),
-                                                .holdCode = holdCode});
+    auto result = posCompileProcess(processArgs(holdCode));
     if (!result) {
         qCWarning(lcOrder) << "recompute of hold" << holdCode << "failed:" << result.error().toString();
         return;

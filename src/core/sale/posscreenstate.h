@@ -16,6 +16,8 @@
 namespace zelu
 {
 
+struct ProcessArgs;
+
 enum class SaleSound { beep, fail };
 
 // Command codes the sale screen writes to an open order's log.
@@ -96,6 +98,10 @@ public:
     // shows each order's own formula.
     QString billDiscountFormula() const;
     void setBillDiscountFormula(const QString &formula);
+    // How this screen replays an open order into its totals: the order's own bill discount,
+    // taken from its food only. Everything that shows an order's total (the screen itself, a
+    // held bill's card) replays it with these, so the figures agree.
+    ProcessArgs processArgs(const QString &holdCode) const;
 
     // The open order on screen (the entry of the active hold code).
     PosHoldProcessModel *activeHold();

@@ -25,10 +25,12 @@ void ScanCollector::dropIfStale()
     m_lastKeyMs = now;
 }
 
-void ScanCollector::addCharacter(const QString &character)
+bool ScanCollector::addCharacter(const QString &character)
 {
     dropIfStale();
+    const bool first = m_buffer.isEmpty();
     m_buffer += character;
+    return first;
 }
 
 QString ScanCollector::enter()

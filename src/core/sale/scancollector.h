@@ -23,8 +23,9 @@ public:
 
     explicit ScanCollector(Clock clock = {}, int gapMs = defaultGapMs);
 
-    // A printable character of the main keyboard.
-    void addCharacter(const QString &character);
+    // A printable character of the main keyboard; true when it begins a new burst (nothing was
+    // collected before it, or what was is dropped as stale).
+    bool addCharacter(const QString &character);
     // The main Enter key: the collected text, emptied.
     QString enter();
     // Drops what was collected (focus moved into a text field, the screen went out of view).

@@ -87,6 +87,13 @@ void FindItemByCodeNameBarcodeBloc::start(const QString &text)
     setState(LoadState::success);
 }
 
+std::shared_ptr<FindMemberByTelNameBloc> makeFindMemberByTelNameBloc()
+{
+    auto api = std::make_shared<const cloud::ApiRepository>();
+    return std::shared_ptr<FindMemberByTelNameBloc>(new FindMemberByTelNameBloc(api.get()),
+                                                    [api](FindMemberByTelNameBloc *bloc) { delete bloc; });
+}
+
 void FindMemberByTelNameBloc::start(const QString &text)
 {
     setState(LoadState::loading);

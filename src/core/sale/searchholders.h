@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace zelu
@@ -112,5 +113,8 @@ private:
     const cloud::ApiRepository *m_api;
     QList<MemberModel> m_results;
 };
+
+// A member search holder over a back-office connection of its own, which lives as long as it.
+std::shared_ptr<FindMemberByTelNameBloc> makeFindMemberByTelNameBloc();
 
 } // namespace zelu

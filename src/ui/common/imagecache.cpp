@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -127,6 +128,17 @@ void ImageCache::fail(const QString &key, const QString &why)
     m_failedAt.insert(key, m_clock.elapsed());
     qInfo().noquote() << "picture not loaded:" << key << why;
     Q_EMIT failed(key);
+}
+
+void drawCover(QPainter &painter, const QRect &box, const QPixmap &picture)
+{
+    if (picture.isNull() || box.isEmpty())
+        return;
+    const QPixmap cover =
+        picture.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    painter.drawPixmap(box, cover,
+                       QRect((cover.width() - box.width()) / 2, (cover.height() - box.height()) / 2,
+                             box.width(), box.height()));
 }
 
 } // namespace zelu::ui

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QPainter;
 class QNetworkDiskCache;
 
 namespace zelu::ui
@@ -64,5 +65,9 @@ private:
     qint64 m_retryAfterMs = 5 * 60 * 1000;
     int m_fetches = 0;
 };
+
+// Draws `picture` over the whole of `box` in its own proportions: scaled until it covers the
+// box, its middle shown and what lies beyond the box's edges cut off.
+void drawCover(QPainter &painter, const QRect &box, const QPixmap &picture);
 
 } // namespace zelu::ui

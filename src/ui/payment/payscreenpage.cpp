@@ -15,6 +15,7 @@
 #include "common/translation.h"
 #include "ui/common/keypadgrid.h"
 #include "ui/common/messagepage.h"
+#include "ui/signin/navigator.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zelu::ui
 {
@@ -103,7 +106,8 @@ std::vector<PaySummaryRow> paySummaryRows(const PayFigures &f, const PosPayModel
 
 PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
                              int initialTab, QWidget *parent)
-    : QWidget(parent), m_session(new PaymentSession(holdCode, docMode, screenMode, &payScreenBloc(), this)),
+    : QWidget(parent), m_bloc(stateHolder<PayScreenBloc>()),
+      m_session(new PaymentSession(holdCode, docMode, screenMode, m_bloc.get(), this)),
       m_tabGrid(new QGridLayout), m_stack(new QStackedWidget(this)), m_summaryRows(new QVBoxLayout),
       m_failure(new QLabel(this)), m_back(new QPushButton(language(QStringLiteral("back")), this)),
       m_pay(new QPushButton(language(QStringLiteral("pay")), this))
@@ -112,6 +116,7 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     // Desktop and tablet: the tabs and the summary side by side, equal widths; a phone stacks
     // the summary below the tabs at its natural height.
     const bool wide = isDesktopScreen() || isTabletScreen();
+    m_wide = wide;
     auto *layout = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
 
     auto *detail = new QVBoxLayout;
@@ -122,7 +127,8 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
         auto *b = new QPushButton(icon.isEmpty() ? label : icon + QLatin1Char(' ') + label, this);
         b->setObjectName(QStringLiteral("tab_") + QString::fromLatin1(kTabKeys[t]));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setMinimumHeight(44);
+        // The captions never hold the column wide; the rows are chosen so that each one fits.
+        b->setMinimumSize(40, 44);
         connect(b, &QPushButton::clicked, this, [this, t] { selectTab(t); });
         m_tabButtons[t] = b;
     }
@@ -162,7 +168,7 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
         m_session->payProcessSave();
         showSummary();
     });
-    connect(&payScreenBloc(), &PayScreenBloc::stateChanged, this, [this] { reCalcAndShow(); });
+    connect(m_bloc.get(), &PayScreenBloc::stateChanged, this, [this] { reCalcAndShow(); });
     connect(m_session, &PaymentSession::savingChanged, this, [this] { showSummary(); });
     connect(m_session, &PaymentSession::completionFinished, this,
             [this](const PayCompletionResult &result) { onCompleted(result); });
@@ -236,7 +242,26 @@ void PayScreenPage::showRefusal(const QString &message)
 
 void PayScreenPage::layoutTabButtons()
 {
-    const int rows = tabButtonRows(m_stack->width() > 0 ? m_stack->width() : width() / 2.0);
+    // The room is the tab column's share of the page: as many rows as it takes for every caption
+    // to fit there. A row of captions too long for the window must not hold the column at its
+    // own width, which pushed the summary and "pay" off the window's edge.
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = width() - margins.left() - margins.right();
+    const double room = m_wide ? (inner - layout()->spacing()) / 2.0 : double(inner);
+    auto widestRow = [this](int rows) {
+        const int perRow = (TabCount + rows - 1) / rows;
+        int widest = 0;
+        for (int first = 0; first < TabCount; first += perRow) {
+            int row = 0;
+            for (int t = first; t < std::min(first + perRow, int(TabCount)); ++t)
+                row += m_tabButtons[t]->sizeHint().width() + (t > first ? m_tabGrid->spacing() : 0);
+            widest = std::max(widest, row);
+        }
+        return widest;
+    };
+    int rows = tabButtonRows(room);
+    while (rows < TabCount && widestRow(rows) > room)
+        ++rows;
     if (rows == m_tabRows)
         return;
     m_tabRows = rows;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QGridLayout;
@@ -74,12 +75,15 @@ private:
     void showSummary();
     void onCompleted(const PayCompletionResult &result);
 
+    // The root view's payment holder; the session and the tabs refresh the page through it.
+    std::shared_ptr<PayScreenBloc> m_bloc;
     PaymentSession *m_session;
     int m_current = -1;
     QPointer<PayCashTab> m_cashTab;
     QPushButton *m_tabButtons[TabCount] = {};
     QGridLayout *m_tabGrid;
     int m_tabRows = 0;
+    bool m_wide = true; // the tabs and the summary side by side
     QStackedWidget *m_stack;
     QWidget *m_view = nullptr;
     QVBoxLayout *m_summaryRows;

@@ -1,5 +1,7 @@
 #include "billhistory.h"
 
+#include "ui/signin/navigator.h"
+
 #include "common/dateformat.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
@@ -62,14 +64,15 @@ QString billConfirmText(const BillObjectBoxStruct &bill)
 }
 
 BillListScreen::BillListScreen(BillAction action, PosScreenModeEnum mode, QWidget *parent)
-    : TouchDialog(parent), m_action(action), m_mode(mode)
+    : TouchDialog(parent), m_action(action), m_mode(mode), m_bloc(stateHolder<BillBloc>())
 {
     setObjectName(QStringLiteral("billList"));
     setWindowTitle(language(titleKey(action, false)));
     setPanelSize({1000, 700});
     layOutCardList(body(), windowTitle(), [this, mode](QWidget *cards, QGridLayout *grid) {
-        m_bloc.load(mode);
-        const auto &bills = m_bloc.bills();
+        m_bloc->load(mode);
+        m_bills = m_bloc->bills();
+        const auto &bills = m_bills;
         for (int i = 0; i < int(bills.size()); ++i) {
             const BillObjectBoxStruct &bill = bills[std::size_t(i)];
             auto *card = new QPushButton(cards);
@@ -94,7 +97,7 @@ BillListScreen::BillListScreen(BillAction action, PosScreenModeEnum mode, QWidge
             grid->addWidget(card, i / 3, i % 3);
         }
         grid->setRowStretch(int(bills.size()) / 3 + 1, 1);
-        m_bloc.finish();
+        m_bloc->finish();
     });
 }
 
@@ -114,10 +117,10 @@ BillDetailScreen::BillDetailScreen(BillAction action, PosScreenModeEnum mode, co
     setObjectName(QStringLiteral("billDetail"));
     setWindowTitle(language(titleKey(action, true)));
     setPanelSize({1000, 720});
-    BillBloc bloc;
-    bloc.loadByDocNumber(docNumber, mode);
-    m_bill = bloc.bill();
-    bloc.finish();
+    const std::shared_ptr<BillBloc> bloc = stateHolder<BillBloc>();
+    bloc->loadByDocNumber(docNumber, mode);
+    m_bill = bloc->bill();
+    bloc->finish();
 
     auto *outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);

@@ -26,13 +26,15 @@ class BillListScreen : public TouchDialog
     Q_OBJECT
 public:
     BillListScreen(BillAction action, PosScreenModeEnum mode, QWidget *parent = nullptr);
-    const std::vector<BillObjectBoxStruct> &bills() const { return m_bloc.bills(); }
+    const std::vector<BillObjectBoxStruct> &bills() const { return m_bills; }
     void open(int index);
 
 private:
     BillAction m_action;
     PosScreenModeEnum m_mode;
-    BillBloc m_bloc;
+    std::shared_ptr<BillBloc> m_bloc;
+    // The bills the cards show, as the list loaded them.
+    std::vector<BillObjectBoxStruct> m_bills;
 };
 
 // One saved bill with its lines, and the action: reprint, the full tax invoice form, or the

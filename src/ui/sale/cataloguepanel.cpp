@@ -116,7 +116,7 @@ void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         });
         const QRect box(upper.left(), upper.top(), upper.width(), pictureHeight);
         if (!pixmap.isNull())
-            p->drawPixmap(box, pixmap.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+            drawCover(*p, box, pixmap);
         else
             p->fillRect(box, QColor(0xee, 0xee, 0xee));
         font.setPixelSize(std::max(9, card.width() / 11));

@@ -17,6 +17,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 namespace zelu::ui
@@ -34,6 +37,30 @@ bool sameCard(const ProductCategoryObjectBoxStruct &a, const ProductCategoryObje
            a.parent_guid_fixed == b.parent_guid_fixed;
 }
 
+// The name as lines that each fit `width`, broken where the script allows (between words, or
+// between Thai syllables), at most `maxLines` of them, the last one cut with an ellipsis when the
+// name is longer still.
+QString wrappedName(const QString &name, const QFont &font, int width, int maxLines)
+{
+    QTextLayout layout(name, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            lines.append(QFontMetrics(font).elidedText(name.mid(line.textStart()).simplified(),
+                                                       Qt::ElideRight, width));
+            break;
+        }
+        lines.append(name.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 CategoryCard::CategoryCard(QWidget *parent) : QPushButton(parent)
@@ -44,7 +71,7 @@ CategoryCard::CategoryCard(QWidget *parent) : QPushButton(parent)
 void CategoryCard::setCategory(const ProductCategoryObjectBoxStruct &category)
 {
     setObjectName(QStringLiteral("category_") + category.guid_fixed);
-    setText(getNameFromJsonLanguage(category.names, appState().userLanguage));
+    m_name = getNameFromJsonLanguage(category.names, appState().userLanguage);
     QString style = QStringLiteral("font-weight: bold; font-size: 9pt;");
     if (!category.use_image_or_color) {
         if (auto colour = colorFromHex(category.colorselecthex))
@@ -54,6 +81,14 @@ void CategoryCard::setCategory(const ProductCategoryObjectBoxStruct &category)
     }
     if (styleSheet() != style)
         setStyleSheet(style);
+    // A name wider than the card takes a second and a third line rather than losing both ends.
+    ensurePolished();
+    QStyleOptionButton button;
+    initStyleOption(&button);
+    const int room = QWidget::style()->subElementRect(QStyle::SE_PushButtonContents, &button, this).width();
+    const QString wrapped = wrappedName(m_name, font(), room, 3);
+    if (text() != wrapped)
+        setText(wrapped);
     const QString picture = category.use_image_or_color ? category.image_url.trimmed() : QString();
     if (picture == m_picture)
         return;
@@ -91,11 +126,7 @@ void CategoryCard::paintEvent(QPaintEvent *event)
         rounded.addRoundedRect(box, 5, 5);
         p.save();
         p.setClipPath(rounded);
-        const QPixmap cover =
-            m_pixmap.scaled(box.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        p.drawPixmap(box, cover,
-                     QRect((cover.width() - box.width()) / 2, (cover.height() - box.height()) / 2,
-                           box.width(), box.height()));
+        drawCover(p, box, m_pixmap);
         p.restore();
     }
     if (isDown()) {
@@ -106,7 +137,7 @@ void CategoryCard::paintEvent(QPaintEvent *event)
     p.setFont(small);
     p.setPen(Qt::black);
     const QRect nameRect(0, height() - nameHeight, width(), nameHeight);
-    p.drawText(nameRect, Qt::AlignCenter, QFontMetrics(small).elidedText(text(), Qt::ElideRight, width()));
+    p.drawText(nameRect, Qt::AlignCenter, QFontMetrics(small).elidedText(m_name, Qt::ElideRight, width()));
 }
 
 CategoryBar::CategoryBar(QWidget *parent) : QScrollArea(parent), m_strip(new QWidget)

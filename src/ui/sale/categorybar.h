@@ -21,11 +21,14 @@ public:
     explicit CategoryCard(QWidget *parent = nullptr);
     void setCategory(const ProductCategoryObjectBoxStruct &category);
     bool showsPicture() const { return !m_picture.isEmpty(); }
+    // The category's name in the user's language; the card shows it on as many lines as it takes.
+    const QString &name() const { return m_name; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString m_name;
     QString m_picture;
     QPixmap m_pixmap;
 };

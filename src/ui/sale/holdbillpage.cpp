@@ -19,7 +19,7 @@ namespace zelu::ui
 {
 
 HoldBillPage::HoldBillPage(PosScreenState &state, int kind, QWidget *parent)
-    : TouchDialog(parent), m_kind(kind), m_docMode(state.docMode()), m_choices(state.holdChoices(kind))
+    : TouchDialog(parent), m_state(state), m_kind(kind), m_choices(state.holdChoices(kind))
 {
     setObjectName(QStringLiteral("holdBillPage"));
     setWindowTitle(language(kind == 1 ? QStringLiteral("pos_hold_bill") : QStringLiteral("pos_hold_table")));
@@ -41,6 +41,9 @@ HoldBillPage::HoldBillPage(PosScreenState &state, int kind, QWidget *parent)
             body->setObjectName(QStringLiteral("cardBody"));
             body->setAlignment(Qt::AlignCenter);
             body->setWordWrap(true);
+            // The card is one button: a tap anywhere on it, its texts included, chooses it.
+            head->setAttribute(Qt::WA_TransparentForMouseEvents);
+            body->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(head);
             inner->addWidget(body, 1);
             connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
@@ -74,10 +77,8 @@ QString HoldBillPage::cardBody(const PosHoldProcessModel &hold) const
         if (rows == 0)
             return language(QStringLiteral("blank"));
         // The log counts every command (a quantity change too); the card tells the lines the
-        // bill holds and its amount, from a replay of the held order.
-        auto order = PosProcess().process({.detailDiscountFormula = hold.detailDiscountFormula,
-                                           .docMode = m_docMode,
-                                           .holdCode = hold.code});
+        // bill holds and its amount, from a replay of the held order as the screen replays it.
+        auto order = PosProcess().process(m_state.processArgs(hold.code));
         if (!order) {
             qCWarning(lcOrder) << "held bill" << hold.code << "not replayed:" << order.error().toString();
             return language(QStringLiteral("blank"));

@@ -31,8 +31,8 @@ private:
     QString cardTitle(const PosHoldProcessModel &hold) const;
     QString cardBody(const PosHoldProcessModel &hold) const;
 
+    const PosScreenState &m_state;
     int m_kind;
-    int m_docMode;
     std::vector<PosHoldProcessModel> m_choices;
     std::optional<PosHoldProcessModel> m_chosen;
 };

@@ -20,8 +20,8 @@
 #include "ui/common/iconstatus.h"
 #include "ui/common/imagecache.h"
 #include "ui/common/uploadrefusals.h"
+#include "ui/signin/navigator.h"
 
-#include "cloud/apirepository.h"
 #include "common/debounce.h"
 #include "common/errorreport.h"
 #include "common/log.h"
@@ -112,12 +112,12 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     padColumn->addWidget(lastBox);
     padColumn->addWidget(new PosNumPad(m_state->numPad(), m_numPadPanel), 1);
     m_panels->addWidget(m_numPadPanel);
-    static const cloud::ApiRepository api;
-    m_memberBloc = std::make_unique<FindMemberByTelNameBloc>(&api);
-    m_categoryBloc = std::make_unique<ProductCategoryBloc>();
+    m_memberBloc = stateHolder<FindMemberByTelNameBloc>(makeFindMemberByTelNameBloc);
+    m_categoryBloc = stateHolder<ProductCategoryBloc>();
+    m_itemBloc = stateHolder<FindItemByCodeNameBarcodeBloc>();
     m_search = std::make_unique<SharedSearch>();
     m_search->debounce = new Debounce(this);
-    m_productSearch = new ProductSearchPanel(*m_state, *m_search, m_panels);
+    m_productSearch = new ProductSearchPanel(*m_state, *m_search, *m_itemBloc, m_panels);
     m_catalogue = new CataloguePanel(*m_state, m_panels);
     m_memberSearch = new MemberSearchPanel(*m_state, *m_search, *m_memberBloc, m_panels);
     m_search->clearProducts = [this] { m_productSearch->clearRows(); };

@@ -133,8 +133,10 @@ private:
     ProductSearchPanel *m_productSearch = nullptr;
     MemberSearchPanel *m_memberSearch = nullptr;
     std::unique_ptr<SharedSearch> m_search;
-    std::unique_ptr<ProductCategoryBloc> m_categoryBloc;
-    std::unique_ptr<FindMemberByTelNameBloc> m_memberBloc;
+    // The root view's state holders this screen and its panels use.
+    std::shared_ptr<ProductCategoryBloc> m_categoryBloc;
+    std::shared_ptr<FindMemberByTelNameBloc> m_memberBloc;
+    std::shared_ptr<FindItemByCodeNameBarcodeBloc> m_itemBloc;
     QLabel *m_toast = nullptr;
     QPointer<QWidget> m_infoRows;
     bool m_infoCustomerFirst = false;

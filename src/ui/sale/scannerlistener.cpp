@@ -99,12 +99,24 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
             const QString scanned = m_collector.enter();
             if (scanned.trimmed().isEmpty())
                 return false;
+            // The scanner's characters went into the field on their way; they were a code, not
+            // a search, so the field gets back what the cashier had typed.
+            if (m_burstField && m_burstField == focus) {
+                m_burstField->setText(m_burstFieldText);
+                m_burstField->setCursorPosition(m_burstFieldCursor);
+            }
+            m_burstField.clear();
             m_state.onScan(scanned);
             return true;
         }
         const QString text = key->text();
-        if (text.size() == 1 && text[0].isPrint())
-            m_collector.addCharacter(text);
+        if (text.size() == 1 && text[0].isPrint() && m_collector.addCharacter(text)) {
+            m_burstField = qobject_cast<QLineEdit *>(focus);
+            if (m_burstField) {
+                m_burstFieldText = m_burstField->text();
+                m_burstFieldCursor = m_burstField->cursorPosition();
+            }
+        }
         return false;
     }
     if (key->modifiers() & Qt::KeypadModifier)
@@ -119,7 +131,8 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
     }
     const QString text = key->text();
     if (text.size() == 1 && text[0].isPrint()) {
-        m_collector.addCharacter(text);
+        if (m_collector.addCharacter(text))
+            m_burstField.clear(); // this burst did not start in a field
         return true;
     }
     return false;

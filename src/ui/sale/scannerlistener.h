@@ -8,6 +8,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 namespace zelu
@@ -23,7 +24,8 @@ namespace zelu::ui
 // an order behind another page. Number-block keys type into the number pad (when it is shown)
 // and never reach the scan collection; main-keyboard characters are collected and the main
 // Enter hands them to the state as one scan. While a text field of the screen has the focus,
-// the keys still reach the field, and only a scanner's burst ended by Enter becomes a scan.
+// the keys still reach the field, and only a scanner's burst ended by Enter becomes a scan; the
+// field is then left as it was before the burst.
 class ScannerListener : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,11 @@ private:
     QPointer<QWidget> m_screen;
     PosScreenState &m_state;
     ScanCollector m_collector;
+    // The text field as it was before the burst now being collected began, so that a burst that
+    // turns out to be a scan takes its characters back out of the field.
+    QPointer<QLineEdit> m_burstField;
+    QString m_burstFieldText;
+    int m_burstFieldCursor = 0;
 };
 
 // Whether a widget takes typed text, so that its keys are no scan.

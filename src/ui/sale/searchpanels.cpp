@@ -1,5 +1,7 @@
 #include "searchpanels.h"
 
+#include "ui/signin/navigator.h"
+
 #include "sale/posscreenstate.h"
 #include "ui/common/imagecache.h"
 #include "ui/common/numberpad.h"
@@ -91,8 +93,9 @@ void SharedSearch::showIn(QLineEdit *field) const
 
 // ---- product search
 
-ProductSearchPanel::ProductSearchPanel(PosScreenState &state, SharedSearch &shared, QWidget *parent)
-    : QWidget(parent), m_state(state), m_shared(shared), m_field(new QLineEdit(this))
+ProductSearchPanel::ProductSearchPanel(PosScreenState &state, SharedSearch &shared,
+                                       FindItemByCodeNameBarcodeBloc &bloc, QWidget *parent)
+    : QWidget(parent), m_state(state), m_shared(shared), m_bloc(bloc), m_field(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("productSearch"));
     auto *column = new QVBoxLayout(this);
@@ -484,8 +487,8 @@ void MemberSearchPanel::redraw()
 // ---- employee picker
 
 FindEmployeeDialog::FindEmployeeDialog(QWidget *parent)
-    : TouchDialog(parent), m_debounce(new Debounce(this)), m_field(new QLineEdit(body())),
-      m_grid(new QWidget(body()))
+    : TouchDialog(parent), m_bloc(stateHolder<FindEmployeeByNameBloc>()), m_debounce(new Debounce(this)),
+      m_field(new QLineEdit(body())), m_grid(new QWidget(body()))
 {
     setObjectName(QStringLiteral("findEmployee"));
     setWindowTitle(language(QStringLiteral("find_employee")));
@@ -500,11 +503,11 @@ FindEmployeeDialog::FindEmployeeDialog(QWidget *parent)
     new QGridLayout(m_grid);
     scroll->setWidget(m_grid);
     column->addWidget(scroll, 1);
-    connect(&m_bloc, &LoadHolder::stateChanged, this, [this](LoadState s) {
+    connect(m_bloc.get(), &LoadHolder::stateChanged, this, [this](LoadState s) {
         if (s != LoadState::success)
             return;
-        m_shown.append(m_bloc.results());
-        m_bloc.finish();
+        m_shown.append(m_bloc->results());
+        m_bloc->finish();
         redraw();
     });
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -515,10 +518,10 @@ FindEmployeeDialog::FindEmployeeDialog(QWidget *parent)
         }
         m_debounce->run([this] {
             m_shown.clear();
-            m_bloc.start(m_field->text());
+            m_bloc->start(m_field->text());
         });
     });
-    m_bloc.start(QString());
+    m_bloc->start(QString());
 }
 
 void FindEmployeeDialog::choose(int index)

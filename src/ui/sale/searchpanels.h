@@ -93,7 +93,8 @@ class ProductSearchPanel : public QWidget
 {
     Q_OBJECT
 public:
-    ProductSearchPanel(PosScreenState &state, SharedSearch &shared, QWidget *parent = nullptr);
+    ProductSearchPanel(PosScreenState &state, SharedSearch &shared, FindItemByCodeNameBarcodeBloc &bloc,
+                       QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
     const QList<FindItemModel> &rows() const { return m_rows; }
@@ -120,7 +121,7 @@ private:
 
     PosScreenState &m_state;
     SharedSearch &m_shared;
-    FindItemByCodeNameBarcodeBloc m_bloc;
+    FindItemByCodeNameBarcodeBloc &m_bloc;
     QList<FindItemModel> m_rows;
     QLineEdit *m_field;
     SearchResultModel *m_model;
@@ -174,7 +175,7 @@ public:
 private:
     void redraw();
 
-    FindEmployeeByNameBloc m_bloc;
+    std::shared_ptr<FindEmployeeByNameBloc> m_bloc;
     Debounce *m_debounce;
     QList<FindEmployeeModel> m_shown;
     QLineEdit *m_field;

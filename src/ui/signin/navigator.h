@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace zelu::ui
 {
@@ -27,6 +28,21 @@ public:
 
 Navigator *navigator();
 void setNavigator(Navigator *navigator);
+
+// The root view's state holder of type T, for a screen to use and hand to the views it opens. A
+// screen made without a root view (a test, a benchmark) gets one of its own from `make`.
+template <typename T, typename Make> std::shared_ptr<T> stateHolder(Make make)
+{
+    if (Navigator *n = navigator())
+        if (std::shared_ptr<T> held = n->stateHolders().template get<T>())
+            return held;
+    return make();
+}
+
+template <typename T> std::shared_ptr<T> stateHolder()
+{
+    return stateHolder<T>([] { return std::make_shared<T>(); });
+}
 
 // Ends the program with the exit code; tests replace it.
 std::function<void(int)> &processExit();

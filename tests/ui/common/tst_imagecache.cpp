@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -77,7 +78,55 @@ private Q_SLOTS:
     void failedAddressIsLeftAlone();
     void onlyWebAddresses_data();
     void onlyWebAddresses();
+    void coverCropsTheMiddle_data();
+    void coverCropsTheMiddle();
 };
+
+// A picture of another shape than its box covers the box in its own proportions: the middle of
+// it shows and its outer bands are cut off, never squeezed in.
+void TestImageCache::coverCropsTheMiddle_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("box");
+    QTest::newRow("wide picture, square box") << QSize(400, 100) << QSize(80, 80);
+    QTest::newRow("tall picture, wide box") << QSize(60, 300) << QSize(120, 60);
+    QTest::newRow("same shape") << QSize(200, 100) << QSize(100, 50);
+}
+
+void TestImageCache::coverCropsTheMiddle()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, box);
+    // Red outer quarters along the long side, green in the middle half.
+    QImage source(picture, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    const bool wide = picture.width() * box.height() > picture.height() * box.width();
+    const bool tall = picture.width() * box.height() < picture.height() * box.width();
+    QPainter fill(&source);
+    if (wide)
+        fill.fillRect(picture.width() / 4, 0, picture.width() / 2, picture.height(), Qt::green);
+    else if (tall)
+        fill.fillRect(0, picture.height() / 4, picture.width(), picture.height() / 2, Qt::green);
+    else
+        fill.fillRect(source.rect(), Qt::green);
+    fill.end();
+
+    QImage target(box + QSize(20, 20), QImage::Format_RGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    const QRect at(QPoint(10, 10), box);
+    drawCover(painter, at, QPixmap::fromImage(source));
+    painter.end();
+    // Every edge of the box shows the middle of the picture, and nothing is drawn outside it.
+    for (const QPoint &p : {at.topLeft(), at.topRight(), at.bottomLeft(), at.bottomRight(), at.center()}) {
+        const QColor c =
+            target.pixelColor(p + QPoint(p.x() > at.center().x() ? -1 : 1, p.y() > at.center().y() ? -1 : 1));
+        QVERIFY2(c.green() > 200 && c.red() < 60,
+                 qPrintable(QStringLiteral("at %1,%2: %3").arg(p.x()).arg(p.y()).arg(c.name())));
+    }
+    QCOMPARE(target.pixelColor(at.topLeft() - QPoint(1, 1)), QColor(Qt::white));
+    QCOMPARE(target.pixelColor(at.bottomRight() + QPoint(1, 1)), QColor(Qt::white));
+}
 
 void TestImageCache::placeholderFirstThenThePicture()
 {

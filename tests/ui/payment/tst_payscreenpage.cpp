@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,7 +450,7 @@ void TestPayScreenPage::discountKeys()
     prepare(QStringLiteral("0"));
     PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
     ui::PayDiscountTab tab(session);
-    QSignalSpy refreshed(&payScreenBloc(), &PayScreenBloc::stateChanged);
+    QSignalSpy refreshed(session.bloc(), &PayScreenBloc::stateChanged);
     for (const QString &k : keys)
         QTest::mouseClick(tab.findChild<QPushButton *>(QStringLiteral("key_") + k), Qt::LeftButton);
     QCOMPARE(tab.formula(), formula);
@@ -876,27 +877,65 @@ void TestPayScreenPage::everyTabScreenshot()
     removeCardAndQrTabs();
 }
 
-// Every button of every tab lies inside the window from 1024x768 to 1920x1080, uncovered and
-// wide enough for its text.
+// In Thai and in English, from 1024x768 to 1920x1080: every button of every tab lies inside the
+// window, uncovered and wide enough for its text, and the summary shows whole; a cashier pays by
+// touch alone, tapping a banknote and "pay".
 void TestPayScreenPage::fitsEverySize_data()
 {
+    QTest::addColumn<QString>("lang");
     QTest::addColumn<QSize>("size");
-    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
-        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    for (const char *lang : {"th", "en"})
+        for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", lang, size.width(), size.height()) << QString::fromLatin1(lang) << size;
 }
 
 void TestPayScreenPage::fitsEverySize()
 {
+    QFETCH(QString, lang);
     QFETCH(QSize, size);
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+    });
     prepare(QStringLiteral("0"));
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.setSuccessAutoCloseMs(20);
+    // The page is first laid out in the window it opens over, which may not have its final size
+    // yet (a window made at its default size and then maximised).
+    page.resize(1920, 1080);
+    page.show();
+    QCoreApplication::processEvents();
     for (int tab = PayScreenPage::TabCount - 1; tab >= 0; --tab) {
         page.selectTab(tab);
         const QStringList unfit = zelu::testsupport::buttonsThatDoNotFit(&page, size);
         QVERIFY2(unfit.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + unfit.join(u"; "_s)));
     }
-    QVERIFY(step(page, QStringLiteral("click:note_500")));
-    shot(&page, QStringLiteral("fit_payment_%1x%2").arg(size.width()).arg(size.height()));
+    QCOMPARE(page.currentTab(), int(PayScreenPage::Cash));
+    QString missed = zelu::testsupport::tap(shown<QPushButton>(&page, u"note_500"_s));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    // The summary's rows are made afresh at each change and show once laid out.
+    const auto allRowsShown = [&page] {
+        for (const ui::PaySummaryRow &row : page.shownRows())
+            if (!shown<QWidget>(&page, u"row_"_s + row.key))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(allRowsShown());
+    const QRect window = page.rect();
+    for (const ui::PaySummaryRow &row : page.shownRows()) {
+        QWidget *line = shown<QWidget>(&page, u"row_"_s + row.key);
+        QVERIFY2(window.contains(QRect(line->mapTo(&page, QPoint(0, 0)), line->size())), qPrintable(row.key));
+        auto *amount = line->findChild<QLabel *>(u"amount"_s);
+        QVERIFY2(amount->width() >= amount->sizeHint().width(), qPrintable(row.key + u" amount cut"_s));
+    }
+    shot(&page, QStringLiteral("fit_payment_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height()));
+    QSignalSpy finished(&page, &PayScreenPage::finished);
+    missed = zelu::testsupport::tap(shown<QPushButton>(&page, u"payButton"_s));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), true);
 }
 
 // The card and QR tabs as a shop sets them up (a card account with a long Thai name, a connected

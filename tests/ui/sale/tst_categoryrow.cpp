@@ -180,7 +180,7 @@ private Q_SLOTS:
             auto *card = row->findChild<CategoryCard *>(u"category_c%1"_s.arg(i));
             QVERIFY(card);
             QCOMPARE(card->showsPicture(), i % 3 == 1);
-            QCOMPARE(card->text(), u"หมวดที่ %1"_s.arg(i));
+            QCOMPARE(card->name(), u"หมวดที่ %1"_s.arg(i));
         }
     }
 

@@ -1,5 +1,6 @@
 #include "ui/sale/billhistory.h"
 #include "ui/sale/cataloguepanel.h"
+#include "ui/sale/categorybar.h"
 #include "ui/sale/commandbar.h"
 #include "ui/sale/holdbillpage.h"
 #include "ui/sale/orderlistview.h"
@@ -367,8 +368,8 @@ void TestSaleCommands::catalogueFollowsAppliedCategories()
     QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_dessert")));
     QTRY_COMPARE(panel->model()->rowCount(), 1);
     QCOMPARE(catalogue().products()[0].barcode, QStringLiteral("887"));
-    const auto cards = panel->findChildren<QPushButton *>(QStringLiteral("category_food"));
-    QCOMPARE(cards.last()->text(), QStringLiteral("อาหารจานเดียว"));
+    const auto cards = panel->findChildren<CategoryCard *>(QStringLiteral("category_food"));
+    QCOMPARE(cards.last()->name(), QStringLiteral("อาหารจานเดียว"));
     QVERIFY(!cloud::syncState().syncRefreshProductCategory); // read by the open screen
 }
 

@@ -1,8 +1,11 @@
+#include "app/rootwindow.h"
 #include "app/signinscreens.h"
 #include "ui/common/discountpad.h"
 #include "ui/common/iconstatus.h"
 #include "ui/common/numberpad.h"
 #include "ui/common/scanburst.h"
+#include "ui/payment/payscreenpage.h"
+#include "ui/sale/billhistory.h"
 #include "ui/sale/holdbillpage.h"
 #include "ui/sale/noticebanner.h"
 #include "ui/sale/optionspanel.h"
@@ -19,19 +22,27 @@
 #include "support/textcheck.h"
 
 #include "common/cashiernotices.h"
+#include "common/debounce.h"
 #include "common/keyvaluestore.h"
 #include "common/paths.h"
+#include "common/serverbloc.h"
 #include "common/translation.h"
+#include "payment/screen/payscreenbloc.h"
 #include "sale/posscreenstate.h"
 #include "sale/salehooks.h"
+#include "session/authblocs.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/entities/userlogin.h"
+#include "store/helpers/cataloguehelpers.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +81,20 @@ void pressEnter()
 {
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     QTest::keyClick(target, Qt::Key_Return);
+}
+
+// The nine application-wide state holders, in the order the root view places them.
+template <typename F> void forEachStateHolder(F check)
+{
+    check.template operator()<session::AuthenticationBloc>();
+    check.template operator()<session::SelectShopBloc>();
+    check.template operator()<FindItemByCodeNameBarcodeBloc>();
+    check.template operator()<FindMemberByTelNameBloc>();
+    check.template operator()<FindEmployeeByNameBloc>();
+    check.template operator()<BillBloc>();
+    check.template operator()<PayScreenBloc>();
+    check.template operator()<ServerBloc>();
+    check.template operator()<ProductCategoryBloc>();
 }
 
 } // namespace
@@ -141,12 +166,46 @@ private Q_SLOTS:
     void padsTakeNoScanAndNoValuePastTheBounds();
     void holdAndSwitchBetweenBillsAndTables();
     void heldBillCardCountsLines();
+    void heldBillCardTotalAsTheScreen();
     void restartAsksFirst();
     void payButtonsWithoutThePaymentScreen();
     void networkIconShowsTheRealState();
     void longOrderUpdatesOneRow();
     void kitchenFailuresShownOnceOnTheBanner();
+    void stateHoldersComeFromTheRoot();
 };
+
+// The root view makes the nine state holders, each when a screen first asks for it; the sale
+// screen, its search panels, its dialogs and the payment screen all use the root's.
+void TestSaleScreen::stateHoldersComeFromTheRoot()
+{
+    app::RootWindow root;
+    ServiceLocator &holders = root.stateHolders();
+    int registered = 0;
+    forEachStateHolder([&]<typename T>() {
+        registered += holders.isRegistered<T>() ? 1 : 0;
+        QVERIFY2(!holders.isMade<T>(), typeid(T).name());
+    });
+    QCOMPARE(registered, 9);
+
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    QVERIFY(holders.isMade<ProductCategoryBloc>());
+    QVERIFY(holders.isMade<FindMemberByTelNameBloc>());
+    QVERIFY(!holders.isMade<PayScreenBloc>());
+    // The product search runs through the root's holder.
+    QSignalSpy searched(holders.get<FindItemByCodeNameBarcodeBloc>().get(), &LoadHolder::stateChanged);
+    screen->productSearch()->field()->setText(u"ชา"_s);
+    screen->productSearch()->search();
+    QVERIFY(!searched.isEmpty());
+    QCOMPARE(screen->productSearch()->rows().size(), qsizetype(1));
+
+    FindEmployeeDialog employees(screen.get());
+    QVERIFY(holders.isMade<FindEmployeeByNameBloc>());
+    BillListScreen bills(BillAction::reprint, PosScreenModeEnum::posSale, screen.get());
+    QVERIFY(holders.isMade<BillBloc>());
+    PayScreenPage pay(u"0"_s, 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    QCOMPARE(pay.session().bloc(), holders.get<PayScreenBloc>().get());
+}
 
 // Kitchen failures that arose while no sale screen was open wait, bounded; the banner shows
 // them when the screen opens and later ones as they come, each once.
@@ -231,26 +290,54 @@ void TestSaleScreen::arrangements()
     QVERIFY(!saveScreenshot(screen.get(), names[arrangement]).isEmpty());
 }
 
-// Every button of the sale screen lies inside the window from 1024x768 to 1920x1080, uncovered
-// and wide enough for its label, in the desktop and tablet arrangements and on every panel of
-// the desktop one.
+// In Thai and in English, from 1024x768 to 1920x1080: every button of the sale screen lies
+// inside the window, uncovered and wide enough for its label (category names included), in the
+// desktop and tablet arrangements and on every panel of the desktop one; and a cashier works it
+// by touch: the total opens the payment, and a held-bill card, tapped, brings its bill.
 void TestSaleScreen::fitsEverySize_data()
 {
+    QTest::addColumn<QString>("lang");
     QTest::addColumn<QSize>("size");
-    for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
-        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    for (const char *lang : {"th", "en"})
+        for (QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+            QTest::addRow("%s %dx%d", lang, size.width(), size.height()) << QString::fromLatin1(lang) << size;
 }
 
 void TestSaleScreen::fitsEverySize()
 {
+    QFETCH(QString, lang);
     QFETCH(QSize, size);
-    const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+    });
+    std::vector<ProductCategoryObjectBoxStruct> categories(3);
+    const QStringList names[] = {{u"ข้าวและก๋วยเตี๋ยว"_s, u"Rice and noodles"_s},
+                                 {u"แกงและต้ม"_s, u"Curries and soups"_s},
+                                 {u"เครื่องดื่มและของหวานตามฤดูกาล"_s, u"Seasonal drinks and desserts"_s}};
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        categories[i].guid_fixed = u"cat%1"_s.arg(i);
+        categories[i].names =
+            uR"([{"code":"th","name":"%1"},{"code":"en","name":"%2"}])"_s.arg(names[i][0], names[i][1]);
+        categories[i].xorder = int(i);
+        categories[i].colorselecthex = u"#FFE082"_s;
+        categories[i].codelist = uR"([{"barcode":"885"},{"barcode":"886"}])"_s;
+    }
+    QVERIFY(ProductCategoryHelper().insertMany(categories).ok());
+
+    const QString suffix = QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
     for (auto arrangement : {PosScreen::Arrangement::tablet, PosScreen::Arrangement::desktop}) {
         auto screen = openScreen(arrangement, size);
+        const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
+        // A bill held on slot 2, then the plain sale on slot 0 with two lines.
+        screen->state().selectHold(u"2"_s);
+        screen->state().onScan(QStringLiteral("886"));
+        screen->state().selectHold(u"0"_s);
         screen->state().onScan(QStringLiteral("885"));
         screen->state().onScan(QStringLiteral("900"));
         screen->orderList()->selectLine(0);
-        const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
         const int panels = arrangement == PosScreen::Arrangement::desktop ? 4 : 1;
         // Backwards, so that the screenshot shows the panel the screen opens with.
         for (int panel = panels - 1; panel >= 0; --panel) {
@@ -261,6 +348,34 @@ void TestSaleScreen::fitsEverySize()
                      qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + unfit.join(u"; "_s)));
         }
         QVERIFY(!saveScreenshot(screen.get(), u"fit_sale_"_s + which + suffix).isEmpty());
+
+        // The total, tapped, opens the payment of the order on screen.
+        int payments = 0;
+        saleHooks().openPayment = [&](PosScreenModeEnum, PosHoldProcessModel &order, int, int, QWidget *,
+                                      std::function<void(bool)> done) {
+            ++payments;
+            QCOMPARE(order.code, u"0"_s);
+            done(false);
+        };
+        QString missed = tap(screen->totalsBar()->totalButton());
+        QVERIFY2(missed.isEmpty(), qPrintable(which + u": "_s + missed));
+        QCOMPARE(payments, 1);
+
+        // Each held-bill card, tapped on its middle, brings its bill: slot 0 from slot 2 and
+        // back.
+        for (const auto &[from, to] : {std::pair{u"0"_s, u"2"_s}, std::pair{u"2"_s, u"0"_s}}) {
+            QCOMPARE(appState().activeHoldCode, from);
+            onNextDialog([&, to](QWidget *dialog) {
+                auto *card = dialog->findChild<QPushButton *>(u"hold_"_s + to);
+                QVERIFY(!saveScreenshot(dialog, u"fit_held_bills_"_s + which + suffix).isEmpty());
+                missed = card ? tap(card) : u"no card"_s;
+                if (dialog->isVisible())
+                    static_cast<QDialog *>(dialog)->reject();
+            });
+            screen->holdBill(1);
+            QVERIFY2(missed.isEmpty(), qPrintable(which + u": "_s + missed));
+            QCOMPARE(appState().activeHoldCode, to);
+        }
     }
 }
 
@@ -355,23 +470,30 @@ void TestSaleScreen::numberBlockTypesTheQuantity()
     QVERIFY(state.numPadText().isEmpty());
 }
 
+// A scan while the product search field has the focus adds the item and leaves the field and
+// its results as the cashier had them; Enter with nothing scanned stays the field's.
 void TestSaleScreen::scanWhileASearchFieldHasTheFocus()
 {
     auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
-    auto *search = new QLineEdit;
-    search->setObjectName(QStringLiteral("findText"));
-    screen->setPanelPage(1, search);
     screen->setDesktopPanel(1);
-    search->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), search);
+    ProductSearchPanel *search = screen->productSearch();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(search->field()));
+    auto *debounce = screen->findChild<Debounce *>();
+    QVERIFY(debounce);
+    search->field()->setText(u"ข้าว"_s);
+    search->field()->setCursorPosition(2);
+    QTRY_VERIFY(!debounce->isPending());
+    QCOMPARE(search->rows().size(), qsizetype(1));
     typeKeys(QStringLiteral("885"));
     pressEnter();
-    // The scan adds the item; its characters also reached the field, as typed keys do.
-    QCOMPARE(search->text(), QStringLiteral("885"));
     const auto rows = storedRows();
     QCOMPARE(rows.size(), std::size_t(1));
     QCOMPARE(rows[0].barcode, QStringLiteral("885"));
-    // Enter with nothing scanned stays the field's: nothing more is added.
+    QCOMPARE(search->field()->text(), u"ข้าว"_s);
+    QCOMPARE(search->field()->cursorPosition(), 2);
+    // Once the search has run again, the list still shows the product.
+    QTRY_VERIFY(!debounce->isPending());
+    QCOMPARE(search->rows().size(), qsizetype(1));
     pressEnter();
     QCOMPARE(storedRows().size(), std::size_t(1));
 }
@@ -613,6 +735,32 @@ void TestSaleScreen::heldBillCardCountsLines()
     QVERIFY2(body7.contains(u"445.00"_s), qPrintable(body7));
     QCOMPARE(body9, language(u"blank"_s));
     QCOMPARE(appState().activeHoldCode, u"0"_s);
+}
+
+// A held bill's card shows the total the sale screen shows for that bill: the bill discount
+// is taken from the food only, as the screen takes it.
+void TestSaleScreen::heldBillCardTotalAsTheScreen()
+{
+    ProductBarcodeObjectBoxStruct food = product(u"701"_s, u"ชุดหมูกระทะ"_s, 702.20);
+    ProductBarcodeObjectBoxStruct drink = product(u"702"_s, u"เบียร์ทาวเวอร์"_s, 115);
+    drink.food_type = 1;
+    std::vector<ProductBarcodeObjectBoxStruct> products{food, drink};
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok());
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    PosScreenState &state = screen->state();
+    state.selectHold(u"5"_s);
+    state.onScan(u"701"_s);
+    state.onScan(u"702"_s);
+    state.setBillDiscountFormula(u"5%"_s);
+    QCOMPARE(holdOf(u"5"_s).posProcess.total_amount, 782.09);
+    QVERIFY(screen->totalsBar()->totalButton()->text().contains(u"782.09"_s));
+    QString body;
+    onNextDialog([&](QWidget *dialog) {
+        body = dialog->findChild<QPushButton *>(u"hold_5"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    screen->holdBill(1);
+    QVERIFY2(body.contains(u"782.09"_s), qPrintable(body));
 }
 
 void TestSaleScreen::restartAsksFirst()

@@ -97,7 +97,8 @@ VoidResult deleteOrderLog(store::Store &store, const QString &holdCode, int docM
 
 PaymentSession::PaymentSession(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
                                PayScreenBloc *bloc, QObject *parent)
-    : QObject(parent), m_holdCode(holdCode), m_docMode(docMode), m_screenMode(screenMode), m_bloc(bloc)
+    : QObject(parent), m_holdCode(holdCode), m_docMode(docMode), m_screenMode(screenMode),
+      m_bloc(bloc ? bloc : new PayScreenBloc(this))
 {
     qRegisterMetaType<PayCompletionResult>();
     if (PosHoldProcessModel *h = hold())

@@ -43,8 +43,11 @@ public:
     // Completion refused to save a bill whose payments do not cover its total.
     static inline const QString kNotCovered = QStringLiteral("pay.not_covered");
 
+    // `bloc` is the holder through which the tabs tell the screen that the payments changed:
+    // the root view's; a session without one has its own.
     PaymentSession(const QString &holdCode, int docMode, PosScreenModeEnum screenMode,
-                   PayScreenBloc *bloc = &payScreenBloc(), QObject *parent = nullptr);
+                   PayScreenBloc *bloc = nullptr, QObject *parent = nullptr);
+    PayScreenBloc *bloc() const { return m_bloc; }
 
     const QString &holdCode() const { return m_holdCode; }
     int docMode() const { return m_docMode; }

@@ -9,10 +9,4 @@ void PayScreenBloc::refresh()
     Q_EMIT stateChanged(m_state);
 }
 
-PayScreenBloc &payScreenBloc()
-{
-    static PayScreenBloc bloc;
-    return bloc;
-}
-
 } // namespace zelu

@@ -27,7 +27,4 @@ private:
     State m_state = State::PayScreenInitial;
 };
 
-// The application's instance, shared by the payment screen and its tabs.
-PayScreenBloc &payScreenBloc();
-
 } // namespace zelu
