@@ -50,7 +50,9 @@ Result<double> checkAmount(double baht)
     if (*satang < 0 || baht < 0)
         return refused(QStringLiteral("bounds.negative"), QStringLiteral("amount_negative"), baht);
     // A third decimal is more than the till can pay out; a double's own noise is not.
-    if (std::fabs(baht * 100.0 - double(*satang)) > 1e-6 * std::max(1.0, std::fabs(baht)))
+    // Within the bound a double holds the satang to about 1e-7, so a thousandth of one is a
+    // third decimal that was typed.
+    if (std::fabs(baht * 100.0 - double(*satang)) > 1e-3)
         return refused(QStringLiteral("bounds.satang"), QStringLiteral("amount_below_satang"), baht);
     return fromSatang(*satang);
 }
@@ -63,7 +65,7 @@ Result<double> checkQuantity(double qty)
         return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_too_large"), qty);
     // A gram of a kilo is the finest part a line is sold in.
     const double thousandths = qty * 1000.0;
-    if (std::fabs(thousandths - std::round(thousandths)) > 1e-6 * std::max(1.0, thousandths))
+    if (std::fabs(thousandths - std::round(thousandths)) > 1e-3)
         return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_too_fine"), qty);
     return qty;
 }

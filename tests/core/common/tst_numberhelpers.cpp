@@ -42,6 +42,7 @@ private Q_SLOTS:
     void satangConversion();
     void entryBounds_data();
     void entryBounds();
+    void amountTextGrowth();
 };
 
 void TestNumberHelpers::textToNumber_data()
@@ -287,6 +288,7 @@ void TestNumberHelpers::entryBounds_data()
     QTest::newRow("amount scanned code") << u"amount"_s << 8850001000019.0 << false;
     QTest::newRow("amount negative") << u"amount"_s << -80.0 << false;
     QTest::newRow("amount three decimals") << u"amount"_s << 33.335 << false;
+    QTest::newRow("amount large with three decimals") << u"amount"_s << 1000000.005 << false;
     QTest::newRow("amount infinite") << u"amount"_s << inf << false;
     QTest::newRow("quantity 3") << u"quantity"_s << 3.0 << true;
     QTest::newRow("quantity 0.5") << u"quantity"_s << 0.5 << true;
@@ -311,11 +313,17 @@ void TestNumberHelpers::entryBounds()
         QCOMPARE(*checked, value);
     else
         QVERIFY(!checked.error().message.isEmpty());
-    if (kind == u"amount") {
-        const QString text = QString::number(value, 'f', 3);
-        QCOMPARE(amountTextFits(QString::number(value, 'f', 2)), taken || value == 33.335);
-        QCOMPARE(amountFromText(text).ok(), taken);
-    }
+    if (kind == u"amount") // the same value typed
+        QCOMPARE(amountFromText(QString::number(value, 'f', 3)).ok(), taken);
+}
+
+// What a cash pad may still take: the next digit is refused once the text would pass the bound.
+void TestNumberHelpers::amountTextGrowth()
+{
+    for (const QString &text : {u""_s, u"0."_s, u"500"_s, u"9999999.99"_s, u".5"_s})
+        QVERIFY2(amountTextFits(text), qPrintable(text));
+    for (const QString &text : {u"99999999"_s, u"10000000"_s, u"8850001000019"_s, u"-1"_s, u"1.2.3"_s})
+        QVERIFY2(!amountTextFits(text), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestNumberHelpers)
