@@ -473,7 +473,7 @@ int main(int argc, char **argv)
     // The start-up check of the store, in a child as the terminal runs it.
     if (const int code = runStoreChild(args.mid(1), terminalModel()); code >= 0)
         return code;
-    storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}};
+    storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}, 15000};
     if (args.size() != 4 && args.size() != 5) {
         say(QStringLiteral(
             "usage: crashprobe bills|log|close|upload|drain|master|fill|start <data dir> <first index> "

@@ -119,6 +119,16 @@ void TestDamagedStore::damagedStoreAtStart_data()
         QTest::addRow("page %d overwritten", page) << QStringLiteral("page") << qint64(page);
     for (int seed = 1; seed <= 20; ++seed)
         QTest::addRow("16 bytes, seed %d", seed) << QStringLiteral("bytes") << qint64(seed);
+    // One bit of one bill: in its document number, and near its end.
+    QTest::newRow("bit flipped in a bill's number") << QStringLiteral("flip") << qint64(0);
+    QTest::newRow("bit flipped near a bill's end") << QStringLiteral("flip") << qint64(40);
+    // The note beside the store: empty, cut, or holding wrong kinds.
+    QTest::newRow("note empty") << QStringLiteral("note:") << qint64(0);
+    QTest::newRow("note cut") << QStringLiteral(R"(note:{"last_doc_number":"POS24)") << qint64(0);
+    QTest::newRow("note unsent as text") << QStringLiteral(R"(note:{"unsent_bills":"1"})") << qint64(0);
+    QTest::newRow("note unsent as real") << QStringLiteral(R"(note:{"unsent_bills":3.0})") << qint64(0);
+    QTest::newRow("note number as number") << QStringLiteral(R"(note:{"last_doc_number":7})") << qint64(0);
+    QTest::newRow("opening note left") << QStringLiteral("opening") << qint64(0);
 }
 
 void TestDamagedStore::damagedStoreAtStart()
@@ -130,7 +140,25 @@ void TestDamagedStore::damagedStoreAtStart()
     QVERIFY(copyTree(m_template, dataDir));
     QFile data(dataDir + QLatin1Char('/') + kStoreName + QStringLiteral("/data.mdb"));
     const qint64 pages = m_size / kPage;
-    if (damage == QLatin1String("cut")) {
+    if (damage.startsWith(QLatin1String("note:"))) {
+        QFile note(dataDir + QLatin1Char('/') + kStoreName + QStringLiteral(".bills.json"));
+        QVERIFY(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        note.write(damage.mid(5).toUtf8());
+    } else if (damage == QLatin1String("opening")) {
+        QFile note(dataDir + QLatin1Char('/') + kStoreName + QStringLiteral(".opening"));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+    } else if (damage == QLatin1String("flip")) {
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        const QByteArray bytes = data.readAll();
+        const qint64 where = bytes.indexOf("POS2403-0150");
+        QVERIFY(where > 0);
+        QVERIFY(data.seek(where + 11 + at));
+        char c = 0;
+        QVERIFY(data.getChar(&c));
+        QVERIFY(data.seek(where + 11 + at));
+        QVERIFY(data.putChar(char(c ^ 0x04)));
+        data.close();
+    } else if (damage == QLatin1String("cut")) {
         QVERIFY(data.resize(at));
     } else if (damage == QLatin1String("half")) {
         QVERIFY(data.resize(m_size / 2));
@@ -154,38 +182,50 @@ void TestDamagedStore::damagedStoreAtStart()
         data.close();
     }
 
-    // The first start may stop on the damage; the one after it must not.
-    Start first = runStart(dataDir);
-    const bool crashed = !first.finished;
-    Start start = crashed ? runStart(dataDir) : first;
+    // No start stops on the damage: the check runs where a crash is survived.
+    const Start start = runStart(dataDir);
     QVERIFY2(start.finished, qPrintable(start.lines.join(QLatin1Char('\n'))));
     const QStringList aside = asideFolders(dataDir);
     const QStringList told = start.lines.filter(QRegularExpression(QStringLiteral("^told ")));
     const QString read = lineStarting(start.lines, QStringLiteral("bills "));
+    const QRegularExpressionMatch counts =
+        QRegularExpression(QStringLiteral("^bills (\\d+) lines (\\d+) bad (\\d+)$")).match(read);
     QString outcome;
+    // Numbering goes on after every bill given, whatever was lost: no number twice.
+    QCOMPARE(lineStarting(start.lines, QStringLiteral("saved")), QStringLiteral("saved POS2403-0301"));
     if (!aside.isEmpty()) {
-        // Put aside, said so, and a new store in its place.
+        // Set aside, said so, and what still reads taken into a new store.
         QCOMPARE(aside.size(), 1);
         QVERIFY2(!told.isEmpty(), qPrintable(start.lines.join(QLatin1Char('\n'))));
-        QCOMPARE(read, QStringLiteral("bills 0 lines 0 bad 0"));
-        // Numbering goes on after the bills put aside with it.
-        QCOMPARE(lineStarting(start.lines, QStringLiteral("saved")), QStringLiteral("saved POS2403-0301"));
-        outcome = crashed ? QStringLiteral("stopped the first start; put aside at the next")
-                          : QStringLiteral("put aside");
+        QVERIFY2(counts.hasMatch() && counts.captured(1).toInt() <= kBills, qPrintable(read));
+        outcome = QStringLiteral("set aside, %1 of %2 bills taken over").arg(counts.captured(1)).arg(kBills);
     } else if (!lineStarting(start.lines, QStringLiteral("readerror ")).isEmpty()) {
-        // Found while reading: said so, and nothing more written into it.
         QVERIFY2(!told.isEmpty(), qPrintable(start.lines.join(QLatin1Char('\n'))));
-        QVERIFY2(!lineStarting(start.lines, QStringLiteral("savefailed ")).isEmpty(),
-                 qPrintable(start.lines.join(QLatin1Char('\n'))));
         outcome = QStringLiteral("reported on reading");
     } else {
-        // Kept in use: every bill whole, none invented, unless the damage was reported.
-        QVERIFY2(read.endsWith(QLatin1String(" bad 0")), qPrintable(read));
+        // Kept in use: every bill that is there is whole, none invented; a bill whose line was
+        // the damaged record taken out lacks that line, and only that.
+        QVERIFY2(read.endsWith(QLatin1String(" bad 0")) ||
+                     (!told.isEmpty() && read.endsWith(QLatin1String(" bad 1"))),
+                 qPrintable(read));
         if (told.isEmpty())
             QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
-        outcome = told.isEmpty() ? QStringLiteral("no effect") : QStringLiteral("reported");
+        else
+            QVERIFY2(counts.hasMatch() && counts.captured(1).toInt() >= kBills - 1, qPrintable(read));
+        outcome = told.isEmpty()
+                      ? QStringLiteral("no effect")
+                      : QStringLiteral("%1 bills kept; told: %2").arg(counts.captured(1), told.join(u'|'));
     }
-    QVERIFY(!crashed || !aside.isEmpty());
+    if (damage == QLatin1String("flip")) {
+        // One record out of the way, the rest in use.
+        QVERIFY(aside.isEmpty());
+        QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills - 1).arg(kLines));
+    }
+    if (damage.startsWith(QLatin1String("note")) || damage == QLatin1String("opening")) {
+        // A healthy store is never set aside for its notes.
+        QVERIFY(aside.isEmpty());
+        QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+    }
 
     // And the start after that opens without a word.
     const Start next = runStart(dataDir);

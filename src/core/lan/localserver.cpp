@@ -496,6 +496,8 @@ void LocalServer::runCommitted(const PostCommand &command, const PostRequest &re
     // A command that failed on the way leaves nothing half done.
     const auto failed = [&held] { return held->reply && held->reply->status >= 500; };
     const VoidResult committed = db->runInWriteTransaction([&]() -> VoidResult {
+        // Run again from the start when the map was full: the refusal of that run is not the answer.
+        held->reply.reset();
         command.run(request, holding);
         if (failed())
             return makeError(QStringLiteral("lan.command"), QStringLiteral("the command failed"));

@@ -196,7 +196,9 @@ private:
         writeStack.pop_back();
         const std::optional<Error> half = std::move(halfWritten.back());
         halfWritten.pop_back();
-        if (r && half)
+        // A work that turned the full map met on the way into an error of its own still ran out
+        // of map: it is told as such, so that the outermost write grows the map and runs again.
+        if (half && (r || half->code == errors::kFull))
             r = R(makeError(half->code,
                             QStringLiteral("A change failed part-way, so nothing of this transaction "
                                            "was saved: %1")

@@ -36,7 +36,7 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model);
 struct StoreCheckProcess {
     QString program;
     QStringList arguments;
-    int timeoutMs = 300000;
+    int timeoutMs = 60000; // a walk that takes longer is taken for one that never ends
 };
 StoreCheckProcess &storeCheckProcess();
 inline constexpr char kStoreCheckFlag[] = "--check-store";

@@ -259,10 +259,28 @@ void TestChecksum::fullMapGrows()
                     .ok());
         QVERIFY(store->mapSize() >= std::size_t(6) << 20);
         QCOMPARE(store->box<TestProduct>().count().value(), 6000);
+        // A transaction whose work answers the full map with an error of its own (as a request
+        // from the local network does) is run again on the grown map, not failed.
+        const std::size_t before = store->mapSize();
+        int runs = 0;
+        const VoidResult own = store->runInWriteTransaction([&]() -> VoidResult {
+            ++runs;
+            for (int i = 0; i < 12000; ++i) {
+                TestProduct p = product(QStringLiteral("L%1-%2").arg(runs).arg(i));
+                p.note = QString(1000, QLatin1Char('l'));
+                if (auto put = store->box<TestProduct>().put(p); !put.ok())
+                    return makeError(QStringLiteral("lan.command"), QStringLiteral("the command failed"));
+            }
+            return {};
+        });
+        QVERIFY2(own.ok(), qPrintable(own.ok() ? QString() : own.error().toString()));
+        QVERIFY(runs > 1);
+        QVERIFY(store->mapSize() > before);
+        QCOMPARE(store->box<TestProduct>().count().value(), 18000);
     }
     auto reopened = openTerminalStore(dir.path(), options).value();
     QVERIFY(reopened->verify().ok());
-    QCOMPARE(reopened->box<TestProduct>().count().value(), 6000);
+    QCOMPARE(reopened->box<TestProduct>().count().value(), 18000);
 
     // A disk with less than the margin left is told once.
     StoreOptions tight = options;
