@@ -475,6 +475,7 @@ void TestQueryHelpers::barcodeFirstSkipsUnreadableUnnamedText()
     store::RecordBuilder builder(terminalEntity(entity).lastPropertyId);
     writeProductBarcodeRecord(fullProduct(), builder);
     builder.addStringUtf8(7, "\xff\xfe broken"); // descriptions
+    objectBoxStore()->setDamageHandler(nullptr); // the record is broken on purpose: saving goes on
     QVERIFY(store::BoxCore(objectBoxStore(), entity).put(0, builder.finish(), store::PutMode::Put).ok());
 
     const auto line = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("CR-8851234"),
