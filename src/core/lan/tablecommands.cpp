@@ -21,6 +21,8 @@
 #include "store/entities/userlogin.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
+#include "store/store.h"
+#include "store/storeopen.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,17 +63,57 @@ void finishClose(const QString &number, const Reply &reply)
         r(reply);
 }
 
-// The bill each table's last billed close made, with the request that made it: a close sent
-// again (a retry after a lost reply) is that same request and gets that bill; a later close of
-// the re-opened table is a request of its own.
-struct BilledClose {
-    QByteArray request; // the hash of its body
-    QString docNumber;
-};
-QHash<QString, BilledClose> &billedCloses()
+// The latest bill made for a table, "" when none.
+Result<QString> lastBillOfTable(const QString &number)
 {
-    static QHash<QString, BilledClose> closes;
-    return closes;
+    auto box = boxOf<BillObjectBoxStruct>();
+    if (!box)
+        return box.error();
+    auto bills = box->query().order(BillObjectBoxStruct_::date_time, true).build().find();
+    if (!bills)
+        return bills.error();
+    for (const BillObjectBoxStruct &bill : *bills)
+        if (bill.table_number == number)
+            return bill.doc_number;
+    return QString();
+}
+
+// Each table's last billing close, kept in the store beside the bills so that it outlives a
+// restart: the hash of the seating it billed, then the bill it made once saved. A close sent again
+// (a retry after a lost reply, or after the terminal restarted) is that same request and gets
+// that bill; a later close of the re-opened table is a request of its own.
+QString billedCloseKey(const QString &number)
+{
+    return QStringLiteral("lan.billed-close/") + number;
+}
+
+VoidResult keepBilledClose(const QString &number, const QByteArray &request, const QString &docNumber)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    return db->setKeptValue(billedCloseKey(number), request.toHex() + '\n' + docNumber.toUtf8());
+}
+
+// The bill a close sent again should be answered with: "" when the request is not the table's
+// last billing close. A close that was under way when the terminal stopped has no bill noted;
+// the table's latest bill is the one it made.
+Result<QString> billOfSameClose(const QString &number, const QByteArray &request)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    auto kept = db->keptValue(billedCloseKey(number));
+    if (!kept)
+        return kept.error();
+    if (!kept->has_value())
+        return QString();
+    const QByteArray &value = **kept;
+    const qsizetype cut = value.indexOf('\n');
+    if (cut < 0 || value.left(cut) != request.toHex())
+        return QString();
+    const QString docNumber = QString::fromUtf8(value.mid(cut + 1));
+    return docNumber.isEmpty() ? lastBillOfTable(number) : Result<QString>(docNumber);
 }
 
 // Whether the table has anything left to bill: open command rows or unpaid order lines.
@@ -205,10 +247,12 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
 
 void markClosedOnline(const QString &number, QObject *context)
 {
-    callClickHouseExecute(cloud::onlineorder::statements::tableInfoClose(appState().shopId, number), context, [](VoidResult done) {
-        if (!done)
-            qCWarning(lcLan).noquote() << "table close online:" << done.error().toString();
-    });
+    callClickHouseExecute(cloud::onlineorder::statements::tableInfoClose(appState().shopId, number), context,
+                          [](VoidResult done) {
+                              if (!done)
+                                  qCWarning(lcLan).noquote()
+                                      << "table close online:" << done.error().toString();
+                          });
 }
 
 void closeTable(const PostRequest &request, const Respond &respond)
@@ -231,14 +275,19 @@ void closeTable(const PostRequest &request, const Respond &respond)
         return;
     }
     // A close sent again after the bill (a retry after a lost reply) answers with that bill.
-    const QByteArray asked = QCryptographicHash::hash(request.post.data.toUtf8(), QCryptographicHash::Sha256);
+    // A close is known by the seating it bills: the table and the time it was opened. A device
+    // sending it again sends the same seating; new guests open the table afresh.
+    const QByteArray asked = QCryptographicHash::hash(
+        (number + u'|' + QString::number(close->table.table_open_datetime.micros())).toUtf8(),
+        QCryptographicHash::Sha256);
     if (status == 3) {
         auto open = hasOpenOrder(number);
         LAN_TRY(place, open);
         if (!*open) {
-            const auto billed = billedCloses().constFind(number);
-            if (billed != billedCloses().cend() && billed->request == asked)
-                return respond(Reply::text(billed->docNumber));
+            auto same = billOfSameClose(number, asked);
+            LAN_TRY(place, same);
+            if (!same->isEmpty())
+                return respond(Reply::text(*same));
             return respond(
                 Reply::refused(409, language(QStringLiteral("close_table_nothing_to_bill")).arg(number)));
         }
@@ -299,6 +348,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     input.total = total;
     input.cashier = userLogin();
 
+    LAN_TRY(place, keepBilledClose(number, asked, QString()));
     closingTables()[number].push_back(respond);
     QObject *context = closeContext();
     const CloseTableModel model = close.value();
@@ -312,7 +362,9 @@ void closeTable(const PostRequest &request, const Respond &respond)
             finishClose(number, Reply::refused(500, saved.error().message));
             return;
         }
-        billedCloses().insert(number, BilledClose{asked, saved->docNumber});
+        if (const VoidResult kept = keepBilledClose(number, asked, saved->docNumber); !kept)
+            qCWarning(lcLan).noquote()
+                << "the bill of table" << number << "was not noted for a retry:" << kept.error().toString();
         finishClose(number, Reply::text(saved->docNumber));
         afterBill(number, *saved, model, lines, context);
     });
