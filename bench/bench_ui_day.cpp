@@ -75,27 +75,7 @@ struct Fixture {
         for (int i = 0; i < kProducts; ++i)
             products.push_back(bench::realisticProduct(i));
         bench::openTerminalWith(dir.path(), QStringLiteral("benchday"), products);
-        posConfig().doccode = QStringLiteral("POS");
-        posConfig().docformatinv = QStringLiteral("YYMM-####");
-        posConfig().devicenumber = QStringLiteral("01");
-        lastDocNumberSource() = [](const QString &, QObject *context,
-                                   std::function<void(Result<QString>)> done) {
-            QTimer::singleShot(0, context, [done] { done(QString()); });
-        };
-        EmployeeObjectBoxStruct cashier;
-        cashier.code = QStringLiteral("E01");
-        cashier.name = QStringLiteral("สมศรี");
-        userLogin() = cashier;
-        printing::PrinterLocalStrongDataModel printer =
-            printing::defaultPrinterRecord(QStringLiteral("cashier"), QStringLiteral("cashier"));
-        printer.deviceName = kPrinterDevice;
-        printer.ipAddress = QStringLiteral("127.0.0.1");
-        printer.ipPort = 9100;
-        printer.paperType = 2;
-        printer.isConfigConnectSuccess = true;
-        printing::setPrinterList({printer});
-        printing::installPaymentPrinting();
-        paymentHooks().syncBillProcess = [] {};
+        bench::readyToPay(kPrinterDevice);
         // As the terminal's wiring opens the payment page from the sale screen.
         saleHooks().openPayment = [this](PosScreenModeEnum mode, PosHoldProcessModel &order, int tab, int,
                                          QWidget *parent, std::function<void(bool paid)> done) {

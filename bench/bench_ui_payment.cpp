@@ -60,30 +60,7 @@ struct Fixture {
         for (int i = 0; i < kProducts; ++i)
             products.push_back(bench::realisticProduct(i));
         bench::openTerminalWith(dir.path(), QStringLiteral("benchpay"), products);
-        posConfig().doccode = QStringLiteral("POS");
-        posConfig().docformatinv = QStringLiteral("YYMM-####");
-        posConfig().devicenumber = QStringLiteral("01");
-        // A new terminal: the back office knows no earlier bill.
-        lastDocNumberSource() = [](const QString &, QObject *context,
-                                   std::function<void(Result<QString>)> done) {
-            QTimer::singleShot(0, context, [done] { done(QString()); });
-        };
-        EmployeeObjectBoxStruct cashier;
-        cashier.code = QStringLiteral("E01");
-        cashier.name = QStringLiteral("สมศรี");
-        userLogin() = cashier;
-        // The cashier printer on the network: its prints are queued as files.
-        printing::PrinterLocalStrongDataModel printer =
-            printing::defaultPrinterRecord(QStringLiteral("cashier"), QStringLiteral("cashier"));
-        printer.deviceName = kPrinterDevice;
-        printer.ipAddress = QStringLiteral("127.0.0.1");
-        printer.ipPort = 9100;
-        printer.paperType = 2;
-        printer.isConfigConnectSuccess = true;
-        printing::setPrinterList({printer});
-        // As the terminal's wiring prints a completed payment's bill.
-        printing::installPaymentPrinting();
-        paymentHooks().syncBillProcess = [] {};
+        bench::readyToPay(kPrinterDevice);
     }
 
     // The open order "0" with `lines` different products, each added once, as scans make it;
