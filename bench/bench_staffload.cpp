@@ -116,8 +116,9 @@ void loadOnce(benchmark::State &state, qint64 &longestMs, double &longestCpuMs)
         state.SkipWithError(qPrintable(outcome->error().toString()));
 }
 
-// A new terminal: every PIN is hashed.
-void BM_FirstStaffLoad(benchmark::State &state)
+// Loads the staff list once an iteration, each time as a new process would (its own hashes of
+// this run gone); `fresh` also empties the store's list, as on a new terminal.
+void staffLoads(benchmark::State &state, bool fresh)
 {
     if (!shop().ready) {
         state.SkipWithError("the stand-in or the store did not start");
@@ -127,32 +128,26 @@ void BM_FirstStaffLoad(benchmark::State &state)
     double longestCpu = 0;
     for (auto _ : state) {
         cloud::employeePinHashes() = cloud::EmployeePinHashes();
-        (void)employeeHelper().deleteAll();
+        if (fresh)
+            (void)employeeHelper().deleteAll();
         loadOnce(state, longest, longestCpu);
     }
     state.counters["staff"] = kStaff;
     state.counters["longest_step_ms"] = double(longest);
     state.counters["longest_step_cpu_ms"] = longestCpu;
 }
+
+// A new terminal: every PIN is hashed.
+void BM_FirstStaffLoad(benchmark::State &state)
+{
+    staffLoads(state, true);
+}
 BENCHMARK(BM_FirstStaffLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The next start: a new process (its own hashes of this run are gone), the last run's list in
-// the store, no PIN changed.
+// The next start: the last run's list in the store, no PIN changed.
 void BM_NextStartStaffLoad(benchmark::State &state)
 {
-    if (!shop().ready) {
-        state.SkipWithError("the stand-in or the store did not start");
-        return;
-    }
-    qint64 longest = 0;
-    double longestCpu = 0;
-    for (auto _ : state) {
-        cloud::employeePinHashes() = cloud::EmployeePinHashes();
-        loadOnce(state, longest, longestCpu);
-    }
-    state.counters["staff"] = kStaff;
-    state.counters["longest_step_ms"] = double(longest);
-    state.counters["longest_step_cpu_ms"] = longestCpu;
+    staffLoads(state, false);
 }
 BENCHMARK(BM_NextStartStaffLoad)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
