@@ -1,8 +1,9 @@
 // Starts the terminal, as a child process, on a store of 300 saved bills damaged in one of many
-// ways: cut short, its header pages zeroed, a page overwritten, 16 bytes overwritten. A start may
-// end the child where LMDB stops on a damaged page; the next start must then put the store aside.
-// Whatever happens, no start crashes twice, damage is put aside or reported, a store kept in use
-// reads every bill whole, and no read hands out wrong bills without an error.
+// ways: cut short, its header pages zeroed, a page overwritten, 16 bytes overwritten, one bit of
+// a bill flipped, a note beside it empty, cut or of the wrong kinds. No start stops on the damage;
+// a damaged record is taken out alone, a store that cannot be opened or walked is set aside with
+// what still reads taken over, a healthy store is never set aside for its notes, no read hands
+// out wrong bills without an error, and numbering goes on after every bill given.
 
 #include <QDir>
 #include <QDirIterator>
