@@ -86,14 +86,7 @@ struct Fixture {
         };
     }
 
-    // The queued prints, removed, as the printer takes them.
-    int takeQueued()
-    {
-        const QList<QFileInfo> files = printing::queuedFiles(printing::queueFolderName(kPrinterDevice));
-        for (const QFileInfo &f : files)
-            QFile::remove(f.absoluteFilePath());
-        return int(files.size());
-    }
+    int takeQueued() { return bench::takeQueued(kPrinterDevice); }
 };
 
 Fixture &fixture()

@@ -75,14 +75,7 @@ struct Fixture {
                                    .qty = QStringLiteral("1")});
     }
 
-    // The queued prints, removed.
-    int takeQueued()
-    {
-        const QList<QFileInfo> files = printing::queuedFiles(printing::queueFolderName(kPrinterDevice));
-        for (const QFileInfo &f : files)
-            QFile::remove(f.absoluteFilePath());
-        return int(files.size());
-    }
+    int takeQueued() { return bench::takeQueued(kPrinterDevice); }
 };
 
 Fixture &fixture()

@@ -11,6 +11,7 @@
 #include "printing/paymentprinting.h"
 #include "printing/printerlist.h"
 #include "printing/printerrecord.h"
+#include "printing/queuefiles.h"
 #include "store/box.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
@@ -18,6 +19,7 @@
 #include "store/storeopen.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTimer>
 
@@ -66,6 +68,15 @@ inline void readyToPay(const QString &printerDevice)
     printing::setPrinterList({printer});
     printing::installPaymentPrinting();
     paymentHooks().syncBillProcess = [] {};
+}
+
+// The prints queued for `printerDevice`, removed as the printer takes them; gives their number.
+inline int takeQueued(const QString &printerDevice)
+{
+    const QList<QFileInfo> files = printing::queuedFiles(printing::queueFolderName(printerDevice));
+    for (const QFileInfo &f : files)
+        QFile::remove(f.absoluteFilePath());
+    return int(files.size());
 }
 
 } // namespace zelu::bench
