@@ -26,6 +26,7 @@
 
 #include "benchcatalogue.h"
 #include "benchenv.h"
+#include "benchscreen.h"
 #include "benchterminal.h"
 #include "procfigures.h"
 
@@ -56,12 +57,7 @@ const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
 const int kSales = envCount("ZELU_BENCH_SALES", 2'000);
 const QString kPrinterDevice = QStringLiteral("cashier");
 
-void runPosted()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using bench::runPosted;
 
 struct Fixture {
     QTemporaryDir dir{QStringLiteral(ZELU_BENCH_DIR "/bench-day-XXXXXX")};
@@ -167,17 +163,7 @@ bool sell(Fixture &f, ui::PosScreen &screen, int sale, QString *why)
 void BM_DayOfSales(benchmark::State &state)
 {
     Fixture &f = fixture();
-    appState().activeHoldCode = QStringLiteral("0");
-    (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
-    auto screen = std::make_unique<ui::PosScreen>(PosScreenModeEnum::posSale);
-    screen->resize(1366, 768);
-    screen->setArrangement(ui::PosScreen::Arrangement::tablet);
-    screen->scanner()->isOnTop = [] { return true; };
-    screen->show();
-    screen->activateWindow();
-    for (int i = 0; i < 5; ++i)
-        runPosted();
-    screen->setFocus();
+    auto screen = bench::openSaleScreen();
     f.takeQueued();
 
     // The first hundred (or tenth of a short day) warm the caches; the early window follows it.

@@ -24,6 +24,7 @@
 #include "ui/payment/payscreenpage.h"
 
 #include "benchcatalogue.h"
+#include "benchscreen.h"
 #include "benchterminal.h"
 
 #include <QApplication>
@@ -84,12 +85,7 @@ Fixture &fixture()
     return f;
 }
 
-void runPosted()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+using bench::runPosted;
 
 // "pay" pressed on the payment page of an order of range(0) lines paid in exact cash, to the
 // bill saved and the receipt and its copy queued for the cashier printer: the completion reports

@@ -9,13 +9,13 @@
 // 500, the resident memory over those scans, a search key to the list shown, and opening the
 // screen to its first paint. ZELU_BENCH_PRODUCTS, ZELU_BENCH_CATEGORIES and ZELU_BENCH_LINES make
 // the fixture small for a quick run (CI's smoke run); the defaults are a big shop's.
+#include "sale/catalogue.h"
 #include "sale/posscreenstate.h"
 #include "sale/productsearch.h"
 #include "sale/searchholders.h"
 #include "ui/sale/cataloguepanel.h"
 #include "ui/sale/orderlistview.h"
 #include "ui/sale/searchpanels.h"
-#include "sale/catalogue.h"
 
 #include "common/debounce.h"
 
@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 
 #include "benchenv.h"
+#include "benchscreen.h"
 #include "benchterminal.h"
 #include "procfigures.h"
 
@@ -59,7 +60,10 @@ const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
 const int kCategories = envCount("ZELU_BENCH_CATEGORIES", 1'000);
 constexpr int kEmployees = 2'000;
 
-QString barcodeOf(int i) { return QStringLiteral("885%1").arg(i, 9, 10, QLatin1Char('0')); }
+QString barcodeOf(int i)
+{
+    return QStringLiteral("885%1").arg(i, 9, 10, QLatin1Char('0'));
+}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -160,7 +164,8 @@ void BM_StoreOneRow(benchmark::State &state)
 {
     fixture();
     for (auto _ : state) {
-        PosLogObjectBoxStruct row(1, 1, QStringLiteral("9"), Timestamp::now(), {.qty = 1, .barcode = barcodeOf(1)});
+        PosLogObjectBoxStruct row(1, 1, QStringLiteral("9"), Timestamp::now(),
+                                  {.qty = 1, .barcode = barcodeOf(1)});
         const auto start = std::chrono::steady_clock::now();
         auto id = posLogHelper().insert(row);
         const auto end = std::chrono::steady_clock::now();
@@ -188,7 +193,8 @@ BENCHMARK(BM_ProductSearch)->Unit(benchmark::kMillisecond);
 
 // What the cashier types: Thai with a number, a product code, part of a barcode, Latin with a
 // number, a word in a tenth of the products, and words in no product (Latin, Thai).
-const char *const kTyped[] = {"ต้มยำ 12", "IC-4711", "885000099", "noodle 9", "ข้าวผัด", "rice", "pizza", "พิซซ่า"};
+const char *const kTyped[] = {"ต้มยำ 12", "IC-4711", "885000099", "noodle 9",
+                              "ข้าวผัด",   "rice",    "pizza",     "พิซซ่า"};
 
 // Building the index from the 100,000 products, as start-up does once the store opens.
 void BM_SearchIndexBuild(benchmark::State &state)
@@ -359,31 +365,7 @@ private:
     QWidget *m_widget;
 };
 
-// The events a turn of the event loop would handle: posted events, deferred deletes, the paint.
-void runPosted()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// The whole sale screen as the terminal opens it, 1366 by 768, on the tablet arrangement
-// (catalogue beside the order list), the category row holding the top level.
-std::unique_ptr<ui::PosScreen> openScreen()
-{
-    appState().activeHoldCode = QStringLiteral("0");
-    (void)posLogHelper().deleteByHoldCode(QStringLiteral("0"));
-    auto screen = std::make_unique<ui::PosScreen>(PosScreenModeEnum::posSale);
-    screen->resize(1366, 768);
-    screen->setArrangement(ui::PosScreen::Arrangement::tablet);
-    screen->scanner()->isOnTop = [] { return true; };
-    screen->show();
-    screen->activateWindow();
-    for (int i = 0; i < 5; ++i)
-        runPosted();
-    screen->setFocus(); // keys go to the scanner, not into a text field
-    return screen;
-}
+using bench::runPosted;
 
 // Where a key goes: the focus widget, else the window.
 QWidget *keyTarget(QWidget *screen)
@@ -409,7 +391,7 @@ void BM_ScreenScanToPainted(benchmark::State &state)
     fixture();
     const int lastLine = envCount("ZELU_BENCH_LINES", 500);
     const int firstTimed = std::min(100, lastLine / 5);
-    auto screen = openScreen();
+    auto screen = bench::openSaleScreen();
     const double openedMiB = residentMiB();
     PaintCounter painted(screen->orderList()->view()->viewport());
     std::vector<double> samples;
@@ -462,7 +444,7 @@ void BM_ScreenOpen(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto screen = openScreen();
+        auto screen = bench::openSaleScreen();
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         state.PauseTiming();
         screen.reset();
@@ -481,7 +463,7 @@ void BM_ScreenSearchKeyToList(benchmark::State &state)
     installProductSearch();
     if (!saleProductSearch().builtFor(objectBoxStore()) && !saleProductSearch().build(*objectBoxStore()).ok())
         state.SkipWithError("index not built");
-    auto screen = openScreen();
+    auto screen = bench::openSaleScreen();
     if (auto *tab = screen->findChild<QWidget *>(QStringLiteral("tabSearch")))
         QMetaObject::invokeMethod(tab, "click");
     for (int i = 0; i < 3; ++i)
