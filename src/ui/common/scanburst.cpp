@@ -22,8 +22,7 @@ void ScanBurst::key(const QKeyEvent *event, const QString &shown)
         m_collector.reset();
         return;
     }
-    m_collector.addCharacter(text);
-    if (m_collector.collected().size() == 1) // the first key after a pause starts a burst
+    if (m_collector.addCharacter(text)) // the first key after a pause starts a burst
         m_before = shown;
 }
 
