@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <limits>
 
 namespace zelu::cloud
 {
@@ -31,28 +32,65 @@ bool EmployeePinHashes::knows(const EmployeeObjectBoxStruct &row, const QString 
 
 void EmployeePinHashes::apply(EmployeeObjectBoxStruct &row, const QString &pin, const QString &storedHash)
 {
+    std::optional<PinHashJob> job = begin(row, pin, storedHash);
+    int rounds = std::numeric_limits<int>::max();
+    while (job && !job->advance(rounds))
+        rounds = std::numeric_limits<int>::max();
+}
+
+std::optional<PinHashJob> EmployeePinHashes::begin(EmployeeObjectBoxStruct &row, const QString &pin,
+                                                   const QString &storedHash)
+{
     if (pin.isEmpty()) {
         row.pin_code.clear();
         m_kept.remove(row.guidfixed);
-        return;
+        return std::nullopt;
     }
-    const QByteArray print = fingerprint(pin);
+    QByteArray print = fingerprint(pin);
     const auto kept = m_kept.constFind(row.guidfixed);
     if (!row.guidfixed.isEmpty() && kept != m_kept.cend() && kept->fingerprint == print) {
         row.pin_code = kept->hash;
-        return;
+        return std::nullopt;
     }
     // The hash of an earlier run, when the PIN did not change since: its check costs as much as
     // a new hash, but the hash stays the one the store holds.
-    row.pin_code = storedHash;
-    if (!storedHash.isEmpty() && row.checkPassword(pin)) {
-        ++m_storedKept;
-    } else {
-        row.setPassword(pin);
-        ++m_made;
+    if (!storedHash.isEmpty())
+        return PinHashJob(*this, row, std::move(print), PasswordDerivation::toCheck(storedHash, pin), pin,
+                          storedHash);
+    return PinHashJob(*this, row, std::move(print), PasswordDerivation::toMake(pin), QString(), QString());
+}
+
+PinHashJob::PinHashJob(EmployeePinHashes &cache, EmployeeObjectBoxStruct &row, QByteArray print,
+                       PasswordDerivation work, QString pin, QString storedHash)
+    : m_cache(&cache), m_row(&row), m_print(std::move(print)), m_work(std::move(work)), m_pin(std::move(pin)),
+      m_stored(std::move(storedHash))
+{
+}
+
+bool PinHashJob::advance(int &rounds)
+{
+    if (!m_work.advance(rounds))
+        return false;
+    if (!m_stored.isNull()) {
+        if (m_work.matches()) {
+            m_row->pin_code = m_stored;
+            ++m_cache->m_storedKept;
+        } else {
+            // Not this PIN's hash: a new one, in the next rounds.
+            m_work = PasswordDerivation::toMake(m_pin);
+            m_pin.clear();
+            m_stored = QString();
+            if (!m_work.advance(rounds))
+                return false;
+        }
     }
-    if (!row.guidfixed.isEmpty())
-        m_kept.insert(row.guidfixed, {print, row.pin_code});
+    if (m_stored.isNull()) {
+        m_row->pin_code = m_work.hash();
+        ++m_cache->m_made;
+    }
+    if (!m_row->guidfixed.isEmpty())
+        m_cache->m_kept.insert(m_row->guidfixed, {m_print, m_row->pin_code});
+    return true;
 }
 
 void EmployeePinHashes::keepOnly(const QStringList &guids)

@@ -291,13 +291,14 @@ void loadDeviceConfigFromServer(QObject *context, std::function<void(VoidResult)
 namespace
 {
 
-// A staff list on its way into the store. Its PINs become sign-in hashes a few at a time, one
-// costly hash a turn of the event loop, so that a long list never holds the screen.
+// A staff list on its way into the store. Its PINs become sign-in hashes a bounded number of
+// rounds a turn of the event loop, so that neither a long list nor one hash holds the screen.
 struct StaffLoad {
     std::vector<EmployeeObjectBoxStruct> rows;
     QStringList pins;               // the back office's PINs by row, each dropped once hashed
     QHash<QString, QString> stored; // the hashes the store holds, by guidfixed
     std::size_t next = 0;
+    std::optional<PinHashJob> job; // the hash of rows[next] under way
     int generation = 0;
     std::function<void(VoidResult)> done;
 };
@@ -331,16 +332,16 @@ void storeStaff(const std::shared_ptr<StaffLoad> &load)
 
 void hashStaffStep(const std::shared_ptr<StaffLoad> &load, QObject *context)
 {
-    bool hashed = false;
-    while (load->next < load->rows.size()) {
+    int rounds = kPinHashRoundsPerTurn;
+    while (load->next < load->rows.size() && rounds > 0) {
         EmployeeObjectBoxStruct &row = load->rows[load->next];
         QString &pin = load->pins[qsizetype(load->next)];
-        const bool costly = !employeePinHashes().knows(row, pin);
-        if (costly && hashed)
+        if (!load->job)
+            load->job = employeePinHashes().begin(row, pin, load->stored.value(row.guidfixed));
+        if (load->job && !load->job->advance(rounds))
             break; // the next turn
-        employeePinHashes().apply(row, pin, load->stored.value(row.guidfixed));
+        load->job.reset();
         pin = QString();
-        hashed = hashed || costly;
         ++load->next;
     }
     // The list goes into the store in a turn of its own, after the last hash.

@@ -305,9 +305,10 @@ void TestShopConfig::employeeTableIsReplacedOnlyWhole()
         QVERIFY(after[i] == before[i]);
 }
 
-// A staff list's PINs are hashed one per turn of the event loop, so that a long list never holds
-// the screen; a later start (a new process, its own hashes gone) keeps the stored hash of every
-// PIN that did not change and hashes only the changed one.
+// A staff list's PINs are hashed a bounded number of rounds a turn of the event loop, so that
+// neither a long list nor one hash holds the screen; a later start (a new process, its own hashes
+// gone) keeps the stored hash of every PIN that did not change, checking it in the same steps,
+// and hashes only the changed one.
 void TestShopConfig::staffPinsAreHashedInTurnsAndReused()
 {
     Json &employees = m_fx.standIn.data().employees;
@@ -321,25 +322,36 @@ void TestShopConfig::staffPinsAreHashedInTurnsAndReused()
     employeePinHashes() = EmployeePinHashes();
     int most = 0;
     int last = 0;
+    int beats = 0;
     QTimer beat;
     beat.setInterval(0);
     connect(&beat, &QTimer::timeout, this, [&] {
         most = std::max(most, employeePinHashes().hashesMade() - last);
         last = employeePinHashes().hashesMade();
+        ++beats;
     });
+    // Each hash or check of a stored one is spread over the turns its rounds need.
+    const int turnsAHash = EmployeeObjectBoxStruct::kPasswordIterations / kPinHashRoundsPerTurn;
+    QVERIFY(turnsAHash >= 5);
     beat.start();
     auto first = load();
     beat.stop();
     QVERIFY(first.has_value() && first->ok());
     QCOMPARE(employeePinHashes().hashesMade(), 3);
     QCOMPARE(most, 1);
+    QVERIFY2(beats >= 3 * turnsAHash, qPrintable(QString::number(beats)));
     const auto hashed = storedEmployees();
 
-    // The next start, with one PIN changed at the back office.
+    // The next start, with one PIN changed at the back office: two stored hashes checked and
+    // one check failed, then a new hash, all in steps.
     employees[1]["pincode"] = "246810";
     employeePinHashes() = EmployeePinHashes();
+    beats = 0;
+    beat.start();
     auto next = load();
+    beat.stop();
     QVERIFY(next.has_value() && next->ok());
+    QVERIFY2(beats >= 4 * turnsAHash, qPrintable(QString::number(beats)));
     QCOMPARE(employeePinHashes().hashesMade(), 1);
     QCOMPARE(employeePinHashes().storedHashesKept(), 2);
     const auto after = storedEmployees();

@@ -4,9 +4,13 @@
 #include "common/result.h"
 #include "store/binding.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+class QMessageAuthenticationCode;
 
 namespace zelu
 {
@@ -28,7 +32,8 @@ struct EmployeeObjectBoxStruct {
     QString pin_code{};
 
     // Iterations of a newly made hash; a stored hash keeps the count it was made with.
-    static constexpr int kPasswordIterations = 20000; // about 35 ms a hash: a list of staff loads in well under a second
+    static constexpr int kPasswordIterations =
+        20000; // about 35 ms a hash: a list of staff loads in well under a second
 
     // Replaces `pin_code` with a hash of the clear text under a new random salt; an empty text
     // clears it, so that no password matches.
@@ -42,6 +47,42 @@ struct EmployeeObjectBoxStruct {
     static Result<EmployeeObjectBoxStruct> fromJson(const Json &value);
 
     bool operator==(const EmployeeObjectBoxStruct &) const = default;
+};
+
+// A sign-in hash made, or a typed password checked against one, a bounded number of rounds at a
+// time, so that the work of a whole staff list can be spread over turns of the event loop. Run to
+// its end it gives exactly what setPassword() and checkPassword() give: they run one at once.
+class PasswordDerivation
+{
+public:
+    // A new hash of `clearText` under a new random salt; an empty text makes no hash.
+    static PasswordDerivation toMake(const QString &clearText);
+    // A check of `typed` against the stored hash `storedHash`; one in no known form matches nothing.
+    static PasswordDerivation toCheck(const QString &storedHash, const QString &typed);
+
+    PasswordDerivation(PasswordDerivation &&) noexcept;
+    PasswordDerivation &operator=(PasswordDerivation &&) noexcept;
+    ~PasswordDerivation();
+
+    // Runs at most `rounds` more rounds and takes those run from it; whether the work is done.
+    bool advance(int &rounds);
+    bool done() const { return m_left == 0; }
+    // Once done: the hash made (empty for an empty text), or whether the typed password matched.
+    QString hash() const;
+    bool matches() const;
+
+private:
+    PasswordDerivation();
+    void begin(const QString &password, const QByteArray &salt, int iterations);
+
+    std::unique_ptr<QMessageAuthenticationCode> m_hmac;
+    QByteArray m_salt;
+    int m_iterations = 0;
+    int m_left = 0;
+    QByteArray m_u;       // the last round's output
+    QByteArray m_key;     // every round's output XORed together so far
+    QByteArray m_against; // the stored hash a check compares with
+    bool m_check = false;
 };
 
 std::int64_t writeEmployeeRecord(const EmployeeObjectBoxStruct &object, store::RecordBuilder &builder);

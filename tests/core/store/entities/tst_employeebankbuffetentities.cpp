@@ -4,6 +4,7 @@
 #include "store/entities/terminalmodel.h"
 #include "store/store.h"
 
+#include <QPasswordDigestor>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +64,10 @@ private Q_SLOTS:
     void passwordCheck_data();
     void passwordCheck();
     void passwordIsSaltedAndNeverInTheClear();
+    void hashesOfEarlierRunsStillCheck_data();
+    void hashesOfEarlierRunsStillCheck();
+    void hashInStepsIsTheSameHash_data();
+    void hashInStepsIsTheSameHash();
     void damagedStoredHashMatchesNothing_data();
     void damagedStoredHashMatchesNothing();
     void employeeRecordKeepsHashAndFlags();
@@ -118,6 +123,92 @@ void TestEmployeeBankBuffetEntities::passwordIsSaltedAndNeverInTheClear()
     QCOMPARE(other.pin_code, QString());
     QVERIFY(!other.checkPassword(QString()));
     QVERIFY(!other.checkPassword(QStringLiteral("Pass 1234")));
+}
+
+// Hashes the store holds from earlier versions of the terminal (standard PBKDF2-HMAC-SHA256)
+// keep checking their password.
+void TestEmployeeBankBuffetEntities::hashesOfEarlierRunsStillCheck_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("20,000 rounds")
+        << QStringLiteral(
+               "pbkdf2-sha256$20000$AAECAwQFBgcICQoLDA0ODw==$HeWVzVDpBdVP0na31E/kAn11BnZttIW0AVJSyL+3iPk=")
+        << QStringLiteral("135790");
+    QTest::newRow("one round, Thai text")
+        << QStringLiteral("pbkdf2-sha256$1$TmFDbC1zYWx0$zIkE7gsYxQS0MVUQ3JFpyaTTcj845soeG4aA8QW2L84=")
+        << QStringLiteral("รหัส 7");
+}
+
+void TestEmployeeBankBuffetEntities::hashesOfEarlierRunsStillCheck()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, password);
+    EmployeeObjectBoxStruct e;
+    e.pin_code = stored;
+    QVERIFY(e.checkPassword(password));
+    QVERIFY(!e.checkPassword(password + QLatin1Char('0')));
+    PasswordDerivation stepped = PasswordDerivation::toCheck(stored, password);
+    for (int turns = 0; !stepped.done(); ++turns) {
+        QVERIFY(turns <= 20);
+        int rounds = 1000;
+        stepped.advance(rounds);
+    }
+    QVERIFY(stepped.matches());
+}
+
+// A hash made or checked a few rounds at a time, however the rounds fall into steps, is the
+// hash the whole derivation gives at once.
+void TestEmployeeBankBuffetEntities::hashInStepsIsTheSameHash_data()
+{
+    QTest::addColumn<int>("iterations");
+    QTest::addColumn<int>("roundsAStep");
+    QTest::newRow("one round") << 1 << 1;
+    QTest::newRow("two rounds, one a step") << 2 << 1;
+    QTest::newRow("steps that do not divide") << 1001 << 7;
+    QTest::newRow("steps larger than the work") << 500 << 2000;
+    QTest::newRow("a stored count, ordinary steps") << EmployeeObjectBoxStruct::kPasswordIterations << 2000;
+}
+
+void TestEmployeeBankBuffetEntities::hashInStepsIsTheSameHash()
+{
+    QFETCH(int, iterations);
+    QFETCH(int, roundsAStep);
+    const QString password = QStringLiteral("Pass 1234");
+    const QByteArray salt = QByteArrayLiteral("sixteen byte salt");
+    const QByteArray whole = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                                salt, iterations, 32);
+    const QString stored =
+        QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+            .arg(iterations)
+            .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(whole.toBase64()));
+    const auto checkInSteps = [&](const QString &typed) {
+        PasswordDerivation check = PasswordDerivation::toCheck(stored, typed);
+        int steps = 0;
+        for (; !check.done(); ++steps) {
+            int rounds = roundsAStep;
+            check.advance(rounds);
+            if (!check.done() && rounds != 0)
+                return false; // a step stopped short of its rounds
+        }
+        return check.matches() && steps == (iterations - 1 + roundsAStep - 1) / roundsAStep;
+    };
+    QVERIFY(checkInSteps(password));
+    QVERIFY(!checkInSteps(QStringLiteral("Pass 1235")));
+
+    // A new hash made in steps is what the whole derivation gives for its salt.
+    PasswordDerivation make = PasswordDerivation::toMake(password);
+    while (!make.done()) {
+        int rounds = roundsAStep;
+        make.advance(rounds);
+    }
+    const QStringList parts = make.hash().split(QLatin1Char('$'));
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(parts[1].toInt(), EmployeeObjectBoxStruct::kPasswordIterations);
+    QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()),
+             QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(),
+                                                QByteArray::fromBase64(parts[2].toLatin1()),
+                                                EmployeeObjectBoxStruct::kPasswordIterations, 32));
 }
 
 void TestEmployeeBankBuffetEntities::damagedStoredHashMatchesNothing_data()
