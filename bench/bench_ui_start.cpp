@@ -9,6 +9,10 @@
 // - BM_NextStartToMenu: the same terminal started again (ZELU_BENCH_STARTS times, 5 by default)
 //   with its catalogue stored: the start a shop sees every morning.
 //
+// The back office serves ZELU_BENCH_STAFF employees (50 by default), each with a PIN the start
+// hashes or checks. The program watches its own event loop (ZELUPOS_LOOP_WATCH) and logs the
+// longest turn until the menu showed: the longest the screen was held on the way.
+//
 // Counters: the time to the menu, the part of it beyond the waits the sign-in road is built
 // with (the splash, the network-address scan and the loading screen's check, and on a new
 // terminal the enrolment's countdown: each a timer of the screens), the processor time the
@@ -37,6 +41,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -52,6 +57,7 @@ using bench::waitUntil;
 
 const int kProducts = envCount("ZELU_BENCH_PRODUCTS", 100'000);
 const int kStarts = envCount("ZELU_BENCH_STARTS", 5);
+const int kStaff = envCount("ZELU_BENCH_STAFF", 50);
 // A first pull of a big catalogue included.
 constexpr int kStartLimitMs = 300'000;
 
@@ -92,7 +98,27 @@ struct StartFigures {
     double processorS = 0;
     double residentMiB = 0;
     double peakMiB = 0;
+    double longestTurnMs = 0;
+    double longestTurnCpuMs = 0;
 };
+
+// The figures of the program's line "longest turn of the event loop until ... N ms, M ms of
+// processor time"; false until the line is whole.
+bool readLongestTurn(const QByteArray &log, StartFigures &figures)
+{
+    const qsizetype at = log.indexOf("longest turn of the event loop until");
+    const qsizetype end = at < 0 ? -1 : log.indexOf('\n', at);
+    if (end < 0)
+        return false;
+    const QList<QByteArray> words = log.mid(at, end - at).split(' ');
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (words[i] == "ms,")
+            figures.longestTurnMs = words[i - 1].toDouble();
+        else if (words[i] == "ms" && i + 1 < words.size() && words[i + 1] == "of")
+            figures.longestTurnCpuMs = words[i - 1].toDouble();
+    }
+    return true;
+}
 
 class Shop
 {
@@ -110,7 +136,8 @@ public:
         if (!m_backOffice.start(QStringLiteral(ZELU_BACKOFFICE_PROGRAM),
                                 {QStringLiteral("--data"),
                                  QStringLiteral(ZELU_SOURCE_DIR "/tools/backoffice/data"),
-                                 QStringLiteral("--products"), QString::number(kProducts)})) {
+                                 QStringLiteral("--products"), QString::number(kProducts),
+                                 QStringLiteral("--staff"), QString::number(kStaff)})) {
             m_error = QStringLiteral("the stand-in back office did not start");
             return;
         }
@@ -142,6 +169,7 @@ public:
         env.insert(QStringLiteral("ZELUPOS_ONLINEORDER_URL"),
                    QStringLiteral("http://") + m_onlineOrder.address);
         env.insert(QStringLiteral("ZELUPOS_DEMO_SALE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ZELUPOS_LOOP_WATCH"), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TMPDIR"), m_dir.filePath(QStringLiteral("tmp")));
         env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
@@ -159,16 +187,25 @@ public:
                 log += terminal.readAll();
                 if (!log.contains("main menu shown"))
                     return terminal.state() == QProcess::NotRunning;
-                figures.toMenuMs = double(clock.nsecsElapsed()) / 1e6;
-                const QString pid = QString::number(terminal.processId());
-                figures.residentMiB = statusMiB(pid, "VmRSS:");
-                figures.peakMiB = statusMiB(pid, "VmHWM:");
-                figures.processorS = processorSeconds(pid);
-                return true;
+                if (figures.toMenuMs == 0) {
+                    figures.toMenuMs = double(clock.nsecsElapsed()) / 1e6;
+                    const QString pid = QString::number(terminal.processId());
+                    figures.residentMiB = statusMiB(pid, "VmRSS:");
+                    figures.peakMiB = statusMiB(pid, "VmHWM:");
+                    figures.processorS = processorSeconds(pid);
+                }
+                // The watch's line follows once the menu's painting turn has ended.
+                return readLongestTurn(log, figures) || terminal.state() == QProcess::NotRunning;
             },
             kStartLimitMs);
         terminal.kill();
         terminal.waitForFinished();
+        // The turns that held the loop long, with the log lines before each, to tell their work.
+        const QList<QByteArray> lines = log.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith("event loop held"))
+                for (qsizetype j = std::max<qsizetype>(0, i - 3); j <= i; ++j)
+                    fprintf(stderr, "%s%s\n", j == i ? "  " : "    ", lines[j].constData());
         if (!shown || figures.toMenuMs == 0) {
             m_error = QStringLiteral("the main menu did not show; the terminal wrote:\n") +
                       QString::fromUtf8(log.right(2000));
@@ -214,9 +251,13 @@ void report(benchmark::State &state, std::vector<StartFigures> starts, double wa
     const StartFigures &median = starts[starts.size() / 2];
     double resident = 0;
     double peak = 0;
+    double longestTurn = 0;
+    double longestTurnCpu = 0;
     for (const StartFigures &s : starts) {
         resident = std::max(resident, s.residentMiB);
         peak = std::max(peak, s.peakMiB);
+        longestTurn = std::max(longestTurn, s.longestTurnMs);
+        longestTurnCpu = std::max(longestTurnCpu, s.longestTurnCpuMs);
     }
     state.counters["to_menu_median_ms"] = median.toMenuMs;
     state.counters["to_menu_max_ms"] = starts.back().toMenuMs;
@@ -226,6 +267,10 @@ void report(benchmark::State &state, std::vector<StartFigures> starts, double wa
     state.counters["resident_at_menu_MiB"] = resident;
     state.counters["peak_MiB"] = peak;
     state.counters["products"] = kProducts;
+    state.counters["staff"] = kStaff;
+    // The longest the event loop was held on the way to the menu, of every start of the round.
+    state.counters["longest_turn_ms"] = longestTurn;
+    state.counters["longest_turn_cpu_ms"] = longestTurnCpu;
 }
 
 // Each round is one start; the first round of a run on a new shop is its first start.

@@ -1,6 +1,7 @@
 #include "demosale.h"
 #include "program.h"
 
+#include "common/loopwatch.h"
 #include "store/entities/terminalmodel.h"
 #include "store/storeopen.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
             return code;
     }
     QApplication application(argc, argv);
+    zelu::LoopWatch::startIfAsked();
     const auto program = zelu::app::startProgram(application);
     zelu::app::DemoSale demo(*program->window);
     if (zelu::app::DemoSale::requested())

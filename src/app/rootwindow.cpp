@@ -3,6 +3,7 @@
 #include "routes.h"
 
 #include "common/log.h"
+#include "common/loopwatch.h"
 #include "common/serverbloc.h"
 #include "payment/screen/payscreenbloc.h"
 #include "sale/billactions.h"
@@ -64,6 +65,8 @@ bool RootWindow::eventFilter(QObject *watched, QEvent *event)
         m_menuTimed = true;
         watched->removeEventFilter(this);
         qCInfo(lcStartup).noquote() << "main menu shown" << m_sinceStart.elapsed() << "ms after the start";
+        if (LoopWatch *watch = LoopWatch::running())
+            watch->report("the main menu");
     }
     return QMainWindow::eventFilter(watched, event);
 }

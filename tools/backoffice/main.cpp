@@ -1,5 +1,5 @@
 // zelu-backoffice-standin: the stand-in back office for the demo and for tests.
-//   zelu-backoffice-standin [--port N] [--data DIR] [--products N]
+//   zelu-backoffice-standin [--port N] [--data DIR] [--products N] [--staff N]
 // Prints "listening 127.0.0.1:PORT" as its first line once it accepts requests.
 
 #include "backofficestandin.h"
@@ -24,6 +24,10 @@ int main(int argc, char **argv)
     const QCommandLineOption productsOption(QStringLiteral("products"),
                                             QStringLiteral("Serve a generated catalogue of N products."),
                                             QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption staffOption(
+        QStringLiteral("staff"), QStringLiteral("Serve N employees: the sample ones, then generated ones."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(staffOption);
     parser.addOption(portOption);
     parser.addOption(productsOption);
     parser.addOption(dataOption);
@@ -45,6 +49,19 @@ int main(int argc, char **argv)
     }
     if (const qint64 products = parser.value(productsOption).toLongLong(); products > 0)
         standIn.master().generateCatalogue(products);
+    for (qint64 i = qint64(standIn.data().employees.size()), n = parser.value(staffOption).toLongLong();
+         i < std::min<qint64>(n, 10000); ++i) {
+        const std::string number = QString::number(i).toStdString();
+        standIn.data().employees.push_back(
+            zelu::Json{{"guidfixed", "EMP-GEN-" + number},
+                       {"code", "G" + number},
+                       {"email", ""},
+                       {"isenabled", true},
+                       {"isusepos", true},
+                       {"name", "พนักงาน " + number},
+                       {"profilepicture", ""},
+                       {"pincode", std::to_string(100000 + i * 7919 % 900000)}});
+    }
     out << "listening 127.0.0.1:" << standIn.port() << Qt::endl;
     return app.exec();
 }
