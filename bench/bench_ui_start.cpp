@@ -200,12 +200,16 @@ public:
             kStartLimitMs);
         terminal.kill();
         terminal.waitForFinished();
-        // The turns that held the loop long, with the log lines before each, to tell their work.
-        const QList<QByteArray> lines = log.split('\n');
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            if (lines[i].startsWith("event loop held"))
-                for (qsizetype j = std::max<qsizetype>(0, i - 3); j <= i; ++j)
-                    fprintf(stderr, "%s%s\n", j == i ? "  " : "    ", lines[j].constData());
+        // Each turn that held the loop long, after the last line the program wrote before it, to
+        // tell its work.
+        QByteArray before;
+        for (const QByteArray &line : log.split('\n')) {
+            if (!line.startsWith("event loop held")) {
+                before = line;
+                continue;
+            }
+            fprintf(stderr, "  %s (after: %s)\n", line.constData(), before.constData());
+        }
         if (!shown || figures.toMenuMs == 0) {
             m_error = QStringLiteral("the main menu did not show; the terminal wrote:\n") +
                       QString::fromUtf8(log.right(2000));
