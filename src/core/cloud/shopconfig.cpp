@@ -332,6 +332,8 @@ void storeStaff(const std::shared_ptr<StaffLoad> &load)
 
 void hashStaffStep(const std::shared_ptr<StaffLoad> &load, QObject *context)
 {
+    if (load->generation != staffLoadGeneration())
+        return load->done({}); // a newer list is on its way: its hashes are the ones kept
     int rounds = kPinHashRoundsPerTurn;
     while (load->next < load->rows.size() && rounds > 0) {
         EmployeeObjectBoxStruct &row = load->rows[load->next];

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void employeeTableIsReplacedOnlyWhole_data();
     void employeeTableIsReplacedOnlyWhole();
     void staffPinsAreHashedInTurnsAndReused();
+    void overtakenStaffLoadStopsHashing();
     void failedPosSettingKeepsTheLastGoodOne();
     void logoIsReplacedOnlyByAPicture_data();
     void logoIsReplacedOnlyByAPicture();
@@ -361,6 +362,25 @@ void TestShopConfig::staffPinsAreHashedInTurnsAndReused()
     QVERIFY(after[1].pin_code != hashed[1].pin_code);
     QVERIFY(after[1].checkPassword(u"246810"_s));
     QVERIFY(!after[1].checkPassword(u"480917"_s));
+}
+
+// Two loads of the staff list at once (the start's and another's): the older one stops at its
+// next turn instead of hashing a list the newer one replaces, and the newer one is stored.
+void TestShopConfig::overtakenStaffLoadStopsHashing()
+{
+    (void)employeeHelper().deleteAll();
+    employeePinHashes() = EmployeePinHashes();
+    QObject context;
+    std::optional<VoidResult> older;
+    std::optional<VoidResult> newer;
+    loadEmployee(&context, [&older](VoidResult r) { older.emplace(std::move(r)); });
+    loadEmployee(&context, [&newer](VoidResult r) { newer.emplace(std::move(r)); });
+    QTRY_VERIFY_WITH_TIMEOUT(older && newer, 30000);
+    QVERIFY(older->ok() && newer->ok());
+    QCOMPARE(employeePinHashes().hashesMade(), 3);
+    const auto stored = storedEmployees();
+    QCOMPARE(stored.size(), std::size_t(3));
+    QVERIFY(stored[0].checkPassword(u"135790"_s));
 }
 
 void TestShopConfig::failedPosSettingKeepsTheLastGoodOne()
