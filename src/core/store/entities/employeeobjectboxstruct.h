@@ -31,9 +31,9 @@ struct EmployeeObjectBoxStruct {
     QString profile_picture{};
     QString pin_code{};
 
-    // Iterations of a newly made hash; a stored hash keeps the count it was made with.
-    static constexpr int kPasswordIterations =
-        20000; // about 35 ms a hash: a list of staff loads in well under a second
+    // Iterations of a newly made hash (about 35 ms of work at once; a staff list's load spreads
+    // them over turns of the event loop); a stored hash keeps the count it was made with.
+    static constexpr int kPasswordIterations = 20000;
 
     // Replaces `pin_code` with a hash of the clear text under a new random salt; an empty text
     // clears it, so that no password matches.
