@@ -421,9 +421,21 @@ Result<PageScanSummary> scan(const QString &path, const std::vector<const Entity
             if (leaf.box != 0) {
                 if (const auto it = byId.find(leaf.box); it != byId.end())
                     candidates.push_back(it->second);
-            } else {
+            } else if (node->dataSize > kChecksumBytes) {
+                // The box whose slot count the record's vtable has first: a record written with
+                // an older model of its box may have fewer slots, so the others follow.
+                int vtable = 0;
+                try {
+                    vtable = RecordView(node->data, node->dataSize - kChecksumBytes).vtableBytes();
+                } catch (const std::exception &) {
+                    continue;
+                }
                 for (const auto &[entityId, def] : byId)
-                    candidates.push_back(def);
+                    if (4 + 2 * (def->lastPropertyId + 1) == vtable)
+                        candidates.push_back(def);
+                for (const auto &[entityId, def] : byId)
+                    if (4 + 2 * (def->lastPropertyId + 1) != vtable)
+                        candidates.push_back(def);
             }
             const EntityDef *def = nullptr;
             for (const EntityDef *c : candidates)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace zelu;
 using namespace zelu::store;
 using namespace Qt::StringLiterals;
@@ -46,7 +48,7 @@ struct Found {
     bool undecodable = false;
 };
 
-Found scan(const QString &folder, PageScanSummary *summary = nullptr)
+Found scan(const QString &folder, PageScanSummary *summary = nullptr, const PageScanPolicy &policy = {})
 {
     std::vector<const EntityDef *> entities;
     for (const EntityDef &e : terminalModel())
@@ -55,7 +57,7 @@ Found scan(const QString &folder, PageScanSummary *summary = nullptr)
         entities.push_back(e);
     Found found;
     QSet<QPair<int, qint64>> seen;
-    const auto scanned = scanDataFile(folder + u"/data.mdb"_s, entities, {}, [&](const ScannedRecord &r) {
+    const auto scanned = scanDataFile(folder + u"/data.mdb"_s, entities, policy, [&](const ScannedRecord &r) {
         if (seen.contains({r.entityId, r.id}))
             found.twice = true;
         seen.insert({r.entityId, r.id});
@@ -121,6 +123,7 @@ private Q_SLOTS:
     void initTestCase();
     void damagedFile_data();
     void damagedFile();
+    void callerChoosesAmongVersions();
     void noiseInventsNothing_data();
     void noiseInventsNothing();
 };
@@ -247,6 +250,38 @@ void TestPageScan::damagedFile()
         if (found.noteOf.contains(u"P-%1"_s.arg(n)) &&
             found.noteOf.value(u"P-%1"_s.arg(n)).startsWith(u"big"_s))
             QCOMPARE(found.noteOf.value(u"P-%1"_s.arg(n)).size(), firstNote(n).size());
+}
+
+// With no header page to say which version is the newest, the caller's rule chooses.
+void TestPageScan::callerChoosesAmongVersions()
+{
+    const QString folder = m_dir.filePath(u"versions"_s);
+    QVERIFY(copyFolder(m_template, folder));
+    QFile data(folder + u"/data.mdb"_s);
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    QVERIFY(data.write(QByteArray(2 * kPage, '\0')) > 0);
+    data.close();
+    const auto preferring = [](const QString &version) {
+        PageScanPolicy policy;
+        policy.prefer = [version](int entityId, QByteArrayView candidate, QByteArrayView) {
+            const RecordView view(candidate.data(), std::size_t(candidate.size()));
+            return entityId == kTestProductEntity && view.getString(testentities::kNote).startsWith(version);
+        };
+        return policy;
+    };
+    const auto secondVersions = [](const Found &found) {
+        return std::count_if(found.noteOf.cbegin(), found.noteOf.cend(),
+                             [](const QString &note) { return note.startsWith(u"v2-"_s); });
+    };
+    PageScanSummary summary;
+    const Found first = scan(folder, &summary, preferring(u"v1-"_s));
+    const Found second = scan(folder, nullptr, preferring(u"v2-"_s));
+    QVERIFY(summary.versionsDiffering > 0);
+    QVERIFY(invented(first).isEmpty());
+    QVERIFY(invented(second).isEmpty());
+    QCOMPARE(first.noteOf.size(), second.noteOf.size());
+    QVERIFY2(secondVersions(second) > secondVersions(first),
+             qPrintable(u"%1 %2"_s.arg(secondVersions(second)).arg(secondVersions(first))));
 }
 
 void TestPageScan::noiseInventsNothing_data()
