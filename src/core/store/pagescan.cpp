@@ -314,6 +314,108 @@ Tree treeOf(const DataFile &file, const Header &header, bool withFreeList)
     return tree;
 }
 
+// Whether a leaf node is a record of the free list: a transaction id, and the pages it freed,
+// their count first, in order (room may follow). Its pages go into `freed`.
+bool freeListNode(const DataFile &file, const Node &node, std::vector<std::uint64_t> &freed)
+{
+    if (node.keySize != 8 || node.dataSize < 16 || node.dataSize % 8 != 0 ||
+        (node.flags & (kSubData | kDupData)))
+        return false;
+    std::uint64_t count = 0;
+    std::memcpy(&count, node.data, sizeof count);
+    // A record kept for pages taken back may hold room past its count.
+    if (count == 0 || count > node.dataSize / 8 - 1)
+        return false;
+    std::vector<std::uint64_t> pages(count);
+    std::memcpy(pages.data(), node.data + 8, count * 8);
+    const bool falling = std::is_sorted(pages.rbegin(), pages.rend());
+    if (!falling && !std::is_sorted(pages.begin(), pages.end()))
+        return false;
+    for (const std::uint64_t number : pages)
+        if (number < 2 || number >= file.pages())
+            return false;
+    freed.insert(freed.end(), pages.begin(), pages.end());
+    return true;
+}
+
+// The tree pieced together from the pages when no header page reads. Each copy of the main
+// database's page names a root per box; old copies linger on pages not yet used again. A root
+// counts when its tree reads whole and holds the pages and entries its record says. The free
+// list of now is the leaf that holds the newest transaction id (copies of older leaves linger
+// too, naming pages used again since): of several roots, those it names are older copies. A box
+// left with one root reads as from a header: whole, so versions elsewhere are ones it replaced
+// or removed. A box left with several is not taken from a tree.
+Tree treeFromPages(const DataFile &file)
+{
+    struct BoxRoot {
+        std::uint64_t entries = 0;
+        std::uint64_t leafPages = 0;
+    };
+    std::map<int, std::map<std::uint64_t, BoxRoot>> rootsOf;
+    std::uint64_t newestTxn = 0;
+    std::vector<std::uint64_t> freedNow;
+    std::vector<std::uint64_t> freedHere;
+    std::vector<std::size_t> offsets;
+    for (std::uint64_t number = 2; number < file.pages(); ++number) {
+        const char *p = file.page(number);
+        if (!p || !(DataFile::flagsOf(p) & kLeafPage) || !file.nodeOffsets(p, offsets))
+            continue;
+        freedHere.clear();
+        std::uint64_t newestHere = 0;
+        for (const std::size_t offset : offsets) {
+            const auto node = file.leafNode(p, offset);
+            if (node && freeListNode(file, *node, freedHere)) {
+                std::uint64_t txn = 0;
+                std::memcpy(&txn, node->key, sizeof txn);
+                newestHere = std::max(newestHere, txn);
+                continue;
+            }
+            if (!node || !(node->flags & kSubData) || (node->flags & kBigData) || node->dataSize != kDbRecord)
+                continue;
+            const int box = boxOfName(*node);
+            if (box <= 0)
+                continue;
+            BoxRoot root;
+            std::uint64_t at = 0;
+            std::memcpy(&root.leafPages, node->data + 16, sizeof root.leafPages);
+            std::memcpy(&root.entries, node->data + 32, sizeof root.entries);
+            std::memcpy(&at, node->data + kDbRoot, sizeof at);
+            rootsOf[box].emplace(at, root);
+        }
+        if (newestHere > newestTxn) {
+            newestTxn = newestHere;
+            freedNow = freedHere;
+        }
+    }
+    Tree tree;
+    tree.freed.insert(freedNow.begin(), freedNow.end());
+    for (const auto &[box, roots] : rootsOf) {
+        std::vector<std::vector<std::uint64_t>> sound;   // the leaves of each root that reads whole
+        std::vector<std::vector<std::uint64_t>> unfreed; // of those, the ones no free list names
+        for (const auto &[at, root] : roots) {
+            std::vector<std::uint64_t> leaves;
+            std::unordered_set<std::uint64_t> seen;
+            if (!file.walk(at, leaves, seen) || leaves.size() != root.leafPages)
+                continue;
+            std::uint64_t entries = 0;
+            for (const std::uint64_t number : leaves)
+                if (file.nodeOffsets(file.page(number), offsets))
+                    entries += offsets.size();
+            if (entries != root.entries)
+                continue;
+            if (!tree.freed.count(at))
+                unfreed.push_back(leaves);
+            sound.push_back(std::move(leaves));
+        }
+        std::vector<std::vector<std::uint64_t>> &left = unfreed.size() == 1 ? unfreed : sound;
+        if (left.size() != 1)
+            continue;
+        tree.leaves[box] = std::move(left.front());
+        tree.whole.insert(box);
+    }
+    return tree;
+}
+
 // Whether the stored bytes are a record of `def` under `id`, as a read through the store checks it.
 bool isRecordOf(const EntityDef &def, std::int64_t id, const char *stored, std::size_t size)
 {
@@ -374,6 +476,8 @@ Result<PageScanSummary> scan(const QString &path, const std::vector<const Entity
     std::vector<Tree> trees;
     for (std::size_t i = 0; i < headers.size(); ++i)
         trees.push_back(treeOf(file, headers[i], i == 0 && headers.size() == 2));
+    if (trees.empty())
+        trees.push_back(treeFromPages(file));
     const std::set<int> whole = trees.empty() ? std::set<int>{} : trees.front().whole;
     summary.boxesWhole = std::int64_t(whole.size());
 

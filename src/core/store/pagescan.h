@@ -21,7 +21,8 @@ namespace zelu::store
 // Where a version of a record was found, best first. Of the versions of one record, one of the
 // best place is taken.
 enum class ScanPlace {
-    NewestTree, // reached from the newest header page that reads
+    NewestTree, // reached from the newest header page that reads (or, when none reads, from
+                // the copy of the main database whose trees read whole)
     OlderTree,  // reached from the other header page
     LoosePage,  // on a page no tree reaches and no free list names (its parent page was lost)
     FreedPage,  // on a page the free list names: a version the store had already replaced
@@ -55,8 +56,10 @@ struct PageScanSummary {
 
 // Scans the data file at `path` for records of the boxes in `entities` and calls `each` once per
 // record (box, id), boxes and ids ascending. A box whose newest tree reads whole gives exactly
-// the records of that tree; the others give what any page still holds. Errors: "store.open"
-// when the file cannot be read.
+// the records of that tree; the others give what any page still holds. With no header page, a
+// box's tree is found from the copies of the main database left in the file; only where that
+// fails too can a record removed on purpose come back from a page not yet used again. Errors:
+// "store.open" when the file cannot be read.
 Result<PageScanSummary> scanDataFile(const QString &path, const std::vector<const EntityDef *> &entities,
                                      const PageScanPolicy &policy,
                                      const std::function<void(const ScannedRecord &)> &each);

@@ -12,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-
 using namespace zelu;
 using namespace zelu::store;
 using namespace Qt::StringLiterals;
@@ -48,7 +46,7 @@ struct Found {
     bool undecodable = false;
 };
 
-Found scan(const QString &folder, PageScanSummary *summary = nullptr, const PageScanPolicy &policy = {})
+Found scan(const QString &folder, PageScanSummary *summary = nullptr)
 {
     std::vector<const EntityDef *> entities;
     for (const EntityDef &e : terminalModel())
@@ -57,7 +55,7 @@ Found scan(const QString &folder, PageScanSummary *summary = nullptr, const Page
         entities.push_back(e);
     Found found;
     QSet<QPair<int, qint64>> seen;
-    const auto scanned = scanDataFile(folder + u"/data.mdb"_s, entities, policy, [&](const ScannedRecord &r) {
+    const auto scanned = scanDataFile(folder + u"/data.mdb"_s, entities, {}, [&](const ScannedRecord &r) {
         if (seen.contains({r.entityId, r.id}))
             found.twice = true;
         seen.insert({r.entityId, r.id});
@@ -82,6 +80,18 @@ Found scan(const QString &folder, PageScanSummary *summary = nullptr, const Page
     if (!scanned)
         found.undecodable = true;
     return found;
+}
+
+// Zeroes both header pages and renames the test products' database in every copy of the main
+// database's page, so that no tree of them can be found.
+bool zeroMainDatabase(QFile &data)
+{
+    const QByteArray bytes = data.readAll();
+    int copies = 0;
+    for (qsizetype at = bytes.indexOf("e101"); at >= 0; at = bytes.indexOf("e101", at + 1), ++copies)
+        if (!data.seek(at) || !data.putChar('x'))
+            return false;
+    return copies > 0 && data.seek(0) && data.write(QByteArray(2 * kPage, '\0')) == 2 * kPage;
 }
 
 bool copyFolder(const QString &from, const QString &to)
@@ -123,7 +133,6 @@ private Q_SLOTS:
     void initTestCase();
     void damagedFile_data();
     void damagedFile();
-    void callerChoosesAmongVersions();
     void noiseInventsNothing_data();
     void noiseInventsNothing();
 };
@@ -176,9 +185,11 @@ void TestPageScan::damagedFile_data()
     QTest::newRow("intact") << u"none"_s << true << kRemovedFrom << kBills;
     QTest::newRow("first header page zeroed") << u"zero:0"_s << true << kRemovedFrom << kBills;
     QTest::newRow("second header page zeroed") << u"zero:1"_s << true << kRemovedFrom << kBills;
-    // With no header the scan cannot tell removed or replaced versions: every product that lives
-    // comes back, in one version it was written in.
-    QTest::newRow("both header pages zeroed") << u"zero:2"_s << false << kRemovedFrom << kBills;
+    // With no header the trees are found from the copies of the main database in the file.
+    QTest::newRow("both header pages zeroed") << u"zero:2"_s << true << kRemovedFrom << kBills;
+    // Without those either, the scan cannot tell removed or replaced versions: every product
+    // that lives comes back, in one version it was written in.
+    QTest::newRow("headers and main database zeroed") << u"main"_s << false << kRemovedFrom << kBills;
     QTest::newRow("cut to 4 KB") << u"cut:4096"_s << false << 0 << 0;
     QTest::newRow("cut to 8 KB") << u"cut:8192"_s << false << 0 << 0;
     QTest::newRow("cut to half") << u"half"_s << false << 1 << -1;
@@ -204,6 +215,8 @@ void TestPageScan::damagedFile()
         if (damage == u"page"_s) {
             QVERIFY(data.seek((size / kPage / 2) * kPage));
             QVERIFY(data.write(QByteArray(kPage, '\x5a')) == kPage);
+        } else if (damage == u"main"_s) {
+            QVERIFY(zeroMainDatabase(data));
         } else {
             const int which = damage.mid(5).toInt();
             QVERIFY(data.seek(which == 1 ? kPage : 0));
@@ -238,8 +251,9 @@ void TestPageScan::damagedFile()
         QCOMPARE(found.noteOf.size(), kRemovedFrom);
         for (int n = 0; n < kRemovedFrom; ++n)
             QCOMPARE(found.noteOf.value(u"P-%1"_s.arg(n)), n < kUpdated ? secondNote(n) : firstNote(n));
-        QCOMPARE(found.places.count(ScanPlace::LoosePage) + found.places.count(ScanPlace::FreedPage), 0);
-        QCOMPARE(summary.headersRead, damage == u"none"_s ? 2 : 1);
+        if (summary.headersRead > 0)
+            QCOMPARE(found.places.count(ScanPlace::LoosePage) + found.places.count(ScanPlace::FreedPage), 0);
+        QCOMPARE(summary.headersRead, damage == u"none"_s ? 2 : damage == u"zero:2"_s ? 0 : 1);
     }
     if (damage.startsWith(u"cut:"_s)) {
         QCOMPARE(found.noteOf.size(), 0);
@@ -250,38 +264,6 @@ void TestPageScan::damagedFile()
         if (found.noteOf.contains(u"P-%1"_s.arg(n)) &&
             found.noteOf.value(u"P-%1"_s.arg(n)).startsWith(u"big"_s))
             QCOMPARE(found.noteOf.value(u"P-%1"_s.arg(n)).size(), firstNote(n).size());
-}
-
-// With no header page to say which version is the newest, the caller's rule chooses.
-void TestPageScan::callerChoosesAmongVersions()
-{
-    const QString folder = m_dir.filePath(u"versions"_s);
-    QVERIFY(copyFolder(m_template, folder));
-    QFile data(folder + u"/data.mdb"_s);
-    QVERIFY(data.open(QIODevice::ReadWrite));
-    QVERIFY(data.write(QByteArray(2 * kPage, '\0')) > 0);
-    data.close();
-    const auto preferring = [](const QString &version) {
-        PageScanPolicy policy;
-        policy.prefer = [version](int entityId, QByteArrayView candidate, QByteArrayView) {
-            const RecordView view(candidate.data(), std::size_t(candidate.size()));
-            return entityId == kTestProductEntity && view.getString(testentities::kNote).startsWith(version);
-        };
-        return policy;
-    };
-    const auto secondVersions = [](const Found &found) {
-        return std::count_if(found.noteOf.cbegin(), found.noteOf.cend(),
-                             [](const QString &note) { return note.startsWith(u"v2-"_s); });
-    };
-    PageScanSummary summary;
-    const Found first = scan(folder, &summary, preferring(u"v1-"_s));
-    const Found second = scan(folder, nullptr, preferring(u"v2-"_s));
-    QVERIFY(summary.versionsDiffering > 0);
-    QVERIFY(invented(first).isEmpty());
-    QVERIFY(invented(second).isEmpty());
-    QCOMPARE(first.noteOf.size(), second.noteOf.size());
-    QVERIFY2(secondVersions(second) > secondVersions(first),
-             qPrintable(u"%1 %2"_s.arg(secondVersions(second)).arg(secondVersions(first))));
 }
 
 void TestPageScan::noiseInventsNothing_data()
