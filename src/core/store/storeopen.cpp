@@ -714,25 +714,35 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         const bool byNote = cashierKey == QLatin1String("store_came_back_empty");
         if (!salvaged.whole || byNote)
             forgetSyncMarks(syncMarkKeys(), QStringLiteral("the store put aside was not taken over whole"));
-        // The bills not yet sent that came over are counted from the new store.
+        // The bills that came over, and those of them not yet sent, are counted in the new store.
         std::unique_ptr<store::Store> fresh;
         if (salvaged.copied > 0)
             if (auto reopened = store::Store::open(*folder, model))
                 fresh = std::move(*reopened);
-        const qint64 carried = salvaged.copied > 0 ? unsentNow(fresh.get(), BillState{}) : 0;
+        const qint64 carried = fresh ? unsentNow(fresh.get(), BillState{}) : 0;
+        const Result<std::int64_t> billsTaken =
+            fresh ? store::BoxCore(fresh.get(), kBillEntityId).count() : Result<std::int64_t>(0);
         fresh.reset();
+        // A store that held bills of which none came over: the last number noted tells support
+        // where to look in the copy kept aside.
+        const bool noBillCame = !byNote && billsTaken.ok() && *billsTaken == 0 && noted.storeHeldBills &&
+                                !noted.lastDocNumber.isEmpty();
+        QString cashierText = language(cashierKey) + (byNote ? cashierUnsentText(noted) : QString());
+        if (noBillCame)
+            cashierText += QLatin1Char(' ') +
+                           language(QStringLiteral("store_bills_not_taken_over")).arg(noted.lastDocNumber);
+        else if (salvaged.copied > 0)
+            cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
         report(QStringLiteral(
                    "The local store could not be used (%1). It was kept as %2 and a new store opened.")
                        .arg(why, *aside) +
                    takenLog +
                    (salvaged.copied > 0 ? QStringLiteral(" %1 bill(s) not yet sent came over.").arg(carried)
                                         : QString()) +
+                   (noBillCame ? QStringLiteral(" None of its bills came over.") : QString()) +
                    (noted.unsentBills > 0 ? QStringLiteral(" The note beside it said:") + unsentText(noted)
                                           : QString()),
-               language(cashierKey) + (byNote ? cashierUnsentText(noted) : QString()) +
-                   (salvaged.copied > 0
-                        ? QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried)
-                        : QString()));
+               cashierText);
         return {};
     };
     const QString unreadableKey = QStringLiteral("store_put_aside");

@@ -346,14 +346,14 @@ void TestStoreOpen::damagedFileAtStart()
     QCOMPARE(told.size(), 1);
     // A missing or empty file opens as a new store, which then shows it lost its bills.
     const bool begunAfresh = damage == QLatin1String("remove") || damage == QLatin1String("size:0");
-    // The count is that of the bills taken over; only a store that came back without bills is
-    // told by the note beside it.
-    QCOMPARE(told.first(),
-             begunAfresh ? language(u"store_came_back_empty"_s) + u' ' +
-                               language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"INV-2"_s)
-             : bills == 0 && products == 0
-                 ? language(u"store_put_aside"_s)
-                 : language(u"store_put_aside"_s) + u' ' + language(u"store_bills_taken_over"_s).arg(bills));
+    // The count is that of the bills taken over; when none came over, the last number noted says
+    // where support looks. Only a store that came back without bills is told by the note beside it.
+    QCOMPARE(told.first(), begunAfresh ? language(u"store_came_back_empty"_s) + u' ' +
+                                             language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"INV-2"_s)
+                           : bills == 0 ? language(u"store_put_aside"_s) + u' ' +
+                                              language(u"store_bills_not_taken_over"_s).arg(u"INV-2"_s)
+                                        : language(u"store_put_aside"_s) + u' ' +
+                                              language(u"store_bills_taken_over"_s).arg(bills));
 
     // The next start finds the new store as it was left and says nothing.
     objectBoxCloseForTests();
