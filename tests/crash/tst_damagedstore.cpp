@@ -222,6 +222,12 @@ void TestDamagedStore::damagedStoreAtStart()
         QVERIFY(aside.isEmpty());
         QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills - 1).arg(kLines));
     }
+    if (damage == QLatin1String("zero")) {
+        // Only the header pages are lost: the pages still hold every bill, whole.
+        QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+    }
+    if (damage == QLatin1String("half"))
+        QVERIFY2(counts.captured(1).toInt() > 0, qPrintable(read));
     if (damage.startsWith(QLatin1String("note")) || damage == QLatin1String("opening")) {
         // A healthy store is never set aside for its notes.
         QVERIFY(aside.isEmpty());

@@ -1518,9 +1518,9 @@ void TestShopDay::storeMovedAsideBillNumbersGoOn()
         kWaitMs);
     zelu::testsupport::saveScreenshot(told, QStringLiteral("e2e_28_store_moved_aside"));
     told->accept();
-    // The sale screen's banner names the bill the store held unsent.
+    // The sale screen's banner names the last bill of the store, none of whose bills came over.
     const QString notices = cashierNotices().takeAll().join(QLatin1Char('\n'));
-    const QString named = language(QStringLiteral("store_unsent_bills_last")).arg(QStringLiteral("1"), unsent);
+    const QString named = language(QStringLiteral("store_bills_not_taken_over")).arg(unsent);
     QVERIFY2(notices.contains(named), qPrintable(notices));
     QVERIFY(!controlBackOffice("clear-faults", Json::object()).isEmpty());
 

@@ -42,6 +42,10 @@ public:
 // The record stored under `id` in the box, its checksum checked; throws RecordDamage when it fails.
 RecordView checkedView(const EntityInfo &e, std::int64_t id, const MDB_val &stored);
 
+// Reads every property of a record as its type says, so that a text that is not UTF-8 or a date
+// out of range shows here, as a RecordError, and not in a later read.
+void readWholeRecord(const EntityDef &def, const RecordView &view);
+
 // Writes `record` with its checksum under `key`: through `cursor` over the record it is on
 // (MDB_CURRENT) when one is given, else appended (`fresh`) or put.
 int writeRecord(MDB_txn *txn, const EntityInfo &e, MDB_cursor *cursor, IdKey &key, const QByteArray &record,

@@ -572,12 +572,7 @@ VoidResult walkDatabase(MDB_txn *txn, MDB_dbi dbi, const QString &what,
 
 } // namespace
 
-namespace
-{
-
-// Reads every property of a record as its type says, so that a text that is not UTF-8 or a date
-// out of range shows here, as a RecordError, and not in a later read.
-void readWhole(const EntityDef &def, const RecordView &view)
+void readWholeRecord(const EntityDef &def, const RecordView &view)
 {
     for (const PropertyDef &p : def.properties) {
         if (!view.has(p.id))
@@ -605,6 +600,9 @@ void readWhole(const EntityDef &def, const RecordView &view)
     }
 }
 
+namespace
+{
+
 // The walk of every database of the store. With `collect`, a record that does not read is listed
 // there and the walk goes on; without it, it fails the walk as damage.
 VoidResult walkStore(Store::Impl &d, MDB_txn *txn, std::vector<Store::RecordProblem> *collect)
@@ -629,7 +627,7 @@ VoidResult walkStore(Store::Impl &d, MDB_txn *txn, std::vector<Store::RecordProb
                         why =
                             QStringLiteral("the record under id %1 names id %2").arg(id).arg(view.getLong(1));
                     else
-                        readWhole(*info.def, view);
+                        readWholeRecord(*info.def, view);
                 } catch (const RecordError &e) {
                     why = QString::fromUtf8(e.what());
                 }
@@ -726,12 +724,15 @@ VoidResult Store::setAsideRecords(const std::vector<RecordProblem> &records, con
     });
 }
 
-Result<std::int64_t>
-Store::copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, const QStringList &skip,
-                           int batch,
-                           const std::function<void(int entityId, std::int64_t id, bool saved)> &progress)
+Result<std::int64_t> Store::copyReadableRecords(
+    Store &target, int fromEntity, std::int64_t fromId, const QStringList &skip, int batch,
+    const std::function<void(int entityId, std::int64_t id, bool saved)> &progress, std::int64_t *unread)
 {
     std::int64_t copied = 0;
+    const auto missed = [unread] {
+        if (unread)
+            ++*unread;
+    };
     std::vector<std::pair<std::int64_t, QByteArray>> pending;
     int pendingEntity = 0;
     const auto flush = [&]() -> VoidResult {
@@ -744,8 +745,10 @@ Store::copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, c
                 ++copied;
             else if (put.error().code == errors::kFull || put.error().code == errors::kStore)
                 return put.error();
-            else
+            else {
+                missed();
                 qCWarning(lcStore).noquote() << "Not copied:" << put.error().toString();
+            }
         }
         pending.clear();
         if (progress)
@@ -764,6 +767,8 @@ Store::copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, c
         });
         if (lastId)
             last = *lastId;
+        else
+            missed();
         for (std::int64_t id = entityId == fromEntity ? std::max<std::int64_t>(fromId, 1) : 1; id <= last;
              ++id) {
             if (skip.contains(QStringLiteral("%1:%2").arg(entityId).arg(id)))
@@ -776,18 +781,23 @@ Store::copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, c
                 MDB_val k = key.val();
                 MDB_val v{};
                 const int rc = mdb_get(txn, info.data, &k, &v);
+                if (rc == MDB_NOTFOUND)
+                    return makeError(errors::kNotFound, QStringLiteral("no record"));
                 if (rc != MDB_SUCCESS)
                     return mdbError(rc, QStringLiteral("read"));
                 const RecordView view = checkedView(info, id, v);
                 if (view.has(1) && view.getLong(1) != id)
                     throw RecordError("the record names another id");
-                readWhole(*info.def, view);
+                readWholeRecord(*info.def, view);
                 record =
                     QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size - kChecksumBytes));
                 return {};
             });
-            if (!read)
+            if (!read) {
+                if (read.error().code != errors::kNotFound)
+                    missed();
                 continue;
+            }
             if (pendingEntity != entityId) {
                 if (VoidResult r = target.runInWriteTransaction(flush); !r)
                     return r.error();

@@ -92,11 +92,14 @@ public:
     // reads, under its own id, box by box and id by id from (fromEntity, fromId) on, committing
     // every `batch` records. The ids in `skip` ("<entity>:<id>") are left out. `progress` is
     // told each record before it is read and, with `saved` true, the last one of each commit.
-    // Returns the number of records copied.
+    // Returns the number of records copied; `unread`, when given, counts the records that were
+    // there but did not come over (a record or page that does not read, a box whose ids cannot
+    // be walked, a record the new store refused).
     Result<std::int64_t>
     copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, const QStringList &skip,
                         int batch,
-                        const std::function<void(int entityId, std::int64_t id, bool saved)> &progress);
+                        const std::function<void(int entityId, std::int64_t id, bool saved)> &progress,
+                        std::int64_t *unread = nullptr);
 
     // No more writes, as after a damaged page: each is refused with "store.damaged".
     void stopWrites();

@@ -1,6 +1,8 @@
 #include "storeopen.h"
 
 #include "boxcore.h"
+#include "pagescan.h"
+#include "record.h"
 #include "storeerrors.h"
 
 #include "entities/billobjectboxstruct.h"
@@ -25,6 +27,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 namespace zelu
 {
@@ -185,7 +189,47 @@ QString cashierUnsentText(const BillState &state)
                                   .arg(QString::number(state.unsentBills), state.lastDocNumber);
 }
 
+constexpr int kBillLineEntityId = 2;
 constexpr int kBillEntityId = 3;
+
+// The synchronisation mark of the master data a box holds (none for the till's own records).
+QStringList syncMarksOfBox(int entityId)
+{
+    switch (entityId) {
+    case 1:
+        return {QStringLiteral("lastSyncBank")};
+    case 4:
+        return {QStringLiteral("lastSyncBuffetMode")};
+    case 7:
+        return {QStringLiteral("lastSyncTableZone")};
+    case 12:
+        return {QStringLiteral("lastSyncProductBarcode")};
+    case 14:
+        return {QStringLiteral("lastSyncCategory")};
+    case 17:
+    case 18: // a table's state is made again when the tables are pulled
+        return {QStringLiteral("lastSyncTable")};
+    case 19:
+        return {QStringLiteral("lastSyncWallet")};
+    default:
+        return {};
+    }
+}
+
+// Removes synchronisation marks from the settings, so that the next pull of their master data
+// asks for all of it.
+void forgetSyncMarks(const QStringList &keys, const QString &why)
+{
+    const auto &settings = appState().appStorage;
+    if (!settings || keys.isEmpty())
+        return;
+    if (VoidResult removed = settings->removeMany(keys); !removed)
+        qCWarning(lcStore).noquote() << "The synchronisation marks could not be removed:"
+                                     << removed.error().toString();
+    else
+        qCInfo(lcStore).noquote() << QStringLiteral("The next pull brings all of %1 again: %2.")
+                                         .arg(keys.join(QStringLiteral(", ")), why);
+}
 
 } // namespace
 
@@ -362,35 +406,154 @@ CheckVerdict checkStore(const QString &folder, const std::vector<store::EntityDe
     return verdict;
 }
 
-// Copies what still reads of a store put aside into the new one at `folder`. In a child where
-// one is set: one that stops on a damaged page is started again past that record, from the last
-// records it saved, a few times at most.
-std::int64_t salvage(const QString &aside, const QString &folder, const std::vector<store::EntityDef> &model)
+// What a salvage took into the new store: the records, and whether every record of the store
+// put aside came over (then the new store holds all it held).
+struct Salvage {
+    std::int64_t copied = 0;
+    bool whole = false;
+};
+
+// Of two versions of a bill found where neither can be told the newer, the one not yet sent is
+// taken: sent again, the back office has it twice under one key; taken as sent, it never goes.
+bool preferUnsentBill(int entityId, QByteArrayView candidate, QByteArrayView chosen)
 {
-    const auto here = [&](int fromEntity, std::int64_t fromId, const QStringList &skip) -> std::int64_t {
+    if (entityId != kBillEntityId)
+        return false;
+    const int isSync = BillObjectBoxStruct_::is_sync.propertyId();
+    try {
+        const store::RecordView a(candidate.data(), std::size_t(candidate.size()));
+        const store::RecordView b(chosen.data(), std::size_t(chosen.size()));
+        return !a.getBool(isSync) && b.getBool(isSync);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// Takes into `target` the records a page scan of the store put aside at `aside` still finds, leaving
+// those the target holds already (copied through LMDB, from the store's own tree). `committed` is
+// told the records taken after each commit.
+Result<std::int64_t> takeScannedRecords(const QString &aside, store::Store &target,
+                                        const std::vector<store::EntityDef> &model,
+                                        const std::function<void(std::int64_t)> &committed)
+{
+    std::vector<const store::EntityDef *> entities;
+    for (const store::EntityDef &e : model)
+        entities.push_back(&e);
+    for (const store::EntityDef *e : store::extraEntityList())
+        entities.push_back(e);
+    store::PageScanPolicy policy;
+    // Bills and their lines are never removed by the till's work, so a version on a freed page
+    // is an older state of a bill, never one taken away on purpose.
+    policy.fromFreedPages = [](int entityId) {
+        return entityId == kBillEntityId || entityId == kBillLineEntityId;
+    };
+    policy.prefer = preferUnsentBill;
+    std::int64_t taken = 0;
+    std::vector<std::tuple<int, std::int64_t, QByteArray>> pending;
+    std::optional<Error> failed;
+    const auto flush = [&]() -> VoidResult {
+        for (auto &[entityId, id, record] : pending) {
+            const Result<std::int64_t> put =
+                store::BoxCore(&target, entityId).put(id, record, store::PutMode::Insert);
+            if (put)
+                ++taken;
+            else if (put.error().code == store::errors::kFull || put.error().code == store::errors::kStore)
+                return put.error();
+            else if (put.error().code != store::errors::kExists)
+                qCWarning(lcStore).noquote() << "Not taken over:" << put.error().toString();
+        }
+        pending.clear();
+        return {};
+    };
+    const auto scanned = store::scanDataFile(
+        aside + QStringLiteral("/data.mdb"), entities, policy, [&](const store::ScannedRecord &r) {
+            if (failed)
+                return;
+            pending.emplace_back(r.entityId, r.id, r.bytes.toByteArray());
+            if (pending.size() < 500)
+                return;
+            if (VoidResult done = target.runInWriteTransaction(flush); !done)
+                failed = done.error();
+            else if (committed)
+                committed(taken);
+        });
+    if (!scanned)
+        return scanned.error();
+    if (!failed)
+        if (VoidResult done = target.runInWriteTransaction(flush); !done)
+            failed = done.error();
+    qCInfo(lcStore).noquote()
+        << QStringLiteral("Page scan of %1: %2 pages, %3 leaf pages, %4 header page(s) read, %5 record(s) "
+                          "found, %6 taken, %7 found in differing versions, %8 only on freed pages left out.")
+               .arg(aside)
+               .arg(scanned->pages)
+               .arg(scanned->leafPages)
+               .arg(scanned->headersRead)
+               .arg(scanned->records)
+               .arg(taken)
+               .arg(scanned->versionsDiffering)
+               .arg(scanned->freedLeftOut);
+    if (failed)
+        return *failed;
+    return taken;
+}
+
+// Copies what still reads of a store put aside into the new one at `folder`: through LMDB first,
+// record by record; where LMDB cannot open the store or a record or page does not read, a scan of
+// its data file's pages takes what LMDB could not reach. In a child where one is set: a copy that
+// stops on a damaged page is started again past that record, from the last records it saved, a
+// few times at most, and the scan runs in a child of its own.
+Salvage salvage(const QString &aside, const QString &folder, const std::vector<store::EntityDef> &model)
+{
+    Salvage result;
+    const auto scanHere = [&]() -> std::int64_t {
+        auto to = store::Store::open(folder, model);
+        if (!to) {
+            qCWarning(lcStore).noquote()
+                << "Nothing could be taken from" << aside << ":" << to.error().toString();
+            return 0;
+        }
+        const auto taken = takeScannedRecords(aside, **to, model, nullptr);
+        if (!taken)
+            qCWarning(lcStore).noquote()
+                << "The page scan of" << aside << "failed:" << taken.error().toString();
+        return taken ? *taken : 0;
+    };
+    const auto copyHere = [&]() {
         auto from = store::Store::open(aside, model);
         auto to = store::Store::open(folder, model);
         if (!from || !to) {
-            qCWarning(lcStore).noquote() << "Nothing could be taken from" << aside << ":"
+            qCWarning(lcStore).noquote() << "LMDB cannot open" << aside << ":"
                                          << (from ? to.error().toString() : from.error().toString());
-            return 0;
+            return;
         }
-        const auto copied = (*from)->copyReadableRecords(**to, fromEntity, fromId, skip, 500, nullptr);
-        return copied ? *copied : 0;
+        std::int64_t unread = 0;
+        const auto copied = (*from)->copyReadableRecords(**to, 0, 0, {}, 500, nullptr, &unread);
+        result.copied = copied ? *copied : 0;
+        result.whole = copied && unread == 0;
     };
-    if (storeCheckProcess().program.isEmpty())
-        return here(0, 0, {});
-    std::int64_t copied = 0;
+    if (storeCheckProcess().program.isEmpty()) {
+        copyHere();
+        if (!result.whole)
+            result.copied += scanHere();
+        return result;
+    }
     int fromEntity = 0;
     qint64 fromId = 0;
     QStringList skip;
+    bool lmdbWhole = false;
+    bool started = true;
     for (int attempt = 0; attempt < 20; ++attempt) {
         const ChildRun run =
             runChild({QString::fromLatin1(kStoreSalvageFlag), aside, folder, QString::number(fromEntity),
                       QString::number(fromId), skip.join(u',')});
-        if (run.lines.contains(QStringLiteral("nostart")))
-            return here(0, 0, {});
+        if (run.lines.contains(QStringLiteral("nostart"))) {
+            started = false;
+            break;
+        }
         QString at;
+        bool opened = true;
+        qint64 unread = 0;
         for (const QString &line : run.lines) {
             const QStringList parts = line.split(u' ');
             if (parts.size() == 3 && parts[0] == QLatin1String("at"))
@@ -398,18 +561,45 @@ std::int64_t salvage(const QString &aside, const QString &folder, const std::vec
             else if (parts.size() == 4 && parts[0] == QLatin1String("saved")) {
                 fromEntity = parts[1].toInt();
                 fromId = parts[2].toLongLong() + 1;
-                copied += parts[3].toLongLong();
-            }
+                result.copied += parts[3].toLongLong();
+            } else if (parts.size() == 2 && parts[0] == QLatin1String("unread"))
+                unread = parts[1].toLongLong();
+            else if (parts[0] == QLatin1String("nothing") || parts[0] == QLatin1String("failed"))
+                opened = false;
         }
-        if (run.finished)
-            return copied;
+        if (run.finished) {
+            lmdbWhole = opened && unread == 0 && skip.isEmpty();
+            break;
+        }
         if (at.isEmpty() || skip.contains(at))
             break;
         qCWarning(lcStore).noquote() << "Taking records from" << aside << "stopped at" << at
                                      << "; going on past it.";
         skip << at;
     }
-    return copied;
+    if (!started) {
+        copyHere();
+        if (!result.whole)
+            result.copied += scanHere();
+        return result;
+    }
+    result.whole = lmdbWhole;
+    if (lmdbWhole)
+        return result;
+    // The scan's child says what it has committed as it goes, so a crash keeps the count of
+    // what was taken before it.
+    const ChildRun scan = runChild({QString::fromLatin1(kStoreScanFlag), aside, folder});
+    qint64 taken = 0;
+    for (const QString &line : scan.lines) {
+        const QStringList parts = line.split(u' ');
+        if (parts.size() == 2 && (parts[0] == QLatin1String("taken") || parts[0] == QLatin1String("scanned")))
+            taken = parts[1].toLongLong();
+    }
+    if (!scan.finished)
+        qCWarning(lcStore).noquote() << "The page scan of" << aside << "stopped after" << taken
+                                     << "record(s).";
+    result.copied += taken;
+    return result;
 }
 
 // The bills of the open store not yet sent, or the noted count when they cannot be counted.
@@ -453,6 +643,7 @@ int runStoreChild(const QStringList &arguments, const std::vector<store::EntityD
             return 0;
         }
         std::int64_t sinceSaved = 0;
+        std::int64_t unread = 0;
         const auto copied = (*from)->copyReadableRecords(
             **to, arguments[3].toInt(), arguments[4].toLongLong(),
             arguments.size() > 5 ? arguments[5].split(u',', Qt::SkipEmptyParts) : QStringList(), 500,
@@ -464,10 +655,24 @@ int runStoreChild(const QStringList &arguments, const std::vector<store::EntityD
                 }
                 say(QStringLiteral("saved %1 %2 %3").arg(entityId).arg(id).arg(sinceSaved));
                 sinceSaved = 0;
-            });
+            },
+            &unread);
+        say(QStringLiteral("unread %1").arg(unread));
         say(copied ? QStringLiteral("copied %1").arg(*copied)
                    : QStringLiteral("failed ") + copied.error().toString());
         return copied ? 0 : 2;
+    }
+    if (arguments.size() >= 3 && arguments[0] == QLatin1String(kStoreScanFlag)) {
+        auto to = store::Store::open(arguments[2], model);
+        if (!to) {
+            say(QStringLiteral("nothing ") + to.error().toString());
+            return 0;
+        }
+        const auto taken = takeScannedRecords(
+            arguments[1], **to, model, [&](std::int64_t n) { say(QStringLiteral("taken %1").arg(n)); });
+        say(taken ? QStringLiteral("scanned %1").arg(*taken)
+                  : QStringLiteral("failed ") + taken.error().toString());
+        return taken ? 0 : 2;
     }
     return -1;
 }
@@ -484,9 +689,12 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
     notedState() = NotedState{};
     const BillState noted = readBillState(*folder);
     bool movedAside = false;
-    std::int64_t salvaged = 0;
+    Salvage salvaged;
     // `cashierKey` says in the table's words why the store was put aside; `why` gives the
-    // detail for the log. What still reads of it is taken into the new store.
+    // detail for the log. What still reads of it is taken into the new store, and the cashier is
+    // told how many bills not yet sent came over: counted in the new store, not taken from the
+    // note, which may count bills sent since it was written. Only a store that came back without
+    // bills, where nothing can be counted, is told by the note.
     const auto putAside = [&](const QString &why, const QString &cashierKey) -> VoidResult {
         movedAside = true;
         const Result<QString> aside = moveAside(*folder);
@@ -496,24 +704,45 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         }
         salvaged = salvage(*aside, *folder, model);
         const QString takenLog =
-            salvaged > 0
-                ? QStringLiteral(" %1 record(s) that still read were taken into the new store.").arg(salvaged)
+            salvaged.copied > 0
+                ? QStringLiteral(" %1 record(s) that still read were taken into the new store%2.")
+                      .arg(salvaged.copied)
+                      .arg(salvaged.whole ? QString() : QStringLiteral(", not all it held"))
                 : QString();
-        // The bills not yet sent that came over are counted from the new store.
+        // What the new store lacks is pulled again from the start: all of it when the store put
+        // aside did not come over whole, or came back without its bills (files lost or replaced).
+        const bool byNote = cashierKey == QLatin1String("store_came_back_empty");
+        if (!salvaged.whole || byNote)
+            forgetSyncMarks(syncMarkKeys(), QStringLiteral("the store put aside was not taken over whole"));
+        // The bills that came over, and those of them not yet sent, are counted in the new store.
         std::unique_ptr<store::Store> fresh;
-        if (salvaged > 0)
+        if (salvaged.copied > 0)
             if (auto reopened = store::Store::open(*folder, model))
                 fresh = std::move(*reopened);
-        const qint64 carried = salvaged > 0 ? unsentNow(fresh.get(), BillState{}) : 0;
+        const qint64 carried = fresh ? unsentNow(fresh.get(), BillState{}) : 0;
+        const Result<std::int64_t> billsTaken =
+            fresh ? store::BoxCore(fresh.get(), kBillEntityId).count() : Result<std::int64_t>(0);
         fresh.reset();
+        // A store that held bills of which none came over: the last number noted tells support
+        // where to look in the copy kept aside.
+        const bool noBillCame = !byNote && billsTaken.ok() && *billsTaken == 0 && noted.storeHeldBills &&
+                                !noted.lastDocNumber.isEmpty();
+        QString cashierText = language(cashierKey) + (byNote ? cashierUnsentText(noted) : QString());
+        if (noBillCame)
+            cashierText += QLatin1Char(' ') +
+                           language(QStringLiteral("store_bills_not_taken_over")).arg(noted.lastDocNumber);
+        else if (salvaged.copied > 0)
+            cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
         report(QStringLiteral(
                    "The local store could not be used (%1). It was kept as %2 and a new store opened.")
                        .arg(why, *aside) +
-                   takenLog + (noted.unsentBills > 0 ? unsentText(noted) : QString()),
-               language(cashierKey) + cashierUnsentText(noted) +
-                   (salvaged > 0
-                        ? QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried)
-                        : QString()));
+                   takenLog +
+                   (salvaged.copied > 0 ? QStringLiteral(" %1 bill(s) not yet sent came over.").arg(carried)
+                                        : QString()) +
+                   (noBillCame ? QStringLiteral(" None of its bills came over.") : QString()) +
+                   (noted.unsentBills > 0 ? QStringLiteral(" The note beside it said:") + unsentText(noted)
+                                          : QString()),
+               cashierText);
         return {};
     };
     const QString unreadableKey = QStringLiteral("store_put_aside");
@@ -531,6 +760,13 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
                 return r;
         } else {
             QFile::remove(damageMarker);
+            // A box of master data that lost a record is pulled again from the start.
+            QStringList marks;
+            for (const QString &record : verdict.setAside)
+                for (const QString &mark : syncMarksOfBox(record.section(u' ', 0, 0).toInt()))
+                    if (!marks.contains(mark))
+                        marks << mark;
+            forgetSyncMarks(marks, QStringLiteral("records of its box were taken out"));
             if (!verdict.setAside.isEmpty())
                 report(QStringLiteral("%1 damaged record(s) were taken out of the local store and kept in %2 "
                                       "(box id: why): %3. Everything else is in use.")
@@ -572,8 +808,8 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
     // The last number stays noted, so numbering goes on after it; the unsent count is that of the
     // bills the new store took over.
     if (movedAside)
-        writeBillState(
-            *folder, BillState{noted.lastDocNumber, unsentNow(openStore().get(), BillState{}), salvaged > 0});
+        writeBillState(*folder, BillState{noted.lastDocNumber, unsentNow(openStore().get(), BillState{}),
+                                          salvaged.copied > 0});
     openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
         // Saving stops at once: no bill goes into a store the cashier was told is damaged.
         if (store::Store *s = objectBoxStore())

@@ -41,12 +41,14 @@ struct StoreCheckProcess {
 StoreCheckProcess &storeCheckProcess();
 inline constexpr char kStoreCheckFlag[] = "--check-store";
 inline constexpr char kStoreSalvageFlag[] = "--salvage-store";
+inline constexpr char kStoreScanFlag[] = "--scan-store";
 
 // The work of such a child, when `arguments` (the program's, without its name) begin with one of
 // the flags: "--check-store <folder>" opens and walks the store, takes out the records that do
 // not read and says its verdict on stdout; "--salvage-store <aside> <folder> <entity> <id>
-// [<skip>]" copies what reads of a store put aside into a new one. Returns the exit code, or -1
-// for arguments that ask for neither.
+// [<skip>]" copies what reads of a store put aside into a new one through LMDB; "--scan-store
+// <aside> <folder>" takes what a scan of its data file's pages still finds and the new store
+// lacks. Returns the exit code, or -1 for arguments that ask for none of them.
 int runStoreChild(const QStringList &arguments, const std::vector<store::EntityDef> &model);
 
 // Empties every box in one transaction, then removes the synchronisation marks from the
@@ -78,7 +80,9 @@ BillState billState(); // of the open store's folder; empty when none was noted
 // The folder objectBoxInit() uses for a shop id, or an error for a shop id it refuses.
 Result<QString> objectBoxDirectory(const QString &shopId);
 
-// The synchronisation marks that objectBoxDeleteAll() removes.
+// The synchronisation marks that objectBoxDeleteAll() removes. A start that puts the store aside
+// without taking all of it over removes them too, and a start that takes a damaged record out of
+// a box of master data removes the mark of that box, so that the next pull brings everything again.
 const QStringList &syncMarkKeys();
 
 // Closes the store so that a test can open it again; never called by the program.

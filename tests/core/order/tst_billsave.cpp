@@ -626,18 +626,15 @@ void TestBillSave::numberFollowsAStorePutAside()
     }
     const QString folder = objectBoxStore()->directory();
     objectBoxCloseForTests();
-    // Header pages LMDB cannot read: nothing of the store can be taken over.
-    QFile data(folder + QStringLiteral("/data.mdb"));
-    QVERIFY(data.open(QIODevice::ReadWrite));
-    data.write(QByteArray(8192, '\0'));
-    data.close();
+    // Only the header pages left: nothing of the store can be taken over.
+    QVERIFY(QFile::resize(folder + QStringLiteral("/data.mdb"), 8192));
     QStringList told;
     storeProblemHook() = [&told](const QString &message) { told << message; };
     QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first(), language(u"store_put_aside"_s) + u' ' +
-                               language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"POS2403-0003"_s));
+                               language(u"store_bills_not_taken_over"_s).arg(u"POS2403-0003"_s));
     QCOMPARE(countOf<BillObjectBoxStruct>(), 0);
     holdOf(QStringLiteral("3")).posProcess = computedOrder(); // the open orders were read anew
 

@@ -1,4 +1,5 @@
 #include "store/boxcore.h"
+#include "store/entities/productcategoryobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
 #include "store/storeopen.h"
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void unreadableStoreIsMovedAside();
     void damagedFileAtStart_data();
     void damagedFileAtStart();
+    void syncMarksFollowWhatCameOver_data();
+    void syncMarksFollowWhatCameOver();
     void damageWhileRunningStopsSavingAndIsContained();
     void storeWithBillsNotedIsNotTakenForNew();
     void deleteAllEmptiesBoxesAndMarks();
@@ -264,20 +267,31 @@ void noteBills(const QString &folder, const QString &last, qint64 unsent)
 void TestStoreOpen::damagedFileAtStart_data()
 {
     QTest::addColumn<QString>("damage");
-    QTest::newRow("cut to 0") << u"size:0"_s;
-    QTest::newRow("cut to 4 KB") << u"size:4096"_s;
-    QTest::newRow("cut to 8 KB") << u"size:8192"_s;
-    QTest::newRow("cut to half") << u"half"_s;
-    QTest::newRow("last page cut") << u"last"_s;
-    QTest::newRow("meta pages zeroed") << u"zero-meta"_s;
-    QTest::newRow("data file missing") << u"remove"_s;
+    QTest::addColumn<int>("bills");    // taken over of the 3
+    QTest::addColumn<int>("products"); // taken over of the 400; -1: some, not all
+    QTest::newRow("cut to 0") << u"size:0"_s << 0 << 0;
+    QTest::newRow("cut to 4 KB") << u"size:4096"_s << 0 << 0; // no page past the headers
+    QTest::newRow("cut to 8 KB") << u"size:8192"_s << 0 << 0;
+    QTest::newRow("cut to half") << u"half"_s << 1 << -1;
+    QTest::newRow("last page cut") << u"last"_s << 3 << 400;
+    QTest::newRow("meta pages zeroed") << u"zero-meta"_s << 3 << 400;
+    QTest::newRow("data file missing") << u"remove"_s << 0 << 0;
 }
 
 // Through the start-up path: no crash, the damaged store is moved aside with its files as they
-// were, the cashier is told how many unsent bills it held, and a new store opens.
+// were, what its pages still hold is taken into the new store (nothing invented, nothing twice),
+// the cashier is told how many unsent bills came over, and the next pull brings the master data
+// again.
 void TestStoreOpen::damagedFileAtStart()
 {
     QFETCH(QString, damage);
+    QFETCH(int, bills);
+    QFETCH(int, products);
+    auto settings = std::make_shared<KeyValueStore>(m_docs->filePath(QStringLiteral("settings.json")));
+    (void)settings->load();
+    for (const QString &key : syncMarkKeys())
+        QVERIFY(settings->setText(key, QStringLiteral("2024-01-01T00:00:00")).ok());
+    appState().appStorage = settings;
     const QString folder = storeFolder(QStringLiteral("shop-A_1"));
     fillStore(folder, 400, 3);
     noteBills(folder, QStringLiteral("INV-2"), 3);
@@ -304,7 +318,21 @@ void TestStoreOpen::damagedFileAtStart()
     QVERIFY(objectBoxInit(terminalModel()).ok());
     storeProblemHook() = nullptr;
     QCOMPARE(m_hookCalls, 1);
-    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 0);
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), bills);
+    const auto taken = objectBoxStore()->box<TestProduct>().getAll();
+    QVERIFY(taken.ok());
+    if (products >= 0)
+        QCOMPARE(int(taken->size()), products);
+    else
+        QVERIFY2(!taken->empty() && taken->size() < 400, qPrintable(QString::number(taken->size())));
+    for (const TestProduct &t : *taken) {
+        const int n = t.barcode.mid(2).toInt();
+        QVERIFY2(t.barcode == QStringLiteral("P-%1").arg(n) && n < 400 && t.note == QString(200, u'n'),
+                 qPrintable(t.barcode));
+    }
+    // Whatever did not come over is pulled again in full.
+    for (const QString &key : syncMarkKeys())
+        QVERIFY2(!settings->contains(key), qPrintable(key));
     TestProduct p = product(QStringLiteral("NEW"));
     QVERIFY(objectBoxStore()->box<TestProduct>().put(p).ok());
 
@@ -318,14 +346,113 @@ void TestStoreOpen::damagedFileAtStart()
     QCOMPARE(told.size(), 1);
     // A missing or empty file opens as a new store, which then shows it lost its bills.
     const bool begunAfresh = damage == QLatin1String("remove") || damage == QLatin1String("size:0");
-    QCOMPARE(told.first(), language(begunAfresh ? u"store_came_back_empty"_s : u"store_put_aside"_s) + u' ' +
-                               language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"INV-2"_s));
+    // The count is that of the bills taken over; when none came over, the last number noted says
+    // where support looks. Only a store that came back without bills is told by the note beside it.
+    QCOMPARE(told.first(), begunAfresh ? language(u"store_came_back_empty"_s) + u' ' +
+                                             language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"INV-2"_s)
+                           : bills == 0 ? language(u"store_put_aside"_s) + u' ' +
+                                              language(u"store_bills_not_taken_over"_s).arg(u"INV-2"_s)
+                                        : language(u"store_put_aside"_s) + u' ' +
+                                              language(u"store_bills_taken_over"_s).arg(bills));
 
     // The next start finds the new store as it was left and says nothing.
     objectBoxCloseForTests();
+    told.clear();
+    storeProblemHook() = [&told](const QString &message) { told << message; };
     QVERIFY(objectBoxInit(terminalModel()).ok());
+    storeProblemHook() = nullptr;
+    QVERIFY(told.isEmpty());
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
-    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 1);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), qint64(taken->size()) + 1);
+}
+
+void TestStoreOpen::syncMarksFollowWhatCameOver_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("marksLeft");
+    const QStringList all = syncMarkKeys();
+    QStringList allButCategories = all;
+    allButCategories.removeAll(u"lastSyncCategory"_s);
+    // LMDB cannot walk an index, but every record reads and comes over: nothing to pull again.
+    QTest::newRow("index entry malformed") << u"index"_s << all;
+    QTest::newRow("header pages zeroed") << u"zero-meta"_s << QStringList();
+    // One category record taken out: the categories are pulled again, nothing else.
+    QTest::newRow("category record damaged") << u"category"_s << allButCategories;
+    QTest::newRow("bill record damaged") << u"bill"_s << all;
+}
+
+// The marks of the last pulls live beside the store, not in it: a start that leaves master data
+// behind removes the marks of what it left, so that the next pull does not take the new store
+// for up to date.
+void TestStoreOpen::syncMarksFollowWhatCameOver()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, marksLeft);
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 20, 3);
+    {
+        auto opened = openTerminalStore(folder);
+        QVERIFY(opened.ok());
+        for (int i = 0; i < 5; ++i) {
+            ProductCategoryObjectBoxStruct c;
+            c.guid_fixed = QStringLiteral("category-%1-of-the-shop").arg(i);
+            QVERIFY(opened.value()->box<ProductCategoryObjectBoxStruct>().put(c).ok());
+        }
+    }
+    const auto flipByteOf = [&folder](const QByteArray &text) {
+        QFile data(folder + QStringLiteral("/data.mdb"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        const QByteArray bytes = data.readAll();
+        // Every copy of it: older copies of a page stay in the file until their room is used.
+        qsizetype at = bytes.indexOf(text);
+        QVERIFY(at > 0);
+        for (; at > 0; at = bytes.indexOf(text, at + 1)) {
+            QVERIFY(data.seek(at + 3));
+            QVERIFY(data.putChar(char(bytes[at + 3] ^ 0x04)));
+        }
+    };
+    if (damage == QLatin1String("index")) {
+        editClosedStore(folder, [](MDB_txn *txn) {
+            MDB_dbi index = 0;
+            QCOMPARE(mdb_dbi_open(txn, "i15", MDB_DUPSORT | MDB_DUPFIXED, &index), 0);
+            char keyText[] = "bad";
+            std::int64_t id = 1;
+            MDB_val key{3, keyText};
+            MDB_val value{sizeof id, &id};
+            QCOMPARE(mdb_put(txn, index, &key, &value, 0), 0);
+        });
+    } else if (damage == QLatin1String("category")) {
+        flipByteOf("category-3-of-the-shop");
+    } else if (damage == QLatin1String("bill")) {
+        flipByteOf("guid-1");
+    } else {
+        QFile data(folder + QStringLiteral("/data.mdb"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        data.write(QByteArray(8192, '\0'));
+    }
+    auto settings = std::make_shared<KeyValueStore>(m_docs->filePath(QStringLiteral("settings.json")));
+    (void)settings->load();
+    for (const QString &key : syncMarkKeys())
+        QVERIFY(settings->setText(key, QStringLiteral("2024-01-01T00:00:00")).ok());
+    appState().appStorage = settings;
+
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    QStringList left;
+    for (const QString &key : syncMarkKeys())
+        if (settings->contains(key))
+            left << key;
+    QCOMPARE(left, marksLeft);
+    // What could be read is in the new store either way.
+    const bool recordOut = damage == QLatin1String("category") || damage == QLatin1String("bill");
+    QCOMPARE(objectBoxStore()->box<ProductCategoryObjectBoxStruct>().count().value(),
+             damage == QLatin1String("category") ? 4 : 5);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 20);
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), damage == QLatin1String("bill") ? 2 : 3);
+    QCOMPARE(brokenFolders(m_docs->path()).size(), recordOut ? 0 : 1);
+    // The marks were written to the file.
+    KeyValueStore reread(settings->filePath());
+    (void)reread.load();
+    QCOMPARE(reread.contains(u"lastSyncCategory"_s), marksLeft.contains(u"lastSyncCategory"_s));
 }
 
 // A record found unreadable while running is reported as soon as the call has ended, and saving
