@@ -4,9 +4,13 @@
 // keeps must not grow with the sales already made.
 //
 // ZELU_BENCH_SALES sets the sales of the day (2,000 when unset), ZELU_BENCH_PRODUCTS the catalogue
-// (100,000). Counters: the median time of a sale for sales 100 to 200 and for the last hundred,
-// and their ratio; the resident memory and the heap in use (after giving free pages back) after
-// the first hundred sales and after the last, and the heap kept per sale in between. Run offscreen.
+// (100,000). The screens wear the terminal's theme (its style, palette and font). Counters: the
+// median time of a sale for sales 100 to 200 and for the last hundred, their ratio, and the median
+// processor time of the same sales; after the first hundred sales and after the last, each once
+// the allocator gave back its free pages: the resident memory, its anonymous part (what the process
+// itself holds, apart from the pages of the store's file it has read), the heap in use and the
+// widgets alive; and the heap kept per sale in between. Run offscreen.
+#include "app/signinscreens.h"
 #include "common/appstate.h"
 #include "model/posconfigmodel.h"
 #include "order/billnumber.h"
@@ -45,6 +49,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace zelu;
 
@@ -108,12 +113,33 @@ void scan(QWidget *screen, const QString &code)
     runPosted();
 }
 
-// Heap in use, in KiB, once the allocator gave back what it could.
-double heapInUseKiB()
+// What the process holds at one moment of the day, once the allocator gave back what it could.
+struct Held {
+    double rssMiB = 0;
+    double anonMiB = 0;
+    double heapKiB = 0;
+    int widgets = 0;
+};
+
+Held heldNow()
 {
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
-    return double(info.uordblks) / 1024.0;
+    Held held;
+    held.heapKiB = double(info.uordblks) / 1024.0;
+    held.rssMiB = bench::statusMiB(QStringLiteral("self"), "VmRSS:");
+    held.anonMiB = bench::statusMiB(QStringLiteral("self"), "RssAnon:");
+    held.widgets = int(QApplication::allWidgets().size());
+    return held;
+}
+
+// Processor time of this thread, where the sale runs, in milliseconds: what a sale costs apart
+// from waiting for the disk and for other programs on the machine.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> samples)
@@ -171,39 +197,51 @@ void BM_DayOfSales(benchmark::State &state)
     const int window = std::min(100, std::max(1, kSales / 10));
     std::vector<double> early;
     std::vector<double> late;
-    double rssWarm = 0;
-    double heapWarm = 0;
+    std::vector<double> earlyCpu;
+    std::vector<double> lateCpu;
+    Held warmed;
     for (auto _ : state) {
         for (int sale = 0; sale < kSales; ++sale) {
             QElapsedTimer clock;
             clock.start();
+            const double cpuBefore = threadCpuMs();
             QString why;
             if (!sell(f, *screen, sale, &why)) {
                 state.SkipWithError(qPrintable(why));
                 return;
             }
             const double ms = double(clock.nsecsElapsed()) / 1e6;
-            if (sale >= warm && sale < warm + window)
+            const double cpuMs = threadCpuMs() - cpuBefore;
+            if (sale >= warm && sale < warm + window) {
                 early.push_back(ms);
-            if (sale >= kSales - window)
-                late.push_back(ms);
-            if (sale + 1 == warm) {
-                rssWarm = bench::statusMiB(QStringLiteral("self"), "VmRSS:");
-                heapWarm = heapInUseKiB();
+                earlyCpu.push_back(cpuMs);
             }
+            if (sale >= kSales - window) {
+                late.push_back(ms);
+                lateCpu.push_back(cpuMs);
+            }
+            if (sale + 1 == warm)
+                warmed = heldNow();
         }
         state.SetIterationTime(median(late) / 1000.0);
     }
-    const double heapEnd = heapInUseKiB();
+    const Held end = heldNow();
     state.counters["sales"] = kSales;
     state.counters["early_median_ms"] = median(early);
     state.counters["late_median_ms"] = median(late);
     state.counters["late_over_early"] = median(early) > 0 ? median(late) / median(early) : 0;
-    state.counters["rss_after_warm_MiB"] = rssWarm;
-    state.counters["rss_at_end_MiB"] = bench::statusMiB(QStringLiteral("self"), "VmRSS:");
-    state.counters["heap_after_warm_MiB"] = heapWarm / 1024.0;
-    state.counters["heap_at_end_MiB"] = heapEnd / 1024.0;
-    state.counters["heap_KiB_per_sale"] = kSales > warm ? (heapEnd - heapWarm) / double(kSales - warm) : 0;
+    state.counters["early_cpu_median_ms"] = median(earlyCpu);
+    state.counters["late_cpu_median_ms"] = median(lateCpu);
+    state.counters["rss_after_warm_MiB"] = warmed.rssMiB;
+    state.counters["rss_at_end_MiB"] = end.rssMiB;
+    state.counters["rss_anon_after_warm_MiB"] = warmed.anonMiB;
+    state.counters["rss_anon_at_end_MiB"] = end.anonMiB;
+    state.counters["heap_after_warm_MiB"] = warmed.heapKiB / 1024.0;
+    state.counters["heap_at_end_MiB"] = end.heapKiB / 1024.0;
+    state.counters["heap_KiB_per_sale"] =
+        kSales > warm ? (end.heapKiB - warmed.heapKiB) / double(kSales - warm) : 0;
+    state.counters["widgets_after_warm"] = warmed.widgets;
+    state.counters["widgets_at_end"] = end.widgets;
 }
 BENCHMARK(BM_DayOfSales)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -213,6 +251,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    app::applyTheme(app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include "routes.h"
 
+#include "ui/common/terminalstyle.h"
 #include "ui/signin/loginbyemployeepage.h"
 #include "ui/signin/registerposterminalpage.h"
 #include "ui/signin/selectipserverpage.h"
@@ -12,7 +13,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
-#include <QStyleFactory>
 #include <QTranslator>
 
 namespace zelu::app
@@ -28,7 +28,7 @@ void installSignInRoutes()
 
 void applyTheme(QApplication &application)
 {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(new ui::TerminalStyle);
     QPalette palette = application.palette();
     palette.setColor(QPalette::Highlight, QColor(QStringLiteral("#1565c0")));
     palette.setColor(QPalette::Button, QColor(QStringLiteral("#e3f2fd")));
