@@ -23,6 +23,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+
 namespace zelu::store
 {
 
@@ -859,6 +863,32 @@ bool Store::Impl::growMap()
         << QStringLiteral("The store's map grew from %1 to %2 MiB.").arg(now >> 20).arg(grown >> 20);
     checkDisk();
     return true;
+}
+
+void Store::Impl::releaseMappedPages()
+{
+#if defined(Q_OS_LINUX)
+    // LMDB does not tell where it mapped the file; the process's list of maps does.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QByteArray file = QFile::encodeName(QDir(directory).canonicalPath() + QStringLiteral("/data.mdb"));
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[5] != file || !fields[1].startsWith("r--s"))
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        bool okFrom = false;
+        bool okTo = false;
+        const quintptr from = range.value(0).toULongLong(&okFrom, 16);
+        const quintptr to = range.value(1).toULongLong(&okTo, 16);
+        if (!okFrom || !okTo || to <= from)
+            continue;
+        // The map is read-only and shared with the file: dropping its pages loses nothing.
+        if (madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED) != 0)
+            qCDebug(lcStore).noquote() << "The store's pages were not let go:" << qt_error_string(errno);
+    }
+#endif
 }
 
 void Store::Impl::checkDisk()

@@ -102,6 +102,13 @@ struct Store::Impl {
     // Tells onLowDisk when the disk has less than diskMargin left, once until it has more again.
     void checkDisk();
 
+    // Lets go of the pages of the store's file that this process has mapped in. Every record read
+    // leaves its page in the process's resident memory until it is unmapped, so a day of lookups
+    // across a large catalogue and a growing bill history would keep adding to it; the pages stay
+    // in the system's file cache, and the next read of one maps it again without touching the
+    // disk. Safe with transactions open: their pointers read the same bytes once mapped again.
+    void releaseMappedPages();
+
     // True when the store's disk has (almost) no room left.
     bool diskIsFull() const;
 
@@ -223,8 +230,10 @@ private:
             noteFailure(failed.error());
             return failed;
         }
-        if (outermost && ++commitsSinceDiskCheck >= kCommitsPerDiskCheck)
+        if (outermost && ++commitsSinceDiskCheck >= kCommitsPerDiskCheck) {
             checkDisk();
+            releaseMappedPages();
+        }
         return r;
     }
 

@@ -8,6 +8,7 @@
 
 #include <lmdb.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,25 @@ void putRaw(const QString &path, const char *database, QByteArrayView key, QByte
         MDB_val v{std::size_t(value.size()), const_cast<char *>(value.data())};
         QCOMPARE(mdb_put(txn, dbi, &k, &v, 0), 0);
     });
+}
+
+// The resident memory, in KiB, of this process's map of the data file under `folder`.
+qint64 residentMapKiB(const QString &folder)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray file = QFile::encodeName(QDir(folder).canonicalPath() + QStringLiteral("/data.mdb"));
+    bool inMap = false;
+    qint64 kib = 0;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':'))
+            inMap = fields.size() >= 6 && fields.last() == file; // a map's heading line
+        else if (inMap && fields.value(0) == "Rss:")
+            kib += fields.value(1).toLongLong();
+    }
+    return kib;
 }
 
 // Removes the newest objects of a box in one of the ways the store offers.
@@ -116,6 +136,7 @@ private Q_SLOTS:
     void idMarkOfAnOlderStoreHolds();
     void nonFiniteAmountIsRefused_data();
     void nonFiniteAmountIsRefused();
+    void pagesReadAreLetGo();
 };
 
 void TestBox::initTestCase()
@@ -734,7 +755,7 @@ void TestBox::fullStoreLosesNothing()
     QVERIFY(smallBox.put(first).ok());
 
     std::vector<TestProduct> big;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 16000; ++i) {
         TestProduct p = product(QStringLiteral("BIG-%1").arg(i));
         p.note = QString(400, QLatin1Char('x'));
         big.push_back(p);
@@ -984,6 +1005,30 @@ void TestBox::idMarkOfAnOlderStoreHolds()
     QVERIFY(box().remove(42).value());
     TestProduct c = product(QStringLiteral("C"));
     QCOMPARE(box().put(c).value(), 43);
+}
+
+// A day of reads across a big catalogue must not keep every page it read in the till's memory:
+// the store lets its mapped pages go every few dozen commits.
+void TestBox::pagesReadAreLetGo()
+{
+    std::vector<TestProduct> many;
+    for (int i = 0; i < 16000; ++i)
+        many.push_back(product(QStringLiteral("885%1").arg(i, 10, 10, QLatin1Char('0')),
+                               QStringLiteral("product with a name long enough to fill pages %1").arg(i)));
+    QVERIFY(box().putMany(many).ok());
+    const QString folder = m_dir.filePath(QStringLiteral("pagesReadAreLetGo"));
+    QCOMPARE(box().getAll().value().size(), many.size());
+    const qint64 afterReading = residentMapKiB(folder);
+    QVERIFY2(afterReading > 2000, qPrintable(QString::number(afterReading)));
+    for (int i = 0; i < 64; ++i) {
+        TestProduct one = product(QStringLiteral("77%1").arg(i));
+        QVERIFY(box().put(one).ok());
+    }
+    const qint64 afterCommits = residentMapKiB(folder);
+    QVERIFY2(afterCommits < afterReading / 4,
+             qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(afterReading).arg(afterCommits)));
+    // And every record still reads.
+    QCOMPARE(box().getAll().value().size(), many.size() + 64);
 }
 
 QTEST_GUILESS_MAIN(TestBox)
