@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
 #include <csignal>
 #include <optional>
@@ -295,6 +296,8 @@ void TestDamagedStore::damagedStoreAtStart_data()
     QTest::newRow("bit flipped in a bill's checksum") << QStringLiteral("checksum") << qint64(0);
     // One bit of one command row of the open table order.
     QTest::newRow("bit flipped in a command row") << QStringLiteral("row") << qint64(0);
+    // LMDB's own list of free pages names a page far past the end of the file.
+    QTest::newRow("free page list names a page past the end") << QStringLiteral("freelist") << qint64(0);
     // The note beside the store: empty, cut, or holding wrong kinds.
     QTest::newRow("note empty") << QStringLiteral("note:") << qint64(0);
     QTest::newRow("note cut") << QStringLiteral(R"(note:{"last_doc_number":"POS24)") << qint64(0);
@@ -347,6 +350,25 @@ void TestDamagedStore::damagedStoreAtStart()
                                                                  : record->first + record->second / 2;
         QVERIFY(data.seek(where));
         QVERIFY(data.putChar(char(bytes[where] ^ 0x04)));
+        data.close();
+    } else if (damage == QLatin1String("freelist")) {
+        // The header page of the last transaction (the greater id of the two) gives the root
+        // page of the free list; its first entry is a count, then page numbers.
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        const QByteArray bytes = data.readAll();
+        const auto u64 = [&bytes](qint64 offset) {
+            return qFromLittleEndian<quint64>(bytes.constData() + offset);
+        };
+        constexpr qint64 kFreeRoot = 16 + 24 + 40; // page header, magic to map size, the free list's db
+        constexpr qint64 kTxnId = 16 + 24 + 2 * 48 + 8;
+        const qint64 meta = u64(kTxnId) > u64(kPage + kTxnId) ? 0 : kPage;
+        const quint64 root = u64(meta + kFreeRoot);
+        QVERIFY2(root > 1 && qint64(root) < pages, qPrintable(QString::number(root)));
+        const auto entry = recordAround(bytes, qint64(root) * kPage + kPage - 1);
+        QVERIFY2(entry && entry->second >= 16 && u64(entry->first) >= 1, "the free list is not one page");
+        QVERIFY(data.seek(entry->first + 8));
+        const quint64 farPage = qToLittleEndian<quint64>(quint64(1) << 40);
+        data.write(reinterpret_cast<const char *>(&farPage), sizeof farPage);
         data.close();
     } else if (damage == QLatin1String("cut")) {
         QVERIFY(data.resize(at));
