@@ -27,9 +27,9 @@
 //   crashprobe fill <data dir> <count> [<k>]
 //     Saves <count> more bills as "bills" does, going on from the bills already stored, many in
 //     one transaction. With <k>, every bill but each k-th (by number) is marked sent to the back
-//     office, so that the bills still to send lie all over the store. The first
-//     fill of a folder also leaves table 7 an open order: 5 orders of table-order lines with
-//     their command rows, as "log" writes them (keys "900001-0" on). Prints "filled" and ends.
+//     office, so that the bills still to send lie all over the store. The first fill of a
+//     folder also leaves table 7 an open order: 5 orders of table-order lines with their command
+//     rows, as "log" writes them (keys "900001-0" on). Prints "filled" and ends.
 //   crashprobe start <data dir> 0
 //     A start of the terminal on whatever the data folder holds: opens the store ("opening"
 //     before, "ready" after), reads every bill with its lines and checks each against itself
@@ -39,8 +39,8 @@
 //     <message>") and ends with "done". What the cashier is told comes as "told <message>", in
 //     the language of the folder's settings (Thai when none is set).
 //     With a back-office address it then uploads as "drain" does, as the terminal's upload
-//     after a start would. With CRASHPROBE_FILE_LIMIT set to a number of bytes, no file may grow past that
-//     size from the save on (writes past it fail as on a full disk).
+//     after a start would. With CRASHPROBE_FILE_LIMIT set to a number of bytes, no file may grow
+//     past that size from the save on (writes past it fail as on a full disk).
 //
 // Before each write it prints "begin <index>". It runs until killed.
 
