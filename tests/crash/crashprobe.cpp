@@ -24,13 +24,23 @@
 //     "committed <i> <doc number>". A start first sends the close again for <first index>, as a
 //     device does whose close got no answer.
 //
-//   crashprobe fill <data dir> <count>
-//     Saves <count> bills as "bills" does, prints "filled" and ends.
+//   crashprobe fill <data dir> <count> [<k>]
+//     Saves <count> more bills as "bills" does, going on from the bills already stored, many in
+//     one transaction. With <k>, every bill but each k-th (by number) is marked sent to the back
+//     office, so that the bills still to send lie all over the store. The first fill of a
+//     folder also leaves table 7 an open order: 5 orders of table-order lines with their command
+//     rows, as "log" writes them (keys "900001-0" on). Prints "filled" and ends.
 //   crashprobe start <data dir> 0
-//     A start of the terminal on whatever the data folder holds: opens the store, reads every
-//     bill with its lines and checks each against itself ("bills <n> lines <n> bad <n>", or
-//     "readerror <code>"), then saves one bill ("saved <doc number>" or "savefailed <code>") and
-//     ends with "done". What the cashier is told comes as "told <message>".
+//     A start of the terminal on whatever the data folder holds: opens the store ("opening"
+//     before, "ready" after), reads every bill with its lines and checks each against itself
+//     ("bills <n> lines <n> bad <n>", or "readerror <code>"), lists the numbers of the bills not
+//     yet sent ("unsent <number> ...") and counts the open order lines and command rows
+//     ("orders <n> rows <n>"), then saves one bill ("saved <doc number>" or "savefailed <code>
+//     <message>") and ends with "done". What the cashier is told comes as "told <message>", in
+//     the language of the folder's settings (Thai when none is set).
+//     With a back-office address it then uploads as "drain" does, as the terminal's upload
+//     after a start would. With CRASHPROBE_FILE_LIMIT set to a number of bytes, no file may grow
+//     past that size from the save on (writes past it fail as on a full disk).
 //
 // Before each write it prints "begin <index>". It runs until killed.
 
@@ -42,9 +52,12 @@
 #include "common/appstate.h"
 #include "common/environment.h"
 #include "common/keyvaluestore.h"
+#include "common/paths.h"
+#include "common/translation.h"
 #include "lan/lanstore.h"
 #include "lan/postcommands.h"
 #include "model/posconfigmodel.h"
+#include "order/billnumber.h"
 #include "order/billsave.h"
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
@@ -65,10 +78,15 @@
 #include <QFile>
 #include <QMap>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <optional>
+
+#include <sys/resource.h>
 
 using namespace zelu;
 
@@ -156,49 +174,157 @@ VoidResult connectBackOffice(const QString &dataDir, const QString &baseUrl)
     return {};
 }
 
-int saveBills(qint64 index, bool upload, qint64 count = -1)
+// Saves bill i (n = 1 + i % 4 lines, n QR payments of 1 baht) through saveBill; its number.
+Result<QString> saveOne(qint64 index)
+{
+    const int lines = 1 + int(index % 4);
+    const QString hold = QStringLiteral("T-%1").arg(index % 3 + 1);
+    const int held = findPosHoldProcessResultIndex(hold);
+    PosHoldProcessModel &entry = held >= 0 ? posHoldProcessResult()[std::size_t(held)]
+                                           : posHoldProcessResult().emplace_back(hold, PosHoldOptions{});
+    entry.posProcess = orderOf(lines);
+
+    SaveBillInput input;
+    input.holdCode = hold;
+    input.total = lines;
+    input.totalAfterDiscount = lines;
+    input.cashier = cashierOf();
+    PosPayModel pay;
+    for (int n = 0; n < lines; ++n)
+        pay.qr.push_back(PayQrModel(1, QStringLiteral("QR%1").arg(n), QStringLiteral("พร้อมเพย์")));
+
+    QObject context;
+    QEventLoop loop;
+    std::optional<Result<SaveBillResultClass>> result;
+    saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) {
+        result = std::move(r);
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    if (!result->ok())
+        return result->error();
+    return (*result)->docNumber;
+}
+
+int saveBills(qint64 index, bool upload)
 {
     billNumbering();
-    const EmployeeObjectBoxStruct cashier = cashierOf();
-
-    for (qint64 saved = 0; count < 0 || saved < count; ++index, ++saved) {
-        const int lines = 1 + int(index % 4);
-        const QString hold = QStringLiteral("T-%1").arg(index % 3 + 1);
-        const int held = findPosHoldProcessResultIndex(hold);
-        PosHoldProcessModel &entry = held >= 0 ? posHoldProcessResult()[std::size_t(held)]
-                                               : posHoldProcessResult().emplace_back(hold, PosHoldOptions{});
-        entry.posProcess = orderOf(lines);
-
-        SaveBillInput input;
-        input.holdCode = hold;
-        input.total = lines;
-        input.totalAfterDiscount = lines;
-        input.cashier = cashier;
-        PosPayModel pay;
-        for (int n = 0; n < lines; ++n)
-            pay.qr.push_back(PayQrModel(1, QStringLiteral("QR%1").arg(n), QStringLiteral("พร้อมเพย์")));
-
+    for (;; ++index) {
         say(QStringLiteral("begin %1").arg(index));
-        QObject context;
-        QEventLoop loop;
-        std::optional<Result<SaveBillResultClass>> result;
-        saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) {
-            result = std::move(r);
-            loop.quit();
-        });
-        if (!result)
-            loop.exec();
-        if (!result->ok()) {
-            say(QStringLiteral("failed ") + result->error().toString());
+        const Result<QString> saved = saveOne(index);
+        if (!saved.ok()) {
+            say(QStringLiteral("failed ") + saved.error().toString());
             return 2;
         }
-        say(QStringLiteral("committed %1 %2").arg((*result)->docNumber).arg(lines));
+        say(QStringLiteral("committed %1 %2").arg(*saved).arg(1 + index % 4));
         if (upload) {
             cloud::UploadPass::instance().backoff.firstMs = 50;
             cloud::UploadPass::instance().backoff.longestMs = 400;
             cloud::UploadPass::instance().syncBillProcess();
         }
     }
+}
+
+VoidResult writeOrder(qint64 index);
+
+// A bill as saveBill stored it, with its lines.
+struct StoredBill {
+    BillObjectBoxStruct bill;
+    std::vector<BillDetailObjectBoxStruct> lines;
+};
+
+Result<StoredBill> storedBill(store::Store &store, const QString &docNumber)
+{
+    auto bill = store.box<BillObjectBoxStruct>()
+                    .query(BillObjectBoxStruct_::doc_number.equals(docNumber))
+                    .build()
+                    .findFirst();
+    if (!bill.ok())
+        return bill.error();
+    if (!*bill)
+        return makeError(QStringLiteral("crash.fill"),
+                         QStringLiteral("bill %1 was not stored").arg(docNumber));
+    auto lines = store.box<BillDetailObjectBoxStruct>()
+                     .query(BillDetailObjectBoxStruct_::doc_number.equals(docNumber))
+                     .build()
+                     .find();
+    if (!lines.ok())
+        return lines.error();
+    return StoredBill{std::move(**bill), std::move(*lines)};
+}
+
+// Saves <count> bills going on from those stored, and marks all but each k-th sent. The
+// first bill of each size goes through saveBill; the others are copies of it under the next
+// number and a key of their own, many to a transaction, so that a store of tens of thousands of
+// bills is made in seconds rather than paying a synced note per bill.
+int fillBills(qint64 count, qint64 unsentEvery)
+{
+    billNumbering();
+    store::Store &store = *objectBoxStore();
+    const Result<std::int64_t> before = store.box<BillObjectBoxStruct>().count();
+    if (!before.ok()) {
+        say(QStringLiteral("failed ") + before.error().toString());
+        return 2;
+    }
+    const BillNumberPlan plan =
+        billNumberPlan(posConfig().doccode, posConfig().docformatinv, kNow.toLocal().date());
+    std::array<std::optional<StoredBill>, 4> shapes;
+    QString last;
+    constexpr qint64 kPerTransaction = 500;
+    for (qint64 done = 0; done < count;) {
+        const qint64 n = std::min(kPerTransaction, count - done);
+        const VoidResult written = store.runInWriteTransaction([&]() -> VoidResult {
+            for (qint64 i = done; i < done + n; ++i) {
+                const qint64 index = *before + i;
+                std::optional<StoredBill> &shape = shapes[std::size_t(index % 4)];
+                StoredBill bill;
+                if (!shape) {
+                    const Result<QString> saved = saveOne(index);
+                    if (!saved.ok())
+                        return saved.error();
+                    auto stored = storedBill(store, *saved);
+                    if (!stored.ok())
+                        return stored.error();
+                    shape = *stored;
+                    bill = std::move(*stored);
+                } else {
+                    const Result<qint64> running = backOfficeRunningNumber(last, plan);
+                    if (!running.ok())
+                        return running.error();
+                    bill = *shape;
+                    bill.bill.id = 0;
+                    bill.bill.doc_number = composeBillNumber(plan, *running);
+                    bill.bill.doc_guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                    for (BillDetailObjectBoxStruct &line : bill.lines) {
+                        line.id = 0;
+                        line.doc_number = bill.bill.doc_number;
+                    }
+                    if (auto put = store.box<BillDetailObjectBoxStruct>().putMany(bill.lines); !put.ok())
+                        return put.error();
+                }
+                last = bill.bill.doc_number;
+                bill.bill.is_sync = unsentEvery > 0 && (index + 1) % unsentEvery != 0;
+                if (auto put = store.box<BillObjectBoxStruct>().put(bill.bill); !put.ok())
+                    return put.error();
+            }
+            return keepRunningNumber(store, plan, last);
+        });
+        if (!written.ok()) {
+            say(QStringLiteral("failed ") + written.error().toString());
+            return 2;
+        }
+        done += n;
+    }
+    if (*before == 0)
+        for (qint64 order = 900001; order <= 900005; ++order)
+            if (const VoidResult written = writeOrder(order); !written.ok()) {
+                say(QStringLiteral("failed ") + written.error().toString());
+                return 2;
+            }
+    const auto unsent =
+        store.box<BillObjectBoxStruct>().query(BillObjectBoxStruct_::is_sync.equals(false)).build().count();
+    noteBillState(last, unsent.valueOr(0));
     say(QStringLiteral("filled"));
     return 0;
 }
@@ -230,6 +356,25 @@ int startAndCheck()
                 ++bad;
         }
         say(QStringLiteral("bills %1 lines %2 bad %3").arg(bills->size()).arg(lines->size()).arg(bad));
+        QStringList unsent;
+        for (const BillObjectBoxStruct &bill : *bills)
+            if (!bill.is_sync)
+                unsent << bill.doc_number;
+        say(QStringLiteral("unsent ") + unsent.join(QLatin1Char(' ')));
+    }
+    const auto orderLines = store.box<OrderTempObjectBoxStruct>().count();
+    const auto rows = store.box<PosLogObjectBoxStruct>().count();
+    if (orderLines.ok() && rows.ok())
+        say(QStringLiteral("orders %1 rows %2").arg(*orderLines).arg(*rows));
+    else
+        say(QStringLiteral("readerror ") + (orderLines.ok() ? rows.error().code : orderLines.error().code));
+    // A disk that has no room left from here on: a file may not grow past the limit. The signal
+    // that would end the process is ignored, so the write fails as on a full disk.
+    if (const qint64 limit = qEnvironmentVariable("CRASHPROBE_FILE_LIMIT").toLongLong(); limit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit bound{rlim_t(limit), rlim_t(limit)};
+        if (setrlimit(RLIMIT_FSIZE, &bound) != 0)
+            say(QStringLiteral("failed to limit the file size"));
     }
     billNumbering();
     posHoldProcessResult().emplace_back(QStringLiteral("T-9"), PosHoldOptions{}).posProcess = orderOf(1);
@@ -250,7 +395,8 @@ int startAndCheck()
     if (!result)
         loop.exec();
     say(result->ok() ? QStringLiteral("saved ") + (*result)->docNumber
-                     : QStringLiteral("savefailed ") + result->error().code);
+                     : QStringLiteral("savefailed %1 %2")
+                           .arg(result->error().code, QString(result->error().message).replace(u'\n', u' ')));
     QCoreApplication::processEvents(); // reports made after the last write
     say(QStringLiteral("done"));
     return 0;
@@ -269,7 +415,11 @@ int drainUploads()
     // hour; the campaign moves the clock on, not the rule.
     qint64 skipMs = 0;
     pass.clock = [&skipMs] { return QDateTime::currentMSecsSinceEpoch() + skipMs; };
-    for (int attempt = 0; attempt < 50 && pass.anythingWaiting(); ++attempt) {
+    // A pass that ends complete and leaves as many bills waiting as the one before it makes no
+    // progress (the marks do not hold): the third such pass ends the drain as failed.
+    std::int64_t waitingBefore = -1;
+    int stuck = 0;
+    for (int attempt = 0; attempt < 50 && stuck < 3 && pass.anythingWaiting(); ++attempt) {
         QEventLoop loop;
         QObject context;
         bool complete = false;
@@ -280,8 +430,17 @@ int drainUploads()
         });
         pass.syncBillProcess();
         loop.exec();
-        if (complete && pass.anythingWaiting())
+        if (complete && pass.anythingWaiting()) {
             skipMs += 61 * 60 * 1000;
+            const std::int64_t waiting = objectBoxStore()
+                                             ->box<BillObjectBoxStruct>()
+                                             .query(BillObjectBoxStruct_::is_sync.equals(false))
+                                             .build()
+                                             .count()
+                                             .valueOr(-1);
+            stuck = waiting == waitingBefore ? stuck + 1 : 0;
+            waitingBefore = waiting;
+        }
     }
     pass.clock = nullptr;
     auto bills = objectBoxStore()->box<BillObjectBoxStruct>().count();
@@ -432,35 +591,40 @@ int closeTables(qint64 index)
     }
 }
 
-int writeOrders(qint64 index)
+// Order i of table 7: its waiting lines and command rows in one transaction.
+VoidResult writeOrder(qint64 index)
 {
     store::Store *store = objectBoxStore();
+    const int lines = 1 + int(index % 5);
+    const QString order = QString::number(index);
+    return store->runInWriteTransaction([&]() -> VoidResult {
+        for (int n = 0; n < lines; ++n) {
+            OrderTempObjectBoxStruct line;
+            line.orderId = QStringLiteral("7");
+            line.orderGuid = order + QStringLiteral("-") + QString::number(n);
+            line.barcode = QStringLiteral("8850001");
+            line.qty = 1;
+            if (auto put = store->box<OrderTempObjectBoxStruct>().put(line); !put.ok())
+                return put.error();
+            PosLogObjectBoxStruct row(1, 1, QStringLiteral("T-7"), kNow,
+                                      {.price = 1, .qty = 1, .barcode = QStringLiteral("8850001")});
+            row.guid_auto_fixed = line.orderGuid;
+            if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
+                return put.error();
+        }
+        return {};
+    });
+}
+
+int writeOrders(qint64 index)
+{
     for (;; ++index) {
-        const int lines = 1 + int(index % 5);
-        const QString order = QString::number(index);
         say(QStringLiteral("begin %1").arg(index));
-        const VoidResult written = store->runInWriteTransaction([&]() -> VoidResult {
-            for (int n = 0; n < lines; ++n) {
-                OrderTempObjectBoxStruct line;
-                line.orderId = QStringLiteral("7");
-                line.orderGuid = order + QStringLiteral("-") + QString::number(n);
-                line.barcode = QStringLiteral("8850001");
-                line.qty = 1;
-                if (auto put = store->box<OrderTempObjectBoxStruct>().put(line); !put.ok())
-                    return put.error();
-                PosLogObjectBoxStruct row(1, 1, QStringLiteral("T-7"), kNow,
-                                          {.price = 1, .qty = 1, .barcode = QStringLiteral("8850001")});
-                row.guid_auto_fixed = line.orderGuid;
-                if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
-                    return put.error();
-            }
-            return {};
-        });
-        if (!written.ok()) {
+        if (const VoidResult written = writeOrder(index); !written.ok()) {
             say(QStringLiteral("failed ") + written.error().toString());
             return 2;
         }
-        say(QStringLiteral("committed %1 %2").arg(index).arg(lines));
+        say(QStringLiteral("committed %1 %2").arg(index).arg(1 + index % 5));
     }
 }
 
@@ -477,20 +641,36 @@ int main(int argc, char **argv)
     if (args.size() != 4 && args.size() != 5) {
         say(QStringLiteral(
             "usage: crashprobe bills|log|close|upload|drain|master|fill|start <data dir> <first index> "
-            "[<back-office address>]"));
+            "[<back-office address> | <k>]"));
         return 1;
     }
+    const QString &mode = args[1];
+    const bool fill = mode == QLatin1String("fill");
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(args[2]));
     appState().shopId = QStringLiteral("crash");
+    // The cashier's words, from the table the terminal loads, in the language it is set to.
+    {
+        KeyValueStore settings(args[2] + QStringLiteral("/settings.json"));
+        (void)settings.load();
+        appState().userLanguage = settings.text(QStringLiteral("language")).value_or(QStringLiteral("th"));
+        if (const VoidResult loaded =
+                loadLanguageTable(paths::assetPath(QStringLiteral("assets/language.json")));
+            !loaded.ok())
+            std::fputs(
+                qPrintable(QStringLiteral("no translation table: ") + loaded.error().toString() + u'\n'),
+                stderr);
+        languageSelect();
+    }
     installOrderEngine();
     storeProblemHook() = [](const QString &message) {
         say(QStringLiteral("told ") + QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     };
+    say(QStringLiteral("opening"));
     if (const VoidResult opened = objectBoxInit(terminalModel()); !opened.ok()) {
         say(QStringLiteral("failed ") + opened.error().toString());
         return 2;
     }
-    if (args.size() == 5) {
+    if (args.size() == 5 && !fill) {
         if (const VoidResult connected = connectBackOffice(args[2], args[4]); !connected.ok()) {
             say(QStringLiteral("failed ") + connected.error().toString());
             return 2;
@@ -498,15 +678,14 @@ int main(int argc, char **argv)
     }
     say(QStringLiteral("ready"));
     const qint64 first = args[3].toLongLong();
-    const QString &mode = args[1];
     if (mode == QLatin1String("bills"))
         return saveBills(first, false);
     if (mode == QLatin1String("log"))
         return writeOrders(first);
-    if (mode == QLatin1String("fill"))
-        return saveBills(0, false, first);
+    if (fill)
+        return fillBills(first, args.size() == 5 ? args[4].toLongLong() : 0);
     if (mode == QLatin1String("start"))
-        return startAndCheck();
+        return startAndCheck() != 0 ? 2 : args.size() == 5 ? drainUploads() : 0;
     if (mode == QLatin1String("close"))
         return closeTables(first);
     if (mode == QLatin1String("upload") && args.size() == 5)

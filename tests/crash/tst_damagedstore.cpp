@@ -1,44 +1,88 @@
-// Starts the terminal, as a child process, on a store of 300 saved bills damaged in one of many
-// ways: cut short, its header pages zeroed, a page overwritten, 16 bytes overwritten, one bit of
-// a bill flipped, a note beside it empty, cut or of the wrong kinds. No start stops on the damage;
-// a damaged record is taken out alone, a store that cannot be opened or walked is set aside with
-// what still reads taken over, a healthy store is never set aside for its notes, no read hands
-// out wrong bills without an error, and numbering goes on after every bill given.
+// Starts the terminal, as a child process, on a store of 300 saved bills (all but each tenth sent
+// to the back office) and an open table order, damaged in one of many ways: cut short, its header
+// pages zeroed, a page overwritten, 16 bytes overwritten, one bit of a bill, of a bill's checksum
+// or of a command row flipped, a note beside it empty, cut or of the wrong kinds. No start stops
+// on the damage; a damaged record is taken out alone, a store that cannot be opened or walked is
+// set aside with what still reads taken over, a healthy store is never set aside for its notes,
+// no read hands out wrong bills without an error, the cashier is told in the table's words, and
+// numbering goes on after every bill given. After each start the bills are drained to a stand-in
+// back office: every bill that reads and was not sent arrives there once, and none twice.
+// Power cuts while a store of 20,000 bills is being checked at the start set nothing aside, and a
+// full disk refuses the bill and keeps what was saved.
+
+#include "backoffice/backofficestandin.h"
+#include "common/appstate.h"
+#include "common/translation.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+#include <csignal>
+#include <optional>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace zelu;
 
 namespace
 {
 
 constexpr int kBills = 300;
-constexpr int kLines = 750; // bill i has 1 + i % 4 lines
+constexpr int kUnsentEvery = 10; // bills 10, 20, ... 300 wait for the back office; the rest are there
+constexpr int kLines = 750;      // bill i has 1 + i % 4 lines
+constexpr int kOrderLines = 15;  // table 7's open order: 5 orders of 2, 3, 4, 5 and 1 lines
 constexpr qint64 kPage = 4096;
 const QString kStoreName = QStringLiteral("objectboxcrash");
+
+QString billNumber(int n)
+{
+    return QStringLiteral("POS2403-%1").arg(n, 4, 10, QLatin1Char('0'));
+}
 
 struct Start {
     bool finished = false; // ended with "done"
     QStringList lines;
 };
 
-Start runStart(const QString &dataDir)
+QStringList outputLines(QProcess &child)
+{
+    QStringList lines;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << QString::fromUtf8(line.trimmed());
+    return lines;
+}
+
+// A start of the terminal; with a back office, followed by the upload to it, with the event loop
+// running so that the stand-in answers.
+Start runStart(const QString &dataDir, const standin::BackofficeStandIn *backOffice = nullptr,
+               const QStringList &environment = {})
 {
     Start start;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(CRASHPROBE_PATH), {QStringLiteral("start"), dataDir, QStringLiteral("0")});
-    if (!child.waitForFinished(120000))
+    if (!environment.isEmpty())
+        child.setEnvironment(QProcess::systemEnvironment() + environment);
+    QStringList arguments{QStringLiteral("start"), dataDir, QStringLiteral("0")};
+    if (backOffice)
+        arguments << backOffice->baseUrl();
+    child.start(QStringLiteral(CRASHPROBE_PATH), arguments);
+    if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120000)) {
         child.kill();
-    child.waitForFinished(10000);
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty())
-            start.lines << QString::fromUtf8(line.trimmed());
+        child.waitForFinished(10000);
+    }
+    start.lines = outputLines(child);
     start.finished = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
                      start.lines.contains(QStringLiteral("done"));
     return start;
@@ -50,6 +94,30 @@ QString lineStarting(const QStringList &lines, const QString &head)
         if (line.startsWith(head))
             return line;
     return {};
+}
+
+// The numbers a start listed as read and not sent, and the number of the bill it saved.
+QStringList unsentRead(const Start &start)
+{
+    return lineStarting(start.lines, QStringLiteral("unsent")).mid(7).split(u' ', Qt::SkipEmptyParts);
+}
+
+QString savedNumber(const Start &start)
+{
+    return lineStarting(start.lines, QStringLiteral("saved ")).mid(6);
+}
+
+// Sale invoices posted to the back office, by number: every post counts, accepted or not.
+QMap<QString, int> invoicePosts(const standin::BackofficeStandIn &backOffice)
+{
+    QMap<QString, int> posts;
+    for (const standin::RecordedRequest &request : backOffice.posts()) {
+        if (request.path() != QLatin1String("/transaction/sale-invoice"))
+            continue;
+        const Result<Json> body = json::parse(request.body);
+        posts[body.ok() ? QString::fromStdString(body->value("docno", std::string())) : QString()] += 1;
+    }
+    return posts;
 }
 
 bool copyTree(const QString &from, const QString &to)
@@ -74,6 +142,64 @@ QStringList asideFolders(const QString &dataDir)
     return QDir(dataDir).entryList({kStoreName + QStringLiteral(".broken-*")}, QDir::Dirs);
 }
 
+// The value (a record with its checksum) of the LMDB leaf node that holds byte `offset` of the
+// data file: its first byte and size. None when `offset` lies in no value of a leaf page.
+std::optional<std::pair<qint64, qint64>> recordAround(const QByteArray &file, qint64 offset)
+{
+    const auto u16 = [&file](qint64 at) {
+        return qint64(uchar(file[at])) | qint64(uchar(file[at + 1])) << 8;
+    };
+    const qint64 page = offset / kPage * kPage;
+    constexpr qint64 kLeafPage = 0x02;
+    constexpr qint64 kBigData = 0x01;
+    if (!(u16(page + 10) & kLeafPage))
+        return std::nullopt;
+    const qint64 nodes = (u16(page + 12) - 16) / 2;
+    for (qint64 k = 0; k < nodes; ++k) {
+        const qint64 node = page + u16(page + 16 + 2 * k);
+        const qint64 size = u16(node) | u16(node + 2) << 16;
+        const qint64 data = node + 8 + u16(node + 6);
+        if (!(u16(node + 4) & kBigData) && offset >= data && offset < data + size)
+            return std::make_pair(data, size);
+    }
+    return std::nullopt;
+}
+
+// The record that holds `text` and also `alsoHolds` (which tells a bill from its lines, a
+// command row from its order line).
+std::optional<std::pair<qint64, qint64>> recordHolding(const QByteArray &file, const QByteArray &text,
+                                                       const QByteArray &alsoHolds)
+{
+    for (qint64 at = file.indexOf(text); at >= 0; at = file.indexOf(text, at + 1))
+        if (const auto record = recordAround(file, at);
+            record && file.mid(record->first, record->second).contains(alsoHolds))
+            return record;
+    return std::nullopt;
+}
+
+// The process ids of the children of `pid`.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> children;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &id : file.readAll().split(' '))
+            if (!id.trimmed().isEmpty())
+                children << id.trimmed().toLongLong();
+    return children;
+}
+
+// The texts the cashier may be told of the store, in the current language, up to the first
+// place of a number.
+QStringList storeTexts()
+{
+    QStringList texts;
+    for (const LanguageSystemCodeModel &entry : languageSystemCode())
+        if (entry.code.startsWith(QLatin1String("store_")))
+            texts << language(entry.code).section(QLatin1Char('%'), 0, 0).trimmed();
+    return texts;
+}
+
 } // namespace
 
 class TestDamagedStore : public QObject
@@ -86,25 +212,69 @@ private:
     qint64 m_size = 0;
     QStringList m_summary; // one line per case: what the starts did
 
+    // The upload after a start: every bill the start read unsent and the bill it saved reach the
+    // back office, and nothing reaches it but bills of the store not sent before and the bills
+    // the starts saved, each once, over every drain of the case.
+    void checkDrained(const standin::BackofficeStandIn &backOffice, const Start &start,
+                      const QSet<QString> &mayArrive);
+    // Whatever the cashier was told comes from the translation table.
+    void checkToldInTheTablesWords(const QStringList &told);
+
 private Q_SLOTS:
     void initTestCase();
     void damagedStoreAtStart_data();
     void damagedStoreAtStart();
+    void openingKilledMidWalk();
+    void diskFullKeepsWhatWasSaved();
     void cleanupTestCase();
 };
 
 void TestDamagedStore::initTestCase()
 {
     QVERIFY(m_root.isValid());
+    // ZELU_CRASH_KEEP keeps the damaged stores for a look after the run.
+    m_root.setAutoRemove(qEnvironmentVariableIsEmpty("ZELU_CRASH_KEEP"));
+    // The cashier's language, Thai, as the probe loads it.
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("th");
+    languageSelect();
     m_template = m_root.filePath(QStringLiteral("template"));
     QProcess fill;
     fill.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fill.start(QStringLiteral(CRASHPROBE_PATH),
-               {QStringLiteral("fill"), m_template, QString::number(kBills)});
+               {QStringLiteral("fill"), m_template, QString::number(kBills), QString::number(kUnsentEvery)});
     QVERIFY(fill.waitForFinished(120000));
     QVERIFY(fill.readAllStandardOutput().contains("filled"));
     m_size = QFileInfo(m_template + QLatin1Char('/') + kStoreName + QStringLiteral("/data.mdb")).size();
     QVERIFY(m_size > 40 * kPage);
+}
+
+void TestDamagedStore::checkToldInTheTablesWords(const QStringList &told)
+{
+    const QStringList texts = storeTexts();
+    for (const QString &line : told) {
+        const QString message = line.mid(5);
+        const bool fromTable =
+            std::any_of(texts.begin(), texts.end(), [&](const QString &t) { return message.startsWith(t); });
+        QVERIFY2(fromTable && !message.contains(QLatin1String("store_")), qPrintable(message));
+    }
+}
+
+void TestDamagedStore::checkDrained(const standin::BackofficeStandIn &backOffice, const Start &start,
+                                    const QSet<QString> &mayArrive)
+{
+    QVERIFY2(!lineStarting(start.lines, QStringLiteral("drained")).isEmpty(),
+             qPrintable(start.lines.join(QLatin1Char('|'))));
+    const QMap<QString, int> posts = invoicePosts(backOffice);
+    for (auto it = posts.begin(); it != posts.end(); ++it) {
+        QVERIFY2(mayArrive.contains(it.key()),
+                 qPrintable(QStringLiteral("%1 reached the back office").arg(it.key())));
+        QVERIFY2(it.value() == 1,
+                 qPrintable(QStringLiteral("%1 posted %2 times").arg(it.key()).arg(it.value())));
+    }
+    for (const QString &number : unsentRead(start) + QStringList{savedNumber(start)})
+        QVERIFY2(posts.contains(number),
+                 qPrintable(QStringLiteral("%1 never reached the back office").arg(number)));
 }
 
 void TestDamagedStore::damagedStoreAtStart_data()
@@ -120,9 +290,14 @@ void TestDamagedStore::damagedStoreAtStart_data()
         QTest::addRow("page %d overwritten", page) << QStringLiteral("page") << qint64(page);
     for (int seed = 1; seed <= 20; ++seed)
         QTest::addRow("16 bytes, seed %d", seed) << QStringLiteral("bytes") << qint64(seed);
-    // One bit of one bill: in its document number, and near its end.
+    // One bit of one bill: in its document number, near its end, and in its checksum.
     QTest::newRow("bit flipped in a bill's number") << QStringLiteral("flip") << qint64(0);
     QTest::newRow("bit flipped near a bill's end") << QStringLiteral("flip") << qint64(40);
+    QTest::newRow("bit flipped in a bill's checksum") << QStringLiteral("checksum") << qint64(0);
+    // One bit of one command row of the open table order.
+    QTest::newRow("bit flipped in a command row") << QStringLiteral("row") << qint64(0);
+    // LMDB's own list of free pages names a page far past the end of the file.
+    QTest::newRow("free page list names a page past the end") << QStringLiteral("freelist") << qint64(0);
     // The note beside the store: empty, cut, or holding wrong kinds.
     QTest::newRow("note empty") << QStringLiteral("note:") << qint64(0);
     QTest::newRow("note cut") << QStringLiteral(R"(note:{"last_doc_number":"POS24)") << qint64(0);
@@ -149,15 +324,51 @@ void TestDamagedStore::damagedStoreAtStart()
         QFile note(dataDir + QLatin1Char('/') + kStoreName + QStringLiteral(".opening"));
         QVERIFY(note.open(QIODevice::WriteOnly));
     } else if (damage == QLatin1String("flip")) {
+        // In the bill's own record (its cashier's code tells it from its lines).
         QVERIFY(data.open(QIODevice::ReadWrite));
         const QByteArray bytes = data.readAll();
-        const qint64 where = bytes.indexOf("POS2403-0150");
-        QVERIFY(where > 0);
+        const auto record = recordHolding(bytes, "POS2403-0150", "E01");
+        QVERIFY(record);
+        const qint64 where = bytes.indexOf("POS2403-0150", record->first);
+        QVERIFY(where > 0 && where + 11 + at < record->first + record->second);
         QVERIFY(data.seek(where + 11 + at));
         char c = 0;
         QVERIFY(data.getChar(&c));
         QVERIFY(data.seek(where + 11 + at));
         QVERIFY(data.putChar(char(c ^ 0x04)));
+        data.close();
+    } else if (damage == QLatin1String("checksum") || damage == QLatin1String("row")) {
+        // The bill's record (its cashier's code tells it from its lines) or the command row
+        // (its hold code tells it from the order line of the same key); the record ends with its
+        // checksum, and a command row is flipped in its middle.
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        const QByteArray bytes = data.readAll();
+        const auto record = damage == QLatin1String("checksum") ? recordHolding(bytes, "POS2403-0150", "E01")
+                                                                : recordHolding(bytes, "900003-1", "T-7");
+        QVERIFY(record);
+        const qint64 where = damage == QLatin1String("checksum") ? record->first + record->second - 4
+                                                                 : record->first + record->second / 2;
+        QVERIFY(data.seek(where));
+        QVERIFY(data.putChar(char(bytes[where] ^ 0x04)));
+        data.close();
+    } else if (damage == QLatin1String("freelist")) {
+        // The header page of the last transaction (the greater id of the two) gives the root
+        // page of the free list; its first entry is a count, then page numbers.
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        const QByteArray bytes = data.readAll();
+        const auto u64 = [&bytes](qint64 offset) {
+            return qFromLittleEndian<quint64>(bytes.constData() + offset);
+        };
+        constexpr qint64 kFreeRoot = 16 + 24 + 40; // page header, magic to map size, the free list's db
+        constexpr qint64 kTxnId = 16 + 24 + 2 * 48 + 8;
+        const qint64 meta = u64(kTxnId) > u64(kPage + kTxnId) ? 0 : kPage;
+        const quint64 root = u64(meta + kFreeRoot);
+        QVERIFY2(root > 1 && qint64(root) < pages, qPrintable(QString::number(root)));
+        const auto entry = recordAround(bytes, qint64(root) * kPage + kPage - 1);
+        QVERIFY2(entry && entry->second >= 16 && u64(entry->first) >= 1, "the free list is not one page");
+        QVERIFY(data.seek(entry->first + 8));
+        const quint64 farPage = qToLittleEndian<quint64>(quint64(1) << 40);
+        data.write(reinterpret_cast<const char *>(&farPage), sizeof farPage);
         data.close();
     } else if (damage == QLatin1String("cut")) {
         QVERIFY(data.resize(at));
@@ -183,21 +394,28 @@ void TestDamagedStore::damagedStoreAtStart()
         data.close();
     }
 
-    // No start stops on the damage: the check runs where a crash is survived.
-    const Start start = runStart(dataDir);
+    // No start stops on the damage: the check runs where a crash is survived. The upload after
+    // it goes to a back office of this case's own.
+    standin::BackofficeStandIn backOffice;
+    QVERIFY(backOffice.listen().ok());
+    const Start start = runStart(dataDir, &backOffice);
     QVERIFY2(start.finished, qPrintable(start.lines.join(QLatin1Char('\n'))));
     const QStringList aside = asideFolders(dataDir);
     const QStringList told = start.lines.filter(QRegularExpression(QStringLiteral("^told ")));
+    checkToldInTheTablesWords(told);
     const QString read = lineStarting(start.lines, QStringLiteral("bills "));
     const QRegularExpressionMatch counts =
         QRegularExpression(QStringLiteral("^bills (\\d+) lines (\\d+) bad (\\d+)$")).match(read);
     QString outcome;
     // Numbering goes on after every bill given, whatever was lost: no number twice.
-    QCOMPARE(lineStarting(start.lines, QStringLiteral("saved")), QStringLiteral("saved POS2403-0301"));
+    QCOMPARE(savedNumber(start), billNumber(kBills + 1));
     if (!aside.isEmpty()) {
         // Set aside, said so, and what still reads taken into a new store.
         QCOMPARE(aside.size(), 1);
         QVERIFY2(!told.isEmpty(), qPrintable(start.lines.join(QLatin1Char('\n'))));
+        QVERIFY2(told.first().mid(5).startsWith(language(QStringLiteral("store_put_aside"))) ||
+                     told.first().mid(5).startsWith(language(QStringLiteral("store_came_back_empty"))),
+                 qPrintable(told.first()));
         QVERIFY2(counts.hasMatch() && counts.captured(1).toInt() <= kBills, qPrintable(read));
         outcome = QStringLiteral("set aside, %1 of %2 bills taken over").arg(counts.captured(1)).arg(kBills);
     } else if (!lineStarting(start.lines, QStringLiteral("readerror ")).isEmpty()) {
@@ -217,10 +435,22 @@ void TestDamagedStore::damagedStoreAtStart()
                       ? QStringLiteral("no effect")
                       : QStringLiteral("%1 bills kept; told: %2").arg(counts.captured(1), told.join(u'|'));
     }
-    if (damage == QLatin1String("flip")) {
-        // One record out of the way, the rest in use.
+    if (damage == QLatin1String("flip") || damage == QLatin1String("checksum")) {
+        // One record out of the way, the rest in use, and the cashier told of that one.
         QVERIFY(aside.isEmpty());
         QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills - 1).arg(kLines));
+        QCOMPARE(told, QStringList{QStringLiteral("told ") +
+                                   language(QStringLiteral("store_records_set_aside")).arg(1)});
+        QVERIFY(!unsentRead(start).contains(billNumber(150)));
+    }
+    if (damage == QLatin1String("row")) {
+        // The command row out of the way; the bills and the order's lines untouched.
+        QVERIFY(aside.isEmpty());
+        QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("orders ")),
+                 QStringLiteral("orders %1 rows %2").arg(kOrderLines).arg(kOrderLines - 1));
+        QCOMPARE(told, QStringList{QStringLiteral("told ") +
+                                   language(QStringLiteral("store_records_set_aside")).arg(1)});
     }
     if (damage == QLatin1String("zero")) {
         // Only the header pages are lost: the pages still hold every bill, whole.
@@ -234,10 +464,165 @@ void TestDamagedStore::damagedStoreAtStart()
         QCOMPARE(read, QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
     }
 
-    // And the start after that opens without a word.
-    const Start next = runStart(dataDir);
+    // Every bill that reads and was not sent reaches the back office, once; a bill sent before
+    // the damage is not sent again.
+    QSet<QString> mayArrive{billNumber(kBills + 1), billNumber(kBills + 2)};
+    for (int n = kUnsentEvery; n <= kBills; n += kUnsentEvery)
+        mayArrive.insert(billNumber(n));
+    checkDrained(backOffice, start, mayArrive);
+    if (QTest::currentTestFailed())
+        return;
+    const int arrived = int(invoicePosts(backOffice).size());
+
+    // And the start after that opens without a word, numbers on, and what it saves arrives
+    // too, with nothing sent twice.
+    const Start next = runStart(dataDir, &backOffice);
     QVERIFY2(next.finished, qPrintable(next.lines.join(QLatin1Char('\n'))));
-    m_summary << QStringLiteral("%1: %2").arg(QString::fromLatin1(QTest::currentDataTag()), outcome);
+    QCOMPARE(next.lines.filter(QRegularExpression(QStringLiteral("^told "))), QStringList());
+    QCOMPARE(savedNumber(next), billNumber(kBills + 2));
+    checkDrained(backOffice, next, mayArrive);
+    m_summary << QStringLiteral("%1: %2; %3 bills reached the back office")
+                     .arg(QString::fromLatin1(QTest::currentDataTag()), outcome)
+                     .arg(arrived);
+}
+
+void TestDamagedStore::openingKilledMidWalk()
+{
+    // A store of a shop's months: 20,000 bills, of which 100 all over it are not sent yet.
+    constexpr int kBig = 20000;
+    constexpr int kUnsent = 100;
+    const QString dataDir = m_root.filePath(QStringLiteral("killed-opening"));
+    QElapsedTimer clock;
+    clock.start();
+    QProcess fill;
+    fill.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    fill.start(QStringLiteral(CRASHPROBE_PATH),
+               {QStringLiteral("fill"), dataDir, QString::number(kBig), QString::number(kBig / kUnsent)});
+    QVERIFY(fill.waitForFinished(120000));
+    QVERIFY(fill.readAllStandardOutput().contains("filled"));
+    const qint64 fillMs = clock.elapsed();
+
+    // A start in a process group of its own, so that a power cut ends it and its check at once.
+    // Returns how long the check ran (from its child appearing to its end), or -1 when it was
+    // killed `killAtMs` after the check began; `alive` says whether the check was still running.
+    const auto startAndCut = [&](qint64 killAtMs, bool *alive) -> qint64 {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setChildProcessModifier([] { ::setpgid(0, 0); });
+        child.start(QStringLiteral(CRASHPROBE_PATH), {QStringLiteral("start"), dataDir, QStringLiteral("0")});
+        if (!child.waitForStarted(10000))
+            return -2;
+        const qint64 pid = child.processId();
+        QElapsedTimer watch;
+        watch.start();
+        QList<qint64> check;
+        while (check.isEmpty() && child.state() == QProcess::Running && watch.elapsed() < 30000) {
+            check = childrenOf(pid);
+            QThread::usleep(200);
+        }
+        QElapsedTimer walk;
+        walk.start();
+        qint64 ran = -1;
+        if (killAtMs >= 0) {
+            while (walk.elapsed() < killAtMs)
+                QThread::usleep(200);
+            *alive = !check.isEmpty() && childrenOf(pid) == check;
+        } else {
+            while (!childrenOf(pid).isEmpty() && walk.elapsed() < 30000)
+                QThread::usleep(200);
+            ran = walk.elapsed();
+            child.waitForReadyRead(30000);
+        }
+        ::kill(-pid, SIGKILL);
+        child.waitForFinished(10000);
+        return ran;
+    };
+    const auto nothingSetAside = [&] {
+        const QStringList entries = QDir(dataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY2(asideFolders(dataDir).isEmpty() &&
+                     !entries.contains(kStoreName + QStringLiteral(".damaged-records")),
+                 qPrintable(entries.join(u' ')));
+    };
+
+    // How long the check of the store runs, then power cuts at points through it.
+    const qint64 openingMs = startAndCut(-1, nullptr);
+    QVERIFY2(openingMs > 0, qPrintable(QString::number(openingMs)));
+    nothingSetAside();
+    QStringList points;
+    int midWalk = 0;
+    for (const int percent : {10, 30, 50, 70, 90}) {
+        bool alive = false;
+        QCOMPARE(startAndCut(openingMs * percent / 100, &alive), qint64(-1));
+        midWalk += alive ? 1 : 0;
+        points << QStringLiteral("%1 ms%2")
+                      .arg(openingMs * percent / 100)
+                      .arg(alive ? QString() : QStringLiteral(" (after the check)"));
+        nothingSetAside();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY2(midWalk >= 3, qPrintable(points.join(QStringLiteral(", "))));
+
+    // The next start finds the store as it was: every bill, nothing told, numbering goes on, and
+    // each bill not sent reaches the back office once.
+    standin::BackofficeStandIn backOffice;
+    QVERIFY(backOffice.listen().ok());
+    const Start start = runStart(dataDir, &backOffice);
+    QVERIFY2(start.finished, qPrintable(start.lines.join(QLatin1Char('\n'))));
+    nothingSetAside();
+    QCOMPARE(start.lines.filter(QRegularExpression(QStringLiteral("^told "))), QStringList());
+    QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),
+             QStringLiteral("bills %1 lines %2 bad 0").arg(kBig).arg(kBig / 4 * 10));
+    QCOMPARE(unsentRead(start).size(), kUnsent);
+    QCOMPARE(savedNumber(start), QStringLiteral("POS2403-%1").arg(kBig + 1));
+    const QStringList unsent = unsentRead(start);
+    QSet<QString> mayArrive(unsent.begin(), unsent.end());
+    mayArrive.insert(savedNumber(start));
+    checkDrained(backOffice, start, mayArrive);
+    QCOMPARE(invoicePosts(backOffice).size(), kUnsent + 1);
+    m_summary << QStringLiteral("opening killed mid-walk: %1 bills filled in %2 ms; the check ran %3 ms; "
+                                "killed at %4 (%5 of 5 during the check); then %6 bills kept, nothing set "
+                                "aside, %7 bills reached the back office once each")
+                     .arg(kBig)
+                     .arg(fillMs)
+                     .arg(openingMs)
+                     .arg(points.join(QStringLiteral(", ")))
+                     .arg(midWalk)
+                     .arg(kBig)
+                     .arg(kUnsent + 1);
+}
+void TestDamagedStore::diskFullKeepsWhatWasSaved()
+{
+    const QString dataDir = m_root.filePath(QStringLiteral("disk-full"));
+    QVERIFY(copyTree(m_template, dataDir));
+    // No file may grow past its first two pages from the save on: every page the save would
+    // write fails as on a full disk.
+    const Start full =
+        runStart(dataDir, nullptr, {QStringLiteral("CRASHPROBE_FILE_LIMIT=%1").arg(2 * kPage)});
+    QVERIFY2(full.finished, qPrintable(full.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lineStarting(full.lines, QStringLiteral("bills ")),
+             QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+    // The cashier reads why, in the table's words; the bill is not saved.
+    QCOMPARE(lineStarting(full.lines, QStringLiteral("savefailed ")),
+             QStringLiteral("savefailed store.full ") + language(QStringLiteral("store_disk_full")));
+    QVERIFY(asideFolders(dataDir).isEmpty());
+
+    // With room again, everything saved before is there, the number the failed bill would have
+    // had is given to the next, and the bills not sent reach the back office once.
+    standin::BackofficeStandIn backOffice;
+    QVERIFY(backOffice.listen().ok());
+    const Start next = runStart(dataDir, &backOffice);
+    QVERIFY2(next.finished, qPrintable(next.lines.join(QLatin1Char('\n'))));
+    QVERIFY(asideFolders(dataDir).isEmpty());
+    QCOMPARE(next.lines.filter(QRegularExpression(QStringLiteral("^told "))), QStringList());
+    QCOMPARE(lineStarting(next.lines, QStringLiteral("bills ")),
+             QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+    QCOMPARE(savedNumber(next), billNumber(kBills + 1));
+    QSet<QString> mayArrive{billNumber(kBills + 1)};
+    for (int n = kUnsentEvery; n <= kBills; n += kUnsentEvery)
+        mayArrive.insert(billNumber(n));
+    checkDrained(backOffice, next, mayArrive);
+    QCOMPARE(invoicePosts(backOffice).size(), kBills / kUnsentEvery + 1);
 }
 
 void TestDamagedStore::cleanupTestCase()

@@ -176,7 +176,9 @@ Error mdbError(int rc, const QString &what)
         return makeError(
             errors::kFull,
             QStringLiteral("The store is full; this change was not saved (what was saved before is kept)."));
-    if (rc == ENOSPC)
+    // A file grown to the size the system allows, or a user's quota used up, is a full disk to
+    // the shop as much as a disk with no room left.
+    if (rc == ENOSPC || rc == EFBIG || rc == EDQUOT)
         return makeError(errors::kFull, language(QStringLiteral("store_disk_full")));
     return makeError(isCorruption(rc) ? errors::kCorrupt : errors::kStore,
                      what + QStringLiteral(": ") + QString::fromLocal8Bit(mdb_strerror(rc)));
@@ -607,10 +609,52 @@ void readWholeRecord(const EntityDef &def, const RecordView &view)
 namespace
 {
 
+// LMDB's list of free pages, which no box walk reaches: a damaged one hands later writes pages
+// past the end of the file or pages still in use, so that every save after it fails (or
+// overwrites what is stored). Each entry is a count, then that many page numbers.
+VoidResult walkFreePages(Store::Impl &d, MDB_txn *txn)
+{
+    const auto damaged = [](const QString &why) {
+        return makeError(errors::kCorrupt, QStringLiteral("The list of free pages is damaged: %1").arg(why));
+    };
+    MDB_envinfo info{};
+    if (const int rc = mdb_env_info(d.env, &info); rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("check the free pages"));
+    constexpr MDB_dbi kFreePages = 0;
+    ScopedCursor cursor;
+    int rc = cursor.open(txn, kFreePages);
+    if (rc != MDB_SUCCESS)
+        return mdbError(rc, QStringLiteral("check the free pages"));
+    MDB_val k{};
+    MDB_val v{};
+    for (rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_FIRST); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT)) {
+        constexpr std::size_t kWord = sizeof(std::size_t);
+        if (k.mv_size != kWord || v.mv_size < kWord || v.mv_size % kWord != 0)
+            return damaged(QStringLiteral("an entry is malformed"));
+        const auto *words = static_cast<const char *>(v.mv_data);
+        std::size_t count = 0;
+        std::memcpy(&count, words, kWord);
+        if (count > v.mv_size / kWord - 1)
+            return damaged(QStringLiteral("an entry counts more pages than it holds"));
+        for (std::size_t i = 1; i <= count; ++i) {
+            std::size_t page = 0;
+            std::memcpy(&page, words + i * kWord, kWord);
+            if (page < 2 || page > info.me_last_pgno)
+                return damaged(QStringLiteral("page %1 lies outside the file").arg(page));
+        }
+    }
+    if (rc != MDB_NOTFOUND)
+        return mdbError(rc, QStringLiteral("check the free pages"));
+    return {};
+}
+
 // The walk of every database of the store. With `collect`, a record that does not read is listed
 // there and the walk goes on; without it, it fails the walk as damage.
 VoidResult walkStore(Store::Impl &d, MDB_txn *txn, std::vector<Store::RecordProblem> *collect)
 {
+    if (VoidResult r = walkFreePages(d, txn); !r)
+        return r;
     if (VoidResult r = walkDatabase(txn, d.meta, QStringLiteral("The store's own values"),
                                     [](const MDB_val &, const MDB_val &) { return QString(); });
         !r)
