@@ -518,6 +518,38 @@ VoidResult Store::removeAllObjects()
 namespace
 {
 
+// A value too big for its leaf page lives on pages of its own. The first of them starts with a
+// header LMDB trusts when the value is replaced or removed: it frees as many pages as the header
+// counts, from the number it names. A damaged header would hand pages still in use, or past the
+// end of the file, to later writes, so the store cannot be mended by taking that record out.
+// LMDB does not say where a value lives; a value that starts just past a page's header is on
+// pages of its own (a value kept in its leaf starts past the leaf's node table).
+QString bigValueProblem(MDB_txn *txn, const MDB_val &value, unsigned pageSize)
+{
+    constexpr std::size_t kHeader = 16; // page number, padding, flags, page count
+    const auto at = reinterpret_cast<std::uintptr_t>(value.mv_data);
+    if (pageSize == 0 || value.mv_size == 0 || at < kHeader || (at - kHeader) % pageSize != 0)
+        return {};
+    std::uint64_t pageNumber = 0;
+    std::uint16_t flags = 0;
+    std::uint32_t pages = 0;
+    const auto *header = static_cast<const char *>(value.mv_data) - kHeader;
+    std::memcpy(&pageNumber, header, sizeof pageNumber);
+    std::memcpy(&flags, header + 10, sizeof flags);
+    std::memcpy(&pages, header + 12, sizeof pages);
+    constexpr std::uint16_t kKind = 0x07; // branch, leaf or overflow
+    constexpr std::uint16_t kOverflow = 0x04;
+    const std::size_t needed = (kHeader - 1 + value.mv_size) / pageSize + 1;
+    MDB_envinfo info{};
+    if (mdb_env_info(mdb_txn_env(txn), &info) != MDB_SUCCESS)
+        return {};
+    if ((flags & kKind) != kOverflow || pages != needed || pageNumber < 2 ||
+        pageNumber + pages - 1 > info.me_last_pgno)
+        return QStringLiteral("the header of the pages holding a value of %1 bytes is damaged")
+            .arg(value.mv_size);
+    return {};
+}
+
 // Walks one database front to back: every key and value is read once, keys must rise, and no
 // more entries may come than the database counts. `each` looks at an entry and names what is
 // wrong with it, or returns an empty text.
@@ -564,8 +596,11 @@ VoidResult walkDatabase(MDB_txn *txn, MDB_dbi dbi, const QString &what,
                                ? damaged(QStringLiteral("a key has fewer entries than it counts"))
                                : mdbError(rc, QStringLiteral("check %1").arg(what));
             }
-        } else if (const QString why = each(k, v); !why.isEmpty()) {
-            return damaged(why);
+        } else {
+            if (const QString why = bigValueProblem(txn, v, st.ms_psize); !why.isEmpty())
+                return damaged(why); // damage to the store's own pages: not one record's
+            if (const QString why = each(k, v); !why.isEmpty())
+                return damaged(why);
         }
     }
     if (rc != MDB_NOTFOUND)

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void damagedFileAtStart();
     void syncMarksFollowWhatCameOver_data();
     void syncMarksFollowWhatCameOver();
+    void damagedHeaderOfABigRecordsPages();
     void damageWhileRunningStopsSavingAndIsContained();
     void storeWithBillsNotedIsNotTakenForNew();
     void deleteAllEmptiesBoxesAndMarks();
@@ -364,6 +365,68 @@ void TestStoreOpen::damagedFileAtStart()
     QVERIFY(told.isEmpty());
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
     QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), qint64(taken->size()) + 1);
+}
+
+// A record too big for its leaf lives on pages of its own, whose header counts them. That count
+// decides how many pages are freed when the record is replaced or removed, so a damaged one gives
+// pages still in use to later writes: such a store is set aside at the start, and every record
+// comes over, the big one too, instead of the damage spreading with the next change.
+void TestStoreOpen::damagedHeaderOfABigRecordsPages()
+{
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 60, 3);
+    const QString bigNote = QStringLiteral("BIG-NOTE ") + QString(9000, QLatin1Char('b'));
+    {
+        auto opened = openTerminalStore(folder);
+        QVERIFY(opened.ok());
+        TestProduct big = product(QStringLiteral("BIG"));
+        big.note = bigNote;
+        QVERIFY(opened.value()->box<TestProduct>().put(big).ok());
+    }
+    QFile data(folder + QStringLiteral("/data.mdb"));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    const qint64 at = data.readAll().indexOf("BIG-NOTE ");
+    QVERIFY(at > 0);
+    // The first of its pages: the count of pages, past the page number, padding and flags.
+    QVERIFY(data.seek(at / 4096 * 4096 + 12));
+    const quint32 count = 40;
+    data.write(reinterpret_cast<const char *>(&count), sizeof count);
+    data.close();
+
+    QStringList told;
+    storeProblemHook() = [&told](const QString &message) { told << message; };
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 3);
+
+    // The big record is changed and removed, the others written again: every one still reads.
+    Box<TestProduct> box = objectBoxStore()->box<TestProduct>();
+    std::vector<TestProduct> all = box.getAll().value();
+    QCOMPARE(int(all.size()), 61);
+    for (TestProduct &p : all) {
+        if (p.barcode == QStringLiteral("BIG")) {
+            QCOMPARE(p.note, bigNote);
+            p.note = QStringLiteral("small");
+            QVERIFY(box.put(p).ok());
+            QVERIFY(box.remove(p.id).ok());
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (TestProduct &p : all) {
+            if (p.barcode == QStringLiteral("BIG"))
+                continue;
+            p.note = QString(300 + round * 200, QLatin1Char('0' + round));
+            const auto put = box.put(p);
+            QVERIFY2(put.ok(), qPrintable(put.ok() ? QString() : put.error().toString()));
+        }
+    }
+    const auto after = box.getAll();
+    QVERIFY2(after.ok(), qPrintable(after.ok() ? QString() : after.error().toString()));
+    QCOMPARE(int(after->size()), 60);
+    for (const TestProduct &p : *after)
+        QCOMPARE(p.note, QString(700, QLatin1Char('2')));
 }
 
 void TestStoreOpen::syncMarksFollowWhatCameOver_data()
