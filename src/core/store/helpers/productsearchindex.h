@@ -40,10 +40,13 @@ public:
     std::vector<std::int64_t> search(const QString &text, int limit = 50) const;
     std::vector<std::int64_t> searchWords(const QStringList &words, int limit = 50) const;
     // The matching products themselves, read from the store by id.
-    ListResult<ProductBarcodeObjectBoxStruct> find(store::Store &store, const QString &text, int limit = 50) const;
+    ListResult<ProductBarcodeObjectBoxStruct> find(store::Store &store, const QString &text,
+                                                   int limit = 50) const;
 
     std::size_t size() const { return m_entries.size(); }
     std::size_t memoryBytes() const; // what the index holds, roughly
+    // Lays the index out for searching; a search does it itself when the index changed since.
+    void pack() const;
 
 private:
     struct Entry {
@@ -52,7 +55,6 @@ private:
         std::string barcode;
         std::string names;
     };
-    void pack() const;
 
     std::map<std::int64_t, Entry> m_entries;
     std::unordered_map<std::uint64_t, std::int64_t> m_idByKey;
