@@ -14,6 +14,9 @@
 namespace zelu
 {
 
+// Products of the index laid out for searching in one turn of the event loop.
+constexpr std::size_t kLaidOutPerTurn = 20000;
+
 struct SaleProductSearch::Steps {
     store::Store *store = nullptr;
     std::vector<std::int64_t> ids; // still to read, in store order
@@ -66,8 +69,9 @@ void SaleProductSearch::buildStep(int batch)
     case Steps::Finish::Reading:
         break;
     case Steps::Finish::Laying:
-        m_index.pack(); // which the first search would otherwise do on its key
-        steps->finish = Steps::Finish::Trimming;
+        // What the first search would otherwise do on its key, a part a turn.
+        if (m_index.packSome(kLaidOutPerTurn))
+            steps->finish = Steps::Finish::Trimming;
         return again();
     case Steps::Finish::Trimming:
         releaseFreedMemory(); // the catalogue read to build it
