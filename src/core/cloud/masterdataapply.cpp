@@ -676,33 +676,34 @@ Result<qint64> completeStockStatus(store::Store &store)
 
 VoidResult StockStatusCompletion::start(store::Store &store)
 {
-    m_next = 0;
+    m_next = 1;
+    m_done = false;
     m_made = 0;
     m_steps = 0;
-    store::BoxCore products(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
-    auto ids = products.findIds(store::QuerySpec{});
-    if (!ids) {
-        m_ids.clear();
-        return ids.error();
-    }
-    m_ids = std::move(*ids);
+    // The store is open and holds a product box: what the steps read.
+    auto counted = store::BoxCore(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId).count();
+    if (!counted)
+        return counted.error();
     return {};
 }
 
 Result<bool> StockStatusCompletion::step(store::Store &store, int batch)
 {
+    if (m_done)
+        return true;
     // Only the barcode and the stock flags of each product are read, straight from the records,
     // not whole objects; the batch's rows are looked up by barcode through the status index.
-    const std::size_t end = std::min(m_ids.size(), m_next + std::size_t(std::max(1, batch)));
-    const std::vector<std::int64_t> ids(m_ids.begin() + std::ptrdiff_t(m_next),
-                                        m_ids.begin() + std::ptrdiff_t(end));
     store::BoxCore products(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
+    const std::size_t size = std::size_t(std::max(1, batch));
+    auto ids = products.idsFrom(m_next, size);
+    if (!ids)
+        return ids.error();
     const int barcode = ProductBarcodeObjectBoxStruct_::barcode.propertyId();
     const int alaCarte = ProductBarcodeObjectBoxStruct_::isalacarte.propertyId();
     const int useStock = ProductBarcodeObjectBoxStruct_::is_resterant_use_stock.propertyId();
     std::vector<StockStatusWant> wants;
     if (auto read =
-            products.getMany(ids,
+            products.getMany(*ids,
                              [&](std::size_t, const store::RecordView &view) {
                                  if (view.getBool(alaCarte))
                                      wants.push_back({view.getString(barcode), view.getBool(useStock)});
@@ -713,9 +714,11 @@ Result<bool> StockStatusCompletion::step(store::Store &store, int batch)
     if (!made)
         return made.error();
     m_made += *made;
-    m_next = end;
+    m_done = ids->size() < size;
+    if (!ids->empty())
+        m_next = ids->back() + 1;
     ++m_steps;
-    return done();
+    return m_done;
 }
 
 VoidResult recountCategoryChildren(store::Store &store)

@@ -82,25 +82,24 @@ Result<qint64> completeTableStates(store::Store &store, const Timestamp &now = T
 Result<qint64> completeStockStatus(store::Store &store);
 
 // The same, a batch of products at a time, so a big catalogue does not hold the event loop:
-// start() takes the ids of every stored product, each step() completes the next batch of them in
-// its own write, against the rows stored at that moment. A product stored after start() is left
-// to the next completion; one removed meanwhile is simply not there. Stopped half way, the
-// products done keep their rows and the rest get theirs at the next completion.
+// each step() completes the next batch of products in id order in its own write, against the
+// rows stored at that moment. Stopped half way, the products done keep their rows and the rest
+// get theirs at the next completion.
 class StockStatusCompletion
 {
 public:
-    // Errors: those of the store's read.
+    // From the first product on. Errors: those of the store's read.
     VoidResult start(store::Store &store);
     // Completes up to `batch` more products; true once every product is done. Errors: the
     // store's; the batch is then not written.
     Result<bool> step(store::Store &store, int batch);
-    bool done() const { return m_next >= m_ids.size(); }
+    bool done() const { return m_done; }
     qint64 made() const { return m_made; }
     int steps() const { return m_steps; }
 
 private:
-    std::vector<std::int64_t> m_ids;
-    std::size_t m_next = 0;
+    std::int64_t m_next = 0; // the id to go on from
+    bool m_done = false;
     qint64 m_made = 0;
     int m_steps = 0;
 };
