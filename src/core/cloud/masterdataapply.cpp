@@ -386,37 +386,57 @@ Result<PageOutcome> applyPlainRows(store::Store &store, MasterModule module, con
     return applyRows(store, module, member, rules);
 }
 
-// Gives the listed a-la-carte products their missing stock-status rows.
-VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarcodeObjectBoxStruct> &products)
+// An a-la-carte product's barcode and stock flag: what its stock-status row starts from.
+struct StockStatusWant {
+    QString barcode;
+    bool useStock = false;
+};
+
+// Gives each of `wants` (in order) without a stored stock-status row of its barcode a new row;
+// a barcode twice among them gets one, from its first. Returns how many rows were made.
+Result<qint64> addStockStatusRows(store::Store &store, const std::vector<StockStatusWant> &wants)
 {
+    if (wants.empty())
+        return qint64(0);
     QStringList barcodes;
-    for (const auto &p : products)
-        if (p.isalacarte)
-            barcodes.append(p.barcode);
-    if (barcodes.isEmpty())
-        return {};
-    auto box = store.box<ProductBarcodeStatusObjectBoxStruct>();
+    barcodes.reserve(qsizetype(wants.size()));
+    for (const StockStatusWant &w : wants)
+        barcodes.append(w.barcode);
     auto held = store::idsOfEachText(store, ProductBarcodeStatusObjectBoxStruct_::barcode, barcodes);
     if (!held)
         return held.error();
-    QSet<QString> added; // a barcode twice in the page gets one row
+    QSet<QString> added;
     std::vector<ProductBarcodeStatusObjectBoxStruct> fresh;
-    qsizetype i = 0;
-    for (const auto &p : products) {
-        if (!p.isalacarte)
+    for (std::size_t i = 0; i < wants.size(); ++i) {
+        if (!held->of(i).empty())
             continue;
-        if (!held->of(std::size_t(i++)).empty())
-            continue;
-        const QString folded = p.barcode.toCaseFolded();
+        const QString folded = wants[i].barcode.toCaseFolded();
         if (added.contains(folded))
             continue;
         added.insert(folded);
         ProductBarcodeStatusObjectBoxStruct s;
-        s.barcode = p.barcode;
-        s.orderAutoStock = p.is_resterant_use_stock;
-        fresh.push_back(s);
+        s.barcode = wants[i].barcode;
+        s.orderAutoStock = wants[i].useStock;
+        fresh.push_back(std::move(s));
     }
-    return fresh.empty() ? VoidResult{} : box.putMany(fresh);
+    if (fresh.empty())
+        return qint64(0);
+    if (auto put = store.box<ProductBarcodeStatusObjectBoxStruct>().putMany(fresh); !put)
+        return put.error();
+    return qint64(fresh.size());
+}
+
+// Gives the listed a-la-carte products their missing stock-status rows.
+VoidResult addStockStatusFor(store::Store &store, const std::vector<ProductBarcodeObjectBoxStruct> &products)
+{
+    std::vector<StockStatusWant> wants;
+    for (const auto &p : products)
+        if (p.isalacarte)
+            wants.push_back({p.barcode, p.is_resterant_use_stock});
+    auto made = addStockStatusRows(store, wants);
+    if (!made)
+        return made.error();
+    return {};
 }
 
 // Removes the stored products that hold a barcode one of the rows brings under another key.
@@ -645,42 +665,60 @@ Result<qint64> completeTableStates(store::Store &store, const Timestamp &now)
 
 Result<qint64> completeStockStatus(store::Store &store)
 {
-    // Runs after every pull that changed products, over the whole catalogue: only the barcode
-    // and the stock flag of each product and the barcode of each status row are read, straight
-    // from the records, not whole objects (100,000 of them cost a second and a heap spike).
-    QSet<QString> have;
-    store::BoxCore statuses(&store, store::Binding<ProductBarcodeStatusObjectBoxStruct>::entityId);
-    const int statusBarcode = ProductBarcodeStatusObjectBoxStruct_::barcode.propertyId();
-    if (auto read = statuses.getAll([&](std::int64_t, const store::RecordView &view) {
-            have.insert(view.getString(statusBarcode).toCaseFolded());
-        });
-        !read)
-        return read.error();
+    StockStatusCompletion completion;
+    if (VoidResult started = completion.start(store); !started)
+        return started.error();
+    while (!completion.done())
+        if (auto stepped = completion.step(store, 5000); !stepped)
+            return stepped.error();
+    return completion.made();
+}
 
-    std::vector<ProductBarcodeStatusObjectBoxStruct> fresh;
-    store::QuerySpec alaCarte;
-    alaCarte.condition = ProductBarcodeObjectBoxStruct_::isalacarte.equals(true);
+VoidResult StockStatusCompletion::start(store::Store &store)
+{
+    m_next = 1;
+    m_done = false;
+    m_made = 0;
+    m_steps = 0;
+    // The store is open and holds a product box: what the steps read.
+    auto counted = store::BoxCore(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId).count();
+    if (!counted)
+        return counted.error();
+    return {};
+}
+
+Result<bool> StockStatusCompletion::step(store::Store &store, int batch)
+{
+    if (m_done)
+        return true;
+    // Only the barcode and the stock flags of each product are read, straight from the records,
+    // not whole objects; the batch's rows are looked up by barcode through the status index.
     store::BoxCore products(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
+    const std::size_t size = std::size_t(std::max(1, batch));
+    auto ids = products.idsFrom(m_next, size);
+    if (!ids)
+        return ids.error();
     const int barcode = ProductBarcodeObjectBoxStruct_::barcode.propertyId();
+    const int alaCarte = ProductBarcodeObjectBoxStruct_::isalacarte.propertyId();
     const int useStock = ProductBarcodeObjectBoxStruct_::is_resterant_use_stock.propertyId();
-    if (auto read = products.find(alaCarte,
-                                  [&](std::int64_t, const store::RecordView &view) {
-                                      ProductBarcodeStatusObjectBoxStruct s;
-                                      s.barcode = view.getString(barcode);
-                                      const QString key = s.barcode.toCaseFolded();
-                                      if (have.contains(key))
-                                          return;
-                                      have.insert(key);
-                                      s.orderAutoStock = view.getBool(useStock);
-                                      fresh.push_back(std::move(s));
-                                  });
+    std::vector<StockStatusWant> wants;
+    if (auto read =
+            products.getMany(*ids,
+                             [&](std::size_t, const store::RecordView &view) {
+                                 if (view.getBool(alaCarte))
+                                     wants.push_back({view.getString(barcode), view.getBool(useStock)});
+                             });
         !read)
         return read.error();
-    if (fresh.empty())
-        return qint64(0);
-    if (auto put = store.box<ProductBarcodeStatusObjectBoxStruct>().putMany(fresh); !put)
-        return put.error();
-    return qint64(fresh.size());
+    auto made = addStockStatusRows(store, wants);
+    if (!made)
+        return made.error();
+    m_made += *made;
+    m_done = ids->size() < size;
+    if (!ids->empty())
+        m_next = ids->back() + 1;
+    ++m_steps;
+    return m_done;
 }
 
 VoidResult recountCategoryChildren(store::Store &store)

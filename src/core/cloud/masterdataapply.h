@@ -80,6 +80,29 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
 Result<qint64> completeTableStates(store::Store &store, const Timestamp &now = Timestamp::now());
 // Gives every a-la-carte product without a stock-status row (matched by barcode) one.
 Result<qint64> completeStockStatus(store::Store &store);
+
+// The same, a batch of products at a time, so a big catalogue does not hold the event loop:
+// each step() completes the next batch of products in id order in its own write, against the
+// rows stored at that moment. Stopped half way, the products done keep their rows and the rest
+// get theirs at the next completion.
+class StockStatusCompletion
+{
+public:
+    // From the first product on. Errors: those of the store's read.
+    VoidResult start(store::Store &store);
+    // Completes up to `batch` more products; true once every product is done. Errors: the
+    // store's; the batch is then not written.
+    Result<bool> step(store::Store &store, int batch);
+    bool done() const { return m_done; }
+    qint64 made() const { return m_made; }
+    int steps() const { return m_steps; }
+
+private:
+    std::int64_t m_next = 0; // the id to go on from
+    bool m_done = false;
+    qint64 m_made = 0;
+    int m_steps = 0;
+};
 // Sets each category's children count from the stored tree (categories without children keep
 // theirs).
 VoidResult recountCategoryChildren(store::Store &store);

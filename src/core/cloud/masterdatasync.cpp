@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 
 namespace zelu::cloud
 {
@@ -306,13 +307,50 @@ void MasterDataSync::endRun(std::shared_ptr<Run> run, Result<SyncRunReport> outc
     } else {
         qCWarning(lcCloud).noquote() << "master-data run ended:" << outcome.error().toString();
     }
-    m_running = false;
-    appState().syncProcessRunning = false;
     if (complete && syncState().productBarcodeChanged && run->store) {
         syncState().productBarcodeChanged = false;
-        if (auto made = completeStockStatus(*run->store); !made.ok())
-            qCWarning(lcCloud).noquote() << "master-data: stock-status rows:" << made.error().toString();
+        // Over the whole catalogue, a batch a turn; the run ends once every product is done.
+        auto completion = std::make_shared<StockStatusCompletion>();
+        if (VoidResult started = completion->start(*run->store); !started) {
+            syncState().productBarcodeChanged = true;
+            qCWarning(lcCloud).noquote() << "master-data: stock-status rows:" << started.error().toString();
+            return finishRun(std::move(outcome));
+        }
+        return completeStockStatusStep(run, std::move(outcome), completion);
     }
+    finishRun(std::move(outcome));
+}
+
+void MasterDataSync::completeStockStatusStep(std::shared_ptr<Run> run, Result<SyncRunReport> outcome,
+                                             std::shared_ptr<StockStatusCompletion> completion)
+{
+    if (!completion->done()) {
+        auto stepped = completion->step(*run->store, stockStatusBatch);
+        if (!stepped) {
+            // The rows of this batch and after wait for the next run.
+            syncState().productBarcodeChanged = true;
+            qCWarning(lcCloud).noquote() << "master-data: stock-status rows:" << stepped.error().toString();
+            return finishRun(std::move(outcome));
+        }
+        if (!*stepped) {
+            QTimer::singleShot(0, this, [this, run, outcome = std::move(outcome), completion]() mutable {
+                completeStockStatusStep(run, std::move(outcome), completion);
+            });
+            return;
+        }
+    }
+    if (outcome.ok()) {
+        outcome->stockStatusRows = completion->made();
+        outcome->stockStatusSteps = completion->steps();
+    }
+    finishRun(std::move(outcome));
+}
+
+void MasterDataSync::finishRun(Result<SyncRunReport> outcome)
+{
+    const bool complete = outcome.ok();
+    m_running = false;
+    appState().syncProcessRunning = false;
     const QList<RunDone> waiting = std::exchange(m_waiting, {});
     for (const RunDone &done : waiting)
         done(outcome);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace zelu::store
 {
@@ -44,6 +45,8 @@ struct SyncRunReport {
     QStringList modulesPulled;  // modules whose marks differed
     QStringList modulesRefused; // modules whose page the back office refused; their marks stayed
     QList<SkippedRow> skipped;  // rows left out, with module, key and reason
+    qint64 stockStatusRows = 0; // stock-status rows given to a-la-carte products without one
+    int stockStatusSteps = 0;   // turns of the event loop that gave them
 };
 
 // Error codes of a run that could not start or did not end.
@@ -92,6 +95,8 @@ public:
     int maxPagesPerModule = 2000;
     // The store the run writes to; the terminal's open store when null.
     store::Store *store = nullptr;
+    // Products whose stock-status rows are completed in one turn of the event loop; tests lower it.
+    int stockStatusBatch = 2000;
 
 Q_SIGNALS:
     void progress(const QString &module, qint64 rows);
@@ -105,6 +110,9 @@ private:
                      qint64 offset, int pages);
     void finishModule(std::shared_ptr<Run> run, int index);
     void endRun(std::shared_ptr<Run> run, Result<SyncRunReport> outcome);
+    void completeStockStatusStep(std::shared_ptr<Run> run, Result<SyncRunReport> outcome,
+                                 std::shared_ptr<StockStatusCompletion> completion);
+    void finishRun(Result<SyncRunReport> outcome);
     store::Store *targetStore() const;
 
     bool m_running = false;

@@ -14,10 +14,16 @@
 namespace zelu
 {
 
+// Products of the index laid out for searching in one turn of the event loop.
+constexpr std::size_t kLaidOutPerTurn = 20000;
+
 struct SaleProductSearch::Steps {
     store::Store *store = nullptr;
     std::vector<std::int64_t> ids; // still to read, in store order
     std::size_t next = 0;
+    // After the last batch: the index laid out for searching, then the heap trimmed, then done;
+    // each its own turn, as each takes a while on a big catalogue.
+    enum class Finish { Reading, Laying, Trimming, Telling } finish = Finish::Reading;
     QElapsedTimer timer;
 };
 
@@ -53,6 +59,35 @@ void SaleProductSearch::buildStep(int batch)
         m_building.reset(); // the store went; the next search builds afresh
         return;
     }
+    const auto again = [this, steps, batch] {
+        QTimer::singleShot(0, &catalogueEvents(), [this, steps, batch] {
+            if (m_building == steps)
+                buildStep(batch);
+        });
+    };
+    switch (steps->finish) {
+    case Steps::Finish::Reading:
+        break;
+    case Steps::Finish::Laying:
+        // What the first search would otherwise do on its key, a part a turn.
+        if (m_index.packSome(kLaidOutPerTurn))
+            steps->finish = Steps::Finish::Trimming;
+        return again();
+    case Steps::Finish::Trimming:
+        releaseFreedMemory(); // the catalogue read to build it
+        steps->finish = Steps::Finish::Telling;
+        return again();
+    case Steps::Finish::Telling: {
+        m_building.reset();
+        m_store = steps->store;
+        const std::size_t bytes = m_index.memoryBytes();
+        m_lastBuild = BuildFigures{m_index.size(), double(steps->timer.nsecsElapsed()) / 1e6, bytes};
+        qCInfo(lcOrder).nospace() << "product search index, built in steps: " << m_lastBuild.products
+                                  << " products in " << m_lastBuild.milliseconds << " ms, about "
+                                  << m_lastBuild.bytes / 1024 << " KiB";
+        return;
+    }
+    }
     const std::size_t end = std::min(steps->ids.size(), steps->next + std::size_t(std::max(1, batch)));
     const std::vector<std::int64_t> ids(steps->ids.begin() + std::ptrdiff_t(steps->next),
                                         steps->ids.begin() + std::ptrdiff_t(end));
@@ -68,22 +103,11 @@ void SaleProductSearch::buildStep(int batch)
         if (p) // one removed since the ids were read is simply not there
             m_index.upsert(*p);
     steps->next = end;
-    if (steps->next < steps->ids.size()) {
-        QTimer::singleShot(0, &catalogueEvents(), [this, steps, batch] {
-            if (m_building == steps)
-                buildStep(batch);
-        });
-        return;
+    if (steps->next >= steps->ids.size()) {
+        steps->ids = {};
+        steps->finish = Steps::Finish::Laying;
     }
-    m_building.reset();
-    m_store = steps->store;
-    steps->ids = {};
-    releaseFreedMemory();
-    const std::size_t bytes = m_index.memoryBytes();
-    m_lastBuild = BuildFigures{m_index.size(), double(steps->timer.nsecsElapsed()) / 1e6, bytes};
-    qCInfo(lcOrder).nospace() << "product search index, built in steps: " << m_lastBuild.products
-                              << " products in " << m_lastBuild.milliseconds << " ms, about "
-                              << m_lastBuild.bytes / 1024 << " KiB";
+    again();
 }
 
 VoidResult SaleProductSearch::build(store::Store &store)
@@ -102,7 +126,8 @@ VoidResult SaleProductSearch::build(store::Store &store)
     const std::size_t bytes = m_index.memoryBytes();
     m_lastBuild = BuildFigures{m_index.size(), double(timer.nsecsElapsed()) / 1e6, bytes};
     qCInfo(lcOrder).nospace() << "product search index: " << m_lastBuild.products << " products in "
-                              << m_lastBuild.milliseconds << " ms, about " << m_lastBuild.bytes / 1024 << " KiB";
+                              << m_lastBuild.milliseconds << " ms, about " << m_lastBuild.bytes / 1024
+                              << " KiB";
     return {};
 }
 
@@ -190,7 +215,9 @@ CatalogueEvents &catalogueEvents()
 
 void installProductSearch()
 {
-    productTextSearch() = [](const QString &text, int limit) { return saleProductSearch().search(text, limit); };
+    productTextSearch() = [](const QString &text, int limit) {
+        return saleProductSearch().search(text, limit);
+    };
 
     std::function<void()> opened = afterStoreOpened();
     afterStoreOpened() = [opened] {
@@ -204,22 +231,23 @@ void installProductSearch()
     };
 
     auto applied = cloud::applyHooks().productsApplied;
-    cloud::applyHooks().productsApplied = [applied](const std::vector<ProductBarcodeObjectBoxStruct> &products) {
-        if (applied)
-            applied(products);
-        saleProductSearch().productsWritten(products);
-        Q_EMIT catalogueEvents().productsChanged();
-    };
+    cloud::applyHooks().productsApplied =
+        [applied](const std::vector<ProductBarcodeObjectBoxStruct> &products) {
+            if (applied)
+                applied(products);
+            saleProductSearch().productsWritten(products);
+            Q_EMIT catalogueEvents().productsChanged();
+        };
     // A page that wrote nothing never reaches the hook above, yet the cards of the products it
     // removed must go.
     auto changed = cloud::applyHooks().productsChanged;
-    cloud::applyHooks().productsChanged = [changed](const QStringList &removedKeys,
-                                                    const std::vector<ProductBarcodeObjectBoxStruct> &written) {
-        if (changed)
-            changed(removedKeys, written);
-        if (written.empty() && !removedKeys.isEmpty())
-            Q_EMIT catalogueEvents().productsChanged();
-    };
+    cloud::applyHooks().productsChanged =
+        [changed](const QStringList &removedKeys, const std::vector<ProductBarcodeObjectBoxStruct> &written) {
+            if (changed)
+                changed(removedKeys, written);
+            if (written.empty() && !removedKeys.isEmpty())
+                Q_EMIT catalogueEvents().productsChanged();
+        };
 }
 
 } // namespace zelu

@@ -159,6 +159,32 @@ VoidResult BoxCore::getMany(const std::vector<std::int64_t> &ids,
     });
 }
 
+Result<std::vector<std::int64_t>> BoxCore::idsFrom(std::int64_t from, std::size_t limit)
+{
+    return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
+        return m_store->impl().read([&](MDB_txn *txn) -> Result<std::vector<std::int64_t>> {
+            MDB_cursor *cursor = nullptr;
+            if (const int opened = mdb_cursor_open(txn, e->data, &cursor); opened != MDB_SUCCESS)
+                return mdbError(opened, QStringLiteral("read %1").arg(entityName(*e)));
+            std::vector<std::int64_t> ids;
+            IdKey key(std::max<std::int64_t>(from, 1));
+            MDB_val k = key.val();
+            MDB_val v{};
+            int got = limit == 0 ? MDB_NOTFOUND : mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+            while (got == MDB_SUCCESS) {
+                ids.push_back(idOf(k));
+                if (ids.size() >= limit)
+                    break;
+                got = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+            }
+            mdb_cursor_close(cursor);
+            if (got != MDB_SUCCESS && got != MDB_NOTFOUND)
+                return mdbError(got, QStringLiteral("read %1").arg(entityName(*e)));
+            return ids;
+        });
+    });
+}
+
 VoidResult BoxCore::getAll(const RecordVisitor &visit)
 {
     return find(QuerySpec{}, visit);

@@ -74,6 +74,9 @@ public:
     VoidResult getMany(const std::vector<std::int64_t> &ids,
                        const std::function<void(std::size_t index, const RecordView &record)> &visit);
     VoidResult getAll(const RecordVisitor &visit);
+    // The ids of stored records from `from` on, in id order, at most `limit` of them; only the
+    // keys are read, so a big box can be walked a part at a time.
+    Result<std::vector<std::int64_t>> idsFrom(std::int64_t from, std::size_t limit);
 
     Result<bool> remove(std::int64_t id);
     Result<std::int64_t> removeMany(const std::vector<std::int64_t> &ids);

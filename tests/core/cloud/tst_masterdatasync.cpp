@@ -10,6 +10,7 @@
 #include "support/closedstore.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void firstPullForTheLoadingScreen();
+    void stockStatusIsCompletedOverSeveralTurns();
 
 private:
     std::optional<Result<SyncRunReport>> runOnce();
@@ -938,6 +940,69 @@ void TestMasterDataSync::firstPullForTheLoadingScreen()
     m_sync->firstPull(&screen, {}, [&joined](Result<SyncRunReport> r) { joined.emplace(std::move(r)); });
     QTRY_VERIFY_WITH_TIMEOUT(first.has_value() && joined.has_value(), 30000);
     QVERIFY(first->ok() && joined->ok());
+}
+
+// A big catalogue's stock-status rows are made a batch a turn: the event loop runs between the
+// batches, the run ends once all are made, and the rows are those one pass over the whole
+// catalogue makes. A completion stopped half way leaves rows the next one completes.
+void TestMasterDataSync::stockStatusIsCompletedOverSeveralTurns()
+{
+    store::Store &s = *m_fx.store;
+    m_sync->stockStatusBatch = 7;
+    auto statusCount = [&s] { return s.box<ProductBarcodeStatusObjectBoxStruct>().count().value(); };
+    // The pages give their products rows as they are applied; a store that lost them (one of an
+    // older program, or stopped half way) gets them at the end of the next run.
+    auto pulled = runOnce();
+    QVERIFY(pulled.has_value() && pulled->ok());
+    QVERIFY(s.box<ProductBarcodeStatusObjectBoxStruct>().removeAll().ok());
+    syncState().productBarcodeChanged = true; // as the first run of a process has it
+    // What the store holds at each turn of the event loop while the run goes on.
+    std::vector<std::int64_t> seen;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] { seen.push_back(statusCount()); });
+    probe.start();
+    auto run = runOnce();
+    probe.stop();
+    QVERIFY(run.has_value());
+    QVERIFY2(run->ok(), qPrintable(run->ok() ? QString() : run->error().toString()));
+
+    const std::int64_t products = s.box<ProductBarcodeObjectBoxStruct>().count().value();
+    const std::int64_t alacarte = s.box<ProductBarcodeObjectBoxStruct>()
+                                      .query(ProductBarcodeObjectBoxStruct_::isalacarte.equals(true))
+                                      .build()
+                                      .count()
+                                      .value();
+    QVERIFY(alacarte > 7);
+    QCOMPARE(run->value().stockStatusSteps, int((products + 6) / 7));
+    QCOMPARE(run->value().stockStatusRows, alacarte);
+    QCOMPARE(statusCount(), alacarte);
+    // The loop turned with some of the rows made and some not.
+    QVERIFY(std::any_of(seen.begin(), seen.end(), [&](std::int64_t n) { return n > 0 && n < alacarte; }));
+    const auto stepped = s.box<ProductBarcodeStatusObjectBoxStruct>().getAll().value();
+
+    // The same rows, in the same order, as one pass makes.
+    QVERIFY(s.box<ProductBarcodeStatusObjectBoxStruct>().removeAll().ok());
+    QCOMPARE(completeStockStatus(s).value(), alacarte);
+    QCOMPARE(withoutIds(s.box<ProductBarcodeStatusObjectBoxStruct>().getAll().value()), withoutIds(stepped));
+
+    // Stopped after its first batch: the next completion makes only the rest, nothing twice.
+    QVERIFY(s.box<ProductBarcodeStatusObjectBoxStruct>().removeAll().ok());
+    StockStatusCompletion stopped;
+    QVERIFY(stopped.start(s).ok());
+    QCOMPARE(stopped.step(s, 7).value(), false);
+    const std::int64_t first = statusCount();
+    QVERIFY(first > 0 && first < alacarte);
+    QCOMPARE(completeStockStatus(s).value(), alacarte - first);
+    QCOMPARE(statusCount(), alacarte);
+    auto barcodes = [](const std::vector<ProductBarcodeStatusObjectBoxStruct> &rows) {
+        std::vector<std::pair<QString, bool>> out;
+        for (const auto &r : rows)
+            out.emplace_back(r.barcode, r.orderAutoStock);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    QCOMPARE(barcodes(s.box<ProductBarcodeStatusObjectBoxStruct>().getAll().value()), barcodes(stepped));
 }
 
 QTEST_GUILESS_MAIN(TestMasterDataSync)

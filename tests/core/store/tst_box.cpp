@@ -1,3 +1,4 @@
+#include "store/boxcore.h"
 #include "store/entities/terminalmodel.h"
 #include "store/indexlookup.h"
 #include "store/store.h"
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void putOverTheSameText_data();
     void putOverTheSameText();
     void getManyRemoveAndCount();
+    void idsFrom_data();
+    void idsFrom();
     void uniqueIndex_data();
     void uniqueIndex();
     void uniqueViolationInPutMany();
@@ -342,6 +345,36 @@ void TestBox::getManyRemoveAndCount()
     QCOMPARE(box().count().value(), 0);
     TestProduct afterAll = product(QStringLiteral("B"));
     QVERIFY(box().put(afterAll).ok());
+}
+
+void TestBox::idsFrom_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QList<qint64>>("ids");
+
+    QTest::newRow("all") << qint64(0) << 10 << QList<qint64>{1, 2, 4, 5};
+    QTest::newRow("from a removed id") << qint64(3) << 1 << QList<qint64>{4};
+    QTest::newRow("over the gap") << qint64(2) << 2 << QList<qint64>{2, 4};
+    QTest::newRow("to the last") << qint64(4) << 2 << QList<qint64>{4, 5};
+    QTest::newRow("past the last") << qint64(6) << 5 << QList<qint64>{};
+    QTest::newRow("none asked") << qint64(1) << 0 << QList<qint64>{};
+}
+
+// A box walked a part at a time by its ids, with a removed object between.
+void TestBox::idsFrom()
+{
+    QFETCH(qint64, from);
+    QFETCH(int, limit);
+    QFETCH(QList<qint64>, ids);
+    std::vector<TestProduct> items;
+    for (const char *code : {"A", "B", "C", "D", "E"})
+        items.push_back(product(QString::fromLatin1(code)));
+    QVERIFY(box().putMany(items).ok());
+    QVERIFY(box().remove(3).value());
+    store::BoxCore core(m_store.get(), store::Binding<TestProduct>::entityId);
+    const auto got = core.idsFrom(from, std::size_t(limit)).value();
+    QCOMPARE(QList<qint64>(got.begin(), got.end()), ids);
 }
 
 void TestBox::uniqueIndex_data()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace zelu
@@ -38,6 +39,7 @@ void ProductSearchIndex::upsert(const ProductBarcodeObjectBoxStruct &product)
     if (key != 0)
         m_idByKey[key] = product.id;
     m_packed = false;
+    m_packing = false;
 }
 
 void ProductSearchIndex::remove(std::int64_t productId)
@@ -52,6 +54,7 @@ void ProductSearchIndex::remove(std::int64_t productId)
     }
     m_entries.erase(entry);
     m_packed = false;
+    m_packing = false;
 }
 
 void ProductSearchIndex::clear()
@@ -59,6 +62,7 @@ void ProductSearchIndex::clear()
     m_entries.clear();
     m_idByKey.clear();
     m_packed = false;
+    m_packing = false;
 }
 
 std::size_t ProductSearchIndex::memoryBytes() const
@@ -67,7 +71,8 @@ std::size_t ProductSearchIndex::memoryBytes() const
     std::size_t bytes = m_blob.capacity() + m_starts.capacity() * sizeof(std::size_t) +
                         m_ids.capacity() * sizeof(std::int64_t);
     for (const auto &[id, e] : m_entries)
-        bytes += sizeof(id) + sizeof(Entry) + 48 + e.itemCode.capacity() + e.barcode.capacity() + e.names.capacity();
+        bytes += sizeof(id) + sizeof(Entry) + 48 + e.itemCode.capacity() + e.barcode.capacity() +
+                 e.names.capacity();
     // A hash node per key, and the bucket array.
     bytes += m_idByKey.size() * (sizeof(std::uint64_t) + sizeof(std::int64_t) + 16) +
              m_idByKey.bucket_count() * sizeof(void *);
@@ -76,14 +81,27 @@ std::size_t ProductSearchIndex::memoryBytes() const
 
 void ProductSearchIndex::pack() const
 {
+    while (!packSome(std::numeric_limits<std::size_t>::max())) {
+    }
+}
+
+bool ProductSearchIndex::packSome(std::size_t entries) const
+{
     if (m_packed)
-        return;
-    m_blob.clear();
-    m_starts.clear();
-    m_ids.clear();
-    m_starts.reserve(m_entries.size());
-    m_ids.reserve(m_entries.size());
-    for (const auto &[id, e] : m_entries) {
+        return true;
+    auto it = m_entries.begin();
+    if (m_packing) {
+        it = m_entries.lower_bound(m_packNext);
+    } else {
+        m_blob.clear();
+        m_starts.clear();
+        m_ids.clear();
+        m_starts.reserve(m_entries.size());
+        m_ids.reserve(m_entries.size());
+        m_packing = true;
+    }
+    for (std::size_t n = 0; it != m_entries.end() && n < entries; ++it, ++n) {
+        const auto &[id, e] = *it;
         m_starts.push_back(m_blob.size());
         m_ids.push_back(id);
         for (const std::string *field : {&e.itemCode, &e.barcode, &e.names}) {
@@ -91,7 +109,13 @@ void ProductSearchIndex::pack() const
             m_blob += '\0';
         }
     }
+    if (it != m_entries.end()) {
+        m_packNext = it->first;
+        return false;
+    }
+    m_packing = false;
     m_packed = true;
+    return true;
 }
 
 std::vector<std::int64_t> ProductSearchIndex::search(const QString &text, int limit) const

@@ -40,10 +40,16 @@ public:
     std::vector<std::int64_t> search(const QString &text, int limit = 50) const;
     std::vector<std::int64_t> searchWords(const QStringList &words, int limit = 50) const;
     // The matching products themselves, read from the store by id.
-    ListResult<ProductBarcodeObjectBoxStruct> find(store::Store &store, const QString &text, int limit = 50) const;
+    ListResult<ProductBarcodeObjectBoxStruct> find(store::Store &store, const QString &text,
+                                                   int limit = 50) const;
 
     std::size_t size() const { return m_entries.size(); }
     std::size_t memoryBytes() const; // what the index holds, roughly
+    // Lays the index out for searching; a search does it itself when the index changed since.
+    void pack() const;
+    // Lays out up to `entries` more products, going on from the last call unless the index
+    // changed since; true once the whole index is laid out.
+    bool packSome(std::size_t entries) const;
 
 private:
     struct Entry {
@@ -52,7 +58,6 @@ private:
         std::string barcode;
         std::string names;
     };
-    void pack() const;
 
     std::map<std::int64_t, Entry> m_entries;
     std::unordered_map<std::uint64_t, std::int64_t> m_idByKey;
@@ -62,6 +67,8 @@ private:
     mutable std::vector<std::size_t> m_starts; // where each product's fields start in m_blob
     mutable std::vector<std::int64_t> m_ids;   // the product of each start
     mutable bool m_packed = false;
+    mutable bool m_packing = false;      // laid out in part, up to m_packNext
+    mutable std::int64_t m_packNext = 0; // the id to go on from
 };
 
 } // namespace zelu

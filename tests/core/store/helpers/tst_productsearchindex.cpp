@@ -49,7 +49,8 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_store = std::move(openTerminalStore(m_dir.path()).value());
         std::vector<ProductBarcodeObjectBoxStruct> rows{
-            product(QStringLiteral("8850001"), QStringLiteral("IC-1"), QStringLiteral("ข้าวผัดกุ้ง Fried Rice Shrimp")),
+            product(QStringLiteral("8850001"), QStringLiteral("IC-1"),
+                    QStringLiteral("ข้าวผัดกุ้ง Fried Rice Shrimp")),
             product(QStringLiteral("8850002"), QStringLiteral("IC-2"), QStringLiteral("ต้มยำกุ้ง Tom Yum")),
             product(QStringLiteral("8850003"), QStringLiteral("BEER-1"), QStringLiteral("เบียร์ช้าง Chang")),
             product(QStringLiteral("ABC-12"), QStringLiteral("ic-12"), QStringLiteral("ผัดไทย Pad Thai")),
@@ -105,6 +106,36 @@ private Q_SLOTS:
         const auto found = m_index.find(*m_store, QStringLiteral("ชาเย็น"));
         QCOMPARE(found.value().size(), std::size_t(1));
         QCOMPARE(found.value().front().barcode, QStringLiteral("8850009"));
+    }
+
+    // Laid out a part at a time (as start-up does, a part a turn), with a product changed half
+    // way and a search before the end: the searches give what the store gives.
+    void laidOutInParts()
+    {
+        const QStringList texts{QStringLiteral("water"), QStringLiteral("กุ้ง"), QStringLiteral("latte"),
+                                QStringLiteral("99059"), QString()};
+        const auto sameAsTheStore = [&] {
+            for (const QString &text : texts)
+                if (m_index.search(text) != fromStore(text))
+                    return false;
+            return true;
+        };
+        QVERIFY(m_index.rebuild(*m_store).ok());
+        QVERIFY(!m_index.packSome(10));
+        ProductBarcodeObjectBoxStruct added =
+            product(QStringLiteral("8850010"), QStringLiteral("IC-10"), QStringLiteral("กาแฟ Latte"));
+        QVERIFY(m_store->box<ProductBarcodeObjectBoxStruct>().put(added).ok());
+        m_index.upsert(added); // the layout starts again
+        int parts = 1;
+        while (!m_index.packSome(10))
+            ++parts;
+        QCOMPARE(parts, int((m_index.size() + 9) / 10));
+        QVERIFY(m_index.packSome(10)); // nothing left
+        QVERIFY(sameAsTheStore());
+
+        QVERIFY(m_index.rebuild(*m_store).ok());
+        QVERIFY(!m_index.packSome(25));
+        QVERIFY(sameAsTheStore()); // the search lays out the rest
     }
 };
 
