@@ -37,16 +37,20 @@ std::optional<cloud::Shop> cachedShop()
 void openStoredShop(const QString &shopId, QObject *context, std::function<void()> done)
 {
     appState().shopId = shopId;
-    if (auto opened = objectBoxInit(terminalModel()); !opened.ok())
-        qCWarning(lcStartup).noquote() << "the local store did not open:" << opened.error().code;
-    const auto &settings = appState().appStorage;
-    if (const auto stored = settings ? settings->value(QStringLiteral("profile")) : std::nullopt;
-        stored && stored->is_object()) {
-        if (auto profile = ProfileSettingModel::fromJson(*stored); profile.ok())
-            profileSetting() = *profile;
-    }
-    // The POS setting falls back to the last good one, the employees stay as stored.
-    cloud::loadConfig(context, std::move(done));
+    // The check of a big store takes a moment; the splash goes on meanwhile.
+    objectBoxInitAsync(
+        terminalModel(), context, [context, done = std::move(done)](VoidResult opened) mutable {
+            if (!opened.ok())
+                qCWarning(lcStartup).noquote() << "the local store did not open:" << opened.error().code;
+            const auto &settings = appState().appStorage;
+            if (const auto stored = settings ? settings->value(QStringLiteral("profile")) : std::nullopt;
+                stored && stored->is_object()) {
+                if (auto profile = ProfileSettingModel::fromJson(*stored); profile.ok())
+                    profileSetting() = *profile;
+            }
+            // The POS setting falls back to the last good one, the employees stay as stored.
+            cloud::loadConfig(context, std::move(done));
+        });
 }
 
 StartDecision::StartDecision(std::shared_ptr<CheckUserLoginStatus> check, AuthenticationBloc *auth,

@@ -374,18 +374,9 @@ ChildRun runChild(const QStringList &arguments)
     return run;
 }
 
-// Runs the check in a child process where one is set, so that LMDB ending the process on a
-// damaged page ends the child only: a child that stops without a verdict is what says the store
-// cannot be used. A power cut during the check leaves nothing behind that a later start reads.
-CheckVerdict checkStore(const QString &folder, const std::vector<store::EntityDef> &model)
+// What a check child said: its verdict, or unreadable when it stopped without one.
+CheckVerdict verdictOf(const ChildRun &run)
 {
-    if (storeCheckProcess().program.isEmpty())
-        return checkHere(folder, model);
-    const ChildRun run = runChild({QString::fromLatin1(kStoreCheckFlag), folder});
-    if (run.lines.contains(QStringLiteral("nostart"))) {
-        qCWarning(lcStore) << "The store check could not be started; checking here.";
-        return checkHere(folder, model);
-    }
     CheckVerdict verdict;
     bool said = false;
     for (const QString &line : run.lines) {
@@ -404,6 +395,35 @@ CheckVerdict checkStore(const QString &folder, const std::vector<store::EntityDe
         verdict.why = QStringLiteral("the check of the store stopped without an answer");
     }
     return verdict;
+}
+
+// The verdict of a check that ran while the event loop went on (objectBoxInitAsync), for the
+// folder it checked; taken by the opening that follows it.
+std::optional<std::pair<QString, CheckVerdict>> &checkedAhead()
+{
+    static std::optional<std::pair<QString, CheckVerdict>> verdict;
+    return verdict;
+}
+
+// Runs the check in a child process where one is set, so that LMDB ending the process on a
+// damaged page ends the child only: a child that stops without a verdict is what says the store
+// cannot be used. A power cut during the check leaves nothing behind that a later start reads.
+CheckVerdict checkStore(const QString &folder, const std::vector<store::EntityDef> &model)
+{
+    if (auto &ahead = checkedAhead(); ahead && ahead->first == folder) {
+        CheckVerdict verdict = std::move(ahead->second);
+        ahead.reset();
+        return verdict;
+    }
+    checkedAhead().reset();
+    if (storeCheckProcess().program.isEmpty())
+        return checkHere(folder, model);
+    const ChildRun run = runChild({QString::fromLatin1(kStoreCheckFlag), folder});
+    if (run.lines.contains(QStringLiteral("nostart"))) {
+        qCWarning(lcStore) << "The store check could not be started; checking here.";
+        return checkHere(folder, model);
+    }
+    return verdictOf(run);
 }
 
 // What a salvage took into the new store: the records, and whether every record of the store
@@ -846,6 +866,45 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         }
     }
     return {};
+}
+
+void objectBoxInitAsync(const std::vector<store::EntityDef> &model, QObject *context,
+                        std::function<void(VoidResult)> done)
+{
+    const Result<QString> folder = objectBoxDirectory(appState().shopId);
+    const StoreCheckProcess &how = storeCheckProcess();
+    if (openStore() || !folder || how.program.isEmpty() || !QDir(*folder).exists())
+        return done(objectBoxInit(model));
+    // The walk of a big store takes a while: the child walks it while the screen goes on, and
+    // the opening that follows takes its verdict instead of walking again.
+    auto *child = new QProcess(context);
+    auto *limit = new QTimer(child);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, child, [child] { child->kill(); });
+    const QString checked = *folder;
+    auto finish = std::make_shared<std::function<void(VoidResult)>>(std::move(done));
+    QObject::connect(child, &QProcess::finished, context,
+                     [child, checked, &model, finish](int code, QProcess::ExitStatus status) {
+                         ChildRun run;
+                         for (const QByteArray &line : child->readAllStandardOutput().split('\n'))
+                             if (!line.trimmed().isEmpty())
+                                 run.lines << QString::fromUtf8(line.trimmed());
+                         run.finished = status == QProcess::NormalExit && code == 0;
+                         child->deleteLater();
+                         if (!openStore())
+                             checkedAhead() = std::make_pair(checked, verdictOf(run));
+                         (*finish)(objectBoxInit(model));
+                     });
+    QObject::connect(child, &QProcess::errorOccurred, context,
+                     [child, &model, finish](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart)
+                             return; // a crash or a kill ends in finished()
+                         child->deleteLater();
+                         (*finish)(objectBoxInit(model)); // checks the way a start without a child does
+                     });
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child->start(how.program, how.arguments + QStringList{QString::fromLatin1(kStoreCheckFlag), checked});
+    limit->start(how.timeoutMs);
 }
 
 VoidResult objectBoxDeleteAll()

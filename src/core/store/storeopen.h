@@ -4,6 +4,7 @@
 #include "model.h"
 #include "store.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,12 @@ Error storeNotOpen();
 // noteBillState() says it had some: its folder is kept aside. Errors: "store.shopId" for a shop id that is
 // not 1 to 64 letters, digits, '-' or '_'; "store.open" when no store can be opened.
 VoidResult objectBoxInit(const std::vector<store::EntityDef> &model);
+
+// objectBoxInit(), with the start-up check's child walking the store while the event loop goes
+// on; `done` gets the opening's result, in a later turn when a child checks (never after
+// `context` is gone). `model` must outlive the call, as terminalModel() does.
+void objectBoxInitAsync(const std::vector<store::EntityDef> &model, QObject *context,
+                        std::function<void(VoidResult)> done);
 
 // How the start-up check of the store runs: the program started for it (the terminal itself)
 // with `arguments` before the check's own. With no program the check runs in this process.

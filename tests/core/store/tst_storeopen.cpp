@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstring>
 
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void syncMarksFollowWhatCameOver_data();
     void syncMarksFollowWhatCameOver();
     void damagedHeaderOfABigRecordsPages();
+    void checkRunsWhileTheLoopGoesOn_data();
+    void checkRunsWhileTheLoopGoesOn();
     void damageWhileRunningStopsSavingAndIsContained();
     void storeWithBillsNotedIsNotTakenForNew();
     void deleteAllEmptiesBoxesAndMarks();
@@ -427,6 +430,56 @@ void TestStoreOpen::damagedHeaderOfABigRecordsPages()
     QCOMPARE(int(after->size()), 60);
     for (const TestProduct &p : *after)
         QCOMPARE(p.note, QString(700, QLatin1Char('2')));
+}
+
+void TestStoreOpen::checkRunsWhileTheLoopGoesOn_data()
+{
+    // A stand-in for the check child: it answers after a while, as the walk of a big store does.
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<bool>("putAside");
+    QTest::newRow("healthy") << u"sleep 0.3; echo 'verdict healthy'"_s << false;
+    QTest::newRow("unreadable") << u"sleep 0.3; echo 'verdict unreadable pages lost'"_s << true;
+    QTest::newRow("stops without a verdict") << u"sleep 0.3; exit 3"_s << true;
+    QTest::newRow("never answers") << u"sleep 30"_s << true;
+    QTest::newRow("cannot be started") << QString() << false;
+}
+
+// The start opens the store with its check walking in a child: the screen's loop turns meanwhile,
+// and the opening acts on the child's verdict as the opening that waits for it does.
+void TestStoreOpen::checkRunsWhileTheLoopGoesOn()
+{
+    QFETCH(QString, child);
+    QFETCH(bool, putAside);
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 20, 2);
+    StoreCheckProcess &how = storeCheckProcess();
+    const StoreCheckProcess before = how;
+    how.program =
+        child.isEmpty() ? m_docs->filePath(QStringLiteral("no-such-program")) : QStringLiteral("/bin/sh");
+    how.arguments = {QStringLiteral("-c"), child};
+    how.timeoutMs = 1000;
+    QStringList told;
+    storeProblemHook() = [&told](const QString &message) { told << message; };
+    int turns = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&turns] { ++turns; });
+    beat.start(10);
+    std::optional<VoidResult> opened;
+    QObject context;
+    objectBoxInitAsync(terminalModel(), &context, [&opened](VoidResult r) { opened = r; });
+    how = before; // what follows the check (a salvage) runs here
+    QTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), 10000);
+    beat.stop();
+    storeProblemHook() = nullptr;
+    QVERIFY(opened->ok());
+    QVERIFY(objectBoxReady());
+    if (!child.isEmpty())
+        QVERIFY2(turns >= 10, qPrintable(QString::number(turns)));
+    QCOMPARE(brokenFolders(m_docs->path()).size(), putAside ? 1 : 0);
+    QCOMPARE(told.size(), putAside ? 1 : 0);
+    // What still reads came over, or stayed where it was.
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 20);
+    QCOMPARE(m_hookCalls, 1);
 }
 
 void TestStoreOpen::syncMarksFollowWhatCameOver_data()
