@@ -212,21 +212,22 @@ void getProfile(QObject *context, std::function<void(VoidResult)> done)
                 makeError(errors::kFormat, QStringLiteral("the shop reply holds no \"guidfixed\" text")));
         appState().shopId = json::qstr(key->get<std::string>());
 
-        // Opening is synchronous and short, so the store is open before the printers and the
-        // employees below are read and written.
-        if (auto opened = objectBoxInit(terminalModel()); !opened.ok())
-            qCWarning(lcCloud).noquote() << "the local store did not open:" << kindOf(opened.error());
-
-        fetchProfile(context, [context, done](VoidResult fetched) {
-            if (!fetched.ok())
-                qCWarning(lcCloud).noquote() << QStringLiteral("the shop profile was not refreshed (") +
-                                                    kindOf(fetched.error()) +
-                                                    QStringLiteral("); the stored one stays in force");
-            auto stored = readStoredProfile();
-            if (!stored.ok())
-                return done(stored.error());
-            profileSetting() = std::move(stored).value();
-            loadConfig(context, [done] { done({}); });
+        // The store is open before the printers and the employees below are read and written;
+        // its check walks it in a child while the screen goes on.
+        objectBoxInitAsync(terminalModel(), context, [context, done](VoidResult opened) {
+            if (!opened.ok())
+                qCWarning(lcCloud).noquote() << "the local store did not open:" << kindOf(opened.error());
+            fetchProfile(context, [context, done](VoidResult fetched) {
+                if (!fetched.ok())
+                    qCWarning(lcCloud).noquote() << QStringLiteral("the shop profile was not refreshed (") +
+                                                        kindOf(fetched.error()) +
+                                                        QStringLiteral("); the stored one stays in force");
+                auto stored = readStoredProfile();
+                if (!stored.ok())
+                    return done(stored.error());
+                profileSetting() = std::move(stored).value();
+                loadConfig(context, [done] { done({}); });
+            });
         });
     });
 }
