@@ -174,6 +174,21 @@ VoidResult connectBackOffice(const QString &dataDir, const QString &baseUrl)
     return {};
 }
 
+// Saves a bill as the payment page does and waits for the answer.
+std::optional<Result<SaveBillResultClass>> saveAndWait(const SaveBillInput &input, const PosPayModel &pay)
+{
+    QObject context;
+    QEventLoop loop;
+    std::optional<Result<SaveBillResultClass>> result;
+    saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) {
+        result = std::move(r);
+        loop.quit();
+    });
+    if (!result)
+        loop.exec();
+    return result;
+}
+
 // Saves bill i (n = 1 + i % 4 lines, n QR payments of 1 baht) through saveBill; its number.
 Result<QString> saveOne(qint64 index)
 {
@@ -193,15 +208,7 @@ Result<QString> saveOne(qint64 index)
     for (int n = 0; n < lines; ++n)
         pay.qr.push_back(PayQrModel(1, QStringLiteral("QR%1").arg(n), QStringLiteral("พร้อมเพย์")));
 
-    QObject context;
-    QEventLoop loop;
-    std::optional<Result<SaveBillResultClass>> result;
-    saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) {
-        result = std::move(r);
-        loop.quit();
-    });
-    if (!result)
-        loop.exec();
+    const std::optional<Result<SaveBillResultClass>> result = saveAndWait(input, pay);
     if (!result->ok())
         return result->error();
     return (*result)->docNumber;
@@ -385,15 +392,7 @@ int startAndCheck()
     input.cashier = cashierOf();
     PosPayModel pay;
     pay.qr.push_back(PayQrModel(1, QStringLiteral("QR0"), QStringLiteral("พร้อมเพย์")));
-    QObject context;
-    QEventLoop loop;
-    std::optional<Result<SaveBillResultClass>> result;
-    saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) {
-        result = std::move(r);
-        loop.quit();
-    });
-    if (!result)
-        loop.exec();
+    const std::optional<Result<SaveBillResultClass>> result = saveAndWait(input, pay);
     say(result->ok() ? QStringLiteral("saved ") + (*result)->docNumber
                      : QStringLiteral("savefailed %1 %2")
                            .arg(result->error().code, QString(result->error().message).replace(u'\n', u' ')));
