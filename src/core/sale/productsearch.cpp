@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <limits>
+
 namespace zelu
 {
 
@@ -34,7 +36,9 @@ void SaleProductSearch::buildInSteps(store::Store &store, int batch)
     auto steps = std::make_shared<Steps>();
     steps->store = &store;
     steps->timer.start();
-    auto ids = store.box<ProductBarcodeObjectBoxStruct>().query().build().findIds();
+    // Only the keys are read here: the records are read, and checked, a batch a turn below.
+    auto ids = store::BoxCore(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId)
+                   .idsFrom(0, std::numeric_limits<std::size_t>::max());
     if (!ids) {
         qCWarning(lcOrder) << "product search index not built; the first search builds it:"
                            << ids.error().toString();
