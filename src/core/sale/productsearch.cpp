@@ -11,8 +11,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <limits>
-
 namespace zelu
 {
 
@@ -21,8 +19,7 @@ constexpr std::size_t kLaidOutPerTurn = 20000;
 
 struct SaleProductSearch::Steps {
     store::Store *store = nullptr;
-    std::vector<std::int64_t> ids; // still to read, in store order
-    std::size_t next = 0;
+    std::int64_t nextId = 1; // the products from this id on are still to read, in store order
     // After the last batch: the index laid out for searching, then the heap trimmed, then done;
     // each its own turn, as each takes a while on a big catalogue.
     enum class Finish { Reading, Laying, Trimming, Telling } finish = Finish::Reading;
@@ -36,16 +33,6 @@ void SaleProductSearch::buildInSteps(store::Store &store, int batch)
     auto steps = std::make_shared<Steps>();
     steps->store = &store;
     steps->timer.start();
-    // Only the keys are read here: the records are read, and checked, a batch a turn below.
-    auto ids = store::BoxCore(&store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId)
-                   .idsFrom(0, std::numeric_limits<std::size_t>::max());
-    if (!ids) {
-        qCWarning(lcOrder) << "product search index not built; the first search builds it:"
-                           << ids.error().toString();
-        m_building.reset();
-        return;
-    }
-    steps->ids = std::move(*ids);
     m_building = steps;
     // Even the first batch waits for the event loop: whoever opened the store goes on at once.
     QTimer::singleShot(0, &catalogueEvents(), [this, steps, batch] {
@@ -92,9 +79,19 @@ void SaleProductSearch::buildStep(int batch)
         return;
     }
     }
-    const std::size_t end = std::min(steps->ids.size(), steps->next + std::size_t(std::max(1, batch)));
-    const std::vector<std::int64_t> ids(steps->ids.begin() + std::ptrdiff_t(steps->next),
-                                        steps->ids.begin() + std::ptrdiff_t(end));
+    // The ids too are read a batch a turn: on a big catalogue, walking them all at once would
+    // bring every page of the products' box into memory in one turn.
+    const std::size_t wanted = std::size_t(std::max(1, batch));
+    auto listed = store::BoxCore(steps->store, store::Binding<ProductBarcodeObjectBoxStruct>::entityId)
+                      .idsFrom(steps->nextId, wanted);
+    if (!listed) {
+        qCWarning(lcOrder) << "product search index not built; the first search builds it:"
+                           << listed.error().toString();
+        m_index.clear();
+        m_building.reset();
+        return;
+    }
+    const std::vector<std::int64_t> &ids = *listed;
     auto found = steps->store->box<ProductBarcodeObjectBoxStruct>().getMany(ids);
     if (!found) {
         qCWarning(lcOrder) << "product search index not built; the first search builds it:"
@@ -104,13 +101,12 @@ void SaleProductSearch::buildStep(int batch)
         return;
     }
     for (const std::optional<ProductBarcodeObjectBoxStruct> &p : *found)
-        if (p) // one removed since the ids were read is simply not there
+        if (p) // one removed since its id was read is simply not there
             m_index.upsert(*p);
-    steps->next = end;
-    if (steps->next >= steps->ids.size()) {
-        steps->ids = {};
+    if (!ids.empty())
+        steps->nextId = ids.back() + 1;
+    if (ids.size() < wanted)
         steps->finish = Steps::Finish::Laying;
-    }
     again();
 }
 
