@@ -2,21 +2,17 @@
 #include "program.h"
 
 #include "common/loopwatch.h"
-#include "store/entities/terminalmodel.h"
-#include "store/storeopen.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     // The store's start-up check runs in a child of the terminal: the same program with a flag.
-    if (argc > 1) {
-        QStringList arguments;
-        for (int i = 1; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]);
-        if (const int code = zelu::runStoreChild(arguments, zelu::terminalModel()); code >= 0)
-            return code;
-    }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const int code = zelu::app::runStoreChildIfAsked(arguments); code >= 0)
+        return code;
     QApplication application(argc, argv);
     zelu::LoopWatch::startIfAsked();
     const auto program = zelu::app::startProgram(application);

@@ -8,6 +8,7 @@
 #include "common/appstate.h"
 #include "common/paths.h"
 #include "lan/lanpolicy.h"
+#include "store/entities/terminalmodel.h"
 #include "store/storeopen.h"
 #include "ui/common/fullscreen.h"
 
@@ -44,6 +45,13 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     program->secondMonitor = std::make_unique<SecondMonitor>();
     program->secondMonitor->start();
     return program;
+}
+
+int runStoreChildIfAsked(const QStringList &arguments)
+{
+    // A salvage in the child keeps the same version of a bill as one in the terminal would.
+    installTerminalStoreHooks();
+    return runStoreChild(arguments, terminalModel());
 }
 
 } // namespace zelu::app

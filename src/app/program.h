@@ -6,6 +6,8 @@
 
 #include "common/backgroundwork.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class QApplication;
@@ -27,5 +29,10 @@ struct Program {
 // splash. Runs once per process; the intervals of the periodic work may be shortened by tests.
 std::unique_ptr<Program> startProgram(QApplication &application,
                                       const BackgroundTimers::Intervals &intervals = {});
+
+// The work of a child the terminal starts to check or salvage its store (storeopen.h), when
+// `arguments` (the program's, without its name) ask for one: its exit code; otherwise -1. Runs
+// before anything else of the program, with the store's hooks set as in the terminal.
+int runStoreChildIfAsked(const QStringList &arguments);
 
 } // namespace zelu::app

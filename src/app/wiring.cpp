@@ -42,6 +42,7 @@
 #include "sale/productsearch.h"
 #include "sale/salehooks.h"
 #include "store/entities/posticketobjectboxstruct.h"
+#include "store/entities/terminalmodel.h"
 #include "ui/payment/cardqrtabs.h"
 #include "ui/payment/openpayscreen.h"
 #include "ui/printing/holdbilldialog.h"
@@ -348,9 +349,10 @@ void wireSignInAndMenu()
 }
 
 // A damaged or unexpectedly empty store is told to the cashier at once, and again on the sale
-// screen's banner, besides the log.
+// screen's banner, besides the log; the count of unsent bills in what it says comes from the bills.
 void wireStoreProblems()
 {
+    installTerminalStoreHooks();
     storeProblemHook() = [](const QString &message) {
         qWarning().noquote() << "store:" << message;
         cashierNotices().post(message);

@@ -1,5 +1,7 @@
 #include "app/wiring.h"
 
+#include "app/program.h"
+
 #include "cloud/masterdataapply.h"
 #include "cloud/onlineorderapi.h"
 #include "cloud/shopconfig.h"
@@ -89,6 +91,8 @@ const std::map<QString, std::function<bool()>> &hookTable()
         {QStringLiteral("lan.promptPayPayload"), [] { return bool(lan::lanHooks().promptPayPayload); }},
         {QStringLiteral("lan.posScreenRefresh"), [] { return bool(lan::lanHooks().posScreenRefresh); }},
         {QStringLiteral("store.problem"), [] { return bool(storeProblemHook()); }},
+        {QStringLiteral("store.scanPreference"), [] { return bool(scanPreferenceHook()); }},
+        {QStringLiteral("store.unsentBills"), [] { return bool(unsentBillCounter()); }},
         {QStringLiteral("apply.categoriesApplied"), [] { return bool(cloud::applyHooks().categoriesApplied); }},
         {QStringLiteral("apply.productsApplied"), [] { return bool(cloud::applyHooks().productsApplied); }},
     };
@@ -129,6 +133,7 @@ private Q_SLOTS:
     void init();
     void hooksAreFilled_data();
     void hooksAreFilled();
+    void storeChildIsToldOfBills();
     void tableSlipMarksTheOnlineTable_data();
     void tableSlipMarksTheOnlineTable();
     void tableSlipLeavesTableAloneWhenLookUpFails_data();
@@ -272,6 +277,18 @@ void TestWiring::localNetworkReachesTheOnlineService()
 }
 
 // What the start road sets is what the synchronisation reads, and the other way round.
+// The store's check and salvage run in a child of the terminal, which starts no wiring: the
+// child sets the store's hooks itself, so that a salvage there keeps the version of a bill the
+// terminal would keep (the unsent one) and counts the bills it carried over.
+void TestWiring::storeChildIsToldOfBills()
+{
+    scanPreferenceHook() = nullptr;
+    unsentBillCounter() = nullptr;
+    QCOMPARE(app::runStoreChildIfAsked({u"--not-a-store-child"_s}), -1);
+    QVERIFY(scanPreferenceHook());
+    QVERIFY(unsentBillCounter());
+}
+
 void TestWiring::signInFlagsAreOneSet()
 {
     session::sessionState().cloudTokenReady = true;

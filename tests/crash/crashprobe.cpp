@@ -633,7 +633,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    // The start-up check of the store, in a child as the terminal runs it.
+    // The start-up check of the store, in a child as the terminal runs it, with the store told of
+    // bills as the terminal tells it.
+    installTerminalStoreHooks();
     if (const int code = runStoreChild(args.mid(1), terminalModel()); code >= 0)
         return code;
     storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}, 15000};

@@ -2,12 +2,7 @@
 
 #include "boxcore.h"
 #include "pagescan.h"
-#include "record.h"
 #include "storeerrors.h"
-
-#include "entities/billobjectboxstruct.h"
-#include "entities/queryproperties.h"
-#include "query.h"
 
 #include "common/appstate.h"
 #include "common/json.h"
@@ -435,18 +430,11 @@ struct Salvage {
 
 // Of two versions of a bill found where neither can be told the newer, the one not yet sent is
 // taken: sent again, the back office has it twice under one key; taken as sent, it never goes.
+// Which one that is, the layer that knows bills tells (scanPreferenceHook()).
 bool preferUnsentBill(int entityId, QByteArrayView candidate, QByteArrayView chosen)
 {
-    if (entityId != kBillEntityId)
-        return false;
-    const int isSync = BillObjectBoxStruct_::is_sync.propertyId();
-    try {
-        const store::RecordView a(candidate.data(), std::size_t(candidate.size()));
-        const store::RecordView b(chosen.data(), std::size_t(chosen.size()));
-        return !a.getBool(isSync) && b.getBool(isSync);
-    } catch (const std::exception &) {
-        return false;
-    }
+    const auto &prefer = scanPreferenceHook();
+    return prefer && prefer(entityId, candidate, chosen);
 }
 
 // Takes into `target` the records a page scan of the store put aside at `aside` still finds, leaving
@@ -625,11 +613,10 @@ Salvage salvage(const QString &aside, const QString &folder, const std::vector<s
 // The bills of the open store not yet sent, or the noted count when they cannot be counted.
 qint64 unsentNow(store::Store *s, const BillState &noted)
 {
-    if (!s)
+    const auto &count = unsentBillCounter();
+    if (!s || !count)
         return noted.unsentBills;
-    store::QuerySpec unsentBills;
-    unsentBills.condition = BillObjectBoxStruct_::is_sync.equals(false);
-    const Result<std::int64_t> unsent = store::BoxCore(s, kBillEntityId).count(unsentBills);
+    const std::optional<qint64> unsent = count(*s);
     return unsent ? *unsent : noted.unsentBills;
 }
 

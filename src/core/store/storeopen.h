@@ -4,11 +4,13 @@
 #include "model.h"
 #include "store.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zelu
@@ -64,6 +66,17 @@ VoidResult objectBoxDeleteAll();
 
 // Run once the store has opened; the order engine sets it to its loadPosHoldProcess.
 std::function<void()> &afterStoreOpened();
+
+// What the store cannot know of bills (it knows boxes and records), handed in by the layer that
+// defines them: zelu::installTerminalStoreHooks() sets both, in the terminal and in each of its
+// store children, before the store is opened or scanned.
+//
+// Of two versions of a record of box `entityId` found by a page scan where neither can be told the
+// newer, true when `candidate` is to be taken rather than `chosen`. Unset, the first found stays.
+std::function<bool(int entityId, QByteArrayView candidate, QByteArrayView chosen)> &scanPreferenceHook();
+// The bills of `store` not yet sent to the back office; nullopt when they cannot be counted. Unset
+// or failing, the count noted beside the store (billState()) stands.
+std::function<std::optional<qint64>(store::Store &store)> &unsentBillCounter();
 
 // Called with a message for the cashier when the store is found damaged (at a start or while
 // running) or comes back empty although it held bills; the message names the unsent bills the

@@ -99,6 +99,8 @@ private Q_SLOTS:
 void TestStoreOpen::initTestCase()
 {
     QVERIFY(testentities::registerTestEntities());
+    // The count of unsent bills the cashier is told comes from the bills, as in the terminal.
+    installTerminalStoreHooks();
     // What the cashier is told comes from the shipped table, as in the terminal.
     QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
     languageSelect();

@@ -14,13 +14,21 @@
 #include "productbarcodeobjectboxstruct.h"
 #include "productbarcodestatusobjectboxstruct.h"
 #include "productcategoryobjectboxstruct.h"
+#include "queryproperties.h"
 #include "shiftobjectboxstruct.h"
 #include "staffclientobjectboxstruct.h"
 #include "tableobjectboxstruct.h"
 #include "tableprocessobjectboxstruct.h"
 #include "walletobjectboxstruct.h"
 
+#include "store/boxcore.h"
+#include "store/query.h"
+#include "store/record.h"
+#include "store/storeopen.h"
+
 #include <QtGlobal>
+
+#include <exception>
 
 namespace zelu
 {
@@ -56,6 +64,32 @@ const store::EntityDef &terminalEntity(int entityId)
     const std::vector<store::EntityDef> &model = terminalModel();
     Q_ASSERT_X(entityId >= 1 && entityId <= int(model.size()), "terminalEntity", "unknown entity id");
     return model[std::size_t(entityId - 1)];
+}
+
+void installTerminalStoreHooks()
+{
+    const int billEntityId = store::Binding<BillObjectBoxStruct>::entity().id;
+    // Sent again, the back office has a bill twice under one key; taken as sent, it never goes.
+    scanPreferenceHook() = [billEntityId](int entityId, QByteArrayView candidate, QByteArrayView chosen) {
+        if (entityId != billEntityId)
+            return false;
+        const int isSync = BillObjectBoxStruct_::is_sync.propertyId();
+        try {
+            const store::RecordView a(candidate.data(), std::size_t(candidate.size()));
+            const store::RecordView b(chosen.data(), std::size_t(chosen.size()));
+            return !a.getBool(isSync) && b.getBool(isSync);
+        } catch (const std::exception &) {
+            return false; // a version that does not read is never preferred
+        }
+    };
+    unsentBillCounter() = [billEntityId](store::Store &s) -> std::optional<qint64> {
+        store::QuerySpec unsent;
+        unsent.condition = BillObjectBoxStruct_::is_sync.equals(false);
+        const Result<std::int64_t> counted = store::BoxCore(&s, billEntityId).count(unsent);
+        if (!counted)
+            return std::nullopt;
+        return qint64(*counted);
+    };
 }
 
 Result<std::unique_ptr<store::Store>> openTerminalStore(const QString &directory,
