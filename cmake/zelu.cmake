@@ -137,3 +137,55 @@ function(zelu_add_folder_tests)
     zelu_add_test(NAME ${name} SOURCES ${src} LIBS ${ARG_LIBS} LABEL ${ARG_LABEL})
   endforeach()
 endfunction()
+
+# Every target below `dir`, its subfolders' too.
+function(_zelu_targets_below dir out)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(_subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_sub ${_subdirs})
+    _zelu_targets_below(${_sub} _below)
+    list(APPEND _targets ${_below})
+  endforeach()
+  set(${out} ${_targets} PARENT_SCOPE)
+endfunction()
+
+# Writes zelu-libraries.json in the build folder: for each static library of the project its
+# archive, its source folder and the libraries it names in target_link_libraries(), and for each
+# library that only bundles others (zelu_core_all) what it bundles. The dependency check
+# (scripts/check-deps, the ctest test "dependencies") reads it to see that each library resolves
+# against what it declares, whatever the link order of a program happens to be. Called once, after
+# every folder has been added.
+function(zelu_write_library_map)
+  _zelu_targets_below(${PROJECT_SOURCE_DIR} _targets)
+  set(_entries "")
+  foreach(_target ${_targets})
+    get_target_property(_type ${_target} TYPE)
+    get_target_property(_folder ${_target} SOURCE_DIR)
+    if(_type STREQUAL "STATIC_LIBRARY")
+      get_target_property(_links ${_target} LINK_LIBRARIES)
+      set(_archive "$<TARGET_FILE:${_target}>")
+    elseif(_type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(_links ${_target} INTERFACE_LINK_LIBRARIES)
+      set(_archive "")
+    else()
+      continue()
+    endif()
+    if(NOT _links)
+      set(_links "")
+    endif()
+    set(_names "")
+    foreach(_link ${_links})
+      # Links added from another folder carry "::@(folder id)" markers around them.
+      if(_link MATCHES "^::@" OR _link MATCHES "^\\$<")
+        continue()
+      endif()
+      string(REGEX REPLACE "::@\\(.*\\)$" "" _link "${_link}")
+      list(APPEND _names "\"${_link}\"")
+    endforeach()
+    list(JOIN _names ", " _names)
+    list(APPEND _entries
+      "  \"${_target}\": {\"archive\": \"${_archive}\", \"folder\": \"${_folder}\", \"links\": [${_names}]}")
+  endforeach()
+  list(JOIN _entries ",\n" _body)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/zelu-libraries.json CONTENT "{\n${_body}\n}\n")
+endfunction()
