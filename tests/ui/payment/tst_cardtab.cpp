@@ -39,6 +39,20 @@ void confirmOpenDialog()
     dialog->accept();
 }
 
+// A button of the tab by its object name; null when the tab has none of that name.
+bool buttonEnabled(QWidget *tab, const QString &name)
+{
+    auto *button = tab->findChild<QPushButton *>(name);
+    return button && button->isEnabled();
+}
+
+// The card terminal's page and its sale may end and go at any turn of the event loop (the page
+// closes by itself once the terminal has answered): every step after a wait checks that they are
+// still there, so that a page gone too early fails the test instead of ending it.
+#define REQUIRE_PAGE(page)                                                                           \
+    QVERIFY2(page, "the card terminal's page has closed: the sale ended although the terminal " \
+                   "still holds it")
+
 // A row of the terminal table that is no script of the stand-in.
 constexpr int kEarlyApproval = -1;
 
@@ -107,13 +121,13 @@ void TestCardTab::handEntry()
     QCOMPARE(tab.amountSatang(), qint64(10000)); // the amount still due to start with
 
     // Without a bank the other fields do nothing.
-    QVERIFY(!tab.findChild<QPushButton *>(QStringLiteral("cardNumberButton"))->isEnabled());
+    QVERIFY(!buttonEnabled(&tab, QStringLiteral("cardNumberButton")));
     tab.setCardNumber(QStringLiteral("4111111111111234"));
     QVERIFY(!tab.saveData());
     QVERIFY(m_fx.pay.credit_card.empty());
 
     tab.selectBank(QStringLiteral("VISA"), QStringLiteral("วีซ่า"));
-    QVERIFY(tab.findChild<QPushButton *>(QStringLiteral("cardNumberButton"))->isEnabled());
+    QVERIFY(buttonEnabled(&tab, QStringLiteral("cardNumberButton")));
     tab.setAmountText(QStringLiteral("60"));
     // A blank card number saves nothing, whatever the amount.
     tab.setCardNumber(QStringLiteral("   "));
@@ -144,7 +158,8 @@ void TestCardTab::handEntry()
     QCOMPARE(CardTab::maskedCardNumber(QStringLiteral("12")), QStringLiteral("XXXXXXXX12"));
     QVERIFY(m_fx.changes > 0);
 
-    QTRY_VERIFY(tab.findChild<QWidget *>(QStringLiteral("cardLine1"))->isVisible());
+    QTRY_VERIFY(tab.findChild<QWidget *>(QStringLiteral("cardLine1")) &&
+                tab.findChild<QWidget *>(QStringLiteral("cardLine1"))->isVisible());
     testsupport::saveScreenshot(&tab, QStringLiteral("payment_card_tab"));
 }
 
@@ -247,11 +262,13 @@ void TestCardTab::terminalSale()
     QVERIFY(amountDialog);
     QCOMPARE(amountDialog->text(), QStringLiteral("50.00"));
     auto *buttons = amountDialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
     Q_EMIT buttons->accepted(); // "ตกลง"
     QPointer<EdcSalePage> page = testsupport::openDialog<EdcSalePage>();
     EdcSalePage::defaultTiming() = timing;
     QVERIFY(page);
     QPointer<edc::Sale> sale = page->sale();
+    QVERIFY(sale);
     // The request this sale sends (its references are made when it starts).
     const QByteArray sent = edc::saleRequest(edc::SaleKind::card, 5000, sale->ref1(), sale->ref2());
     if (early) // the port is open and the request not yet sent: an approval that would answer it
@@ -259,9 +276,11 @@ void TestCardTab::terminalSale()
     QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
     QSignalSpy silence(sale.data(), &edc::Sale::silenceElapsed);
     // What the page shows at each step; it closes (and goes) by itself after the terminal's answer.
+    // Heard only while this function runs: a sale that outlives a failed step tells no one.
     QStringList screens;
     bool portOpenAtEnd = true;
-    connect(sale, &edc::Sale::statusChanged, this, [&](edc::SaleStatus s) {
+    QObject listening;
+    connect(sale, &edc::Sale::statusChanged, &listening, [&](edc::SaleStatus s) {
         if (!page || !sale)
             return;
         screens.append(page->screenName());
@@ -275,12 +294,18 @@ void TestCardTab::terminalSale()
 
     if (held) {
         // Escape does not leave a page whose request the terminal holds.
-        QTRY_VERIFY(page->screenName() == screen);
+        QTRY_VERIFY(!page || page->screenName() == screen);
+        REQUIRE_PAGE(page);
+        QCOMPARE(page->screenName(), screen);
         QTest::keyClick(page, Qt::Key_Escape);
-        QVERIFY(page && page->isVisible());
+        REQUIRE_PAGE(page);
+        QVERIFY(page->isVisible());
         QCOMPARE(page->hint(), language(u"edc_terminal_holds_sale"_s));
-        QVERIFY(!page->leaveButton()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(silence.size(), 1, 10000);
+        QVERIFY(page->leaveButton() && !page->leaveButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!page || !sale || silence.size() == 1, 10000);
+        REQUIRE_PAGE(page);
+        QVERIFY(sale);
+        QCOMPARE(silence.size(), 1);
         QCOMPARE(int(sale->status()), status);
         QCOMPARE(page->screenName(), screen);
         QVERIFY(sale->linkOpen());
@@ -302,6 +327,7 @@ void TestCardTab::terminalSale()
         m_terminal->sendRaw(m_terminal->replyFrame(sent, "00"));
         QTRY_VERIFY(testsupport::openDialog<QDialog>(QStringLiteral("messageDialog")));
         auto *told = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+        QVERIFY(told && told->findChild<QLabel *>());
         QVERIFY(told->findChild<QLabel *>()->text().contains(u"A1B2C3"_s));
         QVERIFY(m_fx.pay == before);
         return;
@@ -335,15 +361,22 @@ void TestCardTab::escapeWhileTheTerminalHoldsTheSale()
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     CardTab tab(m_fx.context());
     QPointer<EdcSalePage> page = tab.startTerminalSale(2500);
-    QTRY_COMPARE(page->sale()->status(), edc::SaleStatus::Waiting);
+    REQUIRE_PAGE(page);
+    QTRY_VERIFY(!page || (page->sale() && page->sale()->status() == edc::SaleStatus::Waiting));
+    REQUIRE_PAGE(page);
+    QVERIFY(page->sale() && page->sale()->status() == edc::SaleStatus::Waiting);
     QCOMPARE(page->screenName(), QStringLiteral("waiting"));
     testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_waiting"));
     QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
     QTest::keyClick(page, Qt::Key_Escape);
+    REQUIRE_PAGE(page);
     page->reject();
+    REQUIRE_PAGE(page);
     page->close();
-    QVERIFY(page && page->isVisible());
+    REQUIRE_PAGE(page);
+    QVERIFY(page->isVisible());
     QCOMPARE(finished.size(), 0);
+    QCOMPARE(m_terminal->requests().size(), 1);
     const QByteArray request = m_terminal->requests().first();
     m_terminal->sendRaw(m_terminal->replyFrame(request, "00"));
     QTRY_COMPARE(finished.size(), 1);
@@ -359,10 +392,12 @@ void TestCardTab::closingThePageFreesThePort()
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     CardTab tab(m_fx.context());
     QPointer<EdcSalePage> page = tab.startTerminalSale(2500);
-    QTRY_VERIFY_WITH_TIMEOUT(page->leaveButton()->isVisible(), 10000);
+    REQUIRE_PAGE(page);
+    QTRY_VERIFY_WITH_TIMEOUT(!page || page->leaveButton()->isVisible(), 10000);
+    REQUIRE_PAGE(page);
     QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
     page->reject();
-    testsupport::openDialog<QDialog>(QStringLiteral("confirmDialog"))->accept();
+    confirmOpenDialog();
     QTRY_VERIFY(!page);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Waiting);
@@ -379,15 +414,18 @@ void TestCardTab::aLaterSaleIsHeardOnlyByItsOwnPage()
     CardTab tab(m_fx.context());
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     QPointer<EdcSalePage> first = tab.startTerminalSale(3000);
+    REQUIRE_PAGE(first);
     QSignalSpy firstFinished(first.data(), &EdcSalePage::saleFinished);
-    QTRY_VERIFY_WITH_TIMEOUT(first->leaveButton()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!first || first->leaveButton()->isVisible(), 10000);
+    REQUIRE_PAGE(first);
     first->reject();
-    testsupport::openDialog<QDialog>(QStringLiteral("confirmDialog"))->accept();
+    confirmOpenDialog();
     QTRY_VERIFY(!first);
 
     // The terminal now approves: only the second page hears it, and one line is added.
     m_terminal->setScript(CardTerminalStandIn::Script::approveTwice);
     QPointer<EdcSalePage> second = tab.startTerminalSale(4000);
+    QVERIFY(second);
     QSignalSpy secondFinished(second.data(), &EdcSalePage::saleFinished);
     QTRY_COMPARE(secondFinished.size(), 1);
     QCOMPARE(firstFinished.size(), 1);
