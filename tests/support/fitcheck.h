@@ -222,9 +222,9 @@ inline QStringList windowsOffScreen()
 }
 
 // Whether a cashier can use `w` by touch: it shows, whole, inside its window and on the screen,
-// at least `minHeight` pixels high, and a tap at its centre lands on it (the tap is given).
-// Answers why not, empty when it can.
-inline QString cashierTaps(QWidget *w, int minHeight = 40)
+// at least `minHeight` pixels high, and nothing lies over its centre. Answers why not, empty
+// when it can. cashierTaps() also gives the tap.
+inline QString cashierReaches(QWidget *w, int minHeight = 40)
 {
     if (!w)
         return QStringLiteral("the control is missing");
@@ -250,7 +250,16 @@ inline QString cashierTaps(QWidget *w, int minHeight = 40)
             .arg(onScreen.y())
             .arg(onScreen.width())
             .arg(onScreen.height());
-    return tap(w);
+    QWidget *hit = window->childAt(shown.center());
+    if (hit != w && !w->isAncestorOf(hit))
+        return QStringLiteral("%1 lies under %2").arg(describe(w), hit ? describe(hit) : QStringLiteral("nothing"));
+    return {};
+}
+
+inline QString cashierTaps(QWidget *w, int minHeight = 40)
+{
+    const QString why = cashierReaches(w, minHeight);
+    return why.isEmpty() ? tap(w) : why;
 }
 
 } // namespace zelu::testsupport
