@@ -166,6 +166,8 @@ private Q_SLOTS:
     void padsTakeNoScanAndNoValuePastTheBounds();
     void holdAndSwitchBetweenBillsAndTables();
     void heldBillCardCountsLines();
+    void heldBillOfTheOtherModeIsNotEmpty_data();
+    void heldBillOfTheOtherModeIsNotEmpty();
     void heldBillCardTotalAsTheScreen();
     void restartAsksFirst();
     void payButtonsWithoutThePaymentScreen();
@@ -735,6 +737,46 @@ void TestSaleScreen::heldBillCardCountsLines()
     QVERIFY2(body7.contains(u"445.00"_s), qPrintable(body7));
     QCOMPARE(body9, language(u"blank"_s));
     QCOMPARE(appState().activeHoldCode, u"0"_s);
+}
+
+// A slot that holds only the other mode's lines (a return held while selling, or a sale held
+// while taking returns) is taken: its card says which mode and how many lines, never "empty".
+void TestSaleScreen::heldBillOfTheOtherModeIsNotEmpty_data()
+{
+    QTest::addColumn<int>("heldIn");
+    QTest::addColumn<int>("seenFrom");
+    QTest::addColumn<QString>("modeKey");
+    QTest::newRow("return seen from a sale") << int(PosScreenModeEnum::posReturn) << int(PosScreenModeEnum::posSale)
+                                             << u"pos_screen_return"_s;
+    QTest::newRow("sale seen from a return") << int(PosScreenModeEnum::posSale) << int(PosScreenModeEnum::posReturn)
+                                             << u"pos_screen_sale"_s;
+}
+
+void TestSaleScreen::heldBillOfTheOtherModeIsNotEmpty()
+{
+    QFETCH(int, heldIn);
+    QFETCH(int, seenFrom);
+    QFETCH(QString, modeKey);
+    {
+        auto held = openScreen(PosScreen::Arrangement::tablet, {1024, 768}, PosScreenModeEnum(heldIn));
+        held->state().selectHold(u"5"_s);
+        held->state().onScan(u"885"_s);
+        held->state().onScan(u"886"_s);
+        held->state().selectHold(u"0"_s);
+    }
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768}, PosScreenModeEnum(seenFrom));
+    QString body5;
+    QString body9;
+    onNextDialog([&](QWidget *dialog) {
+        body5 = dialog->findChild<QPushButton *>(u"hold_5"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        body9 = dialog->findChild<QPushButton *>(u"hold_9"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    screen->holdBill(1);
+    QVERIFY2(body5.contains(language(modeKey)), qPrintable(body5));
+    QVERIFY2(body5.contains(language(u"qty"_s) + u" 2 "_s + language(u"รายการ"_s)), qPrintable(body5));
+    QVERIFY2(body5.contains(u"85.00"_s), qPrintable(body5));
+    QCOMPARE(body9, language(u"blank"_s));
 }
 
 // A held bill's card shows the total the sale screen shows for that bill: the bill discount
