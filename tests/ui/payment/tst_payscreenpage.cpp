@@ -935,6 +935,29 @@ void TestPayScreenPage::fitsEverySize()
         QString missed = zelu::testsupport::cashierTaps(page->tabButton(tab));
         QVERIFY2(missed.isEmpty(), qPrintable(missed));
     }
+    // The pads and pickers the tabs open lie inside the screen too, their keys in reach.
+    const std::tuple<int, const char16_t *, const char16_t *> openers[] = {
+        {PayScreenPage::Coupon, u"couponNumberButton", u"payNumberPad"},
+        {PayScreenPage::Transfer, u"bankButton", u"bankPicker"},
+        {PayScreenPage::Cheque, u"bankButton", u"bankPicker"}};
+    for (const auto &[tab, opener, dialogName] : openers) {
+        page->selectTab(tab);
+        QCoreApplication::processEvents();
+        QString missed = zelu::testsupport::cashierTaps(shown<QPushButton>(page, QString::fromUtf16(opener)));
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        QPointer<QDialog> dialog = testsupport::openDialog<QDialog>(QString::fromUtf16(dialogName));
+        QVERIFY2(dialog, qPrintable(QString::fromUtf16(dialogName)));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        off = zelu::testsupport::windowsOffScreen();
+        QVERIFY2(off.isEmpty(), qPrintable(QString::fromUtf16(dialogName) + u": "_s + off.join(u"; "_s)));
+        for (QPushButton *key : dialog->findChildren<QPushButton *>()) {
+            missed = zelu::testsupport::cashierReaches(key);
+            QVERIFY2(missed.isEmpty(), qPrintable(QString::fromUtf16(dialogName) + u": "_s + missed));
+        }
+        dialog->reject();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+    page->selectTab(PayScreenPage::Cash);
     QCOMPARE(page->currentTab(), int(PayScreenPage::Cash));
     for (const QString &control : {u"exactButton"_s, u"key_7"_s, u"key_C"_s, u"note_1000"_s, u"note_20"_s}) {
         QWidget *w = shown<QPushButton>(page, control);
