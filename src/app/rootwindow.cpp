@@ -9,9 +9,11 @@
 #include "sale/billactions.h"
 #include "sale/searchholders.h"
 #include "session/authblocs.h"
+#include "ui/common/fullscreen.h"
 #include "ui/menu/menuscreen.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QStackedWidget>
 
 namespace zelu::app {
@@ -20,7 +22,10 @@ RootWindow::RootWindow(QWidget *parent) : QMainWindow(parent), m_stack(new QStac
 {
     setWindowTitle(QStringLiteral("Zelu POS"));
     setCentralWidget(m_stack);
-    resize(1280, 800);
+    // The window takes its size from its screen, never from a page: a page lays itself out in
+    // the room the screen gives it.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    resize(QSize(1280, 800).boundedTo(ui::freeAreaOf(this).size()));
     m_sinceStart.start();
     // The application-wide state holders, each made when a screen first asks for it and kept as
     // long as the window: sign-in, the sale screen's searches, bills and categories, payment.

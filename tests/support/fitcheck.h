@@ -7,7 +7,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
@@ -190,6 +192,74 @@ inline QString tap(QWidget *w)
             .arg(describe(w), hit ? describe(hit) : QStringLiteral("nothing"));
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     return {};
+}
+
+// Every window on show that does not lie inside its screen's free area, with its frame and the
+// area: the offscreen platform lets a window outgrow its screen, a till's screen does not.
+// Run on a screen of the size under test (screensize.h).
+inline QStringList windowsOffScreen()
+{
+    QStringList out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
+            continue;
+        const QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        const QRect free = screen->availableGeometry();
+        const QRect frame = w->frameGeometry();
+        if (!free.contains(frame))
+            out.append(QStringLiteral("%1 is %2x%3 at %4,%5 on a free area of %6x%7 at %8,%9")
+                           .arg(describe(w))
+                           .arg(frame.width())
+                           .arg(frame.height())
+                           .arg(frame.x())
+                           .arg(frame.y())
+                           .arg(free.width())
+                           .arg(free.height())
+                           .arg(free.x())
+                           .arg(free.y()));
+    }
+    return out;
+}
+
+// Whether a cashier can use `w` by touch: it shows, whole, inside its window and on the screen,
+// at least `minHeight` pixels high, and nothing lies over its centre. Answers why not, empty
+// when it can. cashierTaps() also gives the tap.
+inline QString cashierReaches(QWidget *w, int minHeight = 40)
+{
+    if (!w)
+        return QStringLiteral("the control is missing");
+    QWidget *window = w->window();
+    const QRect shown = shownRect(w, window);
+    if (!w->isVisible() || shown.isEmpty())
+        return QStringLiteral("%1 does not show").arg(describe(w));
+    if (shown.size() != w->size())
+        return QStringLiteral("%1 shows only %2x%3 of its %4x%5")
+            .arg(describe(w))
+            .arg(shown.width())
+            .arg(shown.height())
+            .arg(w->width())
+            .arg(w->height());
+    if (w->height() < minHeight)
+        return QStringLiteral("%1 is %2 px high").arg(describe(w)).arg(w->height());
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+    if (!screen->availableGeometry().contains(onScreen))
+        return QStringLiteral("%1 lies at %2,%3 %4x%5, off the screen")
+            .arg(describe(w))
+            .arg(onScreen.x())
+            .arg(onScreen.y())
+            .arg(onScreen.width())
+            .arg(onScreen.height());
+    QWidget *hit = window->childAt(shown.center());
+    if (hit != w && !w->isAncestorOf(hit))
+        return QStringLiteral("%1 lies under %2").arg(describe(w), hit ? describe(hit) : QStringLiteral("nothing"));
+    return {};
+}
+
+inline QString cashierTaps(QWidget *w, int minHeight = 40)
+{
+    const QString why = cashierReaches(w, minHeight);
+    return why.isEmpty() ? tap(w) : why;
 }
 
 } // namespace zelu::testsupport

@@ -4,6 +4,7 @@
 #include "common/keyvaluestore.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 
@@ -13,7 +14,7 @@ namespace zelu::ui
 namespace
 {
 
-QScreen *screenOf(QWidget *window)
+QScreen *screenOf(const QWidget *window)
 {
     QScreen *screen = window->screen();
     return screen ? screen : QGuiApplication::primaryScreen();
@@ -59,6 +60,26 @@ void switchFullScreen(QWidget *window)
         enterMaximised(window);
     else
         enterFullScreen(window);
+}
+
+QRect freeAreaOf(const QWidget *window)
+{
+    QScreen *screen = window ? screenOf(window) : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+void coverOwnerWindow(QWidget *page, const QWidget *owner)
+{
+    page->setWindowFlag(Qt::FramelessWindowHint);
+    // The owner's client area (a maximised window's frame already lies inside the free area);
+    // without an owner, the free area of the screen.
+    const QRect free = freeAreaOf(owner ? owner->window() : page);
+    QRect area = owner ? owner->window()->geometry() & free : free;
+    if (area.isEmpty())
+        area = free;
+    page->setGeometry(area);
+    if (QLayout *layout = page->layout())
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 } // namespace zelu::ui

@@ -13,6 +13,18 @@
 namespace zelu::ui
 {
 
+namespace
+{
+
+// Buttons a finger can hit: the standard dialog buttons are sized for a mouse.
+void fingerSized(QDialogButtonBox *buttons)
+{
+    for (QAbstractButton *b : buttons->buttons())
+        b->setMinimumSize(120, 48);
+}
+
+} // namespace
+
 CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString &startText, QWidget *parent)
     : QDialog(parent), m_field(new QLineEdit(startText, this))
 {
@@ -33,6 +45,7 @@ CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString 
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(language(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);
     buttons->addButton(language(QStringLiteral("confirm")), QDialogButtonBox::AcceptRole);
+    fingerSized(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
@@ -59,6 +72,7 @@ void askToConfirm(QWidget *parent, const QString &text, std::function<void()> co
     auto *buttons = new QDialogButtonBox(dialog);
     buttons->addButton(language(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);
     buttons->addButton(language(QStringLiteral("confirm")), QDialogButtonBox::AcceptRole);
+    fingerSized(buttons);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -76,6 +90,8 @@ void showMessage(QWidget *parent, const QString &text)
     label->setWordWrap(true);
     layout->addWidget(label);
     auto *close = new QPushButton(language(QStringLiteral("close")), dialog);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setMinimumHeight(48);
     layout->addWidget(close);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();

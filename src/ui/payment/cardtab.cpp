@@ -409,7 +409,6 @@ EdcSalePage *CardTab::startTerminalSale(qint64 satang)
             changed();
         }
     });
-    page->setWindowState(Qt::WindowFullScreen);
     page->open();
     page->start();
     return page;

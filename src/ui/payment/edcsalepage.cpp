@@ -4,11 +4,11 @@
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "ui/common/cashiertext.h"
+#include "ui/common/fullscreen.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -95,10 +95,13 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     sl->addWidget(title(language(QStringLiteral("ชำระเงินสำเร็จ")), success));
     m_successText = body(success);
     sl->addWidget(m_successText);
-    auto *busy = new QProgressBar(success);
-    busy->setRange(0, 0);
-    busy->setMaximumWidth(300);
-    sl->addWidget(busy, 0, Qt::AlignCenter);
+    // The page closes by itself a moment after the approval; the cashier may close it at once.
+    m_ok = new QPushButton(language(QStringLiteral("ok")), success);
+    m_ok->setObjectName(QStringLiteral("okButton"));
+    m_ok->setMinimumSize(240, 56);
+    m_ok->setStyleSheet(QStringLiteral(
+        "QPushButton{background:#2e7d32;color:white;font-size:18pt;font-weight:bold;border-radius:6px}"));
+    sl->addWidget(m_ok, 0, Qt::AlignCenter);
     sl->addStretch();
 
     auto *error = new QWidget(m_screens);
@@ -131,7 +134,9 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     m_leave->setMinimumHeight(48);
     m_leave->hide();
     layout->addWidget(m_leave, 0, Qt::AlignCenter);
-    resize(800, 600);
+    // Over the whole payment screen, inside its screen, whether or not a window manager acts on
+    // a full-screen request.
+    coverOwnerWindow(this, parent);
 
     connect(m_sale, &edc::Sale::statusChanged, this, &EdcSalePage::showStatus);
     connect(m_sale, &edc::Sale::approved, this, [this](const edc::Reply &reply) {
@@ -142,6 +147,7 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     connect(m_sale, &edc::Sale::noticeChanged, this, &EdcSalePage::showHint);
     connect(m_sale, &edc::Sale::silenceElapsed, this, &EdcSalePage::updateLeave);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(m_leave, &QPushButton::clicked, this, &EdcSalePage::reject);
 }
 

@@ -44,6 +44,8 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     // Shown once the terminal has been silent past its time-out; asks before the page goes.
     QPushButton *leaveButton() const { return m_leave; }
+    // Closes the page once the sale is approved, before it closes by itself.
+    QPushButton *okButton() const { return m_ok; }
     QString hint() const; // the line under the screen ("" when none)
 
     // Escape and closing: see the class comment.
@@ -70,6 +72,7 @@ private:
     QLabel *m_successText;
     QLabel *m_errorText;
     QPushButton *m_cancel;
+    QPushButton *m_ok;
     QLabel *m_hint;
     QPushButton *m_leave;
     bool m_reported = false;

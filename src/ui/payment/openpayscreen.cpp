@@ -2,6 +2,8 @@
 
 #include "payscreenpage.h"
 
+#include "ui/common/fullscreen.h"
+
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 
@@ -48,13 +50,11 @@ PayScreenPage *openPayScreen(QWidget *parent, const QString &holdCode, PosScreen
     frame->setObjectName(QStringLiteral("payScreenFrame"));
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowModality(Qt::WindowModal);
-    // The payment screen lies over the whole window it was opened from.
-    if (parent)
-        frame->setGeometry(parent->window()->geometry());
-    else
-        frame->resize(1280, 800);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The payment screen lies over the whole window it was opened from, as a page of it: no
+    // frame of its own, and never larger than that window's screen, whatever its tabs hold.
+    coverOwnerWindow(frame, parent);
     auto *page = new PayScreenPage(holdCode, docModeOf(screenMode), screenMode, initialTab, frame);
     layout->addWidget(page);
     frame->page = page;

@@ -245,8 +245,11 @@ void PayScreenPage::layoutTabButtons()
     // The room is the tab column's share of the page: as many rows as it takes for every caption
     // to fit there. A row of captions too long for the window must not hold the column at its
     // own width, which pushed the summary and "pay" off the window's edge.
+    // Before it is shown the page has no size of its own yet; it fills the window it opens in.
+    // Rows counted for a stand-in width would make the page, and so its window, far too tall.
+    const int outer = !isVisible() && parentWidget() ? parentWidget()->width() : width();
     const QMargins margins = layout()->contentsMargins();
-    const int inner = width() - margins.left() - margins.right();
+    const int inner = outer - margins.left() - margins.right();
     const double room = m_wide ? (inner - layout()->spacing()) / 2.0 : double(inner);
     auto widestRow = [this](int rows) {
         const int perRow = (TabCount + rows - 1) / rows;

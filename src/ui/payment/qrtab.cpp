@@ -286,7 +286,6 @@ EdcSalePage *QrTab::payOnTerminal(qint64 satang)
         afterPayment(savePayData(QString(), satang, QStringLiteral("QR_EDC"), QStringLiteral("KBANKEDC")));
         pushToCustomerDisplays();
     });
-    page->setWindowState(Qt::WindowFullScreen);
     page->open();
     page->start();
     return page;

@@ -78,16 +78,32 @@ QString HoldBillPage::cardBody(const PosHoldProcessModel &hold) const
             return language(QStringLiteral("blank"));
         // The log counts every command (a quantity change too); the card tells the lines the
         // bill holds and its amount, from a replay of the held order as the screen replays it.
-        auto order = PosProcess().process(m_state.processArgs(hold.code));
+        ProcessArgs args = m_state.processArgs(hold.code);
+        auto order = PosProcess().process(args);
         if (!order) {
             qCWarning(lcOrder) << "held bill" << hold.code << "not replayed:" << order.error().toString();
             return language(QStringLiteral("blank"));
         }
-        const auto lines = std::count_if(order->details.begin(), order->details.end(),
-                                         [](const PosProcessDetailModel &line) { return !line.is_void; });
-        if (lines == 0)
-            return language(QStringLiteral("blank"));
-        return language(QStringLiteral("qty")) + QLatin1Char(' ') + QString::number(lines) +
+        auto linesOf = [](const PosProcessModel &o) {
+            return std::count_if(o.details.begin(), o.details.end(),
+                                 [](const PosProcessDetailModel &line) { return !line.is_void; });
+        };
+        QString heading;
+        if (linesOf(*order) == 0) {
+            // A slot holds the rows of one mode or of both: one that holds only the other
+            // mode's (a return held while selling) is taken, and says so, rather than "empty".
+            args.docMode = args.docMode == 2 ? 1 : 2;
+            auto other = PosProcess().process(args);
+            if (!other || linesOf(*other) == 0)
+                return language(QStringLiteral("blank"));
+            heading = QStringLiteral("<b>") +
+                      language(args.docMode == 2 ? QStringLiteral("pos_screen_return")
+                                                 : QStringLiteral("pos_screen_sale"))
+                          .toHtmlEscaped() +
+                      QStringLiteral("</b><br>");
+            order = std::move(other);
+        }
+        return heading + language(QStringLiteral("qty")) + QLatin1Char(' ') + QString::number(linesOf(*order)) +
                QLatin1Char(' ') + language(QStringLiteral("รายการ")) + QStringLiteral("<br><b>") +
                moneyFormatAndDot().format(order->total_amount) + QLatin1Char(' ') +
                language(QStringLiteral("money_symbol")) + QStringLiteral("</b>");

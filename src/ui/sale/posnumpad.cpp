@@ -48,6 +48,7 @@ PosNumPad::PosNumPad(NumPadState &state, QWidget *parent) : QWidget(parent), m_s
         options.onPressed = [this, name] { press(name); };
         auto *button = new NumPadButton(options, this);
         button->setObjectName(QStringLiteral("key_") + k.name);
+        button->setMinimumHeight(40); // a finger's width, however little room the screen leaves
         grid->addWidget(button, k.row, k.col, 1, k.span);
     }
     for (int i = 0; i < 4; ++i) {

@@ -38,6 +38,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -98,17 +99,33 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     padColumn->setContentsMargins(0, 0, 0, 0);
     auto *lastBox = new QWidget(m_numPadPanel);
     lastBox->setObjectName(QStringLiteral("lastItemPanel"));
-    lastBox->setFixedHeight(180);
+    // 180 high where the screen has room; on a small one it gives way to the number pad, whose
+    // keys stay big enough to touch, and its lines scroll.
+    lastBox->setMinimumHeight(64);
+    lastBox->setMaximumHeight(180);
+    lastBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     lastBox->setStyleSheet(QStringLiteral("QWidget#lastItemPanel { background: white; border: 1px solid #9e9e9e; }"));
     auto *lastRow = new QHBoxLayout(lastBox);
-    m_lastItem = new QLabel(lastBox);
+    auto *lastScroll = new QScrollArea(lastBox);
+    lastScroll->setFrameShape(QFrame::NoFrame);
+    lastScroll->setWidgetResizable(true);
+    lastScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lastScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    m_lastItem = new QLabel(lastScroll);
     m_lastItem->setObjectName(QStringLiteral("lastItemText"));
     m_lastItem->setTextFormat(Qt::RichText);
     m_lastItem->setWordWrap(true);
+    m_lastItem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lastScroll->setWidget(m_lastItem);
     m_lastItemPicture = new QLabel(lastBox);
-    m_lastItemPicture->setFixedSize(160, 160);
-    lastRow->addWidget(m_lastItem, 1);
-    lastRow->addWidget(m_lastItemPicture);
+    m_lastItemPicture->setObjectName(QStringLiteral("lastItemPicture"));
+    m_lastItemPicture->setMaximumSize(160, 160);
+    m_lastItemPicture->setMinimumSize(40, 40);
+    m_lastItemPicture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_lastItemPicture->setAlignment(Qt::AlignCenter);
+    m_lastItemPicture->hide();
+    lastRow->addWidget(lastScroll, 1);
+    lastRow->addWidget(m_lastItemPicture, 0, Qt::AlignTop);
     padColumn->addWidget(lastBox);
     padColumn->addWidget(new PosNumPad(m_state->numPad(), m_numPadPanel), 1);
     m_panels->addWidget(m_numPadPanel);
@@ -141,7 +158,7 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
         m_categoryBloc->finish();
     });
 
-    m_commandBar = new CommandBar(this);
+    m_commandBar = new CommandBar(this, true, 40); // keys a finger hits, however many rows
     QList<CommandBar::Command> commands;
     if (mode == PosScreenModeEnum::posSale)
         commands.append({QStringLiteral("hold_bill"), [this] { holdBill(1); }});
@@ -578,6 +595,7 @@ void PosScreen::refresh()
     m_lastItem->setText(html.join(QString()));
     const QString url = m_state->lastItemImageUrl();
     m_lastItemPicture->clear();
+    m_lastItemPicture->setVisible(!url.isEmpty());
     if (!url.isEmpty()) {
         QPointer<QLabel> picture = m_lastItemPicture;
         const QPixmap cached = ImageCache::instance().request(url, m_lastItemPicture, [picture, url, this](const QPixmap &p) {

@@ -1,13 +1,16 @@
 #include "app/signinscreens.h"
 #include "cardqrfixture.h"
 #include "core/payment/screen/payfixture.h"
+#include "app/rootwindow.h"
 #include "support/fitcheck.h"
 #include "support/screenshot.h"
+#include "support/screensize.h"
 #include "support/textcheck.h"
 
 #include "common/translation.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/bankobjectboxstruct.h"
+#include "ui/common/fullscreen.h"
 #include "ui/common/messagepage.h"
 #include "ui/common/scanburst.h"
 #include "ui/payment/cardentrydialog.h"
@@ -30,6 +33,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -231,6 +235,8 @@ private Q_SLOTS:
     void everyTabScreenshot();
     void fitsEverySize_data();
     void fitsEverySize();
+    void cardApprovalFitsTheScreen_data();
+    void cardApprovalFitsTheScreen();
     void cardAndQrCaptionsShowWhole_data();
     void cardAndQrCaptionsShowWhole();
     void everyTabInTheLanguage_data();
@@ -877,9 +883,11 @@ void TestPayScreenPage::everyTabScreenshot()
     removeCardAndQrTabs();
 }
 
-// In Thai and in English, from 1024x768 to 1920x1080: every button of every tab lies inside the
-// window, uncovered and wide enough for its text, and the summary shows whole; a cashier pays by
-// touch alone, tapping a banknote and "pay".
+// In Thai and in English, on a till's screen of 1024x768, 1366x768 and 1920x1080: the payment
+// screen opens over the root window as it does in the terminal, and it and every window on show
+// lie inside the screen; on every tab each button lies inside the window, uncovered and wide
+// enough for its text, and the summary shows whole; a cashier pays by touch alone, tapping a
+// banknote and "pay", and the success dialog's OK.
 void TestPayScreenPage::fitsEverySize_data()
 {
     QTest::addColumn<QString>("lang");
@@ -893,6 +901,7 @@ void TestPayScreenPage::fitsEverySize()
 {
     QFETCH(QString, lang);
     QFETCH(QSize, size);
+    ZELU_ON_SCREEN_OF(size);
     appState().userLanguage = lang;
     languageSelect();
     const auto restore = qScopeGuard([] {
@@ -900,42 +909,174 @@ void TestPayScreenPage::fitsEverySize()
         languageSelect();
     });
     prepare(QStringLiteral("0"));
-    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
-    page.setSuccessAutoCloseMs(20);
-    // The page is first laid out in the window it opens over, which may not have its final size
-    // yet (a window made at its default size and then maximised).
-    page.resize(1920, 1080);
-    page.show();
+    // The terminal's window, maximised on its screen, with the sale screen's place taken by a
+    // stand-in page; the payment screen opens over it.
+    app::RootWindow root;
+    root.push(new QWidget);
+    ui::showOnScreen(&root);
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    bool paid = false;
+    QPointer<PayScreenPage> page = ui::openPayScreen(&root, QStringLiteral("0"), PosScreenModeEnum::posSale,
+                                                     PayScreenPage::Cash, [&paid](bool p) { paid = p; });
+    QVERIFY(page);
+    page->setSuccessAutoCloseMs(600000);
+    QWidget *frame = page->window();
+    QVERIFY(frame != &root);
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
     QCoreApplication::processEvents();
+    QStringList off = zelu::testsupport::windowsOffScreen();
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(u"; "_s)));
     for (int tab = PayScreenPage::TabCount - 1; tab >= 0; --tab) {
-        page.selectTab(tab);
-        const QStringList unfit = zelu::testsupport::buttonsThatDoNotFit(&page, size);
+        page->selectTab(tab);
+        const QStringList unfit = zelu::testsupport::buttonsThatDoNotFit(frame, frame->size());
         QVERIFY2(unfit.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + unfit.join(u"; "_s)));
+        off = zelu::testsupport::windowsOffScreen();
+        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("tab %1: ").arg(tab) + off.join(u"; "_s)));
+        QString missed = zelu::testsupport::cashierTaps(page->tabButton(tab));
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
     }
-    QCOMPARE(page.currentTab(), int(PayScreenPage::Cash));
-    QString missed = zelu::testsupport::tap(shown<QPushButton>(&page, u"note_500"_s));
+    // The pads and pickers the tabs open lie inside the screen too, their keys in reach.
+    const std::tuple<int, const char16_t *, const char16_t *> openers[] = {
+        {PayScreenPage::Coupon, u"couponNumberButton", u"payNumberPad"},
+        {PayScreenPage::Transfer, u"bankButton", u"bankPicker"},
+        {PayScreenPage::Cheque, u"bankButton", u"bankPicker"}};
+    for (const auto &[tab, opener, dialogName] : openers) {
+        page->selectTab(tab);
+        QCoreApplication::processEvents();
+        QString missed = zelu::testsupport::cashierTaps(shown<QPushButton>(page, QString::fromUtf16(opener)));
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        QPointer<QDialog> dialog = testsupport::openDialog<QDialog>(QString::fromUtf16(dialogName));
+        QVERIFY2(dialog, qPrintable(QString::fromUtf16(dialogName)));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        off = zelu::testsupport::windowsOffScreen();
+        QVERIFY2(off.isEmpty(), qPrintable(QString::fromUtf16(dialogName) + u": "_s + off.join(u"; "_s)));
+        for (QPushButton *key : dialog->findChildren<QPushButton *>()) {
+            missed = zelu::testsupport::cashierReaches(key);
+            QVERIFY2(missed.isEmpty(), qPrintable(QString::fromUtf16(dialogName) + u": "_s + missed));
+        }
+        dialog->reject();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+    }
+    page->selectTab(PayScreenPage::Cash);
+    QCOMPARE(page->currentTab(), int(PayScreenPage::Cash));
+    for (const QString &control : {u"exactButton"_s, u"key_7"_s, u"key_C"_s, u"note_1000"_s, u"note_20"_s}) {
+        QWidget *w = shown<QPushButton>(page, control);
+        const QRect at = w ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : QRect();
+        QVERIFY2(w && w->height() >= 40 && frame->screen()->availableGeometry().contains(at),
+                 qPrintable(control));
+    }
+    // "back" shows whole and takes a tap where it shows; tapping it would leave the page.
+    const QRect back(page->backButton()->mapToGlobal(QPoint(0, 0)), page->backButton()->size());
+    QVERIFY2(frame->screen()->availableGeometry().contains(back) && page->backButton()->height() >= 40,
+             "back");
+    QVERIFY(page->backButton()->isVisible());
+    QCOMPARE(frame->childAt(page->backButton()->mapTo(frame, page->backButton()->rect().center())),
+             page->backButton());
+    QString missed = zelu::testsupport::cashierTaps(shown<QPushButton>(page, u"note_500"_s));
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
     // The summary's rows are made afresh at each change and show once laid out.
     const auto allRowsShown = [&page] {
-        for (const ui::PaySummaryRow &row : page.shownRows())
-            if (!shown<QWidget>(&page, u"row_"_s + row.key))
+        for (const ui::PaySummaryRow &row : page->shownRows())
+            if (!shown<QWidget>(page, u"row_"_s + row.key))
                 return false;
         return true;
     };
     QTRY_VERIFY(allRowsShown());
-    const QRect window = page.rect();
-    for (const ui::PaySummaryRow &row : page.shownRows()) {
-        QWidget *line = shown<QWidget>(&page, u"row_"_s + row.key);
-        QVERIFY2(window.contains(QRect(line->mapTo(&page, QPoint(0, 0)), line->size())), qPrintable(row.key));
+    const QRect window = frame->rect();
+    for (const ui::PaySummaryRow &row : page->shownRows()) {
+        QWidget *line = shown<QWidget>(page, u"row_"_s + row.key);
+        QVERIFY2(window.contains(QRect(line->mapTo(frame, QPoint(0, 0)), line->size())), qPrintable(row.key));
         auto *amount = line->findChild<QLabel *>(u"amount"_s);
         QVERIFY2(amount->width() >= amount->sizeHint().width(), qPrintable(row.key + u" amount cut"_s));
     }
-    shot(&page, QStringLiteral("fit_payment_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height()));
-    QSignalSpy finished(&page, &PayScreenPage::finished);
-    missed = zelu::testsupport::tap(shown<QPushButton>(&page, u"payButton"_s));
+    shot(frame, QStringLiteral("fit_payment_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height()));
+    missed = zelu::testsupport::cashierTaps(page->payButton());
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
-    QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().first().toBool(), true);
+    QTRY_VERIFY(page->successDialog() && page->successDialog()->isVisible());
+    ui::PaySuccessDialog *success = page->successDialog();
+    QCoreApplication::processEvents();
+    off = zelu::testsupport::windowsOffScreen();
+    QVERIFY2(off.isEmpty(), qPrintable(u"success: "_s + off.join(u"; "_s)));
+    shot(success, QStringLiteral("fit_payment_success_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height()));
+    missed = zelu::testsupport::cashierTaps(success->okButton());
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QTRY_VERIFY(paid);
+    QTRY_VERIFY(!page);
+}
+
+// The card terminal's pages as the cashier meets them on the payment screen, on each till screen
+// in Thai and in English: the amount asked first, the page that waits for the terminal, and its
+// approval with an OK that reads as one; each lies inside the screen and its buttons take a tap.
+void TestPayScreenPage::cardApprovalFitsTheScreen_data()
+{
+    fitsEverySize_data();
+}
+
+void TestPayScreenPage::cardApprovalFitsTheScreen()
+{
+    QFETCH(QString, lang);
+    QFETCH(QSize, size);
+    ZELU_ON_SCREEN_OF(size);
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+        removeCardAndQrTabs();
+    });
+    prepare(QStringLiteral("0"));
+    installRealCardAndQrTabs();
+    standin::CardTerminalStandIn terminal;
+    if (!terminal.open())
+        QSKIP("no pseudo-terminal to stand in for the card terminal");
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = terminal.slavePath();
+    edc::Sale::Timing &timing = ui::EdcSalePage::defaultTiming();
+    const edc::Sale::Timing before = timing;
+    timing.sendDelayMs = 1;
+    timing.successHoldMs = 600000; // the approval stays until the cashier's OK
+    const auto restoreTiming = qScopeGuard([&timing, before] { timing = before; });
+
+    app::RootWindow root;
+    root.push(new QWidget);
+    ui::showOnScreen(&root);
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QPointer<PayScreenPage> page = ui::openPayScreen(&root, QStringLiteral("0"), PosScreenModeEnum::posSale,
+                                                     PayScreenPage::Card, [](bool) {});
+    QVERIFY(QTest::qWaitForWindowExposed(page->window()));
+    const QString suffix = QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
+    QString missed = zelu::testsupport::cashierTaps(shown<QPushButton>(page, u"terminalButton"_s));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QPointer<ui::CardEntryDialog> amount = qobject_cast<ui::CardTab *>(page->tabView())->terminalAmountDialog();
+    QVERIFY(amount);
+    QVERIFY(QTest::qWaitForWindowExposed(amount));
+    QStringList off = zelu::testsupport::windowsOffScreen();
+    QVERIFY2(off.isEmpty(), qPrintable(u"amount: "_s + off.join(u"; "_s)));
+    shot(amount, u"fit_card_amount"_s + suffix);
+    QPushButton *confirm = nullptr;
+    for (QPushButton *b : amount->findChildren<QPushButton *>())
+        if (b->text() == language(u"confirm"_s))
+            confirm = b;
+    missed = zelu::testsupport::cashierTaps(confirm);
+    QVERIFY2(missed.isEmpty(), qPrintable(u"amount: "_s + missed));
+    QPointer<ui::EdcSalePage> sale = testsupport::openDialog<ui::EdcSalePage>();
+    QVERIFY(sale);
+    QTRY_COMPARE_WITH_TIMEOUT(sale->screenName(), u"success"_s, 10000);
+    QCoreApplication::processEvents();
+    off = zelu::testsupport::windowsOffScreen();
+    QVERIFY2(off.isEmpty(), qPrintable(u"approval: "_s + off.join(u"; "_s)));
+    const QStringList unfit = zelu::testsupport::buttonsThatDoNotFit(sale, sale->size());
+    QVERIFY2(unfit.isEmpty(), qPrintable(u"approval: "_s + unfit.join(u"; "_s)));
+    shot(sale, u"fit_card_approval"_s + suffix);
+    QCOMPARE(sale->okButton()->text(), language(u"ok"_s));
+    missed = zelu::testsupport::cashierTaps(sale->okButton());
+    QVERIFY2(missed.isEmpty(), qPrintable(u"approval: "_s + missed));
+    QTRY_VERIFY(!sale);
+    QCOMPARE(page->session().pay().credit_card.size(), std::size_t(1));
+    QCOMPARE(page->session().pay().credit_card.front().amount, 411.13);
+    QTRY_VERIFY(!amount);
+    page->backButton()->click();
+    QTRY_VERIFY(!page);
 }
 
 // The card and QR tabs as a shop sets them up (a card account with a long Thai name, a connected

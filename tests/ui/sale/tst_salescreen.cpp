@@ -1,6 +1,7 @@
 #include "app/rootwindow.h"
 #include "app/signinscreens.h"
 #include "ui/common/discountpad.h"
+#include "ui/common/fullscreen.h"
 #include "ui/common/iconstatus.h"
 #include "ui/common/numberpad.h"
 #include "ui/common/scanburst.h"
@@ -19,6 +20,7 @@
 #include "core/sale/salefixture.h"
 #include "support/fitcheck.h"
 #include "support/screenshot.h"
+#include "support/screensize.h"
 #include "support/textcheck.h"
 
 #include "common/cashiernotices.h"
@@ -166,6 +168,8 @@ private Q_SLOTS:
     void padsTakeNoScanAndNoValuePastTheBounds();
     void holdAndSwitchBetweenBillsAndTables();
     void heldBillCardCountsLines();
+    void heldBillOfTheOtherModeIsNotEmpty_data();
+    void heldBillOfTheOtherModeIsNotEmpty();
     void heldBillCardTotalAsTheScreen();
     void restartAsksFirst();
     void payButtonsWithoutThePaymentScreen();
@@ -307,6 +311,7 @@ void TestSaleScreen::fitsEverySize()
 {
     QFETCH(QString, lang);
     QFETCH(QSize, size);
+    ZELU_ON_SCREEN_OF(size);
     appState().userLanguage = lang;
     languageSelect();
     const auto restore = qScopeGuard([] {
@@ -329,7 +334,13 @@ void TestSaleScreen::fitsEverySize()
 
     const QString suffix = QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
     for (auto arrangement : {PosScreen::Arrangement::tablet, PosScreen::Arrangement::desktop}) {
-        auto screen = openScreen(arrangement, size);
+        // In the terminal's window, maximised on its screen.
+        app::RootWindow root;
+        auto *screen = new PosScreen(PosScreenModeEnum::posSale);
+        root.push(screen);
+        ui::showOnScreen(&root);
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        screen->setArrangement(arrangement);
         const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
         // A bill held on slot 2, then the plain sale on slot 0 with two lines.
         screen->state().selectHold(u"2"_s);
@@ -343,11 +354,13 @@ void TestSaleScreen::fitsEverySize()
         for (int panel = panels - 1; panel >= 0; --panel) {
             if (arrangement == PosScreen::Arrangement::desktop)
                 screen->setDesktopPanel(panel);
-            const QStringList unfit = buttonsThatDoNotFit(screen.get(), size);
+            const QStringList unfit = buttonsThatDoNotFit(&root, root.size());
             QVERIFY2(unfit.isEmpty(),
                      qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + unfit.join(u"; "_s)));
+            const QStringList off = windowsOffScreen();
+            QVERIFY2(off.isEmpty(), qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + off.join(u"; "_s)));
         }
-        QVERIFY(!saveScreenshot(screen.get(), u"fit_sale_"_s + which + suffix).isEmpty());
+        QVERIFY(!saveScreenshot(&root, u"fit_sale_"_s + which + suffix).isEmpty());
 
         // The total, tapped, opens the payment of the order on screen.
         int payments = 0;
@@ -357,7 +370,7 @@ void TestSaleScreen::fitsEverySize()
             QCOMPARE(order.code, u"0"_s);
             done(false);
         };
-        QString missed = tap(screen->totalsBar()->totalButton());
+        QString missed = cashierTaps(screen->totalsBar()->totalButton());
         QVERIFY2(missed.isEmpty(), qPrintable(which + u": "_s + missed));
         QCOMPARE(payments, 1);
 
@@ -368,7 +381,8 @@ void TestSaleScreen::fitsEverySize()
             onNextDialog([&, to](QWidget *dialog) {
                 auto *card = dialog->findChild<QPushButton *>(u"hold_"_s + to);
                 QVERIFY(!saveScreenshot(dialog, u"fit_held_bills_"_s + which + suffix).isEmpty());
-                missed = card ? tap(card) : u"no card"_s;
+                const QStringList off = windowsOffScreen();
+                missed = !off.isEmpty() ? off.join(u"; "_s) : card ? cashierTaps(card) : u"no card"_s;
                 if (dialog->isVisible())
                     static_cast<QDialog *>(dialog)->reject();
             });
@@ -376,6 +390,20 @@ void TestSaleScreen::fitsEverySize()
             QVERIFY2(missed.isEmpty(), qPrintable(which + u": "_s + missed));
             QCOMPARE(appState().activeHoldCode, to);
         }
+
+        // The bill discount's pad opens inside the screen with keys a finger hits.
+        QString padMissed = u"the pad did not open"_s;
+        onNextDialog([&](QWidget *dialog) {
+            QVERIFY(!saveScreenshot(dialog, u"fit_bill_discount_"_s + which + suffix).isEmpty());
+            padMissed = windowsOffScreen().join(u"; "_s);
+            for (const QString &key : {u"key_7"_s, u"key_0"_s})
+                if (padMissed.isEmpty())
+                    padMissed = cashierReaches(dialog->findChild<QWidget *>(key));
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        missed = cashierTaps(screen->findChild<QWidget *>(u"billDiscountButton"_s));
+        QVERIFY2(missed.isEmpty(), qPrintable(which + u" bill discount: "_s + missed));
+        QVERIFY2(padMissed.isEmpty(), qPrintable(which + u" bill discount: "_s + padMissed));
     }
 }
 
@@ -735,6 +763,46 @@ void TestSaleScreen::heldBillCardCountsLines()
     QVERIFY2(body7.contains(u"445.00"_s), qPrintable(body7));
     QCOMPARE(body9, language(u"blank"_s));
     QCOMPARE(appState().activeHoldCode, u"0"_s);
+}
+
+// A slot that holds only the other mode's lines (a return held while selling, or a sale held
+// while taking returns) is taken: its card says which mode and how many lines, never "empty".
+void TestSaleScreen::heldBillOfTheOtherModeIsNotEmpty_data()
+{
+    QTest::addColumn<int>("heldIn");
+    QTest::addColumn<int>("seenFrom");
+    QTest::addColumn<QString>("modeKey");
+    QTest::newRow("return seen from a sale") << int(PosScreenModeEnum::posReturn) << int(PosScreenModeEnum::posSale)
+                                             << u"pos_screen_return"_s;
+    QTest::newRow("sale seen from a return") << int(PosScreenModeEnum::posSale) << int(PosScreenModeEnum::posReturn)
+                                             << u"pos_screen_sale"_s;
+}
+
+void TestSaleScreen::heldBillOfTheOtherModeIsNotEmpty()
+{
+    QFETCH(int, heldIn);
+    QFETCH(int, seenFrom);
+    QFETCH(QString, modeKey);
+    {
+        auto held = openScreen(PosScreen::Arrangement::tablet, {1024, 768}, PosScreenModeEnum(heldIn));
+        held->state().selectHold(u"5"_s);
+        held->state().onScan(u"885"_s);
+        held->state().onScan(u"886"_s);
+        held->state().selectHold(u"0"_s);
+    }
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768}, PosScreenModeEnum(seenFrom));
+    QString body5;
+    QString body9;
+    onNextDialog([&](QWidget *dialog) {
+        body5 = dialog->findChild<QPushButton *>(u"hold_5"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        body9 = dialog->findChild<QPushButton *>(u"hold_9"_s)->findChild<QLabel *>(u"cardBody"_s)->text();
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    screen->holdBill(1);
+    QVERIFY2(body5.contains(language(modeKey)), qPrintable(body5));
+    QVERIFY2(body5.contains(language(u"qty"_s) + u" 2 "_s + language(u"รายการ"_s)), qPrintable(body5));
+    QVERIFY2(body5.contains(u"85.00"_s), qPrintable(body5));
+    QCOMPARE(body9, language(u"blank"_s));
 }
 
 // A held bill's card shows the total the sale screen shows for that bill: the bill discount
