@@ -348,7 +348,8 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     QTest::newRow("quantity 9e-7") << insert << line(9e-7, 50);
     QTest::newRow("update to 9e-7") << update << changed(9e-7, 50);
     // A line, and a table's bill, stop at 9,999,999.99.
-    QTest::newRow("line past the amount bound") << insert << line(9999, 9999999.99);
+    QTest::newRow("line past the amount bound")
+        << insert << text(cartLine(u"5"_s, u"n"_s, u"1002"_s, 9999, 9999999.99));
     QTest::newRow("table past the amount bound")
         << insert << text(cartLine(u"5"_s, u"n"_s, u"1002"_s, 1, 9999950)); // not merged into the 2 x 50
     QTest::newRow("update past the line bound") << update << changed(2, 5000000);
