@@ -114,6 +114,8 @@ void deliveryTicket(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.insert_delivery_ticket");
     auto row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
     LAN_TRY(place, row);
+    if (Result<QString> formula = checkDiscountFormula(row->detail_discount_formula); !formula)
+        return respond(Reply::refused(400, formula.error().message));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     auto box = boxOf<TableProcessObjectBoxStruct>();
     LAN_TRY(place, box);

@@ -326,6 +326,9 @@ void updateTable(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.update_table");
     Result<TableProcessObjectBoxStruct> row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
     LAN_TRY(place, row);
+    // The table's bill discount is computed into its open order.
+    if (Result<QString> formula = checkDiscountFormula(row->detail_discount_formula); !formula)
+        return respond(Reply::refused(400, formula.error().message));
     auto stored = tableByNumber(row->number);
     LAN_TRY(place, stored);
     if (!*stored)

@@ -381,6 +381,15 @@ void TestTableOrders::linePastBoundsIsRefused_data()
         << QStringLiteral("staff.close_table") << closeWith(u"150%"_s);
     QTest::newRow("close with a discount past the bound")
         << QStringLiteral("staff.close_table") << closeWith(u"10%,100000000"_s);
+    const auto tableWith = [](const QString &formula) {
+        TableProcessObjectBoxStruct t = tableRow(u"5"_s);
+        t.detail_discount_formula = formula;
+        return json::dumpText(t.toJson());
+    };
+    QTest::newRow("table state with a negative discount")
+        << QStringLiteral("staff.update_table") << tableWith(u"-100"_s);
+    QTest::newRow("delivery order with a discount past 100%")
+        << QStringLiteral("staff.insert_delivery_ticket") << tableWith(u"150%"_s);
     QTest::newRow("cancel a negative")
         << QStringLiteral("staff.order_temp_cancel_by_guid") << QStringLiteral(R"({"guid":"a","qty":-1})");
     QTest::newRow("split onto its own table")
