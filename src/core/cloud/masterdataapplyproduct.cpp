@@ -2,6 +2,7 @@
 
 #include "masterdataapply.h"
 
+#include "common/entrybounds.h"
 #include "model/modeljson.h"
 
 #include <QLatin1StringView>
@@ -78,6 +79,26 @@ inline bool isFlag(const Json *v)
     return v && v->is_boolean();
 }
 
+// A price of the catalogue (an item's, an order type's, an option choice's) is a shop's amount:
+// checked as every amount is, where it comes in. A product with a price past the bounds does not
+// read: the page skips it, naming why, and the product stored before stays as it was.
+inline Result<double> checkedPrice(double price)
+{
+    return checkAmount(price);
+}
+// An option choice's price travels as text; text that is no number counts as 0, as the options
+// panel reads it.
+inline Result<double> checkedChoicePrice(const QString &price)
+{
+    bool isNumber = false;
+    const double value = price.trimmed().toDouble(&isNumber);
+    return isNumber ? checkAmount(value) : Result<double>(0.0);
+}
+inline bool isPrice(const Json *v)
+{
+    return isNumber(v) && checkedPrice(v->get<double>()).ok();
+}
+
 template <class Each> bool isListOf(const Json *v, Each &&each)
 {
     if (!v || !v->is_array())
@@ -147,7 +168,7 @@ public:
                 Members member(p);
                 const Json *keynumber = member("keynumber");
                 const Json *price = member("price");
-                if (!isInteger(keynumber) || !isNumber(price))
+                if (!isInteger(keynumber) || !isPrice(price))
                     return false;
                 key("{\"keynumber\":");
                 value(*keynumber);
@@ -201,7 +222,7 @@ public:
                 const Json *code = member("code");
                 const Json *names = member("names");
                 const Json *price = member("price");
-                if (!isText(code) || !names || !isNumber(price))
+                if (!isText(code) || !names || !isPrice(price))
                     return false;
                 key("{\"code\":");
                 value(*code);
@@ -274,6 +295,8 @@ private:
         const Json *qty = member("qty");
         if (!isText(guid) || !names || !isText(price) || !isFlag(isDefault) || !isFlag(isStock) ||
             !isText(refBarcode) || !isText(refProductCode) || !isText(refUnitCode) || !isNumber(qty))
+            return false;
+        if (!checkedChoicePrice(json::qstr(price->get_ref<const std::string &>())).ok())
             return false;
         key("{\"guid\":");
         value(*guid);
@@ -510,6 +533,25 @@ void setDerivedFields(ProductBarcodeObjectBoxStruct &p, std::int64_t vatcal)
     p.is_except_vat = vatcal == 1;
 }
 
+// Every price of the product within the bounds, or the first that is not, named.
+VoidResult checkedPrices(const SyncProductBarcodeModel &r)
+{
+    const auto refused = [](const QString &what, const Error &why) {
+        return makeError(QStringLiteral("bounds.price"), what + QStringLiteral(": ") + why.message);
+    };
+    for (const SyncPriceDataModel &p : r.prices.value_or(QList<SyncPriceDataModel>()))
+        if (Result<double> checked = checkedPrice(p.price); !checked)
+            return refused(QStringLiteral("price %1").arg(p.keynumber), checked.error());
+    for (const SyncProductOptionModel &o : r.options.value_or(QList<SyncProductOptionModel>()))
+        for (const SyncProductChoiceModel &c : o.choices)
+            if (Result<double> checked = checkedChoicePrice(c.price); !checked)
+                return refused(QStringLiteral("option choice %1").arg(c.guid), checked.error());
+    for (const ProductOrderTypeFromServerModel &t : r.ordertypes.value_or(QList<ProductOrderTypeFromServerModel>()))
+        if (Result<double> checked = checkedPrice(t.price); !checked)
+            return refused(QStringLiteral("order type %1").arg(t.code), checked.error());
+    return {};
+}
+
 // The product's stored form from its record; `raw`, the page row the record was read from, gives
 // the inner lists' texts (the writers' texts when it is null).
 Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeModel &r, const Json *raw,
@@ -517,6 +559,8 @@ Result<ProductBarcodeObjectBoxStruct> productRowWith(const SyncProductBarcodeMod
 {
     if (!r.isalacarte)
         return makeError(QStringLiteral("json"), QStringLiteral("the item has no \"isalacarte\""));
+    if (VoidResult prices = checkedPrices(r); !prices)
+        return prices.error();
     ProductBarcodeObjectBoxStruct p;
     p.barcode = r.barcode;
     // The record reader took the row, so its lists write; the writers stay as the way back.

@@ -57,17 +57,90 @@ Result<double> checkAmount(double baht)
     return fromSatang(*satang);
 }
 
+namespace
+{
+
+// A quantity in whole thousandths. Within the bounds a double holds a thousandth to about 1e-9,
+// so a thousandth of one off is a fourth decimal that was sent; less is a double's own noise.
+std::optional<qint64> thousandthsOf(double qty)
+{
+    if (!std::isfinite(qty))
+        return std::nullopt;
+    const double thousandths = qty * 1000.0;
+    if (std::fabs(thousandths) >= largestExactSatang)
+        return std::nullopt;
+    const qint64 rounded = std::llround(thousandths);
+    if (std::fabs(thousandths - double(rounded)) > 1e-3)
+        return std::nullopt;
+    return rounded;
+}
+
+} // namespace
+
 Result<double> checkQuantity(double qty)
 {
     if (!std::isfinite(qty) || qty <= 0)
         return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_not_positive"), qty);
     if (qty > maxQuantity)
         return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_too_large"), qty);
-    // A gram of a kilo is the finest part a line is sold in.
-    const double thousandths = qty * 1000.0;
-    if (std::fabs(thousandths - std::round(thousandths)) > 1e-3)
+    // A gram of a kilo is the finest part a line is sold in: a value that rounds to none is
+    // finer than that, whatever the tolerance for noise.
+    const std::optional<qint64> thousandths = thousandthsOf(qty);
+    if (!thousandths || *thousandths < 1)
         return refused(QStringLiteral("bounds.quantity"), QStringLiteral("quantity_too_fine"), qty);
-    return qty;
+    return double(*thousandths) / 1000.0;
+}
+
+Result<double> checkStockQuantity(double qty)
+{
+    if (!std::isfinite(qty) || std::fabs(qty) > maxStockQuantity)
+        return refused(QStringLiteral("bounds.stock"), QStringLiteral("stock_quantity_too_large"), qty);
+    const std::optional<qint64> thousandths = thousandthsOf(qty);
+    if (!thousandths)
+        return refused(QStringLiteral("bounds.stock"), QStringLiteral("quantity_too_fine"), qty);
+    return double(*thousandths) / 1000.0;
+}
+
+std::optional<qint64> lineSatang(double qty, double price)
+{
+    if (!std::isfinite(qty))
+        return std::nullopt;
+    const double thousandthsValue = qty * 1000.0;
+    if (std::fabs(thousandthsValue) >= largestExactSatang)
+        return std::nullopt;
+    const qint64 thousandths = std::llround(thousandthsValue);
+    const std::optional<qint64> satang = satangOf(price);
+    if (!satang)
+        return std::nullopt;
+    qint64 product = 0;
+    if (__builtin_mul_overflow(thousandths, *satang, &product))
+        return std::nullopt;
+    // Halves away from zero, as every amount of a bill is rounded.
+    const qint64 whole = product / 1000;
+    const qint64 rest = product % 1000;
+    if (rest >= 500)
+        return whole + 1;
+    if (rest <= -500)
+        return whole - 1;
+    return whole;
+}
+
+std::optional<qint64> addSatang(std::optional<qint64> a, std::optional<qint64> b)
+{
+    qint64 sum = 0;
+    if (!a || !b || __builtin_add_overflow(*a, *b, &sum))
+        return std::nullopt;
+    return sum;
+}
+
+Result<qint64> checkTotalSatang(std::optional<qint64> satang, const QString &key)
+{
+    if (!satang || *satang > maxAmountSatang || *satang < -maxAmountSatang) {
+        qInfo().noquote() << "refused" << key << (satang ? QString::number(*satang) : QStringLiteral("overflow"))
+                          << "satang";
+        return makeError(QStringLiteral("bounds.total"), language(key));
+    }
+    return *satang;
 }
 
 Result<double> amountFromText(const QString &text)

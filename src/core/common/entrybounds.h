@@ -18,6 +18,8 @@ namespace zelu
 inline constexpr qint64 maxAmountSatang = 999'999'999;
 // The largest quantity of one line.
 inline constexpr double maxQuantity = 9999.0;
+// The largest stock balance of one product, and the largest change of it at once.
+inline constexpr double maxStockQuantity = 9'999'999.0;
 
 // A baht amount in whole satang, halves away from zero (100.125 gives 10013); none for a value
 // a satang count cannot hold exactly (not finite, or beyond about 90 billion baht).
@@ -34,8 +36,25 @@ inline double fromSatang(qint64 satang)
 // An amount of a payment, a price or a float: finite, not negative, at most two decimals and at
 // most 9,999,999.99. The error's message is translated for the cashier.
 Result<double> checkAmount(double baht);
-// A quantity: finite, above 0, at most 9,999 and at most three decimals.
+// A quantity: finite, above 0, at most 9,999 and at most three decimals. The value taken is the
+// quantity in whole thousandths, so a double's noise is never stored; a value that is no
+// thousandth at all (1e-9) is refused, not taken as 0.
 Result<double> checkQuantity(double qty);
+
+// A stock balance or a change of it (a count, a correction, stock given back): finite, within
+// ±9,999,999 and at most three decimals; 0 is a change too. Taken in whole thousandths.
+Result<double> checkStockQuantity(double qty);
+
+// qty × price in whole satang, halves away from zero, from the quantity in thousandths and the
+// price in satang; none when either or the product cannot be held in a satang count.
+std::optional<qint64> lineSatang(double qty, double price);
+
+// a + b, none when either is none or the sum overflows.
+std::optional<qint64> addSatang(std::optional<qint64> a, std::optional<qint64> b);
+
+// A line's or a bill's total in satang within the amount bound (either sign); refused with the
+// translated message `key` when past it or when it could not be computed.
+Result<qint64> checkTotalSatang(std::optional<qint64> satang, const QString &key);
 
 // A discount formula as typed ("10%,20"): every amount term passes checkAmount and every
 // percentage lies in [0, 100].

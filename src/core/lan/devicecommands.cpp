@@ -6,6 +6,7 @@
 #include "pushes.h"
 
 #include "common/appstate.h"
+#include "common/entrybounds.h"
 #include "model/profilesettingmodel.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
@@ -155,6 +156,27 @@ void registerCustomerDisplay(const PostRequest &request, const Respond &respond)
     registerDevice(DeviceKind::customerDisplay, request, respond);
 }
 
+// A command row a remote terminal sends carries what a cashier types on it: its quantity, price
+// and discount are checked as the sale screen checks them (0 stands for no quantity given).
+Result<PosLogObjectBoxStruct> checkedLogRow(PosLogObjectBoxStruct row)
+{
+    for (double *qty : {&row.qty, &row.qty_fixed}) {
+        if (*qty == 0.0)
+            continue;
+        Result<double> checked = checkQuantity(*qty);
+        if (!checked)
+            return checked.error();
+        *qty = *checked;
+    }
+    Result<double> price = checkAmount(row.price);
+    if (!price)
+        return price.error();
+    row.price = *price;
+    if (Result<QString> discount = checkDiscountFormula(row.discount_text); !discount)
+        return discount.error();
+    return row;
+}
+
 void posLogInsert(const PostRequest &request, const Respond &respond)
 {
     Result<Json> parsed = json::parse(request.post.data);
@@ -163,9 +185,12 @@ void posLogInsert(const PostRequest &request, const Respond &respond)
             respond, QStringLiteral("PosLogHelper.insert"),
             parsed ? makeError(QStringLiteral("json"), QStringLiteral("the row is not a JSON object"))
                    : parsed.error());
-    Result<PosLogObjectBoxStruct> row = PosLogObjectBoxStruct::fromJson(*parsed);
+    Result<PosLogObjectBoxStruct> read = PosLogObjectBoxStruct::fromJson(*parsed);
+    if (!read)
+        return failCommand(respond, QStringLiteral("PosLogHelper.insert"), read.error());
+    Result<PosLogObjectBoxStruct> row = checkedLogRow(std::move(read).value());
     if (!row)
-        return failCommand(respond, QStringLiteral("PosLogHelper.insert"), row.error());
+        return respond(Reply::refused(400, row.error().message));
     Result<std::int64_t> id = posLogHelper().insert(*row);
     if (!id)
         return failCommand(respond, QStringLiteral("PosLogHelper.insert"), id.error());

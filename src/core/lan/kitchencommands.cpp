@@ -5,6 +5,7 @@
 #include "postcommands.h"
 #include "tableorders.h"
 
+#include "common/entrybounds.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/tablehelpers.h"
 
@@ -64,6 +65,8 @@ void startCooking(const PostRequest &request, const Respond &respond)
     respond(Reply::text(QStringLiteral("true")));
 }
 
+// A stock count or correction is refused, with the reason, when it or the balance it leaves is
+// past what a shop counts (checkStockQuantity); a stock row when any of its figures is.
 void stockQty(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.update_product_barcode_status_qty");
@@ -71,10 +74,16 @@ void stockQty(const PostRequest &request, const Respond &respond)
         return std::pair{json::requireText(arg, "barcode"), json::requireReal(arg, "qty")};
     });
     LAN_TRY(place, change);
+    Result<double> qty = checkStockQuantity(change->second);
+    if (!qty)
+        return respond(Reply::refused(400, qty.error().message));
     auto row = ProductBarcodeStatusHelper().selectByBarcodeFirst(change->first);
     LAN_TRY(place, row);
     if (*row) {
-        (*row)->qtyBalance += change->second;
+        Result<double> balance = checkStockQuantity((*row)->qtyBalance + *qty);
+        if (!balance)
+            return respond(Reply::refused(400, balance.error().message));
+        (*row)->qtyBalance = *balance;
         LAN_TRY(place, putOne(**row));
     }
     respond(Reply::text(QString()));
@@ -85,6 +94,12 @@ void stockRow(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.product_barcode_status_update");
     auto received = readRecord<ProductBarcodeStatusObjectBoxStruct>(request.post.data);
     LAN_TRY(place, received);
+    for (double *qty : {&received->qtyStart, &received->qtyBalance, &received->qtyMin}) {
+        Result<double> checked = checkStockQuantity(*qty);
+        if (!checked)
+            return respond(Reply::refused(400, checked.error().message));
+        *qty = *checked;
+    }
     auto stored = ProductBarcodeStatusHelper().selectByBarcodeFirst(received->barcode);
     LAN_TRY(place, stored);
     if (*stored) {
@@ -99,6 +114,8 @@ void deliveryTicket(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.insert_delivery_ticket");
     auto row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
     LAN_TRY(place, row);
+    if (Result<QString> formula = checkDiscountFormula(row->detail_discount_formula); !formula)
+        return respond(Reply::refused(400, formula.error().message));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     auto box = boxOf<TableProcessObjectBoxStruct>();
     LAN_TRY(place, box);

@@ -1,11 +1,18 @@
 #include "lanstore.h"
 
+#include "store/textfold.h"
+
 namespace zelu::lan
 {
 
 Result<std::optional<TableProcessObjectBoxStruct>> tableByNumber(const QString &number)
 {
     return findFirst<TableProcessObjectBoxStruct>(TP::number.equals(number));
+}
+
+bool sameTableNumber(const QString &a, const QString &b)
+{
+    return store::foldText(a) == store::foldText(b);
 }
 
 Result<std::vector<OrderTempObjectBoxStruct>> unpaidLines(const QString &orderId)

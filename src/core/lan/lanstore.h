@@ -57,6 +57,8 @@ using TP = TableProcessObjectBoxStruct_;
 
 // The first table state row with that number (letters compared without regard to case).
 Result<std::optional<TableProcessObjectBoxStruct>> tableByNumber(const QString &number);
+// Whether two table numbers name one table as the store finds tables (letter case folded).
+bool sameTableNumber(const QString &a, const QString &b);
 // The unpaid lines of an order (orderId), in store order.
 Result<std::vector<OrderTempObjectBoxStruct>> unpaidLines(const QString &orderId);
 

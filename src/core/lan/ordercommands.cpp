@@ -73,20 +73,11 @@ VoidResult setAmount(Line &line)
     return {};
 }
 
-// A line a device sends is refused whole when its quantity or price is past what a shop bills:
-// a quantity that is not above 0 or beyond the bound, a negative, huge or sub-satang price.
-std::optional<Reply> refusedLine(const Line &line)
+// A line a device sends is refused whole, with the reason, when any value of it is past what a
+// shop bills (checkedOrderLine); otherwise it goes on in its checked form.
+Reply refusal(const Error &error)
 {
-    Result<double> qty = checkQuantity(line.qty);
-    if (!qty)
-        return Reply::refused(400, qty.error().message);
-    Result<double> ordered = line.orderQty == 0 ? Result<double>(0.0) : checkQuantity(line.orderQty);
-    if (!ordered)
-        return Reply::refused(400, ordered.error().message);
-    Result<double> price = checkAmount(line.price);
-    if (!price)
-        return Reply::refused(400, price.error().message);
-    return std::nullopt;
+    return Reply::refused(400, error.message);
 }
 
 void updateTotals(const QString &orderId)
@@ -98,25 +89,37 @@ void updateTotals(const QString &orderId)
 void orderTempInsert(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_insert");
-    Result<Line> line = readRecord<Line>(request.post.data);
-    LAN_TRY(place, line);
-    if (std::optional<Reply> refused = refusedLine(*line))
-        return respond(*refused);
+    Result<Line> read = readRecord<Line>(request.post.data);
+    LAN_TRY(place, read);
+    Result<Line> line = checkedOrderLine(std::move(read).value());
+    if (!line)
+        return respond(refusal(line.error()));
     // A line the terminal cannot bill never reaches the kitchen.
     auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode, {}); // whether there is one
     LAN_TRY(place, product);
     if (!*product)
         return respond(Reply::refused(400, QStringLiteral("No product with barcode ") + line->barcode));
-    LAN_TRY(place, selectedChoices(line->optionSelected));
     auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
     LAN_TRY(place, cart);
     auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
         return l.remark == line->remark && l.optionSelected == line->optionSelected &&
                l.takeAway == line->takeAway;
     });
-    if (same != cart->end()) // merged, the line must stay within the bound too
-        if (Result<double> merged = checkQuantity(same->qty + line->qty); !merged)
-            return respond(Reply::refused(400, merged.error().message));
+    // The line as it will be stored (a new one, or the cart line it merges into) must stay within
+    // the bounds, and so must its table's bill.
+    Line result = *line;
+    result.id = 0;
+    if (same != cart->end()) {
+        result = *same;
+        result.qty += line->qty;
+        result.orderQty += line->orderQty;
+        Result<Line> merged = checkedOrderLine(result);
+        if (!merged)
+            return respond(refusal(merged.error()));
+        result = *merged;
+    }
+    if (VoidResult total = checkTableTotal(result); !total)
+        return respond(refusal(total.error()));
     auto stock = trackedStock(line->barcode);
     LAN_TRY(place, stock);
     if (*stock) {
@@ -126,16 +129,8 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
         (*stock)->qtyBalance = balance;
         LAN_TRY(place, putOne(**stock));
     }
-    if (same == cart->end()) {
-        line->id = 0; // always a new line: a sent id never overwrites another line
-        LAN_TRY(place, setAmount(*line));
-        LAN_TRY(place, putOne(*line));
-    } else {
-        same->qty += line->qty;
-        same->orderQty += line->orderQty;
-        LAN_TRY(place, setAmount(*same));
-        LAN_TRY(place, putOne(*same));
-    }
+    LAN_TRY(place, putOne(result));
+    LAN_TRY(place, noteTableOpened(line->orderId)); // an earlier bill answers no later close
     updateTotals(line->orderId);
     respond(Reply::text(QStringLiteral("0")));
 }
@@ -143,15 +138,18 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
 void orderTempUpdate(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_update");
-    Result<Line> line = readRecord<Line>(request.post.data);
-    LAN_TRY(place, line);
-    if (std::optional<Reply> refused = refusedLine(*line))
-        return respond(*refused);
+    Result<Line> read = readRecord<Line>(request.post.data);
+    LAN_TRY(place, read);
+    Result<Line> line = checkedOrderLine(std::move(read).value());
+    if (!line)
+        return respond(refusal(line.error()));
     auto stored = findFirst<Line>(cartLines(line->orderId) && OT::orderGuid.equals(line->orderGuid));
     LAN_TRY(place, stored);
     if (!*stored)
         return respond(Reply::text(QStringLiteral("2")));
-    LAN_TRY(place, selectedChoices(line->optionSelected));
+    line->id = (*stored)->id; // replaces the line found, whatever id was sent
+    if (VoidResult total = checkTableTotal(*line); !total)
+        return respond(refusal(total.error()));
     auto stock = trackedStock(line->barcode);
     LAN_TRY(place, stock);
     if (*stock) {
@@ -161,8 +159,6 @@ void orderTempUpdate(const PostRequest &request, const Respond &respond)
         (*stock)->qtyBalance = balance;
         LAN_TRY(place, putOne(**stock));
     }
-    line->id = (*stored)->id; // replaces the line found, whatever id was sent
-    LAN_TRY(place, setAmount(*line));
     LAN_TRY(place, putOne(*line, store::PutMode::Update));
     respond(Reply::text(QStringLiteral("0")));
     updateTotals(line->orderId);
@@ -289,10 +285,11 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, keys);
     auto found = findFirst<Line>(OT::orderGuid.equals(keys->first));
     LAN_TRY(place, found);
-    const double cancel = keys->second;
     // Cancelling less than nothing would add to the line unseen by the kitchen.
-    if (Result<double> checked = checkQuantity(cancel); !checked)
-        return respond(Reply::refused(400, checked.error().message));
+    Result<double> checked = checkQuantity(keys->second);
+    if (!checked)
+        return respond(refusal(checked.error()));
+    const double cancel = *checked;
     if (!*found || (*found)->qty - cancel < 0)
         return respond(Reply::text(QString()));
     Line line = **found;
@@ -343,7 +340,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, split);
     qCInfo(lcLan).noquote() << "ย้ายจาก" << split->source << "ไป" << split->target;
     // Onto its own table the line would be both source and target, and one write lost a unit.
-    if (split->source == split->target)
+    // The store finds a table whatever the case of its letters, so "A5" and "a5" are one table.
+    if (sameTableNumber(split->source, split->target))
         return respond(Reply::refused(400, language(QStringLiteral("split_same_table")).arg(split->source)));
     auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
                                   OT::isPaySuccess.equals(false));
@@ -352,30 +350,40 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, targets);
     if (*source && (*source)->qty > 0) {
         Line &from = **source;
+        // One unit goes: a line of less (half a kilo) would be left below nothing.
+        if (from.qty < 1.0)
+            return respond(Reply::refused(400, language(QStringLiteral("split_needs_one_unit"))));
         auto same = std::find_if(targets->begin(), targets->end(), [&](const Line &l) {
             return l.barcode == from.barcode && l.remark == from.remark &&
                    l.optionSelected == from.optionSelected;
         });
+        // The unit joins an equal line of the target table or starts one; either way the target
+        // line and the target table's bill stay within the bounds.
+        Line onto;
+        if (same != targets->end()) {
+            onto = *same;
+            onto.qty += 1;
+            onto.orderQty += 1;
+        } else {
+            onto = from;
+            onto.id = 0;
+            onto.orderId = split->target;
+            onto.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            onto.qty = 1;
+            onto.orderQty = 1;
+        }
+        Result<Line> checked = checkedOrderLine(onto);
+        if (!checked)
+            return respond(refusal(checked.error()));
+        if (VoidResult total = checkTableTotal(*checked); !total)
+            return respond(refusal(total.error()));
+        onto = *checked;
         from.qty -= 1;
         from.orderQty -= 1;
         LAN_TRY(place, setAmount(from));
-        if (same != targets->end()) {
-            same->qty += 1;
-            same->orderQty += 1;
-            LAN_TRY(place, setAmount(*same));
-            LAN_TRY(place, putOne(*same));
-            LAN_TRY(place, putOne(from));
-        } else {
-            LAN_TRY(place, putOne(from));
-            Line copy = from;
-            copy.id = 0;
-            copy.orderId = split->target;
-            copy.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            copy.qty = 1;
-            copy.orderQty = 1;
-            LAN_TRY(place, setAmount(copy));
-            LAN_TRY(place, putOne(copy));
-        }
+        LAN_TRY(place, putOne(from));
+        LAN_TRY(place, putOne(onto));
+        LAN_TRY(place, noteTableOpened(split->target));
         auto targetTable = tableByNumber(split->target);
         LAN_TRY(place, targetTable);
         if (!*targetTable) {

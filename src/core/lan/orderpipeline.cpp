@@ -7,6 +7,9 @@
 #include "cloud/onlineorderapi.h"
 #include "common/appstate.h"
 #include "common/cashiernotices.h"
+#include "common/entrybounds.h"
+#include "common/translation.h"
+#include "store/textfold.h"
 #include "store/helpers/cataloguehelpers.h"
 
 #include <QLoggingCategory>
@@ -147,6 +150,7 @@ void OrderPipeline::importOnline()
             return afterImport();
         }
         QSet<QString> seen;
+        QHash<QString, qint64> batchSatang; // of the lines taken so far, by table as the store finds it
         for (Line &line : batch->all) {
             if (seen.contains(line.orderGuid))
                 continue;
@@ -158,6 +162,21 @@ void OrderPipeline::importOnline()
             }
             if (*known)
                 continue; // stored by an earlier run whose marking did not reach the service
+            // Checked once, here: a line past what a shop bills is not taken. It is marked taken
+            // in the service all the same, so it is not offered again, and the cashier is told.
+            const QString table = QString::fromStdString(store::foldText(line.orderId));
+            Result<Line> checked = checkedOrderLine(line);
+            VoidResult total = checked ? checkTableTotal(*checked, batchSatang.value(table)) : VoidResult();
+            if (!checked || !total) {
+                const QString reason = checked ? total.error().message : checked.error().message;
+                qCWarning(lcLan).noquote() << "online order line" << line.orderGuid << "of table" << line.orderId
+                                           << "refused:" << reason;
+                cashierNotices().post(
+                    language(QStringLiteral("online_line_refused")).arg(line.orderId, line.barcode, reason));
+                continue;
+            }
+            line = *checked;
+            batchSatang[table] += toSatang(line.amount);
             auto product =
                 productBarcodeHelper().selectByBarcodeFirst(line.barcode, ProductBarcodeHelper::kLineTexts);
             if (!product) {
@@ -180,6 +199,9 @@ void OrderPipeline::importOnline()
             m_problems.append(QStringLiteral("import: ") + stored.error().toString());
             return afterImport();
         }
+        for (const QString &orderId : distinctOrderIds(batch->fresh))
+            if (VoidResult noted = noteTableOpened(orderId); !noted)
+                m_problems.append(QStringLiteral("import: ") + noted.error().toString());
         for (const QString &orderId : distinctOrderIds(batch->all)) {
             QStringList guids;
             for (const Line &l : batch->all)

@@ -9,6 +9,7 @@
 #include "cloud/onlineorderapi.h"
 #include "common/appstate.h"
 #include "common/cashiernotices.h"
+#include "common/entrybounds.h"
 #include "common/errorreport.h"
 #include "common/translation.h"
 #include "getcommands.h"
@@ -24,7 +25,6 @@
 #include "store/store.h"
 #include "store/storeopen.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -61,59 +61,6 @@ void finishClose(const QString &number, const Reply &reply)
     std::vector<Respond> waiting = closingTables().take(number);
     for (const Respond &r : waiting)
         r(reply);
-}
-
-// The latest bill made for a table, "" when none.
-Result<QString> lastBillOfTable(const QString &number)
-{
-    auto box = boxOf<BillObjectBoxStruct>();
-    if (!box)
-        return box.error();
-    auto bills = box->query().order(BillObjectBoxStruct_::date_time, true).build().find();
-    if (!bills)
-        return bills.error();
-    for (const BillObjectBoxStruct &bill : *bills)
-        if (bill.table_number == number)
-            return bill.doc_number;
-    return QString();
-}
-
-// Each table's last billing close, kept in the store beside the bills so that it outlives a
-// restart: the hash of the seating it billed, then the bill it made once saved. A close sent again
-// (a retry after a lost reply, or after the terminal restarted) is that same request and gets
-// that bill; a later close of the re-opened table is a request of its own.
-QString billedCloseKey(const QString &number)
-{
-    return QStringLiteral("lan.billed-close/") + number;
-}
-
-VoidResult keepBilledClose(const QString &number, const QByteArray &request, const QString &docNumber)
-{
-    store::Store *db = objectBoxStore();
-    if (!db)
-        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
-    return db->setKeptValue(billedCloseKey(number), request.toHex() + '\n' + docNumber.toUtf8());
-}
-
-// The bill a close sent again should be answered with: "" when the request is not the table's
-// last billing close. A close that was under way when the terminal stopped has no bill noted;
-// the table's latest bill is the one it made.
-Result<QString> billOfSameClose(const QString &number, const QByteArray &request)
-{
-    store::Store *db = objectBoxStore();
-    if (!db)
-        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
-    auto kept = db->keptValue(billedCloseKey(number));
-    if (!kept)
-        return kept.error();
-    if (!kept->has_value())
-        return QString();
-    const QByteArray &value = **kept;
-    const qsizetype cut = value.indexOf('\n');
-    if (cut < 0 || value.left(cut) != request.toHex())
-        return QString();
-    const QString docNumber = QString::fromUtf8(value.mid(cut + 1));
-    return docNumber.isEmpty() ? lastBillOfTable(number) : Result<QString>(docNumber);
 }
 
 // Whether the table has anything left to bill: open command rows or unpaid order lines.
@@ -274,20 +221,19 @@ void closeTable(const PostRequest &request, const Respond &respond)
         closingTables()[number].push_back(respond);
         return;
     }
-    // A close sent again after the bill (a retry after a lost reply) answers with that bill.
-    // A close is known by the seating it bills: the table and the time it was opened. A device
-    // sending it again sends the same seating; new guests open the table afresh.
-    const QByteArray asked = QCryptographicHash::hash(
-        (number + u'|' + QString::number(close->table.table_open_datetime.micros())).toUtf8(),
-        QCryptographicHash::Sha256);
+    // The bill discount is the one figure of the close that the bill takes from the device.
+    if (Result<QString> formula = checkDiscountFormula(close->discountFormula); !formula)
+        return respond(Reply::refused(400, formula.error().message));
+    // A close sent again after the bill (a retry after a lost reply) finds nothing to bill and
+    // answers with that bill, as long as the table has not been opened again since.
     if (status == 3) {
         auto open = hasOpenOrder(number);
         LAN_TRY(place, open);
         if (!*open) {
-            auto same = billOfSameClose(number, asked);
-            LAN_TRY(place, same);
-            if (!same->isEmpty())
-                return respond(Reply::text(*same));
+            auto earlier = billOfLastClose(number);
+            LAN_TRY(place, earlier);
+            if (!earlier->isEmpty())
+                return respond(Reply::text(*earlier));
             return respond(
                 Reply::refused(409, language(QStringLiteral("close_table_nothing_to_bill")).arg(number)));
         }
@@ -330,10 +276,15 @@ void closeTable(const PostRequest &request, const Respond &respond)
         return respond(
             Reply::refused(409, language(QStringLiteral("close_table_nothing_to_bill")).arg(number)));
     }
+    const double total = hold.posProcess.total_amount_pay;
+    if (Result<double> bounded = checkAmount(total); !bounded) {
+        qCInfo(lcLan).noquote() << "close of table" << number << "refused: total" << total;
+        return respond(
+            Reply::refused(409, language(QStringLiteral("bill_total_too_large")).arg(number)));
+    }
     auto billed = billedLinesOf(number);
     LAN_TRY(place, billed);
     LAN_TRY(place, putOne(row, store::PutMode::Update));
-    const double total = hold.posProcess.total_amount_pay;
     PosPayModel pay = hold.payScreenData;
     SaveBillInput input;
     input.cashAmount = total;
@@ -348,12 +299,12 @@ void closeTable(const PostRequest &request, const Respond &respond)
     input.total = total;
     input.cashier = userLogin();
 
-    LAN_TRY(place, keepBilledClose(number, asked, QString()));
+    LAN_TRY(place, noteTableBilled(number, QString()));
     closingTables()[number].push_back(respond);
     QObject *context = closeContext();
     const CloseTableModel model = close.value();
     const BilledLines lines = billed.value();
-    saveBill(input, pay, context, [number, model, lines, context, asked](Result<SaveBillResultClass> saved) {
+    saveBill(input, pay, context, [number, model, lines, context](Result<SaveBillResultClass> saved) {
         markClosedOnline(number, context);
         if (!saved) {
             sendErrorToDevTeam(QStringLiteral("server_post->staff.close_table"),
@@ -362,7 +313,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
             finishClose(number, Reply::refused(500, saved.error().message));
             return;
         }
-        if (const VoidResult kept = keepBilledClose(number, asked, saved->docNumber); !kept)
+        if (const VoidResult kept = noteTableBilled(number, saved->docNumber); !kept)
             qCWarning(lcLan).noquote()
                 << "the bill of table" << number << "was not noted for a retry:" << kept.error().toString();
         finishClose(number, Reply::text(saved->docNumber));
@@ -375,6 +326,9 @@ void updateTable(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.update_table");
     Result<TableProcessObjectBoxStruct> row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
     LAN_TRY(place, row);
+    // The table's bill discount is computed into its open order.
+    if (Result<QString> formula = checkDiscountFormula(row->detail_discount_formula); !formula)
+        return respond(Reply::refused(400, formula.error().message));
     auto stored = tableByNumber(row->number);
     LAN_TRY(place, stored);
     if (!*stored)
@@ -385,6 +339,8 @@ void updateTable(const PostRequest &request, const Respond &respond)
     // changed, 1 to 2) is the same opening and prints nothing.
     const bool opens = (*stored)->table_status == 0 && (row->table_status == 1 || row->table_status == 2);
     LAN_TRY(place, putOne(*row, store::PutMode::Update));
+    if (opens)
+        LAN_TRY(place, noteTableOpened(row->number));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
     if (opens && lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(),
@@ -456,9 +412,29 @@ Result<std::optional<TablePair>> tablePair(const QString &data)
     auto target = tableByNumber(names->to);
     if (!target)
         return target.error();
-    if (!*source || !*target || names->from.compare(names->to, Qt::CaseInsensitive) == 0)
+    if (!*source || !*target || sameTableNumber(names->from, names->to))
         return std::optional<TablePair>();
     return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
+}
+
+// Guests moved or merged onto a table bring their lines: the two tables' bills together stay
+// within the amount bound.
+VoidResult checkJoinedTotal(const QString &from, const QString &to)
+{
+    std::optional<qint64> total = 0;
+    for (const QString &number : {from, to}) {
+        auto lines = unpaidLines(number);
+        if (!lines)
+            return lines.error();
+        for (const OrderTempObjectBoxStruct &l : *lines) {
+            Result<qint64> a = orderLineSatang(l);
+            total = addSatang(total, a ? std::optional<qint64>(*a) : std::nullopt);
+        }
+    }
+    Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
+    if (!bounded)
+        return makeError(bounded.error().code, bounded.error().message.arg(to));
+    return {};
 }
 
 // The target table goes on with the source's sitting: open, in its mode, with its orders.
@@ -480,12 +456,15 @@ void moveTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[move, s, t] = **pair;
+    if (VoidResult joined = checkJoinedTotal(move.from, move.to); !joined)
+        return respond(Reply::refused(400, joined.error().message));
     t.number_main = t.number;
     t.man_count = s.man_count;
     t.woman_count = s.woman_count;
     t.child_count = s.child_count;
     carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
+    LAN_TRY(place, noteTableOpened(t.number));
     s.table_status = 0;
     s.order_count = 0;
     s.amount = 0;
@@ -512,11 +491,14 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[merge, s, t] = **pair;
+    if (VoidResult joined = checkJoinedTotal(merge.from, merge.to); !joined)
+        return respond(Reply::refused(400, joined.error().message));
     t.man_count += s.man_count;
     t.woman_count += s.woman_count;
     t.child_count += s.child_count;
     carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
+    LAN_TRY(place, noteTableOpened(t.number));
     LAN_TRY(place, moveLog(merge.from, merge.to));
     LAN_TRY(place, moveLines(merge.from, merge.to, mainTableOf(merge.to)));
     if (merge.from.contains(QLatin1Char('#')))

@@ -2,12 +2,19 @@
 
 #include "lanstore.h"
 
+#include "common/entrybounds.h"
+#include "common/translation.h"
+
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
+#include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
+#include "store/store.h"
+#include "store/storeopen.h"
+#include "store/textfold.h"
 
 #include <QSet>
 
@@ -75,15 +82,153 @@ Result<std::vector<SelectedChoice>> selectedChoices(const QString &optionSelecte
     return out;
 }
 
-Result<double> orderCalcSumAmount(const OrderTempObjectBoxStruct &line)
+Result<qint64> orderLineSatang(const OrderTempObjectBoxStruct &line)
 {
-    double amount = line.qty * line.price;
     Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
     if (!choices)
         return choices.error();
+    std::optional<qint64> amount = lineSatang(line.qty, line.price);
     for (const SelectedChoice &c : *choices)
-        amount += line.qty * c.priceValue;
-    return amount;
+        amount = addSatang(amount, lineSatang(line.qty, c.priceValue));
+    if (!amount)
+        return makeError(QStringLiteral("lan.amount"),
+                         QStringLiteral("the amount of line %1 cannot be held").arg(line.orderGuid));
+    return *amount;
+}
+
+Result<double> orderCalcSumAmount(const OrderTempObjectBoxStruct &line)
+{
+    return orderLineSatang(line).transform([](qint64 satang) { return fromSatang(satang); });
+}
+
+namespace
+{
+
+QString billedCloseKey(const QString &number)
+{
+    return QStringLiteral("lan.table-billed/") + QString::fromStdString(store::foldText(number));
+}
+
+const QByteArray billedMark = "billed\n";
+
+// The latest bill saved for a table, "" when none.
+Result<QString> lastBillOfTable(const QString &number)
+{
+    auto box = boxOf<BillObjectBoxStruct>();
+    if (!box)
+        return box.error();
+    auto bills = box->query().order(BillObjectBoxStruct_::date_time, true).build().find();
+    if (!bills)
+        return bills.error();
+    for (const BillObjectBoxStruct &bill : *bills)
+        if (sameTableNumber(bill.table_number, number))
+            return bill.doc_number;
+    return QString();
+}
+
+} // namespace
+
+VoidResult noteTableBilled(const QString &number, const QString &docNumber)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    return db->setKeptValue(billedCloseKey(number), billedMark + docNumber.toUtf8());
+}
+
+VoidResult noteTableOpened(const QString &number)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    auto kept = db->keptValue(billedCloseKey(number));
+    if (!kept)
+        return kept.error();
+    if (!kept->has_value() || !(*kept)->startsWith(billedMark))
+        return {};
+    return db->setKeptValue(billedCloseKey(number), QByteArray("opened"));
+}
+
+Result<QString> billOfLastClose(const QString &number)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    auto kept = db->keptValue(billedCloseKey(number));
+    if (!kept)
+        return kept.error();
+    if (!kept->has_value() || !(*kept)->startsWith(billedMark))
+        return QString();
+    // A close that was under way when the terminal stopped has no bill noted; the table's latest
+    // bill is the one it made, if it made one.
+    const QString docNumber = QString::fromUtf8((*kept)->mid(billedMark.size()));
+    return docNumber.isEmpty() ? lastBillOfTable(number) : Result<QString>(docNumber);
+}
+
+Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
+{
+    Result<double> qty = checkQuantity(line.qty);
+    if (!qty)
+        return qty.error();
+    line.qty = *qty;
+    for (double *other : {&line.orderQty, &line.cancelQty}) {
+        if (*other == 0.0)
+            continue;
+        Result<double> checked = checkQuantity(*other);
+        if (!checked)
+            return checked.error();
+        *other = *checked;
+    }
+    Result<double> price = checkAmount(line.price);
+    if (!price)
+        return price.error();
+    line.price = *price;
+    Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
+    if (!choices)
+        return makeError(choices.error().code, language(QStringLiteral("option_price_refused"))
+                                                   .arg(QString(), choices.error().message));
+    for (const SelectedChoice &c : *choices) {
+        // The number is what the bill counts; the text is what a cancel re-prices the line at.
+        std::vector<double> prices{c.priceValue};
+        bool isNumber = false;
+        if (const double fromText = c.priceText.toDouble(&isNumber); isNumber)
+            prices.push_back(fromText);
+        for (const double p : prices)
+            if (Result<double> checked = checkAmount(p); !checked)
+                return makeError(checked.error().code,
+                                 language(QStringLiteral("option_price_refused"))
+                                     .arg(QString::number(p, 'g', 12), checked.error().message));
+        if (c.qty != 0.0)
+            if (Result<double> checked = checkQuantity(c.qty); !checked)
+                return checked.error();
+    }
+    Result<qint64> amount = orderLineSatang(line);
+    Result<qint64> bounded =
+        checkTotalSatang(amount ? std::optional<qint64>(*amount) : std::nullopt, QStringLiteral("line_amount_too_large"));
+    if (!bounded)
+        return bounded.error();
+    line.amount = fromSatang(*bounded);
+    return line;
+}
+
+VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
+{
+    auto lines = unpaidLines(line.orderId);
+    if (!lines)
+        return lines.error();
+    std::optional<qint64> total = moreSatang;
+    const auto add = [&total](const OrderTempObjectBoxStruct &l) {
+        Result<qint64> a = orderLineSatang(l);
+        total = addSatang(total, a ? std::optional<qint64>(*a) : std::nullopt);
+    };
+    for (const OrderTempObjectBoxStruct &l : *lines)
+        if (line.id == 0 || l.id != line.id)
+            add(l);
+    add(line);
+    Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
+    if (!bounded)
+        return makeError(bounded.error().code, bounded.error().message.arg(line.orderId));
+    return {};
 }
 
 VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &lines)
@@ -158,13 +303,15 @@ VoidResult orderSumAndUpdateTable(const QString &tableNumber)
     if (!lines)
         return lines.error();
     double count = 0.0;
-    double amount = 0.0;
+    qint64 amount = 0;
     for (const OrderTempObjectBoxStruct &line : *lines) {
         count += line.qty;
-        Result<double> a = orderCalcSumAmount(line);
+        Result<qint64> a = orderLineSatang(line);
         if (!a)
             return a.error();
-        amount += *a;
+        if (__builtin_add_overflow(amount, *a, &amount))
+            return makeError(QStringLiteral("lan.amount"),
+                             QStringLiteral("the amount of table %1 cannot be held").arg(tableNumber));
     }
     auto tables = findAll<TableProcessObjectBoxStruct>(TP::number.equals(tableNumber));
     if (!tables)
@@ -173,7 +320,7 @@ VoidResult orderSumAndUpdateTable(const QString &tableNumber)
         return {};
     TableProcessObjectBoxStruct first = tables->front();
     first.order_count = count;
-    first.amount = amount;
+    first.amount = fromSatang(amount);
     if (auto put = putOne(first); !put)
         return put.error();
     for (const TableProcessObjectBoxStruct &table : *tables) {

@@ -28,8 +28,35 @@ struct SelectedChoice {
 // its "choices"). A text that is not such a list is an error.
 Result<std::vector<SelectedChoice>> selectedChoices(const QString &optionSelected);
 
-// qty * price plus qty * the price of every selected choice; not rounded.
+// qty * price plus qty * the price of every selected choice, each rounded to whole satang (halves
+// away from zero) and added in satang. An error for options that do not read or an amount that
+// a satang count cannot hold.
+Result<qint64> orderLineSatang(const OrderTempObjectBoxStruct &line);
 Result<double> orderCalcSumAmount(const OrderTempObjectBoxStruct &line);
+
+// A line as a device or the online-ordering service sends it, checked once where it enters: its
+// quantities (qty, orderQty and cancelQty), its price, the price and quantity of each chosen
+// option, and its amount within the amount bound. The line comes back with its quantities in
+// whole thousandths, its price in whole satang and its amount computed here; an error carries
+// the translated reason.
+Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line);
+
+// Whether the unpaid lines of `line.orderId`, with `line` in place of the stored line of the
+// same id (none when its id is 0) and `moreSatang` of lines not stored yet, stay within the
+// amount bound; the error carries the translated reason.
+VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang = 0);
+
+// A table's last billing close, kept in the store so that it outlives a restart. A close sent
+// again (a retry after a lost reply, or after the terminal restarted) finds nothing left to bill
+// and is answered with that bill, but only until the table is opened again: by a device opening
+// it, by a line ordered for it, or by guests moved or merged onto it. New guests' empty close is
+// then refused, and their lines are always billed.
+// noteTableBilled: the close is under way ("" while its bill is being saved) or made its bill.
+VoidResult noteTableBilled(const QString &number, const QString &docNumber);
+// noteTableOpened: the table is in use again; the earlier bill answers no later close.
+VoidResult noteTableOpened(const QString &number);
+// The bill a close of a table with nothing to bill is answered with, "" when none.
+Result<QString> billOfLastClose(const QString &number);
 
 // Appends each line to its table's open order ("T-" + orderId) as an add-item row at the
 // catalogue price and a row per selected choice. A line whose product is not in the catalogue

@@ -236,6 +236,27 @@ void TestMasterDataRecords::storedForms()
     QCOMPARE(bank.names, (QStringList{QStringLiteral("กสิกร"), QStringLiteral("K")}));
 }
 
+namespace
+{
+
+// A product whose option choices carry, as their quantities, reals of every form a writer gives.
+QByteArray realsOfEveryForm()
+{
+    const char *reals[] = {"0", "-0.0", "-35", "0.1", "999999999999999", "1000000000000000", "-999999999999999.0",
+                           "123.456", "1e-7", "18446744073709551615", "1e300", "4503599627370497",
+                           "12345678901234"};
+    QByteArray choices;
+    for (const char *real : reals)
+        choices += QByteArray(choices.isEmpty() ? "" : ",") +
+                   R"({"guid":"C","names":[],"price":"10","isdefault":false,"isstock":true,"refbarcode":"",)"
+                   R"("refproductcode":"","refunitcode":"","qty":)" +
+                   real + "}";
+    return product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],"choices":[)" +
+                   choices + "]}]}");
+}
+
+} // namespace
+
 void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
 {
     // Key order, extra keys and whole-number reals differ in the page; the stored texts do not.
@@ -244,16 +265,9 @@ void TestMasterDataRecords::productTextsFromThePageMatchTheWriters()
                            product(R"({"names":[{"name":"ข้าว","code":"th","extra":1}],
                                        "prices":[{"price":35,"keynumber":2}],
                                        "ordertypes":[{"price":10,"names":[],"code":"T"}]})"),
-                           // Reals of every form the writer gives them.
-                           product(R"({"prices":[{"keynumber":1,"price":0},{"keynumber":2,"price":-0.0},
-                                                 {"keynumber":3,"price":-35},{"keynumber":4,"price":0.1},
-                                                 {"keynumber":5,"price":999999999999999},
-                                                 {"keynumber":6,"price":1000000000000000},
-                                                 {"keynumber":7,"price":-999999999999999.0},
-                                                 {"keynumber":8,"price":123.456},{"keynumber":9,"price":1e-7},
-                                                 {"keynumber":10,"price":18446744073709551615},
-                                                 {"keynumber":11,"price":1e300},{"keynumber":12,"price":4503599627370497}],
-                                       "ordertypes":[{"code":"T","names":[],"price":12345678901234}]})"),
+                           // Reals of every form the writer gives them (in choices' quantities:
+                           // prices past the bounds do not read).
+                           realsOfEveryForm(),
                            // Texts the writer must escape, beside plain ones.
                            product(R"({"names":[{"code":"en","name":"12\" \"Big\" pizza"},
                                                 {"code":"x\\y","name":"tab\there\u0001 ~\u007f"}],
@@ -363,6 +377,26 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
         product(R"({"prices":[{"keynumber":18446744073709551615,"price":35}]})"), false);
     add("a price not an object", product(R"({"prices":[35]})"), false);
     add("an order type without its price", product(R"({"ordertypes":[{"code":"DINE","names":[]}]})"), false);
+    // Prices are a shop's amounts: past the bounds the product does not read, and the page skips it.
+    const auto withChoicePrice = [](const char *price) {
+        return product(QByteArray(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
+                    "choices":[{"guid":"C","names":[],"price":")") +
+                       price +
+                       R"(","isdefault":false,"isstock":true,"refbarcode":"","refproductcode":"",
+                    "refunitcode":"","qty":1}]}]})");
+    };
+    add("a price of 9,999,999.99", product(R"({"prices":[{"keynumber":1,"price":9999999.99}]})"), true);
+    add("a price negative", product(R"({"prices":[{"keynumber":1,"price":-35}]})"), false);
+    add("a price past the bound", product(R"({"prices":[{"keynumber":1,"price":1e12}]})"), false);
+    add("a price below a satang", product(R"({"prices":[{"keynumber":1,"price":35.001}]})"), false);
+    add("a second price negative",
+        product(R"({"prices":[{"keynumber":1,"price":35},{"keynumber":2,"price":-1}]})"), false);
+    add("a choice's price negative", withChoicePrice("-500"), false);
+    add("a choice's price past the bound", withChoicePrice("1000000000000"), false);
+    add("a choice's price below a satang", withChoicePrice("0.001"), false);
+    add("a choice's price no number, read as 0", withChoicePrice("free"), true);
+    add("an order type's price negative",
+        product(R"({"ordertypes":[{"code":"DINE","names":[],"price":-35.5}]})"), false);
     add("vatcal a real", product(R"({"vatcal":1.0})"), false);
     add("vatcal absent", product(R"({"vatcal":"<absent>"})"), false);
     add("foodtype out of range", product(R"({"foodtype":9223372036854775808})"), false);

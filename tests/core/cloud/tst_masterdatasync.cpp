@@ -104,6 +104,8 @@ private Q_SLOTS:
     void firstPullStoresTheSampleRestaurant();
     void secondPullAppliesOnlyTheChange();
     void badRowsAreSkippedAndReported();
+    void pricesPastTheBoundsLeaveTheStoredProduct_data();
+    void pricesPastTheBoundsLeaveTheStoredProduct();
     void badRowInAFirstPullBacksOff();
     void stoppedWriteLeavesTheLastCompletePage();
     void pageAppliedTwiceGivesTheSameStore();
@@ -384,6 +386,49 @@ void TestMasterDataSync::badRowsAreSkippedAndReported()
 // started, but the rows that did read come back as they are stored: they are not written again
 // and do not bring the next run closer, so the runs thin out as the timer's back-off grows. The
 // row is stored once the back office serves it whole.
+void TestMasterDataSync::pricesPastTheBoundsLeaveTheStoredProduct_data()
+{
+    QTest::addColumn<QString>("member"); // a JSON pointer into the product's row
+    QTest::addColumn<QString>("value");  // the JSON the back office sends there
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("price 45.50") << u"/prices/0/price"_s << u"45.5"_s << true;
+    QTest::newRow("price negative") << u"/prices/0/price"_s << u"-45"_s << false;
+    QTest::newRow("price 1e12") << u"/prices/0/price"_s << u"1e12"_s << false;
+    QTest::newRow("price 45.001") << u"/prices/0/price"_s << u"45.001"_s << false;
+    QTest::newRow("price 1e308") << u"/prices/0/price"_s << u"1e308"_s << false;
+}
+
+// A stored product changed on the back office to a price past the bounds is left out of the page,
+// named, and the product as stored before is still sold at its price.
+void TestMasterDataSync::pricesPastTheBoundsLeaveTheStoredProduct()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, value);
+    QFETCH(bool, taken);
+    QVERIFY(runOnce()->ok());
+    Json row = m_fx.standIn.master().rows(QStringLiteral("productbarcode"))[0];
+    const QString barcode = json::qstr(row["barcode"].get<std::string>());
+    const auto stored = [&] {
+        return ProductBarcodeHelper(m_fx.store.get()).selectByBarcodeFirst(barcode).value().value();
+    };
+    const ProductBarcodeObjectBoxStruct before = stored();
+    row[Json::json_pointer(member.toStdString())] = json::parse(value).value();
+    QVERIFY(m_fx.standIn.master().change(QStringLiteral("productbarcode"), Json::array({row}), {}).ok());
+
+    auto run = runOnce();
+    QVERIFY(run.has_value() && run->ok());
+    const auto &skipped = run->value().skipped;
+    if (taken) {
+        QVERIFY(skipped.isEmpty());
+        QVERIFY(stored().prices.contains(QStringLiteral("45.5")));
+        return;
+    }
+    QCOMPARE(skipped.size(), 1);
+    QCOMPARE(skipped[0].key, json::qstr(row["guidfixed"].get<std::string>()));
+    QVERIFY(skipped[0].reason.contains(QStringLiteral("price")));
+    QCOMPARE(stored(), before);
+}
+
 void TestMasterDataSync::badRowInAFirstPullBacksOff()
 {
     Json bad = m_fx.standIn.master().rows(u"productbarcode"_s)[0];

@@ -42,6 +42,10 @@ private Q_SLOTS:
     void satangConversion();
     void entryBounds_data();
     void entryBounds();
+    void valuesTakenInWholeUnits_data();
+    void valuesTakenInWholeUnits();
+    void lineAmountsInSatang_data();
+    void lineAmountsInSatang();
     void amountTextGrowth();
 };
 
@@ -315,6 +319,86 @@ void TestNumberHelpers::entryBounds()
         QVERIFY(!checked.error().message.isEmpty());
     if (kind == u"amount") // the same value typed
         QCOMPARE(amountFromText(QString::number(value, 'f', 3)).ok(), taken);
+}
+
+void TestNumberHelpers::valuesTakenInWholeUnits_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<double>("takenAs");
+    const double inf = std::numeric_limits<double>::infinity();
+    // A quantity no thousandth at all is refused, however small the tolerance for noise.
+    QTest::newRow("quantity 1e-9") << u"quantity"_s << 1e-9 << false << 0.0;
+    QTest::newRow("quantity 9e-7") << u"quantity"_s << 9e-7 << false << 0.0;
+    QTest::newRow("quantity 0.0005") << u"quantity"_s << 0.0005 << false << 0.0;
+    QTest::newRow("quantity 0.0009999999") << u"quantity"_s << 0.0009999999 << true << 0.001;
+    QTest::newRow("quantity 2.0000000001") << u"quantity"_s << 2.0000000001 << true << 2.0;
+    QTest::newRow("quantity 1.1") << u"quantity"_s << 1.1 << true << 1.1;
+    QTest::newRow("amount 80.0000001") << u"amount"_s << 80.0000001 << true << 80.0;
+    QTest::newRow("amount 1e-9") << u"amount"_s << 1e-9 << true << 0.0;
+    QTest::newRow("amount 0.001") << u"amount"_s << 0.001 << false << 0.0;
+    QTest::newRow("stock 1,000,000") << u"stock"_s << 1e6 << true << 1e6;
+    QTest::newRow("stock -250.5") << u"stock"_s << -250.5 << true << -250.5;
+    QTest::newRow("stock 0") << u"stock"_s << 0.0 << true << 0.0;
+    QTest::newRow("stock at bound") << u"stock"_s << 9999999.0 << true << 9999999.0;
+    QTest::newRow("stock past bound") << u"stock"_s << 10000000.0 << false << 0.0;
+    QTest::newRow("stock 1e308") << u"stock"_s << 1e308 << false << 0.0;
+    QTest::newRow("stock -1e308") << u"stock"_s << -1e308 << false << 0.0;
+    QTest::newRow("stock infinite") << u"stock"_s << inf << false << 0.0;
+    QTest::newRow("stock finer than a gram") << u"stock"_s << 0.0001 << false << 0.0;
+}
+
+void TestNumberHelpers::valuesTakenInWholeUnits()
+{
+    QFETCH(QString, kind);
+    QFETCH(double, value);
+    QFETCH(bool, taken);
+    QFETCH(double, takenAs);
+    const Result<double> checked = kind == u"amount"     ? checkAmount(value)
+                                   : kind == u"quantity" ? checkQuantity(value)
+                                                         : checkStockQuantity(value);
+    QCOMPARE(checked.ok(), taken);
+    if (taken)
+        QCOMPARE(*checked, takenAs); // exactly: the noise is gone
+    else
+        QVERIFY(!checked.error().message.isEmpty());
+}
+
+void TestNumberHelpers::lineAmountsInSatang_data()
+{
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<qint64>("satang");
+    QTest::newRow("2 x 50") << 2.0 << 50.0 << true << qint64(10000);
+    QTest::newRow("3 x 33.33") << 3.0 << 33.33 << true << qint64(9999);
+    QTest::newRow("a third of a kilo") << 0.333 << 33.33 << true << qint64(1110);
+    QTest::newRow("half a satang up") << 0.5 << 0.05 << true << qint64(3);
+    QTest::newRow("half a satang down, away from zero") << -0.5 << 0.05 << true << qint64(-3);
+    QTest::newRow("9,999 x 9,999,999.99") << 9999.0 << 9999999.99 << true << qint64(9998999990001);
+    QTest::newRow("price 80.0000001") << 1.0 << 80.0000001 << true << qint64(8000);
+    QTest::newRow("quantity 1e308") << 1e308 << 50.0 << false << qint64(0);
+    QTest::newRow("price 1e300") << 1.0 << 1e300 << false << qint64(0);
+    QTest::newRow("product past 64 bits") << 9e12 << 9e12 << false << qint64(0);
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1.0 << false << qint64(0);
+}
+
+void TestNumberHelpers::lineAmountsInSatang()
+{
+    QFETCH(double, qty);
+    QFETCH(double, price);
+    QFETCH(bool, held);
+    QFETCH(qint64, satang);
+    const std::optional<qint64> amount = lineSatang(qty, price);
+    QCOMPARE(amount.has_value(), held);
+    if (held)
+        QCOMPARE(*amount, satang);
+    // Past the bound a total is refused, with the message given, whatever its sign.
+    const Result<qint64> bounded = checkTotalSatang(amount, u"line_amount_too_large"_s);
+    QCOMPARE(bounded.ok(), held && std::abs(satang) <= maxAmountSatang);
+    QVERIFY(!addSatang(std::numeric_limits<qint64>::max(), 1).has_value());
+    QCOMPARE(addSatang(amount, 1).has_value(), held);
 }
 
 // What a cash pad may still take: the next digit is refused once the text would pass the bound.

@@ -176,6 +176,8 @@ private Q_SLOTS:
     void customerDisplayGetsProcessAndInfo();
     void heartbeatDescribesTheTerminal();
     void remoteTerminalRowIsRecomputedAndPushedBack();
+    void remoteTerminalRowPastBoundsIsRefused_data();
+    void remoteTerminalRowPastBoundsIsRefused();
     void silentDisplayDoesNotHoldUpOthers();
     void slowRequestsAreCutOff_data();
     void slowRequestsAreCutOff();
@@ -1139,6 +1141,47 @@ void TestLocalServer::remoteTerminalRowIsRecomputedAndPushedBack()
                               json::dumpText(PosHoldProcessModel(QStringLiteral("T-99")).toJson()))
                 .status != 200);
     QCOMPARE(posHoldProcessResult().size(), before);
+}
+
+void TestLocalServer::remoteTerminalRowPastBoundsIsRefused_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("2 x 80") << 1 << 2.0 << 80.0 << QString() << false;
+    QTest::newRow("quantity -3") << 1 << -3.0 << 80.0 << QString() << true;
+    QTest::newRow("quantity 1e-9") << 1 << 1e-9 << 80.0 << QString() << true;
+    QTest::newRow("quantity 1234567") << 4 << 1234567.0 << 0.0 << QString() << true;
+    QTest::newRow("price -80") << 5 << 0.0 << -80.0 << QString() << true;
+    QTest::newRow("price 1e12") << 1 << 1.0 << 1e12 << QString() << true;
+    QTest::newRow("price 80.001") << 1 << 1.0 << 80.001 << QString() << true;
+    QTest::newRow("discount -100") << 6 << 0.0 << 0.0 << u"-100"_s << true;
+    QTest::newRow("discount 150%") << 6 << 0.0 << 0.0 << u"150%"_s << true;
+    QTest::newRow("discount 10%") << 6 << 0.0 << 0.0 << u"10%"_s << false;
+}
+
+// A remote terminal's command rows carry what is typed on it: checked where they come in, as the
+// sale screen checks them; a row past the bounds is refused with the reason and never stored.
+void TestLocalServer::remoteTerminalRowPastBoundsIsRefused()
+{
+    QFETCH(int, command);
+    QFETCH(double, qty);
+    QFETCH(double, price);
+    QFETCH(QString, discount);
+    QFETCH(bool, refused);
+    addProducts();
+    auto remote = peerAt(31);
+    QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
+                           deviceJson(QStringLiteral("r2"), QString(), true, QStringLiteral("8"))));
+    PosLogObjectBoxStruct row(command, 1, QStringLiteral("8"), Timestamp::now(),
+                              {.discount_text = discount, .price = price, .qty = qty, .barcode = u"1002"_s});
+    const auto reply = remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(row.toJson()));
+    QCOMPARE(reply.status, refused ? 400 : 200);
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("8")).value(), std::int64_t(refused ? 0 : 1));
+    if (refused)
+        QVERIFY(!reply.text().isEmpty());
 }
 
 // The heartbeat to a display describes this terminal as the discovery answer does, but with no

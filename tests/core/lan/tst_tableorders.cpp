@@ -5,6 +5,7 @@
 #include "lanfixture.h"
 
 #include "common/backgroundwork.h"
+#include "common/cashiernotices.h"
 #include "common/translation.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
@@ -34,6 +35,15 @@ const QString kOptions = QStringLiteral(
     R"([{"guid":"o1","choicetype":0,"maxselect":1,"minselect":0,"names":[],"choices":[)"
     R"({"guid":"c1","names":[{"code":"th","name":"ไข่ดาว"}],"price":"10","qty":1,"selected":true,"priceValue":10},)"
     R"({"guid":"c2","names":[{"code":"th","name":"พิเศษ"}],"price":"20","qty":1,"selected":false,"priceValue":20}]}])");
+
+// One option group with one selected choice of that price (as a number and as its text).
+QString optionAt(double priceValue, const QString &priceText)
+{
+    return QStringLiteral(R"([{"guid":"o1","choicetype":0,"maxselect":1,"minselect":0,"names":[],"choices":[)"
+                          R"({"guid":"c1","names":[{"code":"th","name":"ไข่ดาว"}],"price":"%1","qty":1,)"
+                          R"("selected":true,"priceValue":%2}]}])")
+        .arg(priceText, QString::number(priceValue, 'g', 17));
+}
 
 OrderTempObjectBoxStruct cartLine(const QString &table, const QString &guid, const QString &barcode,
                                   double qty, double price, const QString &options = QString(),
@@ -122,6 +132,37 @@ bool runPipeline()
     return finished.count() == 1 || finished.wait(5000);
 }
 
+// Sends table `table`'s cart and lets the pipeline take it.
+bool sendAndAccept(standin::PeerStandIn &staff, const QString &table)
+{
+    staff.postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), table);
+    return runPipeline();
+}
+
+// Closes the table with cash as a device does, from the device's copy of the table.
+standin::PeerReply closeWithCash(standin::PeerStandIn &staff, const TableProcessObjectBoxStruct &deviceCopy)
+{
+    CloseTableModel close;
+    close.table = deviceCopy;
+    close.payMode = 1;
+    return staff.postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+}
+
+Json onlineRow(const QString &table, const QString &guid, const QString &barcode, Json qty, Json price,
+               const QString &options = QString())
+{
+    return Json::object({{"orderid", json::str(table)},
+                         {"orderguid", json::str(guid)},
+                         {"barcode", json::str(barcode)},
+                         {"qty", qty},
+                         {"optionselected", json::str(options)},
+                         {"remark", ""},
+                         {"orderdatetime", "2026-12-14 11:00:00"},
+                         {"istakeaway", 0},
+                         {"price", price},
+                         {"amount", 0}});
+}
+
 } // namespace
 
 class TestTableOrders : public QObject
@@ -138,6 +179,10 @@ private Q_SLOTS:
     void lineWithoutProductIsRefused();
     void linePastBoundsIsRefused_data();
     void linePastBoundsIsRefused();
+    void valuesAreTakenInWholeUnits_data();
+    void valuesAreTakenInWholeUnits();
+    void tablesJoinedPastTheBoundAreRefused_data();
+    void tablesJoinedPastTheBoundAreRefused();
     void cartUpdateAndDelete();
     void sentOrderIsAcceptedAndPrintedOnce();
     void ticketIsMarkedSentOnlyWhenPrinted();
@@ -150,6 +195,8 @@ private Q_SLOTS:
     void openingATablePrintsItsSlip_data();
     void openingATablePrintsItsSlip();
     void splitMovesOneUnit();
+    void splitOntoItselfWhateverTheCase_data();
+    void splitOntoItselfWhateverTheCase();
     void moveAndMergeTables();
     void closeTableMakesOneBillFromOwnTotals();
     void closeWithoutPaymentMakesNoBill();
@@ -157,9 +204,14 @@ private Q_SLOTS:
     void sendThenCloseBillsEverySentLine();
     void closeWithNothingToBillIsRefused_data();
     void closeWithNothingToBillIsRefused();
+    void closeAnswersAnEarlierBillOnlyUntilReopened_data();
+    void closeAnswersAnEarlierBillOnlyUntilReopened();
+    void closePastTheBillBoundIsRefused();
     void deliveryNumbersRun();
     void onlineLinesArriveOnceInOrder();
     void onlineLineWithoutProductWaits();
+    void onlineLinePastBoundsIsRefused_data();
+    void onlineLinePastBoundsIsRefused();
 
 private:
     std::unique_ptr<standin::PeerStandIn> m_staff;
@@ -280,6 +332,64 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     QTest::newRow("update to a negative") << update << changed(-1000, 50);
     QTest::newRow("update to zero") << update << changed(0, 50);
     QTest::newRow("update to a negative price") << update << changed(2, -50);
+    // Option prices count in the bill as much as the line's own.
+    const auto withOption = [](double priceValue, const QString &priceText, bool changing = false) {
+        return text(cartLine(u"5"_s, changing ? u"a"_s : u"n"_s, u"1001"_s, 2, 50, optionAt(priceValue, priceText)));
+    };
+    QTest::newRow("option price negative") << insert << withOption(-500, u"-500"_s);
+    QTest::newRow("option price huge") << insert << withOption(1e12, u"1000000000000"_s);
+    QTest::newRow("option price below a satang") << insert << withOption(0.001, u"0.001"_s);
+    QTest::newRow("option price text negative") << insert << withOption(10, u"-500"_s);
+    QTest::newRow("update to a negative option price") << update << withOption(-500, u"-500"_s, true);
+    QTest::newRow("options not a list") << insert
+                                        << text(cartLine(u"5"_s, u"n"_s, u"1001"_s, 1, 50, u"{\"x\":1}"_s));
+    // Quantities that are no thousandth are no quantity, however little they are.
+    QTest::newRow("quantity 1e-9") << insert << line(1e-9, 50);
+    QTest::newRow("quantity 9e-7") << insert << line(9e-7, 50);
+    QTest::newRow("update to 9e-7") << update << changed(9e-7, 50);
+    // A line, and a table's bill, stop at 9,999,999.99.
+    QTest::newRow("line past the amount bound")
+        << insert << text(cartLine(u"5"_s, u"n"_s, u"1002"_s, 9999, 9999999.99));
+    QTest::newRow("table past the amount bound")
+        << insert << text(cartLine(u"5"_s, u"n"_s, u"1002"_s, 1, 9999950)); // not merged into the 2 x 50
+    QTest::newRow("update past the line bound") << update << changed(2, 5000000);
+    // Stock counts and corrections.
+    const QString stockQty = QStringLiteral("staff.update_product_barcode_status_qty");
+    QTest::newRow("stock correction 1e308") << stockQty << QStringLiteral(R"({"barcode":"1001","qty":1e308})");
+    QTest::newRow("stock correction below a thousandth")
+        << stockQty << QStringLiteral(R"({"barcode":"1001","qty":0.0001})");
+    QTest::newRow("stock correction leaving a balance past the bound")
+        << stockQty << QStringLiteral(R"({"barcode":"1001","qty":9500000})");
+    const auto stockRow = [](double balance) {
+        ProductBarcodeStatusObjectBoxStruct row{.barcode = QStringLiteral("1001"), .orderAutoStock = true,
+                                                .qtyBalance = balance};
+        return json::dumpText(row.toJson());
+    };
+    QTest::newRow("stock row of 1e308") << QStringLiteral("staff.product_barcode_status_update") << stockRow(1e308);
+    QTest::newRow("stock row of -1e308")
+        << QStringLiteral("staff.product_barcode_status_update") << stockRow(-1e308);
+    // The bill discount a device closes a table with.
+    const auto closeWith = [](const QString &formula) {
+        CloseTableModel close;
+        close.table = tableRow(u"5"_s);
+        close.payMode = 1;
+        close.discountFormula = formula;
+        return json::dumpText(close.toJson());
+    };
+    QTest::newRow("close with a negative discount") << QStringLiteral("staff.close_table") << closeWith(u"-100"_s);
+    QTest::newRow("close with a discount past 100%")
+        << QStringLiteral("staff.close_table") << closeWith(u"150%"_s);
+    QTest::newRow("close with a discount past the bound")
+        << QStringLiteral("staff.close_table") << closeWith(u"10%,100000000"_s);
+    const auto tableWith = [](const QString &formula) {
+        TableProcessObjectBoxStruct t = tableRow(u"5"_s);
+        t.detail_discount_formula = formula;
+        return json::dumpText(t.toJson());
+    };
+    QTest::newRow("table state with a negative discount")
+        << QStringLiteral("staff.update_table") << tableWith(u"-100"_s);
+    QTest::newRow("delivery order with a discount past 100%")
+        << QStringLiteral("staff.insert_delivery_ticket") << tableWith(u"150%"_s);
     QTest::newRow("cancel a negative")
         << QStringLiteral("staff.order_temp_cancel_by_guid") << QStringLiteral(R"({"guid":"a","qty":-1})");
     QTest::newRow("split onto its own table")
@@ -301,7 +411,8 @@ void TestTableOrders::linePastBoundsIsRefused()
                                text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)))
                  .text(),
              QStringLiteral("0"));
-    if (command.contains(u"cancel") || command.contains(u"split")) { // these act on sent lines
+    if (command.contains(u"cancel") || command.contains(u"split") ||
+        command.contains(u"close")) { // these act on sent lines
         m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
         QVERIFY(runPipeline());
     }
@@ -333,6 +444,85 @@ void TestTableOrders::linePastBoundsIsRefused()
     QCOMPARE(bills[0].total_amount, 100.0);
     QCOMPARE(bills[0].pay_cash_amount, 100.0);
     QCOMPARE(m_neighbours.bills.size(), 2); // the bill and its copy, nothing else
+}
+
+void TestTableOrders::valuesAreTakenInWholeUnits_data()
+{
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<double>("storedQty");
+    QTest::addColumn<double>("storedPrice");
+    QTest::addColumn<double>("amount");
+    QTest::newRow("2 x 50") << 2.0 << 50.0 << QString() << 2.0 << 50.0 << 100.0;
+    QTest::newRow("price 80.0000001") << 2.0 << 80.0000001 << QString() << 2.0 << 80.0 << 160.0;
+    QTest::newRow("price 1e-9") << 1.0 << 1e-9 << QString() << 1.0 << 0.0 << 0.0;
+    QTest::newRow("quantity 2.0000000001") << 2.0000000001 << 50.0 << QString() << 2.0 << 50.0 << 100.0;
+    QTest::newRow("half a satang away from zero") << 0.5 << 0.05 << QString() << 0.5 << 0.05 << 0.03;
+    QTest::newRow("a third of a kilo") << 0.333 << 33.33 << QString() << 0.333 << 33.33 << 11.1;
+    QTest::newRow("option price 10.0000001") << 2.0 << 50.0 << optionAt(10.0000001, u"10"_s) << 2.0 << 50.0
+                                            << 120.0;
+}
+
+// A device's values within the bounds are taken as whole thousandths and satang, and the line's
+// amount and the table's are added in satang.
+void TestTableOrders::valuesAreTakenInWholeUnits()
+{
+    QFETCH(double, qty);
+    QFETCH(double, price);
+    QFETCH(QString, options);
+    QFETCH(double, storedQty);
+    QFETCH(double, storedPrice);
+    QFETCH(double, amount);
+    const auto reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                                            text(cartLine(u"5"_s, u"a"_s, u"1001"_s, qty, price, options)));
+    QCOMPARE(reply.text(), QStringLiteral("0"));
+    const auto lines = linesOf(u"5"_s);
+    QCOMPARE(lines.size(), std::size_t(1));
+    QCOMPARE(lines[0].qty, storedQty);
+    QCOMPARE(lines[0].orderQty, storedQty);
+    QCOMPARE(lines[0].price, storedPrice);
+    QCOMPARE(lines[0].amount, amount);
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    QCOMPARE(tableByNumber(u"5"_s).value()->amount, amount);
+}
+
+void TestTableOrders::tablesJoinedPastTheBoundAreRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<double>("otherPrice");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("move onto 9,999,950.00") << u"staff.move_table"_s << 9999950.0 << true;
+    QTest::newRow("merge onto 9,999,950.00") << u"staff.merge_table"_s << 9999950.0 << true;
+    QTest::newRow("merge onto 100.00") << u"staff.merge_table"_s << 100.0 << false;
+}
+
+// Table 5 holds 2 x 50; table 7 a line of its own. Guests moved or merged onto table 7 bring their
+// lines, and the two bills together stay within 9,999,999.99.
+void TestTableOrders::tablesJoinedPastTheBoundAreRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(double, otherPrice);
+    QFETCH(bool, refused);
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"7"_s, u"b"_s, u"1002"_s, 1, otherPrice)));
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    QVERIFY(sendAndAccept(*m_staff, u"7"_s));
+    const auto linesBefore = boxOf<OrderTempObjectBoxStruct>()->getAll().value();
+    const auto tablesBefore = boxOf<TableProcessObjectBoxStruct>()->getAll().value();
+
+    const auto reply = m_staff->postAndWait(command, QStringLiteral(R"({"from_table":"5","to_table":"7"})"));
+    if (refused) {
+        QCOMPARE(reply.status, 400);
+        QVERIFY(reply.text().contains(QStringLiteral("9,999,999.99")));
+        QCOMPARE(boxOf<OrderTempObjectBoxStruct>()->getAll().value(), linesBefore);
+        QCOMPARE(boxOf<TableProcessObjectBoxStruct>()->getAll().value(), tablesBefore);
+    } else {
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(linesOf(u"7"_s).size(), std::size_t(2));
+        QCOMPARE(tableByNumber(u"7"_s).value()->amount, 200.0);
+    }
 }
 
 void TestTableOrders::cartUpdateAndDelete()
@@ -610,6 +800,58 @@ void TestTableOrders::splitMovesOneUnit()
     QCOMPARE(tableByNumber(u"9"_s).value()->amount, 50.0);
 }
 
+void TestTableOrders::splitOntoItselfWhateverTheCase_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("A5 to a5") << u"A5"_s << u"a5"_s << true;
+    QTest::newRow("a5 to A5") << u"a5"_s << u"A5"_s << true;
+    QTest::newRow("A5 to A5") << u"A5"_s << u"A5"_s << true;
+    QTest::newRow("A5 to B5") << u"A5"_s << u"B5"_s << false;
+}
+
+// Table A5 holds 2 x 50, cooked once. The store finds a table whatever the case of its letters, so
+// a split from "A5" to "a5" is onto itself: refused, the line keeps both units, nothing is cooked
+// again and the bill is 100.00.
+void TestTableOrders::splitOntoItselfWhateverTheCase()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(bool, refused);
+    addTable(u"A5"_s);
+    addTable(u"B5"_s);
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"A5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    QVERIFY(sendAndAccept(*m_staff, u"A5"_s));
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
+
+    Json split = Json::object({{"sourceTable", json::str(source)},
+                               {"targetTable", json::str(target)},
+                               {"sourceGuid", "a"}});
+    const auto reply =
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_update_for_split"), json::dumpText(split));
+    QVERIFY(runPipeline());
+    if (!refused) {
+        QCOMPARE(reply.text(), QStringLiteral("true"));
+        QCOMPARE(linesOf(u"A5"_s).at(0).qty, 1.0);
+        QCOMPARE(linesOf(u"B5"_s).at(0).qty, 1.0);
+        return;
+    }
+    QCOMPARE(reply.status, 400);
+    QVERIFY(!reply.text().isEmpty());
+    const auto lines = boxOf<OrderTempObjectBoxStruct>()->getAll().value();
+    QCOMPARE(lines.size(), std::size_t(1));
+    QCOMPARE(lines[0].qty, 2.0);
+    QCOMPARE(lines[0].orderQty, 2.0);
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
+    const auto closed = closeWithCash(*m_staff, tableByNumber(u"A5"_s).value().value());
+    QCOMPARE(closed.status, 200);
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount, 100.0);
+}
+
 void TestTableOrders::moveAndMergeTables()
 {
     auto three = tableRow(u"3"_s, 1);
@@ -831,6 +1073,98 @@ void TestTableOrders::closeWithNothingToBillIsRefused()
     QVERIFY(m_neighbours.bills.isEmpty());
 }
 
+void TestTableOrders::closeAnswersAnEarlierBillOnlyUntilReopened_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<bool>("reopen");
+    QTest::addColumn<bool>("order");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("earlierBill");
+    QTest::newRow("retried close") << false << false << false << 200 << true;
+    QTest::newRow("retried close after a restart") << true << false << false << 200 << true;
+    QTest::newRow("re-opened keeping its time, empty close") << false << true << false << 409 << false;
+    QTest::newRow("restart, re-opened, empty close") << true << true << false << 409 << false;
+    QTest::newRow("re-opened keeping its time, 2 x 50") << false << true << true << 200 << false;
+    QTest::newRow("2 x 50 without re-opening") << false << false << true << 200 << false;
+}
+
+// Table 5, opened at a time the device keeps, billed 2 x 50 = 100.00. A close that finds nothing to
+// bill is answered with that bill (a retry, after a restart too) until the table is opened again;
+// then new guests' empty close is refused, and their lines are always billed on a bill of their own.
+void TestTableOrders::closeAnswersAnEarlierBillOnlyUntilReopened()
+{
+    QFETCH(bool, restart);
+    QFETCH(bool, reopen);
+    QFETCH(bool, order);
+    QFETCH(int, status);
+    QFETCH(bool, earlierBill);
+    auto five = tableByNumber(u"5"_s).value().value();
+    five.table_open_datetime = Timestamp::fromMillis(1700000000000);
+    QVERIFY(putOne(five).ok());
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    const auto deviceCopy = tableByNumber(u"5"_s).value().value();
+    const auto first = closeWithCash(*m_staff, deviceCopy);
+    QCOMPARE(first.status, 200);
+    const QString earlier = first.text();
+    QVERIFY(!earlier.isEmpty());
+
+    if (restart) { // the store is closed and opened again; nothing the terminal held in memory is left
+        objectBoxCloseForTests();
+        posHoldProcessResult().clear();
+        QVERIFY(objectBoxInit(terminalModel()).ok());
+    }
+    if (reopen) { // the device opens the table again from its copy, open time and all
+        auto reopened = deviceCopy;
+        reopened.table_status = 1;
+        reopened.man_count = 2;
+        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(reopened.toJson())).status,
+                 200);
+    }
+    if (order) {
+        m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                             text(cartLine(u"5"_s, u"b"_s, u"1001"_s, 2, 50)));
+        QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    }
+    const auto again = closeWithCash(*m_staff, deviceCopy);
+    QCOMPARE(again.status, status);
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    if (earlierBill) {
+        QCOMPARE(again.text(), earlier);
+        QCOMPARE(bills.size(), std::size_t(1));
+    } else if (status == 409) {
+        QCOMPARE(again.text(), QStringLiteral("Table 5 has nothing to bill"));
+        QCOMPARE(bills.size(), std::size_t(1));
+    } else {
+        QVERIFY(again.text() != earlier);
+        QCOMPARE(bills.size(), std::size_t(2));
+        for (const BillObjectBoxStruct &bill : bills)
+            QCOMPARE(bill.total_amount, 100.0);
+        QCOMPARE(linesOf(u"5"_s).size(), std::size_t(0));
+    }
+}
+
+// The catalogue prices a table's bill at 2 x 6,000,000.00, whatever price the device showed: the
+// close is refused and the order stays to be billed.
+void TestTableOrders::closePastTheBillBoundIsRefused()
+{
+    std::vector<ProductBarcodeObjectBoxStruct> dear{product(u"1004"_s, 6000000, u"ทองคำ"_s)};
+    QVERIFY(putAll(dear).ok());
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"5"_s, u"a"_s, u"1004"_s, 2, 1)))
+                 .text(),
+             QStringLiteral("0"));
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    const auto reply = closeWithCash(*m_staff, tableByNumber(u"5"_s).value().value());
+    QCOMPARE(reply.status, 409);
+    QVERIFY(reply.text().contains(QStringLiteral("9,999,999.99")));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1));
+    QCOMPARE(tableByNumber(u"5"_s).value()->table_status, std::int64_t(1));
+    QVERIFY(m_neighbours.bills.isEmpty());
+}
+
 void TestTableOrders::deliveryNumbersRun()
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
@@ -872,9 +1206,8 @@ void TestTableOrders::onlineLinesArriveOnceInOrder()
         Json::object({{"data", Json::array({row("5", "o1", "1001", "2"), row("7", "o2", "1003", 1),
                                             row("5", "o3", "1002", "x")})}});
     QVERIFY(runPipeline());
-    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(2));
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1)); // a quantity that is not a number is no line
     QCOMPARE(linesOf(u"5"_s).at(0).qty, 2.0);
-    QCOMPARE(linesOf(u"5"_s).at(1).qty, 0.0); // not a number
     QCOMPARE(linesOf(u"7"_s).size(), std::size_t(1));
     QStringList updates = m_neighbours.statements.filter(QStringLiteral("isclose = 2"));
     QCOMPARE(updates.size(), 2);
@@ -885,9 +1218,9 @@ void TestTableOrders::onlineLinesArriveOnceInOrder()
 
     // The service offers them again (its marking was lost): they are recognised, not doubled.
     QVERIFY(runPipeline());
-    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(3));
-    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(2));
-    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(3));
+    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(2));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(2));
 
     // A shop id with a quote stays inside its literal.
     appState().shopId = QStringLiteral("o'neil");
@@ -920,6 +1253,67 @@ void TestTableOrders::onlineLineWithoutProductWaits()
     QVERIFY(linesOf(u"5"_s).at(0).isOrderSuccess);
     QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
     QCOMPARE(m_neighbours.kitchenLines[0].istakeaway, 1);
+}
+
+void TestTableOrders::onlineLinePastBoundsIsRefused_data()
+{
+    QTest::addColumn<QString>("qty");   // as the service's JSON has it
+    QTest::addColumn<QString>("price"); // the same
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("2 x 80") << u"2"_s << u"80"_s << QString() << false;
+    QTest::newRow("2 x 80 as texts") << u"\"2\""_s << u"\"80\""_s << QString() << false;
+    QTest::newRow("quantity -3") << u"-3"_s << u"80"_s << QString() << true;
+    QTest::newRow("quantity 1e-9") << u"1e-9"_s << u"80"_s << QString() << true;
+    QTest::newRow("quantity 9e-7") << u"9e-7"_s << u"80"_s << QString() << true;
+    QTest::newRow("quantity not a number") << u"\"x\""_s << u"80"_s << QString() << true;
+    QTest::newRow("price negative") << u"1"_s << u"-80"_s << QString() << true;
+    QTest::newRow("price huge") << u"1"_s << u"1e12"_s << QString() << true;
+    QTest::newRow("price below a satang") << u"1"_s << u"80.001"_s << QString() << true;
+    QTest::newRow("option price -500") << u"2"_s << u"80"_s << optionAt(-500, u"-500"_s) << true;
+    QTest::newRow("option price 1e12") << u"2"_s << u"80"_s << optionAt(1e12, u"1e12"_s) << true;
+    QTest::newRow("line past the bound") << u"9999"_s << u"9999999.99"_s << QString() << true;
+    QTest::newRow("table past the bound") << u"1"_s << u"9999950"_s << QString() << true;
+}
+
+// Table 5 holds a device's 2 x 50. A line ordered online is checked where it comes in: one past
+// the bounds is not taken, never cooked, marked taken at the service so it is not offered again,
+// and the cashier is told; the table still bills 100.00.
+void TestTableOrders::onlineLinePastBoundsIsRefused()
+{
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, options);
+    QFETCH(bool, refused);
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    (void)cashierNotices().takeAll();
+    m_neighbours.statements.clear();
+
+    m_neighbours.onlineRows = Json::object(
+        {{"data", Json::array({onlineRow(u"5"_s, u"o1"_s, u"1002"_s, json::parse(qty).value(),
+                                         json::parse(price).value(), options)})}});
+    QVERIFY(runPipeline());
+    m_neighbours.onlineRows = Json::object();
+    QVERIFY(m_neighbours.statements.filter(QStringLiteral("isclose = 2")).join(u' ').contains(u"'o1'"));
+    const QStringList notices = cashierNotices().takeAll();
+    const auto lines = linesOf(u"5"_s);
+    if (!refused) {
+        QCOMPARE(lines.size(), std::size_t(2));
+        QCOMPARE(lines[1].amount, 160.0);
+        QVERIFY(notices.isEmpty());
+        QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(2));
+        return;
+    }
+    QCOMPARE(lines.size(), std::size_t(1));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices[0].contains(QStringLiteral("5")));
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
+    QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
+    QCOMPARE(closeWithCash(*m_staff, tableByNumber(u"5"_s).value().value()).status, 200);
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount, 100.0);
 }
 
 QTEST_GUILESS_MAIN(TestTableOrders)
