@@ -18,6 +18,7 @@
 #include "staffclientobjectboxstruct.h"
 #include "tableobjectboxstruct.h"
 #include "tableprocessobjectboxstruct.h"
+#include "tenderobjectboxstruct.h"
 #include "walletobjectboxstruct.h"
 
 #include <QtGlobal>
@@ -47,7 +48,7 @@ const std::vector<store::EntityDef> &terminalModel()
                    PosTicketObjectBoxStruct, PrinterObjectBoxStruct, ProductBarcodeObjectBoxStruct,
                    ProductBarcodeStatusObjectBoxStruct, ProductCategoryObjectBoxStruct, ShiftObjectBoxStruct,
                    StaffClientObjectBoxStruct, TableObjectBoxStruct, TableProcessObjectBoxStruct,
-                   WalletObjectBoxStruct>();
+                   WalletObjectBoxStruct, TenderObjectBoxStruct>();
     return model;
 }
 
