@@ -41,6 +41,15 @@
 //     With a back-office address it then uploads as "drain" does, as the terminal's upload
 //     after a start would. With CRASHPROBE_FILE_LIMIT set to a number of bytes, no file may grow
 //     past that size from the save on (writes past it fail as on a full disk).
+//   crashprobe tenders <data dir> take|pay|sale|look
+//     A sale of 378.00 on the plain sale "0" paid at the payment page (PaymentSession) as the
+//     tabs record payments. "take": writes the order, then a QR payment of 200 confirmed and a
+//     card payment of 100 approved ("tender qr 200", "tender card 100", "taken <due>") and waits
+//     to be killed. "sale": the same, then the rest in cash and "pay" ("saved <doc number>"),
+//     and waits to be killed. "pay": a start that pays what the open order still owes in cash and
+//     ends. "look": a start that only reports. Each start reports what the cashier was told
+//     ("notice <text>"), what the open order holds ("restored qr <sum> card <sum>") and the
+//     bills stored ("bills <n>", then "bill <number> total <t> qr <q> card <c> cash <m>").
 //
 // Before each write it prints "begin <index>". It runs until killed.
 
@@ -50,6 +59,7 @@
 #include "cloud/syncstate.h"
 #include "cloud/uploadpass.h"
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
 #include "common/environment.h"
 #include "common/keyvaluestore.h"
 #include "common/paths.h"
@@ -61,6 +71,8 @@
 #include "order/billsave.h"
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
+#include "order/poscompileprocess.h"
+#include "payment/screen/paymentsession.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/billpayobjectboxstruct.h"
@@ -627,6 +639,134 @@ int writeOrders(qint64 index)
     }
 }
 
+// The sale the tender steps pay: one dish of 378.00 on the plain sale "0", as its command row,
+// and its product in the catalogue.
+VoidResult writeSaleOrder()
+{
+    store::Store *store = objectBoxStore();
+    return store->runInWriteTransaction([&]() -> VoidResult {
+        ProductBarcodeObjectBoxStruct product;
+        product.barcode = QStringLiteral("8850000378");
+        product.prices = QStringLiteral(R"([{"keynumber":1,"price":378}])");
+        if (auto put = store->box<ProductBarcodeObjectBoxStruct>().put(product); !put.ok())
+            return put.error();
+        PosLogObjectBoxStruct row(1, 1, QStringLiteral("0"), kNow,
+                                  {.price = 378, .qty = 1, .barcode = product.barcode});
+        row.guid_auto_fixed = QStringLiteral("sale-378");
+        row.name = QStringLiteral(R"([{"code":"th","name":"ข้าวผัด"}])");
+        if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
+            return put.error();
+        return {};
+    });
+}
+
+VoidResult recomputeSale()
+{
+    auto computed = posCompileProcess(ProcessArgs{.cashRoundAmount = false,
+                                                  .detailDiscountFormula = QString(),
+                                                  .discountFoodOnly = false,
+                                                  .docMode = 1,
+                                                  .holdCode = QStringLiteral("0")});
+    return computed.ok() ? VoidResult{} : VoidResult(computed.error());
+}
+
+QString baht(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+// Pays what is still due in cash and waits for the bill; its number.
+Result<QString> payRest(PaymentSession &session)
+{
+    session.cashExact();
+    QEventLoop loop;
+    QObject context;
+    std::optional<Result<QString>> outcome;
+    QObject::connect(&session, &PaymentSession::completionFinished, &context,
+                     [&](const PayCompletionResult &r) {
+                         outcome = Result<QString>(r.docNumber);
+                         loop.quit();
+                     });
+    QObject::connect(&session, &PaymentSession::completionFailed, &context, [&](const Error &e) {
+        outcome = Result<QString>(e);
+        loop.quit();
+    });
+    if (!session.payProcessSave())
+        return makeError(QStringLiteral("crash.pay"), QStringLiteral("pay was refused"));
+    if (!outcome)
+        loop.exec();
+    return *outcome;
+}
+
+// What a start finds: the cashier's notices, the open order's payments and the bills.
+void reportStart()
+{
+    for (const QString &text : cashierNotices().takeAll())
+        say(QStringLiteral("notice ") + text);
+    const int held = findPosHoldProcessResultIndex(QStringLiteral("0"));
+    const PosPayModel &pay = posHoldProcessResult()[std::size_t(held)].payScreenData;
+    say(QStringLiteral("restored qr %1 card %2").arg(baht(pay.sumQr()), baht(pay.sumCreditCard())));
+    auto bills = objectBoxStore()->box<BillObjectBoxStruct>().getAll();
+    if (!bills.ok()) {
+        say(QStringLiteral("readerror ") + bills.error().code);
+        return;
+    }
+    say(QStringLiteral("bills %1").arg(bills->size()));
+    for (const BillObjectBoxStruct &bill : *bills)
+        say(QStringLiteral("bill %1 total %2 qr %3 card %4 cash %5")
+                .arg(bill.doc_number, baht(bill.total_amount), baht(bill.sum_qr_code),
+                     baht(bill.sum_credit_card), baht(bill.pay_cash_amount)));
+}
+
+int tenders(const QString &step, QCoreApplication &app)
+{
+    billNumbering();
+    userLogin() = cashierOf();
+    const bool takes = step == QLatin1String("take") || step == QLatin1String("sale");
+    if (!takes)
+        reportStart();
+    if (takes) {
+        if (const VoidResult written = writeSaleOrder(); !written.ok()) {
+            say(QStringLiteral("failed ") + written.error().toString());
+            return 2;
+        }
+    }
+    if (step == QLatin1String("look"))
+        return 0;
+    if (const VoidResult computed = recomputeSale(); !computed.ok()) {
+        say(QStringLiteral("failed ") + computed.error().toString());
+        return 2;
+    }
+    PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
+    session.open();
+    if (takes) {
+        // As the QR tab records a QR payment the customer made, and the card tab a sale the card
+        // terminal approved: the line goes into the record and the screen is told.
+        session.pay().qr.emplace_back(200.0, QStringLiteral("0812345678"), QStringLiteral("PromptPay"));
+        session.refresh();
+        say(QStringLiteral("tender qr 200"));
+        session.pay().credit_card.push_back(PayCreditCardModel{QStringLiteral("VISA"), QStringLiteral("VISA"),
+                                                               QStringLiteral("SOMCHAI"), QStringLiteral("1234"),
+                                                               QStringLiteral("A1B2C3"), 100.0});
+        session.refresh();
+        say(QStringLiteral("tender card 100"));
+        say(QStringLiteral("taken ") + baht(session.diffAmount()));
+        if (step == QLatin1String("take"))
+            return app.exec(); // until killed
+    }
+    if (!takes)
+        say(QStringLiteral("due ") + baht(session.diffAmount()));
+    const Result<QString> saved = payRest(session);
+    if (!saved.ok()) {
+        say(QStringLiteral("failed ") + saved.error().toString());
+        return 2;
+    }
+    say(QStringLiteral("saved ") + *saved);
+    if (step == QLatin1String("sale"))
+        return app.exec(); // until killed
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -641,7 +781,7 @@ int main(int argc, char **argv)
     storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}, 15000};
     if (args.size() != 4 && args.size() != 5) {
         say(QStringLiteral(
-            "usage: crashprobe bills|log|close|upload|drain|master|fill|start <data dir> <first index> "
+            "usage: crashprobe bills|log|close|upload|drain|master|fill|start|tenders <data dir> <first index> "
             "[<back-office address> | <k>]"));
         return 1;
     }
@@ -689,6 +829,8 @@ int main(int argc, char **argv)
         return startAndCheck() != 0 ? 2 : args.size() == 5 ? drainUploads() : 0;
     if (mode == QLatin1String("close"))
         return closeTables(first);
+    if (mode == QLatin1String("tenders"))
+        return tenders(args[3], app);
     if (mode == QLatin1String("upload") && args.size() == 5)
         return saveBills(first, true);
     if (mode == QLatin1String("drain") && args.size() == 5)

@@ -2,6 +2,7 @@
 #include "store/storeopen.h"
 
 #include "holdresults.h"
+#include "takentenders.h"
 
 #include "model/posconfigmodel.h"
 #include "store/box.h"
@@ -286,7 +287,13 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
 
         if (VoidResult r = markPosLogBilled(store, input.holdCode, input.docMode); !r)
             return r;
-        return checkpoint(QStringLiteral("pos_log"));
+        if (VoidResult r = checkpoint(QStringLiteral("pos_log")); !r)
+            return r;
+
+        // The payments taken for the order before now are the bill's from here on.
+        if (VoidResult r = takeOverTenders(store, input.holdCode, pay); !r)
+            return r;
+        return checkpoint(QStringLiteral("tenders"));
     });
     if (!written)
         return written.error();
@@ -315,7 +322,13 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
         store::Store *store = objectBoxStore();
         if (!store)
             return done(storeNotOpen());
-        done(writeBill(*store, seed, input, pay, posHoldProcessResult()[std::size_t(index)]));
+        PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+        Result<SaveBillResultClass> saved = writeBill(*store, seed, input, pay, hold);
+        // The open order no longer holds the payments its bill took over: a later bill of the
+        // same order does not count them again.
+        if (saved)
+            dropBilledLines(hold.payScreenData, pay);
+        done(std::move(saved));
     });
 }
 

@@ -69,15 +69,17 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
 
 // Writes one paid order as a bill in one write transaction of `store`: the number (from the
 // seed and the bills stored at that moment), the header, its lines, the table's unpaid waiting
-// order lines marked paid and the hold's open command rows of the bill's document mode marked
-// billed. A failure anywhere leaves the store as it was and is returned.
+// order lines marked paid, the hold's open command rows of the bill's document mode marked
+// billed and the payments kept for the hold that `pay` holds taken over (removed). A failure
+// anywhere leaves the store as it was and is returned.
 Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed &seed,
                                       const SaveBillInput &input, const PosPayModel &pay,
                                       const PosHoldProcessModel &hold);
 
 // Saves the paid open order `input.holdCode` of the hold results as a bill in the open store,
 // with the payments of `pay` (copied when called, so later edits of a working record do not
-// reach this bill). Waits only for the back office, when the number needs it. `done` gets the
+// reach this bill). Waits only for the back office, when the number needs it. Once saved, the
+// open order's own payment record no longer holds the payments of `pay`. `done` gets the
 // number and date of the bill or why nothing was saved: no cashier, no open order of that code,
 // a store failure. It is called on the event loop, and not at all once `context` is gone.
 // Deleting the order's log, closing the table and uploading the bill are the caller's business.
@@ -85,7 +87,8 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
               std::function<void(Result<SaveBillResultClass>)> done);
 
 // Called inside the transaction after each write of a save with the name of that write
-// ("header", "lines", "order_temp", "pos_log"); a failure it returns aborts the whole save.
+// ("header", "lines", "order_temp", "pos_log", "tenders"); a failure it returns aborts the
+// whole save.
 // Empty in the program; tests use it to stop a save part-way.
 std::function<VoidResult(const QString &step)> &billSaveCheckpoint();
 

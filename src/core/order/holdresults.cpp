@@ -1,6 +1,7 @@
 #include "holdresults.h"
 
 #include "productfacts.h"
+#include "takentenders.h"
 
 #include "cloud/masterdataapply.h"
 #include "common/log.h"
@@ -15,6 +16,10 @@ namespace
 {
 
 constexpr int kHoldSlots = 50;
+
+// A table order per table-state row ("T-" and its number), an existing entry of that code
+// refreshed from the row.
+void loadTableHolds();
 
 } // namespace
 
@@ -41,6 +46,17 @@ void loadPosHoldProcess()
                 << "row count of hold" << slot.code << "failed:" << count.error().toString();
     }
 
+    loadTableHolds();
+    // Payments taken for open orders before the restart join them again.
+    restoreTenders();
+}
+
+namespace
+{
+
+void loadTableHolds()
+{
+    auto &list = posHoldProcessResult();
     const Result<std::vector<TableProcessObjectBoxStruct>> tables = TableProcessHelper().getAll();
     if (!tables) {
         qCWarning(lcOrder).noquote() << "table states could not be read:" << tables.error().toString();
@@ -67,6 +83,8 @@ void loadPosHoldProcess()
         hold.isDelivery = table.is_delivery;
     }
 }
+
+} // namespace
 
 void installOrderEngine()
 {

@@ -20,8 +20,8 @@ std::deque<PosHoldProcessModel> &posHoldProcessResult();
 
 // Builds the list once the store has opened: the 50 held-bill slots, each with the number of
 // command rows stored under its code, then a table order per table-state row ("T-" and its
-// number), an existing entry of that code refreshed from the row. Called again it adds no
-// second set of slots.
+// number), an existing entry of that code refreshed from the row; then the payments kept for
+// open orders join them again (restoreTenders). Called again it adds no second set of slots.
 void loadPosHoldProcess();
 
 // Makes loadPosHoldProcess run when the store opens, and has the master-data apply tell the

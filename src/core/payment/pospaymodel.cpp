@@ -101,6 +101,17 @@ WorkingRecord &working()
 
 } // namespace
 
+PosPayModel PosPayModel::paymentLinesOnly() const
+{
+    PosPayModel lines;
+    lines.credit_card = credit_card;
+    lines.transfer = transfer;
+    lines.cheque = cheque;
+    lines.coupon = coupon;
+    lines.qr = qr;
+    return lines;
+}
+
 PosPayModel &payScreenData()
 {
     WorkingRecord &w = working();

@@ -117,6 +117,10 @@ struct PosPayModel {
     double sumCoupon() const;
     double sumQr() const;
 
+    // A new record that holds only this record's payment lines (card, transfer, cheque, coupon
+    // and QR): what stays with an open order that starts again, money taken being kept.
+    PosPayModel paymentLinesOnly() const;
+
     Json toJson() const;
     // The scalar keys are optional (missing or null gives the default; a present value of the
     // wrong kind is refused); the five lists are required arrays of line objects. A failure

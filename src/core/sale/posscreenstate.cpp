@@ -45,8 +45,10 @@ PosScreenState::~PosScreenState() = default;
 void PosScreenState::open()
 {
     restartClearData();
+    // The working payment record is the active order's own record, not a copy of it: a copy
+    // would be written over the order the record was linked to before.
     if (PosHoldProcessModel *hold = activeHold())
-        payScreenData() = hold->payScreenData;
+        linkPayScreenData(hold->payScreenData);
     processEvent(QString(), appState().activeHoldCode);
 }
 
@@ -93,7 +95,7 @@ void PosScreenState::selectHold(const QString &holdCode, bool tableMode, const Q
     m_activeTableNumber = tableMode ? tableNumber : QString();
     appState().activeHoldCode = holdCode;
     if (PosHoldProcessModel *hold = activeHold())
-        payScreenData() = hold->payScreenData;
+        linkPayScreenData(hold->payScreenData);
     processEvent(QString(), holdCode);
     Q_EMIT sound(SaleSound::beep);
 }
@@ -448,15 +450,18 @@ void PosScreenState::openCashDrawer()
 
 void PosScreenState::restartClearData()
 {
+    // The order starts again, but payments already taken for it (a card approved, a QR paid)
+    // stay with it, as they stay in the store, until a bill takes them or the cashier deletes
+    // them on the payment page: money taken is never dropped with the order's lines.
     if (PosHoldProcessModel *hold = activeHold()) {
         hold->payScreenActive = 0;
         hold->detailDiscountFormula.clear();
-        hold->payScreenData = PosPayModel();
+        hold->payScreenData = hold->payScreenData.paymentLinesOnly();
     }
     m_lastItemInfo.clear();
     m_lastItemImageUrl.clear();
     m_numPadText.clear();
-    payScreenData() = PosPayModel();
+    resetPayScreenData();
     const int holdIndex = findPosHoldProcessResultIndex(appState().activeHoldCode);
     processEvent(QString(), appState().activeHoldCode);
     m_optionGroups.clear();

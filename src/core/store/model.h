@@ -35,8 +35,8 @@ struct EntityDef {
 // The terminal's model (zelu::terminalModel(), made from the entities' field tables) takes the
 // entity ids up to kLastEntityId and the index ids up to kLastIndexId; entities added beside it
 // lie above both.
-inline constexpr int kLastEntityId = 19;
-inline constexpr int kLastIndexId = 25;
+inline constexpr int kLastEntityId = 20;
+inline constexpr int kLastIndexId = 26;
 
 // Null when the entity has no property of that id (retired ids included).
 const PropertyDef *findProperty(const EntityDef &entity, int propertyId);

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void scanTakesThePendingQuantity();
     void billDiscountBelongsToItsOrder();
     void openStartsOnTheSaleSlot();
+    void takenPaymentsStayWithTheirOrder();
 };
 
 // Code 1 with each kind of barcode and quantity text: the rows stored, the sound, whether the
@@ -424,6 +425,41 @@ void TestPosScreenState::openStartsOnTheSaleSlot()
     QVERIFY(!state.tableMode());
     QCOMPARE(holdOf(u"0"_s).posProcess.details.size(), std::size_t(1)); // rows logged before stay
     QVERIFY(!changedSpy.isEmpty());
+}
+
+// A QR paid or a card approved for an order stays with that order whatever the sale screen does
+// next: it opens (as after a restart), switches orders or starts the order again. Only the
+// working record moves; cash typed is not money taken and goes.
+void TestPosScreenState::takenPaymentsStayWithTheirOrder()
+{
+    const auto record = [](const QString &code) -> PosPayModel & {
+        return posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(code))].payScreenData;
+    };
+    const PayQrModel qr(200, u"0812345678"_s, u"PromptPay"_s);
+    const PayCreditCardModel card{u"VISA"_s, u"VISA"_s, u"SOMCHAI"_s, u"1234"_s, u"A1B2C3"_s, 100};
+    record(u"0"_s).qr = {qr};
+    record(u"0"_s).credit_card = {card};
+    record(u"0"_s).cash_amount = 50;
+
+    PosScreenState state(PosScreenModeEnum::posSale);
+    state.open();
+    QCOMPARE(record(u"0"_s).qr, std::vector<PayQrModel>{qr});
+    QCOMPARE(record(u"0"_s).credit_card, std::vector<PayCreditCardModel>{card});
+    QCOMPARE(record(u"0"_s).cash_amount, 0.0);
+    QVERIFY(payScreenDataIsLinkedTo(record(u"0"_s)));
+
+    state.selectHold(u"3"_s);
+    QVERIFY(payScreenDataIsLinkedTo(record(u"3"_s)));
+    QVERIFY(record(u"3"_s).qr.empty());
+    QCOMPARE(record(u"0"_s).qr, std::vector<PayQrModel>{qr});
+
+    state.selectHold(u"0"_s);
+    state.restartClearData();
+    QCOMPARE(record(u"0"_s).qr, std::vector<PayQrModel>{qr});
+    QCOMPARE(record(u"0"_s).credit_card, std::vector<PayCreditCardModel>{card});
+    QVERIFY(record(u"3"_s).qr.empty());
+    record(u"0"_s) = PosPayModel();
+    resetPayScreenData();
 }
 
 QTEST_GUILESS_MAIN(TestPosScreenState)

@@ -142,7 +142,7 @@ void TestModel::sameModelAsBefore()
         was["properties"] = (*before)[i]["properties"];
         QCOMPARE(QByteArray::fromStdString(now[i].dump()), QByteArray::fromStdString(was.dump()));
     }
-    QCOMPARE(modelFingerprint(terminalModel()), 5693699792695896047ull);
+    QCOMPARE(modelFingerprint(terminalModel()), 1614255012906300276ull);
 }
 
 void TestModel::entities_data()
@@ -175,6 +175,7 @@ void TestModel::entities_data()
     QTest::newRow("TableProcessObjectBoxStruct")
         << 18 << QByteArray("TableProcessObjectBoxStruct") << 34 << 34;
     QTest::newRow("WalletObjectBoxStruct") << 19 << QByteArray("WalletObjectBoxStruct") << 12 << 12;
+    QTest::newRow("TenderObjectBoxStruct") << 20 << QByteArray("TenderObjectBoxStruct") << 6 << 6;
 }
 
 // Each entity: its place in the list, name, last id, slot count and properties; property 1 is
@@ -216,7 +217,7 @@ void TestModel::entities()
 
 void TestModel::totals()
 {
-    QCOMPARE(int(terminalModel().size()), 19);
+    QCOMPARE(int(terminalModel().size()), 20);
     int properties = 0;
     std::set<int> indexIds;
     int uniques = 0;
@@ -229,8 +230,8 @@ void TestModel::totals()
             }
         }
     }
-    QCOMPARE(properties, 327);
-    QCOMPARE(int(indexIds.size()), 24);
+    QCOMPARE(properties, 333);
+    QCOMPARE(int(indexIds.size()), 25);
     QCOMPARE(uniques, 19);
     QCOMPARE(*indexIds.rbegin(), kLastIndexId);
     QVERIFY(!indexIds.count(17)); // retired
@@ -280,6 +281,8 @@ void TestModel::indexes_data()
     QTest::newRow("index 24") << 24 << QByteArray("BillObjectBoxStruct") << QByteArray("is_sync") << 2048u;
     QTest::newRow("index 25") << 25 << QByteArray("BillDetailObjectBoxStruct") << QByteArray("doc_number")
                               << 2048u;
+    QTest::newRow("index 26") << 26 << QByteArray("TenderObjectBoxStruct") << QByteArray("hold_code")
+                              << 2048u;
 }
 
 void TestModel::indexes()
@@ -318,7 +321,7 @@ void TestModel::retiredIds()
     QCOMPARE(positionOf(terminalEntity(16), 8), 3);
     QCOMPARE(propertyOf(16, 6)->indexId, 21);
     QVERIFY(!propertyOf(1, 6));  // past the last id
-    QVERIFY(!propertyOf(20, 1)); // no such entity
+    QVERIFY(!propertyOf(21, 1)); // no such entity
 }
 
 void TestModel::queryHandles_data()
@@ -451,7 +454,7 @@ void TestModel::extraEntities()
     EntityDef changed = extra;
     changed.lastPropertyId = 4;
     QVERIFY(!registerExtraEntity(changed).ok());
-    QCOMPARE(int(terminalModel().size()), 19); // the model itself never grows
+    QCOMPARE(int(terminalModel().size()), 20); // the model itself never grows
 }
 
 QTEST_GUILESS_MAIN(TestModel)

@@ -7,6 +7,7 @@
 #include "order/billsave.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
+#include "order/takentenders.h"
 #include "store/box.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/posticketobjectboxstruct.h"
@@ -173,8 +174,32 @@ double PaymentSession::diffAmount() const
 
 void PaymentSession::refresh()
 {
+    keepTakenTenders();
     if (m_bloc)
         m_bloc->refresh();
+}
+
+void PaymentSession::keepTakenTenders()
+{
+    if (m_completed)
+        return;
+    PosHoldProcessModel *h = hold();
+    if (!h)
+        return;
+    if (!payScreenDataIsLinkedTo(h->payScreenData))
+        linkPayScreenData(h->payScreenData);
+    if (m_kept && sameTenders(*m_kept, pay()))
+        return;
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return;
+    if (const VoidResult kept = keepTenders(*store, m_holdCode, pay()); !kept) {
+        qCWarning(lcOrder).noquote() << "payments taken for" << m_holdCode
+                                     << "not kept in the store:" << kept.error().toString();
+        Q_EMIT entryRefused(language(QStringLiteral("tender_not_kept")));
+        return;
+    }
+    m_kept = pay();
 }
 
 void PaymentSession::onBlocRefresh()
@@ -463,10 +488,13 @@ void PaymentSession::afterSave(PayCompletionResult result)
     m_docDate = result.docDate;
 
     // The paid order starts again empty (its log is gone, so a recompute gives the same) and is
-    // ready for its next guests: its customer and salesperson went with the bill. No other open
-    // order is touched. The terminal returns to the plain sale.
+    // ready for its next guests: its customer and salesperson went with the bill. A payment taken
+    // while the bill was being saved is not the bill's and stays with the order, as it stays in
+    // the store. No other open order is touched. The terminal returns to the plain sale.
     if (PosHoldProcessModel *h = hold()) {
-        h->payScreenData = PosPayModel();
+        PosPayModel left = h->payScreenData.paymentLinesOnly();
+        dropBilledLines(left, m_snapshot);
+        h->payScreenData = std::move(left);
         h->posProcess = PosProcessModel();
         h->customerCode.clear();
         h->customerName.clear();

@@ -70,8 +70,14 @@ public:
     // What is still due now (recomputed), in baht.
     double diffAmount() const;
 
-    // Posts the PayScreenRefresh event.
+    // Keeps the payments taken so far in the store with the open order (see keepTakenTenders)
+    // and posts the PayScreenRefresh event. Every edit of the record ends here, the tabs' too.
     void refresh();
+    // Makes the tenders kept in the store for the open order its record's payment lines as they
+    // are now: a card approved or a QR confirmed is in the store before the turn that took it
+    // ends. Writes only when the lines changed since the last time; a failed write is logged,
+    // the cashier is told (entryRefused) and the next edit tries again.
+    void keepTakenTenders();
 
     // Cash tab.
     // A digit; a third decimal is not taken, and a digit that takes the cash past the amount
@@ -153,6 +159,7 @@ private:
     QPointer<PayScreenBloc> m_bloc;
     PayFigures m_figures;
     PosPayModel m_snapshot; // the payments completion saves
+    std::optional<PosPayModel> m_kept; // the record as its tenders were last kept
     bool m_saving = false;
     bool m_completed = false;
     QString m_docNumber;

@@ -25,6 +25,7 @@ struct ProductCategoryObjectBoxStruct;
 struct ShiftObjectBoxStruct;
 struct TableObjectBoxStruct;
 struct TableProcessObjectBoxStruct;
+struct TenderObjectBoxStruct;
 
 struct BankObjectBoxStruct_ {
     static const store::StringProperty<BankObjectBoxStruct> guidfixed;
@@ -121,6 +122,10 @@ struct TableProcessObjectBoxStruct_ {
     static const store::StringProperty<TableProcessObjectBoxStruct> delivery_number;
     static const store::BoolProperty<TableProcessObjectBoxStruct> is_delivery;
     static const store::BoolProperty<TableProcessObjectBoxStruct> delivery_send_success;
+};
+
+struct TenderObjectBoxStruct_ {
+    static const store::StringProperty<TenderObjectBoxStruct> hold_code;
 };
 
 } // namespace zelu

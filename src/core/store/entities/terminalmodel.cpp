@@ -19,6 +19,7 @@
 #include "staffclientobjectboxstruct.h"
 #include "tableobjectboxstruct.h"
 #include "tableprocessobjectboxstruct.h"
+#include "tenderobjectboxstruct.h"
 #include "walletobjectboxstruct.h"
 
 #include "store/boxcore.h"
@@ -55,7 +56,7 @@ const std::vector<store::EntityDef> &terminalModel()
                    PosTicketObjectBoxStruct, PrinterObjectBoxStruct, ProductBarcodeObjectBoxStruct,
                    ProductBarcodeStatusObjectBoxStruct, ProductCategoryObjectBoxStruct, ShiftObjectBoxStruct,
                    StaffClientObjectBoxStruct, TableObjectBoxStruct, TableProcessObjectBoxStruct,
-                   WalletObjectBoxStruct>();
+                   WalletObjectBoxStruct, TenderObjectBoxStruct>();
     return model;
 }
 

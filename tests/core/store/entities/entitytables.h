@@ -22,6 +22,7 @@
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/entities/tableobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/tenderobjectboxstruct.h"
 #include "store/entities/walletobjectboxstruct.h"
 
 namespace zelu::testing
@@ -567,6 +568,21 @@ template <> inline EntityTable<WalletObjectBoxStruct> tableOf()
             }};
 }
 
+template <> inline EntityTable<TenderObjectBoxStruct> tableOf()
+{
+    using T = TenderObjectBoxStruct;
+    return {"TenderObjectBoxStruct",
+            [] { return T{}; },
+            {
+                integer("id", &T::id),
+                text("hold_code", &T::hold_code, hashIndex(26)),
+                text("kind", &T::kind),
+                text("line_json", &T::line_json),
+                real("amount", &T::amount),
+                date("taken_date_time", &T::taken_date_time),
+            }};
+}
+
 // Calls `f` with the table of every entity of the schema.
 template <typename F> void forEachTable(F &&f)
 {
@@ -589,6 +605,7 @@ template <typename F> void forEachTable(F &&f)
     f(tableOf<TableObjectBoxStruct>());
     f(tableOf<TableProcessObjectBoxStruct>());
     f(tableOf<WalletObjectBoxStruct>());
+    f(tableOf<TenderObjectBoxStruct>());
 }
 
 } // namespace zelu::testing

@@ -26,6 +26,7 @@
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/entities/tableobjectboxstruct.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/tenderobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
 #include "store/entities/walletobjectboxstruct.h"
 #include "store/model.h"
@@ -129,6 +130,7 @@ const std::map<QString, Entity> &entities()
         {QStringLiteral("TableObjectBoxStruct"), entityOf<TableObjectBoxStruct>()},
         {QStringLiteral("TableProcessObjectBoxStruct"), entityOf<TableProcessObjectBoxStruct>()},
         {QStringLiteral("WalletObjectBoxStruct"), entityOf<WalletObjectBoxStruct>()},
+        {QStringLiteral("TenderObjectBoxStruct"), entityOf<TenderObjectBoxStruct>()},
     };
     return all;
 }
@@ -155,6 +157,7 @@ const std::map<QString, std::function<Sample()>> &samplers()
         {QStringLiteral("TableObjectBoxStruct"), sampleOf<TableObjectBoxStruct>},
         {QStringLiteral("TableProcessObjectBoxStruct"), sampleOf<TableProcessObjectBoxStruct>},
         {QStringLiteral("WalletObjectBoxStruct"), sampleOf<WalletObjectBoxStruct>},
+        {QStringLiteral("TenderObjectBoxStruct"), sampleOf<TenderObjectBoxStruct>},
     };
     return all;
 }
