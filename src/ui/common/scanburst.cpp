@@ -13,17 +13,19 @@ ScanCollector::Clock &keypadClock()
 
 ScanBurst::ScanBurst() : m_collector(keypadClock()) {}
 
-void ScanBurst::key(const QKeyEvent *event, const QString &shown)
+bool ScanBurst::key(const QKeyEvent *event, const QString &shown)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return;
+        return false;
     const QString text = event->text();
     if ((event->modifiers() & Qt::KeypadModifier) || text.size() != 1 || !text.at(0).isPrint()) {
         m_collector.reset();
-        return;
+        return false;
     }
-    if (m_collector.addCharacter(text)) // the first key after a pause starts a burst
-        m_before = shown;
+    if (!m_collector.addCharacter(text))
+        return false;
+    m_before = shown; // the first key after a pause starts a burst
+    return true;
 }
 
 std::optional<QString> ScanBurst::enter()

@@ -17,18 +17,19 @@ ScanCollector::Clock &keypadClock();
 
 // Tells a keyboard-wedge scanner's code from typing on a keypad that takes keyboard keys, by the
 // same timing rule as the sale screen's scanner listener: the main keyboard's characters coming
-// without a pause longer than the gap, ended by Enter. A short burst is an amount or a discount
-// typed quickly, so a burst counts as a scan only from `minScanLength` characters, the length of
-// the shortest retail barcodes. Keys of the number block are a person's and end a burst.
+// without a pause longer than the gap, ended by Enter. The shop's own codes come in any length
+// (three digits are common), so a burst is a scan from `minScanLength` characters on; one key
+// and a quick Enter is a person's. Keys of the number block are a person's and end a burst.
 class ScanBurst
 {
 public:
-    static constexpr int minScanLength = 8;
+    static constexpr int minScanLength = 2;
 
     ScanBurst();
 
-    // A key on its way to the pad; `shown` is the pad's text before the key.
-    void key(const QKeyEvent *event, const QString &shown);
+    // A key on its way to the pad; `shown` is the pad's text before the key. True when the key
+    // begins a burst, so a pad can note what else it must put back should the burst be a scan.
+    bool key(const QKeyEvent *event, const QString &shown);
     // Enter: when it ends a scanner's code, what the pad held before the code came, so the
     // pad can put it back; none for typing.
     std::optional<QString> enter();

@@ -153,6 +153,7 @@ void ShiftDialog::press(const QString &key)
     }
     if (key == QLatin1String("clear")) {
         m_typed.clear();
+        m_cut = false;
     } else if (key == QLatin1String("confirm")) {
         if (Result<double> amount = amountFromText(m_typed); !amount)
             return showNotice(amount.error().message);
@@ -163,9 +164,12 @@ void ShiftDialog::press(const QString &key)
         return;
     } else if (key == kBackspace) {
         m_typed.chop(1);
+        m_cut = false;
     } else if (key.size() == 1 && (key.at(0).isDigit() || key == QLatin1String("."))) {
-        if (!amountTextFits(m_typed + key))
+        if (!amountTextFits(m_typed + key)) {
+            m_cut = true;
             return showNotice(language(QStringLiteral("amount_too_large")));
+        }
         m_typed += key;
     }
     showNotice(QString());
@@ -178,8 +182,8 @@ void ShiftDialog::keyPressEvent(QKeyEvent *event)
     const QString key = padKeyOf(event);
     const bool typing =
         m_remark && m_remark->hasFocus() && key != QLatin1String("confirm") && key != QLatin1String("cancel");
-    if (!typing)
-        m_burst.key(event, m_typed);
+    if (!typing && m_burst.key(event, m_typed))
+        m_cutBeforeBurst = m_cut;
     if (key.isEmpty() || typing)
         return QDialog::keyPressEvent(event);
     event->accept();
@@ -187,10 +191,14 @@ void ShiftDialog::keyPressEvent(QKeyEvent *event)
         // A code scanned into the dialog is no amount: what was typed before it stays.
         if (const std::optional<QString> before = m_burst.enter()) {
             m_typed = *before;
+            m_cut = m_cutBeforeBurst;
             redraw();
             showNotice(language(QStringLiteral("scan_not_a_value")));
             return;
         }
+        // Digits cut at the bound leave an amount the cashier did not type: Enter takes none.
+        if (m_cut)
+            return showNotice(language(QStringLiteral("amount_cut_not_taken")));
     }
     press(key == QLatin1String("backspace") ? kBackspace : key);
 }

@@ -14,7 +14,8 @@ namespace zelu::ui
 // 4 money taken out): the signed-in employee, a remark for kinds 2 and 3, and a number pad for
 // the amount. "confirm" closes the dialog and hands the typed amount on through confirmed().
 // Digits typed on the keyboard go to the amount unless the cashier tapped into the remark; an
-// amount past the shop's bounds or a scanned code is refused with a reason and the dialog stays.
+// amount past the shop's bounds or a scanned code is refused with a reason and the dialog stays,
+// and so does an Enter after digits were cut at the bound.
 class ShiftDialog : public QDialog
 {
     Q_OBJECT
@@ -44,6 +45,9 @@ private:
     QLineEdit *m_remark = nullptr;
     QLabel *m_notice;
     ScanBurst m_burst;
+    // A digit was cut at the bound since the amount was last taken back or cleared.
+    bool m_cut = false;
+    bool m_cutBeforeBurst = false;
 };
 
 } // namespace zelu::ui

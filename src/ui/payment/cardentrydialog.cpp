@@ -1,9 +1,11 @@
 #include "cardentrydialog.h"
 
+#include "common/entrybounds.h"
 #include "common/translation.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +28,7 @@ void fingerSized(QDialogButtonBox *buttons)
 } // namespace
 
 CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString &startText, QWidget *parent)
-    : QDialog(parent), m_field(new QLineEdit(startText, this))
+    : QDialog(parent), m_kind(kind), m_field(new QLineEdit(startText, this)), m_notice(new QLabel(this))
 {
     setWindowTitle(title);
     setModal(true);
@@ -46,13 +48,23 @@ CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString 
     buttons->addButton(language(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);
     buttons->addButton(language(QStringLiteral("confirm")), QDialogButtonBox::AcceptRole);
     fingerSized(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (!refuseEntry())
+            accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_field->installEventFilter(this);
+    m_notice->setObjectName(QStringLiteral("entryNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold"));
+    m_notice->hide();
+    connect(m_field, &QLineEdit::textEdited, m_notice, [this] { showNotice(QString()); });
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(title, this);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     layout->addWidget(m_field);
+    layout->addWidget(m_notice);
     layout->addWidget(buttons);
     resize(320, 200);
 }
@@ -60,6 +72,46 @@ CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString 
 QString CardEntryDialog::text() const
 {
     return m_field->text().trimmed();
+}
+
+QString CardEntryDialog::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void CardEntryDialog::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+bool CardEntryDialog::refuseEntry()
+{
+    if (m_kind != Kind::amount)
+        return false;
+    const Result<double> amount = amountFromText(text());
+    if (amount)
+        return false;
+    showNotice(amount.error().message);
+    return true;
+}
+
+bool CardEntryDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field || event->type() != QEvent::KeyPress || m_kind != Kind::amount)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    m_burst.key(key, m_field->text());
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    // A code scanned into the amount is no amount: the field gets back what it held before, and
+    // the scan's Enter confirms nothing.
+    if (const std::optional<QString> before = m_burst.enter()) {
+        m_field->setText(*before);
+        showNotice(language(QStringLiteral("scan_not_a_value")));
+        return true;
+    }
+    return false;
 }
 
 void askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed)

@@ -364,6 +364,8 @@ void CardTab::payOnTerminal()
         ok->disconnect();
         connect(ok, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         connect(ok, &QDialogButtonBox::accepted, this, [this, dialog] {
+            if (dialog->refuseEntry())
+                return;
             bool valid = false;
             const double value = dialog->text().toDouble(&valid);
             if (!valid || toSatang(value) <= 0)

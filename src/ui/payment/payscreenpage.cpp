@@ -209,8 +209,8 @@ void PayScreenPage::resizeEvent(QResizeEvent *event)
 void PayScreenPage::keyPressEvent(QKeyEvent *event)
 {
     // The cash tab's keypad from the keyboard; Enter there confirms the payment as "pay" does.
-    if (m_cashTab)
-        m_burst.key(event, m_session->pay().cash_amount_text);
+    if (m_cashTab && m_burst.key(event, m_session->pay().cash_amount_text))
+        m_cutBeforeBurst = m_session->cashCut();
     const QString key = padKeyOf(event);
     if (!m_cashTab || key.isEmpty() || key == QLatin1String("cancel"))
         return QWidget::keyPressEvent(event);
@@ -218,8 +218,13 @@ void PayScreenPage::keyPressEvent(QKeyEvent *event)
     if (key == QLatin1String("confirm")) {
         // A code scanned on the cash tab is no cash: the cash typed before it stays, nothing is paid.
         if (const std::optional<QString> before = m_burst.enter()) {
-            m_session->cashRestoreText(*before);
+            m_session->cashRestoreText(*before, m_cutBeforeBurst);
             showRefusal(language(QStringLiteral("scan_not_a_value")));
+            return;
+        }
+        // Digits cut at the bound leave a cash the cashier did not type: Enter pays none of it.
+        if (m_session->cashCut()) {
+            showRefusal(language(QStringLiteral("amount_cut_not_taken")));
             return;
         }
         if (m_pay->isEnabled())

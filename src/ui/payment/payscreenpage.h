@@ -93,7 +93,8 @@ private:
     std::vector<PaySummaryRow> m_rows;
     PaySuccessDialog *m_success = nullptr;
     int m_successAutoCloseMs = 60000;
-    ScanBurst m_burst; // tells a scanned code from cash typed on the keyboard
+    ScanBurst m_burst;             // tells a scanned code from cash typed on the keyboard
+    bool m_cutBeforeBurst = false; // the session's cut mark when the current burst began
 };
 
 } // namespace zelu::ui

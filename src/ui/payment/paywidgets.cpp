@@ -1,5 +1,6 @@
 #include "paywidgets.h"
 
+#include "common/entrybounds.h"
 #include "common/numberformat.h"
 #include "common/numberinput.h"
 #include "common/paths.h"
@@ -41,7 +42,7 @@ QPushButton *keyButton(const QString &label, const QString &name, QWidget *paren
 } // namespace
 
 PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
-    : QDialog(parent), m_mode(mode), m_display(new QLabel(this))
+    : QDialog(parent), m_mode(mode), m_display(new QLabel(this)), m_notice(new QLabel(this))
 {
     setObjectName(QStringLiteral("payNumberPad"));
     setWindowTitle(title);
@@ -57,6 +58,11 @@ PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
                                                  : Qt::AlignLeft | Qt::AlignVCenter);
     m_display->setStyleSheet(QStringLiteral("font-size:24pt;font-weight:bold"));
     layout->addWidget(m_display);
+    m_notice->setObjectName(QStringLiteral("padNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold"));
+    m_notice->hide();
+    layout->addWidget(m_notice);
     auto *grid = new QGridLayout;
     const QStringList keys{QStringLiteral("7"),      QStringLiteral("8"),     QStringLiteral("9"),
                            QStringLiteral("4"),      QStringLiteral("5"),     QStringLiteral("6"),
@@ -81,11 +87,36 @@ PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
 
 void PayNumberPad::keyPressEvent(QKeyEvent *event)
 {
+    if (m_mode == Mode::Amount && m_burst.key(event, m_text))
+        m_cutBeforeBurst = m_cut;
     QString key = padKeyOf(event);
     if (key.isEmpty())
         return QDialog::keyPressEvent(event);
     event->accept();
+    if (key == QLatin1String("confirm") && m_mode == Mode::Amount) {
+        // A code scanned into an amount is no amount: what the pad held before it stays.
+        if (const std::optional<QString> before = m_burst.enter()) {
+            m_text = *before;
+            m_cut = m_cutBeforeBurst;
+            showText();
+            return showNotice(language(QStringLiteral("scan_not_a_value")));
+        }
+        // Digits cut at the bound leave an amount the cashier did not type: Enter takes none.
+        if (m_cut)
+            return showNotice(language(QStringLiteral("amount_cut_not_taken")));
+    }
     press(key == QLatin1String("backspace") ? QStringLiteral("back") : key);
+}
+
+QString PayNumberPad::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void PayNumberPad::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 PayNumberPad *PayNumberPad::ask(QWidget *parent, const QString &title, Mode mode,
@@ -119,9 +150,11 @@ void PayNumberPad::press(const QString &key)
     }
     if (key == QLatin1String("clear")) {
         m_text.clear();
+        m_cut = false;
     } else if (key == QLatin1String("back")) {
         if (!m_text.isEmpty())
             m_text.chop(1);
+        m_cut = false;
     } else if (key == QLatin1String(".")) {
         // An amount takes one point; a digit text (a cheque or coupon number) takes any.
         if (m_mode == Mode::DigitText || !m_text.contains(QLatin1Char('.')))
@@ -131,8 +164,13 @@ void PayNumberPad::press(const QString &key)
         // An amount is whole satang: no third decimal.
         if (m_mode == Mode::Amount && point >= 0 && m_text.size() - point - 1 >= 2)
             return;
+        if (m_mode == Mode::Amount && !amountTextFits(m_text + key)) {
+            m_cut = true;
+            return showNotice(language(QStringLiteral("amount_too_large")));
+        }
         m_text += key;
     }
+    showNotice(QString());
     showText();
 }
 

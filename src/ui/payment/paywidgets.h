@@ -4,6 +4,7 @@
 // the delete confirmation, the due-date picker, a caption-and-value block and a bank logo.
 
 #include "store/entities/bankobjectboxstruct.h"
+#include "ui/common/scanburst.h"
 
 #include <QDate>
 #include <QDialog>
@@ -21,8 +22,10 @@ namespace zelu::ui
 {
 
 // A keypad dialog for an amount (shown in the money format, right-aligned, at most two
-// decimals) or for a text of digits and points (shown as typed). Confirm closes it and hands
-// over the typed text; cancel closes it without. It is opened window-modal and not waited for.
+// decimals, at most 9,999,999.99) or for a text of digits and points (shown as typed). Confirm
+// closes it and hands over the typed text; cancel closes it without. It is opened window-modal
+// and not waited for. An amount refuses a digit past the bound and a scanned code with a reason;
+// the keyboard's Enter after either confirms nothing. A digit text takes a scan (a coupon's code).
 class PayNumberPad : public QDialog
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ public:
                              std::function<void()> onClosed = {});
 
     QString text() const { return m_text; }
+    // The reason shown for the last refused key or scan, empty when none.
+    QString notice() const;
     void press(const QString &key); // "0"-"9", ".", "back", "clear", "cancel", "confirm"
 
 Q_SIGNALS:
@@ -45,10 +50,16 @@ protected:
 
 private:
     void showText();
+    void showNotice(const QString &text);
 
     Mode m_mode;
     QString m_text;
     QLabel *m_display;
+    QLabel *m_notice;
+    ScanBurst m_burst;
+    // A digit was cut at the bound since the amount was last taken back or cleared.
+    bool m_cut = false;
+    bool m_cutBeforeBurst = false;
 };
 
 // A tall button that shows a value above its caption.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -224,6 +225,10 @@ void TestKeypads::keyboard()
     QFETCH(QString, discount);
     QFETCH(QString, shift);
     QFETCH(QString, payPad);
+    // Typed at a person's pace: a quick burst is a scanner's, which the pads refuse.
+    std::int64_t now = 0;
+    keypadClock() = [&now] { return now += 300; };
+    auto restoreClock = qScopeGuard([] { keypadClock() = {}; });
 
     QWidget host;
     host.resize(800, 700);
@@ -269,7 +274,8 @@ void TestKeypads::keyboard()
 
 // The shift dialogs as the keyboard and a scanner reach them: the counted cash goes to the
 // amount wherever the focus is unless the cashier tapped into the remark; a scanned code and an
-// amount past 9,999,999.99 are refused with a reason and nothing is confirmed.
+// amount past 9,999,999.99 are refused with a reason and nothing is confirmed, nor by the Enter
+// after digits were cut at the bound.
 void TestKeypads::shiftDialogKeys_data()
 {
     QTest::addColumn<int>("kind");
@@ -278,17 +284,29 @@ void TestKeypads::shiftDialogKeys_data()
     QTest::addColumn<bool>("slow");      // a person's pace, not a scanner's
     QTest::addColumn<QString>("handed"); // the amount confirmed; none when not confirmed
     QTest::addColumn<QString>("remark");
-    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("typedSays"); // the notice before Enter
+    QTest::addColumn<QString>("enterSays"); // the notice once Enter left the dialog open
     const QString none;
-    QTest::newRow("close shift count") << 2 << false << u"820\n"_s << false << u"820"_s << u""_s << none;
-    QTest::newRow("change added") << 3 << false << u"500\n"_s << true << u"500"_s << u""_s << none;
-    QTest::newRow("remark tapped") << 3 << true << u"coins 5\n"_s << true << u""_s << u"coins 5"_s << none;
+    QTest::newRow("close shift count") << 2 << false << u"820\n"_s << true << u"820"_s << u""_s << none << none;
+    QTest::newRow("change added") << 3 << false << u"500\n"_s << true << u"500"_s << u""_s << none << none;
+    QTest::newRow("one key and a quick Enter") << 1 << false << u"5\n"_s << false << u"5"_s << u""_s << none
+                                               << none;
+    QTest::newRow("remark tapped") << 3 << true << u"coins 5\n"_s << true << u""_s << u"coins 5"_s << none
+                                   << none;
+    QTest::newRow("cut, then backspace") << 1 << false << u"12345678\b\n"_s << true << u"123456"_s << u""_s
+                                         << none << none;
     for (int kind : {1, 2, 3, 4}) {
-        QTest::addRow("kind %d scanned", kind)
-            << kind << false << u"8850001000019\n"_s << false << none << u""_s << u"scan_not_a_value"_s;
+        // A scanned code of any length, from a retail barcode down to two characters.
+        // A code longer than the bound's seven digits is cut on its way, and said so, before
+        // its Enter shows it was a scan.
+        for (const QString &scan : {u"8850001000019"_s, u"8851234"_s, u"1234"_s, u"12"_s})
+            QTest::addRow("kind %d scanned %s", kind, qPrintable(scan))
+                << kind << false << scan + u"\n"_s << false << none << u""_s
+                << (scan.size() > 7 ? u"amount_too_large"_s : none) << u"scan_not_a_value"_s;
+        // The digits past the bound are cut and said so; the Enter after them takes nothing.
         QTest::addRow("kind %d twenty digits", kind)
-            << kind << false << u"12345678901234567890\n"_s << true << u"1234567"_s << u""_s
-            << u"amount_too_large"_s;
+            << kind << false << u"12345678901234567890\n"_s << true << none << u""_s << u"amount_too_large"_s
+            << u"amount_cut_not_taken"_s;
     }
 }
 
@@ -300,7 +318,8 @@ void TestKeypads::shiftDialogKeys()
     QFETCH(bool, slow);
     QFETCH(QString, handed);
     QFETCH(QString, remark);
-    QFETCH(QString, notice);
+    QFETCH(QString, typedSays);
+    QFETCH(QString, enterSays);
     std::int64_t now = 0;
     keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
     QWidget host;
@@ -320,14 +339,17 @@ void TestKeypads::shiftDialogKeys()
         if (c == u'\n') {
             shown = dialog->notice(); // what the cashier read before pressing Enter
             QTest::keyClick(target, Qt::Key_Return);
+        } else if (c == u'\b') {
+            QTest::keyClick(target, Qt::Key_Backspace);
         } else {
             QTest::keyClick(target, c.toLatin1());
         }
     }
     keypadClock() = {};
+    QCOMPARE(shown, typedSays.isNull() ? QString() : language(typedSays));
+    QCOMPARE(dialog->isVisible(), !enterSays.isNull());
     if (dialog->isVisible())
-        shown = dialog->notice();
-    QCOMPARE(shown, notice.isNull() ? QString() : language(notice));
+        QCOMPARE(dialog->notice(), language(enterSays));
     QCOMPARE(confirmed.has_value(), !handed.isNull());
     if (confirmed) {
         QCOMPARE(confirmed->first, handed);

@@ -243,6 +243,8 @@ private Q_SLOTS:
     void everyTabInTheLanguage();
     void cashFromTheKeyboard_data();
     void cashFromTheKeyboard();
+    void amountEntriesFromTheKeyboard_data();
+    void amountEntriesFromTheKeyboard();
 };
 
 void TestPayScreenPage::initTestCase()
@@ -1189,7 +1191,8 @@ void TestPayScreenPage::everyTabInTheLanguage()
 }
 
 // The cash pad from the keyboard: digits, point and Backspace type the cash, Enter pays once
-// nothing is due and does nothing before.
+// nothing is due and does nothing before. A burst at a scanner's pace is a scanned code whatever
+// its length, and an Enter after digits were cut at the bound pays nothing.
 void TestPayScreenPage::cashFromTheKeyboard_data()
 {
     QTest::addColumn<QString>("keys");
@@ -1197,20 +1200,34 @@ void TestPayScreenPage::cashFromTheKeyboard_data()
     QTest::addColumn<bool>("paid");
     QTest::addColumn<bool>("slow");      // a person's pace, not a scanner's
     QTest::addColumn<QString>("refusal"); // the reason shown, none when nothing was refused
-    QTest::newRow("short of the total") << u"400\n"_s << 400.0 << false << false << QString();
-    QTest::newRow("point and decimals") << u"411.13\n"_s << 411.13 << true << false << QString();
-    QTest::newRow("backspace") << u"5000\b\n"_s << 500.0 << true << false << QString();
+    QTest::newRow("short of the total") << u"400\n"_s << 400.0 << false << true << QString();
+    QTest::newRow("point and decimals") << u"411.13\n"_s << 411.13 << true << true << QString();
+    QTest::newRow("backspace") << u"5000\b\n"_s << 500.0 << true << true << QString();
+    QTest::newRow("backspace ends a burst") << u"5000\b\n"_s << 500.0 << true << false << QString();
     QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false << false << QString();
     QTest::newRow("500") << u"500\n"_s << 500.0 << true << true << QString();
+    QTest::newRow("one key and a quick Enter") << u"5\n"_s << 5.0 << false << false << QString();
     // A scanned code with its Enter pays nothing; the cash typed before it stays.
     QTest::newRow("scanned code") << u"8850001000019\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    QTest::newRow("scanned 7 digits") << u"8851234\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    QTest::newRow("scanned 6 digits") << u"200123\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    QTest::newRow("scanned 4 digits") << u"1234\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    QTest::newRow("scanned 2 digits") << u"12\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned after 20 typed") << u"200\b8850001000019\n"_s << 20.0 << false << false
                                             << u"scan_not_a_value"_s;
     QTest::newRow("twenty digits fast") << u"12345678901234567890\n"_s << 0.0 << false << false
                                         << u"scan_not_a_value"_s;
-    // Typed slowly, the digits past 9,999,999.99 are refused and said so.
+    // Typed slowly, the digits past 9,999,999.99 are refused and said so; the Enter after them
+    // pays nothing until the cashier takes a digit back.
     QTest::newRow("twenty digits typed") << u"12345678901234567890"_s << 1234567.0 << false << true
                                          << u"amount_too_large"_s;
+    QTest::newRow("twenty digits typed, Enter") << u"12345678901234567890\n"_s << 1234567.0 << false << true
+                                                << u"amount_cut_not_taken"_s;
+    QTest::newRow("twenty digits typed, Enter twice") << u"12345678901234567890\n\n"_s << 1234567.0 << false
+                                                      << true << u"amount_cut_not_taken"_s;
+    QTest::newRow("cut, point, Enter") << u"123456789.5\n"_s << 1234567.5 << false << true
+                                       << u"amount_cut_not_taken"_s;
+    QTest::newRow("cut, then backspace") << u"12345678\b\n"_s << 123456.0 << true << true << QString();
 }
 
 void TestPayScreenPage::cashFromTheKeyboard()
@@ -1250,6 +1267,111 @@ void TestPayScreenPage::cashFromTheKeyboard()
         QTRY_COMPARE(finished.size(), 1);
     else
         QVERIFY(!page.session().completed());
+}
+
+// Every other amount a payment tab takes, from the keyboard: the keypad of the transfer, cheque,
+// coupon and on-account amounts, and the entry of a card line, of the card terminal's charge and
+// of a QR split. A burst at a scanner's pace is no amount whatever its length, and twenty typed
+// digits are no amount either: the entry stays open, says why and hands nothing on.
+void TestPayScreenPage::amountEntriesFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("slow");      // a person's pace, not a scanner's
+    QTest::addColumn<QString>("handed"); // what the entry hands on; none when it stays open
+    QTest::addColumn<QString>("notice");
+    const QString none;
+    for (const QString &entry : {u"transfer"_s, u"cheque"_s, u"coupon"_s, u"credit"_s, u"cardLine"_s,
+                                 u"terminal"_s, u"qrSplit"_s}) {
+        const bool keypad = entry != u"cardLine" && entry != u"terminal" && entry != u"qrSplit";
+        for (const QString &scan : {u"8850000001001"_s, u"8851234"_s, u"1234"_s, u"12"_s})
+            QTest::addRow("%s scanned %s", qPrintable(entry), qPrintable(scan))
+                << entry << scan << false << none << u"scan_not_a_value"_s;
+        // The keypad cuts the digits at the bound and its Enter takes none of them; the entry
+        // field keeps nine and refuses them.
+        QTest::addRow("%s twenty digits", qPrintable(entry))
+            << entry << u"12345678901234567890"_s << true << none
+            << (keypad ? u"amount_cut_not_taken"_s : u"amount_too_large"_s);
+        // Charging the terminal is a sale of its own, tried elsewhere.
+        if (entry != u"terminal")
+            QTest::addRow("%s 50", qPrintable(entry)) << entry << u"50"_s << true << u"50"_s << none;
+    }
+    QTest::newRow("transfer 7 at a scanner's pace") << u"transfer"_s << u"7"_s << false << u"7"_s << none;
+}
+
+void TestPayScreenPage::amountEntriesFromTheKeyboard()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, keys);
+    QFETCH(bool, slow);
+    QFETCH(QString, handed);
+    QFETCH(QString, notice);
+    // The pads time their keys from the moment they are made.
+    std::int64_t now = 0;
+    ui::keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
+    prepare(QStringLiteral("0"));
+    installRealCardAndQrTabs();
+    holdOf(u"0"_s).customerCode = u"M-0042"_s;
+    auto cleanup = qScopeGuard([] {
+        ui::keypadClock() = {};
+        holdOf(u"0"_s).customerCode.clear();
+        removeCardAndQrTabs();
+    });
+    const QMap<QString, int> tabs{{u"transfer"_s, PayScreenPage::Transfer}, {u"cheque"_s, PayScreenPage::Cheque},
+                                  {u"coupon"_s, PayScreenPage::Coupon},     {u"credit"_s, PayScreenPage::Credit},
+                                  {u"cardLine"_s, PayScreenPage::Card},     {u"terminal"_s, PayScreenPage::Card},
+                                  {u"qrSplit"_s, PayScreenPage::Qr}};
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, tabs.value(entry));
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    if (entry == u"cheque") {
+        QVERIFY(step(page, u"click:bankButton"_s));
+        QVERIFY(step(page, u"bank:KTB"_s));
+    }
+    auto *card = qobject_cast<ui::CardTab *>(page.tabView());
+    if (entry == u"cardLine")
+        card->selectBank(QStringLiteral("KTB"), QStringLiteral("ธนาคารกรุงไทย"));
+    QCoreApplication::processEvents();
+    if (entry == u"terminal")
+        card->payOnTerminal();
+    else
+        QVERIFY(step(page, entry == u"qrSplit" ? u"click:splitAmountButton"_s : u"click:amountButton"_s));
+
+    ui::PayNumberPad *pad = openPad(&page);
+    ui::CardEntryDialog *field = nullptr;
+    for (ui::CardEntryDialog *d : page.findChildren<ui::CardEntryDialog *>())
+        field = d->isVisible() ? d : field;
+    QDialog *dialog = pad ? static_cast<QDialog *>(pad) : field;
+    QVERIFY(dialog);
+    std::optional<QString> taken;
+    if (pad)
+        connect(pad, &ui::PayNumberPad::confirmed, &page, [&taken](const QString &text) { taken = text; });
+    else if (entry != u"terminal")
+        connect(field, &QDialog::accepted, &page, [&taken, field] { taken = field->text(); });
+    QWidget *target = pad ? static_cast<QWidget *>(pad) : field->field();
+    if (field)
+        field->field()->selectAll(); // the cashier types over what the field offers
+
+    for (QChar c : keys)
+        QTest::keyClick(target, c.toLatin1());
+    QTest::keyClick(target, Qt::Key_Return);
+
+    const QString shown = pad ? pad->notice() : field->notice();
+    QCOMPARE(shown, notice.isNull() ? QString() : language(notice));
+    QCOMPARE(taken.has_value(), !handed.isNull());
+    if (taken)
+        QCOMPARE(*taken, handed);
+    QCOMPARE(dialog->isVisible(), handed.isNull());
+    QVERIFY(!testsupport::openDialog<ui::EdcSalePage>());
+    if (dialog->isVisible())
+        dialog->reject();
+    if (handed.isNull())
+        QCOMPARE(page.session().pay().credit_amount + page.session().pay().sumTransfer() +
+                 page.session().pay().sumCheque() + page.session().pay().sumCoupon() +
+                 page.session().pay().sumCreditCard() + page.session().pay().sumQr(),
+             0.0);
 }
 
 QTEST_MAIN(TestPayScreenPage)

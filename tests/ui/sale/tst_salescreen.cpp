@@ -71,6 +71,18 @@ void onNextDialog(std::function<void(QWidget *)> action)
     });
 }
 
+// Runs `action` on the modal dialog once one is open, trying for up to five seconds while
+// `context` lives.
+void whenDialogShown(QObject *context, std::function<void(QWidget *)> action, int triesLeft = 500)
+{
+    QTimer::singleShot(10, context, [context, action, triesLeft] {
+        if (QWidget *dialog = QApplication::activeModalWidget())
+            action(dialog);
+        else if (triesLeft > 0)
+            whenDialogShown(context, action, triesLeft - 1);
+    });
+}
+
 void typeKeys(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (QChar c : text) {
@@ -619,21 +631,31 @@ void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds_data()
     QTest::addColumn<bool>("slow"); // a person's pace, not a scanner's
     QTest::addColumn<double>("total");
     QTest::addColumn<QString>("notice");
-    const QString scan = u"8850000001001"_s;
     const QString twenty = u"12345678901234567890"_s;
-    for (const QString &pad : {u"lineQty"_s, u"linePrice"_s, u"lineDiscount"_s, u"billDiscount"_s}) {
-        QTest::addRow("%s scanned", qPrintable(pad)) << pad << scan << false << 60.0 << u"scan_not_a_value"_s;
+    // The shop's codes come in any length: a retail barcode, the shop's own 7 and 4 digits, and
+    // the shortest burst a scanner gives.
+    const QStringList scans{u"8850000001001"_s, u"8851234"_s, u"1234"_s, u"12"_s};
+    // The search row's pad sets the quantity of a 150-baht item that is then added.
+    for (const QString &pad :
+         {u"lineQty"_s, u"linePrice"_s, u"lineDiscount"_s, u"billDiscount"_s, u"searchQty"_s}) {
+        const double untouched = pad == u"searchQty" ? 210.0 : 60.0;
+        for (const QString &scan : scans)
+            QTest::addRow("%s scanned %s", qPrintable(pad), qPrintable(scan))
+                << pad << scan << false << untouched << u"scan_not_a_value"_s;
         QTest::addRow("%s twenty digits", qPrintable(pad))
-            << pad << twenty << true << 60.0
-            << (pad == u"lineQty" ? u"quantity_too_large"_s : u"amount_too_large"_s);
+            << pad << twenty << true << untouched
+            << (pad.endsWith(u"Qty") ? u"quantity_too_large"_s : u"amount_too_large"_s);
     }
     QTest::newRow("quantity 3") << u"lineQty"_s << u"3"_s << false << 180.0 << QString();
     QTest::newRow("quantity 3 slowly") << u"lineQty"_s << u"3"_s << true << 180.0 << QString();
+    QTest::newRow("quantity 12 slowly") << u"lineQty"_s << u"12"_s << true << 720.0 << QString();
+    QTest::newRow("search quantity 3") << u"searchQty"_s << u"3"_s << false << 510.0 << QString();
     QTest::newRow("quantity 0") << u"lineQty"_s << u"0"_s << true << 60.0 << QString();
     QTest::newRow("quantity finer than a gram") << u"lineQty"_s << u"0.0001"_s << true << 60.0
                                                 << u"quantity_too_fine"_s;
-    QTest::newRow("price 45") << u"linePrice"_s << u"45"_s << false << 45.0 << QString();
-    QTest::newRow("discount 10") << u"lineDiscount"_s << u"10"_s << false << 50.0 << QString();
+    QTest::newRow("price 45") << u"linePrice"_s << u"45"_s << true << 45.0 << QString();
+    QTest::newRow("discount 10") << u"lineDiscount"_s << u"10"_s << true << 50.0 << QString();
+    QTest::newRow("bill discount 10%") << u"billDiscount"_s << u"10%"_s << true << 54.0 << QString();
     QTest::newRow("discount 150%") << u"billDiscount"_s << u"150%"_s << true << 60.0
                                    << u"discount_percent_too_large"_s;
 }
@@ -649,13 +671,17 @@ void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds()
     QFETCH(QString, notice);
     std::int64_t now = 0;
     keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
-    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    auto restoreClock = qScopeGuard([] { keypadClock() = {}; });
+    const bool search = pad == u"searchQty";
+    auto screen = search ? openScreen(PosScreen::Arrangement::desktop, {1280, 800})
+                         : openScreen(PosScreen::Arrangement::tablet, {1024, 768});
     screen->state().onScan(QStringLiteral("885"));
     QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 60.0);
 
     QString shown = u"not opened"_s;
     bool closedByEnter = false;
-    onNextDialog([&](QWidget *dialog) {
+    bool padDone = false;
+    whenDialogShown(screen.get(), [&](QWidget *dialog) {
         QWidget *keypad = dialog->findChild<NumberPad *>();
         if (!keypad)
             keypad = dialog->findChild<DiscountPad *>();
@@ -668,12 +694,25 @@ void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds()
         shown = number ? number->notice() : static_cast<DiscountPad *>(keypad)->notice();
         if (!closedByEnter)
             QTest::keyClick(keypad, Qt::Key_Escape);
+        padDone = true;
     });
-    if (pad == u"billDiscount")
+    if (search) {
+        screen->setDesktopPanel(1);
+        ProductSearchPanel *panel = screen->productSearch();
+        panel->field()->setText(u"ต้มยำ"_s);
+        panel->search();
+        QCOMPARE(panel->rows().size(), qsizetype(1));
+        QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, {},
+                          panel->cellRect(0, SearchRowDelegate::qty).center());
+        QTRY_VERIFY(padDone);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        panel->save(0);
+    } else if (pad == u"billDiscount") {
         screen->billDiscountDialog();
-    else
+    } else {
         QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(pad), Qt::LeftButton);
-    keypadClock() = {};
+    }
+    QTRY_VERIFY(padDone);
 
     QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, total);
     QCOMPARE(closedByEnter, notice.isEmpty());

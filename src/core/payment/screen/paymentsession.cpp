@@ -222,6 +222,7 @@ void PaymentSession::cashTextAdd(const QString &digit)
     if (!takesAnotherDigit(p.cash_amount_text))
         return;
     if (!amountTextFits(p.cash_amount_text + digit)) {
+        m_cashCut = true;
         Q_EMIT entryRefused(language(QStringLiteral("amount_too_large")));
         return;
     }
@@ -230,9 +231,10 @@ void PaymentSession::cashTextAdd(const QString &digit)
     refresh();
 }
 
-void PaymentSession::cashRestoreText(const QString &text)
+void PaymentSession::cashRestoreText(const QString &text, bool cut)
 {
     PosPayModel &p = pay();
+    m_cashCut = cut;
     p.cash_amount_text = amountTextFits(text) ? text : QString();
     setCashFromText();
     refresh();
@@ -251,6 +253,7 @@ void PaymentSession::cashPoint()
 void PaymentSession::cashBackspace()
 {
     PosPayModel &p = pay();
+    m_cashCut = false;
     if (p.cash_amount_text.isEmpty())
         return;
     p.cash_amount_text.chop(1);
@@ -260,6 +263,7 @@ void PaymentSession::cashBackspace()
 
 void PaymentSession::cashClear()
 {
+    m_cashCut = false;
     pay().cash_amount_text.clear();
     pay().cash_amount = 0.0;
     refresh();
@@ -269,6 +273,7 @@ void PaymentSession::cashAddNote(int baht)
 {
     PosPayModel &p = pay();
     if (toSatang(p.cash_amount) + qint64(baht) * 100 > maxAmountSatang) {
+        m_cashCut = true;
         Q_EMIT entryRefused(language(QStringLiteral("amount_too_large")));
         return;
     }
@@ -285,6 +290,7 @@ double PaymentSession::exactCash() const
 
 void PaymentSession::cashExact()
 {
+    m_cashCut = false;
     pay().cash_amount = exactCash();
     pay().cash_amount_text.clear();
     refresh();

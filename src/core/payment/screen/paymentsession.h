@@ -87,8 +87,13 @@ public:
     void cashBackspace();
     void cashClear();
     void cashAddNote(int baht); // refused past the amount bound, as a digit is
-    // Puts back the cash as it was typed before (a scanned code refused by the screen).
-    void cashRestoreText(const QString &text);
+    // Whether a digit or a banknote was refused since the cash was last taken back (backspace),
+    // cleared or set exact: the cash on show is then not what the cashier typed, and the page's
+    // Enter pays nothing until it is put right.
+    bool cashCut() const { return m_cashCut; }
+    // Puts back the cash as it was typed before a scanned code the screen refused, with the cut
+    // mark it had then.
+    void cashRestoreText(const QString &text, bool cut);
     // The cash that leaves nothing due with the other payments as they are.
     double exactCash() const;
     void cashExact();
@@ -162,6 +167,7 @@ private:
     std::optional<PosPayModel> m_kept; // the record as its tenders were last kept
     bool m_saving = false;
     bool m_completed = false;
+    bool m_cashCut = false;
     QString m_docNumber;
     Timestamp m_docDate;
     QTimer m_pushTimer;

@@ -113,27 +113,44 @@ void TestPaymentSession::findBankLogoTakesTheFirstBank()
 }
 
 // Keys of the cash tab: digits, "." and backspace edit the typed text; banknotes add up; the
-// exact-amount button takes what is due. "b1000" is a banknote, "x" exact, "<" backspace.
+// exact-amount button takes what is due. "b1000" is a banknote, "x" exact, "<" backspace. A digit
+// or a banknote past 9,999,999.99 is refused and leaves the cash marked as cut until the cashier
+// takes a key back, clears it or takes the exact amount.
 void TestPaymentSession::cashKeys_data()
 {
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("cash");
     QTest::addColumn<int>("refreshes");
+    QTest::addColumn<bool>("cut");
 
     auto keys = [](const char *k) { return QString::fromLatin1(k).split(QLatin1Char(' ')); };
-    QTest::newRow("point on empty") << keys(".") << QStringLiteral("0.") << 0.0 << 1;
-    QTest::newRow("second point ignored") << keys(". 5 .") << QStringLiteral("0.5") << 0.5 << 2;
-    QTest::newRow("banknote then digit") << keys("b1000 5") << QStringLiteral("1000.05") << 1000.05 << 2;
+    QTest::newRow("point on empty") << keys(".") << QStringLiteral("0.") << 0.0 << 1 << false;
+    QTest::newRow("second point ignored") << keys(". 5 .") << QStringLiteral("0.5") << 0.5 << 2 << false;
+    QTest::newRow("banknote then digit") << keys("b1000 5") << QStringLiteral("1000.05") << 1000.05 << 2
+                                         << false;
     QTest::newRow("banknote then point ignored")
-        << keys("b1000 .") << QStringLiteral("1000.0") << 1000.0 << 1;
-    QTest::newRow("backspace keeps the point") << keys("b1000 <") << QStringLiteral("1000.") << 1000.0 << 2;
-    QTest::newRow("backspace on empty") << keys("<") << QString() << 0.0 << 0;
-    QTest::newRow("banknotes add up") << keys("b500 b100 b20") << QStringLiteral("620.0") << 620.0 << 3;
-    QTest::newRow("exact then digit") << keys("x 5") << QStringLiteral("5") << 5.0 << 2;
-    QTest::newRow("exact amount") << keys("1 0 0 x") << QString() << 411.13 << 4;
-    QTest::newRow("C clears") << keys("b1000 x C") << QString() << 0.0 << 3;
-    QTest::newRow("no third decimal") << keys("1 2 . 3 4 5") << QStringLiteral("12.34") << 12.34 << 5;
+        << keys("b1000 .") << QStringLiteral("1000.0") << 1000.0 << 1 << false;
+    QTest::newRow("backspace keeps the point")
+        << keys("b1000 <") << QStringLiteral("1000.") << 1000.0 << 2 << false;
+    QTest::newRow("backspace on empty") << keys("<") << QString() << 0.0 << 0 << false;
+    QTest::newRow("banknotes add up") << keys("b500 b100 b20") << QStringLiteral("620.0") << 620.0 << 3
+                                      << false;
+    QTest::newRow("exact then digit") << keys("x 5") << QStringLiteral("5") << 5.0 << 2 << false;
+    QTest::newRow("exact amount") << keys("1 0 0 x") << QString() << 411.13 << 4 << false;
+    QTest::newRow("C clears") << keys("b1000 x C") << QString() << 0.0 << 3 << false;
+    QTest::newRow("no third decimal") << keys("1 2 . 3 4 5") << QStringLiteral("12.34") << 12.34 << 5
+                                      << false;
+    QTest::newRow("digit past the bound") << keys("1 2 3 4 5 6 7 8 9") << QStringLiteral("1234567")
+                                          << 1234567.0 << 7 << true;
+    QTest::newRow("cut, then point and decimal")
+        << keys("1 2 3 4 5 6 7 8 . 5") << QStringLiteral("1234567.5") << 1234567.5 << 9 << true;
+    QTest::newRow("cut, taken back") << keys("1 2 3 4 5 6 7 8 <") << QStringLiteral("123456") << 123456.0
+                                     << 8 << false;
+    QTest::newRow("cut, cleared") << keys("1 2 3 4 5 6 7 8 C") << QString() << 0.0 << 8 << false;
+    QTest::newRow("cut, exact") << keys("1 2 3 4 5 6 7 8 x") << QString() << 411.13 << 8 << false;
+    QTest::newRow("banknote past the bound")
+        << keys("9 9 9 9 9 9 9 b1000") << QStringLiteral("9999999") << 9999999.0 << 7 << true;
 }
 
 void TestPaymentSession::cashKeys()
@@ -142,6 +159,7 @@ void TestPaymentSession::cashKeys()
     QFETCH(QString, text);
     QFETCH(double, cash);
     QFETCH(int, refreshes);
+    QFETCH(bool, cut);
 
     resetOrder(QStringLiteral("0"));
     PayScreenBloc bloc;
@@ -166,6 +184,7 @@ void TestPaymentSession::cashKeys()
     QCOMPARE(refreshed.count(), refreshes);
     QCOMPARE(bloc.state(), refreshes ? PayScreenBloc::State::PayScreenRefreshFinish
                                      : PayScreenBloc::State::PayScreenInitial);
+    QCOMPARE(session.cashCut(), cut);
 }
 
 // What the line tabs may add: a complete form, and non-cash payments no larger together than
