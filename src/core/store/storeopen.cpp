@@ -573,7 +573,7 @@ Salvage salvage(const QString &aside, const QString &folder, const std::vector<s
         }
         QString at;
         bool opened = true;
-        qint64 unread = 0;
+        qint64 unread = -1; // a child that did not say what it could not read copied nothing whole
         for (const QString &line : run.lines) {
             const QStringList parts = line.split(u' ');
             if (parts.size() == 3 && parts[0] == QLatin1String("at"))
