@@ -582,6 +582,9 @@ void TestDamagedStore::structureDamageKeepsEverySoundBill_data()
     QTest::newRow("the last key at the largest id, free list damaged") << QStringLiteral("lastmax+freelist");
     // A line of a bill not yet sent does not read: the bill is held and named, never sent.
     QTest::newRow("a line of an unsent bill damaged") << QStringLiteral("line");
+    // A bill's own record does not read and the store is put aside: its lines come over without
+    // it, and the cashier is told its number.
+    QTest::newRow("a bill damaged, header pages zeroed") << QStringLiteral("bill+zero");
 }
 
 // Damage to the structure of the bills' tree leaves every bill's bytes sound: the start keeps
@@ -617,6 +620,11 @@ void TestDamagedStore::structureDamageKeepsEverySoundBill()
         bytes[lastKey] = char(0x7f);
     } else if (damage.startsWith(QLatin1String("lastmax"))) {
         bytes.replace(lastKey, 8, QByteArray::fromHex("7fffffffffffffff"));
+    } else if (damage == QLatin1String("bill+zero")) {
+        const auto bill = recordHolding(bytes, "POS2403-0150", "E01");
+        QVERIFY(bill);
+        bytes[bill->first + bill->second / 2] = char(bytes[bill->first + bill->second / 2] ^ 0x04);
+        bytes.replace(0, 2 * kPage, QByteArray(2 * kPage, '\0'));
     } else if (damage == QLatin1String("line")) {
         // A line of bill 150 (its lines hold the number, not the cashier's code), in its middle.
         std::optional<std::pair<qint64, qint64>> line;
@@ -646,7 +654,15 @@ void TestDamagedStore::structureDamageKeepsEverySoundBill()
     QSet<QString> mayArrive{billNumber(kBills + 1), billNumber(kBills + 2)};
     for (int n = kUnsentEvery; n <= kBills; n += kUnsentEvery)
         mayArrive.insert(billNumber(n));
-    if (damage == QLatin1String("line")) {
+    if (damage == QLatin1String("bill+zero")) {
+        // Every other bill whole; the lost one named to the cashier, and never sent.
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),
+                 QStringLiteral("bills %1 lines %2 bad 0").arg(kBills - 1).arg(kLines));
+        const QString told = lineStarting(start.lines, QStringLiteral("told "));
+        QVERIFY2(told.contains(language(QStringLiteral("store_bills_not_whole")).arg(billNumber(150))),
+                 qPrintable(told));
+        QVERIFY(!invoicePosts(backOffice).contains(billNumber(150)));
+    } else if (damage == QLatin1String("line")) {
         // The line out of the way; its bill kept but held back and named, every other bill sent.
         QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),
                  QStringLiteral("bills %1 lines %2 bad 1").arg(kBills).arg(kLines - 1));
