@@ -446,8 +446,11 @@ int drainUploads()
     // Bills held because they are not whole wait on purpose: they are named, not drained.
     QStringList held;
     bool othersWait = false;
-    const auto waiting =
-        objectBoxStore()->box<BillObjectBoxStruct>().query(BillObjectBoxStruct_::is_sync.equals(false)).build().find();
+    const auto waiting = objectBoxStore()
+                             ->box<BillObjectBoxStruct>()
+                             .query(BillObjectBoxStruct_::is_sync.equals(false))
+                             .build()
+                             .find();
     for (const BillObjectBoxStruct &bill : waiting.valueOr({})) {
         if (pass.setAside().value(QStringLiteral("bill ") + bill.doc_number) ==
             language(QStringLiteral("upload_bill_incomplete")))
@@ -457,8 +460,11 @@ int drainUploads()
     }
     if (!held.isEmpty())
         say(QStringLiteral("held ") + held.join(QLatin1Char(' ')));
-    const auto shifts =
-        objectBoxStore()->box<ShiftObjectBoxStruct>().query(ShiftObjectBoxStruct_::isSync.equals(false)).build().count();
+    const auto shifts = objectBoxStore()
+                            ->box<ShiftObjectBoxStruct>()
+                            .query(ShiftObjectBoxStruct_::isSync.equals(false))
+                            .build()
+                            .count();
     if (othersWait || !waiting.ok() || shifts.valueOr(1) > 0 || !bills.ok()) {
         QStringList why;
         for (auto it = pass.setAside().begin(); it != pass.setAside().end(); ++it)

@@ -263,7 +263,9 @@ private:
 // Turns the free list's first page number to one far past the end of the file.
 bool damageFreeList(QByteArray &bytes)
 {
-    const auto u64 = [&bytes](qint64 offset) { return qFromLittleEndian<quint64>(bytes.constData() + offset); };
+    const auto u64 = [&bytes](qint64 offset) {
+        return qFromLittleEndian<quint64>(bytes.constData() + offset);
+    };
     constexpr qint64 kFreeRoot = 16 + 24 + 40;
     constexpr qint64 kTxnId = 16 + 24 + 2 * 48 + 8;
     const qint64 meta = u64(kTxnId) > u64(kPage + kTxnId) ? 0 : kPage;
@@ -352,7 +354,8 @@ void TestDamagedStore::checkDrained(const standin::BackofficeStandIn &backOffice
                  qPrintable(QStringLiteral("%1 posted %2 times").arg(it.key()).arg(it.value())));
     }
     // A bill held because it is not whole (a line lost with the damage) never leaves; the others do.
-    const QStringList held = lineStarting(start.lines, QStringLiteral("held ")).mid(5).split(u' ', Qt::SkipEmptyParts);
+    const QStringList held =
+        lineStarting(start.lines, QStringLiteral("held ")).mid(5).split(u' ', Qt::SkipEmptyParts);
     for (const QString &number : held)
         QVERIFY2(!posts.contains(number), qPrintable(QStringLiteral("%1 was sent not whole").arg(number)));
     for (const QString &number : unsentRead(start) + QStringList{savedNumber(start)})
@@ -628,7 +631,8 @@ void TestDamagedStore::structureDamageKeepsEverySoundBill()
     } else if (damage == QLatin1String("line")) {
         // A line of bill 150 (its lines hold the number, not the cashier's code), in its middle.
         std::optional<std::pair<qint64, qint64>> line;
-        for (qint64 at = bytes.indexOf("POS2403-0150"); at >= 0 && !line; at = bytes.indexOf("POS2403-0150", at + 1))
+        for (qint64 at = bytes.indexOf("POS2403-0150"); at >= 0 && !line;
+             at = bytes.indexOf("POS2403-0150", at + 1))
             if (const auto record = recordAround(bytes, at);
                 record && !bytes.mid(record->first, record->second).contains("E01"))
                 line = record;
@@ -666,7 +670,8 @@ void TestDamagedStore::structureDamageKeepsEverySoundBill()
         // The line out of the way; its bill kept but held back and named, every other bill sent.
         QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),
                  QStringLiteral("bills %1 lines %2 bad 1").arg(kBills).arg(kLines - 1));
-        QCOMPARE(lineStarting(start.lines, QStringLiteral("held ")), QStringLiteral("held ") + billNumber(150));
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("held ")),
+                 QStringLiteral("held ") + billNumber(150));
         QVERIFY(!invoicePosts(backOffice).contains(billNumber(150)));
     } else {
         QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),

@@ -339,7 +339,9 @@ QString billShortfall(const BillObjectBoxStruct &bill, const std::vector<BillDet
         return QStringLiteral("its lines hold %1 piece(s), the bill %2").arg(pieces).arg(bill.total_qty);
     if (const auto before = bill.detail_total_amount_before_discount;
         amountKnown && before && *before != 0 && differs(amount, *before, amountTerms))
-        return QStringLiteral("its lines come to %1, the bill to %2").arg(amount, 0, 'f', 2).arg(*before, 0, 'f', 2);
+        return QStringLiteral("its lines come to %1, the bill to %2")
+            .arg(amount, 0, 'f', 2)
+            .arg(*before, 0, 'f', 2);
     auto payments = BillPayObjectBoxStruct::listFromJsonText(bill.pay_json);
     if (!payments.ok())
         return {}; // told as the payments that do not read when the record is built

@@ -340,8 +340,9 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
     if (id < 0)
         return makeError(errors::kId, QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
     if (id > kLargestId)
-        return makeError(errors::kId,
-                         QStringLiteral("%1: id %2 is past any id the store gives.").arg(entityName(e)).arg(id));
+        return makeError(
+            errors::kId,
+            QStringLiteral("%1: id %2 is past any id the store gives.").arg(entityName(e)).arg(id));
     // The cursor that finds the stored record stays on it for the write over it, which then
     // needs no second search of the tree.
     MDB_cursor *records = nullptr;

@@ -541,113 +541,115 @@ Result<PageScanSummary> scan(const QString &path, const std::vector<const Entity
     // The leaves of the newest tree first: a box whose newest tree holds a node that is none of
     // its records (a damaged key, a leaf of another tree) is not taken as whole, and its
     // records found elsewhere count then.
-    for (const bool newest : {true, false})
-    for (const auto &[number, leaf] : leaves) {
-        if ((leaf.place == ScanPlace::NewestTree) != newest)
-            continue;
-        const char *p = file.page(number);
-        if (!file.nodeOffsets(p, offsets))
-            continue;
-        for (const std::size_t offset : offsets) {
-            const auto node = file.leafNode(p, offset);
-            const auto notOfTheTree = [&] {
-                if (newest)
-                    whole.erase(leaf.box);
-            };
-            if (!node || node->keySize != 8 || (node->flags & (kSubData | kDupData))) {
-                notOfTheTree();
+    for (const bool newest : {true, false}) {
+        for (const auto &[number, leaf] : leaves) {
+            if ((leaf.place == ScanPlace::NewestTree) != newest)
                 continue;
-            }
-            const MDB_val key{8, const_cast<char *>(node->key)};
-            std::int64_t id = idOf(key);
-            if (id <= 0 || id > kLargestId) {
-                // A damaged key: the record may still name its own id.
-                id = namedId(node->data, node->dataSize);
-                notOfTheTree();
-                if (id <= 0 || id > kLargestId)
+            const char *p = file.page(number);
+            if (!file.nodeOffsets(p, offsets))
+                continue;
+            for (const std::size_t offset : offsets) {
+                const auto node = file.leafNode(p, offset);
+                const auto notOfTheTree = [&] {
+                    if (newest)
+                        whole.erase(leaf.box);
+                };
+                if (!node || node->keySize != 8 || (node->flags & (kSubData | kDupData))) {
+                    notOfTheTree();
                     continue;
-            }
-            // The box a tree named first, then each box in turn (the checksum covers the box's
-            // id): a tree may reach a leaf of another (a damaged child pointer).
-            candidates.clear();
-            if (leaf.box != 0)
-                if (const auto it = byId.find(leaf.box); it != byId.end())
-                    candidates.push_back(it->second);
-            if (node->dataSize > kChecksumBytes) {
-                // The box whose slot count the record's vtable has first: a record written with
-                // an older model of its box may have fewer slots, so the others follow.
-                int vtable = -1;
-                try {
-                    vtable = RecordView(node->data, node->dataSize - kChecksumBytes).vtableBytes();
-                } catch (const std::exception &) {
                 }
-                if (vtable >= 0) {
-                    for (const auto &[entityId, def] : byId)
-                        if (entityId != leaf.box && 4 + 2 * (def->lastPropertyId + 1) == vtable)
-                            candidates.push_back(def);
-                    for (const auto &[entityId, def] : byId)
-                        if (entityId != leaf.box && 4 + 2 * (def->lastPropertyId + 1) != vtable)
-                            candidates.push_back(def);
+                const MDB_val key{8, const_cast<char *>(node->key)};
+                std::int64_t id = idOf(key);
+                if (id <= 0 || id > kLargestId) {
+                    // A damaged key: the record may still name its own id.
+                    id = namedId(node->data, node->dataSize);
+                    notOfTheTree();
+                    if (id <= 0 || id > kLargestId)
+                        continue;
                 }
-            }
-            const EntityDef *def = nullptr;
-            for (const EntityDef *c : candidates)
-                if (isRecordOf(*c, id, node->data, node->dataSize)) {
-                    def = c;
-                    break;
+                // The box a tree named first, then each box in turn (the checksum covers the box's
+                // id): a tree may reach a leaf of another (a damaged child pointer).
+                candidates.clear();
+                if (leaf.box != 0)
+                    if (const auto it = byId.find(leaf.box); it != byId.end())
+                        candidates.push_back(it->second);
+                if (node->dataSize > kChecksumBytes) {
+                    // The box whose slot count the record's vtable has first: a record written with
+                    // an older model of its box may have fewer slots, so the others follow.
+                    int vtable = -1;
+                    try {
+                        vtable = RecordView(node->data, node->dataSize - kChecksumBytes).vtableBytes();
+                    } catch (const std::exception &) {
+                    }
+                    if (vtable >= 0) {
+                        for (const auto &[entityId, def] : byId)
+                            if (entityId != leaf.box && 4 + 2 * (def->lastPropertyId + 1) == vtable)
+                                candidates.push_back(def);
+                        for (const auto &[entityId, def] : byId)
+                            if (entityId != leaf.box && 4 + 2 * (def->lastPropertyId + 1) != vtable)
+                                candidates.push_back(def);
+                    }
                 }
-            if (!def) {
-                notOfTheTree();
-                // Under a key damaged within the range of ids: the record checked under the id
-                // it names, which its checksum covers.
-                const std::int64_t named = namedId(node->data, node->dataSize);
-                if (named <= 0 || named > kLargestId || named == id)
-                    continue;
+                const EntityDef *def = nullptr;
                 for (const EntityDef *c : candidates)
-                    if (isRecordOf(*c, named, node->data, node->dataSize)) {
+                    if (isRecordOf(*c, id, node->data, node->dataSize)) {
                         def = c;
-                        id = named;
                         break;
                     }
-                if (!def)
+                if (!def) {
+                    notOfTheTree();
+                    // Under a key damaged within the range of ids: the record checked under the id
+                    // it names, which its checksum covers.
+                    const std::int64_t named = namedId(node->data, node->dataSize);
+                    if (named <= 0 || named > kLargestId || named == id)
+                        continue;
+                    for (const EntityDef *c : candidates)
+                        if (isRecordOf(*c, named, node->data, node->dataSize)) {
+                            def = c;
+                            id = named;
+                            break;
+                        }
+                    if (!def)
+                        continue;
+                }
+                const std::pair<int, std::int64_t> at{def->id, id};
+                // A record of another box than the tree's that reached its leaf: where its own box's
+                // newest tree reaches the leaf too, the other tree is the damaged one; else it stands
+                // as one found on a page no tree reaches.
+                ScanPlace place = leaf.place;
+                if (leaf.box != 0 && def->id != leaf.box && leaf.place < ScanPlace::LoosePage) {
+                    notOfTheTree();
+                    const auto own = newestLeaves.find(def->id);
+                    place = own != newestLeaves.end() && own->second.count(number) ? ScanPlace::NewestTree
+                                                                                   : ScanPlace::LoosePage;
+                }
+                // A box whose newest tree read whole holds exactly its records: a version elsewhere
+                // is one it replaced or removed.
+                if (place != ScanPlace::NewestTree && whole.count(def->id))
                     continue;
-            }
-            const std::pair<int, std::int64_t> at{def->id, id};
-            // A record of another box than the tree's that reached its leaf: where its own box's
-            // newest tree reaches the leaf too, the other tree is the damaged one; else it stands
-            // as one found on a page no tree reaches.
-            ScanPlace place = leaf.place;
-            if (leaf.box != 0 && def->id != leaf.box && leaf.place < ScanPlace::LoosePage) {
-                notOfTheTree();
-                const auto own = newestLeaves.find(def->id);
-                place = own != newestLeaves.end() && own->second.count(number) ? ScanPlace::NewestTree
-                                                                                : ScanPlace::LoosePage;
-            }
-            // A box whose newest tree read whole holds exactly its records: a version elsewhere
-            // is one it replaced or removed.
-            if (place != ScanPlace::NewestTree && whole.count(def->id))
-                continue;
-            if (place == ScanPlace::FreedPage &&
-                !(policy.fromFreedPages && policy.fromFreedPages(def->id))) {
-                leftOut.insert(at);
-                continue;
-            }
-            const Chosen found{place, node->data, node->dataSize - kChecksumBytes};
-            const auto it = chosen.find(at);
-            if (it == chosen.end()) {
-                chosen.emplace(at, found);
-                continue;
-            }
-            Chosen &held = it->second;
-            if (found.place < held.place) {
-                held = found;
-            } else if (found.place == held.place &&
-                       (found.size != held.size || std::memcmp(found.bytes, held.bytes, found.size) != 0)) {
-                ++summary.versionsDiffering;
-                if (policy.prefer &&
-                    policy.prefer(def->id, QByteArrayView(found.bytes, qsizetype(found.size)),
-                                  QByteArrayView(held.bytes, qsizetype(held.size))))
+                if (place == ScanPlace::FreedPage &&
+                    !(policy.fromFreedPages && policy.fromFreedPages(def->id))) {
+                    leftOut.insert(at);
+                    continue;
+                }
+                const Chosen found{place, node->data, node->dataSize - kChecksumBytes};
+                const auto it = chosen.find(at);
+                if (it == chosen.end()) {
+                    chosen.emplace(at, found);
+                    continue;
+                }
+                Chosen &held = it->second;
+                if (found.place < held.place) {
                     held = found;
+                } else if (found.place == held.place &&
+                           (found.size != held.size ||
+                            std::memcmp(found.bytes, held.bytes, found.size) != 0)) {
+                    ++summary.versionsDiffering;
+                    if (policy.prefer &&
+                        policy.prefer(def->id, QByteArrayView(found.bytes, qsizetype(found.size)),
+                                      QByteArrayView(held.bytes, qsizetype(held.size))))
+                        held = found;
+                }
             }
         }
     }

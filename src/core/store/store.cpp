@@ -727,16 +727,17 @@ VoidResult walkStore(Store::Impl &d, MDB_txn *txn, std::vector<Store::RecordProb
                 if (id <= 0 || id > kLargestId)
                     why = QStringLiteral("the key %1 is no id the store gives").arg(id);
                 else
-                try {
-                    const RecordView view = checkedView(info, id, v);
-                    if (view.has(1) && view.getLong(1) != id)
-                        why =
-                            QStringLiteral("the record under id %1 names id %2").arg(id).arg(view.getLong(1));
-                    else
-                        readWholeRecord(*info.def, view);
-                } catch (const RecordError &e) {
-                    why = QString::fromUtf8(e.what());
-                }
+                    try {
+                        const RecordView view = checkedView(info, id, v);
+                        if (view.has(1) && view.getLong(1) != id)
+                            why = QStringLiteral("the record under id %1 names id %2")
+                                      .arg(id)
+                                      .arg(view.getLong(1));
+                        else
+                            readWholeRecord(*info.def, view);
+                    } catch (const RecordError &e) {
+                        why = QString::fromUtf8(e.what());
+                    }
                 if (why.isEmpty())
                     return QString();
                 if (collect) {
@@ -826,7 +827,8 @@ VoidResult Store::setAsideRecords(const std::vector<RecordProblem> &records, con
                     if ((rc = mdb_put(txn, info->data, &ok, &back, 0)) != MDB_SUCCESS)
                         return mdbError(rc, QStringLiteral("set a damaged record aside"));
                     qCWarning(lcStore).noquote()
-                        << QStringLiteral("The record of %1 %2, found under the damaged key %3, is back under its id.")
+                        << QStringLiteral(
+                               "The record of %1 %2, found under the damaged key %3, is back under its id.")
                                .arg(QString::fromLatin1(info->def->name))
                                .arg(ownId)
                                .arg(problem.id);
@@ -913,8 +915,9 @@ Result<std::int64_t> Store::copyReadableRecords(
             for (rc = mdb_cursor_get(cursor.get(), &k, &v, startId > 1 ? MDB_SET_RANGE : MDB_FIRST);
                  rc == MDB_SUCCESS; rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT)) {
                 if (std::uint64_t(met) >= enough)
-                    return makeError(errors::kCorrupt,
-                                     QStringLiteral("The box %1 shows more entries than it counts.").arg(name));
+                    return makeError(
+                        errors::kCorrupt,
+                        QStringLiteral("The box %1 shows more entries than it counts.").arg(name));
                 ++met;
                 if (k.mv_size != 8) {
                     missed();
@@ -935,8 +938,8 @@ Result<std::int64_t> Store::copyReadableRecords(
                     if (view.has(1) && view.getLong(1) != id)
                         throw RecordError("the record names another id");
                     readWholeRecord(*info.def, view);
-                    record =
-                        QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size - kChecksumBytes));
+                    record = QByteArray(static_cast<const char *>(v.mv_data),
+                                        qsizetype(v.mv_size - kChecksumBytes));
                 } catch (const RecordError &) {
                     missed();
                     continue;

@@ -749,7 +749,8 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         const Result<std::int64_t> billsTaken =
             fresh ? store::BoxCore(fresh.get(), kBillEntityId).count() : Result<std::int64_t>(0);
         // The bills that came over only in part are named: the cashier knows which to look into.
-        const QStringList notWhole = fresh && billsNotWholeHook() ? billsNotWholeHook()(*fresh) : QStringList();
+        const QStringList notWhole =
+            fresh && billsNotWholeHook() ? billsNotWholeHook()(*fresh) : QStringList();
         fresh.reset();
         // A store that held bills of which none came over: the last number noted tells support
         // where to look in the copy kept aside.
@@ -762,8 +763,9 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         else if (salvaged.copied > 0)
             cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
         if (!notWhole.isEmpty())
-            cashierText += QLatin1Char(' ') +
-                           language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
+            cashierText +=
+                QLatin1Char(' ') +
+                language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
         report(QStringLiteral(
                    "The local store could not be used (%1). It was kept as %2 and a new store opened.")
                        .arg(why, *aside) +

@@ -309,8 +309,8 @@ void TestSaleInvoiceRecord::billNotWhole_data()
     QTest::newRow("first line lost") << lose(0) << QStringLiteral("its 2 line(s) are numbered 2,3");
     QTest::newRow("middle line lost") << lose(1) << QStringLiteral("its 2 line(s) are numbered 1,3");
     QTest::newRow("last line lost") << lose(2) << QStringLiteral("its lines hold 3 piece(s), the bill 6");
-    QTest::newRow("every line lost")
-        << Change([](Sample &s) { s.lines.clear(); }) << QStringLiteral("its lines hold 0 piece(s)");
+    QTest::newRow("every line lost") << Change([](Sample &s) { s.lines.clear(); })
+                                     << QStringLiteral("its lines hold 0 piece(s)");
     QTest::newRow("a line twice") << Change([](Sample &s) { s.lines.push_back(s.lines[1]); })
                                   << QStringLiteral("its 4 line(s) are numbered 1,2,2,3");
     QTest::newRow("last line lost, no piece count") << Change([](Sample &s) {
@@ -326,7 +326,8 @@ void TestSaleInvoiceRecord::billNotWhole_data()
         << Change([](Sample &s) { s.lines[0].extra_json = QStringLiteral("[]"); })
         << QStringLiteral("its lines come to 408.30, the bill to 420.30");
     QTest::newRow("a card payment gone from the list") << Change([](Sample &s) {
-        s.bill.pay_json = BillPayObjectBoxStruct::listToJsonText({payment(BillPayObjectBoxStruct::Qr, 50.25)});
+        s.bill.pay_json =
+            BillPayObjectBoxStruct::listToJsonText({payment(BillPayObjectBoxStruct::Qr, 50.25)});
     }) << QStringLiteral("its card payments come to 0.00, the bill to 100.00");
     QTest::newRow("QR sum above its entries")
         << Change([](Sample &s) { s.bill.sum_qr_code = 60.25; })

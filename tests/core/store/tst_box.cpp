@@ -1077,11 +1077,13 @@ void TestBox::idsPastAnyTheStoreGives()
         for (int i = 0; i < 8; ++i)
             key[i] = char(quint64(id) >> (56 - 8 * i));
         if (where == QStringLiteral("mark"))
-            putRaw(path, "meta", QByteArray(QByteArrayLiteral("seq:") + QByteArray::number(kTestProductEntity)),
+            putRaw(path, "meta",
+                   QByteArray(QByteArrayLiteral("seq:") + QByteArray::number(kTestProductEntity)),
                    QByteArrayView(reinterpret_cast<const char *>(&id), sizeof id));
         else
-            putRaw(path, QByteArray(QByteArrayLiteral("e") + QByteArray::number(kTestProductEntity)).constData(), key,
-                   QByteArrayLiteral("not a record"));
+            putRaw(path,
+                   QByteArray(QByteArrayLiteral("e") + QByteArray::number(kTestProductEntity)).constData(),
+                   key, QByteArrayLiteral("not a record"));
         m_store = std::move(openTerminalStore(path).value());
     }
     for (const std::int64_t next : {2, 3}) {
