@@ -455,7 +455,29 @@ int drainUploads()
     }
     pass.clock = nullptr;
     auto bills = objectBoxStore()->box<BillObjectBoxStruct>().count();
-    if (pass.anythingWaiting() || !bills.ok()) {
+    // Bills held because they are not whole wait on purpose: they are named, not drained.
+    QStringList held;
+    bool othersWait = false;
+    const auto waiting = objectBoxStore()
+                             ->box<BillObjectBoxStruct>()
+                             .query(BillObjectBoxStruct_::is_sync.equals(false))
+                             .build()
+                             .find();
+    for (const BillObjectBoxStruct &bill : waiting.valueOr({})) {
+        if (pass.setAside().value(QStringLiteral("bill ") + bill.doc_number) ==
+            language(QStringLiteral("upload_bill_incomplete")))
+            held << bill.doc_number;
+        else
+            othersWait = true;
+    }
+    if (!held.isEmpty())
+        say(QStringLiteral("held ") + held.join(QLatin1Char(' ')));
+    const auto shifts = objectBoxStore()
+                            ->box<ShiftObjectBoxStruct>()
+                            .query(ShiftObjectBoxStruct_::isSync.equals(false))
+                            .build()
+                            .count();
+    if (othersWait || !waiting.ok() || shifts.valueOr(1) > 0 || !bills.ok()) {
         QStringList why;
         for (auto it = pass.setAside().begin(); it != pass.setAside().end(); ++it)
             why << it.key() + QStringLiteral(": ") + it.value();

@@ -200,6 +200,85 @@ QStringList storeTexts()
     return texts;
 }
 
+// LMDB's pages of the data file, as far as the damages aimed at one box's tree need them: the
+// newest header page, a named database's root, a tree's leaves in key order, and the nodes of a
+// page.
+class LmdbPages
+{
+public:
+    explicit LmdbPages(QByteArray &bytes) : m_bytes(bytes) {}
+
+    quint16 u16(qint64 at) const { return qFromLittleEndian<quint16>(m_bytes.constData() + at); }
+    quint64 u64(qint64 at) const { return qFromLittleEndian<quint64>(m_bytes.constData() + at); }
+    static constexpr quint16 kBranch = 0x01;
+    static constexpr quint16 kLeaf = 0x02;
+    quint16 flags(quint64 page) const { return u16(qint64(page) * kPage + 10); }
+    // The byte offsets of a page's nodes, in key order.
+    QList<qint64> nodes(quint64 page) const
+    {
+        QList<qint64> out;
+        const qint64 base = qint64(page) * kPage;
+        for (qint64 k = 0; k < (u16(base + 12) - 16) / 2; ++k)
+            out << base + u16(base + 16 + 2 * k);
+        return out;
+    }
+    quint64 child(qint64 node) const
+    {
+        return quint64(u16(node)) | quint64(u16(node + 2)) << 16 | quint64(u16(node + 4)) << 32;
+    }
+    void setChild(qint64 node, quint64 page)
+    {
+        for (int i = 0; i < 3; ++i)
+            qToLittleEndian<quint16>(quint16(page >> (16 * i)), m_bytes.data() + node + 2 * i);
+    }
+    QByteArray key(qint64 node) const { return m_bytes.mid(node + 8, u16(node + 6)); }
+    qint64 keyAt(qint64 node) const { return node + 8; }
+    // The leaves under `root`, in key order.
+    QList<quint64> leaves(quint64 root) const
+    {
+        if (flags(root) & kLeaf)
+            return {root};
+        QList<quint64> out;
+        for (const qint64 node : nodes(root))
+            out += leaves(child(node));
+        return out;
+    }
+    // The root page of the named database `name` ("e3": the box of bills) in the newest tree.
+    quint64 rootOf(const QByteArray &name) const
+    {
+        constexpr qint64 kTxnId = 16 + 24 + 2 * 48 + 8;
+        constexpr qint64 kMainRoot = 16 + 72 + 40;
+        const qint64 meta = u64(kTxnId) > u64(kPage + kTxnId) ? 0 : kPage;
+        for (const quint64 leaf : leaves(u64(meta + kMainRoot)))
+            for (const qint64 node : nodes(leaf))
+                if (key(node) == name)
+                    return u64(node + 8 + name.size() + 40);
+        return 0;
+    }
+
+private:
+    QByteArray &m_bytes;
+};
+
+// Turns the free list's first page number to one far past the end of the file.
+bool damageFreeList(QByteArray &bytes)
+{
+    const auto u64 = [&bytes](qint64 offset) {
+        return qFromLittleEndian<quint64>(bytes.constData() + offset);
+    };
+    constexpr qint64 kFreeRoot = 16 + 24 + 40;
+    constexpr qint64 kTxnId = 16 + 24 + 2 * 48 + 8;
+    const qint64 meta = u64(kTxnId) > u64(kPage + kTxnId) ? 0 : kPage;
+    const quint64 root = u64(meta + kFreeRoot);
+    if (root < 2 || qint64(root) >= bytes.size() / kPage)
+        return false;
+    const auto entry = recordAround(bytes, qint64(root) * kPage + kPage - 1);
+    if (!entry || entry->second < 16 || u64(entry->first) < 1)
+        return false;
+    qToLittleEndian<quint64>(quint64(1) << 40, bytes.data() + entry->first + 8);
+    return true;
+}
+
 } // namespace
 
 class TestDamagedStore : public QObject
@@ -224,6 +303,8 @@ private Q_SLOTS:
     void initTestCase();
     void damagedStoreAtStart_data();
     void damagedStoreAtStart();
+    void structureDamageKeepsEverySoundBill_data();
+    void structureDamageKeepsEverySoundBill();
     void openingKilledMidWalk();
     void diskFullKeepsWhatWasSaved();
     void cleanupTestCase();
@@ -272,8 +353,13 @@ void TestDamagedStore::checkDrained(const standin::BackofficeStandIn &backOffice
         QVERIFY2(it.value() == 1,
                  qPrintable(QStringLiteral("%1 posted %2 times").arg(it.key()).arg(it.value())));
     }
+    // A bill held because it is not whole (a line lost with the damage) never leaves; the others do.
+    const QStringList held =
+        lineStarting(start.lines, QStringLiteral("held ")).mid(5).split(u' ', Qt::SkipEmptyParts);
+    for (const QString &number : held)
+        QVERIFY2(!posts.contains(number), qPrintable(QStringLiteral("%1 was sent not whole").arg(number)));
     for (const QString &number : unsentRead(start) + QStringList{savedNumber(start)})
-        QVERIFY2(posts.contains(number),
+        QVERIFY2(posts.contains(number) || held.contains(number),
                  qPrintable(QStringLiteral("%1 never reached the back office").arg(number)));
 }
 
@@ -484,6 +570,127 @@ void TestDamagedStore::damagedStoreAtStart()
     m_summary << QStringLiteral("%1: %2; %3 bills reached the back office")
                      .arg(QString::fromLatin1(QTest::currentDataTag()), outcome)
                      .arg(arrived);
+}
+
+void TestDamagedStore::structureDamageKeepsEverySoundBill_data()
+{
+    QTest::addColumn<QString>("damage");
+    // The bills' tree, hit where one bit or byte loses a whole leaf to a copy that trusts it.
+    QTest::newRow("a child page number turned to a leaf of the bill lines") << QStringLiteral("childflip");
+    QTest::newRow("every child pointer duplicated") << QStringLiteral("dupchild");
+    QTest::newRow("a key out of order") << QStringLiteral("keyorder");
+    QTest::newRow("the last key's high byte at 7f") << QStringLiteral("last7f");
+    QTest::newRow("the last key's high byte at 7f, free list damaged") << QStringLiteral("last7f+freelist");
+    QTest::newRow("the last key at the largest id") << QStringLiteral("lastmax");
+    QTest::newRow("the last key at the largest id, free list damaged") << QStringLiteral("lastmax+freelist");
+    // A line of a bill not yet sent does not read: the bill is held and named, never sent.
+    QTest::newRow("a line of an unsent bill damaged") << QStringLiteral("line");
+    // A bill's own record does not read and the store is put aside: its lines come over without
+    // it, and the cashier is told its number.
+    QTest::newRow("a bill damaged, header pages zeroed") << QStringLiteral("bill+zero");
+}
+
+// Damage to the structure of the bills' tree leaves every bill's bytes sound: the start keeps
+// all of them, whole, within two minutes, and numbers on; the next start is quiet.
+void TestDamagedStore::structureDamageKeepsEverySoundBill()
+{
+    QFETCH(QString, damage);
+    const QString dataDir = m_root.filePath(QStringLiteral("structure-") + damage);
+    QVERIFY(copyTree(m_template, dataDir));
+    QFile data(dataDir + QLatin1Char('/') + kStoreName + QStringLiteral("/data.mdb"));
+    QVERIFY(data.open(QIODevice::ReadWrite));
+    QByteArray bytes = data.readAll();
+    LmdbPages pages(bytes);
+    const quint64 bills = pages.rootOf("e3");
+    QVERIFY2(bills > 1 && (pages.flags(bills) & LmdbPages::kBranch), "the bills' tree has no branch page");
+    const QList<qint64> children = pages.nodes(bills);
+    const QList<quint64> leaves = pages.leaves(bills);
+    QVERIFY(children.size() >= 4);
+    const QList<qint64> lastNodes = pages.nodes(leaves.last());
+    const qint64 lastKey = pages.keyAt(lastNodes.last());
+    if (damage == QLatin1String("childflip")) {
+        const QList<quint64> lines = pages.leaves(pages.rootOf("e2"));
+        QVERIFY(!lines.isEmpty());
+        pages.setChild(children[children.size() / 2], lines[lines.size() / 2]);
+    } else if (damage == QLatin1String("dupchild")) {
+        for (const qint64 node : children)
+            pages.setChild(node, pages.child(children.first()));
+    } else if (damage == QLatin1String("keyorder")) {
+        const QList<qint64> middle = pages.nodes(leaves[leaves.size() / 2]);
+        QVERIFY(middle.size() >= 2);
+        bytes[pages.keyAt(middle.first()) + 6] = char(0xff);
+    } else if (damage.startsWith(QLatin1String("last7f"))) {
+        bytes[lastKey] = char(0x7f);
+    } else if (damage.startsWith(QLatin1String("lastmax"))) {
+        bytes.replace(lastKey, 8, QByteArray::fromHex("7fffffffffffffff"));
+    } else if (damage == QLatin1String("bill+zero")) {
+        const auto bill = recordHolding(bytes, "POS2403-0150", "E01");
+        QVERIFY(bill);
+        bytes[bill->first + bill->second / 2] = char(bytes[bill->first + bill->second / 2] ^ 0x04);
+        bytes.replace(0, 2 * kPage, QByteArray(2 * kPage, '\0'));
+    } else if (damage == QLatin1String("line")) {
+        // A line of bill 150 (its lines hold the number, not the cashier's code), in its middle.
+        std::optional<std::pair<qint64, qint64>> line;
+        for (qint64 at = bytes.indexOf("POS2403-0150"); at >= 0 && !line;
+             at = bytes.indexOf("POS2403-0150", at + 1))
+            if (const auto record = recordAround(bytes, at);
+                record && !bytes.mid(record->first, record->second).contains("E01"))
+                line = record;
+        QVERIFY(line);
+        bytes[line->first + line->second / 2] = char(bytes[line->first + line->second / 2] ^ 0x04);
+    }
+    if (damage.endsWith(QLatin1String("+freelist")))
+        QVERIFY(damageFreeList(bytes));
+    QVERIFY(data.seek(0));
+    QCOMPARE(data.write(bytes), qint64(bytes.size()));
+    data.close();
+
+    standin::BackofficeStandIn backOffice;
+    QVERIFY(backOffice.listen().ok());
+    QElapsedTimer clock;
+    clock.start();
+    const Start start = runStart(dataDir, &backOffice);
+    const qint64 took = clock.elapsed();
+    QVERIFY2(start.finished, qPrintable(start.lines.join(QLatin1Char('\n'))));
+    QVERIFY2(took < 120000, qPrintable(QString::number(took)));
+    checkToldInTheTablesWords(start.lines.filter(QRegularExpression(QStringLiteral("^told "))));
+    QCOMPARE(savedNumber(start), billNumber(kBills + 1));
+    QSet<QString> mayArrive{billNumber(kBills + 1), billNumber(kBills + 2)};
+    for (int n = kUnsentEvery; n <= kBills; n += kUnsentEvery)
+        mayArrive.insert(billNumber(n));
+    if (damage == QLatin1String("bill+zero")) {
+        // Every other bill whole; the lost one named to the cashier, and never sent.
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),
+                 QStringLiteral("bills %1 lines %2 bad 0").arg(kBills - 1).arg(kLines));
+        const QString told = lineStarting(start.lines, QStringLiteral("told "));
+        QVERIFY2(told.contains(language(QStringLiteral("store_bills_not_whole")).arg(billNumber(150))),
+                 qPrintable(told));
+        QVERIFY(!invoicePosts(backOffice).contains(billNumber(150)));
+    } else if (damage == QLatin1String("line")) {
+        // The line out of the way; its bill kept but held back and named, every other bill sent.
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),
+                 QStringLiteral("bills %1 lines %2 bad 1").arg(kBills).arg(kLines - 1));
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("held ")),
+                 QStringLiteral("held ") + billNumber(150));
+        QVERIFY(!invoicePosts(backOffice).contains(billNumber(150)));
+    } else {
+        QCOMPARE(lineStarting(start.lines, QStringLiteral("bills ")),
+                 QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+        QCOMPARE(unsentRead(start).size(), kBills / kUnsentEvery);
+    }
+    checkDrained(backOffice, start, mayArrive);
+    if (QTest::currentTestFailed())
+        return;
+
+    const Start next = runStart(dataDir, &backOffice);
+    QVERIFY2(next.finished, qPrintable(next.lines.join(QLatin1Char('\n'))));
+    QCOMPARE(next.lines.filter(QRegularExpression(QStringLiteral("^told "))), QStringList());
+    QCOMPARE(savedNumber(next), billNumber(kBills + 2));
+    checkDrained(backOffice, next, mayArrive);
+    m_summary << QStringLiteral("%1: kept %2 in %3 ms")
+                     .arg(QString::fromLatin1(QTest::currentDataTag()),
+                          lineStarting(start.lines, QStringLiteral("bills ")))
+                     .arg(took);
 }
 
 void TestDamagedStore::openingKilledMidWalk()

@@ -2,10 +2,12 @@
 
 #include "model/modeljson.h"
 #include "model/transnameinfomodel.h"
+#include "store/entities/billdetailextraobjectboxstruct.h"
 #include "store/entities/billpayobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
 #include "store/store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -289,7 +291,84 @@ Result<Json> buildSaleInvoice(store::Store &store, const BillObjectBoxStruct &bi
                      .find();
     if (!lines.ok())
         return lines.error();
+    if (const QString shortfall = billShortfall(bill, *lines); !shortfall.isEmpty())
+        return makeError(kBillIncomplete,
+                         QStringLiteral("bill %1 is not whole: %2").arg(bill.doc_number, shortfall));
     return saleInvoiceRecord(bill, *lines, config);
+}
+
+QString billShortfall(const BillObjectBoxStruct &bill, const std::vector<BillDetailObjectBoxStruct> &lines)
+{
+    // Sums of a few dozen amounts of two decimals, added in another order than at the saving.
+    const auto differs = [](double found, double expected, std::size_t terms) {
+        return !(std::fabs(found - expected) <= 0.005 * double(terms + 1) + 1e-9 * std::fabs(expected));
+    };
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(lines.size());
+    double pieces = 0;
+    double amount = 0;
+    bool amountKnown = true;
+    std::size_t amountTerms = 0;
+    for (const BillDetailObjectBoxStruct &line : lines) {
+        numbers.push_back(line.line_number);
+        pieces += line.qty;
+        amount += line.total_amount - line.discount;
+        ++amountTerms;
+        auto options = BillDetailExtraObjectBoxStruct::listFromJsonText(line.extra_json);
+        if (!options.ok()) {
+            amountKnown = false; // its options cannot be added; the numbers and pieces still tell
+            continue;
+        }
+        for (const BillDetailExtraObjectBoxStruct &option : *options) {
+            amount += option.total_amount;
+            ++amountTerms;
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] != std::int64_t(i) + 1)
+            return QStringLiteral("its %1 line(s) are numbered %2, not 1 to %1")
+                .arg(numbers.size())
+                .arg([&numbers] {
+                    QStringList text;
+                    for (const std::int64_t n : numbers)
+                        text << QString::number(n);
+                    return text.join(u',');
+                }());
+    if (bill.total_qty != 0 && differs(pieces, bill.total_qty, 0))
+        return QStringLiteral("its lines hold %1 piece(s), the bill %2").arg(pieces).arg(bill.total_qty);
+    if (const auto before = bill.detail_total_amount_before_discount;
+        amountKnown && before && *before != 0 && differs(amount, *before, amountTerms))
+        return QStringLiteral("its lines come to %1, the bill to %2")
+            .arg(amount, 0, 'f', 2)
+            .arg(*before, 0, 'f', 2);
+    auto payments = BillPayObjectBoxStruct::listFromJsonText(bill.pay_json);
+    if (!payments.ok())
+        return {}; // told as the payments that do not read when the record is built
+    const struct {
+        std::int64_t kind;
+        double sum;
+        const char *name;
+    } kinds[] = {{BillPayObjectBoxStruct::Card, bill.sum_credit_card, "card"},
+                 {BillPayObjectBoxStruct::Transfer, bill.sum_money_transfer, "transfer"},
+                 {BillPayObjectBoxStruct::Cheque, bill.sum_cheque, "cheque"},
+                 {BillPayObjectBoxStruct::Coupon, bill.sum_coupon, "coupon"},
+                 {BillPayObjectBoxStruct::Qr, bill.sum_qr_code, "QR"}};
+    for (const auto &kind : kinds) {
+        double paid = 0;
+        std::size_t entries = 0;
+        for (const BillPayObjectBoxStruct &p : *payments)
+            if (p.trans_flag == kind.kind) {
+                paid += p.amount;
+                ++entries;
+            }
+        if (differs(paid, kind.sum, entries))
+            return QStringLiteral("its %1 payments come to %2, the bill to %3")
+                .arg(QLatin1String(kind.name))
+                .arg(paid, 0, 'f', 2)
+                .arg(kind.sum, 0, 'f', 2);
+    }
+    return {};
 }
 
 Json shiftRecord(const ShiftObjectBoxStruct &s)

@@ -41,7 +41,21 @@ Result<Json> saleInvoiceRecord(const BillObjectBoxStruct &bill,
                                const std::vector<BillDetailObjectBoxStruct> &lines,
                                const PosConfigModel &config);
 
-// The same, with the bill's lines read from the store.
+// What keeps a bill from being whole with the lines found for it, in English for the log, or
+// an empty text when it is whole. Bill saving writes the lines numbered 1 to n, the header's
+// piece count and amount before the bill discount as their sums (options added, line discounts
+// taken off) and each payment sum as that of its entries: a line lost (a record that did not
+// read, or did not come over when a damaged store was taken into a new one) shows as a gap in
+// the numbers or as lines that do not add up to the header. A total the header does not hold
+// (0 pieces, no amount) is not compared.
+QString billShortfall(const BillObjectBoxStruct &bill, const std::vector<BillDetailObjectBoxStruct> &lines);
+
+// The error code of a bill held back because it is not whole.
+inline const QString kBillIncomplete = QStringLiteral("bill.incomplete");
+
+// The same, with the bill's lines read from the store. A bill that is not whole (billShortfall)
+// is not built: the back office never gets half a bill. Errors: those of saleInvoiceRecord,
+// the store's, and kBillIncomplete.
 Result<Json> buildSaleInvoice(store::Store &store, const BillObjectBoxStruct &bill,
                               const PosConfigModel &config);
 

@@ -483,7 +483,11 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
             sendErrorToDevTeam(QStringLiteral("syncBillProcess"),
                                billLabel(bill) + QStringLiteral(": ") + reason);
         }
-        setAsideAs(billLabel(bill), language(QStringLiteral("upload_bill_unreadable")));
+        // A bill that is not whole is held, named with its number: sent as found, the back
+        // office would book half a bill.
+        setAsideAs(billLabel(bill), language(record.error().code == kBillIncomplete
+                                                 ? QStringLiteral("upload_bill_incomplete")
+                                                 : QStringLiteral("upload_bill_unreadable")));
         return postBill(pass, index + 1);
     }
     const ApiPath path(bill.doc_mode == 1 ? "/transaction/sale-invoice" : "/transaction/sale-invoice-return");

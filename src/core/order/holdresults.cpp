@@ -1,5 +1,6 @@
 #include "holdresults.h"
 
+#include "billwhole.h"
 #include "productfacts.h"
 #include "takentenders.h"
 
@@ -89,6 +90,7 @@ void loadTableHolds()
 void installOrderEngine()
 {
     afterStoreOpened() = loadPosHoldProcess;
+    billsNotWholeHook() = [](store::Store &store) { return billsNotWhole(store); };
     cloud::applyHooks().productsChanged = [](const QStringList &removedKeys,
                                              const std::vector<ProductBarcodeObjectBoxStruct> &written) {
         productFactsCache().drop(removedKeys, written);

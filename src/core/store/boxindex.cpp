@@ -89,6 +89,10 @@ int readIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t &ma
     const int rc = mdb_get(txn, meta, &key, &value);
     if (rc == MDB_SUCCESS && value.mv_size == sizeof mark)
         std::memcpy(&mark, value.mv_data, sizeof mark);
+    // A mark past any id the box gives is damage (or the trace of a damaged key): the box's
+    // own keys decide then.
+    if (mark < 0 || mark > kLargestId)
+        mark = 0;
     return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
 }
 
@@ -103,9 +107,14 @@ int lastStoredId(MDB_txn *txn, MDB_dbi dbi, std::int64_t &id)
         return rc;
     MDB_val k{};
     MDB_val v{};
-    rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_LAST);
-    if (rc == MDB_SUCCESS)
-        id = idOf(k);
+    for (rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_LAST); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_PREV)) {
+        const std::int64_t last = idOf(k);
+        if (k.mv_size == 8 && last > 0 && last <= kLargestId) {
+            id = last;
+            return MDB_SUCCESS;
+        }
+    }
     return rc == MDB_NOTFOUND ? MDB_SUCCESS : rc;
 }
 
@@ -114,7 +123,7 @@ int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id)
     std::int64_t mark = 0;
     if (const int rc = readIdMark(txn, e, meta, mark); rc != MDB_SUCCESS)
         return rc;
-    if (mark >= id)
+    if (mark >= id || id > kLargestId)
         return MDB_SUCCESS;
     MDB_val key{static_cast<std::size_t>(e.sequenceKey.size()),
                 const_cast<char *>(e.sequenceKey.constData())};
@@ -330,6 +339,10 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
 {
     if (id < 0)
         return makeError(errors::kId, QStringLiteral("%1: an id cannot be negative.").arg(entityName(e)));
+    if (id > kLargestId)
+        return makeError(
+            errors::kId,
+            QStringLiteral("%1: id %2 is past any id the store gives.").arg(entityName(e)).arg(id));
     // The cursor that finds the stored record stays on it for the write over it, which then
     // needs no second search of the tree.
     MDB_cursor *records = nullptr;
@@ -377,6 +390,9 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
         return mdbError(rc, QStringLiteral("read the id sequence"));
     const bool fresh = id == 0;
     if (id == 0) {
+        if (seq.last >= kLargestId)
+            return makeError(errors::kId,
+                             QStringLiteral("%1: every id the store gives is taken.").arg(entityName(e)));
         id = seq.last + 1;
         if (!setRecordId(record, id))
             return makeError(errors::kRecord,

@@ -70,10 +70,17 @@ struct Sequence {
     int load(MDB_txn *txn);
 };
 
-// The greatest id stored in `dbi` (a box's records), 0 for an empty box.
+// The largest id a box gives out or takes: more records than a till stores in its life many
+// times over (one a second for millions of years). A key or an id mark past it can only be
+// damage: it is never taken as the last id given, so that the next id is never more than one
+// past it and id + 1 never wraps.
+constexpr std::int64_t kLargestId = std::int64_t(1) << 48;
+
+// The greatest id stored in `dbi` (a box's records), 0 for an empty box. Keys that are no id
+// the store gives (past kLargestId, or not 8 bytes: damage) are passed over.
 int lastStoredId(MDB_txn *txn, MDB_dbi dbi, std::int64_t &id);
 // Raises the box's id mark to `id` when it is below it (before the record of `id`, or all
-// records, go).
+// records, go); an id past kLargestId leaves the mark as it is.
 int keepIdMark(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta, std::int64_t id);
 // Keeps the box's last key in its id mark, before the box is emptied.
 int keepIdMarkOfBox(MDB_txn *txn, const EntityInfo &e, MDB_dbi meta);

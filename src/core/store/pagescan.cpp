@@ -47,6 +47,7 @@ constexpr std::size_t kFreeDb = 24;
 constexpr std::size_t kMainDb = 72;
 constexpr std::size_t kTxnId = 128;
 constexpr std::size_t kDbRecord = 48; // pad, flags, depth, page counts, entries, root
+constexpr std::size_t kDbEntries = 32;
 constexpr std::size_t kDbRoot = 40;
 constexpr std::uint64_t kNoPage = ~std::uint64_t(0);
 constexpr int kDeepest = 32; // far deeper than any tree of a till's store
@@ -261,6 +262,17 @@ int boxOfName(const Node &node)
     return id;
 }
 
+// The nodes on the given leaf pages.
+std::uint64_t entriesOn(const DataFile &file, const std::vector<std::uint64_t> &leaves)
+{
+    std::vector<std::size_t> offsets;
+    std::uint64_t entries = 0;
+    for (const std::uint64_t number : leaves)
+        if (file.nodeOffsets(file.page(number), offsets))
+            entries += offsets.size();
+    return entries;
+}
+
 Tree treeOf(const DataFile &file, const Header &header, bool withFreeList)
 {
     Tree tree;
@@ -280,10 +292,15 @@ Tree treeOf(const DataFile &file, const Header &header, bool withFreeList)
             if (box <= 0)
                 continue;
             std::uint64_t root = 0;
+            std::uint64_t counted = 0;
             std::memcpy(&root, node->data + kDbRoot, sizeof root);
+            std::memcpy(&counted, node->data + kDbEntries, sizeof counted);
             std::unordered_set<std::uint64_t> boxSeen;
             std::vector<std::uint64_t> &leaves = tree.leaves[box];
-            if (file.walk(root, leaves, boxSeen))
+            // Whole only when its leaves hold the entries its record counts: a child pointer
+            // turned to a leaf of another tree reaches no page twice, yet loses the leaf it
+            // pointed to.
+            if (file.walk(root, leaves, boxSeen) && entriesOn(file, leaves) == counted)
                 tree.whole.insert(box);
         }
     }
@@ -378,7 +395,7 @@ Tree treeFromPages(const DataFile &file)
             BoxRoot root;
             std::uint64_t at = 0;
             std::memcpy(&root.leafPages, node->data + 16, sizeof root.leafPages);
-            std::memcpy(&root.entries, node->data + 32, sizeof root.entries);
+            std::memcpy(&root.entries, node->data + kDbEntries, sizeof root.entries);
             std::memcpy(&at, node->data + kDbRoot, sizeof at);
             rootsOf[box].emplace(at, root);
         }
@@ -397,11 +414,7 @@ Tree treeFromPages(const DataFile &file)
             std::unordered_set<std::uint64_t> seen;
             if (!file.walk(at, leaves, seen) || leaves.size() != root.leafPages)
                 continue;
-            std::uint64_t entries = 0;
-            for (const std::uint64_t number : leaves)
-                if (file.nodeOffsets(file.page(number), offsets))
-                    entries += offsets.size();
-            if (entries != root.entries)
+            if (entriesOn(file, leaves) != root.entries)
                 continue;
             if (!tree.freed.count(at))
                 unfreed.push_back(leaves);
@@ -434,6 +447,19 @@ bool isRecordOf(const EntityDef &def, std::int64_t id, const char *stored, std::
         return true;
     } catch (const std::exception &) {
         return false;
+    }
+}
+
+// The id a record names in its own id field, or 0 when it names none that reads.
+std::int64_t namedId(const char *stored, std::size_t size)
+{
+    if (size <= kChecksumBytes)
+        return 0;
+    try {
+        const RecordView view(stored, size - kChecksumBytes);
+        return view.has(1) ? view.getLong(1) : 0;
+    } catch (const std::exception &) {
+        return 0;
     }
 }
 
@@ -478,7 +504,7 @@ Result<PageScanSummary> scan(const QString &path, const std::vector<const Entity
         trees.push_back(treeOf(file, headers[i], i == 0 && headers.size() == 2));
     if (trees.empty())
         trees.push_back(treeFromPages(file));
-    const std::set<int> whole = trees.empty() ? std::set<int>{} : trees.front().whole;
+    std::set<int> whole = trees.empty() ? std::set<int>{} : trees.front().whole;
     summary.boxesWhole = std::int64_t(whole.size());
 
     // Every leaf page once, with the box a tree gave it and its place.
@@ -503,81 +529,131 @@ Result<PageScanSummary> scan(const QString &path, const std::vector<const Entity
                            Leaf{freed.count(number) ? ScanPlace::FreedPage : ScanPlace::LoosePage, 0});
     }
     summary.leafPages = std::int64_t(leaves.size());
+    std::map<int, std::unordered_set<std::uint64_t>> newestLeaves; // by box
+    if (!trees.empty())
+        for (const auto &[box, pages] : trees.front().leaves)
+            newestLeaves[box].insert(pages.begin(), pages.end());
 
     std::map<std::pair<int, std::int64_t>, Chosen> chosen;
     std::set<std::pair<int, std::int64_t>> leftOut;
     std::vector<std::size_t> offsets;
     std::vector<const EntityDef *> candidates;
-    for (const auto &[number, leaf] : leaves) {
-        const char *p = file.page(number);
-        if (!file.nodeOffsets(p, offsets))
-            continue;
-        for (const std::size_t offset : offsets) {
-            const auto node = file.leafNode(p, offset);
-            if (!node || node->keySize != 8 || (node->flags & (kSubData | kDupData)))
+    // The leaves of the newest tree first: a box whose newest tree holds a node that is none of
+    // its records (a damaged key, a leaf of another tree) is not taken as whole, and its
+    // records found elsewhere count then.
+    for (const bool newest : {true, false}) {
+        for (const auto &[number, leaf] : leaves) {
+            if ((leaf.place == ScanPlace::NewestTree) != newest)
                 continue;
-            const MDB_val key{8, const_cast<char *>(node->key)};
-            const std::int64_t id = idOf(key);
-            if (id <= 0)
+            const char *p = file.page(number);
+            if (!file.nodeOffsets(p, offsets))
                 continue;
-            // The box a tree named, else each box in turn: the checksum covers the box's id.
-            candidates.clear();
-            if (leaf.box != 0) {
-                if (const auto it = byId.find(leaf.box); it != byId.end())
-                    candidates.push_back(it->second);
-            } else if (node->dataSize > kChecksumBytes) {
-                // The box whose slot count the record's vtable has first: a record written with
-                // an older model of its box may have fewer slots, so the others follow.
-                int vtable = 0;
-                try {
-                    vtable = RecordView(node->data, node->dataSize - kChecksumBytes).vtableBytes();
-                } catch (const std::exception &) {
+            for (const std::size_t offset : offsets) {
+                const auto node = file.leafNode(p, offset);
+                const auto notOfTheTree = [&] {
+                    if (newest)
+                        whole.erase(leaf.box);
+                };
+                if (!node || node->keySize != 8 || (node->flags & (kSubData | kDupData))) {
+                    notOfTheTree();
                     continue;
                 }
-                for (const auto &[entityId, def] : byId)
-                    if (4 + 2 * (def->lastPropertyId + 1) == vtable)
-                        candidates.push_back(def);
-                for (const auto &[entityId, def] : byId)
-                    if (4 + 2 * (def->lastPropertyId + 1) != vtable)
-                        candidates.push_back(def);
-            }
-            const EntityDef *def = nullptr;
-            for (const EntityDef *c : candidates)
-                if (isRecordOf(*c, id, node->data, node->dataSize)) {
-                    def = c;
-                    break;
+                const MDB_val key{8, const_cast<char *>(node->key)};
+                std::int64_t id = idOf(key);
+                if (id <= 0 || id > kLargestId) {
+                    // A damaged key: the record may still name its own id.
+                    id = namedId(node->data, node->dataSize);
+                    notOfTheTree();
+                    if (id <= 0 || id > kLargestId)
+                        continue;
                 }
-            if (!def)
-                continue;
-            const std::pair<int, std::int64_t> at{def->id, id};
-            // A box whose newest tree read whole holds exactly its records: a version elsewhere
-            // is one it replaced or removed.
-            if (leaf.place != ScanPlace::NewestTree && whole.count(def->id))
-                continue;
-            if (leaf.place == ScanPlace::FreedPage &&
-                !(policy.fromFreedPages && policy.fromFreedPages(def->id))) {
-                leftOut.insert(at);
-                continue;
-            }
-            const Chosen found{leaf.place, node->data, node->dataSize - kChecksumBytes};
-            const auto it = chosen.find(at);
-            if (it == chosen.end()) {
-                chosen.emplace(at, found);
-                continue;
-            }
-            Chosen &held = it->second;
-            if (found.place < held.place) {
-                held = found;
-            } else if (found.place == held.place &&
-                       (found.size != held.size || std::memcmp(found.bytes, held.bytes, found.size) != 0)) {
-                ++summary.versionsDiffering;
-                if (policy.prefer &&
-                    policy.prefer(def->id, QByteArrayView(found.bytes, qsizetype(found.size)),
-                                  QByteArrayView(held.bytes, qsizetype(held.size))))
+                // The box a tree named first, then each box in turn (the checksum covers the box's
+                // id): a tree may reach a leaf of another (a damaged child pointer).
+                candidates.clear();
+                if (leaf.box != 0)
+                    if (const auto it = byId.find(leaf.box); it != byId.end())
+                        candidates.push_back(it->second);
+                if (node->dataSize > kChecksumBytes) {
+                    // The box whose slot count the record's vtable has first: a record written with
+                    // an older model of its box may have fewer slots, so the others follow.
+                    int vtable = -1;
+                    try {
+                        vtable = RecordView(node->data, node->dataSize - kChecksumBytes).vtableBytes();
+                    } catch (const std::exception &) {
+                    }
+                    if (vtable >= 0) {
+                        for (const auto &[entityId, def] : byId)
+                            if (entityId != leaf.box && 4 + 2 * (def->lastPropertyId + 1) == vtable)
+                                candidates.push_back(def);
+                        for (const auto &[entityId, def] : byId)
+                            if (entityId != leaf.box && 4 + 2 * (def->lastPropertyId + 1) != vtable)
+                                candidates.push_back(def);
+                    }
+                }
+                const EntityDef *def = nullptr;
+                for (const EntityDef *c : candidates)
+                    if (isRecordOf(*c, id, node->data, node->dataSize)) {
+                        def = c;
+                        break;
+                    }
+                if (!def) {
+                    notOfTheTree();
+                    // Under a key damaged within the range of ids: the record checked under the id
+                    // it names, which its checksum covers.
+                    const std::int64_t named = namedId(node->data, node->dataSize);
+                    if (named <= 0 || named > kLargestId || named == id)
+                        continue;
+                    for (const EntityDef *c : candidates)
+                        if (isRecordOf(*c, named, node->data, node->dataSize)) {
+                            def = c;
+                            id = named;
+                            break;
+                        }
+                    if (!def)
+                        continue;
+                }
+                const std::pair<int, std::int64_t> at{def->id, id};
+                // A record of another box than the tree's that reached its leaf: where its own box's
+                // newest tree reaches the leaf too, the other tree is the damaged one; else it stands
+                // as one found on a page no tree reaches.
+                ScanPlace place = leaf.place;
+                if (leaf.box != 0 && def->id != leaf.box && leaf.place < ScanPlace::LoosePage) {
+                    notOfTheTree();
+                    const auto own = newestLeaves.find(def->id);
+                    place = own != newestLeaves.end() && own->second.count(number) ? ScanPlace::NewestTree
+                                                                                   : ScanPlace::LoosePage;
+                }
+                // A box whose newest tree read whole holds exactly its records: a version elsewhere
+                // is one it replaced or removed.
+                if (place != ScanPlace::NewestTree && whole.count(def->id))
+                    continue;
+                if (place == ScanPlace::FreedPage &&
+                    !(policy.fromFreedPages && policy.fromFreedPages(def->id))) {
+                    leftOut.insert(at);
+                    continue;
+                }
+                const Chosen found{place, node->data, node->dataSize - kChecksumBytes};
+                const auto it = chosen.find(at);
+                if (it == chosen.end()) {
+                    chosen.emplace(at, found);
+                    continue;
+                }
+                Chosen &held = it->second;
+                if (found.place < held.place) {
                     held = found;
+                } else if (found.place == held.place &&
+                           (found.size != held.size ||
+                            std::memcmp(found.bytes, held.bytes, found.size) != 0)) {
+                    ++summary.versionsDiffering;
+                    if (policy.prefer &&
+                        policy.prefer(def->id, QByteArrayView(found.bytes, qsizetype(found.size)),
+                                      QByteArrayView(held.bytes, qsizetype(held.size))))
+                        held = found;
+                }
             }
         }
     }
+    summary.boxesWhole = std::int64_t(whole.size());
     for (const auto &at : leftOut)
         if (!chosen.count(at))
             ++summary.freedLeftOut;

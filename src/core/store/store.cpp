@@ -19,9 +19,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -644,6 +646,24 @@ void readWholeRecord(const EntityDef &def, const RecordView &view)
 namespace
 {
 
+// The id a stored record names when it is whole under that id (its checksum covers it) and
+// that is another than `key`, a plausible id: the record of a damaged key. Else 0.
+std::int64_t soundUnderOwnId(const EntityInfo &info, std::int64_t key, const MDB_val &stored)
+{
+    try {
+        if (stored.mv_size <= kChecksumBytes)
+            return 0;
+        const RecordView raw(static_cast<const char *>(stored.mv_data), stored.mv_size - kChecksumBytes);
+        const std::int64_t named = raw.has(1) ? raw.getLong(1) : 0;
+        if (named <= 0 || named > kLargestId || named == key)
+            return 0;
+        readWholeRecord(*info.def, checkedView(info, named, stored));
+        return named;
+    } catch (const RecordError &) {
+        return 0;
+    }
+}
+
 // LMDB's list of free pages, which no box walk reaches: a damaged one hands later writes pages
 // past the end of the file or pages still in use, so that every save after it fails (or
 // overwrites what is stored). Each entry is a count, then that many page numbers.
@@ -704,16 +724,20 @@ VoidResult walkStore(Store::Impl &d, MDB_txn *txn, std::vector<Store::RecordProb
                     return QStringLiteral("a key is not an id");
                 const std::int64_t id = idOf(k);
                 QString why;
-                try {
-                    const RecordView view = checkedView(info, id, v);
-                    if (view.has(1) && view.getLong(1) != id)
-                        why =
-                            QStringLiteral("the record under id %1 names id %2").arg(id).arg(view.getLong(1));
-                    else
-                        readWholeRecord(*info.def, view);
-                } catch (const RecordError &e) {
-                    why = QString::fromUtf8(e.what());
-                }
+                if (id <= 0 || id > kLargestId)
+                    why = QStringLiteral("the key %1 is no id the store gives").arg(id);
+                else
+                    try {
+                        const RecordView view = checkedView(info, id, v);
+                        if (view.has(1) && view.getLong(1) != id)
+                            why = QStringLiteral("the record under id %1 names id %2")
+                                      .arg(id)
+                                      .arg(view.getLong(1));
+                        else
+                            readWholeRecord(*info.def, view);
+                    } catch (const RecordError &e) {
+                        why = QString::fromUtf8(e.what());
+                    }
                 if (why.isEmpty())
                     return QString();
                 if (collect) {
@@ -787,6 +811,29 @@ VoidResult Store::setAsideRecords(const std::vector<RecordProblem> &records, con
                     errors::kStore,
                     QStringLiteral("Cannot keep the damaged record in %1.").arg(kept.fileName()));
             kept.close();
+            // A record whole under the id it names, found under a damaged key, goes back under
+            // its own id when that is free: it is kept, not lost with the key.
+            const std::int64_t ownId = soundUnderOwnId(*info, problem.id, v);
+            if (ownId != 0) {
+                IdKey own(ownId);
+                MDB_val ok = own.val();
+                MDB_val free{};
+                rc = mdb_get(txn, info->data, &ok, &free);
+                if (rc != MDB_SUCCESS && rc != MDB_NOTFOUND)
+                    return mdbError(rc, QStringLiteral("set a damaged record aside"));
+                if (rc == MDB_NOTFOUND) {
+                    const QByteArray bytes(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size));
+                    MDB_val back{std::size_t(bytes.size()), const_cast<char *>(bytes.constData())};
+                    if ((rc = mdb_put(txn, info->data, &ok, &back, 0)) != MDB_SUCCESS)
+                        return mdbError(rc, QStringLiteral("set a damaged record aside"));
+                    qCWarning(lcStore).noquote()
+                        << QStringLiteral(
+                               "The record of %1 %2, found under the damaged key %3, is back under its id.")
+                               .arg(QString::fromLatin1(info->def->name))
+                               .arg(ownId)
+                               .arg(problem.id);
+                }
+            }
             // Its id stays given out: a later record never takes it.
             if ((rc = keepIdMark(txn, *info, d->meta, problem.id)) != MDB_SUCCESS ||
                 (rc = mdb_del(txn, info->data, &k, nullptr)) != MDB_SUCCESS)
@@ -812,12 +859,13 @@ Result<std::int64_t> Store::copyReadableRecords(
     const std::function<void(int entityId, std::int64_t id, bool saved)> &progress, std::int64_t *unread)
 {
     std::int64_t copied = 0;
-    const auto missed = [unread] {
-        if (unread)
-            ++*unread;
+    const auto missed = [unread](std::int64_t n = 1) {
+        if (unread && n > 0)
+            *unread += n;
     };
     std::vector<std::pair<std::int64_t, QByteArray>> pending;
     int pendingEntity = 0;
+    std::optional<Error> targetFailed; // the new store refused a write: the copy ends
     const auto flush = [&]() -> VoidResult {
         if (pending.empty())
             return {};
@@ -841,56 +889,95 @@ Result<std::int64_t> Store::copyReadableRecords(
     for (const auto &[entityId, info] : d->entities) {
         if (entityId < fromEntity)
             continue;
-        std::int64_t last = 0;
-        const Result<std::int64_t> lastId = d->read([&](MDB_txn *txn) -> Result<std::int64_t> {
-            std::int64_t mark = 0;
-            if (const int rc = lastStoredId(txn, info.data, mark); rc != MDB_SUCCESS)
-                return mdbError(rc, QStringLiteral("read %1").arg(QString::fromLatin1(info.def->name)));
-            return mark;
-        });
-        if (lastId)
-            last = *lastId;
-        else
-            missed();
-        for (std::int64_t id = entityId == fromEntity ? std::max<std::int64_t>(fromId, 1) : 1; id <= last;
-             ++id) {
-            if (skip.contains(QStringLiteral("%1:%2").arg(entityId).arg(id)))
-                continue;
-            if (progress)
-                progress(entityId, id, false);
-            QByteArray record;
-            const VoidResult read = d->read([&](MDB_txn *txn) -> VoidResult {
-                IdKey key(id);
-                MDB_val k = key.val();
-                MDB_val v{};
-                const int rc = mdb_get(txn, info.data, &k, &v);
-                if (rc == MDB_NOTFOUND)
-                    return makeError(errors::kNotFound, QStringLiteral("no record"));
-                if (rc != MDB_SUCCESS)
-                    return mdbError(rc, QStringLiteral("read"));
-                const RecordView view = checkedView(info, id, v);
-                if (view.has(1) && view.getLong(1) != id)
-                    throw RecordError("the record names another id");
-                readWholeRecord(*info.def, view);
-                record =
-                    QByteArray(static_cast<const char *>(v.mv_data), qsizetype(v.mv_size - kChecksumBytes));
-                return {};
-            });
-            if (!read) {
-                if (read.error().code != errors::kNotFound)
+        const std::int64_t startId = entityId == fromEntity ? std::max<std::int64_t>(fromId, 1) : 1;
+        const QString name = QString::fromLatin1(info.def->name);
+        // The box is walked as its tree holds it, key after key, not id after id: a damaged key
+        // (far past the last id, or out of order) costs one record, not a walk over every id up
+        // to it. What the walk meets is counted against the entries the box says it holds, so a
+        // leaf the tree no longer reaches shows as records missing.
+        const VoidResult walked = d->read([&](MDB_txn *txn) -> VoidResult {
+            MDB_stat st{};
+            int rc = mdb_stat(txn, info.data, &st);
+            if (rc != MDB_SUCCESS)
+                return mdbError(rc, QStringLiteral("read %1").arg(name));
+            ScopedCursor cursor;
+            if ((rc = cursor.open(txn, info.data)) != MDB_SUCCESS)
+                return mdbError(rc, QStringLiteral("read %1").arg(name));
+            // Ids met before, so that a leaf the tree reaches twice is taken once.
+            std::unordered_set<std::int64_t> seen;
+            std::int64_t met = 0; // entries met, whether they read or not
+            // A tree whose pages lead back into themselves is left once it has shown far more
+            // entries than it counts.
+            const std::uint64_t enough = 2 * std::uint64_t(st.ms_entries) + 1024;
+            IdKey startKey(startId);
+            MDB_val k = startKey.val();
+            MDB_val v{};
+            for (rc = mdb_cursor_get(cursor.get(), &k, &v, startId > 1 ? MDB_SET_RANGE : MDB_FIRST);
+                 rc == MDB_SUCCESS; rc = mdb_cursor_get(cursor.get(), &k, &v, MDB_NEXT)) {
+                if (std::uint64_t(met) >= enough)
+                    return makeError(
+                        errors::kCorrupt,
+                        QStringLiteral("The box %1 shows more entries than it counts.").arg(name));
+                ++met;
+                if (k.mv_size != 8) {
                     missed();
-                continue;
+                    continue;
+                }
+                const std::int64_t id = idOf(k);
+                if (id < startId || !seen.insert(id).second)
+                    continue; // met before: a page reached twice
+                if (skip.contains(QStringLiteral("%1:%2").arg(entityId).arg(id))) {
+                    missed();
+                    continue;
+                }
+                if (progress)
+                    progress(entityId, id, false);
+                QByteArray record;
+                try {
+                    const RecordView view = checkedView(info, id, v);
+                    if (view.has(1) && view.getLong(1) != id)
+                        throw RecordError("the record names another id");
+                    readWholeRecord(*info.def, view);
+                    record = QByteArray(static_cast<const char *>(v.mv_data),
+                                        qsizetype(v.mv_size - kChecksumBytes));
+                } catch (const RecordError &) {
+                    missed();
+                    continue;
+                }
+                if (pendingEntity != entityId) {
+                    if (VoidResult r = target.runInWriteTransaction(flush); !r) {
+                        targetFailed = r.error();
+                        return r;
+                    }
+                    pendingEntity = entityId;
+                }
+                pending.emplace_back(id, std::move(record));
+                if (int(pending.size()) >= batch)
+                    if (VoidResult r = target.runInWriteTransaction(flush); !r) {
+                        targetFailed = r.error();
+                        return r;
+                    }
             }
-            if (pendingEntity != entityId) {
-                if (VoidResult r = target.runInWriteTransaction(flush); !r)
-                    return r.error();
-                pendingEntity = entityId;
+            if (rc != MDB_NOTFOUND)
+                return mdbError(rc, QStringLiteral("read %1").arg(name));
+            // Counted only for a walk from the box's start; one that resumes past a record that
+            // stopped an earlier walk is not whole anyway.
+            if (startId == 1 && std::uint64_t(seen.size()) != std::uint64_t(st.ms_entries)) {
+                qCWarning(lcStore).noquote()
+                    << QStringLiteral("The box %1 counts %2 entries; its tree shows %3.")
+                           .arg(name)
+                           .arg(st.ms_entries)
+                           .arg(seen.size());
+                missed(std::max<std::int64_t>(std::int64_t(st.ms_entries) - std::int64_t(seen.size()), 1));
             }
-            pending.emplace_back(id, std::move(record));
-            if (int(pending.size()) >= batch) {
-                if (VoidResult r = target.runInWriteTransaction(flush); !r)
-                    return r.error();
-            }
+            return {};
+        });
+        if (targetFailed)
+            return *targetFailed;
+        if (!walked) {
+            // The walk met a page it cannot read: what follows in this box is missing.
+            qCWarning(lcStore).noquote() << "The walk of" << name << "stopped:" << walked.error().toString();
+            missed();
         }
     }
     if (VoidResult r = target.runInWriteTransaction(flush); !r)

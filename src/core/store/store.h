@@ -89,12 +89,16 @@ public:
     // file cannot be written.
     VoidResult setAsideRecords(const std::vector<RecordProblem> &records, const QString &keepFolder);
     // Copies into `target` (an empty store of the same model) every record of this store that
-    // reads, under its own id, box by box and id by id from (fromEntity, fromId) on, committing
-    // every `batch` records. The ids in `skip` ("<entity>:<id>") are left out. `progress` is
-    // told each record before it is read and, with `saved` true, the last one of each commit.
-    // Returns the number of records copied; `unread`, when given, counts the records that were
-    // there but did not come over (a record or page that does not read, a box whose ids cannot
-    // be walked, a record the new store refused).
+    // reads, under its own id, box by box from (fromEntity, fromId) on, committing every `batch`
+    // records. Each box is walked in the order its tree holds the keys, not over a range of ids,
+    // so a damaged key costs its record and nothing more. The ids in `skip` ("<entity>:<id>")
+    // are left out. `progress` is told each record before it is read and, with `saved` true, the
+    // last one of each commit. Returns the number of records copied; `unread`, when given, is
+    // raised by the records that were there but did not come over: a record that does not read,
+    // one left out by `skip` or refused by the new store, a box whose walk stopped on a page
+    // that does not read, and, for a box walked from its start, the entries it counts that its
+    // tree no longer shows. Zero means every record the store holds came over. Errors: those of
+    // the new store's writes.
     Result<std::int64_t>
     copyReadableRecords(Store &target, int fromEntity, std::int64_t fromId, const QStringList &skip,
                         int batch,

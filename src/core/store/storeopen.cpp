@@ -274,6 +274,12 @@ std::function<void()> &afterStoreOpened()
     return hook;
 }
 
+std::function<QStringList(store::Store &)> &billsNotWholeHook()
+{
+    static std::function<QStringList(store::Store &)> hook;
+    return hook;
+}
+
 const QStringList &syncMarkKeys()
 {
     static const QStringList keys{
@@ -561,7 +567,7 @@ Salvage salvage(const QString &aside, const QString &folder, const std::vector<s
         }
         QString at;
         bool opened = true;
-        qint64 unread = 0;
+        qint64 unread = -1; // a child that did not say what it could not read copied nothing whole
         for (const QString &line : run.lines) {
             const QStringList parts = line.split(u' ');
             if (parts.size() == 3 && parts[0] == QLatin1String("at"))
@@ -729,6 +735,9 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
         const qint64 carried = fresh ? unsentNow(fresh.get(), BillState{}) : 0;
         const Result<std::int64_t> billsTaken =
             fresh ? store::BoxCore(fresh.get(), kBillEntityId).count() : Result<std::int64_t>(0);
+        // The bills that came over only in part are named: the cashier knows which to look into.
+        const QStringList notWhole =
+            fresh && billsNotWholeHook() ? billsNotWholeHook()(*fresh) : QStringList();
         fresh.reset();
         // A store that held bills of which none came over: the last number noted tells support
         // where to look in the copy kept aside.
@@ -740,6 +749,10 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
                            language(QStringLiteral("store_bills_not_taken_over")).arg(noted.lastDocNumber);
         else if (salvaged.copied > 0)
             cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
+        if (!notWhole.isEmpty())
+            cashierText +=
+                QLatin1Char(' ') +
+                language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
         report(QStringLiteral(
                    "The local store could not be used (%1). It was kept as %2 and a new store opened.")
                        .arg(why, *aside) +
@@ -747,6 +760,9 @@ VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
                    (salvaged.copied > 0 ? QStringLiteral(" %1 bill(s) not yet sent came over.").arg(carried)
                                         : QString()) +
                    (noBillCame ? QStringLiteral(" None of its bills came over.") : QString()) +
+                   (notWhole.isEmpty() ? QString()
+                                       : QStringLiteral(" Bills that came over only in part: %1.")
+                                             .arg(notWhole.join(QStringLiteral(", ")))) +
                    (noted.unsentBills > 0 ? QStringLiteral(" The note beside it said:") + unsentText(noted)
                                           : QString()),
                cashierText);

@@ -77,6 +77,11 @@ std::function<bool(int entityId, QByteArrayView candidate, QByteArrayView chosen
 // The bills of `store` not yet sent to the back office; nullopt when they cannot be counted. Unset
 // or failing, the count noted beside the store (billState()) stands.
 std::function<std::optional<qint64>(store::Store &store)> &unsentBillCounter();
+// The numbers of the bills a store holds only in part (lines whose bill did not come over, a
+// bill whose lines do not add up to it), as the order engine tells them. Asked of the new store
+// after a damaged one was taken into it, so that the cashier is told which bills neither the
+// copy nor the scan of the pages found whole; unset, nothing is named.
+std::function<QStringList(store::Store &)> &billsNotWholeHook();
 
 // Called with a message for the cashier when the store is found damaged (at a start or while
 // running) or comes back empty although it held bills; the message names the unsent bills the

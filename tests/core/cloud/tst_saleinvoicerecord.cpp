@@ -1,5 +1,6 @@
 #include "cloud/saleinvoicerecord.h"
 
+#include "store/entities/billdetailextraobjectboxstruct.h"
 #include "store/entities/billpayobjectboxstruct.h"
 
 #include <QFile>
@@ -176,6 +177,8 @@ private Q_SLOTS:
     void twoDecimalRule();
     void unreadableBillFails_data();
     void unreadableBillFails();
+    void billNotWhole_data();
+    void billNotWhole();
     void shiftRecord();
 };
 
@@ -289,6 +292,71 @@ void TestSaleInvoiceRecord::unreadableBillFails()
     const auto built = saleInvoiceRecord(sample.bill, sample.lines, terminalConfig());
     QVERIFY(!built.ok());
     QCOMPARE(built.error().code, QStringLiteral("json"));
+}
+
+// A bill as bill saving leaves it: three lines, one with an option and a line discount, paid by
+// card and QR; then changed as a lost record or a damaged store would leave it.
+void TestSaleInvoiceRecord::billNotWhole_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("shortfall"); // the start of what is told; empty: whole
+    const auto lose = [](std::size_t index) {
+        return Change([index](Sample &s) { s.lines.erase(s.lines.begin() + std::ptrdiff_t(index)); });
+    };
+    QTest::newRow("whole") << Change([](Sample &) {}) << QString();
+    QTest::newRow("whole, lines found in another order")
+        << Change([](Sample &s) { std::swap(s.lines[0], s.lines[2]); }) << QString();
+    QTest::newRow("first line lost") << lose(0) << QStringLiteral("its 2 line(s) are numbered 2,3");
+    QTest::newRow("middle line lost") << lose(1) << QStringLiteral("its 2 line(s) are numbered 1,3");
+    QTest::newRow("last line lost") << lose(2) << QStringLiteral("its lines hold 3 piece(s), the bill 6");
+    QTest::newRow("every line lost") << Change([](Sample &s) { s.lines.clear(); })
+                                     << QStringLiteral("its lines hold 0 piece(s)");
+    QTest::newRow("a line twice") << Change([](Sample &s) { s.lines.push_back(s.lines[1]); })
+                                  << QStringLiteral("its 4 line(s) are numbered 1,2,2,3");
+    QTest::newRow("last line lost, no piece count") << Change([](Sample &s) {
+        s.bill.total_qty = 0;
+        s.lines.pop_back();
+    }) << QStringLiteral("its lines come to 240.30, the bill to 420.30");
+    QTest::newRow("no totals held: nothing to compare") << Change([](Sample &s) {
+        s.bill.total_qty = 0;
+        s.bill.detail_total_amount_before_discount.reset();
+        s.lines.pop_back();
+    }) << QString();
+    QTest::newRow("an option gone from a line")
+        << Change([](Sample &s) { s.lines[0].extra_json = QStringLiteral("[]"); })
+        << QStringLiteral("its lines come to 408.30, the bill to 420.30");
+    QTest::newRow("a card payment gone from the list") << Change([](Sample &s) {
+        s.bill.pay_json =
+            BillPayObjectBoxStruct::listToJsonText({payment(BillPayObjectBoxStruct::Qr, 50.25)});
+    }) << QStringLiteral("its card payments come to 0.00, the bill to 100.00");
+    QTest::newRow("QR sum above its entries")
+        << Change([](Sample &s) { s.bill.sum_qr_code = 60.25; })
+        << QStringLiteral("its QR payments come to 50.25, the bill to 60.25");
+}
+
+void TestSaleInvoiceRecord::billNotWhole()
+{
+    QFETCH(Change, change);
+    QFETCH(QString, shortfall);
+    Sample s;
+    // The rice line's option as bill saving writes it, with its total.
+    BillDetailExtraObjectBoxStruct egg;
+    egg.item_code = QStringLiteral("C1");
+    egg.qty = 1;
+    egg.price = 12.0;
+    egg.total_amount = 12.0;
+    s.lines[0].extra_json = BillDetailExtraObjectBoxStruct::listToJsonText({egg});
+    s.bill.detail_total_amount_before_discount = 218.3 - 10.0 + 12.0 + 20.0 + 180.0;
+    s.bill.sum_credit_card = 100.0;
+    s.bill.sum_qr_code = 50.25;
+    s.bill.pay_json = BillPayObjectBoxStruct::listToJsonText(
+        {payment(BillPayObjectBoxStruct::Card, 100.0), payment(BillPayObjectBoxStruct::Qr, 50.25)});
+    change(s);
+    const QString found = billShortfall(s.bill, s.lines);
+    if (shortfall.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.startsWith(shortfall), qPrintable(found));
 }
 
 void TestSaleInvoiceRecord::shiftRecord()

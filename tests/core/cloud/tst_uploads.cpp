@@ -3,6 +3,7 @@
 
 #include "cloud/tablestateupload.h"
 #include "cloud/uploadpass.h"
+#include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/helpers/billhelper.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void replyKinds();
     void refusedDocumentsAreSetAside_data();
     void refusedDocumentsAreSetAside();
+    void billNotWholeIsHeldAndNamed();
     void billChangedDuringThePostIsSentAgain();
     void triggersDuringAPassAskForOneMore();
     void backOfficeStoresThenAnswersBadly_data();
@@ -282,6 +284,50 @@ void TestUploads::refusedDocumentsAreSetAside()
     QCOMPARE(m_pass->setAside().contains(QStringLiteral("bill R2")), kind == QLatin1String("unreadable"));
     QCOMPARE(m_fx.standIn.ledger().returnInvoices().size(), kind != QLatin1String("unreadable") ? 1 : 0);
     QCOMPARE(m_fx.standIn.ledger().saleInvoices()[QStringLiteral("B3")].posts, 1);
+}
+
+// A bill that lost a line (the check took a damaged one out, or it did not come over into a new
+// store) is held and named to the cashier with its number; the back office never gets half of
+// it, and the bills around it go on. Whole again, it goes.
+void TestUploads::billNotWholeIsHeldAndNamed()
+{
+    store::Store &s = *m_fx.store;
+    saveBill(s, u"B1"_s);
+    saveBill(s, u"B2"_s);
+    saveBill(s, u"B3"_s);
+    BillDetailObjectBoxStruct third;
+    third.doc_mode = 1;
+    third.doc_number = u"B2"_s;
+    third.line_number = 3; // line 2 is missing
+    third.item_name = QStringLiteral(R"([{"code":"th","name":"ชาเย็น"}])");
+    third.unit_name = QStringLiteral(R"([{"code":"th","name":"แก้ว"}])");
+    third.qty = 1;
+    third.price = 30;
+    third.total_amount = 30;
+    QVERIFY(s.box<BillDetailObjectBoxStruct>().put(third).ok());
+
+    QVERIFY(runPass());
+    QVERIFY(uploaded(s, u"B1"_s));
+    QVERIFY(!uploaded(s, u"B2"_s));
+    QVERIFY(uploaded(s, u"B3"_s));
+    QCOMPARE(m_pass->setAside().value(u"bill B2"_s), language(u"upload_bill_incomplete"_s));
+    QVERIFY(!m_fx.standIn.ledger().saleInvoices().contains(u"B2"_s));
+    for (const auto &request : m_fx.standIn.posts())
+        QVERIFY(!request.body.contains("\"B2\""));
+
+    // Held at every pass while it is not whole, without a post.
+    QVERIFY(runPass());
+    QVERIFY(!uploaded(s, u"B2"_s));
+    QVERIFY(!m_fx.standIn.ledger().saleInvoices().contains(u"B2"_s));
+
+    BillDetailObjectBoxStruct second = third;
+    second.id = 0;
+    second.line_number = 2;
+    QVERIFY(s.box<BillDetailObjectBoxStruct>().put(second).ok());
+    QVERIFY(runPass());
+    QVERIFY(uploaded(s, u"B2"_s));
+    QVERIFY(!m_pass->setAside().contains(u"bill B2"_s));
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices()[u"B2"_s].posts, 1);
 }
 
 void TestUploads::billChangedDuringThePostIsSentAgain()

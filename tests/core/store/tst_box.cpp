@@ -137,6 +137,8 @@ private Q_SLOTS:
     void indexEntriesFollowTheRecords_data();
     void indexEntriesFollowTheRecords();
     void idMarkOfAnOlderStoreHolds();
+    void idsPastAnyTheStoreGives_data();
+    void idsPastAnyTheStoreGives();
     void nonFiniteAmountIsRefused_data();
     void nonFiniteAmountIsRefused();
     void pagesReadAreLetGo();
@@ -1038,6 +1040,62 @@ void TestBox::idMarkOfAnOlderStoreHolds()
     QVERIFY(box().remove(42).value());
     TestProduct c = product(QStringLiteral("C"));
     QCOMPARE(box().put(c).value(), 43);
+}
+
+void TestBox::idsPastAnyTheStoreGives_data()
+{
+    // What damage leaves: an id mark or a key far past any id the box ever gave.
+    QTest::addColumn<QString>("where"); // "mark", "key", or "put" (a record put under the id)
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("mark at the largest id") << QStringLiteral("mark") << std::numeric_limits<qint64>::max();
+    QTest::newRow("mark with the high byte at 7f") << QStringLiteral("mark") << qint64(0x7f00000000000002);
+    QTest::newRow("mark negative") << QStringLiteral("mark") << qint64(-5);
+    QTest::newRow("key at the largest id") << QStringLiteral("key") << std::numeric_limits<qint64>::max();
+    QTest::newRow("key with the high byte at 7f") << QStringLiteral("key") << qint64(0x7f00000000000002);
+    QTest::newRow("put at the largest id") << QStringLiteral("put") << std::numeric_limits<qint64>::max();
+    QTest::newRow("put just past the ids given") << QStringLiteral("put") << (qint64(1) << 48) + 1;
+}
+
+// The next id is one past the last the box gave, never past a damaged mark or key: id + 1
+// never wraps, and every record stays readable across a reopening.
+void TestBox::idsPastAnyTheStoreGives()
+{
+    QFETCH(QString, where);
+    QFETCH(qint64, id);
+    const QString path = m_store->directory();
+    TestProduct a = product(QStringLiteral("A"));
+    QCOMPARE(box().put(a).value(), 1);
+    if (where == QStringLiteral("put")) {
+        TestProduct far = product(QStringLiteral("FAR"));
+        far.id = id;
+        const auto put = box().put(far);
+        QVERIFY(!put.ok());
+        QCOMPARE(put.error().code, errors::kId);
+    } else {
+        m_store.reset();
+        QByteArray key(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            key[i] = char(quint64(id) >> (56 - 8 * i));
+        if (where == QStringLiteral("mark"))
+            putRaw(path, "meta",
+                   QByteArray(QByteArrayLiteral("seq:") + QByteArray::number(kTestProductEntity)),
+                   QByteArrayView(reinterpret_cast<const char *>(&id), sizeof id));
+        else
+            putRaw(path,
+                   QByteArray(QByteArrayLiteral("e") + QByteArray::number(kTestProductEntity)).constData(),
+                   key, QByteArrayLiteral("not a record"));
+        m_store = std::move(openTerminalStore(path).value());
+    }
+    for (const std::int64_t next : {2, 3}) {
+        TestProduct b = product(QStringLiteral("B%1").arg(next));
+        const auto put = box().put(b);
+        QVERIFY2(put.ok(), qPrintable(put.ok() ? QString() : put.error().toString()));
+        QCOMPARE(*put, next);
+        QCOMPARE(box().get(next).value()->barcode, b.barcode);
+        m_store.reset();
+        m_store = std::move(openTerminalStore(path).value());
+    }
+    QCOMPARE(box().get(1).value()->barcode, QStringLiteral("A"));
 }
 
 // A day of reads across a big catalogue must not keep every page it read in the till's memory:
