@@ -9,8 +9,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -252,7 +252,8 @@ inline QString cashierReaches(QWidget *w, int minHeight = 40)
             .arg(onScreen.height());
     QWidget *hit = window->childAt(shown.center());
     if (hit != w && !w->isAncestorOf(hit))
-        return QStringLiteral("%1 lies under %2").arg(describe(w), hit ? describe(hit) : QStringLiteral("nothing"));
+        return QStringLiteral("%1 lies under %2")
+            .arg(describe(w), hit ? describe(hit) : QStringLiteral("nothing"));
     return {};
 }
 

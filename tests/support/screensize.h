@@ -86,7 +86,8 @@ inline QString runRowOnScreen(QSize size)
         return QStringLiteral("the screen's configuration could not be written");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-    env.insert(QStringLiteral("ZELU_TEST_SCREEN"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    env.insert(QStringLiteral("ZELU_TEST_SCREEN"),
+               QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     env.remove(QStringLiteral("ZELUPOS_DATA_DIR")); // each process has its own data folder
     QProcess child;
     child.setProcessEnvironment(env);
@@ -120,11 +121,11 @@ inline QString runRowOnScreen(QSize size)
 
 // Runs the rest of the test function on a screen of `size`: here when this process's screen is
 // that size, otherwise in a child process (the row fails when the child fails).
-#define ZELU_ON_SCREEN_OF(size)                                                                     \
-    do {                                                                                            \
-        if (!zelu::testsupport::screenIs(size)) {                                                   \
-            const QString onScreenFailure = zelu::testsupport::runRowOnScreen(size);                \
-            QVERIFY2(onScreenFailure.isEmpty(), qPrintable(onScreenFailure));                       \
-            return;                                                                                 \
-        }                                                                                           \
+#define ZELU_ON_SCREEN_OF(size)                                                                              \
+    do {                                                                                                     \
+        if (!zelu::testsupport::screenIs(size)) {                                                            \
+            const QString onScreenFailure = zelu::testsupport::runRowOnScreen(size);                         \
+            QVERIFY2(onScreenFailure.isEmpty(), qPrintable(onScreenFailure));                                \
+            return;                                                                                          \
+        }                                                                                                    \
     } while (false)

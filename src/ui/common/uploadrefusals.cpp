@@ -141,7 +141,8 @@ TouchDialog *UploadRefusalsNotice::showAll()
         text->setWordWrap(true);
         // The panel's width, never the text's: a reason without blanks wraps anywhere.
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        text->setStyleSheet(QStringLiteral("font-size: 13pt; padding: 4px; border-bottom: 1px solid #ffe0b2;"));
+        text->setStyleSheet(
+            QStringLiteral("font-size: 13pt; padding: 4px; border-bottom: 1px solid #ffe0b2;"));
         rows->addWidget(text);
     }
     rows->addStretch(1);

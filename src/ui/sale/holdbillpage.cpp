@@ -103,10 +103,10 @@ QString HoldBillPage::cardBody(const PosHoldProcessModel &hold) const
                       QStringLiteral("</b><br>");
             order = std::move(other);
         }
-        return heading + language(QStringLiteral("qty")) + QLatin1Char(' ') + QString::number(linesOf(*order)) +
-               QLatin1Char(' ') + language(QStringLiteral("รายการ")) + QStringLiteral("<br><b>") +
-               moneyFormatAndDot().format(order->total_amount) + QLatin1Char(' ') +
-               language(QStringLiteral("money_symbol")) + QStringLiteral("</b>");
+        return heading + language(QStringLiteral("qty")) + QLatin1Char(' ') +
+               QString::number(linesOf(*order)) + QLatin1Char(' ') + language(QStringLiteral("รายการ")) +
+               QStringLiteral("<br><b>") + moneyFormatAndDot().format(order->total_amount) +
+               QLatin1Char(' ') + language(QStringLiteral("money_symbol")) + QStringLiteral("</b>");
     }
     auto tables = TableProcessHelper().getAll();
     if (!tables)

@@ -110,7 +110,8 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     lastScroll->setFrameShape(QFrame::NoFrame);
     lastScroll->setWidgetResizable(true);
     lastScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lastScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    lastScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
     m_lastItem = new QLabel(lastScroll);
     m_lastItem->setObjectName(QStringLiteral("lastItemText"));
     m_lastItem->setTextFormat(Qt::RichText);

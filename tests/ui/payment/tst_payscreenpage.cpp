@@ -1,7 +1,7 @@
+#include "app/rootwindow.h"
 #include "app/signinscreens.h"
 #include "cardqrfixture.h"
 #include "core/payment/screen/payfixture.h"
-#include "app/rootwindow.h"
 #include "support/fitcheck.h"
 #include "support/screenshot.h"
 #include "support/screensize.h"
@@ -36,8 +36,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -999,7 +999,8 @@ void TestPayScreenPage::fitsEverySize()
     QCoreApplication::processEvents();
     off = zelu::testsupport::windowsOffScreen();
     QVERIFY2(off.isEmpty(), qPrintable(u"success: "_s + off.join(u"; "_s)));
-    shot(success, QStringLiteral("fit_payment_success_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height()));
+    shot(success,
+         QStringLiteral("fit_payment_success_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height()));
     missed = zelu::testsupport::cashierTaps(success->okButton());
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
     QTRY_VERIFY(paid);
@@ -1049,7 +1050,8 @@ void TestPayScreenPage::cardApprovalFitsTheScreen()
     const QString suffix = QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
     QString missed = zelu::testsupport::cashierTaps(shown<QPushButton>(page, u"terminalButton"_s));
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
-    QPointer<ui::CardEntryDialog> amount = qobject_cast<ui::CardTab *>(page->tabView())->terminalAmountDialog();
+    QPointer<ui::CardEntryDialog> amount =
+        qobject_cast<ui::CardTab *>(page->tabView())->terminalAmountDialog();
     QVERIFY(amount);
     QVERIFY(QTest::qWaitForWindowExposed(amount));
     QStringList off = zelu::testsupport::windowsOffScreen();

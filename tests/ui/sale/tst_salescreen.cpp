@@ -370,7 +370,8 @@ void TestSaleScreen::fitsEverySize()
             QVERIFY2(unfit.isEmpty(),
                      qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + unfit.join(u"; "_s)));
             const QStringList off = windowsOffScreen();
-            QVERIFY2(off.isEmpty(), qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + off.join(u"; "_s)));
+            QVERIFY2(off.isEmpty(),
+                     qPrintable(which + QStringLiteral(" panel %1: ").arg(panel) + off.join(u"; "_s)));
         }
         QVERIFY(!saveScreenshot(&root, u"fit_sale_"_s + which + suffix).isEmpty());
 
@@ -811,10 +812,10 @@ void TestSaleScreen::heldBillOfTheOtherModeIsNotEmpty_data()
     QTest::addColumn<int>("heldIn");
     QTest::addColumn<int>("seenFrom");
     QTest::addColumn<QString>("modeKey");
-    QTest::newRow("return seen from a sale") << int(PosScreenModeEnum::posReturn) << int(PosScreenModeEnum::posSale)
-                                             << u"pos_screen_return"_s;
-    QTest::newRow("sale seen from a return") << int(PosScreenModeEnum::posSale) << int(PosScreenModeEnum::posReturn)
-                                             << u"pos_screen_sale"_s;
+    QTest::newRow("return seen from a sale")
+        << int(PosScreenModeEnum::posReturn) << int(PosScreenModeEnum::posSale) << u"pos_screen_return"_s;
+    QTest::newRow("sale seen from a return")
+        << int(PosScreenModeEnum::posSale) << int(PosScreenModeEnum::posReturn) << u"pos_screen_sale"_s;
 }
 
 void TestSaleScreen::heldBillOfTheOtherModeIsNotEmpty()

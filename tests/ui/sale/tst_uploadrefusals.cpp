@@ -226,7 +226,8 @@ private Q_SLOTS:
         root.push(sale);
         ui::showOnScreen(&root);
         QVERIFY(QTest::qWaitForWindowExposed(&root));
-        const QString suffix = QStringLiteral("_%1_%2x%3_%4").arg(lang).arg(size.width()).arg(size.height()).arg(bills);
+        const QString suffix =
+            QStringLiteral("_%1_%2x%3_%4").arg(lang).arg(size.width()).arg(size.height()).arg(bills);
         for (auto arrangement : {PosScreen::Arrangement::tablet, PosScreen::Arrangement::desktop}) {
             const QString which = arrangement == PosScreen::Arrangement::desktop ? u"desktop"_s : u"tablet"_s;
             sale->setArrangement(arrangement);
