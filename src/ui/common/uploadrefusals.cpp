@@ -30,6 +30,7 @@ UploadRefusalsNotice::UploadRefusalsNotice(QWidget *parent, cloud::UploadPass *p
     m_text->setTextFormat(Qt::PlainText); // the reasons are the back office's words
     layout->addWidget(m_text);
     connect(m_pass, &cloud::UploadPass::setAsideChanged, this, [this] { refresh(); });
+    connect(m_pass, &cloud::UploadPass::marksFailingChanged, this, [this] { refresh(); });
     if (parent)
         parent->installEventFilter(this);
     refresh();
@@ -56,12 +57,15 @@ void UploadRefusalsNotice::refresh()
     }
     if (setAside.size() > kMaxShown)
         m_lines << language(QStringLiteral("upload_refused_more")).arg(setAside.size() - kMaxShown);
+    if (!m_lines.isEmpty())
+        m_lines.prepend(language(QStringLiteral("upload_refused_title")));
+    if (m_pass->marksFailing())
+        m_lines.prepend(language(QStringLiteral("upload_store_cannot_mark")));
     if (m_lines.isEmpty()) {
         m_text->clear();
         hide();
         return;
     }
-    m_lines.prepend(language(QStringLiteral("upload_refused_title")));
     m_text->setText(m_lines.join(QLatin1Char('\n')));
     show();
 }

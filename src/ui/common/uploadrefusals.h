@@ -16,7 +16,8 @@ namespace zelu::ui
 // The bills (and shift records) the back office refused, on the sale screen and the main menu:
 // the number and the back office's reason of each, so the shop can put it right there. It shows
 // while any is set aside and goes by itself once they are uploaded; the uploads post them again
-// on their own.
+// on their own. Above them, while it lasts: bills cannot be marked uploaded because the
+// terminal's store cannot write.
 class UploadRefusalsNotice : public QFrame
 {
     Q_OBJECT
