@@ -198,11 +198,12 @@ qsizetype frameSizeAt(const QByteArray &buffer, qsizetype at)
 }
 
 // The first STX at or after `from` that starts a whole frame that reads; -1 when there is none.
-qsizetype wholeFrameAfter(const QByteArray &buffer, qsizetype from)
+// Frames that were whole within the first `checked` bytes already failed to read and are skipped.
+qsizetype wholeFrameAfter(const QByteArray &buffer, qsizetype from, qsizetype checked = 0)
 {
     for (qsizetype k = buffer.indexOf(STX, from); k >= 0; k = buffer.indexOf(STX, k + 1)) {
         const qsizetype size = frameSizeAt(buffer, k);
-        if (size > 0 && k + size <= buffer.size() && parseReply(buffer.mid(k, size)))
+        if (size > 0 && k + size > checked && k + size <= buffer.size() && parseReply(buffer.mid(k, size)))
             return k;
     }
     return -1;
@@ -234,7 +235,7 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
         if (m_resync) {
             // Inside a damaged frame its end is unknown: none of its bytes is an ACK, a NAK or
             // the start of a frame unless that frame is whole and its length and check byte hold.
-            const qsizetype next = wholeFrameAfter(m_buffer, 0);
+            const qsizetype next = wholeFrameAfter(m_buffer, 0, m_checked);
             if (next >= 0) {
                 m_buffer.remove(0, next);
                 m_resync = false;
@@ -245,6 +246,7 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
             while (keep >= 0 && m_buffer.size() - keep > kLongestFrame)
                 keep = pendingFrameAfter(m_buffer, keep + 1);
             m_buffer.remove(0, keep < 0 ? m_buffer.size() : keep);
+            m_checked = m_buffer.size();
             break;
         }
         const char first = m_buffer.at(0);
@@ -267,6 +269,7 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
         if (whole < 0) {
             m_buffer.remove(0, 1);
             m_resync = true;
+            m_checked = 0;
             broken(QStringLiteral("the reply's length is not BCD"));
             continue;
         }
@@ -289,6 +292,7 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
         // at the next whole frame, or once the line has been quiet.
         m_buffer.remove(0, 1);
         m_resync = true;
+        m_checked = 0;
         broken(reply.error().message);
     }
     return events;

@@ -112,7 +112,8 @@ public:
 
 private:
     QByteArray m_buffer;
-    bool m_resync = false; // inside a damaged frame
+    bool m_resync = false;  // inside a damaged frame
+    qsizetype m_checked = 0; // while so, the bytes held that hold no frame that reads
 };
 
 } // namespace zelu::edc
