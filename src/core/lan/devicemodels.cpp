@@ -96,12 +96,9 @@ bool addPendingDevice(PendingDevice device)
     const auto firstWithoutCode =
         std::find_if(list.begin(), list.end(), [](const PendingDevice &p) { return !p.withCode; });
     if (int(list.size()) >= std::max(1, lanSettings().pendingDevicesLimit)) {
-        if (firstWithoutCode != list.end())
-            list.erase(firstWithoutCode); // the oldest without the code
-        else if (device.withCode)
-            list.erase(list.begin());
-        else
-            return false;
+        if (firstWithoutCode == list.end())
+            return false; // an entry with the code is never pushed out
+        list.erase(firstWithoutCode); // the oldest without the code
     }
     if (device.withCode)
         list.insert(std::find_if(list.begin(), list.end(), [](const PendingDevice &p) { return !p.withCode; }),

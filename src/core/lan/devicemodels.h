@@ -144,7 +144,7 @@ const std::vector<PendingDevice> &pendingDevices();
 // without it, and once the code's wrong guesses are spent (PairingGuard) a reply no longer tells a
 // right code from a wrong one, so no number of requests or addresses lets strangers fill the list
 // with the code. A device without the code stays listed while fewer than the list's size of other
-// addresses and kinds ask after it. False only when every entry has the code and this one has not.
+// addresses and kinds ask after it. False only when every entry has the code.
 bool addPendingDevice(PendingDevice device);
 // The cashier's answer to the entry at `index`. Approving enters the device in its list at the
 // address the request came from, moving a known device there; refusing drops the request.

@@ -150,8 +150,9 @@ private:
             }
         }
         m_pending += available;
-        if (m_headerDone ? m_pending - m_headerBytes > m_bodyLimit
-                         : m_pending > lanSettings().maxBodyBytes + kHeaderAllowance)
+        if (!m_headerDone && m_pending > kHeaderAllowance)
+            refuse(431, "Request Header Fields Too Large", "The request header is too large");
+        else if (m_headerDone && m_pending - m_headerBytes > m_bodyLimit)
             refuseTooLarge();
     }
 

@@ -118,6 +118,8 @@ private Q_SLOTS:
     void shopDevicePairsWhateverStrangersSend();
     void bodiesAreBoundBySender_data();
     void bodiesAreBoundBySender();
+    void headerPastItsBoundIsRefused_data();
+    void headerPastItsBoundIsRefused();
     void bigBodiesDoNotStallTheTill();
 };
 
@@ -244,6 +246,30 @@ void TestStrangers::bodiesAreBoundBySender()
     }
     const int status = exchange(host, postRequest(method, paddedPost(bodyBytes), chunked));
     QVERIFY2(answers.contains(status), qPrintable(u"answered %1"_s.arg(status)));
+}
+
+void TestStrangers::headerPastItsBoundIsRefused_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::newRow("stranger") << u"stranger"_s;
+    QTest::newRow("paired device") << u"paired"_s;
+}
+
+// A header that never ends is bound as well, whoever sends it: 1 MB of it is refused (431), or
+// the connection is closed on the sender, without the rest being read.
+void TestStrangers::headerPastItsBoundIsRefused()
+{
+    QFETCH(QString, sender);
+    QString host = u"127.0.0.77"_s;
+    if (sender == u"paired"_s) {
+        auto tablet = peerAt(6);
+        QVERIFY(pairStaff(*tablet));
+        host = u"127.0.0.6"_s;
+    }
+    const QByteArray request = "POST / HTTP/1.1\r\nHost: terminal\r\nX-Filler: " + QByteArray(1024 * 1024, 'x');
+    const int status = exchange(host, request, 5000);
+    QVERIFY2(status == 431 || status == 0, qPrintable(u"answered %1"_s.arg(status)));
+    QTRY_COMPARE(localServer()->openConnections(), 0);
 }
 
 // Four never-paired addresses post 7.5 MB bodies over and over while the paired tablet asks the
