@@ -134,9 +134,9 @@ private:
             m_timer.start(lanSettings().headerDeadlineMs);
         }
         if (m_phase == Phase::receiving && !m_headerDone) {
-            const QByteArray chunk = m_socket->peek(std::min<qint64>(available, kHeaderAllowance));
+            const QByteArray chunk = m_socket->peek(std::min<qint64>(available, headerLimit()));
             const qsizetype before = m_head.size();
-            m_head += chunk.left(kHeaderAllowance - before);
+            m_head += chunk.left(headerLimit() - before);
             const qsizetype end = m_head.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
             if (end >= 0) {
                 m_headerDone = true;
@@ -150,11 +150,14 @@ private:
             }
         }
         m_pending += available;
-        if (!m_headerDone && m_pending > kHeaderAllowance)
+        if (!m_headerDone && m_pending > headerLimit())
             refuse(431, "Request Header Fields Too Large", "The request header is too large");
         else if (m_headerDone && m_pending - m_headerBytes > m_bodyLimit)
             refuseTooLarge();
     }
+
+    // The header with its request line, which carries a GET command's argument.
+    static qint64 headerLimit() { return kHeaderAllowance + lanSettings().maxGetArgumentBytes; }
 
     void refuseTooLarge()
     {
