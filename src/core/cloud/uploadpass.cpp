@@ -328,6 +328,30 @@ void UploadPass::refused(const QString &key, const QString &label, const QString
     setAsideAs(label, reason);
 }
 
+// The back office has the bill, but the store could not record it: the post stays counted and
+// the bill waits as a refused one does, so a store that cannot write does not have it posted
+// again at every pass.
+void UploadPass::unmarked(const QString &key, const QString &label)
+{
+    m_posting.clear();
+    Document &d = m_documents[key];
+    d.label = label;
+    d.unclear = false;
+    const int wait = refusedBackoff.waitAfter(int(std::max<qsizetype>(d.posts.size(), 1)));
+    d.notBefore = std::max(d.notBefore, now() + wait);
+    saveState();
+    qCInfo(lcCloud).noquote() << "upload:" << label << "posted again after" << wait << "ms at the earliest";
+    setMarksFailing(true);
+}
+
+void UploadPass::setMarksFailing(bool failing)
+{
+    if (m_marksFailing == failing)
+        return;
+    m_marksFailing = failing;
+    Q_EMIT marksFailingChanged();
+}
+
 // The post never reached the back office as a request it would act on: it does not count.
 void UploadPass::undelivered(const QString &key)
 {
@@ -537,9 +561,14 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
                 auto put = box.put(uploaded);
                 return put ? VoidResult{} : VoidResult(put.error());
             });
-            if (!marked.ok())
+            if (!marked.ok()) {
                 qCWarning(lcCloud).noquote()
                     << "upload:" << billLabel(sent) << "not marked:" << marked.error().toString();
+                unmarked(key, billLabel(sent));
+                return postBill(pass, index + 1);
+            }
+            if (!changed)
+                setMarksFailing(false);
             accepted(key, billLabel(sent));
             if (changed)
                 m_pending = true;

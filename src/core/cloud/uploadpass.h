@@ -39,6 +39,9 @@ struct UploadBackoff {
 // - A document is marked uploaded only after a reply that passes the reply check, and a bill
 //   only when it has not changed since it was read for the post (a reprint, a tax invoice or a
 //   cancellation during the post sends it again at the next pass).
+// - A bill the back office accepted and the store then could not mark keeps its posts and waits
+//   as a refused one does, so it is posted at most kMaxPostsPerHour times an hour however long
+//   the store cannot write; the cashier is told (marksFailing) until a mark succeeds again.
 // - A document the back office refuses (a 4xx status, an error reply, "success": false) is set
 //   aside with the back office's reason and waits on its own (refusedBackoff, growing with each
 //   refusal) before it is posted again; the documents after it go on. One whose record cannot be
@@ -88,6 +91,8 @@ public:
     // the back office's own words); an entry goes once the document is uploaded. Refusals are
     // kept across a restart.
     const QMap<QString, QString> &setAside() const { return m_setAside; }
+    // Bills the back office accepted could not be marked uploaded: the store cannot write.
+    bool marksFailing() const { return m_marksFailing; }
 
     // The store the pass reads and marks; the terminal's open store when null.
     store::Store *store = nullptr;
@@ -108,6 +113,8 @@ Q_SIGNALS:
     void waitStarted(int ms);
     // setAside() changed.
     void setAsideChanged();
+    // marksFailing() changed.
+    void marksFailingChanged();
 
 private:
     struct Pass;
@@ -136,6 +143,8 @@ private:
     void posting(const QString &key, const QString &label);
     void accepted(const QString &key, const QString &label);
     void refused(const QString &key, const QString &label, const QString &reason);
+    void unmarked(const QString &key, const QString &label);
+    void setMarksFailing(bool failing);
     void undelivered(const QString &key);
     void unclear(const QString &key);
     void setAsideAs(const QString &label, const QString &reason);
@@ -152,6 +161,7 @@ private:
     QHash<QString, Document> m_documents;
     QString m_posting; // the document whose post is on its way
     QMap<QString, QString> m_setAside;
+    bool m_marksFailing = false;
 };
 
 } // namespace zelu::cloud

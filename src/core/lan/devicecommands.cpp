@@ -69,6 +69,13 @@ CodeCheck checkCode(const std::optional<QString> &sent)
     return CodeCheck::wrong;
 }
 
+// Whether a device waiting for the cashier sent the page's code. Not a guess: it pairs nothing by
+// itself, and the reply is the same either way.
+bool sentPageCode(const std::optional<QString> &sent)
+{
+    return sent && !sent->isEmpty() && *sent == staffPairingCodeInForce();
+}
+
 // Pairing. The device is known by the request's address. The code is in force only while the
 // pairing page is open; a wrong code changes nothing (a paired device stays paired). Once the
 // page's code has taken its share of wrong guesses, a device asking to pair waits on the page for
@@ -87,8 +94,8 @@ void registerStaffDevice(const PostRequest &request, const Respond &respond)
                 return respond(Reply::text(shopName())); // approved already
         qCInfo(lcLan).noquote() << "staff device" << model->clientGuid << "at" << request.peer
                                 << "waits for approval";
-        if (!addPendingDevice(
-                PendingDevice{DeviceKind::staffDevice, model->clientGuid, model->clientName, request.peer}))
+        if (!addPendingDevice(PendingDevice{DeviceKind::staffDevice, model->clientGuid, model->clientName,
+                                            request.peer, {}, sentPageCode(model->securityCode)}))
             return respond(tooManyWaiting());
         return respond(waitingForApproval());
     }
@@ -134,14 +141,16 @@ void registerDevice(DeviceKind kind, const PostRequest &request, const Respond &
     }
     if (!staffPairingOpen())
         return respond(registrationClosed());
-    if (checkCode(*code) == CodeCheck::right && index < 0) {
+    const CodeCheck checked = checkCode(*code);
+    if (checked == CodeCheck::right && index < 0) {
         qCInfo(lcLan).noquote() << place << model->deviceId << "at" << request.peer << "with the page's code";
         list.push_back(std::move(model).value());
         return respond(Reply::text(QString()));
     }
     qCInfo(lcLan).noquote() << place << model->deviceId << "at" << request.peer << "waits for approval";
     const QString name = model->deviceName.value_or(QString());
-    if (!addPendingDevice(PendingDevice{kind, model->deviceId, name, request.peer, *model}))
+    if (!addPendingDevice(PendingDevice{kind, model->deviceId, name, request.peer, *model,
+                                        checked != CodeCheck::wrong && sentPageCode(*code)}))
         return respond(tooManyWaiting());
     respond(waitingForApproval());
 }

@@ -7,6 +7,8 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace zelu::lan
 {
 
@@ -91,9 +93,18 @@ bool addPendingDevice(PendingDevice device)
     auto &list = pendingList();
     std::erase_if(list,
                   [&](const PendingDevice &p) { return p.kind == device.kind && p.peer == device.peer; });
-    if (int(list.size()) >= lanSettings().pendingDevicesLimit)
-        return false;
-    list.push_back(std::move(device));
+    const auto firstWithoutCode =
+        std::find_if(list.begin(), list.end(), [](const PendingDevice &p) { return !p.withCode; });
+    if (int(list.size()) >= std::max(1, lanSettings().pendingDevicesLimit)) {
+        if (firstWithoutCode == list.end())
+            return false; // an entry with the code is never pushed out
+        list.erase(firstWithoutCode); // the oldest without the code
+    }
+    if (device.withCode)
+        list.insert(std::find_if(list.begin(), list.end(), [](const PendingDevice &p) { return !p.withCode; }),
+                    std::move(device));
+    else
+        list.push_back(std::move(device));
     return true;
 }
 

@@ -132,11 +132,19 @@ struct PendingDevice {
     QString name;             // as the device names itself
     QString peer;             // the address the request came from
     SyncDeviceModel device{}; // the registration as received (remote terminals and displays)
+    bool withCode = false;    // it sent the code the page shows
 };
-// In arrival order; emptied whenever the pairing page opens or closes.
+// Those that sent the page's code first, then the others; each part in arrival order. Emptied
+// whenever the pairing page opens or closes.
 const std::vector<PendingDevice> &pendingDevices();
-// Lists a request: it replaces one of the same kind from the same address; false when the list is
-// full (LanSettings::pendingDevicesLimit).
+// Lists a request: it replaces one of the same kind from the same address, so an address holds at
+// most one entry per kind. When the list is full (LanSettings::pendingDevicesLimit) the oldest
+// entry without the page's code makes room. So the shop's own device, which sends the code shown
+// on the page, is always listed for the cashier: an entry with the code is never pushed out by one
+// without it, and once the code's wrong guesses are spent (PairingGuard) a reply no longer tells a
+// right code from a wrong one, so no number of requests or addresses lets strangers fill the list
+// with the code. A device without the code stays listed while fewer than the list's size of other
+// addresses and kinds ask after it. False only when every entry has the code.
 bool addPendingDevice(PendingDevice device);
 // The cashier's answer to the entry at `index`. Approving enters the device in its list at the
 // address the request came from, moving a known device there; refusing drops the request.

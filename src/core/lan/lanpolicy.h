@@ -16,6 +16,10 @@ struct LanSettings {
     quint16 displayPort = 5041;            // customer displays listen for pushes here
     quint16 remoteTerminalPort = 4040;     // remote terminals listen for "process_result" here
     qint64 maxBodyBytes = 8 * 1024 * 1024; // a close-table request carries a slip picture
+    // The body of a request from an address that is no paired or registered device: enough for a
+    // registration or a kitchen display's command. A larger one is refused as soon as its header
+    // (Content-Length) or its bytes show it, before it is read or parsed.
+    qint64 maxStrangerBodyBytes = 8 * 1024;
     qint64 maxGetArgumentBytes = 64 * 1024;
     int pushTimeoutMs = 3000;
     int pushQueueLimit = 64; // pushes waiting for one device; beyond it the oldest "info" goes first

@@ -46,9 +46,37 @@ QByteArray plainResponse(int status, const QByteArray &phrase, const QByteArray 
 
 } // namespace
 
+namespace
+{
+
+// The largest body a request from this address may carry: a paired or registered device may send
+// large ones (a slip picture), any other address only a few KB.
+qint64 bodyLimitFor(const QHostAddress &peer)
+{
+    return isKnownDevice(hostText(peer)) ? lanSettings().maxBodyBytes : lanSettings().maxStrangerBodyBytes;
+}
+
+// The Content-Length of a request header; -1 when it has none that reads.
+qint64 contentLength(const QByteArray &header)
+{
+    for (const QByteArray &line : header.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qint64 n = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            return ok && n >= 0 ? n : -1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 // Watches one connection for the server, so that no client can tie it up: a request must arrive
-// whole within its deadlines and within the size limit, and a kept-alive connection that carries
-// no request is closed after a while. Lives as a child of its socket.
+// whole within its deadlines and within the size limit of its sender, and a kept-alive connection
+// that carries no request is closed after a while. The sender is checked as soon as the header is
+// in: a body larger than its sender may send is refused then, unread. Lives as a child of its
+// socket.
 class ConnectionWatch : public QObject
 {
 public:
@@ -80,7 +108,7 @@ public:
     {
         m_pending = 0;
         m_headerDone = false;
-        m_tail.clear();
+        m_head.clear();
         waitIdle();
     }
 
@@ -106,17 +134,35 @@ private:
             m_timer.start(lanSettings().headerDeadlineMs);
         }
         if (m_phase == Phase::receiving && !m_headerDone) {
-            const QByteArray seen = m_tail + m_socket->peek(std::min<qint64>(available, kHeaderAllowance));
-            if (seen.contains("\r\n\r\n")) {
+            const QByteArray chunk = m_socket->peek(std::min<qint64>(available, headerLimit()));
+            const qsizetype before = m_head.size();
+            m_head += chunk.left(headerLimit() - before);
+            const qsizetype end = m_head.indexOf("\r\n\r\n", std::max<qsizetype>(0, before - 3));
+            if (end >= 0) {
                 m_headerDone = true;
+                m_headerBytes = m_pending + (end + 4 - before);
+                m_bodyLimit = bodyLimitFor(m_socket->peerAddress());
                 m_timer.start(std::max<qint64>(0, lanSettings().requestDeadlineMs - m_started.elapsed()));
-            } else {
-                m_tail = seen.right(3);
+                if (contentLength(m_head.left(end)) > m_bodyLimit) {
+                    m_pending += available;
+                    return refuseTooLarge();
+                }
             }
         }
         m_pending += available;
-        if (m_pending > lanSettings().maxBodyBytes + kHeaderAllowance)
-            refuse(413, "Payload Too Large", "The request is too large");
+        if (!m_headerDone && m_pending > headerLimit())
+            refuse(431, "Request Header Fields Too Large", "The request header is too large");
+        else if (m_headerDone && m_pending - m_headerBytes > m_bodyLimit)
+            refuseTooLarge();
+    }
+
+    // The header with its request line, which carries a GET command's argument.
+    static qint64 headerLimit() { return kHeaderAllowance + lanSettings().maxGetArgumentBytes; }
+
+    void refuseTooLarge()
+    {
+        qCDebug(lcLan).noquote() << "refused a request body too large for" << hostText(m_socket->peerAddress());
+        refuse(413, "Payload Too Large", "The request is too large");
     }
 
     void expire()
@@ -149,10 +195,12 @@ private:
     QTimer m_timer;
     QElapsedTimer m_started;
     Phase m_phase = Phase::idle;
-    qint64 m_pending = 0;
+    qint64 m_pending = 0;     // bytes of this request so far
+    qint64 m_headerBytes = 0; // of them, the header's
+    qint64 m_bodyLimit = 0;   // what its sender may send
     bool m_headerDone = false;
     bool m_refused = false;
-    QByteArray m_tail;
+    QByteArray m_head; // the header as it arrives, up to the allowance
 };
 
 namespace
@@ -426,7 +474,7 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
         return;
     }
     const QByteArray body = request.body();
-    if (body.size() > lanSettings().maxBodyBytes) {
+    if (body.size() > bodyLimitFor(request.remoteAddress())) {
         respond(Reply::refused(413, QStringLiteral("The body is too large")));
         return;
     }

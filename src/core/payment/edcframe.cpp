@@ -197,16 +197,32 @@ qsizetype frameSizeAt(const QByteArray &buffer, qsizetype at)
     return length < 0 ? -1 : qsizetype(length) + 5;
 }
 
-// The first STX after `from` that starts a whole frame that reads; -1 when there is none.
-qsizetype wholeFrameAfter(const QByteArray &buffer, qsizetype from)
+// The first STX at or after `from` that starts a whole frame that reads; -1 when there is none.
+// Frames that were whole within the first `checked` bytes already failed to read and are skipped.
+qsizetype wholeFrameAfter(const QByteArray &buffer, qsizetype from, qsizetype checked = 0)
 {
     for (qsizetype k = buffer.indexOf(STX, from); k >= 0; k = buffer.indexOf(STX, k + 1)) {
         const qsizetype size = frameSizeAt(buffer, k);
-        if (size > 0 && k + size <= buffer.size() && parseReply(buffer.mid(k, size)))
+        if (size > 0 && k + size > checked && k + size <= buffer.size() && parseReply(buffer.mid(k, size)))
             return k;
     }
     return -1;
 }
+
+// The first STX at or after `from` whose frame has not all arrived yet: it may still turn out
+// whole. -1 when there is none.
+qsizetype pendingFrameAfter(const QByteArray &buffer, qsizetype from)
+{
+    for (qsizetype k = buffer.indexOf(STX, from); k >= 0; k = buffer.indexOf(STX, k + 1)) {
+        const qsizetype size = frameSizeAt(buffer, k);
+        if (size == 0 || (size > 0 && k + size > buffer.size()))
+            return k;
+    }
+    return -1;
+}
+
+// The longest frame a 4-digit BCD length can declare.
+constexpr qsizetype kLongestFrame = 9999 + 5;
 
 } // namespace
 
@@ -216,6 +232,23 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
     std::vector<Event> events;
     auto broken = [&events](const QString &why) { events.push_back({Event::Kind::broken, {}, why}); };
     while (!m_buffer.isEmpty()) {
+        if (m_resync) {
+            // Inside a damaged frame its end is unknown: none of its bytes is an ACK, a NAK or
+            // the start of a frame unless that frame is whole and its length and check byte hold.
+            const qsizetype next = wholeFrameAfter(m_buffer, 0, m_checked);
+            if (next >= 0) {
+                m_buffer.remove(0, next);
+                m_resync = false;
+                continue;
+            }
+            // Keep only what may still become a whole frame, and never more than one frame.
+            qsizetype keep = pendingFrameAfter(m_buffer, 0);
+            while (keep >= 0 && m_buffer.size() - keep > kLongestFrame)
+                keep = pendingFrameAfter(m_buffer, keep + 1);
+            m_buffer.remove(0, keep < 0 ? m_buffer.size() : keep);
+            m_checked = m_buffer.size();
+            break;
+        }
         const char first = m_buffer.at(0);
         if (first == ACK || first == NAK) {
             events.push_back({first == ACK ? Event::Kind::ack : Event::Kind::nak, {}, {}});
@@ -223,7 +256,7 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
             continue;
         }
         if (first != STX) {
-            // Drop everything up to the next byte that can start a unit.
+            // Noise between frames: drop everything up to the next byte that can start a unit.
             qsizetype next = 1;
             while (next < m_buffer.size() && m_buffer.at(next) != STX && m_buffer.at(next) != ACK &&
                    m_buffer.at(next) != NAK)
@@ -234,8 +267,9 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
         }
         const qsizetype whole = frameSizeAt(m_buffer, 0);
         if (whole < 0) {
-            // A stray STX: read on from the next byte.
             m_buffer.remove(0, 1);
+            m_resync = true;
+            m_checked = 0;
             broken(QStringLiteral("the reply's length is not BCD"));
             continue;
         }
@@ -254,13 +288,21 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
             events.push_back({Event::Kind::reply, std::move(reply).value(), {}});
             continue;
         }
-        // A broken frame: a frame may still start inside it (its length was wrong); otherwise
-        // its bytes go, and nothing inside it is taken for an ACK or a NAK.
-        const qsizetype inside = m_buffer.indexOf(STX, 1);
-        m_buffer.remove(0, inside > 0 && inside < whole ? inside : whole);
+        // A damaged frame: its length may be wrong, so where it ends is unknown. Reading goes on
+        // at the next whole frame, or once the line has been quiet.
+        m_buffer.remove(0, 1);
+        m_resync = true;
+        m_checked = 0;
         broken(reply.error().message);
     }
     return events;
+}
+
+void ReplyAssembler::lineQuiet()
+{
+    // Whatever was held is a dead unit: had it been a frame, its rest would have come.
+    m_buffer.clear();
+    m_resync = false;
 }
 
 } // namespace zelu::edc

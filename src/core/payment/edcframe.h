@@ -89,19 +89,31 @@ struct Event {
 };
 
 // Joins the bytes that arrive in pieces into whole units. A unit is believed only once it is
-// complete: a frame whose declared length, end byte or check byte does not hold, or a byte that
-// cannot start a unit, is reported as broken and dropped, and reading goes on at the next byte
-// that can start a unit, so a whole frame after line noise is still read.
+// complete. Noise between frames is reported as broken and dropped up to the next byte that can
+// start a unit. A frame whose declared length, end byte or check byte does not hold is reported
+// as broken, and since its length may be the damaged part, where it ends is not known: nothing
+// after its STX is taken for an ACK or a NAK, and reading resumes only at an STX that starts a
+// whole frame that reads, or once the line has gone quiet (lineQuiet()). So a damaged approval
+// never turns into a refusal, and the terminal's repeated approval is still read.
 class ReplyAssembler
 {
 public:
     std::vector<Event> feed(const QByteArray &bytes);
-    // Bytes held while a frame is still incomplete.
-    bool hasPartialFrame() const { return !m_buffer.isEmpty(); }
-    void clear() { m_buffer.clear(); }
+    // The terminal has sent nothing for a while: what is held can no longer become a frame, and
+    // the next byte starts a unit.
+    void lineQuiet();
+    // Bytes held while a frame is still incomplete, or a damaged one is being skipped.
+    bool hasPartialFrame() const { return !m_buffer.isEmpty() || m_resync; }
+    void clear()
+    {
+        m_buffer.clear();
+        m_resync = false;
+    }
 
 private:
     QByteArray m_buffer;
+    bool m_resync = false;  // inside a damaged frame
+    qsizetype m_checked = 0; // while so, the bytes held that hold no frame that reads
 };
 
 } // namespace zelu::edc

@@ -36,6 +36,8 @@ Sale::Sale(SaleKind kind, qint64 satang, const Timing &timing, QObject *parent)
     m_sendTimer.setSingleShot(true);
     m_silenceTimer.setSingleShot(true);
     m_closeTimer.setSingleShot(true);
+    m_quietTimer.setSingleShot(true);
+    connect(&m_quietTimer, &QTimer::timeout, this, [this] { m_assembler.lineQuiet(); });
     connect(&m_sendTimer, &QTimer::timeout, this, &Sale::sendRequest);
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
         if (!terminalHoldsRequest())
@@ -123,17 +125,23 @@ void Sale::onBytes(const QByteArray &bytes)
                              << "bytes that came before the request";
         return;
     }
+    const bool refused = m_status == SaleStatus::DuplicateSend;
     for (const Event &event : m_assembler.feed(bytes)) {
-        if (ended())
+        if (ended() && !terminalHoldsRequest())
             return;
         switch (event.kind) {
         case Event::Kind::ack:
+            if (refused)
+                break;
             setStatus(SaleStatus::Waiting);
             // The terminal has taken the request; its time-out runs from here.
             m_silent = false;
             m_silenceTimer.start(m_timing.silenceMs);
             break;
         case Event::Kind::nak:
+            if (refused)
+                break;
+            qWarning().noquote() << "Card terminal: the request was refused (NAK); listening on for a late answer";
             end(SaleStatus::DuplicateSend, m_timing.closeDelayMs);
             break;
         case Event::Kind::broken:
@@ -145,6 +153,10 @@ void Sale::onBytes(const QByteArray &bytes)
             break;
         }
     }
+    if (m_assembler.hasPartialFrame() && terminalHoldsRequest())
+        m_quietTimer.start(m_timing.quietMs);
+    else
+        m_quietTimer.stop();
 }
 
 void Sale::onReply(const Reply &reply)
@@ -211,8 +223,11 @@ void Sale::fail(const QString &message, const QString &detail)
 
 void Sale::end(SaleStatus status, int closeAfterMs)
 {
-    closeLink();
+    // A refusal leaves the port open: the terminal may still answer.
+    if (status != SaleStatus::DuplicateSend)
+        closeLink();
     setStatus(status);
+    m_closeTimer.disconnect(this);
     connect(&m_closeTimer, &QTimer::timeout, this, [this, status] {
         if (m_finished)
             return;
@@ -254,6 +269,7 @@ void Sale::closeLink()
 {
     m_sendTimer.stop();
     m_silenceTimer.stop();
+    m_quietTimer.stop();
     m_assembler.clear();
     if (m_link) {
         m_link->disconnect(this);

@@ -23,7 +23,9 @@ QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
 // are dropped unread.
 //
 // Once the request is sent the terminal holds it, and only the terminal ends it: an approval
-// ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. Anything else it sends (line
+// ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. A NAK ends the page but not the
+// listening: the port stays open while the terminal may still answer, so an approval it sends
+// after all is still signalled (and logged); a decline lets the port go. Anything else it sends (line
 // noise, a broken frame, a reply to another request, a reply of another code) is logged and
 // changes nothing, so an approval that follows is still taken. Only a port that cannot be opened
 // or that breaks is an Error. When the terminal has said nothing for its own time-out the cashier
@@ -40,6 +42,9 @@ public:
         int silenceMs = 120000;
         int successHoldMs = 5000; // the success screen stays this long
         int closeDelayMs = 2000;  // a declined or refused sale closes this much later
+        // A frame the terminal has not finished within this long is dead, and a damaged one is
+        // over: the next byte starts a unit again.
+        int quietMs = 500;
     };
 
     Sale(SaleKind kind, qint64 satang, QObject *parent = nullptr);
@@ -61,8 +66,12 @@ public:
     const QString &ref2() const { return m_ref2; }
     const Reply &reply() const { return m_reply; }
     bool linkOpen() const { return m_link && m_link->isOpen(); }
-    // The request was sent and the terminal has not ended the sale: it may still approve.
-    bool terminalHoldsRequest() const { return m_requestSent && !ended(); }
+    // The request was sent and the terminal has not ended the sale, or has only refused it (a
+    // NAK): it may still approve.
+    bool terminalHoldsRequest() const
+    {
+        return m_requestSent && (!ended() || m_status == SaleStatus::DuplicateSend) && linkOpen();
+    }
     // The terminal holds the request and has been silent past its time-out.
     bool silent() const { return m_silent && terminalHoldsRequest(); }
     // What the terminal sent last that changed nothing, for the cashier ("" when nothing did).
@@ -109,6 +118,7 @@ private:
     QTimer m_sendTimer;
     QTimer m_silenceTimer;
     QTimer m_closeTimer;
+    QTimer m_quietTimer;
     bool m_finished = false;
     bool m_requestSent = false;
     bool m_silent = false;

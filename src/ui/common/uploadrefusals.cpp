@@ -57,6 +57,7 @@ UploadRefusalsNotice::UploadRefusalsNotice(QWidget *parent, cloud::UploadPass *p
     row->addWidget(m_showAll, 0, Qt::AlignVCenter);
     connect(m_showAll, &QPushButton::clicked, this, [this] { showAll(); });
     connect(m_pass, &cloud::UploadPass::setAsideChanged, this, [this] { refresh(); });
+    connect(m_pass, &cloud::UploadPass::marksFailingChanged, this, [this] { refresh(); });
     if (parent)
         parent->installEventFilter(this);
     refresh();
@@ -82,13 +83,17 @@ void UploadRefusalsNotice::refresh()
     const QMap<QString, QString> &setAside = m_pass->setAside();
     for (auto it = setAside.cbegin(); it != setAside.cend(); ++it)
         m_all << documentLine(it.key(), it.value());
-    if (m_all.isEmpty()) {
+    const bool cannotMark = m_pass->marksFailing();
+    if (m_all.isEmpty() && !cannotMark) {
         for (QLabel *row : std::as_const(m_rows))
             row->clear();
         hide();
         return;
     }
-    m_lines << language(QStringLiteral("upload_refused_title"));
+    // A store that cannot write outweighs the refusals: it takes the title line, and the list
+    // behind the button says both whole.
+    m_lines << language(cannotMark ? QStringLiteral("upload_store_cannot_mark")
+                                   : QStringLiteral("upload_refused_title"));
     m_lines << m_all.mid(0, kMaxShown);
     if (m_all.size() > kMaxShown)
         m_lines << language(QStringLiteral("upload_refused_more")).arg(m_all.size() - kMaxShown);
@@ -125,10 +130,17 @@ TouchDialog *UploadRefusalsNotice::showAll()
     dialog->setPanelSize({900, 600});
     auto *column = new QVBoxLayout(dialog->body());
     column->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(language(QStringLiteral("upload_refused_title")), dialog->body());
-    title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: #bf360c;"));
-    column->addWidget(title);
+    QStringList titles;
+    if (m_pass->marksFailing())
+        titles << language(QStringLiteral("upload_store_cannot_mark"));
+    if (!m_all.isEmpty())
+        titles << language(QStringLiteral("upload_refused_title"));
+    for (const QString &text : std::as_const(titles)) {
+        auto *title = new QLabel(text, dialog->body());
+        title->setWordWrap(true);
+        title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: #bf360c;"));
+        column->addWidget(title);
+    }
     auto *scroll = new QScrollArea(dialog->body());
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -25,7 +25,8 @@ class TouchDialog;
 // However many there are and however long the back office's reasons, the notice stays two
 // lines high, so the screen below it keeps its room: the title, the first document and "and N
 // more", each shortened to the width, and a button that lists them all, whole, in a dialog that
-// scrolls.
+// scrolls. While the terminal's store cannot write, the title line says that bills cannot be
+// marked as sent instead.
 class UploadRefusalsNotice : public QFrame
 {
     Q_OBJECT

@@ -83,7 +83,8 @@ QString waitingLine(const lan::PendingDevice &device)
 {
     const QString name = device.name.isEmpty() ? device.id : device.name;
     return name + QStringLiteral(" (") + device.peer + QStringLiteral(")\n") + kindText(device.kind) +
-           QStringLiteral(" · ") + language(QStringLiteral("pairing_waiting_approval"));
+           QStringLiteral(" · ") + language(QStringLiteral("pairing_waiting_approval")) +
+           (device.withCode ? QStringLiteral(" · ") + language(QStringLiteral("pairing_sent_code")) : QString());
 }
 
 // The key of a waiting entry on the page: one per kind and address.

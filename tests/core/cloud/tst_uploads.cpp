@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace zelu;
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void killedTwiceDuringOnePost();
     void answersOverADay_data();
     void answersOverADay();
+    void storeThatCannotWritePostsEachBillTwiceAnHour();
     void restartSendsWhatWaits();
     void withoutTokenSignsInFirst();
     void offlineSendsNothing();
@@ -874,6 +876,79 @@ int uploadChild(int argc, char **argv)
 }
 
 } // namespace
+
+// A store that cannot write any more (its disk is full) takes no mark: each bill the back office
+// accepted keeps its posts and waits as a refused one does, so over an hour of passes every few
+// minutes each is posted at most twice, and the cashier is told why. Once the store writes again
+// the bills are marked and the notice goes.
+void TestUploads::storeThatCannotWritePostsEachBillTwiceAnHour()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr std::size_t kMap = 1024 * 1024;
+    auto opened = openTerminalStore(dir.path(), {.mapSize = kMap, .maxMapSize = kMap});
+    QVERIFY(opened.ok());
+    std::unique_ptr<store::Store> full = std::move(opened).value();
+    QStringList numbers;
+    for (int n = 1; n <= 20; ++n) {
+        numbers << u"F%1"_s.arg(n, 4, 10, QLatin1Char('0'));
+        saveBill(*full, numbers.last());
+    }
+    // Fill the map up to its last page, in smaller and smaller records.
+    std::vector<std::int64_t> fillers;
+    for (int size : {64 * 1024, 8 * 1024, 1024, 128, 1}) {
+        for (;;) {
+            BillDetailObjectBoxStruct line;
+            line.doc_number = u"FILL"_s;
+            line.item_name = QString(size, QLatin1Char('x'));
+            const auto put = full->box<BillDetailObjectBoxStruct>().put(line);
+            if (!put.ok())
+                break;
+            fillers.push_back(*put);
+        }
+    }
+    // The store cannot write a mark now.
+    BillObjectBoxStruct probe = full->box<BillObjectBoxStruct>().getAll().value().front();
+    probe.is_sync = true;
+    QVERIFY(!full->box<BillObjectBoxStruct>().put(probe).ok());
+
+    m_pass->store = full.get();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    qint64 simulated = 0;
+    m_pass->clock = [&] { return start + simulated; };
+    QSignalSpy told(m_pass.get(), &UploadPass::marksFailingChanged);
+    constexpr qint64 kMinute = 60 * 1000;
+    for (simulated = 0; simulated < 60 * kMinute; simulated += 3 * kMinute) {
+        m_pass->syncBillProcess();
+        QVERIFY(QTest::qWaitFor([this] { return !m_pass->isRunning(); }, 30000));
+    }
+    QMap<QString, int> posts;
+    for (const auto &post : m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s))
+        ++posts[json::optText(json::parse(post.body).value(), "docno")];
+    QCOMPARE(posts.keys(), numbers);
+    for (auto it = posts.cbegin(); it != posts.cend(); ++it)
+        QVERIFY2(*it <= UploadPass::kMaxPostsPerHour, qPrintable(u"%1 posted %2 times"_s.arg(it.key()).arg(*it)));
+    QVERIFY(m_pass->marksFailing());
+    QCOMPARE(told.size(), 1);
+    QVERIFY(m_pass->setAside().isEmpty()); // the back office refused nothing
+    for (const QString &number : std::as_const(numbers))
+        QVERIFY(!uploaded(*full, number));
+
+    // Room again: the next posts are marked, and the cashier is no longer told.
+    for (const std::int64_t id : fillers)
+        (void)full->box<BillDetailObjectBoxStruct>().remove(id);
+    QVERIFY(full->box<BillObjectBoxStruct>().put(probe).ok());
+    probe.is_sync = false;
+    QVERIFY(full->box<BillObjectBoxStruct>().put(probe).ok());
+    simulated += 2 * 60 * kMinute;
+    m_pass->syncBillProcess();
+    QVERIFY(QTest::qWaitFor([this] { return !m_pass->isRunning(); }, 30000));
+    for (const QString &number : std::as_const(numbers))
+        QVERIFY2(uploaded(*full, number), qPrintable(number));
+    QVERIFY(!m_pass->marksFailing());
+    QCOMPARE(told.size(), 2);
+    m_pass->store = m_fx.store.get();
+}
 
 int main(int argc, char **argv)
 {

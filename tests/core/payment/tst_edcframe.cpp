@@ -1,5 +1,6 @@
 #include "payment/edcframe.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace zelu;
@@ -57,6 +58,10 @@ private Q_SLOTS:
     void cardNumberKeepsLastFour();
     void replyMustAnswerTheRequest_data();
     void replyMustAnswerTheRequest();
+    void damagedApprovalYieldsNothingFromInside_data();
+    void damagedApprovalYieldsNothingFromInside();
+    void loneAckAndNakBetweenFrames_data();
+    void loneAckAndNakBetweenFrames();
 };
 
 void TestEdcFrame::request_data()
@@ -359,6 +364,131 @@ void TestEdcFrame::replyMustAnswerTheRequest()
     QVERIFY(parsed->isApproved());
     QCOMPARE(int(replyMismatch(*parsed, SaleKind(kind), 15000, u"20261214120000123"_s, u"1a2b3c4d5e6f"_s)),
              mismatch);
+}
+
+
+namespace
+{
+
+// An approval whose values are random bytes that are valid UTF-8 and include the control bytes
+// a damaged frame must not leak: STX, ACK, NAK and ETX.
+QByteArray randomApproval(QRandomGenerator &random, const QByteArray &approvalCode)
+{
+    static const QByteArray controls = QByteArray(1, STX) + ACK + NAK + ETX + FS;
+    auto value = [&random](int size) {
+        QByteArray v;
+        for (int i = 0; i < size; ++i)
+            v += random.bounded(4) == 0 ? controls.at(random.bounded(int(controls.size())))
+                                        : char(0x20 + random.bounded(0x5F));
+        return v;
+    };
+    return reply("00", field("01", approvalCode) + field("30", value(16)) +
+                           field("D2", value(random.bounded(1, 12))) +
+                           field("D5", value(random.bounded(0, 26))) + field("R1", value(17)));
+}
+
+// The frame with its declared length `short_` less than its data holds (0 for a length that holds)
+// and, when `badCheck`, a wrong check byte.
+QByteArray damaged(QByteArray frame, int short_, bool badCheck)
+{
+    if (short_ > 0) {
+        const QByteArray length = bcdLength(bcdSize(frame.mid(1, 2)) - short_);
+        frame[1] = length[0];
+        frame[2] = length[1];
+        frame.back() = lrcXor(frame.left(frame.size() - 1)); // a check byte that holds for the bytes
+    }
+    if (badCheck)
+        frame.back() = char(frame.back() ^ (1 + QRandomGenerator::global()->bounded(0xFE)));
+    return frame;
+}
+
+} // namespace
+
+// A damaged approval, whether its length field or its check byte is wrong, yields no ACK or NAK
+// from its inside whatever its bytes are, and the terminal's repeated approval after it is read
+// and pays. Each row is 5,000 approvals with random values, fed whole and in random pieces.
+void TestEdcFrame::damagedApprovalYieldsNothingFromInside_data()
+{
+    QTest::addColumn<int>("lengthShort");
+    QTest::addColumn<bool>("badCheck");
+    QTest::newRow("length 1 short") << 1 << false;
+    QTest::newRow("length 2 short") << 2 << false;
+    QTest::newRow("length 4 short") << 4 << false;
+    QTest::newRow("wrong check byte") << 0 << true;
+    QTest::newRow("length 2 short, wrong check byte") << 2 << true;
+}
+
+void TestEdcFrame::damagedApprovalYieldsNothingFromInside()
+{
+    QFETCH(int, lengthShort);
+    QFETCH(bool, badCheck);
+    QRandomGenerator random(64u + quint32(lengthShort) * 2u + quint32(badCheck));
+    int ackOrNak = 0;
+    int paid = 0;
+    constexpr int kApprovals = 5000;
+    for (int i = 0; i < kApprovals; ++i) {
+        const QByteArray code = QByteArray::number(100000 + i);
+        const QByteArray approval = randomApproval(random, code);
+        const QByteArray bytes = QByteArray(1, ACK) + damaged(approval, lengthShort, badCheck) + approval;
+        ReplyAssembler assembler;
+        std::vector<Event> events;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype piece = i % 2 ? bytes.size() : 1 + random.bounded(40);
+            const auto more = assembler.feed(bytes.mid(at, piece));
+            events.insert(events.end(), more.begin(), more.end());
+            at += piece;
+        }
+        QCOMPARE(events.front().kind, Event::Kind::ack); // the one ACK before the frames
+        int replies = 0;
+        for (size_t k = 1; k < events.size(); ++k) {
+            if (events[k].kind == Event::Kind::ack || events[k].kind == Event::Kind::nak)
+                ++ackOrNak;
+            if (events[k].kind == Event::Kind::reply && events[k].reply.isApproved() &&
+                events[k].reply.approvalCode == QString::fromLatin1(code))
+                ++replies;
+        }
+        if (replies == 1)
+            ++paid;
+    }
+    QCOMPARE(ackOrNak, 0);
+    QCOMPARE(paid, kApprovals);
+}
+
+// A lone ACK or NAK counts between frames: after a whole frame, after noise between frames, and
+// after a damaged frame once the line has gone quiet; inside a damaged frame it does not.
+void TestEdcFrame::loneAckAndNakBetweenFrames_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("quiet"); // the line goes quiet between `before` and the NAK
+    QTest::addColumn<QString>("kinds");
+
+    const QByteArray approval = reply("00", kApprovedFields);
+    QTest::newRow("after a whole frame") << approval << false << u"reply nak"_s;
+    QTest::newRow("after noise") << QByteArray("\x04\x04") << false << u"broken nak"_s;
+    QTest::newRow("after a damaged frame, the line busy")
+        << damaged(approval, 2, false) << false << u"broken"_s;
+    QTest::newRow("after a damaged frame and a pause") << damaged(approval, 2, false) << true << u"broken nak"_s;
+    QTest::newRow("after a frame cut short and a pause") << approval.left(30) << true << u"nak"_s;
+}
+
+void TestEdcFrame::loneAckAndNakBetweenFrames()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, quiet);
+    ReplyAssembler assembler;
+    std::vector<Event> events = assembler.feed(before);
+    if (quiet)
+        assembler.lineQuiet();
+    const auto more = assembler.feed(QByteArray(1, NAK));
+    events.insert(events.end(), more.begin(), more.end());
+    QStringList seen;
+    for (const Event &e : events)
+        seen.append(e.kind == Event::Kind::ack     ? u"ack"_s
+                    : e.kind == Event::Kind::nak   ? u"nak"_s
+                    : e.kind == Event::Kind::reply ? u"reply"_s
+                                                   : u"broken"_s);
+    seen.removeDuplicates();
+    QTEST(seen.join(u' '), "kinds");
 }
 
 QTEST_GUILESS_MAIN(TestEdcFrame)

@@ -198,6 +198,24 @@ void TestEdcSale::outcomes_data()
         << int(SaleStatus::Cancel) << 0;
     QTest::newRow("NAK") << Answer([](const QByteArray &) { return QByteArray(1, NAK); }) << false
                          << int(SaleStatus::DuplicateSend) << 0;
+    QTest::newRow("NAK, then the approval after all")
+        << Answer([](const QByteArray &r) -> QByteArray { return QByteArray(1, NAK) + reply(r); }) << false
+        << int(SaleStatus::Success) << 1;
+    // A damaged length puts the frame's tail, here a NAK in the card holder's name, between units.
+    QTest::newRow("a length-damaged approval with a NAK inside, then the approval")
+        << answer([](const QByteArray &r) -> QByteArray {
+               QByteArray good = reply(r);
+               QByteArray bad = good;
+               const qsizetype name = bad.indexOf("MASTER");
+               bad[name + 5] = NAK;
+               // Short by just enough that the declared frame ends before the NAK.
+               const QByteArray length = bcdLength(bcdSize(bad.mid(1, 2)) - int(bad.size() - name - 5));
+               bad[1] = length[0];
+               bad[2] = length[1];
+               bad.back() = lrcXor(bad.left(bad.size() - 1));
+               return bad + reply(r);
+           })
+        << false << int(SaleStatus::Success) << 1;
     QTest::newRow("silence") << Answer() << false << int(SaleStatus::Noting) << 0;
     QTest::newRow("ACK and silence") << Answer([ack](const QByteArray &) { return ack; }) << false << held
                                      << 0;
@@ -271,6 +289,20 @@ void TestEdcSale::outcomes()
         QVERIFY(!m_state.open);
         QTest::qWait(20);
         QCOMPARE(finished.size(), 1); // the page was told once, when it was left
+        return;
+    }
+    if (SaleStatus(status) == SaleStatus::DuplicateSend) {
+        // A refusal ends the page, not the listening: the terminal may still answer.
+        QVERIFY(m_state.open);
+        QTRY_COMPARE(finished.size(), 1);
+        QVERIFY(sale.terminalHoldsRequest());
+        sale.abandon();
+        QVERIFY(m_state.open);
+        Q_EMIT m_state.link->received(QByteArray(1, ACK) + reply(m_state.sent.first()));
+        QCOMPARE(approved.size(), 1);
+        QCOMPARE(sale.status(), SaleStatus::Success);
+        QVERIFY(!m_state.open);
+        QCOMPARE(finished.size(), 1);
         return;
     }
     // The port is freed as soon as the outcome is known.

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void cashierAnswersWaitingDevices_data();
     void cashierAnswersWaitingDevices();
     void pageTellsWhenTheCodeIsSpentOrOver();
+    void deviceWithThePageCodeIsListedFirst();
 };
 
 void TestConnectStaffClientPage::initTestCase()
@@ -216,6 +217,32 @@ void TestConnectStaffClientPage::pageTellsWhenTheCodeIsSpentOrOver()
     ui::ConnectStaffClientPage again(nullptr, 20);
     QVERIFY(!lan::pairingGuard().codeSpent());
     lan::lanSettings().clockMs = nullptr;
+}
+
+// Once the code is spent, the device that sent the page's code still waits at the top of the list,
+// marked, above strangers that came before it, so the cashier taps the right one.
+void TestConnectStaffClientPage::deviceWithThePageCodeIsListedFirst()
+{
+    staffClientList().clear();
+    lan::posRemoteDeviceList().clear();
+    lan::customerDisplayDeviceList().clear();
+    ui::ConnectStaffClientPage page(nullptr, 20);
+    page.resize(1000, 600);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(lan::addPendingDevice({lan::DeviceKind::staffDevice, QStringLiteral("x%1").arg(i),
+                                       QStringLiteral("Tablet"), QStringLiteral("192.168.1.%1").arg(90 + i)}));
+    QVERIFY(lan::addPendingDevice({lan::DeviceKind::staffDevice, QStringLiteral("g6"), QStringLiteral("Tablet"),
+                                   QStringLiteral("192.168.1.36"), {}, true}));
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("devices"));
+    QTRY_COMPARE(list->count(), 4);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Tablet (192.168.1.36)\nstaff device · waiting for approval · "
+                                                   "sent this page's code"));
+    QVERIFY(!list->item(1)->text().contains(QStringLiteral("code")));
+    list->setCurrentRow(0);
+    page.refresh();
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("approve")), Qt::LeftButton);
+    QCOMPARE(staffClientList().size(), std::size_t(1));
+    QCOMPARE(staffClientList()[0].client_ip, QStringLiteral("192.168.1.36"));
 }
 
 QTEST_MAIN(TestConnectStaffClientPage)

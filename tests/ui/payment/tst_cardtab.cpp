@@ -334,7 +334,8 @@ void TestCardTab::terminalSale()
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(!screens.isEmpty() && screens.last() == screen, 10000);
-    QVERIFY(!portOpenAtEnd); // the port is freed as soon as the outcome is known
+    // The port is freed as soon as the outcome is known; after a refusal the terminal may still answer.
+    QCOMPARE(portOpenAtEnd, edc::SaleStatus(status) == edc::SaleStatus::DuplicateSend);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus(status));
     QCOMPARE(m_terminal->requests().size(), 1);
