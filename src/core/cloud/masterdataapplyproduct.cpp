@@ -546,7 +546,8 @@ VoidResult checkedPrices(const SyncProductBarcodeModel &r)
         for (const SyncProductChoiceModel &c : o.choices)
             if (Result<double> checked = checkedChoicePrice(c.price); !checked)
                 return refused(QStringLiteral("option choice %1").arg(c.guid), checked.error());
-    for (const ProductOrderTypeFromServerModel &t : r.ordertypes.value_or(QList<ProductOrderTypeFromServerModel>()))
+    for (const ProductOrderTypeFromServerModel &t :
+         r.ordertypes.value_or(QList<ProductOrderTypeFromServerModel>()))
         if (Result<double> checked = checkedPrice(t.price); !checked)
             return refused(QStringLiteral("order type %1").arg(t.code), checked.error());
     return {};

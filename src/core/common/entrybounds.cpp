@@ -136,8 +136,8 @@ std::optional<qint64> addSatang(std::optional<qint64> a, std::optional<qint64> b
 Result<qint64> checkTotalSatang(std::optional<qint64> satang, const QString &key)
 {
     if (!satang || *satang > maxAmountSatang || *satang < -maxAmountSatang) {
-        qInfo().noquote() << "refused" << key << (satang ? QString::number(*satang) : QStringLiteral("overflow"))
-                          << "satang";
+        qInfo().noquote() << "refused" << key
+                          << (satang ? QString::number(*satang) : QStringLiteral("overflow")) << "satang";
         return makeError(QStringLiteral("bounds.total"), language(key));
     }
     return *satang;

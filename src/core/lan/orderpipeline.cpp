@@ -9,8 +9,8 @@
 #include "common/cashiernotices.h"
 #include "common/entrybounds.h"
 #include "common/translation.h"
-#include "store/textfold.h"
 #include "store/helpers/cataloguehelpers.h"
+#include "store/textfold.h"
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -169,8 +169,8 @@ void OrderPipeline::importOnline()
             VoidResult total = checked ? checkTableTotal(*checked, batchSatang.value(table)) : VoidResult();
             if (!checked || !total) {
                 const QString reason = checked ? total.error().message : checked.error().message;
-                qCWarning(lcLan).noquote() << "online order line" << line.orderGuid << "of table" << line.orderId
-                                           << "refused:" << reason;
+                qCWarning(lcLan).noquote() << "online order line" << line.orderGuid << "of table"
+                                           << line.orderId << "refused:" << reason;
                 cashierNotices().post(
                     language(QStringLiteral("online_line_refused")).arg(line.orderId, line.barcode, reason));
                 continue;

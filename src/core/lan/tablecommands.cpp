@@ -279,8 +279,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     const double total = hold.posProcess.total_amount_pay;
     if (Result<double> bounded = checkAmount(total); !bounded) {
         qCInfo(lcLan).noquote() << "close of table" << number << "refused: total" << total;
-        return respond(
-            Reply::refused(409, language(QStringLiteral("bill_total_too_large")).arg(number)));
+        return respond(Reply::refused(409, language(QStringLiteral("bill_total_too_large")).arg(number)));
     }
     auto billed = billedLinesOf(number);
     LAN_TRY(place, billed);

@@ -185,8 +185,7 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
     line.price = *price;
     Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
     if (!choices)
-        return makeError(choices.error().code, language(QStringLiteral("option_price_refused"))
-                                                   .arg(QString(), choices.error().message));
+        return choices.error();
     for (const SelectedChoice &c : *choices) {
         // The number is what the bill counts; the text is what a cancel re-prices the line at.
         std::vector<double> prices{c.priceValue};
@@ -203,8 +202,8 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
                 return checked.error();
     }
     Result<qint64> amount = orderLineSatang(line);
-    Result<qint64> bounded =
-        checkTotalSatang(amount ? std::optional<qint64>(*amount) : std::nullopt, QStringLiteral("line_amount_too_large"));
+    Result<qint64> bounded = checkTotalSatang(amount ? std::optional<qint64>(*amount) : std::nullopt,
+                                              QStringLiteral("line_amount_too_large"));
     if (!bounded)
         return bounded.error();
     line.amount = fromSatang(*bounded);

@@ -242,8 +242,18 @@ namespace
 // A product whose option choices carry, as their quantities, reals of every form a writer gives.
 QByteArray realsOfEveryForm()
 {
-    const char *reals[] = {"0", "-0.0", "-35", "0.1", "999999999999999", "1000000000000000", "-999999999999999.0",
-                           "123.456", "1e-7", "18446744073709551615", "1e300", "4503599627370497",
+    const char *reals[] = {"0",
+                           "-0.0",
+                           "-35",
+                           "0.1",
+                           "999999999999999",
+                           "1000000000000000",
+                           "-999999999999999.0",
+                           "123.456",
+                           "1e-7",
+                           "18446744073709551615",
+                           "1e300",
+                           "4503599627370497",
                            "12345678901234"};
     QByteArray choices;
     for (const char *real : reals)
@@ -251,8 +261,9 @@ QByteArray realsOfEveryForm()
                    R"({"guid":"C","names":[],"price":"10","isdefault":false,"isstock":true,"refbarcode":"",)"
                    R"("refproductcode":"","refunitcode":"","qty":)" +
                    real + "}";
-    return product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],"choices":[)" +
-                   choices + "]}]}");
+    return product(
+        R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],"choices":[)" +
+        choices + "]}]}");
 }
 
 } // namespace
@@ -379,10 +390,11 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
     add("an order type without its price", product(R"({"ordertypes":[{"code":"DINE","names":[]}]})"), false);
     // Prices are a shop's amounts: past the bounds the product does not read, and the page skips it.
     const auto withChoicePrice = [](const char *price) {
-        return product(QByteArray(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
+        return product(
+            QByteArray(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
                     "choices":[{"guid":"C","names":[],"price":")") +
-                       price +
-                       R"(","isdefault":false,"isstock":true,"refbarcode":"","refproductcode":"",
+            price +
+            R"(","isdefault":false,"isstock":true,"refbarcode":"","refproductcode":"",
                     "refunitcode":"","qty":1}]}]})");
     };
     add("a price of 9,999,999.99", product(R"({"prices":[{"keynumber":1,"price":9999999.99}]})"), true);

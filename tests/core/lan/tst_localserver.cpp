@@ -1177,7 +1177,8 @@ void TestLocalServer::remoteTerminalRowPastBoundsIsRefused()
                            deviceJson(QStringLiteral("r2"), QString(), true, QStringLiteral("8"))));
     PosLogObjectBoxStruct row(command, 1, QStringLiteral("8"), Timestamp::now(),
                               {.discount_text = discount, .price = price, .qty = qty, .barcode = u"1002"_s});
-    const auto reply = remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(row.toJson()));
+    const auto reply =
+        remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(row.toJson()));
     QCOMPARE(reply.status, refused ? 400 : 200);
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("8")).value(), std::int64_t(refused ? 0 : 1));
     if (refused)

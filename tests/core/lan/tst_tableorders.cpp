@@ -334,15 +334,16 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     QTest::newRow("update to a negative price") << update << changed(2, -50);
     // Option prices count in the bill as much as the line's own.
     const auto withOption = [](double priceValue, const QString &priceText, bool changing = false) {
-        return text(cartLine(u"5"_s, changing ? u"a"_s : u"n"_s, u"1001"_s, 2, 50, optionAt(priceValue, priceText)));
+        return text(
+            cartLine(u"5"_s, changing ? u"a"_s : u"n"_s, u"1001"_s, 2, 50, optionAt(priceValue, priceText)));
     };
     QTest::newRow("option price negative") << insert << withOption(-500, u"-500"_s);
     QTest::newRow("option price huge") << insert << withOption(1e12, u"1000000000000"_s);
     QTest::newRow("option price below a satang") << insert << withOption(0.001, u"0.001"_s);
     QTest::newRow("option price text negative") << insert << withOption(10, u"-500"_s);
     QTest::newRow("update to a negative option price") << update << withOption(-500, u"-500"_s, true);
-    QTest::newRow("options not a list") << insert
-                                        << text(cartLine(u"5"_s, u"n"_s, u"1001"_s, 1, 50, u"{\"x\":1}"_s));
+    QTest::newRow("options not a list")
+        << insert << text(cartLine(u"5"_s, u"n"_s, u"1001"_s, 1, 50, u"{\"x\":1}"_s));
     // Quantities that are no thousandth are no quantity, however little they are.
     QTest::newRow("quantity 1e-9") << insert << line(1e-9, 50);
     QTest::newRow("quantity 9e-7") << insert << line(9e-7, 50);
@@ -355,17 +356,19 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     QTest::newRow("update past the line bound") << update << changed(2, 5000000);
     // Stock counts and corrections.
     const QString stockQty = QStringLiteral("staff.update_product_barcode_status_qty");
-    QTest::newRow("stock correction 1e308") << stockQty << QStringLiteral(R"({"barcode":"1001","qty":1e308})");
+    QTest::newRow("stock correction 1e308")
+        << stockQty << QStringLiteral(R"({"barcode":"1001","qty":1e308})");
     QTest::newRow("stock correction below a thousandth")
         << stockQty << QStringLiteral(R"({"barcode":"1001","qty":0.0001})");
     QTest::newRow("stock correction leaving a balance past the bound")
         << stockQty << QStringLiteral(R"({"barcode":"1001","qty":9500000})");
     const auto stockRow = [](double balance) {
-        ProductBarcodeStatusObjectBoxStruct row{.barcode = QStringLiteral("1001"), .orderAutoStock = true,
-                                                .qtyBalance = balance};
+        ProductBarcodeStatusObjectBoxStruct row{
+            .barcode = QStringLiteral("1001"), .orderAutoStock = true, .qtyBalance = balance};
         return json::dumpText(row.toJson());
     };
-    QTest::newRow("stock row of 1e308") << QStringLiteral("staff.product_barcode_status_update") << stockRow(1e308);
+    QTest::newRow("stock row of 1e308")
+        << QStringLiteral("staff.product_barcode_status_update") << stockRow(1e308);
     QTest::newRow("stock row of -1e308")
         << QStringLiteral("staff.product_barcode_status_update") << stockRow(-1e308);
     // The bill discount a device closes a table with.
@@ -376,7 +379,8 @@ void TestTableOrders::linePastBoundsIsRefused_data()
         close.discountFormula = formula;
         return json::dumpText(close.toJson());
     };
-    QTest::newRow("close with a negative discount") << QStringLiteral("staff.close_table") << closeWith(u"-100"_s);
+    QTest::newRow("close with a negative discount")
+        << QStringLiteral("staff.close_table") << closeWith(u"-100"_s);
     QTest::newRow("close with a discount past 100%")
         << QStringLiteral("staff.close_table") << closeWith(u"150%"_s);
     QTest::newRow("close with a discount past the bound")
@@ -460,8 +464,8 @@ void TestTableOrders::valuesAreTakenInWholeUnits_data()
     QTest::newRow("quantity 2.0000000001") << 2.0000000001 << 50.0 << QString() << 2.0 << 50.0 << 100.0;
     QTest::newRow("half a satang away from zero") << 0.5 << 0.05 << QString() << 0.5 << 0.05 << 0.03;
     QTest::newRow("a third of a kilo") << 0.333 << 33.33 << QString() << 0.333 << 33.33 << 11.1;
-    QTest::newRow("option price 10.0000001") << 2.0 << 50.0 << optionAt(10.0000001, u"10"_s) << 2.0 << 50.0
-                                            << 120.0;
+    QTest::newRow("option price 10.0000001")
+        << 2.0 << 50.0 << optionAt(10.0000001, u"10"_s) << 2.0 << 50.0 << 120.0;
 }
 
 // A device's values within the bounds are taken as whole thousandths and satang, and the line's
@@ -504,7 +508,8 @@ void TestTableOrders::tablesJoinedPastTheBoundAreRefused()
     QFETCH(QString, command);
     QFETCH(double, otherPrice);
     QFETCH(bool, refused);
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
                          text(cartLine(u"7"_s, u"b"_s, u"1002"_s, 1, otherPrice)));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
@@ -826,9 +831,8 @@ void TestTableOrders::splitOntoItselfWhateverTheCase()
     QVERIFY(sendAndAccept(*m_staff, u"A5"_s));
     QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
 
-    Json split = Json::object({{"sourceTable", json::str(source)},
-                               {"targetTable", json::str(target)},
-                               {"sourceGuid", "a"}});
+    Json split = Json::object(
+        {{"sourceTable", json::str(source)}, {"targetTable", json::str(target)}, {"sourceGuid", "a"}});
     const auto reply =
         m_staff->postAndWait(QStringLiteral("staff.order_temp_update_for_split"), json::dumpText(split));
     QVERIFY(runPipeline());
@@ -1101,7 +1105,8 @@ void TestTableOrders::closeAnswersAnEarlierBillOnlyUntilReopened()
     auto five = tableByNumber(u"5"_s).value().value();
     five.table_open_datetime = Timestamp::fromMillis(1700000000000);
     QVERIFY(putOne(five).ok());
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     const auto deviceCopy = tableByNumber(u"5"_s).value().value();
     const auto first = closeWithCash(*m_staff, deviceCopy);
@@ -1118,7 +1123,8 @@ void TestTableOrders::closeAnswersAnEarlierBillOnlyUntilReopened()
         auto reopened = deviceCopy;
         reopened.table_status = 1;
         reopened.man_count = 2;
-        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(reopened.toJson())).status,
+        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.update_table"), json::dumpText(reopened.toJson()))
+                     .status,
                  200);
     }
     if (order) {
@@ -1285,14 +1291,15 @@ void TestTableOrders::onlineLinePastBoundsIsRefused()
     QFETCH(QString, price);
     QFETCH(QString, options);
     QFETCH(bool, refused);
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     (void)cashierNotices().takeAll();
     m_neighbours.statements.clear();
 
-    m_neighbours.onlineRows = Json::object(
-        {{"data", Json::array({onlineRow(u"5"_s, u"o1"_s, u"1002"_s, json::parse(qty).value(),
-                                         json::parse(price).value(), options)})}});
+    m_neighbours.onlineRows =
+        Json::object({{"data", Json::array({onlineRow(u"5"_s, u"o1"_s, u"1002"_s, json::parse(qty).value(),
+                                                      json::parse(price).value(), options)})}});
     QVERIFY(runPipeline());
     m_neighbours.onlineRows = Json::object();
     QVERIFY(m_neighbours.statements.filter(QStringLiteral("isclose = 2")).join(u' ').contains(u"'o1'"));
