@@ -68,7 +68,7 @@ BillDetailObjectBoxStruct lineOf(const QString &docNumber, int line)
     BillDetailObjectBoxStruct l;
     l.doc_mode = 1;
     l.doc_number = docNumber;
-    l.line_number = line;
+    l.line_number = line + 1; // numbered from 1, as bill saving numbers them
     l.barcode = QStringLiteral("885%1").arg(line, 9, 10, QLatin1Char('0'));
     l.item_code = QStringLiteral("IC-%1").arg(line);
     l.item_name = QStringLiteral(R"([{"code":"th","name":"ข้าวผัดกุ้ง %1"}])").arg(line);
