@@ -891,6 +891,14 @@ void StoreOpening::salvaged()
 void StoreOpening::swap()
 {
     const QString newStore = staging();
+    if (!QDir(newStore).exists() && !QFileInfo::exists(m_note.aside)) {
+        // A swap that ended leaves the old store aside; without it there was none to end.
+        qCWarning(lcStore).noquote() << "The recovery note of" << m_folder << "tells a swap that never began;"
+                                     << "the salvage starts again.";
+        m_note.phase = RecoveryNote::Phase::Salvage;
+        (void)writeRecoveryNote(m_folder, m_note);
+        return startSalvage();
+    }
     if (QDir(newStore).exists()) {
         if (QDir(m_folder).exists()) {
             if (QFileInfo::exists(m_note.aside)) {

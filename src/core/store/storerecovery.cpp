@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,6 +60,7 @@ std::optional<RecoveryNote> readRecoveryNote(const QString &folder)
                                             .arg(recoveryNotePath(folder));
         note.why = QStringLiteral("a recovery was under way");
         note.cashierKey = QStringLiteral("store_put_aside");
+        note.aside = asideFolderName(folder);
         return note;
     }
     note.phase = text("phase") == QLatin1String("swap") ? RecoveryNote::Phase::Swap : RecoveryNote::Phase::Salvage;
@@ -64,12 +68,18 @@ std::optional<RecoveryNote> readRecoveryNote(const QString &folder)
     note.cashierKey = text("cashier_key");
     note.aside = text("aside");
     if (const auto copied = doc->find("copied"); copied != doc->end() && copied->is_number_integer())
-        note.copied = std::max<std::int64_t>(0, copied->get<std::int64_t>());
+        note.copied = std::clamp<std::int64_t>(copied->get<std::int64_t>(), 0, std::int64_t(1) << 40);
     if (const auto whole = doc->find("whole"); whole != doc->end() && whole->is_boolean())
         note.whole = whole->get<bool>();
-    // A swap needs the name of the old store's place; without it the salvage is done again.
-    if (note.phase == RecoveryNote::Phase::Swap && note.aside.isEmpty())
-        note.phase = RecoveryNote::Phase::Salvage;
+    // The old store goes beside the new one under a name of ours, nowhere else, whatever the
+    // note says; a note without one gets a new name.
+    if (!isAsideFolderName(folder, note.aside)) {
+        if (!note.aside.isEmpty())
+            qCWarning(lcStore).noquote() << QStringLiteral("The recovery note %1 names %2 for the old store; "
+                                                           "a name beside the store is taken instead.")
+                                                .arg(recoveryNotePath(folder), note.aside);
+        note.aside = asideFolderName(folder);
+    }
     if (note.cashierKey != QLatin1String("store_came_back_empty"))
         note.cashierKey = QStringLiteral("store_put_aside");
     return note;
@@ -97,6 +107,13 @@ void removeRecoveryNote(const QString &folder)
 {
     QFile::remove(recoveryNotePath(folder));
     syncFolderOf(recoveryNotePath(folder));
+}
+
+bool isAsideFolderName(const QString &folder, const QString &aside)
+{
+    static const QRegularExpression stamp(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.broken-\\d{8}-\\d{6}(-\\d{1,6})?")));
+    return aside.startsWith(folder) && stamp.match(aside.mid(folder.size())).hasMatch();
 }
 
 QString asideFolderName(const QString &folder)

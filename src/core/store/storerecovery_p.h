@@ -35,6 +35,8 @@ std::optional<RecoveryNote> readRecoveryNote(const QString &folder);
 bool writeRecoveryNote(const QString &folder, const RecoveryNote &note);
 void removeRecoveryNote(const QString &folder);
 
+// Whether `aside` is such a name for `folder`'s old store.
+bool isAsideFolderName(const QString &folder, const QString &aside);
 // A name for the old store when it is put aside: "<folder>.broken-yyyyMMdd-HHmmss", with a
 // counter when that is taken.
 QString asideFolderName(const QString &folder);

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void storeOfRecordsWithoutBillIsPutAsideOnce();
     void unfinishedRecoveryGoesOn_data();
     void unfinishedRecoveryGoesOn();
+    void recoveryNoteIsCheckedWhereItIsRead_data();
+    void recoveryNoteIsCheckedWhereItIsRead();
     void recoveryKeepsToOneBudget_data();
     void recoveryKeepsToOneBudget();
     void deleteAllEmptiesBoxesAndMarks();
@@ -764,6 +766,59 @@ void TestStoreOpen::unfinishedRecoveryGoesOn()
     QVERIFY2(heard.isEmpty(), qPrintable(heard.join(u'|')));
     QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 4);
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+}
+
+void TestStoreOpen::recoveryNoteIsCheckedWhereItIsRead_data()
+{
+    // The note beside the store is a file anyone can edit or a disk can damage: whatever it
+    // holds, the recovery ends in the store's own folder with every record, and nothing is moved
+    // or made outside the documents folder.
+    QTest::addColumn<QString>("note");
+    const QString outside = u"OUTSIDE"_s; // replaced by a folder outside the documents folder
+    QTest::newRow("empty file") << QString();
+    QTest::newRow("not JSON") << u"{\"phase\":\"sw"_s;
+    QTest::newRow("not an object") << u"[1,2,3]"_s;
+    QTest::newRow("phase unknown") << u"{\"phase\":\"done\",\"cashier_key\":\"store_put_aside\"}"_s;
+    QTest::newRow("swap without a name") << u"{\"phase\":\"swap\"}"_s;
+    QTest::newRow("swap never begun") << u"{\"phase\":\"swap\",\"aside\":\"ASIDE\",\"copied\":44}"_s;
+    QTest::newRow("aside outside") << u"{\"phase\":\"swap\",\"aside\":\"OUTSIDE/store\"}"_s;
+    QTest::newRow("aside climbing out") << u"{\"phase\":\"salvage\",\"aside\":\"ASIDE/../../x\"}"_s;
+    QTest::newRow("aside of another name") << u"{\"phase\":\"salvage\",\"aside\":\"ASIDE-mine\"}"_s;
+    QTest::newRow("wrong kinds") << u"{\"phase\":1,\"why\":[],\"cashier_key\":7,\"aside\":{},\"copied\":\"x\",\"whole\":1}"_s;
+    QTest::newRow("unknown cashier key") << u"{\"phase\":\"salvage\",\"cashier_key\":\"store_%1\"}"_s;
+    QTest::newRow("count past reason") << u"{\"phase\":\"salvage\",\"copied\":-5}"_s;
+}
+
+void TestStoreOpen::recoveryNoteIsCheckedWhereItIsRead()
+{
+    QFETCH(QString, note);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 40, 4);
+    {
+        QFile data(folder + QStringLiteral("/data.mdb"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        data.write(QByteArray(8192, '\0'));
+    }
+    QFile file(folder + QStringLiteral(".recovery"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString(note)
+                   .replace(u"OUTSIDE"_s, outside.path())
+                   .replace(u"ASIDE"_s, folder + u".broken-20240101-000000"_s)
+                   .toUtf8());
+    file.close();
+    QStringList heard;
+    storeProblemHook() = [&heard](const QString &message) { heard << message; };
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 4);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 40);
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
+    QCOMPARE(heard.size(), 1);
+    QVERIFY2(heard.first().startsWith(language(u"store_put_aside"_s)), qPrintable(heard.first()));
 }
 
 void TestStoreOpen::recoveryKeepsToOneBudget_data()
