@@ -165,8 +165,12 @@ void TestRecoveryCampaign::damage(const QString &dataDir, const QString &damage)
     // the free list; its first entry is a count, then page numbers. One of them is made a page
     // far past the end of the file.
     const QByteArray bytes = data.readAll();
-    const auto u16 = [&bytes](qint64 at) { return qint64(uchar(bytes[at])) | qint64(uchar(bytes[at + 1])) << 8; };
-    const auto u64 = [&bytes](qint64 offset) { return qFromLittleEndian<quint64>(bytes.constData() + offset); };
+    const auto u16 = [&bytes](qint64 at) {
+        return qint64(uchar(bytes[at])) | qint64(uchar(bytes[at + 1])) << 8;
+    };
+    const auto u64 = [&bytes](qint64 offset) {
+        return qFromLittleEndian<quint64>(bytes.constData() + offset);
+    };
     constexpr qint64 kFreeRoot = 16 + 24 + 40;
     constexpr qint64 kTxnId = 16 + 24 + 2 * 48 + 8;
     const qint64 meta = u64(kTxnId) > u64(kPage + kTxnId) ? 0 : kPage;
@@ -212,7 +216,10 @@ QString TestRecoveryCampaign::everyBillKept(const QString &dataDir)
         if (!numbers.contains(billNumber(n)))
             missing << billNumber(n);
     if (!missing.isEmpty())
-        return QStringLiteral("%1 of %2 bills lost (%3 ...)").arg(missing.size()).arg(kBills).arg(missing.mid(0, 5).join(u' '));
+        return QStringLiteral("%1 of %2 bills lost (%3 ...)")
+            .arg(missing.size())
+            .arg(kBills)
+            .arg(missing.mid(0, 5).join(u' '));
     return {};
 }
 
@@ -264,7 +271,8 @@ void TestRecoveryCampaign::cutsDuringRecovery()
     QVERIFY2(phases.lines.contains(QStringLiteral("done")), qPrintable(phases.lines.join(u'\n')));
     QVERIFY2(phases.lines.contains(QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines)),
              qPrintable(phases.lines.join(u'\n')));
-    QVERIFY2(phases.ms.contains(QStringLiteral("--check-store")) && phases.ms.contains(QStringLiteral("--salvage-store")),
+    QVERIFY2(phases.ms.contains(QStringLiteral("--check-store")) &&
+                 phases.ms.contains(QStringLiteral("--salvage-store")),
              qPrintable(QStringList(phases.ms.keys()).join(u' ')));
     QStringList timing;
     for (auto it = phases.ms.begin(); it != phases.ms.end(); ++it)
@@ -316,11 +324,13 @@ void TestRecoveryCampaign::cutsDuringRecovery()
         for (const QByteArray &line : next.process.readAllStandardOutput().split('\n'))
             if (!line.trimmed().isEmpty())
                 lines << QString::fromUtf8(line.trimmed());
-        const QString context = QStringLiteral("run %1 cut at %2").arg(n).arg(where.join(QStringLiteral(", ")));
+        const QString context =
+            QStringLiteral("run %1 cut at %2").arg(n).arg(where.join(QStringLiteral(", ")));
         const QString read = lines.filter(QRegularExpression(QStringLiteral("^bills "))).value(0);
         const QRegularExpressionMatch counts =
             QRegularExpression(QStringLiteral("^bills (\\d+) lines (\\d+) bad 0$")).match(read);
-        const QStringList aside = QDir(runDir).entryList({kStoreName + QStringLiteral(".broken-*")}, QDir::Dirs);
+        const QStringList aside =
+            QDir(runDir).entryList({kStoreName + QStringLiteral(".broken-*")}, QDir::Dirs);
         QString problem;
         if (!lines.contains(QStringLiteral("done")))
             problem = QStringLiteral("the start did not end: ") + lines.join(u'|');
@@ -328,7 +338,8 @@ void TestRecoveryCampaign::cutsDuringRecovery()
             problem = read; // fewer bills than the store held, or bills not whole
         // A bill a cut start saved after its recovery is there too, and the next follows it.
         else if (!lines.contains(QStringLiteral("saved ") + billNumber(counts.captured(1).toInt() + 1)))
-            problem = QStringLiteral("numbering: ") + lines.filter(QRegularExpression(QStringLiteral("^saved"))).join(u' ');
+            problem = QStringLiteral("numbering: ") +
+                      lines.filter(QRegularExpression(QStringLiteral("^saved"))).join(u' ');
         // The damaged store is kept aside once: a start never sets aside what a recovery built.
         else if (aside.size() != 1)
             problem = QStringLiteral("set aside: ") + aside.join(u' ');
@@ -343,12 +354,14 @@ void TestRecoveryCampaign::cutsDuringRecovery()
             QVERIFY2(problem.isEmpty(), qPrintable(failures.join(u'\n')));
         QDir(runDir).removeRecursively();
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 of %2 runs failed:\n").arg(failures.size()).arg(kRunsPerDamage) +
-                                            failures.join(u'\n')));
+    QVERIFY2(failures.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 runs failed:\n").arg(failures.size()).arg(kRunsPerDamage) +
+                        failures.join(u'\n')));
     QStringList spread;
     for (auto it = cutIn.begin(); it != cutIn.end(); ++it)
         spread << QStringLiteral("%1 in %2").arg(it.value()).arg(it.key());
-    m_summary << QStringLiteral("%1: a start without a cut took %2 ms (%3); %4 runs cut (%5), every bill kept each time")
+    m_summary << QStringLiteral(
+                     "%1: a start without a cut took %2 ms (%3); %4 runs cut (%5), every bill kept each time")
                      .arg(QString::fromLatin1(QTest::currentDataTag()))
                      .arg(phases.wholeMs)
                      .arg(timing.join(QStringLiteral(", ")))

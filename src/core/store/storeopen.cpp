@@ -19,9 +19,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
@@ -447,7 +447,6 @@ Result<std::int64_t> takeScannedRecords(const QString &aside, store::Store &targ
     return taken;
 }
 
-
 // The bills of the open store not yet sent, or the noted count when they cannot be counted.
 qint64 unsentNow(store::Store *s, const BillState &noted)
 {
@@ -458,7 +457,6 @@ qint64 unsentNow(store::Store *s, const BillState &noted)
     const Result<std::int64_t> unsent = store::BoxCore(s, kBillEntityId).count(unsentBills);
     return unsent ? *unsent : noted.unsentBills;
 }
-
 
 // The opening of the store at a start, on the event loop: the check in its child, and when the
 // store cannot be used, its recovery (the salvage through LMDB in children of its own, the page
@@ -540,7 +538,8 @@ void StoreOpening::start()
         // untouched; a swap is ended.
         m_recovered = true;
         m_note = std::move(*note);
-        qCWarning(lcStore).noquote() << QStringLiteral("A recovery of %1 did not end (%2); it goes on from its %3.")
+        qCWarning(lcStore).noquote() << QStringLiteral(
+                                            "A recovery of %1 did not end (%2); it goes on from its %3.")
                                             .arg(m_folder, m_note.why,
                                                  m_note.phase == RecoveryNote::Phase::Swap
                                                      ? QStringLiteral("swap")
@@ -594,9 +593,10 @@ void StoreOpening::check()
             }
             if (!end.finished || !*said) {
                 verdict->unreadable = true;
-                verdict->why = end.timedOut
-                                   ? QStringLiteral("the check of the store did not end within %1 s").arg(limitMs / 1000)
-                                   : QStringLiteral("the check of the store stopped without an answer");
+                verdict->why =
+                    end.timedOut
+                        ? QStringLiteral("the check of the store did not end within %1 s").arg(limitMs / 1000)
+                        : QStringLiteral("the check of the store stopped without an answer");
             }
             checked(*verdict);
         });
@@ -621,7 +621,8 @@ void StoreOpening::checked(const CheckVerdict &verdict)
         report(QStringLiteral("%1 damaged record(s) were taken out of the local store and kept in %2 "
                               "(box id: why): %3%4. Everything else is in use.")
                    .arg(verdict.takenOut)
-                   .arg(m_folder + QStringLiteral(".damaged-records"), verdict.setAside.join(QStringLiteral("; ")),
+                   .arg(m_folder + QStringLiteral(".damaged-records"),
+                        verdict.setAside.join(QStringLiteral("; ")),
                         verdict.takenOut > verdict.setAside.size() ? QStringLiteral("; ...") : QString()),
                language(QStringLiteral("store_records_set_aside")).arg(verdict.takenOut));
     openFolderStore();
@@ -642,7 +643,8 @@ void StoreOpening::openFolderStore()
         const Result<std::int64_t> bills = store::BoxCore(opened->get(), kBillEntityId).count();
         if (bills.ok() && *bills == 0) {
             opened->reset();
-            return recover(QStringLiteral("it came back without any bill"), QStringLiteral("store_came_back_empty"));
+            return recover(QStringLiteral("it came back without any bill"),
+                           QStringLiteral("store_came_back_empty"));
         }
     }
     if (!opened) {
@@ -728,8 +730,8 @@ void StoreOpening::tellProgress()
     if (m_toldProgress.isValid() && !m_toldProgress.hasExpired(250))
         return;
     m_toldProgress.start();
-    StoreOpeningStatus::instance().set(
-        language(QStringLiteral("store_recovering")).arg(QLocale(QLocale::English).toString(m_salvage.copied)));
+    StoreOpeningStatus::instance().set(language(QStringLiteral("store_recovering"))
+                                           .arg(QLocale(QLocale::English).toString(m_salvage.copied)));
 }
 
 // Copies what still reads of the store at `m_folder` into the new one at staging(): through LMDB
@@ -820,8 +822,8 @@ void StoreOpening::copyAttempt()
             const QString at = attempt->at;
             if (end.timedOut || at.isEmpty() || m_skip.contains(at) || ++m_attempts >= 20)
                 return copyEnded();
-            qCWarning(lcStore).noquote() << "Taking records from" << m_folder << "stopped at" << at
-                                         << "; going on past it.";
+            qCWarning(lcStore).noquote()
+                << "Taking records from" << m_folder << "stopped at" << at << "; going on past it.";
             m_skip << at;
             copyAttempt();
         });
@@ -834,7 +836,8 @@ void StoreOpening::copyEnded()
     if (lmdbWhole)
         return salvaged();
     if (m_budget.hasExpired()) {
-        qCWarning(lcStore).noquote() << "The recovery of" << m_folder << "ran out of time before its page scan.";
+        qCWarning(lcStore).noquote() << "The recovery of" << m_folder
+                                     << "ran out of time before its page scan.";
         return salvaged();
     }
     // The scan's child says what it has committed as it goes, so a crash keeps the count of
@@ -861,8 +864,9 @@ void StoreOpening::copyEnded()
                     *taken = here ? *here : 0;
                 }
             } else if (!end.finished) {
-                qCWarning(lcStore).noquote() << "The page scan of" << m_folder << "stopped after" << *taken
-                                             << "record(s)" << (end.timedOut ? "when its time ran out." : ".");
+                qCWarning(lcStore).noquote()
+                    << "The page scan of" << m_folder << "stopped after" << *taken << "record(s)"
+                    << (end.timedOut ? "when its time ran out." : ".");
             }
             m_salvage.copied = before + *taken;
             salvaged();
@@ -875,7 +879,8 @@ void StoreOpening::salvaged()
     // The new store exists even when nothing came over, so that the swap below can tell a swap
     // done from one not begun.
     if (auto made = store::Store::open(staging(), m_model); !made) {
-        qCWarning(lcStore).noquote() << "The new store" << staging() << "cannot be opened:" << made.error().toString();
+        qCWarning(lcStore).noquote() << "The new store" << staging()
+                                     << "cannot be opened:" << made.error().toString();
         return finish(made.error());
     }
     m_note.phase = RecoveryNote::Phase::Swap;
@@ -907,8 +912,9 @@ void StoreOpening::swap()
             }
             if (!renameDurably(m_folder, m_note.aside)) {
                 qCWarning(lcStore).noquote() << "Cannot move the unreadable store" << m_folder << "aside.";
-                return finish(makeError(store::errors::kOpen,
-                                        QStringLiteral("Cannot move the unreadable store %1 aside.").arg(m_folder)));
+                return finish(
+                    makeError(store::errors::kOpen,
+                              QStringLiteral("Cannot move the unreadable store %1 aside.").arg(m_folder)));
             }
         }
         if (!renameDurably(newStore, m_folder)) {
@@ -931,11 +937,10 @@ void StoreOpening::afterSwap()
     const BillState &noted = m_noted;
     const Salvage salvaged{m_note.copied, m_note.whole};
     const QString takenLog =
-        salvaged.copied > 0
-            ? QStringLiteral(" %1 record(s) that still read were taken into the new store%2.")
-                  .arg(salvaged.copied)
-                  .arg(salvaged.whole ? QString() : QStringLiteral(", not all it held"))
-            : QString();
+        salvaged.copied > 0 ? QStringLiteral(" %1 record(s) that still read were taken into the new store%2.")
+                                  .arg(salvaged.copied)
+                                  .arg(salvaged.whole ? QString() : QStringLiteral(", not all it held"))
+                            : QString();
     // What the new store lacks is pulled again from the start: all of it when the store put
     // aside did not come over whole, or came back without its bills (files lost or replaced).
     const bool byNote = cashierKey == QLatin1String("store_came_back_empty");
@@ -956,14 +961,15 @@ void StoreOpening::afterSwap()
     const bool noBillCame = !billCame && noted.storeHeldBills && !noted.lastDocNumber.isEmpty();
     QString cashierText = language(cashierKey);
     if (noBillCame)
-        cashierText +=
-            QLatin1Char(' ') + language(QStringLiteral("store_bills_not_taken_over")).arg(noted.lastDocNumber);
+        cashierText += QLatin1Char(' ') +
+                       language(QStringLiteral("store_bills_not_taken_over")).arg(noted.lastDocNumber);
     else if (salvaged.copied > 0)
         cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
     report(QStringLiteral("The local store could not be used (%1). It was kept as %2 and a new store opened.")
                    .arg(why, aside) +
                takenLog +
-               (salvaged.copied > 0 ? QStringLiteral(" %1 bill(s) not yet sent came over.").arg(carried) : QString()) +
+               (salvaged.copied > 0 ? QStringLiteral(" %1 bill(s) not yet sent came over.").arg(carried)
+                                    : QString()) +
                (noBillCame ? QStringLiteral(" None of its bills came over.") : QString()) +
                (noted.unsentBills > 0 ? QStringLiteral(" The note beside it said:") + unsentText(noted)
                                       : QString()),

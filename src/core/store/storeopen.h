@@ -79,7 +79,8 @@ inline constexpr char kStoreScanFlag[] = "--scan-store";
 // the flags: "--check-store <folder>" opens and walks the store, takes out the records that do
 // not read and says its verdict on stdout; "--salvage-store <from> <to> <entity> <id> [<skip>]"
 // copies what reads of a damaged store into a new one through LMDB; "--scan-store <from> <to>"
-// takes what a scan of the damaged store's data file's pages still finds and the new store lacks. Returns the exit code, or -1 for arguments that ask for none of them.
+// takes what a scan of the damaged store's data file's pages still finds and the new store lacks. Returns the
+// exit code, or -1 for arguments that ask for none of them.
 int runStoreChild(const QStringList &arguments, const std::vector<store::EntityDef> &model);
 
 // Empties every box in one transaction, then removes the synchronisation marks from the

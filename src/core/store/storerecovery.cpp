@@ -49,21 +49,23 @@ std::optional<RecoveryNote> readRecoveryNote(const QString &folder)
     if (!file.exists())
         return std::nullopt;
     RecoveryNote note;
-    const Result<Json> doc = file.open(QIODevice::ReadOnly) ? json::parse(file.read(64 * 1024))
-                                                            : Result<Json>(Json());
+    const Result<Json> doc =
+        file.open(QIODevice::ReadOnly) ? json::parse(file.read(64 * 1024)) : Result<Json>(Json());
     const auto text = [&doc](const char *key) {
         const auto it = doc->find(key);
         return it != doc->end() && it->is_string() ? json::qstr(it->get<std::string>()) : QString();
     };
     if (!doc.ok() || !doc->is_object()) {
-        qCWarning(lcStore).noquote() << QStringLiteral("The recovery note %1 does not read; the recovery starts again.")
+        qCWarning(lcStore).noquote() << QStringLiteral(
+                                            "The recovery note %1 does not read; the recovery starts again.")
                                             .arg(recoveryNotePath(folder));
         note.why = QStringLiteral("a recovery was under way");
         note.cashierKey = QStringLiteral("store_put_aside");
         note.aside = asideFolderName(folder);
         return note;
     }
-    note.phase = text("phase") == QLatin1String("swap") ? RecoveryNote::Phase::Swap : RecoveryNote::Phase::Salvage;
+    note.phase =
+        text("phase") == QLatin1String("swap") ? RecoveryNote::Phase::Swap : RecoveryNote::Phase::Salvage;
     note.why = text("why");
     note.cashierKey = text("cashier_key");
     note.aside = text("aside");

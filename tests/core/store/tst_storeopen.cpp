@@ -693,11 +693,13 @@ void TestStoreOpen::unfinishedRecoveryGoesOn_data()
     QTest::addColumn<QString>("staging");
     QTest::addColumn<bool>("told"); // the start still has to tell the cashier
     QTest::newRow("in the salvage") << u"salvage"_s << u"in place"_s << u"half"_s << true;
-    QTest::newRow("in the salvage, before the new store") << u"salvage"_s << u"in place"_s << u"none"_s << true;
+    QTest::newRow("in the salvage, before the new store")
+        << u"salvage"_s << u"in place"_s << u"none"_s << true;
     QTest::newRow("in the salvage, note not written") << u"none"_s << u"in place"_s << u"half"_s << true;
     QTest::newRow("in the swap, nothing moved yet") << u"swap"_s << u"in place"_s << u"complete"_s << true;
     QTest::newRow("between the two renames") << u"swap"_s << u"aside"_s << u"complete"_s << true;
-    QTest::newRow("between the renames, note not written") << u"none"_s << u"aside"_s << u"complete"_s << false;
+    QTest::newRow("between the renames, note not written")
+        << u"none"_s << u"aside"_s << u"complete"_s << false;
     QTest::newRow("after the swap") << u"swap"_s << u"aside"_s << u"in place"_s << true;
 }
 
@@ -731,11 +733,12 @@ void TestStoreOpen::unfinishedRecoveryGoesOn()
     if (note != QLatin1String("none")) {
         QFile file(folder + QStringLiteral(".recovery"));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(R"({"phase":"%1","why":"header pages lost","cashier_key":"store_put_aside",)"
-                                  R"("aside":"%2","copied":%3,"whole":false})")
-                       .arg(note, aside)
-                       .arg(note == QLatin1String("swap") ? 44 : 0)
-                       .toUtf8());
+        file.write(
+            QStringLiteral(R"({"phase":"%1","why":"header pages lost","cashier_key":"store_put_aside",)"
+                           R"("aside":"%2","copied":%3,"whole":false})")
+                .arg(note, aside)
+                .arg(note == QLatin1String("swap") ? 44 : 0)
+                .toUtf8());
     }
 
     QStringList heard;
@@ -754,7 +757,8 @@ void TestStoreOpen::unfinishedRecoveryGoesOn()
     QCOMPARE(keptData.read(8192), QByteArray(8192, '\0'));
     QCOMPARE(heard.size(), told ? 1 : 0);
     if (told)
-        QCOMPARE(heard.first(), language(u"store_put_aside"_s) + u' ' + language(u"store_bills_taken_over"_s).arg(4));
+        QCOMPARE(heard.first(),
+                 language(u"store_put_aside"_s) + u' ' + language(u"store_bills_taken_over"_s).arg(4));
     QCOMPARE(billState().unsentBills, 4);
 
     // The start after it finds the new store and says nothing.
@@ -784,7 +788,8 @@ void TestStoreOpen::recoveryNoteIsCheckedWhereItIsRead_data()
     QTest::newRow("aside outside") << u"{\"phase\":\"swap\",\"aside\":\"OUTSIDE/store\"}"_s;
     QTest::newRow("aside climbing out") << u"{\"phase\":\"salvage\",\"aside\":\"ASIDE/../../x\"}"_s;
     QTest::newRow("aside of another name") << u"{\"phase\":\"salvage\",\"aside\":\"ASIDE-mine\"}"_s;
-    QTest::newRow("wrong kinds") << u"{\"phase\":1,\"why\":[],\"cashier_key\":7,\"aside\":{},\"copied\":\"x\",\"whole\":1}"_s;
+    QTest::newRow("wrong kinds")
+        << u"{\"phase\":1,\"why\":[],\"cashier_key\":7,\"aside\":{},\"copied\":\"x\",\"whole\":1}"_s;
     QTest::newRow("unknown cashier key") << u"{\"phase\":\"salvage\",\"cashier_key\":\"store_%1\"}"_s;
     QTest::newRow("count past reason") << u"{\"phase\":\"salvage\",\"copied\":-5}"_s;
 }
@@ -884,7 +889,8 @@ void TestStoreOpen::recoveryKeepsToOneBudget()
     QVERIFY(opened->ok());
     // The check's time and the recovery's, with room for a slow machine: never a budget per child.
     QVERIFY2(tookMs < 5000 + 2000 + 3000, qPrintable(QString::number(tookMs)));
-    QVERIFY2(turns >= tookMs / 10 / 4, qPrintable(QStringLiteral("%1 turns in %2 ms").arg(turns).arg(tookMs)));
+    QVERIFY2(turns >= tookMs / 10 / 4,
+             qPrintable(QStringLiteral("%1 turns in %2 ms").arg(turns).arg(tookMs)));
     QVERIFY2(peakMemory() - peakBefore < 64 * 1024, qPrintable(QString::number(peakMemory() - peakBefore)));
     QVERIFY(shown.contains(language(u"store_checking"_s)));
     QVERIFY(!shown.filter(language(u"store_recovering"_s).section(u'%', 0, 0)).isEmpty());
