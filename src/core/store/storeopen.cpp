@@ -2,7 +2,10 @@
 
 #include "boxcore.h"
 #include "pagescan.h"
+#include "record.h"
+#include "storechild_p.h"
 #include "storeerrors.h"
+#include "storerecovery_p.h"
 
 #include "common/appstate.h"
 #include "common/json.h"
@@ -11,12 +14,16 @@
 #include "common/translation.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
+#include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdio>
@@ -45,20 +52,6 @@ bool validShopId(const QString &shopId)
     static const QRegularExpression pattern(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));
     return pattern.match(shopId).hasMatch();
-}
-
-// Renames an unreadable store folder to "<folder>.broken-yyyyMMdd-HHmmss" (with a counter when
-// that name is taken): its files are kept for whoever wants to look at them.
-Result<QString> moveAside(const QString &folder)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = folder + QStringLiteral(".broken-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = folder + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QDir().rename(folder, target))
-        return makeError(store::errors::kOpen,
-                         QStringLiteral("Cannot move the unreadable store %1 aside.").arg(folder));
-    return target;
 }
 
 QString billStatePath(const QString &folder)
@@ -310,15 +303,27 @@ Result<QString> objectBoxDirectory(const QString &shopId)
 namespace
 {
 
-// The start-up check of a store, as runStoreCheck() gives it: the records it took out and, when
-// the store cannot be used at all, why.
+// The start-up check of a store, as checkHere() or its child gives it: the records it took out
+// and, when the store cannot be used at all, why.
 struct CheckVerdict {
     bool unreadable = false;
     QString why;
-    QStringList setAside; // "<box> <id>: <why>" per record taken out
+    std::int64_t takenOut = 0; // records taken out
+    QSet<int> boxes;           // the boxes they were taken from
+    QStringList setAside;      // "<box> <id>: <why>" per record taken out, the first kMaxListed of them
+
+    static constexpr int kMaxListed = 200;
+    void tookOut(const QString &record)
+    {
+        ++takenOut;
+        boxes.insert(record.section(u' ', 0, 0).toInt());
+        if (setAside.size() < kMaxListed)
+            setAside << record;
+    }
 };
 
-CheckVerdict checkHere(const QString &folder, const std::vector<store::EntityDef> &model)
+CheckVerdict checkHere(const QString &folder, const std::vector<store::EntityDef> &model,
+                       QStringList *everyRecord = nullptr)
 {
     CheckVerdict verdict;
     Result<std::unique_ptr<store::Store>> opened = store::Store::open(folder, model);
@@ -343,88 +348,13 @@ CheckVerdict checkHere(const QString &folder, const std::vector<store::EntityDef
         verdict.why = moved.error().message;
         return verdict;
     }
-    for (const store::Store::RecordProblem &p : *found)
-        verdict.setAside << QStringLiteral("%1 %2: %3").arg(p.entityId).arg(p.id).arg(p.why);
-    return verdict;
-}
-
-struct ChildRun {
-    bool finished = false; // ended by itself, exit code 0
-    QStringList lines;
-};
-
-ChildRun runChild(const QStringList &arguments)
-{
-    const StoreCheckProcess &how = storeCheckProcess();
-    ChildRun run;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(how.program, how.arguments + arguments);
-    if (!child.waitForStarted(30000)) {
-        run.lines << QStringLiteral("nostart");
-        return run;
-    }
-    if (!child.waitForFinished(how.timeoutMs)) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty())
-            run.lines << QString::fromUtf8(line.trimmed());
-    run.finished = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    return run;
-}
-
-// What a check child said: its verdict, or unreadable when it stopped without one.
-CheckVerdict verdictOf(const ChildRun &run)
-{
-    CheckVerdict verdict;
-    bool said = false;
-    for (const QString &line : run.lines) {
-        if (line.startsWith(QLatin1String("record ")))
-            verdict.setAside << line.mid(7);
-        else if (line == QLatin1String("verdict healthy"))
-            said = true;
-        else if (line.startsWith(QLatin1String("verdict unreadable"))) {
-            said = true;
-            verdict.unreadable = true;
-            verdict.why = line.mid(19);
-        }
-    }
-    if (!run.finished || !said) {
-        verdict.unreadable = true;
-        verdict.why = QStringLiteral("the check of the store stopped without an answer");
+    for (const store::Store::RecordProblem &p : *found) {
+        const QString record = QStringLiteral("%1 %2: %3").arg(p.entityId).arg(p.id).arg(p.why);
+        verdict.tookOut(record);
+        if (everyRecord)
+            *everyRecord << record;
     }
     return verdict;
-}
-
-// The verdict of a check that ran while the event loop went on (objectBoxInitAsync), for the
-// folder it checked; taken by the opening that follows it.
-std::optional<std::pair<QString, CheckVerdict>> &checkedAhead()
-{
-    static std::optional<std::pair<QString, CheckVerdict>> verdict;
-    return verdict;
-}
-
-// Runs the check in a child process where one is set, so that LMDB ending the process on a
-// damaged page ends the child only: a child that stops without a verdict is what says the store
-// cannot be used. A power cut during the check leaves nothing behind that a later start reads.
-CheckVerdict checkStore(const QString &folder, const std::vector<store::EntityDef> &model)
-{
-    if (auto &ahead = checkedAhead(); ahead && ahead->first == folder) {
-        CheckVerdict verdict = std::move(ahead->second);
-        ahead.reset();
-        return verdict;
-    }
-    checkedAhead().reset();
-    if (storeCheckProcess().program.isEmpty())
-        return checkHere(folder, model);
-    const ChildRun run = runChild({QString::fromLatin1(kStoreCheckFlag), folder});
-    if (run.lines.contains(QStringLiteral("nostart"))) {
-        qCWarning(lcStore) << "The store check could not be started; checking here.";
-        return checkHere(folder, model);
-    }
-    return verdictOf(run);
 }
 
 // What a salvage took into the new store: the records, and whether every record of the store
@@ -512,30 +442,316 @@ Result<std::int64_t> takeScannedRecords(const QString &aside, store::Store &targ
     return taken;
 }
 
-// Copies what still reads of a store put aside into the new one at `folder`: through LMDB first,
-// record by record; where LMDB cannot open the store or a record or page does not read, a scan of
-// its data file's pages takes what LMDB could not reach. In a child where one is set: a copy that
-// stops on a damaged page is started again past that record, from the last records it saved, a
-// few times at most, and the scan runs in a child of its own.
-Salvage salvage(const QString &aside, const QString &folder, const std::vector<store::EntityDef> &model)
+// The bills of the open store not yet sent, or the noted count when they cannot be counted.
+qint64 unsentNow(store::Store *s, const BillState &noted)
 {
-    Salvage result;
+    const auto &count = unsentBillCounter();
+    if (!s || !count)
+        return noted.unsentBills;
+    const std::optional<qint64> unsent = count(*s);
+    return unsent ? *unsent : noted.unsentBills;
+}
+
+// The opening of the store at a start, on the event loop: the check in its child, and when the
+// store cannot be used, its recovery (the salvage through LMDB in children of its own, the page
+// scan in another, the swap of the folders). Nothing here waits for a child; the splash reads
+// what it does from StoreOpeningStatus. One runs at a time: a start that asks while it runs
+// waits for it.
+class StoreOpening : public QObject
+{
+public:
+    explicit StoreOpening(const std::vector<store::EntityDef> &model) : m_model(model) {}
+
+    static QPointer<StoreOpening> &running()
+    {
+        static QPointer<StoreOpening> opening;
+        return opening;
+    }
+
+    void addWaiter(QObject *context, std::function<void(VoidResult)> done)
+    {
+        m_waiters.push_back({QPointer<QObject>(context), context != nullptr, std::move(done)});
+    }
+
+    void start();
+
+private:
+    struct Waiter {
+        QPointer<QObject> context;
+        bool needsContext = false;
+        std::function<void(VoidResult)> done;
+    };
+
+    void check();
+    void checked(const CheckVerdict &verdict);
+    void openFolderStore();
+    void recover(const QString &why, const QString &cashierKey);
+    void startSalvage();
+    void salvageHere();
+    void copyAttempt();
+    void copyEnded();
+    void salvaged();
+    void swap();
+    void afterSwap();
+    void finish(VoidResult result);
+    void tellProgress();
+    bool inProcess() const { return storeCheckProcess().program.isEmpty(); }
+    QString staging() const { return stagingFolder(m_folder); }
+
+    const std::vector<store::EntityDef> &m_model;
+    std::vector<Waiter> m_waiters;
+    QString m_folder;
+    BillState m_noted; // the note beside the store as the start found it
+    bool m_recovered = false;
+    RecoveryNote m_note;
+    Salvage m_salvage;
+    QDeadlineTimer m_budget; // of the whole recovery, every child of it together
+    // The copy through LMDB, in children started again past a record that stops one.
+    int m_fromEntity = 0;
+    qint64 m_fromId = 0;
+    QStringList m_skip;
+    int m_attempts = 0;
+    bool m_lmdbWhole = false;
+    QElapsedTimer m_toldProgress;
+};
+
+void StoreOpening::start()
+{
+    const Result<QString> folder = objectBoxDirectory(appState().shopId);
+    if (!folder) {
+        qCWarning(lcStore) << folder.error().toString();
+        return finish(folder.error());
+    }
+    m_folder = *folder;
+    notedState() = NotedState{};
+    m_noted = readBillState(m_folder);
+    // The note an earlier version left while it opened the store says nothing any more.
+    QFile::remove(openingNotePath(m_folder));
+    if (std::optional<RecoveryNote> note = readRecoveryNote(m_folder)) {
+        // A recovery the last run did not end: the salvage starts again from the store it left
+        // untouched; a swap is ended.
+        m_recovered = true;
+        m_note = std::move(*note);
+        qCWarning(lcStore).noquote() << QStringLiteral(
+                                            "A recovery of %1 did not end (%2); it goes on from its %3.")
+                                            .arg(m_folder, m_note.why,
+                                                 m_note.phase == RecoveryNote::Phase::Swap
+                                                     ? QStringLiteral("swap")
+                                                     : QStringLiteral("start"));
+        if (m_note.phase == RecoveryNote::Phase::Swap)
+            return swap();
+        return startSalvage();
+    }
+    if (QDir(staging()).exists()) {
+        if (!QDir(m_folder).exists()) {
+            // A swap whose note could not be written: the new store was complete.
+            qCWarning(lcStore).noquote() << "A new store was left in" << staging() << "; it takes its place.";
+            (void)renameDurably(staging(), m_folder);
+        } else {
+            QDir(staging()).removeRecursively(); // a salvage whose note could not be written
+        }
+    }
+    if (QDir(m_folder).exists())
+        return check();
+    openFolderStore();
+}
+
+void StoreOpening::check()
+{
+    StoreOpeningStatus::instance().set(language(QStringLiteral("store_checking")));
+    if (inProcess())
+        return checked(checkHere(m_folder, m_model));
+    // In a child, so that LMDB ending the process on a damaged page ends the child only: a child
+    // that stops without a verdict is what says the store cannot be used. A power cut during the
+    // check leaves nothing behind that a later start reads.
+    auto verdict = std::make_shared<CheckVerdict>();
+    auto said = std::make_shared<bool>(false);
+    const qint64 limitMs = storeCheckProcess().timeoutMs;
+    runStoreChildProcess(
+        this, {QString::fromLatin1(kStoreCheckFlag), m_folder}, limitMs,
+        [verdict, said](const QString &line) {
+            if (line.startsWith(QLatin1String("record ")))
+                verdict->tookOut(line.mid(7));
+            else if (line == QLatin1String("verdict healthy"))
+                *said = true;
+            else if (line.startsWith(QLatin1String("verdict unreadable"))) {
+                *said = true;
+                verdict->unreadable = true;
+                verdict->why = line.mid(19);
+            }
+        },
+        [this, verdict, said, limitMs](ChildEnd end) {
+            if (!end.started) {
+                qCWarning(lcStore) << "The store check could not be started; checking here.";
+                return checked(checkHere(m_folder, m_model));
+            }
+            if (!end.finished || !*said) {
+                verdict->unreadable = true;
+                verdict->why =
+                    end.timedOut
+                        ? QStringLiteral("the check of the store did not end within %1 s").arg(limitMs / 1000)
+                        : QStringLiteral("the check of the store stopped without an answer");
+            }
+            checked(*verdict);
+        });
+}
+
+// The check decides, not the mark of damage met while the last run used the store: a record
+// that does not read is taken out and kept; only a store LMDB cannot open or walk is recovered.
+void StoreOpening::checked(const CheckVerdict &verdict)
+{
+    if (verdict.unreadable)
+        return recover(verdict.why, QStringLiteral("store_put_aside"));
+    QFile::remove(m_folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker));
+    // A box of master data that lost a record is pulled again from the start.
+    QStringList marks;
+    for (const int box : verdict.boxes)
+        for (const QString &mark : syncMarksOfBox(box))
+            if (!marks.contains(mark))
+                marks << mark;
+    marks.sort();
+    forgetSyncMarks(marks, QStringLiteral("records of its box were taken out"));
+    if (verdict.takenOut > 0)
+        report(QStringLiteral("%1 damaged record(s) were taken out of the local store and kept in %2 "
+                              "(box id: why): %3%4. Everything else is in use.")
+                   .arg(verdict.takenOut)
+                   .arg(m_folder + QStringLiteral(".damaged-records"),
+                        verdict.setAside.join(QStringLiteral("; ")),
+                        verdict.takenOut > verdict.setAside.size() ? QStringLiteral("; ...") : QString()),
+               language(QStringLiteral("store_records_set_aside")).arg(verdict.takenOut));
+    openFolderStore();
+}
+
+void StoreOpening::openFolderStore()
+{
+    Result<std::unique_ptr<store::Store>> opened = store::Store::open(m_folder, m_model);
+    const auto unreadable = [](const Error &e) {
+        return e.code == store::errors::kCorrupt || e.code == store::errors::kModel ||
+               e.code == store::errors::kRecord;
+    };
+    if (!opened && unreadable(opened.error()) && !m_recovered)
+        return recover(opened.error().message, QStringLiteral("store_put_aside"));
+    // A store that comes back without a bill although bills were noted: its files were lost or
+    // replaced. Keep what is there for whoever looks into it, and say so.
+    if (opened && !m_recovered && (m_noted.unsentBills > 0 || m_noted.storeHeldBills)) {
+        const Result<std::int64_t> bills = store::BoxCore(opened->get(), kBillEntityId).count();
+        if (bills.ok() && *bills == 0) {
+            opened->reset();
+            return recover(QStringLiteral("it came back without any bill"),
+                           QStringLiteral("store_came_back_empty"));
+        }
+    }
+    if (!opened) {
+        qCWarning(lcStore) << opened.error().toString();
+        return finish(opened.error());
+    }
+    openStore() = std::move(opened.value());
+    openFolder() = m_folder;
+    openStore()->setDamageHandler([folderPath = m_folder](const Error &error) {
+        // Saving stops at once: no bill goes into a store the cashier was told is damaged.
+        if (store::Store *s = objectBoxStore())
+            s->stopWrites();
+        // Told once the call that met the damage has ended, so the count is that of the bills the
+        // store holds after its last write.
+        const auto tell = [folderPath, error] {
+            BillState state = readBillState(folderPath);
+            state.unsentBills = unsentNow(objectBoxStore(), state);
+            report(QStringLiteral(
+                       "The local store is damaged (%1). Saving stops; it will be checked at the next start. "
+                       "Please call for support.")
+                           .arg(error.message) +
+                       unsentText(state),
+                   language(QStringLiteral("store_damaged_in_use")) + cashierUnsentText(state));
+        };
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), tell);
+        else
+            tell();
+    });
+    // A full disk refuses the write it cannot take and keeps what was saved; the cashier is
+    // warned before it comes to that.
+    openStore()->setLowDiskHandler([](std::int64_t freeBytes) {
+        report(language(QStringLiteral("store_disk_low")).arg(freeBytes >> 20));
+    });
+    if (afterStoreOpened()) {
+        try {
+            afterStoreOpened()();
+        } catch (const std::exception &e) {
+            qCWarning(lcStore) << "Loading the open orders failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcStore) << "Loading the open orders failed.";
+        }
+    }
+    finish({});
+}
+
+// The store cannot be used: what still reads of it goes into a new store built beside it, and
+// the old one is kept aside whole for whoever wants to look at it.
+void StoreOpening::recover(const QString &why, const QString &cashierKey)
+{
+    m_recovered = true;
+    m_note = RecoveryNote{};
+    m_note.why = why;
+    m_note.cashierKey = cashierKey;
+    m_note.aside = asideFolderName(m_folder);
+    // Without the note a power cut in the salvage is still safe: the next start finds the store
+    // as it was and recovers it again.
+    (void)writeRecoveryNote(m_folder, m_note);
+    startSalvage();
+}
+
+void StoreOpening::startSalvage()
+{
+    if (QDir(staging()).exists() && !QDir(staging()).removeRecursively())
+        qCWarning(lcStore).noquote() << "The unfinished new store" << staging() << "could not be removed.";
+    m_salvage = Salvage{};
+    m_budget = QDeadlineTimer(storeCheckProcess().recoveryBudgetMs);
+    m_fromEntity = 0;
+    m_fromId = 0;
+    m_skip.clear();
+    m_attempts = 0;
+    m_lmdbWhole = false;
+    m_toldProgress.invalidate();
+    tellProgress();
+    if (inProcess())
+        return salvageHere();
+    copyAttempt();
+}
+
+// At most a few times a second, however often the children report.
+void StoreOpening::tellProgress()
+{
+    if (m_toldProgress.isValid() && !m_toldProgress.hasExpired(250))
+        return;
+    m_toldProgress.start();
+    StoreOpeningStatus::instance().set(language(QStringLiteral("store_recovering"))
+                                           .arg(QLocale(QLocale::English).toString(m_salvage.copied)));
+}
+
+// Copies what still reads of the store at `m_folder` into the new one at staging(): through LMDB
+// first, record by record; where LMDB cannot open the store or a record or page does not read, a
+// scan of its data file's pages takes what LMDB could not reach. Here, when no child is set.
+void StoreOpening::salvageHere()
+{
+    const QString aside = m_folder;
+    const QString folder = staging();
+    Salvage &result = m_salvage;
     const auto scanHere = [&]() -> std::int64_t {
-        auto to = store::Store::open(folder, model);
+        auto to = store::Store::open(folder, m_model);
         if (!to) {
             qCWarning(lcStore).noquote()
                 << "Nothing could be taken from" << aside << ":" << to.error().toString();
             return 0;
         }
-        const auto taken = takeScannedRecords(aside, **to, model, nullptr);
+        const auto taken = takeScannedRecords(aside, **to, m_model, nullptr);
         if (!taken)
             qCWarning(lcStore).noquote()
                 << "The page scan of" << aside << "failed:" << taken.error().toString();
         return taken ? *taken : 0;
     };
     const auto copyHere = [&]() {
-        auto from = store::Store::open(aside, model);
-        auto to = store::Store::open(folder, model);
+        auto from = store::Store::open(aside, m_model);
+        auto to = store::Store::open(folder, m_model);
         if (!from || !to) {
             qCWarning(lcStore).noquote() << "LMDB cannot open" << aside << ":"
                                          << (from ? to.error().toString() : from.error().toString());
@@ -546,84 +762,239 @@ Salvage salvage(const QString &aside, const QString &folder, const std::vector<s
         result.copied = copied ? *copied : 0;
         result.whole = copied && unread == 0;
     };
-    if (storeCheckProcess().program.isEmpty()) {
-        copyHere();
-        if (!result.whole)
-            result.copied += scanHere();
-        return result;
+    copyHere();
+    if (!result.whole)
+        result.copied += scanHere();
+    salvaged();
+}
+
+// One child of the copy through LMDB. A copy that stops on a damaged page is started again past
+// that record, from the last records it saved, a few times at most, within the budget of the
+// recovery.
+void StoreOpening::copyAttempt()
+{
+    if (m_budget.hasExpired()) {
+        qCWarning(lcStore).noquote() << "The recovery of" << m_folder << "ran out of time in its copy.";
+        return copyEnded();
     }
-    int fromEntity = 0;
-    qint64 fromId = 0;
-    QStringList skip;
-    bool lmdbWhole = false;
-    bool started = true;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const ChildRun run =
-            runChild({QString::fromLatin1(kStoreSalvageFlag), aside, folder, QString::number(fromEntity),
-                      QString::number(fromId), skip.join(u',')});
-        if (run.lines.contains(QStringLiteral("nostart"))) {
-            started = false;
-            break;
-        }
+    struct Attempt {
         QString at;
         bool opened = true;
         qint64 unread = -1; // a child that did not say what it could not read copied nothing whole
-        for (const QString &line : run.lines) {
+    };
+    auto attempt = std::make_shared<Attempt>();
+    runStoreChildProcess(
+        this,
+        {QString::fromLatin1(kStoreSalvageFlag), m_folder, staging(), QString::number(m_fromEntity),
+         QString::number(m_fromId), m_skip.join(u',')},
+        m_budget.remainingTime(),
+        [this, attempt](const QString &line) {
             const QStringList parts = line.split(u' ');
             if (parts.size() == 3 && parts[0] == QLatin1String("at"))
-                at = parts[1] + u':' + parts[2];
+                attempt->at = parts[1] + u':' + parts[2];
             else if (parts.size() == 4 && parts[0] == QLatin1String("saved")) {
-                fromEntity = parts[1].toInt();
-                fromId = parts[2].toLongLong() + 1;
-                result.copied += parts[3].toLongLong();
+                m_fromEntity = parts[1].toInt();
+                m_fromId = parts[2].toLongLong() + 1;
+                m_salvage.copied += parts[3].toLongLong();
+                tellProgress();
             } else if (parts.size() == 2 && parts[0] == QLatin1String("unread"))
-                unread = parts[1].toLongLong();
+                attempt->unread = parts[1].toLongLong();
             else if (parts[0] == QLatin1String("nothing") || parts[0] == QLatin1String("failed"))
-                opened = false;
-        }
-        if (run.finished) {
-            lmdbWhole = opened && unread == 0 && skip.isEmpty();
-            break;
-        }
-        if (at.isEmpty() || skip.contains(at))
-            break;
-        qCWarning(lcStore).noquote() << "Taking records from" << aside << "stopped at" << at
-                                     << "; going on past it.";
-        skip << at;
-    }
-    if (!started) {
-        copyHere();
-        if (!result.whole)
-            result.copied += scanHere();
-        return result;
-    }
-    result.whole = lmdbWhole;
-    if (lmdbWhole)
-        return result;
-    // The scan's child says what it has committed as it goes, so a crash keeps the count of
-    // what was taken before it.
-    const ChildRun scan = runChild({QString::fromLatin1(kStoreScanFlag), aside, folder});
-    qint64 taken = 0;
-    for (const QString &line : scan.lines) {
-        const QStringList parts = line.split(u' ');
-        if (parts.size() == 2 && (parts[0] == QLatin1String("taken") || parts[0] == QLatin1String("scanned")))
-            taken = parts[1].toLongLong();
-    }
-    if (!scan.finished)
-        qCWarning(lcStore).noquote() << "The page scan of" << aside << "stopped after" << taken
-                                     << "record(s).";
-    result.copied += taken;
-    return result;
+                attempt->opened = false;
+        },
+        [this, attempt](ChildEnd end) {
+            if (!end.started) {
+                qCWarning(lcStore) << "The salvage could not be started; it runs here.";
+                m_salvage = Salvage{};
+                return salvageHere();
+            }
+            const bool finished = end.finished;
+            if (finished) {
+                m_lmdbWhole = attempt->opened && attempt->unread == 0 && m_skip.isEmpty();
+                return copyEnded();
+            }
+            const QString at = attempt->at;
+            if (end.timedOut || at.isEmpty() || m_skip.contains(at) || ++m_attempts >= 20)
+                return copyEnded();
+            qCWarning(lcStore).noquote()
+                << "Taking records from" << m_folder << "stopped at" << at << "; going on past it.";
+            m_skip << at;
+            copyAttempt();
+        });
 }
 
-// The bills of the open store not yet sent, or the noted count when they cannot be counted.
-qint64 unsentNow(store::Store *s, const BillState &noted)
+void StoreOpening::copyEnded()
 {
-    const auto &count = unsentBillCounter();
-    if (!s || !count)
-        return noted.unsentBills;
-    const std::optional<qint64> unsent = count(*s);
-    return unsent ? *unsent : noted.unsentBills;
+    const bool lmdbWhole = m_lmdbWhole;
+    m_salvage.whole = lmdbWhole;
+    if (lmdbWhole)
+        return salvaged();
+    if (m_budget.hasExpired()) {
+        qCWarning(lcStore).noquote() << "The recovery of" << m_folder
+                                     << "ran out of time before its page scan.";
+        return salvaged();
+    }
+    // The scan's child says what it has committed as it goes, so a crash keeps the count of
+    // what was taken before it.
+    auto taken = std::make_shared<qint64>(0);
+    const std::int64_t before = m_salvage.copied;
+    runStoreChildProcess(
+        this, {QString::fromLatin1(kStoreScanFlag), m_folder, staging()}, m_budget.remainingTime(),
+        [this, taken, before](const QString &line) {
+            const QStringList parts = line.split(u' ');
+            if (parts.size() == 2 &&
+                (parts[0] == QLatin1String("taken") || parts[0] == QLatin1String("scanned"))) {
+                *taken = parts[1].toLongLong();
+                m_salvage.copied = before + *taken;
+                tellProgress();
+            }
+        },
+        [this, taken, before](ChildEnd end) {
+            if (!end.started) {
+                qCWarning(lcStore) << "The page scan could not be started; it runs here.";
+                auto to = store::Store::open(staging(), m_model);
+                if (to) {
+                    const auto here = takeScannedRecords(m_folder, **to, m_model, nullptr);
+                    *taken = here ? *here : 0;
+                }
+            } else if (!end.finished) {
+                qCWarning(lcStore).noquote()
+                    << "The page scan of" << m_folder << "stopped after" << *taken << "record(s)"
+                    << (end.timedOut ? "when its time ran out." : ".");
+            }
+            m_salvage.copied = before + *taken;
+            salvaged();
+        });
+}
+
+// The new store is complete: it is noted so, then takes the old one's place.
+void StoreOpening::salvaged()
+{
+    // The new store exists even when nothing came over, so that the swap below can tell a swap
+    // done from one not begun.
+    if (auto made = store::Store::open(staging(), m_model); !made) {
+        qCWarning(lcStore).noquote() << "The new store" << staging()
+                                     << "cannot be opened:" << made.error().toString();
+        return finish(made.error());
+    }
+    m_note.phase = RecoveryNote::Phase::Swap;
+    m_note.copied = m_salvage.copied;
+    m_note.whole = m_salvage.whole;
+    if (!writeRecoveryNote(m_folder, m_note))
+        qCWarning(lcStore).noquote() << "The swap of" << m_folder << "goes on without its note.";
+    swap();
+}
+
+// The old store goes aside and the new one takes its place, each by a rename; from a note of the
+// swap, whatever of it is still to do.
+void StoreOpening::swap()
+{
+    const QString newStore = staging();
+    if (!QDir(newStore).exists() && !QFileInfo::exists(m_note.aside)) {
+        // A swap that ended leaves the old store aside; without it there was none to end.
+        qCWarning(lcStore).noquote() << "The recovery note of" << m_folder << "tells a swap that never began;"
+                                     << "the salvage starts again.";
+        m_note.phase = RecoveryNote::Phase::Salvage;
+        (void)writeRecoveryNote(m_folder, m_note);
+        return startSalvage();
+    }
+    if (QDir(newStore).exists()) {
+        if (QDir(m_folder).exists()) {
+            if (QFileInfo::exists(m_note.aside)) {
+                m_note.aside = asideFolderName(m_folder);
+                (void)writeRecoveryNote(m_folder, m_note);
+            }
+            if (!renameDurably(m_folder, m_note.aside)) {
+                qCWarning(lcStore).noquote() << "Cannot move the unreadable store" << m_folder << "aside.";
+                return finish(
+                    makeError(store::errors::kOpen,
+                              QStringLiteral("Cannot move the unreadable store %1 aside.").arg(m_folder)));
+            }
+        }
+        if (!renameDurably(newStore, m_folder)) {
+            qCWarning(lcStore).noquote() << "Cannot put the new store" << newStore << "in place.";
+            return finish(makeError(store::errors::kOpen,
+                                    QStringLiteral("Cannot put the new store %1 in place.").arg(newStore)));
+        }
+    }
+    afterSwap();
+}
+
+// What the new store took is told, and noted beside it, before the note of the recovery goes:
+// a power cut in between tells it again rather than not at all. The cashier is told how many
+// bills not yet sent came over, counted in the new store.
+void StoreOpening::afterSwap()
+{
+    const QString &cashierKey = m_note.cashierKey;
+    const QString &why = m_note.why;
+    const QString &aside = m_note.aside;
+    const BillState &noted = m_noted;
+    const Salvage salvaged{m_note.copied, m_note.whole};
+    const QString takenLog =
+        salvaged.copied > 0 ? QStringLiteral(" %1 record(s) that still read were taken into the new store%2.")
+                                  .arg(salvaged.copied)
+                                  .arg(salvaged.whole ? QString() : QStringLiteral(", not all it held"))
+                            : QString();
+    // What the new store lacks is pulled again from the start: all of it when the store put
+    // aside did not come over whole, or came back without its bills (files lost or replaced).
+    const bool byNote = cashierKey == QLatin1String("store_came_back_empty");
+    if (!salvaged.whole || byNote)
+        forgetSyncMarks(syncMarkKeys(), QStringLiteral("the store put aside was not taken over whole"));
+    // The bills that came over, and those of them not yet sent, are counted in the new store.
+    std::unique_ptr<store::Store> fresh;
+    if (auto reopened = store::Store::open(m_folder, m_model))
+        fresh = std::move(*reopened);
+    const qint64 carried = fresh ? unsentNow(fresh.get(), BillState{}) : 0;
+    const Result<std::int64_t> billsTaken =
+        fresh ? store::BoxCore(fresh.get(), kBillEntityId).count() : Result<std::int64_t>(0);
+    // The bills that came over only in part are named: the cashier knows which to look into.
+    const QStringList notWhole = fresh && billsNotWholeHook() ? billsNotWholeHook()(*fresh) : QStringList();
+    fresh.reset();
+    const bool billCame = billsTaken.ok() && *billsTaken > 0;
+    // A store that held bills of which none came over: the last number noted tells support
+    // where to look in the copy kept aside. The note's count of bills not sent is not told: the
+    // uploads since it was written may have sent them.
+    const bool noBillCame = !billCame && noted.storeHeldBills && !noted.lastDocNumber.isEmpty();
+    QString cashierText = language(cashierKey);
+    if (noBillCame)
+        cashierText += QLatin1Char(' ') +
+                       language(QStringLiteral("store_bills_not_taken_over")).arg(noted.lastDocNumber);
+    else if (salvaged.copied > 0)
+        cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
+    if (!notWhole.isEmpty())
+        cashierText += QLatin1Char(' ') +
+                       language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
+    report(QStringLiteral("The local store could not be used (%1). It was kept as %2 and a new store opened.")
+                   .arg(why, aside) +
+               takenLog +
+               (salvaged.copied > 0 ? QStringLiteral(" %1 bill(s) not yet sent came over.").arg(carried)
+                                    : QString()) +
+               (noBillCame ? QStringLiteral(" None of its bills came over.") : QString()) +
+               (notWhole.isEmpty() ? QString()
+                                   : QStringLiteral(" Bills that came over only in part: %1.")
+                                         .arg(notWhole.join(QStringLiteral(", ")))) +
+               (noted.unsentBills > 0 ? QStringLiteral(" The note beside it said:") + unsentText(noted)
+                                      : QString()),
+           cashierText);
+    // The last number stays noted, so numbering goes on after it; the unsent count is that of the
+    // bills the new store took over, and it holds bills only when some came over: a store of
+    // records without a bill is not taken for one that lost its bills at the next start.
+    writeBillState(m_folder, BillState{noted.lastDocNumber, carried, billCame});
+    removeRecoveryNote(m_folder);
+    openFolderStore();
+}
+
+void StoreOpening::finish(VoidResult result)
+{
+    StoreOpeningStatus::instance().set(QString());
+    if (running() == this)
+        running() = nullptr;
+    std::vector<Waiter> waiters = std::move(m_waiters);
+    m_waiters.clear();
+    for (Waiter &w : waiters)
+        if (!w.needsContext || w.context)
+            w.done(result);
+    deleteLater();
 }
 
 } // namespace
@@ -641,8 +1012,9 @@ int runStoreChild(const QStringList &arguments, const std::vector<store::EntityD
         std::fflush(stdout);
     };
     if (arguments.size() >= 2 && arguments[0] == QLatin1String(kStoreCheckFlag)) {
-        const CheckVerdict verdict = checkHere(arguments[1], model);
-        for (const QString &record : verdict.setAside)
+        QStringList records;
+        const CheckVerdict verdict = checkHere(arguments[1], model, &records);
+        for (const QString &record : records)
             say(QStringLiteral("record ") + record);
         say(verdict.unreadable ? QStringLiteral("verdict unreadable ") + verdict.why
                                : QStringLiteral("verdict healthy"));
@@ -690,224 +1062,51 @@ int runStoreChild(const QStringList &arguments, const std::vector<store::EntityD
     return -1;
 }
 
-VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
+StoreOpeningStatus &StoreOpeningStatus::instance()
 {
-    if (openStore())
-        return {};
-    const Result<QString> folder = objectBoxDirectory(appState().shopId);
-    if (!folder) {
-        qCWarning(lcStore) << folder.error().toString();
-        return folder.error();
-    }
-    notedState() = NotedState{};
-    const BillState noted = readBillState(*folder);
-    bool movedAside = false;
-    Salvage salvaged;
-    // `cashierKey` says in the table's words why the store was put aside; `why` gives the
-    // detail for the log. What still reads of it is taken into the new store, and the cashier is
-    // told how many bills not yet sent came over: counted in the new store, not taken from the
-    // note, which may count bills sent since it was written. Only a store that came back without
-    // bills, where nothing can be counted, is told by the note.
-    const auto putAside = [&](const QString &why, const QString &cashierKey) -> VoidResult {
-        movedAside = true;
-        const Result<QString> aside = moveAside(*folder);
-        if (!aside) {
-            qCWarning(lcStore) << why << aside.error().toString();
-            return aside.error();
-        }
-        salvaged = salvage(*aside, *folder, model);
-        const QString takenLog =
-            salvaged.copied > 0
-                ? QStringLiteral(" %1 record(s) that still read were taken into the new store%2.")
-                      .arg(salvaged.copied)
-                      .arg(salvaged.whole ? QString() : QStringLiteral(", not all it held"))
-                : QString();
-        // What the new store lacks is pulled again from the start: all of it when the store put
-        // aside did not come over whole, or came back without its bills (files lost or replaced).
-        const bool byNote = cashierKey == QLatin1String("store_came_back_empty");
-        if (!salvaged.whole || byNote)
-            forgetSyncMarks(syncMarkKeys(), QStringLiteral("the store put aside was not taken over whole"));
-        // The bills that came over, and those of them not yet sent, are counted in the new store.
-        std::unique_ptr<store::Store> fresh;
-        if (salvaged.copied > 0)
-            if (auto reopened = store::Store::open(*folder, model))
-                fresh = std::move(*reopened);
-        const qint64 carried = fresh ? unsentNow(fresh.get(), BillState{}) : 0;
-        const Result<std::int64_t> billsTaken =
-            fresh ? store::BoxCore(fresh.get(), kBillEntityId).count() : Result<std::int64_t>(0);
-        // The bills that came over only in part are named: the cashier knows which to look into.
-        const QStringList notWhole =
-            fresh && billsNotWholeHook() ? billsNotWholeHook()(*fresh) : QStringList();
-        fresh.reset();
-        // A store that held bills of which none came over: the last number noted tells support
-        // where to look in the copy kept aside.
-        const bool noBillCame = !byNote && billsTaken.ok() && *billsTaken == 0 && noted.storeHeldBills &&
-                                !noted.lastDocNumber.isEmpty();
-        QString cashierText = language(cashierKey) + (byNote ? cashierUnsentText(noted) : QString());
-        if (noBillCame)
-            cashierText += QLatin1Char(' ') +
-                           language(QStringLiteral("store_bills_not_taken_over")).arg(noted.lastDocNumber);
-        else if (salvaged.copied > 0)
-            cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
-        if (!notWhole.isEmpty())
-            cashierText +=
-                QLatin1Char(' ') +
-                language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
-        report(QStringLiteral(
-                   "The local store could not be used (%1). It was kept as %2 and a new store opened.")
-                       .arg(why, *aside) +
-                   takenLog +
-                   (salvaged.copied > 0 ? QStringLiteral(" %1 bill(s) not yet sent came over.").arg(carried)
-                                        : QString()) +
-                   (noBillCame ? QStringLiteral(" None of its bills came over.") : QString()) +
-                   (notWhole.isEmpty() ? QString()
-                                       : QStringLiteral(" Bills that came over only in part: %1.")
-                                             .arg(notWhole.join(QStringLiteral(", ")))) +
-                   (noted.unsentBills > 0 ? QStringLiteral(" The note beside it said:") + unsentText(noted)
-                                          : QString()),
-               cashierText);
-        return {};
-    };
-    const QString unreadableKey = QStringLiteral("store_put_aside");
+    static StoreOpeningStatus status;
+    return status;
+}
 
-    // The note an earlier version left while it opened the store says nothing any more.
-    QFile::remove(openingNotePath(*folder));
-    const QString damageMarker = *folder + QLatin1Char('/') + QLatin1String(store::Store::kDamageMarker);
-    if (QDir(*folder).exists()) {
-        // The check decides, not the mark of damage met while the last run used the store: a
-        // record that does not read is taken out and kept; only a store LMDB cannot open or walk
-        // is put aside.
-        const CheckVerdict verdict = checkStore(*folder, model);
-        if (verdict.unreadable) {
-            if (VoidResult r = putAside(verdict.why, unreadableKey); !r)
-                return r;
-        } else {
-            QFile::remove(damageMarker);
-            // A box of master data that lost a record is pulled again from the start.
-            QStringList marks;
-            for (const QString &record : verdict.setAside)
-                for (const QString &mark : syncMarksOfBox(record.section(u' ', 0, 0).toInt()))
-                    if (!marks.contains(mark))
-                        marks << mark;
-            forgetSyncMarks(marks, QStringLiteral("records of its box were taken out"));
-            if (!verdict.setAside.isEmpty())
-                report(QStringLiteral("%1 damaged record(s) were taken out of the local store and kept in %2 "
-                                      "(box id: why): %3. Everything else is in use.")
-                           .arg(verdict.setAside.size())
-                           .arg(*folder + QStringLiteral(".damaged-records"),
-                                verdict.setAside.join(QStringLiteral("; "))),
-                       language(QStringLiteral("store_records_set_aside")).arg(verdict.setAside.size()));
-        }
-    }
-    Result<std::unique_ptr<store::Store>> opened = store::Store::open(*folder, model);
-    const auto unreadable = [](const Error &e) {
-        return e.code == store::errors::kCorrupt || e.code == store::errors::kModel ||
-               e.code == store::errors::kRecord;
-    };
-    if (!opened && unreadable(opened.error()) && !movedAside) {
-        if (VoidResult r = putAside(opened.error().message, unreadableKey); !r)
-            return r;
-        opened = store::Store::open(*folder, model);
-    }
-    // A store that comes back without a bill although bills were noted: its files were lost or
-    // replaced. Keep what is there for whoever looks into it, and say so.
-    if (opened && !movedAside && (noted.unsentBills > 0 || noted.storeHeldBills)) {
-        const Result<std::int64_t> bills = store::BoxCore(opened->get(), kBillEntityId).count();
-        if (bills.ok() && *bills == 0) {
-            opened->reset();
-            if (VoidResult r = putAside(QStringLiteral("it came back without any bill"),
-                                        QStringLiteral("store_came_back_empty"));
-                !r)
-                return r;
-            opened = store::Store::open(*folder, model);
-        }
-    }
-    if (!opened) {
-        qCWarning(lcStore) << opened.error().toString();
-        return opened.error();
-    }
-    openStore() = std::move(opened.value());
-    openFolder() = *folder;
-    // The last number stays noted, so numbering goes on after it; the unsent count is that of the
-    // bills the new store took over.
-    if (movedAside)
-        writeBillState(*folder, BillState{noted.lastDocNumber, unsentNow(openStore().get(), BillState{}),
-                                          salvaged.copied > 0});
-    openStore()->setDamageHandler([folderPath = *folder](const Error &error) {
-        // Saving stops at once: no bill goes into a store the cashier was told is damaged.
-        if (store::Store *s = objectBoxStore())
-            s->stopWrites();
-        // Told once the call that met the damage has ended, so the count is that of the bills the
-        // store holds after its last write.
-        const auto tell = [folderPath, error] {
-            BillState state = readBillState(folderPath);
-            state.unsentBills = unsentNow(objectBoxStore(), state);
-            report(QStringLiteral(
-                       "The local store is damaged (%1). Saving stops; it will be checked at the next start. "
-                       "Please call for support.")
-                           .arg(error.message) +
-                       unsentText(state),
-                   language(QStringLiteral("store_damaged_in_use")) + cashierUnsentText(state));
-        };
-        if (QCoreApplication::instance())
-            QTimer::singleShot(0, QCoreApplication::instance(), tell);
-        else
-            tell();
-    });
-    // A full disk refuses the write it cannot take and keeps what was saved; the cashier is
-    // warned before it comes to that.
-    openStore()->setLowDiskHandler([](std::int64_t freeBytes) {
-        report(language(QStringLiteral("store_disk_low")).arg(freeBytes >> 20));
-    });
-    if (afterStoreOpened()) {
-        try {
-            afterStoreOpened()();
-        } catch (const std::exception &e) {
-            qCWarning(lcStore) << "Loading the open orders failed:" << e.what();
-        } catch (...) {
-            qCWarning(lcStore) << "Loading the open orders failed.";
-        }
-    }
-    return {};
+void StoreOpeningStatus::set(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    Q_EMIT changed(m_text);
 }
 
 void objectBoxInitAsync(const std::vector<store::EntityDef> &model, QObject *context,
                         std::function<void(VoidResult)> done)
 {
-    const Result<QString> folder = objectBoxDirectory(appState().shopId);
-    const StoreCheckProcess &how = storeCheckProcess();
-    if (openStore() || !folder || how.program.isEmpty() || !QDir(*folder).exists())
-        return done(objectBoxInit(model));
-    // The walk of a big store takes a while: the child walks it while the screen goes on, and
-    // the opening that follows takes its verdict instead of walking again.
-    auto *child = new QProcess(context);
-    auto *limit = new QTimer(child);
-    limit->setSingleShot(true);
-    QObject::connect(limit, &QTimer::timeout, child, [child] { child->kill(); });
-    const QString checked = *folder;
-    auto finish = std::make_shared<std::function<void(VoidResult)>>(std::move(done));
-    QObject::connect(child, &QProcess::finished, context,
-                     [child, checked, &model, finish](int code, QProcess::ExitStatus status) {
-                         ChildRun run;
-                         for (const QByteArray &line : child->readAllStandardOutput().split('\n'))
-                             if (!line.trimmed().isEmpty())
-                                 run.lines << QString::fromUtf8(line.trimmed());
-                         run.finished = status == QProcess::NormalExit && code == 0;
-                         child->deleteLater();
-                         if (!openStore())
-                             checkedAhead() = std::make_pair(checked, verdictOf(run));
-                         (*finish)(objectBoxInit(model));
-                     });
-    QObject::connect(child, &QProcess::errorOccurred, context,
-                     [child, &model, finish](QProcess::ProcessError e) {
-                         if (e != QProcess::FailedToStart)
-                             return; // a crash or a kill ends in finished()
-                         child->deleteLater();
-                         (*finish)(objectBoxInit(model)); // checks the way a start without a child does
-                     });
-    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child->start(how.program, how.arguments + QStringList{QString::fromLatin1(kStoreCheckFlag), checked});
-    limit->start(how.timeoutMs);
+    if (openStore())
+        return done({});
+    if (StoreOpening *opening = StoreOpening::running()) {
+        opening->addWaiter(context, std::move(done));
+        return;
+    }
+    auto *opening = new StoreOpening(model);
+    StoreOpening::running() = opening;
+    opening->addWaiter(context, std::move(done));
+    opening->start();
+}
+
+VoidResult objectBoxInit(const std::vector<store::EntityDef> &model)
+{
+    if (openStore())
+        return {};
+    std::optional<VoidResult> result;
+    std::optional<QEventLoop> loop;
+    objectBoxInitAsync(model, nullptr, [&result, &loop](VoidResult r) {
+        result = std::move(r);
+        if (loop)
+            loop->quit();
+    });
+    if (!result) {
+        loop.emplace();
+        loop->exec();
+    }
+    return *result;
 }
 
 VoidResult objectBoxDeleteAll()

@@ -25,20 +25,42 @@ Error storeNotOpen();
 
 // Opens the store of the current shop (appState().shopId) in
 // "<documents>/objectbox<shopId><suffix>" with the entities of `model` (the terminal's:
-// zelu::terminalModel(), which lives as long as the process) and keeps what it holds.
-// Synchronous: the handle is set before it returns. The first success of the process opens it; later calls
-// return at once. A store that cannot be read (damaged or cut-short files, another model or format, damage
-// found while the last run used it) is moved aside under a timestamped name, logged and reported through
-// storeProblemHook(), and a new empty one is opened. So is a store that opens without bills while
-// noteBillState() says it had some: its folder is kept aside. Errors: "store.shopId" for a shop id that is
-// not 1 to 64 letters, digits, '-' or '_'; "store.open" when no store can be opened.
-VoidResult objectBoxInit(const std::vector<store::EntityDef> &model);
-
-// objectBoxInit(), with the start-up check's child walking the store while the event loop goes
-// on; `done` gets the opening's result, in a later turn when a child checks (never after
-// `context` is gone). `model` must outlive the call, as terminalModel() does.
+// zelu::terminalModel(), which lives as long as the process) and keeps what it holds, with the
+// start-up check's child walking the store while the event loop goes on; `done` gets the
+// opening's result, in a later turn when a child runs (never after `context` is gone; a null
+// context always gets it). `model` must outlive the call, as terminalModel() does. The first
+// success of the process opens it; later calls return at once, and a call while an opening runs
+// waits for that one.
+//
+// A store that cannot be read (damaged or cut-short files, another model or format, damage
+// found while the last run used it) is recovered: what still reads of it is taken into a new
+// store built in "<folder>.staging" (through LMDB in children, then a scan of its pages), and
+// only then is it moved aside under a timestamped name and the new one put in its place; this is
+// logged and reported through storeProblemHook(). So is a store that opens without bills while
+// noteBillState() says it had some. A start after a power cut in a recovery goes on with it (see
+// storerecovery_p.h). Errors: "store.shopId" for a shop id that is not 1 to 64 letters, digits,
+// '-' or '_'; "store.open" when no store can be opened.
 void objectBoxInitAsync(const std::vector<store::EntityDef> &model, QObject *context,
                         std::function<void(VoidResult)> done);
+// The same, waiting for the result in an event loop of its own when a child runs.
+VoidResult objectBoxInit(const std::vector<store::EntityDef> &model);
+
+// What the store's opening is doing, for the splash to show: a text for the cashier while it
+// checks or recovers the store, empty otherwise.
+class StoreOpeningStatus : public QObject
+{
+    Q_OBJECT
+public:
+    static StoreOpeningStatus &instance();
+    QString text() const { return m_text; }
+    void set(const QString &text);
+
+Q_SIGNALS:
+    void changed(const QString &text);
+
+private:
+    QString m_text;
+};
 
 // How the start-up check of the store runs: the program started for it (the terminal itself)
 // with `arguments` before the check's own. With no program the check runs in this process.
@@ -46,6 +68,9 @@ struct StoreCheckProcess {
     QString program;
     QStringList arguments;
     int timeoutMs = 60000; // a walk that takes longer is taken for one that never ends
+    // The time of a whole recovery, every child of it together: what has not come over by then
+    // stays in the store kept aside.
+    int recoveryBudgetMs = 120000;
 };
 StoreCheckProcess &storeCheckProcess();
 inline constexpr char kStoreCheckFlag[] = "--check-store";
@@ -54,10 +79,10 @@ inline constexpr char kStoreScanFlag[] = "--scan-store";
 
 // The work of such a child, when `arguments` (the program's, without its name) begin with one of
 // the flags: "--check-store <folder>" opens and walks the store, takes out the records that do
-// not read and says its verdict on stdout; "--salvage-store <aside> <folder> <entity> <id>
-// [<skip>]" copies what reads of a store put aside into a new one through LMDB; "--scan-store
-// <aside> <folder>" takes what a scan of its data file's pages still finds and the new store
-// lacks. Returns the exit code, or -1 for arguments that ask for none of them.
+// not read and says its verdict on stdout; "--salvage-store <from> <to> <entity> <id> [<skip>]"
+// copies what reads of a damaged store into a new one through LMDB; "--scan-store <from> <to>"
+// takes what a scan of the damaged store's data file's pages still finds and the new store lacks. Returns the
+// exit code, or -1 for arguments that ask for none of them.
 int runStoreChild(const QStringList &arguments, const std::vector<store::EntityDef> &model);
 
 // Empties every box in one transaction, then removes the synchronisation marks from the

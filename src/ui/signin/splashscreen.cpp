@@ -5,6 +5,7 @@
 
 #include "common/translation.h"
 #include "session/startdecision.h"
+#include "store/storeopen.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +20,8 @@ int &SplashScreen::delayMs()
     return ms;
 }
 
-SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_notice(new QLabel(this)), m_retry(new QPushButton(this))
+SplashScreen::SplashScreen(QWidget *parent)
+    : QWidget(parent), m_progress(new QLabel(this)), m_notice(new QLabel(this)), m_retry(new QPushButton(this))
 {
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);
@@ -29,6 +31,16 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_notice(new QLab
     logo->setObjectName(QStringLiteral("logo"));
     logo->setPixmap(assetPicture(QStringLiteral("assets/qarnsoft-logo-512.png"), QSize(256, 256), QStringLiteral("Zelu POS")));
     logo->setAlignment(Qt::AlignCenter);
+    // What the opening of the store does while it checks or recovers it, which can take a while.
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->setWordWrap(true);
+    const auto showProgress = [this](const QString &text) {
+        m_progress->setText(text);
+        m_progress->setVisible(!text.isEmpty());
+    };
+    showProgress(StoreOpeningStatus::instance().text());
+    connect(&StoreOpeningStatus::instance(), &StoreOpeningStatus::changed, this, showProgress);
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
@@ -39,6 +51,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_notice(new QLab
     m_retry->hide();
     layout->addStretch();
     layout->addWidget(logo);
+    layout->addWidget(m_progress);
     layout->addWidget(m_notice);
     layout->addWidget(m_retry, 0, Qt::AlignCenter);
     layout->addStretch();
@@ -66,6 +79,8 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_notice(new QLab
         m_decision->reload();
     });
 }
+
+QString SplashScreen::progress() const { return m_progress->isVisible() ? m_progress->text() : QString(); }
 
 QString SplashScreen::notice() const { return m_notice->isVisible() ? m_notice->text() : QString(); }
 

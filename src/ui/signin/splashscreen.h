@@ -24,9 +24,12 @@ public:
     static int &delayMs();
 
     QString notice() const;
+    // What the store's opening is doing, while it checks or recovers the store; else empty.
+    QString progress() const;
 
 private:
     session::StartDecision *m_decision;
+    QLabel *m_progress;
     QLabel *m_notice;
     QPushButton *m_retry;
 };

@@ -13,6 +13,7 @@
 #include <lmdb.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -92,6 +93,13 @@ private Q_SLOTS:
     void checkRunsWhileTheLoopGoesOn();
     void damageWhileRunningStopsSavingAndIsContained();
     void storeWithBillsNotedIsNotTakenForNew();
+    void storeOfRecordsWithoutBillIsPutAsideOnce();
+    void unfinishedRecoveryGoesOn_data();
+    void unfinishedRecoveryGoesOn();
+    void recoveryNoteIsCheckedWhereItIsRead_data();
+    void recoveryNoteIsCheckedWhereItIsRead();
+    void recoveryKeepsToOneBudget_data();
+    void recoveryKeepsToOneBudget();
     void deleteAllEmptiesBoxesAndMarks();
     void deleteAllWithoutStoreFails();
 };
@@ -353,9 +361,10 @@ void TestStoreOpen::damagedFileAtStart()
     // A missing or empty file opens as a new store, which then shows it lost its bills.
     const bool begunAfresh = damage == QLatin1String("remove") || damage == QLatin1String("size:0");
     // The count is that of the bills taken over; when none came over, the last number noted says
-    // where support looks. Only a store that came back without bills is told by the note beside it.
+    // where support looks. The note's count of bills not sent is never told: uploads since may
+    // have sent them.
     QCOMPARE(told.first(), begunAfresh ? language(u"store_came_back_empty"_s) + u' ' +
-                                             language(u"store_unsent_bills_last"_s).arg(u"3"_s, u"INV-2"_s)
+                                             language(u"store_bills_not_taken_over"_s).arg(u"INV-2"_s)
                            : bills == 0 ? language(u"store_put_aside"_s) + u' ' +
                                               language(u"store_bills_not_taken_over"_s).arg(u"INV-2"_s)
                                         : language(u"store_put_aside"_s) + u' ' +
@@ -634,8 +643,266 @@ void TestStoreOpen::storeWithBillsNotedIsNotTakenForNew()
     storeProblemHook() = nullptr;
     QCOMPARE(told.size(), 1);
     QCOMPARE(told.first(), language(u"store_came_back_empty"_s) + u' ' +
-                               language(u"store_unsent_bills_last"_s).arg(u"2"_s, u"INV-1"_s));
+                               language(u"store_bills_not_taken_over"_s).arg(u"INV-1"_s));
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+}
+
+// A store of records without a bill, while the note beside it says it held bills (and counts
+// bills not sent that uploads have sent since): put aside once, the cashier told which bill was
+// the last without a count nobody can vouch for, and every later start is quiet and keeps the
+// marks of the pulls made since.
+void TestStoreOpen::storeOfRecordsWithoutBillIsPutAsideOnce()
+{
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 30, 0);
+    noteBills(folder, QStringLiteral("INV-9"), 5);
+    auto settings = std::make_shared<KeyValueStore>(m_docs->filePath(QStringLiteral("settings.json")));
+    (void)settings->load();
+    appState().appStorage = settings;
+    QStringList told;
+    storeProblemHook() = [&told](const QString &message) { told << message; };
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    QCOMPARE(told, QStringList{language(u"store_came_back_empty"_s) + u' ' +
+                               language(u"store_bills_not_taken_over"_s).arg(u"INV-9"_s)});
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 30);
+    QCOMPARE(billState().lastDocNumber, QStringLiteral("INV-9")); // numbering goes on after it
+    QCOMPARE(billState().unsentBills, 0);
+    QVERIFY(!billState().storeHeldBills);
+    for (int start = 2; start <= 5; ++start) {
+        objectBoxCloseForTests();
+        told.clear();
+        for (const QString &key : syncMarkKeys())
+            QVERIFY(settings->setText(key, QStringLiteral("2024-01-0%1T00:00:00").arg(start)).ok());
+        QVERIFY(objectBoxInit(terminalModel()).ok());
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
+        QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+        for (const QString &key : syncMarkKeys())
+            QVERIFY2(settings->contains(key), qPrintable(key));
+        QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 30);
+    }
+    storeProblemHook() = nullptr;
+}
+
+void TestStoreOpen::unfinishedRecoveryGoesOn_data()
+{
+    // What a power cut leaves of a recovery of a store whose header pages were zeroed: the note
+    // beside the store (its phase, or none when it could not be written) and the folders.
+    //   source: the damaged store in its own place, or already moved aside
+    //   staging: none, a half-built new store (a few records), or the complete one
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("staging");
+    QTest::addColumn<bool>("told"); // the start still has to tell the cashier
+    QTest::newRow("in the salvage") << u"salvage"_s << u"in place"_s << u"half"_s << true;
+    QTest::newRow("in the salvage, before the new store")
+        << u"salvage"_s << u"in place"_s << u"none"_s << true;
+    QTest::newRow("in the salvage, note not written") << u"none"_s << u"in place"_s << u"half"_s << true;
+    QTest::newRow("in the swap, nothing moved yet") << u"swap"_s << u"in place"_s << u"complete"_s << true;
+    QTest::newRow("between the two renames") << u"swap"_s << u"aside"_s << u"complete"_s << true;
+    QTest::newRow("between the renames, note not written")
+        << u"none"_s << u"aside"_s << u"complete"_s << false;
+    QTest::newRow("after the swap") << u"swap"_s << u"aside"_s << u"in place"_s << true;
+}
+
+// A start after a power cut in a recovery ends with every record the recovery would have kept:
+// the salvage starts again from the store it left untouched, a half-built new store is never
+// taken for the store, and a swap is ended where it stopped. The damaged store is kept aside once.
+void TestStoreOpen::unfinishedRecoveryGoesOn()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, source);
+    QFETCH(QString, staging);
+    QFETCH(bool, told);
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    const QString aside = folder + QStringLiteral(".broken-20240101-000000");
+    const QString building = folder + QStringLiteral(".staging");
+    fillStore(folder, 40, 4);
+    noteBills(folder, QStringLiteral("INV-3"), 4);
+    {
+        QFile data(folder + QStringLiteral("/data.mdb"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        data.write(QByteArray(8192, '\0'));
+    }
+    if (staging == QLatin1String("half"))
+        fillStore(building, 3, 0);
+    else if (staging == QLatin1String("complete") || staging == QLatin1String("in place"))
+        fillStore(staging == QLatin1String("complete") ? building : building + QStringLiteral(".tmp"), 40, 4);
+    if (source == QLatin1String("aside"))
+        QVERIFY(QDir().rename(folder, aside));
+    if (staging == QLatin1String("in place"))
+        QVERIFY(QDir().rename(building + QStringLiteral(".tmp"), folder));
+    if (note != QLatin1String("none")) {
+        QFile file(folder + QStringLiteral(".recovery"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral(R"({"phase":"%1","why":"header pages lost","cashier_key":"store_put_aside",)"
+                           R"("aside":"%2","copied":%3,"whole":false})")
+                .arg(note, aside)
+                .arg(note == QLatin1String("swap") ? 44 : 0)
+                .toUtf8());
+    }
+
+    QStringList heard;
+    storeProblemHook() = [&heard](const QString &message) { heard << message; };
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 4);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 40);
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QVERIFY(!QFileInfo::exists(building));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
+    // The store kept aside is the damaged one, as it was.
+    const QString kept = m_docs->filePath(brokenFolders(m_docs->path()).first());
+    QFile keptData(kept + QStringLiteral("/data.mdb"));
+    QVERIFY(keptData.open(QIODevice::ReadOnly));
+    QCOMPARE(keptData.read(8192), QByteArray(8192, '\0'));
+    QCOMPARE(heard.size(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(heard.first(),
+                 language(u"store_put_aside"_s) + u' ' + language(u"store_bills_taken_over"_s).arg(4));
+    QCOMPARE(billState().unsentBills, 4);
+
+    // The start after it finds the new store and says nothing.
+    objectBoxCloseForTests();
+    heard.clear();
+    storeProblemHook() = [&heard](const QString &message) { heard << message; };
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    storeProblemHook() = nullptr;
+    QVERIFY2(heard.isEmpty(), qPrintable(heard.join(u'|')));
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 4);
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+}
+
+void TestStoreOpen::recoveryNoteIsCheckedWhereItIsRead_data()
+{
+    // The note beside the store is a file anyone can edit or a disk can damage: whatever it
+    // holds, the recovery ends in the store's own folder with every record, and nothing is moved
+    // or made outside the documents folder.
+    QTest::addColumn<QString>("note");
+    const QString outside = u"OUTSIDE"_s; // replaced by a folder outside the documents folder
+    QTest::newRow("empty file") << QString();
+    QTest::newRow("not JSON") << u"{\"phase\":\"sw"_s;
+    QTest::newRow("not an object") << u"[1,2,3]"_s;
+    QTest::newRow("phase unknown") << u"{\"phase\":\"done\",\"cashier_key\":\"store_put_aside\"}"_s;
+    QTest::newRow("swap without a name") << u"{\"phase\":\"swap\"}"_s;
+    QTest::newRow("swap never begun") << u"{\"phase\":\"swap\",\"aside\":\"ASIDE\",\"copied\":44}"_s;
+    QTest::newRow("aside outside") << u"{\"phase\":\"swap\",\"aside\":\"OUTSIDE/store\"}"_s;
+    QTest::newRow("aside climbing out") << u"{\"phase\":\"salvage\",\"aside\":\"ASIDE/../../x\"}"_s;
+    QTest::newRow("aside of another name") << u"{\"phase\":\"salvage\",\"aside\":\"ASIDE-mine\"}"_s;
+    QTest::newRow("wrong kinds")
+        << u"{\"phase\":1,\"why\":[],\"cashier_key\":7,\"aside\":{},\"copied\":\"x\",\"whole\":1}"_s;
+    QTest::newRow("unknown cashier key") << u"{\"phase\":\"salvage\",\"cashier_key\":\"store_%1\"}"_s;
+    QTest::newRow("count past reason") << u"{\"phase\":\"salvage\",\"copied\":-5}"_s;
+}
+
+void TestStoreOpen::recoveryNoteIsCheckedWhereItIsRead()
+{
+    QFETCH(QString, note);
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 40, 4);
+    {
+        QFile data(folder + QStringLiteral("/data.mdb"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        data.write(QByteArray(8192, '\0'));
+    }
+    QFile file(folder + QStringLiteral(".recovery"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QString(note)
+                   .replace(u"OUTSIDE"_s, outside.path())
+                   .replace(u"ASIDE"_s, folder + u".broken-20240101-000000"_s)
+                   .toUtf8());
+    file.close();
+    QStringList heard;
+    storeProblemHook() = [&heard](const QString &message) { heard << message; };
+    QVERIFY(objectBoxInit(terminalModel()).ok());
+    storeProblemHook() = nullptr;
+    QCOMPARE(BoxCore(objectBoxStore(), 3).count().value(), 4);
+    QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 40);
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
+    QCOMPARE(heard.size(), 1);
+    QVERIFY2(heard.first().startsWith(language(u"store_put_aside"_s)), qPrintable(heard.first()));
+}
+
+void TestStoreOpen::recoveryKeepsToOneBudget_data()
+{
+    // Stand-ins for the children of a start on a store its check finds unreadable: $0 is the
+    // flag that says which child is asked for.
+    QTest::addColumn<QString>("salvage");
+    QTest::addColumn<QString>("scan");
+    const QString never = u"sleep 60"_s;
+    QTest::newRow("a copy that never ends") << never << u"exit 0"_s;
+    QTest::newRow("a copy that stops again and again")
+        << u"echo \"at 3 $$\"; sleep 0.3; exit 1"_s << u"exit 0"_s;
+    QTest::newRow("a scan that never ends") << u"echo 'unread 1'; exit 0"_s << never;
+    QTest::newRow("a line without end") << u"head -c 300000000 /dev/zero | tr '\\0' x; sleep 60"_s << never;
+    QTest::newRow("lines without end") << u"yes 'saved 3 1 1' | head -c 300000000; sleep 60"_s << never;
+}
+
+// However its children behave, a recovery ends within its budget, all its children together;
+// the loop turns meanwhile, the splash is told what goes on, and what the children say costs no
+// memory past a line.
+void TestStoreOpen::recoveryKeepsToOneBudget()
+{
+    QFETCH(QString, salvage);
+    QFETCH(QString, scan);
+    const QString folder = storeFolder(QStringLiteral("shop-A_1"));
+    fillStore(folder, 20, 2);
+    StoreCheckProcess &how = storeCheckProcess();
+    const StoreCheckProcess before = how;
+    how.program = QStringLiteral("/bin/sh");
+    how.arguments = {QStringLiteral("-c"),
+                     QStringLiteral("case \"$0\" in --check-store) echo 'verdict unreadable pages lost';; "
+                                    "--salvage-store) %1;; --scan-store) %2;; esac")
+                         .arg(salvage, scan)};
+    how.timeoutMs = 5000;
+    how.recoveryBudgetMs = 2000;
+    const auto peakMemory = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return qint64(0);
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong(); // kB
+        return qint64(0);
+    };
+    const qint64 peakBefore = peakMemory();
+    QStringList shown;
+    QObject watcher;
+    connect(&StoreOpeningStatus::instance(), &StoreOpeningStatus::changed, &watcher,
+            [&shown](const QString &text) { shown << text; });
+    int turns = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&turns] { ++turns; });
+    beat.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<VoidResult> opened;
+    QObject context;
+    objectBoxInitAsync(terminalModel(), &context, [&opened](VoidResult r) { opened = r; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), 20000);
+    const qint64 tookMs = clock.elapsed();
+    beat.stop();
+    how = before;
+    QVERIFY(opened->ok());
+    // The check's time and the recovery's, with room for a slow machine: never a budget per child.
+    QVERIFY2(tookMs < 5000 + 2000 + 3000, qPrintable(QString::number(tookMs)));
+    QVERIFY2(turns >= tookMs / 10 / 4,
+             qPrintable(QStringLiteral("%1 turns in %2 ms").arg(turns).arg(tookMs)));
+    QVERIFY2(peakMemory() - peakBefore < 64 * 1024, qPrintable(QString::number(peakMemory() - peakBefore)));
+    QVERIFY(shown.contains(language(u"store_checking"_s)));
+    QVERIFY(!shown.filter(language(u"store_recovering"_s).section(u'%', 0, 0)).isEmpty());
+    QCOMPARE(shown.last(), QString());
+    QCOMPARE(StoreOpeningStatus::instance().text(), QString());
+    // The damaged store is kept aside whole; a new store is in use.
+    QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
+    TestProduct fresh = product(QStringLiteral("NEW"));
+    QVERIFY(objectBoxStore()->box<TestProduct>().put(fresh).ok());
 }
 
 void TestStoreOpen::deleteAllEmptiesBoxesAndMarks()

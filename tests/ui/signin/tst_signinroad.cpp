@@ -52,6 +52,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void freshStartThroughEnrolmentToTheMenu();
+    void splashShowsTheStoreBeingRecovered();
     void singleAddressStartsTheServerOnIt();
     void wrongPasswordGetsOneMessage();
     void defaultPasswordMustBeChanged();
@@ -138,6 +139,30 @@ void TestSignInRoad::cleanup()
 {
     m_window.reset();
     QTest::qWait(0);
+}
+
+// While the store is checked or recovered at the start, which takes a while on a big or damaged
+// store, the splash says so and goes on answering; the text goes when the opening has ended.
+void TestSignInRoad::splashShowsTheStoreBeingRecovered()
+{
+    const int delay = ui::SplashScreen::delayMs();
+    ui::SplashScreen::delayMs() = 60000; // the splash stays up for the look
+    m_window->pushNamed(QStringLiteral("/"));
+    auto *splash = qobject_cast<ui::SplashScreen *>(m_window->currentPage());
+    QVERIFY(splash);
+    QCOMPARE(splash->progress(), QString());
+    const QString recovering = language(QStringLiteral("store_recovering")).arg(QStringLiteral("1,500"));
+    StoreOpeningStatus::instance().set(recovering);
+    QCOMPARE(splash->progress(), recovering);
+    auto *label = splash->findChild<QLabel *>(QStringLiteral("progress"));
+    QVERIFY(label);
+    QTRY_VERIFY(label->isVisible());
+    const QRect shown(label->mapTo(m_window.get(), QPoint(0, 0)), label->size());
+    QVERIFY2(m_window->rect().contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    zelu::testsupport::saveScreenshot(m_window.get(), QStringLiteral("signin_00_store_recovering"));
+    StoreOpeningStatus::instance().set(QString());
+    QCOMPARE(splash->progress(), QString());
+    ui::SplashScreen::delayMs() = delay;
 }
 
 void TestSignInRoad::freshStartThroughEnrolmentToTheMenu()
