@@ -620,9 +620,13 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
                 auto put = pass->store->box<ShiftObjectBoxStruct>().put(uploaded);
                 return put ? VoidResult{} : VoidResult(put.error());
             });
-            if (!marked.ok())
+            if (!marked.ok()) {
                 qCWarning(lcCloud).noquote()
                     << "upload:" << key << "not marked:" << marked.error().toString();
+                unmarked(key, key);
+                return postShift(pass, index + 1);
+            }
+            setMarksFailing(false);
             accepted(key, key);
             postShift(pass, index + 1);
         });

@@ -894,6 +894,7 @@ void TestUploads::storeThatCannotWritePostsEachBillTwiceAnHour()
         numbers << u"F%1"_s.arg(n, 4, 10, QLatin1Char('0'));
         saveBill(*full, numbers.last());
     }
+    saveShift(*full, u"SHIFT-F"_s);
     // Fill the map up to its last page, in smaller and smaller records.
     std::vector<std::int64_t> fillers;
     for (int size : {64 * 1024, 8 * 1024, 1024, 128, 1}) {
@@ -928,6 +929,10 @@ void TestUploads::storeThatCannotWritePostsEachBillTwiceAnHour()
     QCOMPARE(posts.keys(), numbers);
     for (auto it = posts.cbegin(); it != posts.cend(); ++it)
         QVERIFY2(*it <= UploadPass::kMaxPostsPerHour, qPrintable(u"%1 posted %2 times"_s.arg(it.key()).arg(*it)));
+    // The shift record waits the same way.
+    const auto shiftPosts = m_fx.standIn.requestsTo(u"/pos/shift"_s).size();
+    QVERIFY2(shiftPosts >= 1 && shiftPosts <= UploadPass::kMaxPostsPerHour,
+             qPrintable(u"the shift posted %1 times"_s.arg(shiftPosts)));
     QVERIFY(m_pass->marksFailing());
     QCOMPARE(told.size(), 1);
     QVERIFY(m_pass->setAside().isEmpty()); // the back office refused nothing
