@@ -626,7 +626,6 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
                 unmarked(key, key);
                 return postShift(pass, index + 1);
             }
-            setMarksFailing(false);
             accepted(key, key);
             postShift(pass, index + 1);
         });
