@@ -126,43 +126,63 @@ Result<QString> lastBillOfTable(const QString &number)
     return QString();
 }
 
+// The terminal's store, or why there is none.
+Result<store::Store *> tableStore()
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    return db;
+}
+
+// The bill number of the table's last billing close while it stands (empty when that close noted
+// none yet), nullopt when the table was opened again since or never closed.
+Result<std::optional<QString>> standingClose(store::Store &db, const QString &number)
+{
+    auto kept = db.keptValue(billedCloseKey(number));
+    if (!kept)
+        return kept.error();
+    if (!kept->has_value() || !(*kept)->startsWith(billedMark))
+        return std::optional<QString>();
+    return std::optional<QString>(QString::fromUtf8((*kept)->mid(billedMark.size())));
+}
+
 } // namespace
 
 VoidResult noteTableBilled(const QString &number, const QString &docNumber)
 {
-    store::Store *db = objectBoxStore();
+    auto db = tableStore();
     if (!db)
-        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
-    return db->setKeptValue(billedCloseKey(number), billedMark + docNumber.toUtf8());
+        return db.error();
+    return (*db)->setKeptValue(billedCloseKey(number), billedMark + docNumber.toUtf8());
 }
 
 VoidResult noteTableOpened(const QString &number)
 {
-    store::Store *db = objectBoxStore();
+    auto db = tableStore();
     if (!db)
-        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
-    auto kept = db->keptValue(billedCloseKey(number));
-    if (!kept)
-        return kept.error();
-    if (!kept->has_value() || !(*kept)->startsWith(billedMark))
+        return db.error();
+    auto close = standingClose(**db, number);
+    if (!close)
+        return close.error();
+    if (!close->has_value())
         return {};
-    return db->setKeptValue(billedCloseKey(number), QByteArray("opened"));
+    return (*db)->setKeptValue(billedCloseKey(number), QByteArray("opened"));
 }
 
 Result<QString> billOfLastClose(const QString &number)
 {
-    store::Store *db = objectBoxStore();
+    auto db = tableStore();
     if (!db)
-        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
-    auto kept = db->keptValue(billedCloseKey(number));
-    if (!kept)
-        return kept.error();
-    if (!kept->has_value() || !(*kept)->startsWith(billedMark))
+        return db.error();
+    auto close = standingClose(**db, number);
+    if (!close)
+        return close.error();
+    if (!close->has_value())
         return QString();
     // A close that was under way when the terminal stopped has no bill noted; the table's latest
     // bill is the one it made, if it made one.
-    const QString docNumber = QString::fromUtf8((*kept)->mid(billedMark.size()));
-    return docNumber.isEmpty() ? lastBillOfTable(number) : Result<QString>(docNumber);
+    return (*close)->isEmpty() ? lastBillOfTable(number) : Result<QString>(**close);
 }
 
 Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
