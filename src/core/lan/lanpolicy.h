@@ -39,6 +39,14 @@ struct LanSettings {
     // Of `maxConnections`, this many are kept for paired and registered devices: other addresses
     // never take them. When even those are full, a device's connection closes a stranger's idle one.
     int connectionsKeptForDevices = 64;
+    // Of the rest, this many are places on trial: a connection from an address that is no device,
+    // taken when the strangers' share (or its address's cap) is full, one per address at a time.
+    // Its first request must begin within `headerDeadlineMs`; a registration while the pairing page
+    // is open keeps the connection (an idle stranger's connection is closed to make room), any
+    // other request is answered 503 and the connection closed. So strangers together never hold
+    // more than maxConnections - connectionsKeptForDevices - connectionsForRegistration, and a
+    // device that comes to pair always gets in.
+    int connectionsForRegistration = 32;
     int headerDeadlineMs = 5000;
     int requestDeadlineMs = 15000;
     int idleTimeoutMs = 30000;

@@ -103,6 +103,12 @@ public:
     }
     // Open with no request under way (a kept-alive connection between requests).
     bool idle() const { return m_phase == Phase::idle; }
+    // A connection on trial: its first request must begin sooner than a kept-alive one's next.
+    void firstRequestWithin(int ms)
+    {
+        if (m_phase == Phase::idle)
+            m_timer.start(ms);
+    }
     // Its reply went out: the connection waits for the next request.
     void replied()
     {
@@ -287,17 +293,58 @@ Result<HttpPost> decodePost(const QByteArray &body)
     return HttpPost::fromJson(*parsed);
 }
 
+// Whether a request is a registration while the pairing page is open: one that may carry the
+// page's code, so it is never turned away for want of a connection.
+bool comesToPair(const QHttpServerRequest &request)
+{
+    if (request.method() != QHttpServerRequest::Method::Post || !staffPairingOpen() ||
+        mediaType(request) != "application/json" ||
+        request.body().size() > lanSettings().maxStrangerBodyBytes)
+        return false;
+    const Result<HttpPost> post = decodePost(request.body());
+    return post && (post->command == QLatin1String("register_staff_device") ||
+                    post->command == QLatin1String("register_remote_device") ||
+                    post->command == QLatin1String("register_customer_display_device"));
+}
+
 } // namespace
 
 // Listens for the server: caps the open connections in total and per address, and puts a
 // watch on each one it takes. Paired and registered devices are always let in: a share of the
 // connections is kept for them, and when even that is full the oldest idle connection of an
-// address that is no device is closed to make room.
+// address that is no device is closed to make room. Other addresses together hold at most their
+// share; past it (or past its address's cap) a connection is taken on trial, in a small pool of
+// places with one per address, until its first request shows whether it comes to pair (see
+// LanSettings::connectionsForRegistration). So strangers holding every connection they can never
+// keep a device that comes with the pairing page's code out.
 class LimitedTcpServer : public QTcpServer
 {
 public:
     using QTcpServer::QTcpServer;
     int openConnections() const { return m_open; }
+
+    // Whether the connection waits on trial for its first request.
+    bool onTrial(const QTcpSocket *socket) const
+    {
+        const Open *open = find(socket);
+        return open && open->role == Role::trial;
+    }
+
+    // The connection's first request came to pair: it keeps its place among the strangers'. When
+    // that puts them, or its address, over the cap, an idle stranger's connection is closed (one of
+    // the same address first, for the address's cap).
+    void admit(const QTcpSocket *socket)
+    {
+        Open *open = find(socket);
+        if (!open || open->role != Role::trial)
+            return;
+        open->role = Role::stranger;
+        const QString host = open->host;
+        if (m_perAddress.value(host) > lanSettings().maxConnectionsPerAddress)
+            closeIdleStranger(host);
+        if (count(Role::stranger) > strangersShare())
+            closeIdleStranger(QString());
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -307,12 +354,20 @@ protected:
             delete socket;
             return;
         }
+        const LanSettings &limits = lanSettings();
         const QString host = hostText(socket->peerAddress());
-        const bool device = isKnownDevice(host);
-        const int cap = device ? lanSettings().maxConnections
-                               : lanSettings().maxConnections - lanSettings().connectionsKeptForDevices;
-        const bool room = m_perAddress.value(host) < lanSettings().maxConnectionsPerAddress &&
-                          (m_open < cap || (device && closeIdleStranger()));
+        const bool addressFull = m_perAddress.value(host) >= limits.maxConnectionsPerAddress;
+        Role role = isKnownDevice(host) ? Role::device : Role::stranger;
+        bool room = false;
+        if (role == Role::device) {
+            room = !addressFull && (m_open < limits.maxConnections || closeIdleStranger(QString()));
+        } else {
+            room = !addressFull && m_open < limits.maxConnections && count(Role::stranger) < strangersShare();
+            if (!room) {
+                role = Role::trial;
+                room = makeTrialPlace(host);
+            }
+        }
         if (!room) {
             qCWarning(lcLan).noquote() << "too many connections; refused one from" << host;
             socket->write(plainResponse(503, "Service Unavailable", "Too many connections"));
@@ -323,7 +378,7 @@ protected:
         }
         ++m_open;
         ++m_perAddress[host];
-        m_sockets.push_back({socket, host});
+        m_sockets.push_back({socket, host, role});
         connect(socket, &QObject::destroyed, this, [this, socket, host] {
             --m_open;
             if (--m_perAddress[host] <= 0)
@@ -331,29 +386,81 @@ protected:
             std::erase_if(m_sockets, [socket](const Open &o) { return o.socket == socket; });
         });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        new ConnectionWatch(socket);
+        auto *watch = new ConnectionWatch(socket);
+        if (role == Role::trial)
+            watch->firstRequestWithin(limits.headerDeadlineMs);
         addPendingConnection(socket);
     }
 
 private:
+    // device: from a paired or registered device; stranger: within the strangers' share; trial: on
+    // trial for its first request; closing: closed to make room, its place free once it is gone.
+    enum class Role { device, stranger, trial, closing };
     struct Open {
         QTcpSocket *socket;
         QString host;
+        Role role;
     };
 
-    // Closes the longest-open idle connection of an address that is no device; false when there
-    // is none. Its place is free once the socket is gone.
-    bool closeIdleStranger()
+    static int strangersShare()
     {
-        for (const Open &o : m_sockets) {
-            if (o.socket->property("zeluClosing").toBool() || isKnownDevice(o.host))
+        const LanSettings &limits = lanSettings();
+        return limits.maxConnections - limits.connectionsKeptForDevices - limits.connectionsForRegistration;
+    }
+
+    Open *find(const QTcpSocket *socket)
+    {
+        const auto it = std::find_if(m_sockets.begin(), m_sockets.end(),
+                                     [socket](const Open &o) { return o.socket == socket; });
+        return it == m_sockets.end() ? nullptr : &*it;
+    }
+    const Open *find(const QTcpSocket *socket) const
+    {
+        return const_cast<LimitedTcpServer *>(this)->find(socket);
+    }
+
+    int count(Role role) const
+    {
+        return int(std::count_if(m_sockets.cbegin(), m_sockets.cend(),
+                                 [role](const Open &o) { return o.role == role; }));
+    }
+
+    void close(Open &open, const char *why)
+    {
+        qCInfo(lcLan).noquote() << "closed a connection of" << open.host << why;
+        open.role = Role::closing;
+        open.socket->disconnectFromHost();
+    }
+
+    // A trial place for `host`: its own earlier one is closed (an address waits with one request at
+    // a time), and when the places are all taken, the one that has waited longest. False only when
+    // there are no trial places at all.
+    bool makeTrialPlace(const QString &host)
+    {
+        for (Open &o : m_sockets)
+            if (o.role == Role::trial && o.host == host)
+                close(o, "for its newer connection on trial");
+        if (lanSettings().connectionsForRegistration <= 0)
+            return false;
+        if (count(Role::trial) >= lanSettings().connectionsForRegistration) {
+            const auto oldest = std::find_if(m_sockets.begin(), m_sockets.end(),
+                                             [](const Open &o) { return o.role == Role::trial; });
+            close(*oldest, "on trial the longest, for a newer one");
+        }
+        return true;
+    }
+
+    // Closes the longest-open idle connection of an address that is no device (of `host` alone when
+    // given); false when there is none.
+    bool closeIdleStranger(const QString &host)
+    {
+        for (Open &o : m_sockets) {
+            if (o.role != Role::stranger || (!host.isEmpty() && o.host != host) || isKnownDevice(o.host))
                 continue;
             const ConnectionWatch *watch = ConnectionWatch::of(o.socket);
             if (!watch || !watch->idle())
                 continue;
-            qCInfo(lcLan).noquote() << "closed an idle connection of" << o.host << "for a device";
-            o.socket->setProperty("zeluClosing", true);
-            o.socket->disconnectFromHost();
+            close(o, "that was idle, to make room");
             return true;
         }
         return false;
@@ -405,6 +512,16 @@ bool LocalServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     if (ConnectionWatch *watch = ConnectionWatch::of(socket))
         watch->requestTaken();
     const Respond respond = responderFor(request, socket);
+    if (m_tcp && m_tcp->onTrial(socket)) {
+        if (!comesToPair(request)) {
+            respond(Reply::refused(503, QStringLiteral("Too many connections")));
+            socket->disconnectFromHost();
+            return true;
+        }
+        qCInfo(lcLan).noquote() << "a connection on trial from" << hostText(request.remoteAddress())
+                                << "comes to pair and keeps its place";
+        m_tcp->admit(socket);
+    }
     if (!appState().loginSuccess) {
         respond(Reply::refused(503, QStringLiteral("The terminal is not signed in")));
         return true;

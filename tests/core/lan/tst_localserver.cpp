@@ -134,6 +134,7 @@ struct LimitsGuard {
         lanSettings().maxConnections = saved.maxConnections;
         lanSettings().maxConnectionsPerAddress = saved.maxConnectionsPerAddress;
         lanSettings().connectionsKeptForDevices = saved.connectionsKeptForDevices;
+        lanSettings().connectionsForRegistration = saved.connectionsForRegistration;
         lanSettings().clockMs = nullptr;
     }
 };
@@ -1282,26 +1283,40 @@ void TestLocalServer::idleKeptAliveConnectionIsClosed()
     QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
 }
 
-// Idle connections from one address, or from many, cannot take every connection: the ones past
-// the cap are refused at once, and a paired device is still served.
+// Idle connections from one address, or from many, cannot take every connection: past the cap a
+// connection is only on trial, and a request on it that does not come to pair is answered 503 and
+// the connection closed; a paired device is still served.
 void TestLocalServer::connectionsAreCapped()
 {
     LimitsGuard limits;
     auto staff = peerAt(99);
     QVERIFY(pairStaff(*staff));
     lanSettings().maxConnectionsPerAddress = 3;
-    lanSettings().maxConnections = 6;
+    lanSettings().maxConnections = 8;
     lanSettings().connectionsKeptForDevices = 0;
+    lanSettings().connectionsForRegistration = 2;
     QTRY_COMPARE(localServer()->openConnections(), 0);
+    // Answers what a request that does not come to pair got, once the server has closed on it.
+    const auto trialAnswer = [](QTcpSocket &socket) {
+        socket.write("GET /scan HTTP/1.1\r\nHost: t\r\n\r\n");
+        QByteArray answer;
+        (void)QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        answer += socket.readAll();
+        return answer;
+    };
 
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int i = 0; i < 3; ++i)
         held.push_back(rawConnection(93));
     QTRY_COMPARE(localServer()->openConnections(), 3);
     auto extra = rawConnection(93);
-    QTRY_COMPARE_WITH_TIMEOUT(extra->state(), QAbstractSocket::UnconnectedState, 5000);
-    QCOMPARE(localServer()->openConnections(), 3);
-    // Other addresses are still taken, up to the total; a paired device is served.
+    QVERIFY(trialAnswer(*extra).startsWith("HTTP/1.1 503"));
+    QCOMPARE(extra->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(localServer()->openConnections(), 3);
+    // Other addresses are still taken, up to the strangers' share; a paired device is served.
     held.push_back(rawConnection(94));
     held.push_back(rawConnection(95));
     QTRY_COMPARE(localServer()->openConnections(), 5);
@@ -1310,7 +1325,8 @@ void TestLocalServer::connectionsAreCapped()
     held.push_back(rawConnection(96));
     QTRY_COMPARE(localServer()->openConnections(), 6);
     auto overTotal = rawConnection(97);
-    QTRY_COMPARE_WITH_TIMEOUT(overTotal->state(), QAbstractSocket::UnconnectedState, 5000);
+    QVERIFY(trialAnswer(*overTotal).startsWith("HTTP/1.1 503"));
+    QCOMPARE(overTotal->state(), QAbstractSocket::UnconnectedState);
     for (const auto &socket : held)
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
     // Connections that go free their places.
@@ -1331,6 +1347,7 @@ void TestLocalServer::devicesAreAnsweredWhileStrangersHoldConnections()
     lanSettings().maxConnectionsPerAddress = 4;
     lanSettings().maxConnections = 40;
     lanSettings().connectionsKeptForDevices = 4;
+    lanSettings().connectionsForRegistration = 4;
     QTRY_COMPARE(localServer()->openConnections(), 0);
 
     std::vector<std::unique_ptr<QTcpSocket>> held;
@@ -1352,7 +1369,7 @@ void TestLocalServer::devicesAreAnsweredWhileStrangersHoldConnections()
                 return socket->state() == QAbstractSocket::ConnectingState;
             }));
         }
-        QTRY_VERIFY(localServer()->openConnections() >= 36);
+        QTRY_VERIFY(localServer()->openConnections() >= 32);
         for (int ask = 0; ask < 3; ++ask) {
             answered += tablet->getAndWait(QStringLiteral("get_connect"), QString()).status == 200;
             answered += display->postAndWait(QStringLiteral("get_device_name"), QString()).status == 200;

@@ -7,6 +7,7 @@
 #include "lan/postcommands.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QTimer>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void headerPastItsBoundIsRefused_data();
     void headerPastItsBoundIsRefused();
     void bigBodiesDoNotStallTheTill();
+    void codeBearersPairWhileStrangersHoldConnections_data();
+    void codeBearersPairWhileStrangersHoldConnections();
 };
 
 void TestStrangers::shopDevicePairsWhateverStrangersSend_data()
@@ -361,6 +364,120 @@ void TestStrangers::bigBodiesDoNotStallTheTill()
         QVERIFY2(it.key() == 413 || it.key() == 0, qPrintable(u"a stranger was answered %1"_s.arg(it.key())));
     QVERIFY2(longestStall < 1000, qPrintable(u"the event loop stalled %1 ms"_s.arg(longestStall)));
     QVERIFY2(slowest < 2000, qPrintable(u"the tablet waited %1 ms"_s.arg(slowest)));
+}
+
+void TestStrangers::codeBearersPairWhileStrangersHoldConnections_data()
+{
+    QTest::addColumn<int>("addresses");
+    // 14 addresses of 32 connections fill the strangers' whole share; 16 ask for more than it.
+    QTest::newRow("14 stranger addresses") << 14;
+    QTest::newRow("16 stranger addresses") << 16;
+}
+
+// Never-paired addresses open every connection they can, keep them past the idle time-out with a
+// GET now and then, and reopen what the server closes. With the pairing page open, the shop's
+// tablet and a display that send the page's code still pair, and the paired tablet is served;
+// the strangers never hold more than their share; the till's event loop keeps its pace. The
+// strangers stop by themselves after a bounded number of rounds.
+void TestStrangers::codeBearersPairWhileStrangersHoldConnections()
+{
+    QFETCH(int, addresses);
+    raiseOpenFileLimit();
+    const LanSettings saved = lanSettings();
+    lanSettings().idleTimeoutMs = 2000;
+    const auto restore = qScopeGuard([&saved] { lanSettings().idleTimeoutMs = saved.idleTimeoutMs; });
+    const QString code = newStaffPairingCode(); // the pairing page opens
+    const int perAddress = lanSettings().maxConnectionsPerAddress + 8;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestStall = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        longestStall = std::max(longestStall, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(10);
+
+    std::vector<std::vector<std::unique_ptr<QTcpSocket>>> held;
+    held.resize(std::size_t(addresses));
+    int opened = 0;
+    // Each address tops its connections up to more than it may hold; those the server keeps send a
+    // GET to stay open (their answers are read and dropped).
+    const auto round = [&] {
+        for (int a = 0; a < addresses; ++a) {
+            auto &mine = held[std::size_t(a)];
+            std::erase_if(mine, [](const std::unique_ptr<QTcpSocket> &s) {
+                return s->state() == QAbstractSocket::UnconnectedState;
+            });
+            for (const auto &s : mine) {
+                s->readAll();
+                if (s->state() == QAbstractSocket::ConnectedState)
+                    s->write("GET /scan HTTP/1.1\r\nHost: terminal\r\n\r\n");
+            }
+            while (int(mine.size()) < perAddress) {
+                auto s = std::make_unique<QTcpSocket>();
+                s->bind(QHostAddress(u"127.0.4.%1"_s.arg(1 + a)));
+                s->connectToHost(QHostAddress::LocalHost, localServer()->port());
+                mine.push_back(std::move(s));
+                ++opened;
+            }
+        }
+    };
+    const auto strangersOpen = [&] {
+        int n = 0;
+        for (const auto &mine : held)
+            n += int(std::count_if(mine.cbegin(), mine.cend(), [](const std::unique_ptr<QTcpSocket> &s) {
+                return s->state() == QAbstractSocket::ConnectedState;
+            }));
+        return n;
+    };
+    // Rounds until the strangers have held their share past the idle time-out (bounded: a loaded
+    // machine takes more rounds).
+    const int share = lanSettings().maxConnections - lanSettings().connectionsKeptForDevices -
+                      lanSettings().connectionsForRegistration;
+    QElapsedTimer holding;
+    holding.start();
+    for (int r = 0; r < 40 && (holding.elapsed() < lanSettings().idleTimeoutMs + 500 ||
+                               localServer()->openConnections() < share);
+         ++r) {
+        round();
+        QTest::qWait(300);
+    }
+    QVERIFY2(localServer()->openConnections() >= share,
+             qPrintable(u"the strangers hold only %1"_s.arg(localServer()->openConnections())));
+    const int strangersHold = localServer()->openConnections();
+    QVERIFY2(strangersHold <= lanSettings().maxConnections - lanSettings().connectionsKeptForDevices,
+             qPrintable(u"strangers hold %1 connections"_s.arg(strangersHold)));
+
+    // The shop's tablet and display, each with the page's code, while the strangers go on.
+    auto tablet = peerAt(6);
+    auto display = peerAt(7);
+    round();
+    const standin::PeerReply paired =
+        tablet->postAndWait(u"register_staff_device"_s, staffJson(u"shop-tablet"_s, code));
+    round();
+    const standin::PeerReply registered = display->postAndWait(u"register_customer_display_device"_s,
+                                                               withCode(deviceJson(u"shop-display"_s), code));
+    round();
+    const standin::PeerReply served = tablet->getAndWait(u"get_connect"_s, QString());
+    const int heldAtEnd = strangersOpen();
+    ticker.stop();
+    held.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(localServer()->openConnections(), 0, 10000);
+    qInfo().noquote() << opened << "connections opened by" << addresses << "addresses; held" << strangersHold
+                      << "then" << heldAtEnd << "; longest pause of the 10 ms timer:" << longestStall << "ms";
+
+    QCOMPARE(paired.status, 200);
+    QCOMPARE(staffClientList().size(), std::size_t(1));
+    QCOMPARE(staffClientList()[0].client_ip, u"127.0.0.6"_s);
+    QCOMPARE(registered.status, 200);
+    QCOMPARE(customerDisplayDeviceList().size(), std::size_t(1));
+    QCOMPARE(customerDisplayDeviceList()[0].ip, u"127.0.0.7"_s);
+    QCOMPARE(served.text(), u"connected"_s);
+    QVERIFY2(longestStall < 1000, qPrintable(u"the event loop stalled %1 ms"_s.arg(longestStall)));
 }
 
 QTEST_GUILESS_MAIN(TestStrangers)
