@@ -85,6 +85,7 @@ void registerStaffDevice(const PostRequest &request, const Respond &respond)
     Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
     if (!model)
         return failCommand(respond, QStringLiteral("register_staff_device"), model.error());
+    model->clientName = shownDeviceText(model->clientName);
     if (!staffPairingOpen())
         return respond(Reply::text(QString()));
     auto &list = staffClientList();
@@ -132,6 +133,8 @@ void registerDevice(DeviceKind kind, const PostRequest &request, const Respond &
     if (!code)
         return failCommand(respond, place, code.error());
     model->ip = request.peer; // pushes go where the request came from
+    if (model->deviceName)
+        model->deviceName = shownDeviceText(*model->deviceName);
     auto &list = kind == DeviceKind::remoteTerminal ? posRemoteDeviceList() : customerDisplayDeviceList();
     const int index = findDevice(list, model->deviceId);
     if (index >= 0 && list[std::size_t(index)].ip == request.peer) {

@@ -6,6 +6,7 @@
 #include "store/entities/staffclientobjectboxstruct.h"
 
 #include <QRandomGenerator>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -108,11 +109,31 @@ bool addPendingDevice(PendingDevice device)
     return true;
 }
 
-void approvePendingDevice(std::size_t index)
+Approval approvalOf(const PendingDevice &device)
+{
+    if (device.withCode)
+        return Approval::pairs;
+    switch (device.kind) {
+    case DeviceKind::staffDevice:
+        return Approval::staffWithoutCode;
+    case DeviceKind::remoteTerminal:
+        return findDevice(posRemoteDeviceList(), device.id) < 0 ? Approval::addsWithoutCode
+                                                                : Approval::listedElsewhere;
+    case DeviceKind::customerDisplay:
+        return findDevice(customerDisplayDeviceList(), device.id) < 0 ? Approval::addsWithoutCode
+                                                                      : Approval::listedElsewhere;
+    }
+    return Approval::staffWithoutCode;
+}
+
+bool approvePendingDevice(std::size_t index)
 {
     auto &pending = pendingList();
     if (index >= pending.size())
-        return;
+        return false;
+    const Approval approval = approvalOf(pending[index]);
+    if (approval != Approval::pairs && approval != Approval::addsWithoutCode)
+        return false;
     const PendingDevice p = pending[index];
     pending.erase(pending.begin() + std::ptrdiff_t(index));
     std::erase_if(pending, [&](const PendingDevice &o) { return o.kind == p.kind && o.id == p.id; });
@@ -142,6 +163,7 @@ void approvePendingDevice(std::size_t index)
         break;
     }
     }
+    return true;
 }
 
 void refusePendingDevice(std::size_t index)
@@ -174,6 +196,63 @@ bool staffPairingOpen()
 QString staffPairingCodeInForce()
 {
     return staffPairingOpen() ? staffPairingCode() : QString();
+}
+
+QString shownDeviceText(const QString &sent)
+{
+    constexpr int kMarksOnALetter = 3;
+    QString line;
+    line.reserve(std::min<qsizetype>(sent.size(), 8 * kShownTextLength));
+    int marks = 0;
+    bool space = true; // drops leading spaces and collapses runs
+    for (qsizetype i = 0; i < sent.size(); ++i) {
+        char32_t c = sent.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < sent.size() && sent.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(sent.at(i), sent.at(i + 1));
+            ++i;
+        }
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Separator_Space:
+            if (!space)
+                line += QLatin1Char(' ');
+            space = true;
+            marks = 0;
+            continue;
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            continue;
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+            if (++marks > kMarksOnALetter)
+                continue;
+            break;
+        default:
+            marks = 0;
+            break;
+        }
+        space = false;
+        line += QStringView(QChar::fromUcs4(c));
+        if (line.size() > 8 * kShownTextLength)
+            break; // more than can be shown; the cut below ends it
+    }
+    if (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, line);
+    int count = 0;
+    qsizetype cut = -1;
+    while (letters.toNextBoundary() >= 0) {
+        if (++count == kShownTextLength - 1)
+            cut = letters.position();
+        if (count > kShownTextLength)
+            return line.left(cut).trimmed() + QChar(0x2026);
+    }
+    return line;
 }
 
 QString &deviceName()

@@ -146,10 +146,29 @@ const std::vector<PendingDevice> &pendingDevices();
 // with the code. A device without the code stays listed while fewer than the list's size of other
 // addresses and kinds ask after it. False only when every entry has the code.
 bool addPendingDevice(PendingDevice device);
+// What the cashier's approval of a waiting device does. A staff device pairs only with the page's
+// code, and a device that did not send it never takes the place of a listed one; a remote terminal
+// or customer display of its own, which registers without a code, may be added.
+enum class Approval {
+    pairs,            // it sent the page's code: it pairs, or moves a listed device to its address
+    addsWithoutCode,  // a remote terminal or display with an id not yet listed: added as a new device
+    staffWithoutCode, // a staff device without the page's code: nothing
+    listedElsewhere,  // without the code, with the id of a device listed at another address: nothing
+};
+Approval approvalOf(const PendingDevice &device);
 // The cashier's answer to the entry at `index`. Approving enters the device in its list at the
-// address the request came from, moving a known device there; refusing drops the request.
-void approvePendingDevice(std::size_t index);
+// address the request came from (see Approval); false when it does nothing, and the entry stays
+// for the cashier to refuse. Refusing drops the request.
+bool approvePendingDevice(std::size_t index);
 void refusePendingDevice(std::size_t index);
+
+// What a device says of itself (its name, or its id where it gives no name) as the terminal keeps
+// and shows it: one line. Line breaks, tabs and other control characters become spaces, invisible
+// format characters (direction overrides, zero-width marks) are dropped, a letter keeps at most
+// three marks stacked on it, spaces are collapsed, and a text longer than kShownTextLength
+// letters (a Thai letter with its marks counts one) is cut and ends in "…".
+constexpr int kShownTextLength = 48;
+QString shownDeviceText(const QString &sent);
 
 // This terminal's device name as answered to "get_device_name"; nothing sets it.
 QString &deviceName();

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <cstdint>
+#include <utility>
 
 namespace zelu::ui
 {
@@ -58,13 +60,6 @@ enum class DeviceKind { staff = 1, remote, display, waiting };
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kKeyRole = Qt::UserRole + 1;
 
-QString deviceLine(const lan::SyncDeviceModel &device, const QString &kind)
-{
-    const QString name =
-        device.deviceName && !device.deviceName->isEmpty() ? *device.deviceName : device.deviceId;
-    return name + QStringLiteral(" (") + device.ip + QStringLiteral(") · ") + kind;
-}
-
 QString kindText(lan::DeviceKind kind)
 {
     switch (kind) {
@@ -78,19 +73,141 @@ QString kindText(lan::DeviceKind kind)
     return QString();
 }
 
-// A device waiting for the cashier: its name (or id) and the address it asked from, then its kind.
-QString waitingLine(const lan::PendingDevice &device)
-{
-    const QString name = device.name.isEmpty() ? device.id : device.name;
-    return name + QStringLiteral(" (") + device.peer + QStringLiteral(")\n") + kindText(device.kind) +
-           QStringLiteral(" · ") + language(QStringLiteral("pairing_waiting_approval")) +
-           (device.withCode ? QStringLiteral(" · ") + language(QStringLiteral("pairing_sent_code")) : QString());
-}
-
 // The key of a waiting entry on the page: one per kind and address.
 QString waitingKey(lan::DeviceKind kind, const QString &peer)
 {
     return QString::number(int(kind)) + QLatin1Char('/') + peer;
+}
+
+// What approving a waiting device without the page's code does, for its row; empty with the code.
+QString approvalText(const lan::PendingDevice &device)
+{
+    switch (lan::approvalOf(device)) {
+    case lan::Approval::pairs:
+        return QString();
+    case lan::Approval::addsWithoutCode:
+        return language(QStringLiteral("pairing_no_code_new_device"));
+    case lan::Approval::staffWithoutCode:
+        return language(QStringLiteral("pairing_no_code_staff"));
+    case lan::Approval::listedElsewhere: {
+        const auto &list = device.kind == lan::DeviceKind::remoteTerminal ? lan::posRemoteDeviceList()
+                                                                          : lan::customerDisplayDeviceList();
+        const int at = lan::findDevice(list, device.id);
+        return language(QStringLiteral("pairing_no_code_listed"))
+            .arg(at >= 0 ? list[std::size_t(at)].ip : QString());
+    }
+    }
+    return QString();
+}
+
+// A label of one line that draws its text cut with "…" when the room is short; its whole text
+// stays its text and its tool tip. It asks for no width of its own, so a long text never widens
+// the list.
+class OneLineLabel : public QLabel
+{
+public:
+    OneLineLabel(const QString &text, QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().averageCharWidth() * 8, fontMetrics().height()) +
+               QSize(contentsMargins().left() + contentsMargins().right(),
+                     contentsMargins().top() + contentsMargins().bottom());
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect room = contentsRect();
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
+// A fact the terminal itself decided, drawn as a chip that no sent text can look like.
+QLabel *chip(const QString &text, const QString &objectName, const QString &colours, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setObjectName(objectName);
+    label->setStyleSheet(
+        QStringLiteral("QLabel { %1 border-radius: 4px; padding: 1px 6px; font-weight: bold; }")
+            .arg(colours));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
+QWidget *rowWidget(const PairingRow &row, QWidget *parent)
+{
+    auto *widget = new QFrame(parent);
+    widget->setObjectName(QStringLiteral("deviceRow"));
+    auto *lines = new QVBoxLayout(widget);
+    lines->setContentsMargins(8, 4, 8, 6);
+    lines->setSpacing(3);
+
+    auto *name = new OneLineLabel(row.name, widget);
+    name->setObjectName(QStringLiteral("name"));
+    QFont nameFont = name->font();
+    nameFont.setBold(true);
+    nameFont.setPointSize(18);
+    name->setFont(nameFont);
+    // Room for Thai marks above and below, drawn from a fallback font of taller lines.
+    name->setFixedHeight(QFontMetrics(nameFont).lineSpacing() * 3 / 2);
+    lines->addWidget(name);
+
+    QFont factFont = widget->font();
+    factFont.setPointSize(12);
+    auto *facts = new QHBoxLayout();
+    facts->setSpacing(8);
+    auto *address =
+        chip(row.address, QStringLiteral("address"),
+             QStringLiteral("background: #37474f; color: white; font-family: monospace;"), widget);
+    address->setFont(factFont);
+    facts->addWidget(address);
+    for (const auto &[objectName, text] :
+         {std::pair{QStringLiteral("kind"), row.kindText},
+          std::pair{QStringLiteral("state"),
+                    language(row.waiting ? QStringLiteral("pairing_waiting_approval")
+                                         : QStringLiteral("pairing_listed_device"))}}) {
+        auto *label = new QLabel(widget);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        label->setObjectName(objectName);
+        label->setFont(factFont);
+        if (objectName == QLatin1String("state") && row.waiting)
+            label->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+        facts->addWidget(label);
+    }
+    facts->addStretch(1);
+    lines->addLayout(facts);
+
+    if (!row.waiting)
+        return widget;
+    auto *marks = new QHBoxLayout();
+    auto *codeMark =
+        chip(QStringLiteral("✓ ") + language(QStringLiteral("pairing_sent_code")), QStringLiteral("codeMark"),
+             QStringLiteral("background: #2e7d32; color: white;"), widget);
+    codeMark->setFont(factFont);
+    codeMark->setVisible(row.withCode);
+    marks->addWidget(codeMark, 0, Qt::AlignLeft);
+    auto *why = new OneLineLabel(row.approval, widget);
+    why->setObjectName(QStringLiteral("why"));
+    why->setFont(factFont);
+    why->setStyleSheet(QStringLiteral("color: #6d4c41;"));
+    why->setVisible(!row.approval.isEmpty());
+    marks->addWidget(why, 1);
+    marks->addStretch(0);
+    lines->addLayout(marks);
+    return widget;
 }
 
 } // namespace
@@ -113,27 +230,23 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
     m_devices = new QListWidget(this);
     m_devices->setObjectName(QStringLiteral("devices"));
     m_devices->setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont listFont = m_devices->font();
-    listFont.setBold(true);
-    listFont.setPointSize(20);
-    m_devices->setFont(listFont);
-    // A line longer than the panel wraps: the address and the kind must stay readable.
-    m_devices->setWordWrap(true);
+    // Each row is a widget of fields (see rowWidget) as wide as the list: nothing scrolls sideways.
     m_devices->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_devices->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_devices->setResizeMode(QListView::Adjust);
     auto *left = new QVBoxLayout();
     left->addWidget(m_devices, 1);
-    auto *removeButton = new QPushButton(language(QStringLiteral("pairing_remove_device")), this);
-    removeButton->setObjectName(QStringLiteral("remove"));
+    m_remove = new QPushButton(language(QStringLiteral("pairing_remove_device")), this);
+    m_remove->setObjectName(QStringLiteral("remove"));
     auto *answers = new QHBoxLayout();
-    auto *approveButton = new QPushButton(language(QStringLiteral("pairing_approve_device")), this);
-    approveButton->setObjectName(QStringLiteral("approve"));
-    auto *refuseButton = new QPushButton(language(QStringLiteral("pairing_refuse_device")), this);
-    refuseButton->setObjectName(QStringLiteral("refuse"));
-    answers->addWidget(approveButton);
-    answers->addWidget(refuseButton);
+    m_approve = new QPushButton(language(QStringLiteral("pairing_approve_device")), this);
+    m_approve->setObjectName(QStringLiteral("approve"));
+    m_refuse = new QPushButton(language(QStringLiteral("pairing_refuse_device")), this);
+    m_refuse->setObjectName(QStringLiteral("refuse"));
+    answers->addWidget(m_approve);
+    answers->addWidget(m_refuse);
     left->addLayout(answers);
-    left->addWidget(removeButton);
+    left->addWidget(m_remove);
     body->addLayout(left, 1);
 
     auto *right = new QVBoxLayout();
@@ -162,9 +275,10 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
         lan::closeStaffPairing();
         Q_EMIT backRequested();
     });
-    connect(removeButton, &QPushButton::clicked, this, &ConnectStaffClientPage::removeSelected);
-    connect(approveButton, &QPushButton::clicked, this, [this] { answerSelected(true); });
-    connect(refuseButton, &QPushButton::clicked, this, [this] { answerSelected(false); });
+    connect(m_remove, &QPushButton::clicked, this, &ConnectStaffClientPage::removeSelected);
+    connect(m_approve, &QPushButton::clicked, this, [this] { answerSelected(true); });
+    connect(m_refuse, &QPushButton::clicked, this, [this] { answerSelected(false); });
+    connect(m_devices, &QListWidget::currentItemChanged, this, [this] { updateAnswers(); });
     connect(&m_timer, &QTimer::timeout, this, &ConnectStaffClientPage::refresh);
     m_timer.start(refreshMs);
     refresh();
@@ -179,40 +293,55 @@ ConnectStaffClientPage::~ConnectStaffClientPage()
 
 void ConnectStaffClientPage::refresh()
 {
-    const QListWidgetItem *selected = m_devices->currentItem();
-    const QVariant selectedKind = selected ? selected->data(kKindRole) : QVariant();
-    const QVariant selectedKey = selected ? selected->data(kKeyRole) : QVariant();
-    m_devices->clear();
-    const auto add = [this](const QString &text, DeviceKind kind, const QString &key) {
-        auto *item = new QListWidgetItem(text, m_devices);
-        item->setData(kKindRole, int(kind));
-        item->setData(kKeyRole, key);
+    std::vector<PairingRow> rows;
+    const auto listed = [](DeviceKind kind, const QString &key, const QString &name, const QString &address,
+                           const QString &kindText) {
+        PairingRow row;
+        row.kind = int(kind);
+        row.key = key;
+        row.name = lan::shownDeviceText(name);
+        row.address = address;
+        row.kindText = kindText;
+        return row;
     };
     for (const StaffClientObjectBoxStruct &client : staffClientList())
-        add(client.client_name + QStringLiteral(" (") + client.client_ip + QLatin1Char(')'),
-            DeviceKind::staff, client.client_guid);
+        rows.push_back(listed(DeviceKind::staff, client.client_guid,
+                              client.client_name.isEmpty() ? client.client_guid : client.client_name,
+                              client.client_ip, kindText(lan::DeviceKind::staffDevice)));
+    const auto deviceName = [](const lan::SyncDeviceModel &device) {
+        return device.deviceName && !device.deviceName->isEmpty() ? *device.deviceName : device.deviceId;
+    };
     for (const lan::SyncDeviceModel &remote : lan::posRemoteDeviceList())
-        add(deviceLine(remote, language(QStringLiteral("pairing_remote_terminal"))), DeviceKind::remote,
-            remote.deviceId);
+        rows.push_back(listed(DeviceKind::remote, remote.deviceId, deviceName(remote), remote.ip,
+                              kindText(lan::DeviceKind::remoteTerminal)));
     for (const lan::SyncDeviceModel &display : lan::customerDisplayDeviceList())
-        add(deviceLine(display, language(QStringLiteral("pairing_customer_display"))), DeviceKind::display,
-            display.deviceId);
-    for (const lan::PendingDevice &waiting : lan::pendingDevices()) {
-        add(waitingLine(waiting), DeviceKind::waiting, waitingKey(waiting.kind, waiting.peer));
-        QListWidgetItem *item = m_devices->item(m_devices->count() - 1);
-        item->setForeground(QColor(0xc6, 0x28, 0x28));
-        QFont font = m_devices->font();
-        font.setPointSize(16);
-        item->setFont(font);
-        // Two lines, with room for Thai marks above and below (drawn from a fallback font whose
-        // lines are taller than the list font's).
-        item->setSizeHint(QSize(0, QFontMetrics(font).lineSpacing() * 3));
+        rows.push_back(listed(DeviceKind::display, display.deviceId, deviceName(display), display.ip,
+                              kindText(lan::DeviceKind::customerDisplay)));
+    for (const lan::PendingDevice &waiting : lan::pendingDevices())
+        rows.push_back(PairingRow{int(DeviceKind::waiting), waitingKey(waiting.kind, waiting.peer),
+                                  lan::shownDeviceText(waiting.name.isEmpty() ? waiting.id : waiting.name),
+                                  waiting.peer, kindText(waiting.kind), true, waiting.withCode,
+                                  approvalText(waiting)});
+
+    // The list is built again only when what it shows changed, so a tap is never lost to a redraw.
+    if (rows != m_rows) {
+        const QListWidgetItem *selected = m_devices->currentItem();
+        const QVariant selectedKind = selected ? selected->data(kKindRole) : QVariant();
+        const QVariant selectedKey = selected ? selected->data(kKeyRole) : QVariant();
+        m_devices->clear();
+        for (const PairingRow &row : rows) {
+            auto *item = new QListWidgetItem(m_devices);
+            item->setData(kKindRole, row.kind);
+            item->setData(kKeyRole, row.key);
+            QWidget *widget = rowWidget(row, m_devices->viewport());
+            item->setSizeHint(QSize(0, widget->sizeHint().height()));
+            m_devices->setItemWidget(item, widget);
+            if (selected && item->data(kKindRole) == selectedKind && item->data(kKeyRole) == selectedKey)
+                m_devices->setCurrentItem(item);
+        }
+        m_rows = std::move(rows);
     }
-    for (int row = 0; selected && row < m_devices->count(); ++row) {
-        QListWidgetItem *item = m_devices->item(row);
-        if (item->data(kKindRole) == selectedKind && item->data(kKeyRole) == selectedKey)
-            m_devices->setCurrentItem(item);
-    }
+    updateAnswers();
 
     QString status;
     if (!lan::staffPairingOpen())
@@ -221,6 +350,26 @@ void ConnectStaffClientPage::refresh()
         status = language(QStringLiteral("pairing_code_spent"));
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
+}
+
+// The answers the selected row allows: approve only a waiting device whose approval does
+// something, refuse only a waiting one, remove any.
+void ConnectStaffClientPage::updateAnswers()
+{
+    const QListWidgetItem *item = m_devices->currentItem();
+    const bool waiting = item && DeviceKind(item->data(kKindRole).toInt()) == DeviceKind::waiting;
+    bool approvable = false;
+    if (waiting) {
+        const QString key = item->data(kKeyRole).toString();
+        for (const lan::PendingDevice &device : lan::pendingDevices())
+            if (waitingKey(device.kind, device.peer) == key) {
+                const lan::Approval approval = lan::approvalOf(device);
+                approvable = approval == lan::Approval::pairs || approval == lan::Approval::addsWithoutCode;
+            }
+    }
+    m_approve->setEnabled(approvable);
+    m_refuse->setEnabled(waiting);
+    m_remove->setEnabled(item != nullptr);
 }
 
 void ConnectStaffClientPage::removeSelected()

@@ -19,6 +19,40 @@
 
 using namespace zelu;
 
+namespace
+{
+
+// What row `i` of the page's list shows, field by field: name, address, kind and state, then for a
+// waiting device its code mark or what approving it does.
+QString shownRow(QListWidget *list, int i)
+{
+    QWidget *row = list->itemWidget(list->item(i));
+    if (!row)
+        return QStringLiteral("(no row)");
+    QStringList fields;
+    for (const QString &name : {QStringLiteral("name"), QStringLiteral("address"), QStringLiteral("kind"),
+                                QStringLiteral("state"), QStringLiteral("codeMark"), QStringLiteral("why")}) {
+        const auto *label = row->findChild<QLabel *>(name);
+        if (label && label->isVisibleTo(row))
+            fields << label->text();
+    }
+    return fields.join(QStringLiteral(" | "));
+}
+
+// The row of the device whose request came from `address`; -1 when none.
+int rowFrom(QListWidget *list, const QString &address)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        QWidget *row = list->itemWidget(list->item(i));
+        const auto *label = row ? row->findChild<QLabel *>(QStringLiteral("address")) : nullptr;
+        if (label && label->text() == address)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
 class TestConnectStaffClientPage : public QObject
 {
     Q_OBJECT
@@ -75,7 +109,7 @@ void TestConnectStaffClientPage::pairedDevicesAreListedWithinATick()
     staffClientList().emplace_back(QStringLiteral("g2"), QStringLiteral("Waiter 2"),
                                    QStringLiteral("192.168.1.32"));
     QTRY_COMPARE(list->count(), 2);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("แท็บเล็ต โต๊ะหน้า (192.168.1.31)"));
+    QCOMPARE(shownRow(list, 0), QStringLiteral("แท็บเล็ต โต๊ะหน้า | 192.168.1.31 | staff device | connected"));
     QVERIFY(!testsupport::saveScreenshot(&page, QStringLiteral("lan_pairing_page")).isEmpty());
 }
 
@@ -111,8 +145,8 @@ void TestConnectStaffClientPage::cashierRemovesADevice()
     page.resize(1000, 600);
     auto *list = page.findChild<QListWidget *>(QStringLiteral("devices"));
     QCOMPARE(list->count(), 3);
-    QVERIFY(list->item(1)->text().startsWith(QStringLiteral("pos-2 (192.168.1.41)")));
-    QVERIFY(list->item(2)->text().startsWith(QStringLiteral("Counter (192.168.1.51)")));
+    QCOMPARE(shownRow(list, 1), QStringLiteral("pos-2 | 192.168.1.41 | remote terminal | connected"));
+    QCOMPARE(shownRow(list, 2), QStringLiteral("Counter | 192.168.1.51 | customer display | connected"));
     list->setCurrentRow(row);
     page.refresh(); // the selection outlives the list's redraws
     QCOMPARE(list->currentRow(), row);
@@ -125,28 +159,47 @@ void TestConnectStaffClientPage::cashierRemovesADevice()
 
 void TestConnectStaffClientPage::cashierAnswersWaitingDevices_data()
 {
-    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("address"); // of the row the cashier selects
     QTest::addColumn<bool>("approve");
+    QTest::addColumn<bool>("approvable");
     QTest::addColumn<int>("staff");
-    QTest::addColumn<int>("remotes");
     QTest::addColumn<int>("displays");
-    // Row 0 is the paired tablet; 1 to 3 wait: a staff device, a remote terminal moving from
-    // 192.168.1.41, and a new display.
-    QTest::newRow("approve the staff device") << 1 << true << 2 << 1 << 0;
-    QTest::newRow("approve the moving remote terminal") << 2 << true << 1 << 1 << 0;
-    QTest::newRow("approve the display") << 3 << true << 1 << 1 << 1;
-    QTest::newRow("refuse the staff device") << 1 << false << 1 << 1 << 0;
-    QTest::newRow("refuse the display") << 3 << false << 1 << 1 << 0;
-    QTest::newRow("a paired device is no answer") << 0 << true << 1 << 1 << 0;
+    QTest::addColumn<QString>("remoteAt"); // where the listed remote terminal pos-2 is then
+    QTest::addColumn<int>("waiting");
+    // Listed: the tablet at .31 and the remote terminal pos-2 at .41. Waiting: a staff device at .38
+    // with the page's code and one at .37 without, pos-2 asking from .78 with the code and from .77
+    // without, and a display of its own at .59 without.
+    const QString at41 = QStringLiteral("192.168.1.41");
+    QTest::newRow("approve the staff device with the code")
+        << QStringLiteral("192.168.1.38") << true << true << 2 << 0 << at41 << 4;
+    QTest::newRow("approve the staff device without the code")
+        << QStringLiteral("192.168.1.37") << true << false << 1 << 0 << at41 << 5;
+    QTest::newRow("approve the remote terminal moving with the code")
+        << QStringLiteral("192.168.1.78") << true << true << 1 << 0 << QStringLiteral("192.168.1.78") << 3;
+    QTest::newRow("approve the remote terminal moving without the code")
+        << QStringLiteral("192.168.1.77") << true << false << 1 << 0 << at41 << 5;
+    QTest::newRow("approve the display of its own without the code")
+        << QStringLiteral("192.168.1.59") << true << true << 1 << 1 << at41 << 4;
+    QTest::newRow("refuse the staff device")
+        << QStringLiteral("192.168.1.37") << false << false << 1 << 0 << at41 << 4;
+    QTest::newRow("refuse the display")
+        << QStringLiteral("192.168.1.59") << false << true << 1 << 0 << at41 << 4;
+    QTest::newRow("a paired device is no answer")
+        << QStringLiteral("192.168.1.31") << true << false << 1 << 0 << at41 << 5;
 }
 
+// Each waiting row says what approving it does; approve pairs a device that sent the page's code
+// and adds a display or remote terminal of its own, and does nothing else: a staff device without
+// the code is not paired and a listed device is not moved by one without it.
 void TestConnectStaffClientPage::cashierAnswersWaitingDevices()
 {
-    QFETCH(int, row);
+    QFETCH(QString, address);
     QFETCH(bool, approve);
+    QFETCH(bool, approvable);
     QFETCH(int, staff);
-    QFETCH(int, remotes);
     QFETCH(int, displays);
+    QFETCH(QString, remoteAt);
+    QFETCH(int, waiting);
     lan::serverIp() = QStringLiteral("192.168.1.20");
     staffClientList().clear();
     lan::posRemoteDeviceList().clear();
@@ -157,41 +210,57 @@ void TestConnectStaffClientPage::cashierAnswersWaitingDevices()
         lan::SyncDeviceModel{.deviceId = QStringLiteral("pos-2"), .ip = QStringLiteral("192.168.1.41")});
     ui::ConnectStaffClientPage page(nullptr, 20);
     page.resize(1000, 600);
+    const lan::SyncDeviceModel pos2{.deviceId = QStringLiteral("pos-2")};
     QVERIFY(lan::addPendingDevice({lan::DeviceKind::staffDevice, QStringLiteral("g7"),
                                    QStringLiteral("แท็บเล็ต 7"), QStringLiteral("192.168.1.37")}));
     QVERIFY(lan::addPendingDevice({lan::DeviceKind::remoteTerminal, QStringLiteral("pos-2"), QString(),
-                                   QStringLiteral("192.168.1.77"),
-                                   lan::SyncDeviceModel{.deviceId = QStringLiteral("pos-2")}}));
+                                   QStringLiteral("192.168.1.77"), pos2}));
     QVERIFY(lan::addPendingDevice({lan::DeviceKind::customerDisplay, QStringLiteral("display-9"),
                                    QStringLiteral("Counter"), QStringLiteral("192.168.1.59"),
                                    lan::SyncDeviceModel{.deviceId = QStringLiteral("display-9")}}));
+    QVERIFY(lan::addPendingDevice({lan::DeviceKind::staffDevice,
+                                   QStringLiteral("g8"),
+                                   QStringLiteral("Tablet 8"),
+                                   QStringLiteral("192.168.1.38"),
+                                   {},
+                                   true}));
+    QVERIFY(lan::addPendingDevice({lan::DeviceKind::remoteTerminal, QStringLiteral("pos-2"), QString(),
+                                   QStringLiteral("192.168.1.78"), pos2, true}));
     auto *list = page.findChild<QListWidget *>(QStringLiteral("devices"));
-    QTRY_COMPARE(list->count(), 5);
-    // Each waiting device shows the address it asked from and what it asks to be.
-    QCOMPARE(list->item(2)->text(),
-             QStringLiteral("แท็บเล็ต 7 (192.168.1.37)\nstaff device · waiting for approval"));
-    QCOMPARE(list->item(3)->text(),
-             QStringLiteral("pos-2 (192.168.1.77)\nremote terminal · waiting for approval"));
-    QCOMPARE(list->item(4)->text(),
-             QStringLiteral("Counter (192.168.1.59)\ncustomer display · waiting for approval"));
-    if (row == 1 && approve) {
+    QTRY_COMPARE(list->count(), 7);
+    // Each waiting device shows the address it asked from, what it asks to be, and either the mark
+    // of the page's code or what approving it does.
+    QCOMPARE(shownRow(list, rowFrom(list, QStringLiteral("192.168.1.38"))),
+             QStringLiteral(
+                 "Tablet 8 | 192.168.1.38 | staff device | waiting for approval | ✓ sent this page's code"));
+    QCOMPARE(shownRow(list, rowFrom(list, QStringLiteral("192.168.1.37"))),
+             QStringLiteral("แท็บเล็ต 7 | 192.168.1.37 | staff device | waiting for approval | "
+                            "No code from this page: it cannot be approved"));
+    QCOMPARE(shownRow(list, rowFrom(list, QStringLiteral("192.168.1.77"))),
+             QStringLiteral("pos-2 | 192.168.1.77 | remote terminal | waiting for approval | "
+                            "No code: a device with this id is at 192.168.1.41 and stays there"));
+    QCOMPARE(shownRow(list, rowFrom(list, QStringLiteral("192.168.1.59"))),
+             QStringLiteral("Counter | 192.168.1.59 | customer display | waiting for approval | "
+                            "No code: approving adds it only as a new device"));
+    if (address == QStringLiteral("192.168.1.37") && approve) {
         page.show();
         QVERIFY(!testsupport::saveScreenshot(&page, QStringLiteral("lan_pairing_waiting")).isEmpty());
     }
-    // Rows as the test names them: 0 the paired tablet, then the waiting ones.
-    list->setCurrentRow(row == 0 ? 0 : row + 1);
+    QVERIFY(rowFrom(list, address) >= 0);
+    list->setCurrentRow(rowFrom(list, address));
     page.refresh();
-    QTest::mouseClick(
-        page.findChild<QPushButton *>(approve ? QStringLiteral("approve") : QStringLiteral("refuse")),
-        Qt::LeftButton);
+    QCOMPARE(rowFrom(list, address), list->currentRow());
+    auto *button =
+        page.findChild<QPushButton *>(approve ? QStringLiteral("approve") : QStringLiteral("refuse"));
+    QCOMPARE(page.findChild<QPushButton *>(QStringLiteral("approve"))->isEnabled(), approvable);
+    QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(int(staffClientList().size()), staff);
-    QCOMPARE(int(lan::posRemoteDeviceList().size()), remotes);
+    QCOMPARE(int(lan::posRemoteDeviceList().size()), 1);
+    QCOMPARE(lan::posRemoteDeviceList()[0].ip, remoteAt);
     QCOMPARE(int(lan::customerDisplayDeviceList().size()), displays);
-    QCOMPARE(int(lan::pendingDevices().size()), row == 0 ? 3 : 2);
-    if (row == 2)
-        QCOMPARE(lan::posRemoteDeviceList()[0].ip, QStringLiteral("192.168.1.77"));
-    // The list is redrawn at once: the answered device is no longer waiting.
-    QCOMPARE(list->count(), staff + remotes + displays + int(lan::pendingDevices().size()));
+    QCOMPARE(int(lan::pendingDevices().size()), waiting);
+    // The list is redrawn at once: an answered device is no longer waiting.
+    QCOMPARE(list->count(), staff + 1 + displays + waiting);
 }
 
 void TestConnectStaffClientPage::pageTellsWhenTheCodeIsSpentOrOver()
@@ -235,9 +304,10 @@ void TestConnectStaffClientPage::deviceWithThePageCodeIsListedFirst()
                                    QStringLiteral("192.168.1.36"), {}, true}));
     auto *list = page.findChild<QListWidget *>(QStringLiteral("devices"));
     QTRY_COMPARE(list->count(), 4);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("Tablet (192.168.1.36)\nstaff device · waiting for approval · "
-                                                   "sent this page's code"));
-    QVERIFY(!list->item(1)->text().contains(QStringLiteral("code")));
+    QCOMPARE(shownRow(list, 0),
+             QStringLiteral(
+                 "Tablet | 192.168.1.36 | staff device | waiting for approval | ✓ sent this page's code"));
+    QVERIFY(!shownRow(list, 1).contains(QStringLiteral("sent this page's code")));
     list->setCurrentRow(0);
     page.refresh();
     QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("approve")), Qt::LeftButton);
