@@ -93,8 +93,8 @@ void registerStaffDevice(const PostRequest &request, const Respond &respond)
         for (const StaffClientObjectBoxStruct &c : list)
             if (c.client_guid == model->clientGuid && c.client_ip == request.peer)
                 return respond(Reply::text(shopName())); // approved already
-        qCInfo(lcLan).noquote() << "staff device" << model->clientGuid << "at" << request.peer
-                                << "waits for approval";
+        qCInfo(lcLan).noquote() << "staff device" << shownDeviceText(model->clientGuid) << "at"
+                                << request.peer << "waits for approval";
         if (!addPendingDevice(PendingDevice{DeviceKind::staffDevice, model->clientGuid, model->clientName,
                                             request.peer, {}, sentPageCode(model->securityCode)}))
             return respond(tooManyWaiting());
@@ -146,11 +146,13 @@ void registerDevice(DeviceKind kind, const PostRequest &request, const Respond &
         return respond(registrationClosed());
     const CodeCheck checked = checkCode(*code);
     if (checked == CodeCheck::right && index < 0) {
-        qCInfo(lcLan).noquote() << place << model->deviceId << "at" << request.peer << "with the page's code";
+        qCInfo(lcLan).noquote() << place << shownDeviceText(model->deviceId) << "at" << request.peer
+                                << "with the page's code";
         list.push_back(std::move(model).value());
         return respond(Reply::text(QString()));
     }
-    qCInfo(lcLan).noquote() << place << model->deviceId << "at" << request.peer << "waits for approval";
+    qCInfo(lcLan).noquote() << place << shownDeviceText(model->deviceId) << "at" << request.peer
+                            << "waits for approval";
     const QString name = model->deviceName.value_or(QString());
     if (!addPendingDevice(PendingDevice{kind, model->deviceId, name, request.peer, *model,
                                         checked != CodeCheck::wrong && sentPageCode(*code)}))

@@ -103,6 +103,8 @@ public:
     }
     // Open with no request under way (a kept-alive connection between requests).
     bool idle() const { return m_phase == Phase::idle; }
+    // A request has begun to arrive and is not whole yet.
+    bool receiving() const { return m_phase == Phase::receiving && !m_refused; }
     // A connection on trial: its first request must begin sooner than a kept-alive one's next.
     void firstRequestWithin(int ms)
     {
@@ -331,8 +333,9 @@ public:
     }
 
     // The connection's first request came to pair: it keeps its place among the strangers'. When
-    // that puts them, or its address, over the cap, an idle stranger's connection is closed (one of
-    // the same address first, for the address's cap).
+    // that puts them, or its address, over the cap, a stranger's connection is closed to make room:
+    // an idle one, or else one whose request is still arriving (one of the same address first, for
+    // the address's cap), so that registrations cannot grow the strangers' share.
     void admit(const QTcpSocket *socket)
     {
         Open *open = find(socket);
@@ -341,9 +344,9 @@ public:
         open->role = Role::stranger;
         const QString host = open->host;
         if (m_perAddress.value(host) > lanSettings().maxConnectionsPerAddress)
-            closeIdleStranger(host);
+            makeRoom(host);
         if (count(Role::stranger) > strangersShare())
-            closeIdleStranger(QString());
+            makeRoom(QString());
     }
 
 protected:
@@ -454,13 +457,27 @@ private:
     // given); false when there is none.
     bool closeIdleStranger(const QString &host)
     {
+        return closeStranger(
+            host, [](const ConnectionWatch &watch) { return watch.idle(); }, "that was idle, to make room");
+    }
+
+    void makeRoom(const QString &host)
+    {
+        if (!closeIdleStranger(host))
+            closeStranger(
+                host, [](const ConnectionWatch &watch) { return watch.receiving(); },
+                "whose request was still arriving, to make room");
+    }
+
+    template <class Pick> bool closeStranger(const QString &host, Pick pick, const char *why)
+    {
         for (Open &o : m_sockets) {
             if (o.role != Role::stranger || (!host.isEmpty() && o.host != host) || isKnownDevice(o.host))
                 continue;
             const ConnectionWatch *watch = ConnectionWatch::of(o.socket);
-            if (!watch || !watch->idle())
+            if (!watch || !pick(*watch))
                 continue;
-            close(o, "that was idle, to make room");
+            close(o, why);
             return true;
         }
         return false;

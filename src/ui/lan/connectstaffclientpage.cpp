@@ -110,7 +110,9 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setText(text);
-        setToolTip(text);
+        // A tool tip that looks like markup is drawn as rich text: this one is always plain.
+        setToolTip(QStringLiteral("<p style=\"white-space: pre\">") + text.toHtmlEscaped() +
+                   QStringLiteral("</p>"));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override

@@ -184,6 +184,9 @@ private Q_SLOTS:
     void slowRequestsAreCutOff();
     void idleKeptAliveConnectionIsClosed();
     void connectionsAreCapped();
+    void connectionsOnTrial_data();
+    void connectionsOnTrial();
+    void trialPlacesAreShared();
     void devicesAreAnsweredWhileStrangersHoldConnections();
     void peerProgramTalksToTheTerminal();
 };
@@ -535,7 +538,8 @@ void TestLocalServer::takenDeviceIdIsNotMoved_data()
 }
 
 // Another address registers the deviceId of a known remote terminal or display while the page is
-// open: the device stays where it is, served, until the cashier approves the move.
+// open: the device stays where it is, served, until the cashier approves the move, which only a
+// request with the page's code can have.
 void TestLocalServer::takenDeviceIdIsNotMoved()
 {
     QFETCH(QString, registration);
@@ -557,12 +561,14 @@ void TestLocalServer::takenDeviceIdIsNotMoved()
     QCOMPARE(list[0].ip, QStringLiteral("127.0.0.%1").arg(owner));
     QCOMPARE(stranger->postAndWait(command, data).status, 403);
     QCOMPARE(peerAt(owner)->postAndWait(command, data).status, 200);
-    // The cashier approves the move: the device is now at its new address only.
-    approvePendingDevice(0);
+    // The cashier approves the move. With the page's code the device is now at its new address
+    // only; without it nothing moves: a listed device is never taken over by one that did not send
+    // the code.
+    QCOMPARE(approvePendingDevice(0), withPageCode);
     QCOMPARE(list.size(), std::size_t(1));
-    QCOMPARE(list[0].ip, u"127.0.0.77"_s);
-    QCOMPARE(stranger->postAndWait(command, data).status, 200);
-    QCOMPARE(peerAt(owner)->postAndWait(command, data).status, 403);
+    QCOMPARE(list[0].ip, QStringLiteral("127.0.0.%1").arg(withPageCode ? 77 : owner));
+    QCOMPARE(stranger->postAndWait(command, data).status, withPageCode ? 200 : 403);
+    QCOMPARE(peerAt(owner)->postAndWait(command, data).status, withPageCode ? 403 : 200);
 }
 
 // The kitchen display speaks only its two commands and never registers: it reads its lines and
@@ -920,10 +926,11 @@ void TestLocalServer::registrations()
     again.connected = false;
     again.holdCodeActive = QStringLiteral("4");
     again.docModeActive = 2;
-    QCOMPARE(
-        remoteMoved->postAndWait(QStringLiteral("register_remote_device"), json::dumpText(again.toJson()))
-            .status,
-        202);
+    QCOMPARE(remoteMoved
+                 ->postAndWait(QStringLiteral("register_remote_device"),
+                               withCode(json::dumpText(again.toJson()), code))
+                 .status,
+             202);
     QCOMPARE(posRemoteDeviceList()[0].ip, QStringLiteral("127.0.0.12"));
     QCOMPARE(pendingDevices().size(), std::size_t(2));
     QCOMPARE(pendingDevices()[1].kind, DeviceKind::remoteTerminal);
@@ -1331,6 +1338,134 @@ void TestLocalServer::connectionsAreCapped()
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
     // Connections that go free their places.
     held.clear();
+    QTRY_COMPARE(localServer()->openConnections(), 0);
+}
+
+void TestLocalServer::connectionsOnTrial_data()
+{
+    QTest::addColumn<QString>("sends"); // what the connection on trial sends: "get", "register", "nothing"
+    QTest::addColumn<bool>("pageOpen"); // whether the pairing page is open
+    QTest::addColumn<bool>("pageCode"); // a registration with the page's code
+    QTest::addColumn<int>("answer");    // its status; 0 for none (closed)
+    QTest::addColumn<bool>("kept");     // the connection stays open after the answer
+    QTest::addColumn<bool>("busy");     // the strangers' connections are in the middle of a request
+    QTest::newRow("a GET") << u"get"_s << true << false << 503 << false << false;
+    QTest::newRow("a registration, page closed") << u"register"_s << false << true << 503 << false << false;
+    QTest::newRow("a registration with the code, page open")
+        << u"register"_s << true << true << 200 << true << false;
+    QTest::newRow("a registration without the code, page open")
+        << u"register"_s << true << false << 202 << true << false;
+    QTest::newRow("a registration with the code, strangers mid-request")
+        << u"register"_s << true << true << 200 << true << true;
+    QTest::newRow("nothing, past the header deadline")
+        << u"nothing"_s << true << false << 0 << false << false;
+}
+
+// Strangers hold their whole share, idle. A connection past it is taken on trial: a registration
+// while the pairing page is open keeps it (and a stranger's idle connection is closed, so the
+// strangers stay within their share); anything else, or nothing in time, closes it.
+void TestLocalServer::connectionsOnTrial()
+{
+    QFETCH(QString, sends);
+    QFETCH(bool, pageOpen);
+    QFETCH(bool, pageCode);
+    QFETCH(int, answer);
+    QFETCH(bool, kept);
+    QFETCH(bool, busy);
+    LimitsGuard limits;
+    lanSettings().maxConnectionsPerAddress = 3;
+    lanSettings().maxConnections = 8;
+    lanSettings().connectionsKeptForDevices = 0;
+    lanSettings().connectionsForRegistration = 2;
+    lanSettings().headerDeadlineMs = busy ? 4000 : 400;
+    QTRY_COMPARE(localServer()->openConnections(), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 6; ++i)
+        held.push_back(rawConnection(93 + i % 2));
+    QTRY_COMPARE(localServer()->openConnections(), 6);
+    if (busy) {
+        for (const auto &socket : held)
+            socket->write("GET /scan HTTP/1.1\r\nHost: t\r\n"); // and no more
+        QTest::qWait(100);
+    }
+    const QString code = newStaffPairingCode();
+    if (!pageOpen)
+        closeStaffPairing();
+
+    auto trial = rawConnection(95);
+    QCOMPARE(trial->state(), QAbstractSocket::ConnectedState);
+    QTRY_COMPARE(localServer()->openConnections(), 7);
+    if (sends == u"get"_s) {
+        trial->write("GET /scan HTTP/1.1\r\nHost: t\r\n\r\n");
+    } else if (sends == u"register"_s) {
+        const QByteArray body =
+            json::dumpText(HttpPost{u"register_customer_display_device"_s,
+                                    pageCode ? withCode(deviceJson(u"d95"_s, QString(), true), code)
+                                             : deviceJson(u"d95"_s, QString(), true)}
+                               .toJson())
+                .toUtf8();
+        trial->write("POST / HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+    QByteArray reply;
+    QTRY_VERIFY_WITH_TIMEOUT((reply += trial->readAll()).contains("\r\n\r\n") ||
+                                 trial->state() == QAbstractSocket::UnconnectedState,
+                             5000);
+    reply += trial->readAll();
+    QCOMPARE(reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0, answer);
+    const auto open = [&held] {
+        return int(std::count_if(held.cbegin(), held.cend(), [](const std::unique_ptr<QTcpSocket> &s) {
+            return s->state() == QAbstractSocket::ConnectedState;
+        }));
+    };
+    if (kept) {
+        // It stays, and an idle stranger's connection made room for it: the strangers hold 6.
+        QTRY_COMPARE(open(), 5);
+        QCOMPARE(trial->state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE(localServer()->openConnections(), 6);
+    } else {
+        QTRY_COMPARE(trial->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(open(), 6);
+        QTRY_COMPARE(localServer()->openConnections(), 6);
+    }
+    closeStaffPairing();
+}
+
+// One address waits on trial with one connection at a time, and when every place on trial is
+// taken the one that waited longest goes; a device that comes to pair meanwhile still does.
+void TestLocalServer::trialPlacesAreShared()
+{
+    LimitsGuard limits;
+    lanSettings().maxConnectionsPerAddress = 3;
+    lanSettings().maxConnections = 8;
+    lanSettings().connectionsKeptForDevices = 0;
+    lanSettings().connectionsForRegistration = 2;
+    QTRY_COMPARE(localServer()->openConnections(), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    for (int i = 0; i < 6; ++i)
+        held.push_back(rawConnection(93 + i % 2));
+    QTRY_COMPARE(localServer()->openConnections(), 6);
+    auto first = rawConnection(95);
+    auto again = rawConnection(95); // the same address: the first goes
+    QTRY_COMPARE(first->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(again->state(), QAbstractSocket::ConnectedState);
+    auto other = rawConnection(96);
+    auto third = rawConnection(97); // the places are taken: the longest waiting goes
+    QTRY_COMPARE(again->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(other->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(third->state(), QAbstractSocket::ConnectedState);
+    const QString code = newStaffPairingCode();
+    auto tablet = peerAt(98);
+    const auto reply = tablet->postAndWait(
+        u"register_staff_device"_s,
+        json::dumpText(SyncStaffDeviceModel{u"tablet"_s, u"Tablet"_s, QString(), code}.toJson()));
+    closeStaffPairing();
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(staffClientList().size(), std::size_t(1));
+    QCOMPARE(staffClientList()[0].client_ip, u"127.0.0.98"_s);
+    held.clear();
+    other.reset();
+    third.reset();
     QTRY_COMPARE(localServer()->openConnections(), 0);
 }
 

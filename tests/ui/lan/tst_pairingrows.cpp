@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace zelu;
 using namespace zelu::lan;
@@ -143,6 +144,8 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn_data()
     QTest::newRow("staff, Thai row in newlines") << staff << u"forger"_s << thaiForgery << false;
     QTest::newRow("staff, Thai marks stacked") << staff << u"forger"_s << thaiStack << false;
     QTest::newRow("staff, forged id and no name") << staff << tabletRow << QString() << false;
+    QTest::newRow("staff, markup") << staff << u"forger"_s
+                                   << u"<h1>Tablet-1</h1><img src=\"x\"> <b>(127.0.0.6)</b>"_s << false;
     // The shop's display id from another address: approving would move the display's pushes.
     QTest::newRow("display, the shop's id, newlines") << display << u"shop-display"_s << tabletRow << false;
     QTest::newRow("display, the shop's id, 8 KB") << display << u"shop-display"_s << big << false;
@@ -204,6 +207,9 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
         const QString why = unsafeLine(shownName->text());
         QVERIFY2(why.isEmpty(), qPrintable(u"row %1: %2"_s.arg(i).arg(why)));
         QCOMPARE(shownName->textFormat(), Qt::PlainText);
+        QTextDocument tip; // the tool tip shows the name as it reads, markup and all
+        tip.setHtml(shownName->toolTip());
+        QCOMPARE(tip.toPlainText(), shownName->text());
         QVERIFY2(shownName->height() <= shownName->fontMetrics().lineSpacing() * 2,
                  qPrintable(u"the name is %1 px high"_s.arg(shownName->height())));
     }
