@@ -245,6 +245,8 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
     m_approve->setObjectName(QStringLiteral("approve"));
     m_refuse = new QPushButton(language(QStringLiteral("pairing_refuse_device")), this);
     m_refuse->setObjectName(QStringLiteral("refuse"));
+    for (QPushButton *button : {m_approve, m_refuse, m_remove})
+        button->setMinimumHeight(44); // tapped on a touch screen
     answers->addWidget(m_approve);
     answers->addWidget(m_refuse);
     left->addLayout(answers);

@@ -352,6 +352,8 @@ void TestPairingRows::pageFitsWithLongNames()
     QVERIFY2(off.isEmpty(), qPrintable(off.join(u"; "_s)));
     const QStringList unfit = buttonsThatDoNotFit(&root, root.size());
     QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(u"; "_s)));
+    for (const QString &button : {u"approve"_s, u"refuse"_s, u"remove"_s})
+        QCOMPARE(cashierReaches(page->findChild<QPushButton *>(button)), QString());
     const QRect viewport(list->viewport()->mapTo(&root, QPoint(0, 0)), list->viewport()->size());
     for (int i = 0; i < list->count(); ++i) {
         list->scrollToItem(list->item(i));
