@@ -47,6 +47,9 @@ struct LanSettings {
     // more than maxConnections - connectionsKeptForDevices - connectionsForRegistration, and a
     // device that comes to pair always gets in.
     int connectionsForRegistration = 32;
+    // A connection on trial keeps its place at least this long, so that a burst of new ones cannot
+    // push it out before its request is read; while every place is younger, a new one is refused.
+    int trialGraceMs = 250;
     int headerDeadlineMs = 5000;
     int requestDeadlineMs = 15000;
     int idleTimeoutMs = 30000;

@@ -381,7 +381,9 @@ protected:
         }
         ++m_open;
         ++m_perAddress[host];
-        m_sockets.push_back({socket, host, role});
+        QElapsedTimer opened;
+        opened.start();
+        m_sockets.push_back({socket, host, role, opened});
         connect(socket, &QObject::destroyed, this, [this, socket, host] {
             --m_open;
             if (--m_perAddress[host] <= 0)
@@ -403,6 +405,7 @@ private:
         QTcpSocket *socket;
         QString host;
         Role role;
+        QElapsedTimer opened;
     };
 
     static int strangersShare()
@@ -436,8 +439,8 @@ private:
     }
 
     // A trial place for `host`: its own earlier one is closed (an address waits with one request at
-    // a time), and when the places are all taken, the one that has waited longest. False only when
-    // there are no trial places at all.
+    // a time), and when the places are all taken, the one that has waited longest, once it has had
+    // its grace. False when there are no trial places, or all are taken and in their grace.
     bool makeTrialPlace(const QString &host)
     {
         for (Open &o : m_sockets)
@@ -448,6 +451,8 @@ private:
         if (count(Role::trial) >= lanSettings().connectionsForRegistration) {
             const auto oldest = std::find_if(m_sockets.begin(), m_sockets.end(),
                                              [](const Open &o) { return o.role == Role::trial; });
+            if (oldest->opened.elapsed() < lanSettings().trialGraceMs)
+                return false;
             close(*oldest, "on trial the longest, for a newer one");
         }
         return true;

@@ -135,6 +135,7 @@ struct LimitsGuard {
         lanSettings().maxConnectionsPerAddress = saved.maxConnectionsPerAddress;
         lanSettings().connectionsKeptForDevices = saved.connectionsKeptForDevices;
         lanSettings().connectionsForRegistration = saved.connectionsForRegistration;
+        lanSettings().trialGraceMs = saved.trialGraceMs;
         lanSettings().clockMs = nullptr;
     }
 };
@@ -1432,7 +1433,8 @@ void TestLocalServer::connectionsOnTrial()
 }
 
 // One address waits on trial with one connection at a time, and when every place on trial is
-// taken the one that waited longest goes; a device that comes to pair meanwhile still does.
+// taken the one that waited longest goes once its grace is over (within it, the newcomer is
+// refused); a device that comes to pair meanwhile still does.
 void TestLocalServer::trialPlacesAreShared()
 {
     LimitsGuard limits;
@@ -1440,6 +1442,7 @@ void TestLocalServer::trialPlacesAreShared()
     lanSettings().maxConnections = 8;
     lanSettings().connectionsKeptForDevices = 0;
     lanSettings().connectionsForRegistration = 2;
+    lanSettings().trialGraceMs = 0;
     QTRY_COMPARE(localServer()->openConnections(), 0);
     std::vector<std::unique_ptr<QTcpSocket>> held;
     for (int i = 0; i < 6; ++i)
@@ -1454,6 +1457,13 @@ void TestLocalServer::trialPlacesAreShared()
     QTRY_COMPARE(again->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(other->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(third->state(), QAbstractSocket::ConnectedState);
+    lanSettings().trialGraceMs = 60000; // the two on trial are in their grace: a newcomer is refused
+    auto refused = rawConnection(99);
+    QTRY_COMPARE(refused->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(refused->readAll().startsWith("HTTP/1.1 503"));
+    QCOMPARE(other->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(third->state(), QAbstractSocket::ConnectedState);
+    lanSettings().trialGraceMs = 0;
     const QString code = newStaffPairingCode();
     auto tablet = peerAt(98);
     const auto reply = tablet->postAndWait(
