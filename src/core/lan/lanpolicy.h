@@ -42,10 +42,10 @@ struct LanSettings {
     // Of the rest, this many are places on trial: a connection from an address that is no device,
     // taken when the strangers' share (or its address's cap) is full, one per address at a time.
     // Its first request must begin within `headerDeadlineMs`; a registration while the pairing page
-    // is open keeps the connection (an idle stranger's connection is closed to make room), any
-    // other request is answered 503 and the connection closed. So strangers together never hold
-    // more than maxConnections - connectionsKeptForDevices - connectionsForRegistration, and a
-    // device that comes to pair always gets in.
+    // is open keeps the connection (a stranger's idle connection, or else one whose request is still
+    // arriving, is closed to make room), any other request is answered 503 and the connection
+    // closed. So strangers together hold maxConnections - connectionsKeptForDevices -
+    // connectionsForRegistration, and a device that comes to pair gets in.
     int connectionsForRegistration = 32;
     // A connection on trial keeps its place at least this long, so that a burst of new ones cannot
     // push it out before its request is read; while every place is younger, a new one is refused.
