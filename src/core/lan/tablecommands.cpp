@@ -4,6 +4,7 @@
 #include "lanstore.h"
 #include "orderpipeline.h"
 #include "postcommands.h"
+#include "staffline.h"
 #include "tableorders.h"
 
 #include "cloud/onlineorderapi.h"
@@ -207,11 +208,15 @@ void closeTable(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.close_table");
     Result<CloseTableModel> close = readRecord<CloseTableModel>(request.post.data);
     LAN_TRY(place, close);
-    const QString number = close->table.number;
-    auto stored = tableByNumber(number);
+    // A close names a table the terminal holds; it works on the table as held here.
+    auto stored = tableByNumber(close->table.number);
     LAN_TRY(place, stored);
     if (!*stored)
-        return respond(Reply::text(QString()));
+        return respond(Reply::refused(
+            400, language(QStringLiteral("table_not_held")).arg(close->table.number.left(40))));
+    const QString number = (*stored)->number;
+    if (VoidResult state = checkTableState(close->table); !state)
+        return respond(Reply::refused(400, state.error().message));
 
     const std::int64_t status = close->payMode == 0                          ? 2
                                 : close->payMode == 1 || close->payMode == 2 ? 3
@@ -241,6 +246,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
 
     TableProcessObjectBoxStruct row = close->table;
     row.id = (*stored)->id; // the table named by its number, whatever id was sent
+    row.number = number;
     // The state is this terminal's to set: 2 waits for the cashier, 3 is being billed. The
     // status in the device's copy of the table is whatever it last saw.
     row.table_status = status;
@@ -325,14 +331,15 @@ void updateTable(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.update_table");
     Result<TableProcessObjectBoxStruct> row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
     LAN_TRY(place, row);
-    // The table's bill discount is computed into its open order.
-    if (Result<QString> formula = checkDiscountFormula(row->detail_discount_formula); !formula)
-        return respond(Reply::refused(400, formula.error().message));
+    // Its guests are counts of people; its bill discount is computed into its open order.
+    if (VoidResult state = checkTableState(*row); !state)
+        return respond(Reply::refused(400, state.error().message));
     auto stored = tableByNumber(row->number);
     LAN_TRY(place, stored);
     if (!*stored)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
+    row->number = (*stored)->number;
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests
     // changed, 1 to 2) is the same opening and prints nothing.
@@ -492,9 +499,16 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     auto &[merge, s, t] = **pair;
     if (VoidResult joined = checkJoinedTotal(merge.from, merge.to); !joined)
         return respond(Reply::refused(400, joined.error().message));
-    t.man_count += s.man_count;
-    t.woman_count += s.woman_count;
-    t.child_count += s.child_count;
+    // The guests sit together: each count stays a count of people.
+    for (auto [into, from] : {std::pair{&t.man_count, s.man_count}, std::pair{&t.woman_count, s.woman_count},
+                              std::pair{&t.child_count, s.child_count}}) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(*into, from, &sum))
+            sum = -1;
+        if (Result<qint64> checked = checkGuestCount(sum); !checked)
+            return respond(Reply::refused(400, checked.error().message));
+        *into = sum;
+    }
     carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
     LAN_TRY(place, noteTableOpened(t.number));
