@@ -131,12 +131,9 @@ void TestLanWiring::initTestCase()
     QVERIFY(startLan(QStringLiteral("lanwire")));
     addProducts();
     // The grill makes fried rice and tom yum.
-    KitchenObjectBoxStruct grill{0,
-                                 QStringLiteral("k-grill"),
-                                 QStringLiteral("K1"),
+    KitchenObjectBoxStruct grill{0, QStringLiteral("k-grill"), QStringLiteral("K1"),
                                  QStringLiteral(R"([{"code":"th","name":"ครัวร้อน"}])"),
-                                 {QStringLiteral("1001"), QStringLiteral("1002")},
-                                 {}};
+                                 {QStringLiteral("1001"), QStringLiteral("1002")}, {}};
     QVERIFY(putOne(grill).ok());
     // The bar makes beer and has no printer: its display shows its orders. No kitchen makes the
     // bottled water.
@@ -165,9 +162,8 @@ void TestLanWiring::initTestCase()
     fast.afterPicturePerThousandRowsMs = 1;
     fast.stallTimeoutMs = 2000;
     printing::PrintQueue::instance().setTiming(fast);
-    printing::setPrinterList(
-        {networkPrinter(printing::ticketPrinterKey, QStringLiteral("ticket"), m_ticket.port()),
-         networkPrinter(QStringLiteral("K1"), QStringLiteral("grill"), m_kitchen.port())});
+    printing::setPrinterList({networkPrinter(printing::ticketPrinterKey, QStringLiteral("ticket"), m_ticket.port()),
+                              networkPrinter(QStringLiteral("K1"), QStringLiteral("grill"), m_kitchen.port())});
     m_staff = peerAt(31);
     QVERIFY(pairStaff(*m_staff));
 }
@@ -207,10 +203,8 @@ void TestLanWiring::kitchenTicketsReachThePrinter()
     };
     QCOMPARE(add(QStringLiteral("k1"), QStringLiteral("1001"), 1), QStringLiteral("0"));
     QCOMPARE(add(QStringLiteral("k2"), QStringLiteral("1002"), 2), QStringLiteral("0"));
-    QCOMPARE(
-        m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("8"))
-            .status,
-        200);
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("8")).status,
+             200);
     QVERIFY(runPipeline());
     for (const auto &line : linesOf(QStringLiteral("8")))
         QVERIFY(line.isOrderSendKdsSuccess);
@@ -218,7 +212,7 @@ void TestLanWiring::kitchenTicketsReachThePrinter()
     // The print queue's own pump sends the queued tickets to the kitchen's network printer.
     printing::PrintQueue::instance().tick();
     QTRY_COMPARE(printedTickets(m_kitchen) - before, 3); // one ticket for each unit
-    QTRY_VERIFY(printedTickets(m_ticket) >= 1);          // and the order summary
+    QTRY_VERIFY(printedTickets(m_ticket) >= 1);           // and the order summary
 
     // A second run prints nothing again.
     QVERIFY(runPipeline());
@@ -300,8 +294,8 @@ void TestLanWiring::onlineOrdersArriveOnceInOrder()
 
     // A line ordered after the terminal took the others is still offered, and taken next time;
     // nothing already stored comes twice.
-    m_online.ordertemp().append(onlineRow(QStringLiteral("9"), QStringLiteral("w4"), QStringLiteral("1001"),
-                                          1, QStringLiteral("2026-12-14 12:00:04")));
+    m_online.ordertemp().append(onlineRow(QStringLiteral("9"), QStringLiteral("w4"), QStringLiteral("1001"), 1,
+                                          QStringLiteral("2026-12-14 12:00:04")));
     QVERIFY(runPipeline());
     QCOMPARE(linesOf(QStringLiteral("9")).size(), std::size_t(4));
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-9")).value(), std::int64_t(4));

@@ -142,6 +142,8 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
         Result<Line> merged = checkedOrderLine(result);
         if (!merged)
             return respond(refusal(merged.error()));
+        if (VoidResult ordered = checkOrderedQuantity(*merged); !ordered)
+            return respond(refusal(ordered.error()));
         result = *merged;
     }
     STAFF_TRY(place, checkTableTotal(result));

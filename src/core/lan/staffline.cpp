@@ -107,6 +107,8 @@ VoidResult checkOptionKinds(const QString &optionSelected)
     return {};
 }
 
+} // namespace
+
 // A line's quantities in whole thousandths: what was ordered is what is left and what was
 // cancelled. A line of less ordered than it holds would go at the clean-up of a split.
 VoidResult checkOrderedQuantity(const OrderTempObjectBoxStruct &line)
@@ -119,6 +121,9 @@ VoidResult checkOrderedQuantity(const OrderTempObjectBoxStruct &line)
                                   QString::number(line.cancelQty, 'g', 12)));
     return {};
 }
+
+namespace
+{
 
 QString joinedKey(const QString &orderGuid)
 {
@@ -161,6 +166,9 @@ Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data)
     Result<OrderTempObjectBoxStruct> read = readRecord<OrderTempObjectBoxStruct>(data);
     if (!read)
         return read.error();
+    // The guid is what makes a line sent again one line: a line without one is not taken.
+    if (read->orderGuid.trimmed().isEmpty())
+        return refusedWith(QStringLiteral("line_guid_missing"));
     if (VoidResult kinds = checkOptionKinds(read->optionSelected); !kinds)
         return kinds.error();
     Result<OrderTempObjectBoxStruct> line = checkedOrderLine(std::move(read).value());

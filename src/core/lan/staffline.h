@@ -21,10 +21,13 @@ bool staffRefusal(const Error &error);
 
 // A line a staff device sends for its cart (an insert or a change). Every value is of its kind
 // (an option's price or count of another kind is refused, never read as 0), within the bounds
-// (checkedOrderLine), the ordered quantity is the quantity plus what was cancelled, the product
-// is in the catalogue, and the line names a table the terminal holds: it comes back with the
+// (checkedOrderLine), it carries its own guid, the ordered quantity is the quantity plus what was cancelled,
+// the product is in the catalogue, and the line names a table the terminal holds: it comes back with the
 // table's number as the terminal holds it.
 Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data);
+
+// Whether the line's ordered quantity is its quantity and what was cancelled (in thousandths).
+VoidResult checkOrderedQuantity(const OrderTempObjectBoxStruct &line);
 
 // The line that already carries `orderGuid` (stored, or joined into an equal cart line), as its
 // table and barcode; none when the guid is new. A line sent again after a lost reply is found

@@ -215,7 +215,9 @@ void closeTable(const PostRequest &request, const Respond &respond)
         return respond(Reply::refused(
             400, language(QStringLiteral("table_not_held")).arg(close->table.number.left(40))));
     const QString number = (*stored)->number;
-    if (VoidResult state = checkTableState(close->table); !state)
+    TableProcessObjectBoxStruct sent = close->table; // with the discount the close bills
+    sent.detail_discount_formula = close->discountFormula;
+    if (VoidResult state = checkTableState(sent); !state)
         return respond(Reply::refused(400, state.error().message));
 
     const std::int64_t status = close->payMode == 0                          ? 2

@@ -307,6 +307,15 @@ void TestStaffLines::insertIsCheckedWhereItEnters_data()
         << QStringList{a, more} << QStringList{u"200 0"_s, u"200 0"_s} << 5.0 << 280.0;
     QTest::newRow("a guid of another dish") << QStringList{a, take(u"5"_s, u"a"_s, u"1001"_s, 1, 50)}
                                             << QStringList{u"200 0"_s, u"409"_s} << 4.0 << 200.0;
+    for (const QString &guid : {u""_s, u"  "_s})
+        QTest::addRow("guid \"%s\"", qPrintable(guid))
+            << QStringList{take(u"5"_s, guid, u"1002"_s, 2, 80), take(u"5"_s, guid, u"1002"_s, 1, 80)}
+            << QStringList{u"400"_s, u"400"_s} << 2.0 << 40.0;
+    OrderTempObjectBoxStruct cancelled = line(u"5"_s, u"c"_s, u"1002"_s, 1, 80);
+    cancelled.cancelQty = 1;
+    cancelled.orderQty = 2;
+    QTest::newRow("a line with a cancelled unit joining an equal line")
+        << QStringList{a, insert(cancelled)} << QStringList{u"200 0"_s, u"400"_s} << 4.0 << 200.0;
     // Option prices of the wrong kind.
     for (const QString &value : {u"\"abc\""_s, u"null"_s, u"[10]"_s, u"{}"_s, u"true"_s, u"\"\""_s})
         QTest::addRow("option price %s", qPrintable(value))
@@ -320,6 +329,9 @@ void TestStaffLines::insertIsCheckedWhereItEnters_data()
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80,
                             optionWith(u"10"_s).replace(u"\"qty\":1"_s, u"\"qty\":\"abc\""_s))}
         << QStringList{u"400"_s} << 2.0 << 40.0;
+    QTest::newRow("control: option price as the text \" 10 \"")
+        << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"\" 10 \""_s))}
+        << QStringList{u"200 0"_s} << 4.0 << 220.0;
     QTest::newRow("control: option price as the text 10")
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"\"10\""_s))}
         << QStringList{u"200 0"_s} << 4.0 << 220.0;
@@ -455,6 +467,13 @@ void TestStaffLines::closeBillsWhatWasCooked_data()
         QTest::addRow("table %s without payment", qPrintable(table.left(12)))
             << QStringList{closeTable(table, 0)} << QStringList{u"400"_s} << 2.0 << 40.0;
     }
+    CloseTableModel stale;
+    stale.table = tableRow(u"5"_s);
+    stale.table.detail_discount_formula = u"-100"_s; // the device's copy; the close names its own
+    stale.payMode = 1;
+    QTest::newRow("control: a stale discount in the device's copy")
+        << QStringList{step(u"staff.close_table"_s, json::dumpText(stale.toJson()))}
+        << QStringList{u"200 ?"_s} << 2.0 << 40.0;
     QTest::newRow("lines for a table not held, then its close")
         << QStringList{insert(line(u"Z9"_s, u"z"_s, u"1002"_s, 1, 80)), accept(u"Z9"_s), closeTable(u"Z9"_s)}
         << QStringList{u"400"_s, u"400"_s} << 2.0 << 40.0;
