@@ -7,10 +7,8 @@
 
 #include "common/entrybounds.h"
 #include "common/translation.h"
-#include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
-#include "store/helpers/posloghelper.h"
 #include "store/helpers/tablehelpers.h"
 #include "store/store.h"
 #include "store/storeopen.h"
@@ -266,46 +264,6 @@ void orderTempSendOrder(const PostRequest &request, const Respond &respond)
     updateTotals(orderId);
 }
 
-// The hold of an order rewritten from its unpaid lines at their own prices.
-VoidResult rewriteHoldAtOwnPrices(const QString &orderId)
-{
-    const QString holdCode = QStringLiteral("T-") + orderId;
-    if (auto removed = posLogHelper().deleteByHoldCode(holdCode); !removed)
-        return removed.error();
-    auto lines = unpaidLines(orderId);
-    if (!lines)
-        return lines.error();
-    for (const Line &line : *lines) {
-        const Timestamp now = Timestamp::now();
-        PosLogObjectBoxStruct item(1, 1, holdCode, now,
-                                   {.price = line.price,
-                                    .name = line.names,
-                                    .qty = line.qty,
-                                    .unit_code = line.unitCode,
-                                    .unit_name = line.unitName,
-                                    .barcode = line.barcode});
-        if (auto put = posLogHelper().insert(item); !put)
-            return put.error();
-        auto choices = selectedChoices(line.optionSelected);
-        if (!choices)
-            return choices.error();
-        for (const SelectedChoice &c : *choices) {
-            bool ok = false;
-            const double price = c.priceText.toDouble(&ok);
-            PosLogObjectBoxStruct option(101, 1, holdCode, now,
-                                         {.guid_ref = item.guid_auto_fixed,
-                                          .price = ok ? price : 0.0,
-                                          .name = json::dumpText(c.names),
-                                          .qty = c.qty,
-                                          .unit_code = c.refunitcode,
-                                          .barcode = c.barcode});
-            if (auto put = posLogHelper().insert(option); !put)
-                return put.error();
-        }
-    }
-    return {};
-}
-
 void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_cancel_by_guid");
@@ -330,7 +288,9 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
         line.kdsSuccess = true;
     LAN_TRY(place, setAmount(line));
     LAN_TRY(place, putOne(line));
-    LAN_TRY(place, rewriteHoldAtOwnPrices(line.orderId));
+    // The open order is rebuilt from the lines left, at the prices every bill of a table takes
+    // (the catalogue's): a device's own price never becomes the bill by way of a cancel.
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + line.orderId, line.orderId));
     respond(Reply::text(QString()));
     updateTotals(line.orderId);
     if (lanHooks().sendOrderCancelToKitchen)

@@ -422,6 +422,8 @@ Result<std::optional<TablePair>> tablePair(const QString &data)
         return target.error();
     if (!*source || !*target || sameTableNumber(names->from, names->to))
         return std::optional<TablePair>();
+    names->from = (*source)->number; // the tables as the terminal holds them
+    names->to = (*target)->number;
     return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
 }
 

@@ -467,6 +467,13 @@ void TestStaffLines::closeBillsWhatWasCooked_data()
         QTest::addRow("table %s without payment", qPrintable(table.left(12)))
             << QStringList{closeTable(table, 0)} << QStringList{u"400"_s} << 2.0 << 40.0;
     }
+    // A cancel of one dish leaves the others at the prices the bill takes, whatever the device
+    // showed.
+    const QString cancelOne = step(u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"base","qty":1})"_s);
+    for (const double shownPrice : {0.0, 80.0})
+        QTest::addRow("2 x 80 shown at %g, one base dish cancelled", shownPrice)
+            << QStringList{insert(line(u"5"_s, u"a"_s, u"1002"_s, 2, shownPrice)), accept(u"5"_s), cancelOne}
+            << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 180.0;
     CloseTableModel stale;
     stale.table = tableRow(u"5"_s);
     stale.table.detail_discount_formula = u"-100"_s; // the device's copy; the close names its own

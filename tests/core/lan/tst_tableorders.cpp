@@ -661,10 +661,10 @@ void TestTableOrders::cancelPartOfALine()
     QCOMPARE(m_neighbours.cancelTickets.join(QLatin1Char(',')), ticket);
     if (!ticket.isEmpty()) {
         QCOMPARE(stored.cancelQty, cancel);
-        // The hold is rewritten at the line's own price.
+        // The hold is rebuilt at the catalogue's price (50), not the 45 the device showed.
         const auto log = boxOf<PosLogObjectBoxStruct>()->getAll().value();
         QCOMPARE(log.size(), std::size_t(1));
-        QCOMPARE(log[0].price, 45.0);
+        QCOMPARE(log[0].price, 50.0);
         QCOMPARE(log[0].qty, left);
     }
 }
