@@ -427,26 +427,6 @@ Result<std::optional<TablePair>> tablePair(const QString &data)
     return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
 }
 
-// Guests moved or merged onto a table bring their lines: the two tables' bills together stay
-// within the amount bound.
-VoidResult checkJoinedTotal(const QString &from, const QString &to)
-{
-    std::optional<qint64> total = 0;
-    for (const QString &number : {from, to}) {
-        auto lines = unpaidLines(number);
-        if (!lines)
-            return lines.error();
-        for (const OrderTempObjectBoxStruct &l : *lines) {
-            Result<qint64> a = orderLineSatang(l);
-            total = addSatang(total, a ? std::optional<qint64>(*a) : std::nullopt);
-        }
-    }
-    Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
-    if (!bounded)
-        return makeError(bounded.error().code, bounded.error().message.arg(to));
-    return {};
-}
-
 // The target table goes on with the source's sitting: open, in its mode, with its orders.
 void carryOnSitting(TableProcessObjectBoxStruct &t, const TableProcessObjectBoxStruct &s)
 {
@@ -466,8 +446,13 @@ void moveTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[move, s, t] = **pair;
-    if (VoidResult joined = checkJoinedTotal(move.from, move.to); !joined)
+    // Guests moved or merged onto a table bring their lines: both bills together stay within the
+    // amount bound.
+    if (VoidResult joined = checkJoinedTotal({move.from, move.to}, move.to); !joined) {
+        if (!staffRefusal(joined.error()))
+            return failCommand(respond, place, joined.error());
         return respond(Reply::refused(400, joined.error().message));
+    }
     t.number_main = t.number;
     t.man_count = s.man_count;
     t.woman_count = s.woman_count;
@@ -501,8 +486,13 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[merge, s, t] = **pair;
-    if (VoidResult joined = checkJoinedTotal(merge.from, merge.to); !joined)
+    // Guests moved or merged onto a table bring their lines: both bills together stay within the
+    // amount bound.
+    if (VoidResult joined = checkJoinedTotal({merge.from, merge.to}, merge.to); !joined) {
+        if (!staffRefusal(joined.error()))
+            return failCommand(respond, place, joined.error());
         return respond(Reply::refused(400, joined.error().message));
+    }
     // The guests sit together: each count stays a count of people.
     for (auto [into, from] : {std::pair{&t.man_count, s.man_count}, std::pair{&t.woman_count, s.woman_count},
                               std::pair{&t.child_count, s.child_count}}) {

@@ -262,16 +262,17 @@ Result<std::optional<qint64>> billLineSatang(const OrderTempObjectBoxStruct &lin
 
 } // namespace
 
-VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
+namespace
 {
-    auto lines = unpaidLines(line.orderId);
-    if (!lines)
-        return lines.error();
-    // The bound holds on the line's own prices (a cancel re-prices the table at them) and on the
-    // prices the bill takes from the catalogue.
-    std::optional<qint64> own = moreSatang;
-    std::optional<qint64> billed = moreSatang;
-    const auto add = [&own, &billed](const OrderTempObjectBoxStruct &l) -> VoidResult {
+
+// A table's bill as the bound sees it: on the lines' own prices (a device shows them) and on the
+// prices the bill takes from the catalogue.
+struct BillSum {
+    std::optional<qint64> own = 0;
+    std::optional<qint64> billed = 0;
+
+    VoidResult add(const OrderTempObjectBoxStruct &l)
+    {
         Result<qint64> a = orderLineSatang(l);
         own = addSatang(own, a ? std::optional<qint64>(*a) : std::nullopt);
         Result<std::optional<qint64>> b = billLineSatang(l);
@@ -279,22 +280,52 @@ VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSata
             return b.error();
         billed = addSatang(billed, *b);
         return {};
-    };
+    }
+
+    // Within 0 and 9,999,999.99 on both; the reason names `table`.
+    VoidResult check(const QString &table) const
+    {
+        for (const std::optional<qint64> &total : {own, billed}) {
+            Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
+            if (!bounded)
+                return makeError(bounded.error().code, bounded.error().message.arg(table));
+            if (*bounded < 0)
+                return makeError(QStringLiteral("bounds.negative"),
+                                 language(QStringLiteral("line_amount_negative")));
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
+{
+    auto lines = unpaidLines(line.orderId);
+    if (!lines)
+        return lines.error();
+    BillSum sum{moreSatang, moreSatang};
     for (const OrderTempObjectBoxStruct &l : *lines)
         if (line.id == 0 || l.id != line.id)
-            if (VoidResult added = add(l); !added)
+            if (VoidResult added = sum.add(l); !added)
                 return added;
-    if (VoidResult added = add(line); !added)
+    if (VoidResult added = sum.add(line); !added)
         return added;
-    for (const std::optional<qint64> &total : {own, billed}) {
-        Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
-        if (!bounded)
-            return makeError(bounded.error().code, bounded.error().message.arg(line.orderId));
-        if (*bounded < 0)
-            return makeError(QStringLiteral("bounds.negative"),
-                             language(QStringLiteral("line_amount_negative")));
+    return sum.check(line.orderId);
+}
+
+VoidResult checkJoinedTotal(const QStringList &tables, const QString &named)
+{
+    BillSum sum;
+    for (const QString &number : tables) {
+        auto lines = unpaidLines(number);
+        if (!lines)
+            return lines.error();
+        for (const OrderTempObjectBoxStruct &l : *lines)
+            if (VoidResult added = sum.add(l); !added)
+                return added;
     }
-    return {};
+    return sum.check(named);
 }
 
 VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &lines)

@@ -474,6 +474,17 @@ void TestStaffLines::closeBillsWhatWasCooked_data()
         QTest::addRow("2 x 80 shown at %g, one base dish cancelled", shownPrice)
             << QStringList{insert(line(u"5"_s, u"a"_s, u"1002"_s, 2, shownPrice)), accept(u"5"_s), cancelOne}
             << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 180.0;
+    // Guests moved or merged onto a table bring their dishes: the bill of both at the catalogue's
+    // prices stays within the bound.
+    const QString dear = insert(line(u"7"_s, u"d"_s, u"1009"_s, 1, 0));
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::addRow("%s onto a table at the bound", qPrintable(command))
+            << QStringList{dear, accept(u"7"_s), step(command, uR"({"from_table":"5","to_table":"7"})"_s)}
+            << QStringList{u"200 0"_s, u"400"_s} << 3.0 << 40.0 + kDearPrice;
+    QTest::newRow("control: merged onto table b1")
+        << QStringList{insert(line(u"B1"_s, u"d"_s, u"1002"_s, 1, 0)), accept(u"B1"_s),
+                       step(u"staff.merge_table"_s, uR"({"from_table":"5","to_table":"b1"})"_s)}
+        << QStringList{u"200 0"_s, u"200 "_s} << 3.0 << 120.0;
     CloseTableModel stale;
     stale.table = tableRow(u"5"_s);
     stale.table.detail_discount_formula = u"-100"_s; // the device's copy; the close names its own
