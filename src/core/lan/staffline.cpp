@@ -47,8 +47,8 @@ std::optional<double> numberOfKind(const Json &value)
 
 // The chosen options as a staff device writes them: a list of option groups, each with a list of
 // choices whose "selected" is true or false. A selected choice's price ("priceValue", else
-// "price") and count ("qty") are numbers, and its price text, where it has one, is the same price
-// (a cancel prices the line at it).
+// "price"; none is a free choice) and count ("qty") are numbers, and its price text, where it has one, is the
+// same price (a cancel prices the line at it).
 VoidResult checkOptionKinds(const QString &optionSelected)
 {
     if (optionSelected.trimmed().isEmpty())
@@ -81,7 +81,7 @@ VoidResult checkOptionKinds(const QString &optionSelected)
             const auto value = choice.find("priceValue");
             const auto text = choice.find("price");
             const auto qty = choice.find("qty");
-            std::optional<double> price;
+            std::optional<double> price = 0.0; // a choice that names no price is free
             if (value != choice.end())
                 price = numberOfKind(*value);
             else if (text != choice.end())

@@ -338,6 +338,12 @@ void TestStaffLines::insertIsCheckedWhereItEnters_data()
     QTest::newRow("option price text abc")
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"10"_s, u"abc"_s))}
         << QStringList{u"400"_s} << 2.0 << 40.0;
+    QTest::newRow("control: a choice that names no price is free")
+        << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80,
+                            optionWith(u"10"_s)
+                                .replace(u"\"price\":\"10\","_s, QString())
+                                .replace(u",\"priceValue\":10"_s, QString()))}
+        << QStringList{u"200 0"_s} << 4.0 << 200.0;
     QTest::newRow("control: option price 10")
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"10"_s))} << QStringList{u"200 0"_s}
         << 4.0 << 220.0;
