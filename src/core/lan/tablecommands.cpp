@@ -255,6 +255,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     row.detail_discount_formula = close->discountFormula;
     if (status != 3) {
         LAN_TRY(place, putOne(row, store::PutMode::Update));
+        LAN_TRY(place, orderSumAndUpdateTable(number)); // its figures are this terminal's, not the copy's
         return respond(Reply::text(QString()));
     }
 
@@ -292,6 +293,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     auto billed = billedLinesOf(number);
     LAN_TRY(place, billed);
     LAN_TRY(place, putOne(row, store::PutMode::Update));
+    LAN_TRY(place, orderSumAndUpdateTable(number));
     PosPayModel pay = hold.payScreenData;
     SaveBillInput input;
     input.cashAmount = total;

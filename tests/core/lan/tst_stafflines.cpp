@@ -566,6 +566,12 @@ void TestStaffLines::guestCountsAreBounded_data()
     QTest::newRow("closed with -5 men")
         << QStringList{step(u"staff.close_table"_s, json::dumpText(close.toJson()))} << QStringList{u"400"_s}
         << std::int64_t(0);
+    close.table = seated(u"7"_s, 2);
+    close.table.amount = 1e308; // the device's copy of the figures: the terminal keeps its own
+    close.table.order_count = -5;
+    QTest::newRow("closed with figures of its own")
+        << QStringList{step(u"staff.close_table"_s, json::dumpText(close.toJson()))} << QStringList{u"200 "_s}
+        << std::int64_t(2);
     close.table = seated(u"7"_s, 6);
     QTest::newRow("control: closed with 6 men")
         << QStringList{step(u"staff.close_table"_s, json::dumpText(close.toJson()))} << QStringList{u"200 "_s}
@@ -576,7 +582,7 @@ void TestStaffLines::guestCountsAreBounded_data()
 }
 
 // Guest counts a device sends are counts of people: never below 0, never past 9,999, and a
-// merge adds them without overflowing.
+// merge adds them without overflowing. A table's figures are the terminal's own.
 void TestStaffLines::guestCountsAreBounded()
 {
     QFETCH(QStringList, steps);
@@ -598,6 +604,8 @@ void TestStaffLines::guestCountsAreBounded()
         for (const std::int64_t count : {t.man_count, t.woman_count, t.child_count}) {
             QVERIFY2(count >= 0 && count <= 9999, qPrintable(t.number));
         }
+        QCOMPARE(t.amount, 0.0); // no table here has a line
+        QCOMPARE(t.order_count, 0.0);
     }
 }
 
