@@ -148,6 +148,9 @@ void TestLanWiring::initTestCase()
         product(QStringLiteral("1004"), 90, QStringLiteral("เบียร์")),
         product(QStringLiteral("1005"), 15, QStringLiteral("น้ำเปล่า"))};
     QVERIFY(putAll(drinks).ok());
+    // The tables the staff device orders for.
+    for (const QString &table : {QStringLiteral("8"), QStringLiteral("11"), QStringLiteral("12")})
+        QVERIFY(addTable(table) > 0);
     QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
     appState().userLanguage = QStringLiteral("th");
     languageSelect();

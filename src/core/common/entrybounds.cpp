@@ -57,6 +57,23 @@ Result<double> checkAmount(double baht)
     return fromSatang(*satang);
 }
 
+Result<double> optionPriceInBounds(double baht)
+{
+    const std::optional<qint64> satang = satangOf(baht);
+    if (!satang || *satang > maxAmountSatang || *satang < -maxAmountSatang)
+        return refused(QStringLiteral("bounds.amount"), QStringLiteral("amount_too_large"), baht);
+    return baht;
+}
+
+Result<qint64> checkGuestCount(qint64 count)
+{
+    if (count < 0 || count > maxGuestCount) {
+        qInfo().noquote() << "refused bounds.guests" << count;
+        return makeError(QStringLiteral("bounds.guests"), language(QStringLiteral("guest_count_refused")));
+    }
+    return count;
+}
+
 namespace
 {
 

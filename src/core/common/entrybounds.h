@@ -36,6 +36,16 @@ inline double fromSatang(qint64 satang)
 // An amount of a payment, a price or a float: finite, not negative, at most two decimals and at
 // most 9,999,999.99. The error's message is translated for the cashier.
 Result<double> checkAmount(double baht);
+// The price of an option choice: any finite value within ±9,999,999.99 ("no egg -5" is a shop's
+// own choice, 0.125 a price per gram); the line it is chosen on is rounded to the satang and
+// bound as a whole. The value is taken as it is.
+Result<double> optionPriceInBounds(double baht);
+
+// The largest count of guests of one kind at one table.
+inline constexpr qint64 maxGuestCount = 9999;
+// A count of guests: 0 to 9,999.
+Result<qint64> checkGuestCount(qint64 count);
+
 // A quantity: finite, above 0, at most 9,999 and at most three decimals. The value taken is the
 // quantity in whole thousandths, so a double's noise is never stored; a value that is no
 // thousandth at all (1e-9) is refused, not taken as 0.

@@ -3,6 +3,7 @@
 #include "lanhooks.h"
 #include "lanstore.h"
 #include "postcommands.h"
+#include "staffline.h"
 #include "tableorders.h"
 
 #include "common/entrybounds.h"
@@ -114,8 +115,8 @@ void deliveryTicket(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.insert_delivery_ticket");
     auto row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
     LAN_TRY(place, row);
-    if (Result<QString> formula = checkDiscountFormula(row->detail_discount_formula); !formula)
-        return respond(Reply::refused(400, formula.error().message));
+    if (VoidResult state = checkTableState(*row); !state)
+        return respond(Reply::refused(400, state.error().message));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     auto box = boxOf<TableProcessObjectBoxStruct>();
     LAN_TRY(place, box);

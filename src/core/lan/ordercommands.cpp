@@ -2,15 +2,16 @@
 #include "lanhooks.h"
 #include "lanstore.h"
 #include "postcommands.h"
+#include "staffline.h"
 #include "tableorders.h"
 
 #include "common/entrybounds.h"
 #include "common/translation.h"
-#include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
-#include "store/helpers/posloghelper.h"
 #include "store/helpers/tablehelpers.h"
+#include "store/store.h"
+#include "store/storeopen.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -80,6 +81,26 @@ Reply refusal(const Error &error)
     return Reply::refused(400, error.message);
 }
 
+// In a command handler: a value the device sent is refused with its reason; a failure of the
+// store ends the command as any other.
+#define STAFF_TRY(place, expr)                                                                               \
+    do {                                                                                                     \
+        if (auto staffTry_ = (expr); !staffTry_) {                                                           \
+            if (staffRefusal(staffTry_.error()))                                                             \
+                return respond(refusal(staffTry_.error()));                                                  \
+            return failCommand(respond, place, staffTry_.error());                                           \
+        }                                                                                                    \
+    } while (false)
+
+// Runs `work` in one write transaction of the terminal's store.
+VoidResult inOneWrite(const std::function<VoidResult()> &work)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("store.closed"), QStringLiteral("no store"));
+    return db->runInWriteTransaction(work);
+}
+
 void updateTotals(const QString &orderId)
 {
     if (VoidResult done = orderSumAndUpdateTable(orderId); !done)
@@ -89,16 +110,18 @@ void updateTotals(const QString &orderId)
 void orderTempInsert(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_insert");
-    Result<Line> read = readRecord<Line>(request.post.data);
-    LAN_TRY(place, read);
-    Result<Line> line = checkedOrderLine(std::move(read).value());
-    if (!line)
-        return respond(refusal(line.error()));
-    // A line the terminal cannot bill never reaches the kitchen.
-    auto product = productBarcodeHelper().selectByBarcodeFirst(line->barcode, {}); // whether there is one
-    LAN_TRY(place, product);
-    if (!*product)
-        return respond(Reply::refused(400, QStringLiteral("No product with barcode ") + line->barcode));
+    Result<Line> line = readStaffLine(request.post.data);
+    STAFF_TRY(place, line);
+    // The same guid is one line: sent again after a lost reply (in the cart, after sending, or
+    // once it joined an equal line) it is answered as taken and nothing is added.
+    auto known = knownLine(line->orderGuid);
+    LAN_TRY(place, known);
+    if (*known) {
+        if (sameTableNumber((*known)->orderId, line->orderId) && (*known)->barcode == line->barcode)
+            return respond(Reply::text(QStringLiteral("0")));
+        return respond(
+            Reply::refused(409, language(QStringLiteral("line_guid_taken")).arg(line->orderGuid.left(40))));
+    }
     auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
     LAN_TRY(place, cart);
     auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
@@ -109,17 +132,19 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
     // the bounds, and so must its table's bill.
     Line result = *line;
     result.id = 0;
-    if (same != cart->end()) {
+    const bool joins = same != cart->end();
+    if (joins) {
         result = *same;
         result.qty += line->qty;
         result.orderQty += line->orderQty;
         Result<Line> merged = checkedOrderLine(result);
         if (!merged)
             return respond(refusal(merged.error()));
+        if (VoidResult ordered = checkOrderedQuantity(*merged); !ordered)
+            return respond(refusal(ordered.error()));
         result = *merged;
     }
-    if (VoidResult total = checkTableTotal(result); !total)
-        return respond(refusal(total.error()));
+    STAFF_TRY(place, checkTableTotal(result));
     auto stock = trackedStock(line->barcode);
     LAN_TRY(place, stock);
     if (*stock) {
@@ -127,9 +152,16 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
         if (balance < 0)
             return respond(Reply::text(QStringLiteral("1")));
         (*stock)->qtyBalance = balance;
-        LAN_TRY(place, putOne(**stock));
     }
-    LAN_TRY(place, putOne(result));
+    // The stock taken, the line and the note of a joined guid go together or not at all.
+    LAN_TRY(place, inOneWrite([&]() -> VoidResult {
+                if (*stock)
+                    if (auto put = putOne(**stock); !put)
+                        return put.error();
+                if (auto put = putOne(result); !put)
+                    return put.error();
+                return joins ? noteLineJoined(line->orderGuid, result) : VoidResult{};
+            }));
     LAN_TRY(place, noteTableOpened(line->orderId)); // an earlier bill answers no later close
     updateTotals(line->orderId);
     respond(Reply::text(QStringLiteral("0")));
@@ -138,18 +170,14 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
 void orderTempUpdate(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_update");
-    Result<Line> read = readRecord<Line>(request.post.data);
-    LAN_TRY(place, read);
-    Result<Line> line = checkedOrderLine(std::move(read).value());
-    if (!line)
-        return respond(refusal(line.error()));
+    Result<Line> line = readStaffLine(request.post.data);
+    STAFF_TRY(place, line);
     auto stored = findFirst<Line>(cartLines(line->orderId) && OT::orderGuid.equals(line->orderGuid));
     LAN_TRY(place, stored);
     if (!*stored)
         return respond(Reply::text(QStringLiteral("2")));
     line->id = (*stored)->id; // replaces the line found, whatever id was sent
-    if (VoidResult total = checkTableTotal(*line); !total)
-        return respond(refusal(total.error()));
+    STAFF_TRY(place, checkTableTotal(*line));
     auto stock = trackedStock(line->barcode);
     LAN_TRY(place, stock);
     if (*stock) {
@@ -236,46 +264,6 @@ void orderTempSendOrder(const PostRequest &request, const Respond &respond)
     updateTotals(orderId);
 }
 
-// The hold of an order rewritten from its unpaid lines at their own prices.
-VoidResult rewriteHoldAtOwnPrices(const QString &orderId)
-{
-    const QString holdCode = QStringLiteral("T-") + orderId;
-    if (auto removed = posLogHelper().deleteByHoldCode(holdCode); !removed)
-        return removed.error();
-    auto lines = unpaidLines(orderId);
-    if (!lines)
-        return lines.error();
-    for (const Line &line : *lines) {
-        const Timestamp now = Timestamp::now();
-        PosLogObjectBoxStruct item(1, 1, holdCode, now,
-                                   {.price = line.price,
-                                    .name = line.names,
-                                    .qty = line.qty,
-                                    .unit_code = line.unitCode,
-                                    .unit_name = line.unitName,
-                                    .barcode = line.barcode});
-        if (auto put = posLogHelper().insert(item); !put)
-            return put.error();
-        auto choices = selectedChoices(line.optionSelected);
-        if (!choices)
-            return choices.error();
-        for (const SelectedChoice &c : *choices) {
-            bool ok = false;
-            const double price = c.priceText.toDouble(&ok);
-            PosLogObjectBoxStruct option(101, 1, holdCode, now,
-                                         {.guid_ref = item.guid_auto_fixed,
-                                          .price = ok ? price : 0.0,
-                                          .name = json::dumpText(c.names),
-                                          .qty = c.qty,
-                                          .unit_code = c.refunitcode,
-                                          .barcode = c.barcode});
-            if (auto put = posLogHelper().insert(option); !put)
-                return put.error();
-        }
-    }
-    return {};
-}
-
 void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_cancel_by_guid");
@@ -300,7 +288,9 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
         line.kdsSuccess = true;
     LAN_TRY(place, setAmount(line));
     LAN_TRY(place, putOne(line));
-    LAN_TRY(place, rewriteHoldAtOwnPrices(line.orderId));
+    // The open order is rebuilt from the lines left, at the prices every bill of a table takes
+    // (the catalogue's): a device's own price never becomes the bill by way of a cancel.
+    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + line.orderId, line.orderId));
     respond(Reply::text(QString()));
     updateTotals(line.orderId);
     if (lanHooks().sendOrderCancelToKitchen)
@@ -343,6 +333,20 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
     // The store finds a table whatever the case of its letters, so "A5" and "a5" are one table.
     if (sameTableNumber(split->source, split->target))
         return respond(Reply::refused(400, language(QStringLiteral("split_same_table")).arg(split->source)));
+    // Both tables as the terminal holds them; a target it does not hold yet is made from the
+    // source table, under a name that reads as a table's.
+    Result<TableProcessObjectBoxStruct> sourceTable = heldTable(split->source);
+    STAFF_TRY(place, sourceTable);
+    split->source = sourceTable->number;
+    auto targetTable = tableByNumber(split->target);
+    LAN_TRY(place, targetTable);
+    if (*targetTable)
+        split->target = (*targetTable)->number;
+    else if (!newTableNameReads(split->target))
+        return respond(Reply::refused(400, language(QStringLiteral("table_name_refused"))
+                                               .arg(split->target.size() > 40
+                                                        ? split->target.left(40) + QStringLiteral("…")
+                                                        : split->target)));
     auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
                                   OT::isPaySuccess.equals(false));
     LAN_TRY(place, source);
@@ -375,8 +379,7 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         Result<Line> checked = checkedOrderLine(onto);
         if (!checked)
             return respond(refusal(checked.error()));
-        if (VoidResult total = checkTableTotal(*checked); !total)
-            return respond(refusal(total.error()));
+        STAFF_TRY(place, checkTableTotal(*checked));
         onto = *checked;
         from.qty -= 1;
         from.orderQty -= 1;
@@ -384,16 +387,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         LAN_TRY(place, putOne(from));
         LAN_TRY(place, putOne(onto));
         LAN_TRY(place, noteTableOpened(split->target));
-        auto targetTable = tableByNumber(split->target);
-        LAN_TRY(place, targetTable);
         if (!*targetTable) {
-            auto sourceTable = tableByNumber(split->source);
-            LAN_TRY(place, sourceTable);
-            if (!*sourceTable)
-                return failCommand(
-                    respond, place,
-                    makeError(QStringLiteral("lan.table"), QStringLiteral("no table ") + split->source));
-            TableProcessObjectBoxStruct t = **sourceTable;
+            TableProcessObjectBoxStruct t = *sourceTable;
             t.id = 0;
             t.guidfixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
             t.number = split->target;
@@ -403,9 +398,10 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
     }
     auto empty = findAll<Line>((OT::orderId.equals(split->source) || OT::orderId.equals(split->target)));
     LAN_TRY(place, empty);
+    // A line goes once nothing of it is left: a line holding a dish stays, whatever its orderQty.
     std::vector<Line> gone;
     for (const Line &l : *empty)
-        if (l.orderQty == 0)
+        if (l.orderQty == 0 && l.qty == 0)
             gone.push_back(l);
     LAN_TRY(place, removeLines(gone));
     LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + split->source, split->source));

@@ -4,6 +4,7 @@
 #include "lanstore.h"
 #include "orderpipeline.h"
 #include "postcommands.h"
+#include "staffline.h"
 #include "tableorders.h"
 
 #include "cloud/onlineorderapi.h"
@@ -207,11 +208,17 @@ void closeTable(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.close_table");
     Result<CloseTableModel> close = readRecord<CloseTableModel>(request.post.data);
     LAN_TRY(place, close);
-    const QString number = close->table.number;
-    auto stored = tableByNumber(number);
+    // A close names a table the terminal holds; it works on the table as held here.
+    auto stored = tableByNumber(close->table.number);
     LAN_TRY(place, stored);
     if (!*stored)
-        return respond(Reply::text(QString()));
+        return respond(Reply::refused(
+            400, language(QStringLiteral("table_not_held")).arg(close->table.number.left(40))));
+    const QString number = (*stored)->number;
+    TableProcessObjectBoxStruct sent = close->table; // with the discount the close bills
+    sent.detail_discount_formula = close->discountFormula;
+    if (VoidResult state = checkTableState(sent); !state)
+        return respond(Reply::refused(400, state.error().message));
 
     const std::int64_t status = close->payMode == 0                          ? 2
                                 : close->payMode == 1 || close->payMode == 2 ? 3
@@ -241,12 +248,14 @@ void closeTable(const PostRequest &request, const Respond &respond)
 
     TableProcessObjectBoxStruct row = close->table;
     row.id = (*stored)->id; // the table named by its number, whatever id was sent
+    row.number = number;
     // The state is this terminal's to set: 2 waits for the cashier, 3 is being billed. The
     // status in the device's copy of the table is whatever it last saw.
     row.table_status = status;
     row.detail_discount_formula = close->discountFormula;
     if (status != 3) {
         LAN_TRY(place, putOne(row, store::PutMode::Update));
+        LAN_TRY(place, orderSumAndUpdateTable(number)); // its figures are this terminal's, not the copy's
         return respond(Reply::text(QString()));
     }
 
@@ -284,6 +293,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     auto billed = billedLinesOf(number);
     LAN_TRY(place, billed);
     LAN_TRY(place, putOne(row, store::PutMode::Update));
+    LAN_TRY(place, orderSumAndUpdateTable(number));
     PosPayModel pay = hold.payScreenData;
     SaveBillInput input;
     input.cashAmount = total;
@@ -325,14 +335,15 @@ void updateTable(const PostRequest &request, const Respond &respond)
     const QString place = QStringLiteral("staff.update_table");
     Result<TableProcessObjectBoxStruct> row = readRecord<TableProcessObjectBoxStruct>(request.post.data);
     LAN_TRY(place, row);
-    // The table's bill discount is computed into its open order.
-    if (Result<QString> formula = checkDiscountFormula(row->detail_discount_formula); !formula)
-        return respond(Reply::refused(400, formula.error().message));
+    // Its guests are counts of people; its bill discount is computed into its open order.
+    if (VoidResult state = checkTableState(*row); !state)
+        return respond(Reply::refused(400, state.error().message));
     auto stored = tableByNumber(row->number);
     LAN_TRY(place, stored);
     if (!*stored)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
+    row->number = (*stored)->number;
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests
     // changed, 1 to 2) is the same opening and prints nothing.
@@ -413,27 +424,9 @@ Result<std::optional<TablePair>> tablePair(const QString &data)
         return target.error();
     if (!*source || !*target || sameTableNumber(names->from, names->to))
         return std::optional<TablePair>();
+    names->from = (*source)->number; // the tables as the terminal holds them
+    names->to = (*target)->number;
     return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
-}
-
-// Guests moved or merged onto a table bring their lines: the two tables' bills together stay
-// within the amount bound.
-VoidResult checkJoinedTotal(const QString &from, const QString &to)
-{
-    std::optional<qint64> total = 0;
-    for (const QString &number : {from, to}) {
-        auto lines = unpaidLines(number);
-        if (!lines)
-            return lines.error();
-        for (const OrderTempObjectBoxStruct &l : *lines) {
-            Result<qint64> a = orderLineSatang(l);
-            total = addSatang(total, a ? std::optional<qint64>(*a) : std::nullopt);
-        }
-    }
-    Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
-    if (!bounded)
-        return makeError(bounded.error().code, bounded.error().message.arg(to));
-    return {};
 }
 
 // The target table goes on with the source's sitting: open, in its mode, with its orders.
@@ -455,8 +448,13 @@ void moveTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[move, s, t] = **pair;
-    if (VoidResult joined = checkJoinedTotal(move.from, move.to); !joined)
+    // Guests moved or merged onto a table bring their lines: both bills together stay within the
+    // amount bound.
+    if (VoidResult joined = checkJoinedTotal({move.from, move.to}, move.to); !joined) {
+        if (!staffRefusal(joined.error()))
+            return failCommand(respond, place, joined.error());
         return respond(Reply::refused(400, joined.error().message));
+    }
     t.number_main = t.number;
     t.man_count = s.man_count;
     t.woman_count = s.woman_count;
@@ -490,11 +488,23 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[merge, s, t] = **pair;
-    if (VoidResult joined = checkJoinedTotal(merge.from, merge.to); !joined)
+    // Guests moved or merged onto a table bring their lines: both bills together stay within the
+    // amount bound.
+    if (VoidResult joined = checkJoinedTotal({merge.from, merge.to}, merge.to); !joined) {
+        if (!staffRefusal(joined.error()))
+            return failCommand(respond, place, joined.error());
         return respond(Reply::refused(400, joined.error().message));
-    t.man_count += s.man_count;
-    t.woman_count += s.woman_count;
-    t.child_count += s.child_count;
+    }
+    // The guests sit together: each count stays a count of people.
+    for (auto [into, from] : {std::pair{&t.man_count, s.man_count}, std::pair{&t.woman_count, s.woman_count},
+                              std::pair{&t.child_count, s.child_count}}) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(*into, from, &sum))
+            sum = -1;
+        if (Result<qint64> checked = checkGuestCount(sum); !checked)
+            return respond(Reply::refused(400, checked.error().message));
+        *into = sum;
+    }
     carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
     LAN_TRY(place, noteTableOpened(t.number));

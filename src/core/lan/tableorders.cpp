@@ -18,6 +18,8 @@
 
 #include <QSet>
 
+#include <array>
+
 namespace zelu::lan
 {
 
@@ -213,7 +215,7 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
         if (const double fromText = c.priceText.toDouble(&isNumber); isNumber)
             prices.push_back(fromText);
         for (const double p : prices)
-            if (Result<double> checked = checkAmount(p); !checked)
+            if (Result<double> checked = optionPriceInBounds(p); !checked)
                 return makeError(checked.error().code,
                                  language(QStringLiteral("option_price_refused"))
                                      .arg(QString::number(p, 'g', 12), checked.error().message));
@@ -226,28 +228,104 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
                                               QStringLiteral("line_amount_too_large"));
     if (!bounded)
         return bounded.error();
+    // An option may take off ("no egg -5"), never past the line's own price.
+    if (*bounded < 0)
+        return makeError(QStringLiteral("bounds.negative"), language(QStringLiteral("line_amount_negative")));
     line.amount = fromSatang(*bounded);
     return line;
 }
+
+namespace
+{
+
+// The line as its table's bill prices it: the catalogue's price (the line's own is what the
+// device showed) and the prices of its chosen options; 0 for a line whose product is not in the
+// catalogue, which the bill leaves out. None when it cannot be held.
+Result<std::optional<qint64>> billLineSatang(const OrderTempObjectBoxStruct &line)
+{
+    static constexpr std::array<QString ProductBarcodeObjectBoxStruct::*, 1> kPrices{
+        &ProductBarcodeObjectBoxStruct::prices};
+    auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode, kPrices);
+    if (!product)
+        return product.error();
+    if (!*product)
+        return std::optional<qint64>(0);
+    Result<double> price = getProductPrice((*product)->prices);
+    Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
+    if (!price || !choices)
+        return std::optional<qint64>();
+    std::optional<qint64> amount = lineSatang(line.qty, *price);
+    for (const SelectedChoice &c : *choices)
+        amount = addSatang(amount, lineSatang(line.qty, c.priceValue));
+    return amount;
+}
+
+} // namespace
+
+namespace
+{
+
+// A table's bill as the bound sees it: on the lines' own prices (a device shows them) and on the
+// prices the bill takes from the catalogue.
+struct BillSum {
+    std::optional<qint64> own = 0;
+    std::optional<qint64> billed = 0;
+
+    VoidResult add(const OrderTempObjectBoxStruct &l)
+    {
+        Result<qint64> a = orderLineSatang(l);
+        own = addSatang(own, a ? std::optional<qint64>(*a) : std::nullopt);
+        Result<std::optional<qint64>> b = billLineSatang(l);
+        if (!b)
+            return b.error();
+        billed = addSatang(billed, *b);
+        return {};
+    }
+
+    // Within 0 and 9,999,999.99 on both; the reason names `table`.
+    VoidResult check(const QString &table) const
+    {
+        for (const std::optional<qint64> &total : {own, billed}) {
+            Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
+            if (!bounded)
+                return makeError(bounded.error().code, bounded.error().message.arg(table));
+            if (*bounded < 0)
+                return makeError(QStringLiteral("bounds.negative"),
+                                 language(QStringLiteral("line_amount_negative")));
+        }
+        return {};
+    }
+};
+
+} // namespace
 
 VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
 {
     auto lines = unpaidLines(line.orderId);
     if (!lines)
         return lines.error();
-    std::optional<qint64> total = moreSatang;
-    const auto add = [&total](const OrderTempObjectBoxStruct &l) {
-        Result<qint64> a = orderLineSatang(l);
-        total = addSatang(total, a ? std::optional<qint64>(*a) : std::nullopt);
-    };
+    BillSum sum{moreSatang, moreSatang};
     for (const OrderTempObjectBoxStruct &l : *lines)
         if (line.id == 0 || l.id != line.id)
-            add(l);
-    add(line);
-    Result<qint64> bounded = checkTotalSatang(total, QStringLiteral("table_total_too_large"));
-    if (!bounded)
-        return makeError(bounded.error().code, bounded.error().message.arg(line.orderId));
-    return {};
+            if (VoidResult added = sum.add(l); !added)
+                return added;
+    if (VoidResult added = sum.add(line); !added)
+        return added;
+    return sum.check(line.orderId);
+}
+
+VoidResult checkJoinedTotal(const QStringList &tables, const QString &named)
+{
+    BillSum sum;
+    for (const QString &number : tables) {
+        auto lines = unpaidLines(number);
+        if (!lines)
+            return lines.error();
+        for (const OrderTempObjectBoxStruct &l : *lines)
+            if (VoidResult added = sum.add(l); !added)
+                return added;
+    }
+    return sum.check(named);
 }
 
 VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &lines)

@@ -45,6 +45,10 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
 // same id (none when its id is 0) and `moreSatang` of lines not stored yet, stay within the
 // amount bound; the error carries the translated reason.
 VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang = 0);
+// Whether the unpaid lines of the tables together (guests moved or merged onto `named`) stay
+// within the amount bound. Both checks hold on the lines' own prices and on the catalogue's,
+// which the bill takes.
+VoidResult checkJoinedTotal(const QStringList &tables, const QString &named);
 
 // A table's last billing close, kept in the store so that it outlives a restart. A close sent
 // again (a retry after a lost reply, or after the terminal restarted) finds nothing left to bill

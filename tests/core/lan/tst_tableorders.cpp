@@ -115,7 +115,8 @@ struct Neighbours {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [this, done] { done(onlineRows); });
         };
-        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
+        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context,
+                                              DoneCallback done) {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [done] { done({}); });
         };
@@ -339,7 +340,7 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     };
     QTest::newRow("option price negative") << insert << withOption(-500, u"-500"_s);
     QTest::newRow("option price huge") << insert << withOption(1e12, u"1000000000000"_s);
-    QTest::newRow("option price below a satang") << insert << withOption(0.001, u"0.001"_s);
+    QTest::newRow("option price below -9,999,999.99") << insert << withOption(-1e8, u"-100000000"_s);
     QTest::newRow("option price text negative") << insert << withOption(10, u"-500"_s);
     QTest::newRow("update to a negative option price") << update << withOption(-500, u"-500"_s, true);
     QTest::newRow("options not a list")
@@ -541,7 +542,7 @@ void TestTableOrders::cartUpdateAndDelete()
     changed.id = 999; // a stray id names no other line
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
              QStringLiteral("1"));
-    changed.qty = 3;
+    changed.qty = changed.orderQty = 3;
     QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_update"), text(changed)).text(),
              QStringLiteral("0"));
     QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst(u"1001"_s).value()->qtyBalance, 1.0);
@@ -660,10 +661,10 @@ void TestTableOrders::cancelPartOfALine()
     QCOMPARE(m_neighbours.cancelTickets.join(QLatin1Char(',')), ticket);
     if (!ticket.isEmpty()) {
         QCOMPARE(stored.cancelQty, cancel);
-        // The hold is rewritten at the line's own price.
+        // The hold is rebuilt at the catalogue's price (50), not the 45 the device showed.
         const auto log = boxOf<PosLogObjectBoxStruct>()->getAll().value();
         QCOMPARE(log.size(), std::size_t(1));
-        QCOMPARE(log[0].price, 45.0);
+        QCOMPARE(log[0].price, 50.0);
         QCOMPARE(log[0].qty, left);
     }
 }
@@ -958,10 +959,13 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
     }
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
     QVERIFY(m_neighbours.statements.isEmpty()); // the service hears of billed closes only
+    // A table the terminal does not hold is refused with the reason.
     close.table.number = QStringLiteral("404");
     close.payMode = 1;
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson())).text(),
-             QString());
+    const auto unknown =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(unknown.status, 400);
+    QVERIFY(unknown.text().contains(QStringLiteral("404")));
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
 }
 
@@ -1150,18 +1154,27 @@ void TestTableOrders::closeAnswersAnEarlierBillOnlyUntilReopened()
     }
 }
 
-// The catalogue prices a table's bill at 2 x 6,000,000.00, whatever price the device showed: the
-// close is refused and the order stays to be billed.
+// The catalogue prices a table's bill at 2 x 6,000,000.00 by the time it closes: the close is
+// refused and the order stays to be billed.
 void TestTableOrders::closePastTheBillBoundIsRefused()
 {
-    std::vector<ProductBarcodeObjectBoxStruct> dear{product(u"1004"_s, 6000000, u"ทองคำ"_s)};
-    QVERIFY(putAll(dear).ok());
+    // Taken at 2 x 1.00; the catalogue's price then rises (a master-data pull).
+    ProductBarcodeObjectBoxStruct dear = product(u"1004"_s, 1, u"ทองคำ"_s);
+    QVERIFY(putOne(dear).ok());
     QCOMPARE(m_staff
                  ->postAndWait(QStringLiteral("staff.order_temp_insert"),
                                text(cartLine(u"5"_s, u"a"_s, u"1004"_s, 2, 1)))
                  .text(),
              QStringLiteral("0"));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    dear.prices = QStringLiteral(R"([{"keynumber":1,"price":6000000}])");
+    QVERIFY(putOne(dear).ok());
+    // The device changes the table's guests: its open order is rebuilt at the catalogue's prices.
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.update_table"),
+                               json::dumpText(tableByNumber(u"5"_s).value().value().toJson()))
+                 .status,
+             200);
     const auto reply = closeWithCash(*m_staff, tableByNumber(u"5"_s).value().value());
     QCOMPARE(reply.status, 409);
     QVERIFY(reply.text().contains(QStringLiteral("9,999,999.99")));
