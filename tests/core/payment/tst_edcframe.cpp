@@ -64,6 +64,8 @@ private Q_SLOTS:
     void loneAckAndNakBetweenFrames();
     void approvalDamagedAtItsStartOrPaused_data();
     void approvalDamagedAtItsStartOrPaused();
+    void anyOneByteOfAnApprovalDamaged_data();
+    void anyOneByteOfAnApprovalDamaged();
 };
 
 void TestEdcFrame::request_data()
@@ -618,6 +620,70 @@ void TestEdcFrame::approvalDamagedAtItsStartOrPaused()
     QCOMPARE(fromInside, 0);
     QCOMPARE(paid, kApprovals);
     QCOMPARE(naks, nakAfter ? kApprovals : 0);
+}
+
+// Any one byte of an approval lost, flipped in any bit, or delayed past the quiet time, the bytes
+// fed whole and one by one: nothing from its inside is an ACK or a NAK, and the approval pays
+// once, by its repeat when it was damaged or by itself when it was only delayed. Holder names of
+// 2, 3, 6 and 21 letters give lengths of 0x02, 0x03, 0x06 and 0x21; the card number's is 0x15.
+void TestEdcFrame::anyOneByteOfAnApprovalDamaged_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("lost") << u"lost"_s;
+    QTest::newRow("flipped") << u"flipped"_s;
+    QTest::newRow("delayed") << u"delayed"_s;
+}
+
+void TestEdcFrame::anyOneByteOfAnApprovalDamaged()
+{
+    QFETCH(QString, damage);
+    QRandomGenerator random(7202u);
+    int fromInside = 0;
+    int cases = 0;
+    QStringList unpaid;
+    for (const int nameLength : {2, 3, 6, 21}) {
+        const QByteArray approval = letterApproval("123456", nameLength, random);
+        for (qsizetype at = 0; at < approval.size(); ++at) {
+            for (int bit = 0; bit < (damage == u"flipped"_s ? 8 : 1); ++bit) {
+                QList<QByteArray> parts; // the line goes quiet after each
+                if (damage == u"lost"_s)
+                    parts << QByteArray(approval).remove(at, 1) << approval;
+                else if (damage == u"flipped"_s)
+                    parts << QByteArray(approval).replace(at, 1,
+                                                          QByteArray(1, char(approval.at(at) ^ (1 << bit))))
+                          << approval;
+                else
+                    parts << approval.left(at) << approval.mid(at);
+                for (const bool bytewise : {false, true}) {
+                    ++cases;
+                    ReplyAssembler assembler;
+                    std::vector<Event> events;
+                    auto add = [&events](const std::vector<Event> &more) {
+                        events.insert(events.end(), more.begin(), more.end());
+                    };
+                    for (const QByteArray &part : std::as_const(parts)) {
+                        for (qsizetype k = 0; k < part.size(); k += bytewise ? 1 : part.size())
+                            add(assembler.feed(part.mid(k, bytewise ? 1 : part.size())));
+                        add(assembler.lineQuiet());
+                    }
+                    int replies = 0;
+                    for (const Event &e : events) {
+                        fromInside += e.kind == Event::Kind::ack || e.kind == Event::Kind::nak;
+                        replies += e.kind == Event::Kind::reply && e.reply.approvalCode == u"123456"_s;
+                    }
+                    if (replies != 1)
+                        unpaid << u"name %1, byte %2, bit %3, %4: %5 replies"_s.arg(nameLength)
+                                      .arg(at)
+                                      .arg(bit)
+                                      .arg(bytewise ? u"bytewise"_s : u"whole"_s)
+                                      .arg(replies);
+                }
+            }
+        }
+    }
+    QCOMPARE(fromInside, 0);
+    QVERIFY2(unpaid.isEmpty(),
+             qPrintable(u"%1 of %2: "_s.arg(unpaid.size()).arg(cases) + unpaid.mid(0, 5).join(u"; "_s)));
 }
 
 QTEST_GUILESS_MAIN(TestEdcFrame)
