@@ -250,11 +250,11 @@ void UploadPass::loadState()
     startWait(wait);
 }
 
-void UploadPass::saveState()
+bool UploadPass::saveState()
 {
     const auto &settings = appState().appStorage;
     if (!settings)
-        return;
+        return true;
     QStringList unclearKeys;
     Json documents = Json::object();
     for (auto it = m_documents.cbegin(); it != m_documents.cend(); ++it) {
@@ -281,6 +281,7 @@ void UploadPass::saveState()
     }
     if (!saved.ok())
         qCWarning(lcCloud).noquote() << "upload: state not saved:" << saved.error().toString();
+    return saved.ok();
 }
 
 // Whether a document waits: its own wait has not ended, or it was posted as often in the last
@@ -298,14 +299,22 @@ bool UploadPass::held(const QString &key)
     return it->notBefore > at;
 }
 
-// The post is counted, and written down, before it leaves.
-void UploadPass::posting(const QString &key, const QString &label)
+// The post is counted, and written down, before it leaves. One that cannot be written down (the
+// settings cannot be written: a full disk) does not leave: after a restart it would not count.
+bool UploadPass::posting(const QString &key, const QString &label)
 {
     Document &d = m_documents[key];
     d.label = label;
     d.posts << now();
     m_posting = key;
-    saveState();
+    if (saveState())
+        return true;
+    qCWarning(lcCloud).noquote() << "upload:" << label << "not posted: its post could not be written down";
+    m_posting.clear();
+    d.posts.removeLast();
+    if (d.posts.isEmpty() && d.refusals == 0 && !d.unclear && d.notBefore <= now())
+        m_documents.remove(key);
+    return false;
 }
 
 void UploadPass::accepted(const QString &key, const QString &label)
@@ -524,7 +533,8 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
     ApiInterceptors::onRequest(request);
     // The bill's own key on every post of it, so a repeated post is known as the same invoice.
     request.setRawHeader("Idempotency-Key", bill.doc_guid.toUtf8());
-    posting(billKey(bill), billLabel(bill));
+    if (!posting(billKey(bill), billLabel(bill)))
+        return endPass(pass, End::Failed);
     HttpCall::send(
         HttpCall::Verb::PostOnce, request, json::dump(*record), this,
         [this, pass, index](const HttpReply &reply) {
@@ -588,7 +598,8 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
     if (held(key)) {
         return postShift(pass, index + 1);
     }
-    posting(key, key);
+    if (!posting(key, key))
+        return endPass(pass, End::Failed);
     Client::init().send(
         HttpCall::Verb::PostOnce, ApiPath("/pos/shift"), json::dump(shiftRecord(shift)), this,
         [this, pass, index, key](const HttpReply &reply) {

@@ -65,7 +65,8 @@ struct UploadBackoff {
 //   office keeps one.
 // - Each post is written to the settings ("uploadState") before it leaves, with the document's
 //   earlier posts of the hour, refusals and wait, so a program that ends between the post and
-//   the mark counts that post after its restart and waits before posting it again.
+//   the mark counts that post after its restart and waits before posting it again. A post that
+//   cannot be written down (the settings cannot be written) does not leave; the pass ends.
 // - Passes never overlap each other nor a master-data run (appState().syncProcessRunning); a
 //   trigger that comes meanwhile asks for one more pass after it.
 class UploadPass : public QObject
@@ -139,7 +140,7 @@ private:
         bool unclear = false; // its latest post had no clear outcome
     };
     void loadState();
-    void saveState();
+    bool saveState(); // false when the settings did not take it
     void startPass();
     void signInThenUpload(std::shared_ptr<Pass> pass);
     void uploadBills(std::shared_ptr<Pass> pass);
@@ -151,7 +152,7 @@ private:
     void wakeAt(qint64 at);
     qint64 now() const;
     bool held(const QString &key);
-    void posting(const QString &key, const QString &label);
+    bool posting(const QString &key, const QString &label);
     void accepted(const QString &key, const QString &label);
     void refused(const QString &key, const QString &label, const QString &reason);
     void unmarked(const QString &key, const QString &label);

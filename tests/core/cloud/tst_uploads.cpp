@@ -9,10 +9,12 @@
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/helpers/billhelper.h"
 #include "store/helpers/tablehelpers.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
@@ -115,6 +117,7 @@ private Q_SLOTS:
     void backOfficeDownThenBack();
     void refusalsOfTheSenderBackOff_data();
     void refusalsOfTheSenderBackOff();
+    void postThatCannotBeWrittenDownDoesNotLeave();
 
 private:
     bool runPass();
@@ -1106,6 +1109,35 @@ void TestUploads::refusalsOfTheSenderBackOff()
     QVERIFY(uploaded(s, u"B1"_s));
     QVERIFY(ShiftHelper(&s).selectSyncIsFalse().value().empty());
     QVERIFY(m_pass->setAside().isEmpty());
+}
+
+// A post is written down before it leaves. When the settings cannot take it (a file that may not
+// grow, as on a full disk), the bill is not posted, and the settings file stays whole; once they
+// can, it is posted once.
+void TestUploads::postThatCannotBeWrittenDownDoesNotLeave()
+{
+    store::Store &s = *m_fx.store;
+    saveBill(s, u"B1"_s);
+    const QString settingsPath = appState().appStorage->filePath();
+    const qint64 size = QFileInfo(settingsPath).size();
+    QVERIFY(size > 0);
+    QSignalSpy ended(m_pass.get(), &UploadPass::passEnded);
+    {
+        testsupport::FileSizeLimit limit(rlim_t(size + 8)); // the post's record does not fit
+        QVERIFY(limit.ok());
+        m_pass->syncBillProcess();
+        QTRY_VERIFY(!ended.isEmpty());
+        QVERIFY(settled());
+    }
+    QCOMPARE(m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s).size(), 0);
+    QVERIFY(!uploaded(s, u"B1"_s));
+    KeyValueStore reread(settingsPath);
+    QVERIFY(reread.load().ok());
+
+    m_skipMs += 10 * 60 * 1000;
+    QVERIFY(runPass());
+    QVERIFY(uploaded(s, u"B1"_s));
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices().value(u"B1"_s).posts, 1);
 }
 
 int main(int argc, char **argv)
