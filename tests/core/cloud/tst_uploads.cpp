@@ -982,10 +982,12 @@ void TestUploads::storeThatCannotWritePostsEachBillTwiceAnHour()
 void TestUploads::backOfficeDownThenBack_data()
 {
     QTest::addColumn<int>("outageSeconds");
-    QTest::addColumn<bool>("cashierTold"); // the outage is long enough for the cashier to hear of it
-    QTest::newRow("40 s") << 40 << false;
-    QTest::newRow("3 minutes") << 180 << false;
-    QTest::newRow("25 minutes") << 25 * 60 << true;
+    QTest::addColumn<bool>("cashierTold");  // the outage is long enough for the cashier to hear of it
+    QTest::addColumn<bool>("hostNotFound"); // its name does not resolve, instead of a refusal
+    QTest::newRow("40 s") << 40 << false << false;
+    QTest::newRow("3 minutes") << 180 << false << false;
+    QTest::newRow("25 minutes") << 25 * 60 << true << false;
+    QTest::newRow("40 s, host not found") << 40 << false << true;
 }
 
 // The back office is down (its port refuses connections) for a while, then back. A post that
@@ -996,6 +998,7 @@ void TestUploads::backOfficeDownThenBack()
 {
     QFETCH(int, outageSeconds);
     QFETCH(bool, cashierTold);
+    QFETCH(bool, hostNotFound);
     store::Store &s = *m_fx.store;
     saveBill(s, u"B1"_s);
     saveShift(s, u"SHIFT-1"_s);
@@ -1005,7 +1008,8 @@ void TestUploads::backOfficeDownThenBack()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 deadPort = closed.serverPort();
     closed.close(); // nothing listens there now: connections are refused
-    m_fx.pointAt(u"http://127.0.0.1:%1"_s.arg(deadPort));
+    m_fx.pointAt(hostNotFound ? u"http://no-such-back-office.invalid:%1"_s.arg(deadPort)
+                              : u"http://127.0.0.1:%1"_s.arg(deadPort));
 
     m_pass->backoff = UploadBackoff{}; // the terminal's own waits, on the test's clock
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
