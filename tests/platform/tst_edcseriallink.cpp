@@ -1,5 +1,7 @@
 #include "platform/edcseriallink.h"
 
+#include "payment/edcsale.h"
+
 #include "cardterminal/cardterminalstandin.h"
 
 #include <QSignalSpy>
@@ -15,6 +17,8 @@ private Q_SLOTS:
     void everyByteValuePassesBothWays();
     void openFailsOnAMissingDevice();
     void sendNeedsAnOpenPort();
+    void saleReadsDamagedApprovals_data();
+    void saleReadsDamagedApprovals();
 };
 
 // Frames are binary: a check byte may be 0x11 (XON), 0x0D (CR) or 0x03 (ETX, also ^C). The port
@@ -57,6 +61,53 @@ void TestEdcSerialLink::sendNeedsAnOpenPort()
 {
     platform::EdcSerialLink link;
     QVERIFY(!link.send("x").ok());
+}
+
+// Through the serial port, an approval for a 15-digit card whose STX is lost, or that pauses
+// past the quiet time right before its card number's length byte (0x15, a NAK), pays and is
+// never taken for a refusal; a lone NAK still refuses.
+void TestEdcSerialLink::saleReadsDamagedApprovals_data()
+{
+    using S = CardTerminalStandIn::Script;
+    QTest::addColumn<int>("script");
+    QTest::addColumn<int>("status");
+    QTest::newRow("STX lost, then the approval again") << int(S::stxLost) << int(edc::SaleStatus::Success);
+    QTest::newRow("paused before the NAK-like length") << int(S::paused) << int(edc::SaleStatus::Success);
+    QTest::newRow("a lone NAK") << int(S::nak) << int(edc::SaleStatus::DuplicateSend);
+}
+
+void TestEdcSerialLink::saleReadsDamagedApprovals()
+{
+    QFETCH(int, script);
+    QFETCH(int, status);
+    CardTerminalStandIn terminal;
+    terminal.setScript(CardTerminalStandIn::Script(script));
+    terminal.cardNumber = QStringLiteral("411111111111111");
+    terminal.holderName = QStringLiteral("SOMCHAI JAIDEE "); // 15 characters
+    terminal.strayDelayMs = 400;
+    terminal.pauseMs = 400;
+    QVERIFY(terminal.open());
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = terminal.slavePath();
+    edc::Sale::Timing timing;
+    timing.sendDelayMs = 1;
+    timing.quietMs = 150;
+    timing.successHoldMs = 5;
+    timing.closeDelayMs = 5;
+    edc::Sale sale(edc::SaleKind::card, 15000, timing);
+    QList<edc::SaleStatus> seen;
+    connect(&sale, &edc::Sale::statusChanged, this, [&seen](edc::SaleStatus s) { seen << s; });
+    QSignalSpy approved(&sale, &edc::Sale::approved);
+    sale.start();
+    QTRY_COMPARE_WITH_TIMEOUT(int(sale.status()), status, 10000);
+    QCOMPARE(terminal.requests().size(), 1);
+    if (status == int(edc::SaleStatus::Success)) {
+        QCOMPARE(approved.size(), 1);
+        QCOMPARE(approved.first().first().value<edc::Reply>().cardLastFour, QStringLiteral("1111"));
+        QVERIFY(!seen.contains(edc::SaleStatus::DuplicateSend));
+    }
+    edc::linkFactory() = nullptr;
+    edc::edcDeviceName().clear();
 }
 
 QTEST_GUILESS_MAIN(TestEdcSerialLink)

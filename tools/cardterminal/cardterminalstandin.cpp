@@ -220,6 +220,21 @@ void CardTerminalStandIn::answer(const QByteArray &request)
         write(ack + QByteArray(1, m_script == Script::strayEot ? '\x04' : '\xFF'));
         QTimer::singleShot(strayDelayMs, this, [this, approved] { write(approved); });
         break;
+    case Script::stxLost:
+        write(ack + approved.mid(1));
+        QTimer::singleShot(strayDelayMs, this, [this, approved] { write(approved); });
+        break;
+    case Script::paused: {
+        // Up to the first byte of the card number's length: a 15-digit number's second byte is
+        // 0x15, the first byte after the pause.
+        const qsizetype at =
+            approved.indexOf(QByteArray(QByteArray("30") + edc::bcdLength(int(cardNumber.toUtf8().size())))) +
+            3;
+        write(ack + approved.left(at));
+        const QByteArray rest = approved.mid(at);
+        QTimer::singleShot(pauseMs, this, [this, rest] { write(rest); });
+        break;
+    }
     }
 }
 

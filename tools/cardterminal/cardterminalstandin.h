@@ -36,6 +36,8 @@ public:
         otherRef2,        // ACK, then an approval echoing another second reference
         strayEot,         // ACK, a stray EOT byte (0x04), then the approval strayDelayMs later
         strayFF,          // ACK, a stray 0xFF byte, then the approval strayDelayMs later
+        stxLost,          // ACK, the approval without its STX, then the whole approval strayDelayMs later
+        paused,           // ACK, the approval up to the card number's length, the rest pauseMs later
     };
 
     explicit CardTerminalStandIn(QObject *parent = nullptr);
@@ -54,6 +56,7 @@ public:
     QString invoiceNumber = QStringLiteral("000123");
     int chunkDelayMs = 20;  // between the pieces of a split reply
     int strayDelayMs = 300; // from a stray byte to the approval
+    int pauseMs = 700;      // the pause inside a paused approval
 
     // Every whole request frame received, in order, and every byte received.
     const QList<QByteArray> &requests() const { return m_requests; }

@@ -157,8 +157,14 @@ void HttpCall::start()
         m_connectTimer.stop();
         m_receiveTimer.start(m_timeouts.receiveMs);
     };
-    connect(m_reply, &QNetworkReply::requestSent, this, alive);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, alive);
+    // Whether the server may have acted on the request: it went out whole, or an answer began.
+    // (The network layer also reports progress when a connection is refused.)
+    const auto sent = [this, alive] {
+        m_requestSent = true;
+        alive();
+    };
+    connect(m_reply, &QNetworkReply::requestSent, this, sent);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, sent);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this, alive](qint64 received, qint64 total) {
         alive();
         if (m_maxBodyBytes >= 0 && (received > m_maxBodyBytes || total > m_maxBodyBytes))
@@ -216,6 +222,7 @@ void HttpCall::onFinished()
             out.clientMessage = reply->errorString();
         }
     }
+    out.requestSent = m_requestSent;
     m_reply = nullptr;
     reply->deleteLater();
     finish(out);

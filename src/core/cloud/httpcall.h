@@ -48,6 +48,9 @@ struct HttpReply {
     int status = 0; // 0 when no reply arrived
     QByteArray body;
     QString clientMessage; // the network layer's own words for a failure
+    // The whole request went out on a connection: the server may have acted on it even when no
+    // reply came. False when the call failed before (refused, host not found, no connection).
+    bool requestSent = false;
 
     bool arrived() const { return failure == FailureKind::None && status > 0; }
     bool isSuccessStatus() const { return arrived() && status >= 200 && status <= 299; }
@@ -100,6 +103,7 @@ private:
     QTimer m_receiveTimer;
     QTimer m_totalTimer;
     FailureKind m_stoppedBy = FailureKind::None;
+    bool m_requestSent = false;
     bool m_done = false;
 };
 

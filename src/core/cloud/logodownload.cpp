@@ -1,10 +1,11 @@
 #include "logodownload.h"
 
+#include "common/wholefile.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace zelu::cloud
@@ -32,9 +33,12 @@ VoidResult storeLogo(const HttpReply &reply, const QString &filePath)
     if (reader.read().isNull())
         return makeError(kLogoError, QStringLiteral("the logo does not decode: ") + reader.errorString());
 
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit())
-        return makeError(kLogoError, QStringLiteral("cannot write the logo: ") + file.errorString());
+    // Whole or not at all: a logo the disk cut short would print broken on every receipt.
+    const VoidResult written = writeWholeFile(filePath, reply.body,
+                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (!written.ok())
+        return makeError(kLogoError, QStringLiteral("cannot write the logo: ") + written.error().message);
     return {};
 }
 

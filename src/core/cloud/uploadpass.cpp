@@ -6,6 +6,7 @@
 #include "syncstate.h"
 
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
 #include "common/errorreport.h"
 #include "common/log.h"
 #include "common/translation.h"
@@ -36,19 +37,21 @@ enum class PostOutcome {
     Unclear,     // it went out, and the back office may have stored it: no usable answer came
 };
 
-// How the back office took one post. An authorisation failure is not the document's fault: like
-// a dead network it ends the pass instead of setting every document aside.
+// How the back office took one post. Any status it answers is its answer about the document: a
+// 4xx (401, 403, 408 and 429 among them) is a refusal that the document waits out, not a post that
+// never happened.
 PostOutcome classify(const HttpReply &reply, QString *reason)
 {
     if (!reply.arrived()) {
         *reason = failureKindName(reply.failure);
-        const bool neverSent =
-            reply.failure == FailureKind::ConnectionTimeout || reply.failure == FailureKind::BadCertificate;
+        // Refused, unreachable, host not found, closed before the whole request went out: the
+        // back office cannot have stored it.
+        const bool neverSent = !reply.requestSent && (reply.failure == FailureKind::ConnectionError ||
+                                                      reply.failure == FailureKind::ConnectionTimeout ||
+                                                      reply.failure == FailureKind::BadCertificate);
+        if (!reply.clientMessage.isEmpty())
+            *reason += QStringLiteral(": ") + reply.clientMessage;
         return neverSent ? PostOutcome::Undelivered : PostOutcome::Unclear;
-    }
-    if (reply.status == 401 || reply.status == 403 || reply.status == 408 || reply.status == 429) {
-        *reason = QStringLiteral("status %1").arg(reply.status);
-        return PostOutcome::Undelivered;
     }
     if (reply.status >= 500 || reply.status < 200 || (reply.status >= 300 && reply.status < 400)) {
         *reason = QStringLiteral("status %1").arg(reply.status);
@@ -247,11 +250,11 @@ void UploadPass::loadState()
     startWait(wait);
 }
 
-void UploadPass::saveState()
+bool UploadPass::saveState()
 {
     const auto &settings = appState().appStorage;
     if (!settings)
-        return;
+        return true;
     QStringList unclearKeys;
     Json documents = Json::object();
     for (auto it = m_documents.cbegin(); it != m_documents.cend(); ++it) {
@@ -278,6 +281,7 @@ void UploadPass::saveState()
     }
     if (!saved.ok())
         qCWarning(lcCloud).noquote() << "upload: state not saved:" << saved.error().toString();
+    return saved.ok();
 }
 
 // Whether a document waits: its own wait has not ended, or it was posted as often in the last
@@ -295,14 +299,22 @@ bool UploadPass::held(const QString &key)
     return it->notBefore > at;
 }
 
-// The post is counted, and written down, before it leaves.
-void UploadPass::posting(const QString &key, const QString &label)
+// The post is counted, and written down, before it leaves. One that cannot be written down (the
+// settings cannot be written: a full disk) does not leave: after a restart it would not count.
+bool UploadPass::posting(const QString &key, const QString &label)
 {
     Document &d = m_documents[key];
     d.label = label;
     d.posts << now();
     m_posting = key;
-    saveState();
+    if (saveState())
+        return true;
+    qCWarning(lcCloud).noquote() << "upload:" << label << "not posted: its post could not be written down";
+    m_posting.clear();
+    d.posts.removeLast();
+    if (d.posts.isEmpty() && d.refusals == 0 && !d.unclear && d.notBefore <= now())
+        m_documents.remove(key);
+    return false;
 }
 
 void UploadPass::accepted(const QString &key, const QString &label)
@@ -521,7 +533,8 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
     ApiInterceptors::onRequest(request);
     // The bill's own key on every post of it, so a repeated post is known as the same invoice.
     request.setRawHeader("Idempotency-Key", bill.doc_guid.toUtf8());
-    posting(billKey(bill), billLabel(bill));
+    if (!posting(billKey(bill), billLabel(bill)))
+        return endPass(pass, End::Failed);
     HttpCall::send(
         HttpCall::Verb::PostOnce, request, json::dump(*record), this,
         [this, pass, index](const HttpReply &reply) {
@@ -537,7 +550,7 @@ void UploadPass::postBill(std::shared_ptr<Pass> pass, std::size_t index)
             case PostOutcome::Undelivered:
                 qCInfo(lcCloud).noquote() << "upload stopped at" << billLabel(sent) << "-" << reason;
                 undelivered(key);
-                return endPass(pass, End::Failed);
+                return endPass(pass, End::Unreached);
             case PostOutcome::Refused:
                 qCWarning(lcCloud).noquote() << "upload:" << billLabel(sent) << "refused:" << reason;
                 refused(key, billLabel(sent), refusalReason(reply));
@@ -585,7 +598,8 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
     if (held(key)) {
         return postShift(pass, index + 1);
     }
-    posting(key, key);
+    if (!posting(key, key))
+        return endPass(pass, End::Failed);
     Client::init().send(
         HttpCall::Verb::PostOnce, ApiPath("/pos/shift"), json::dump(shiftRecord(shift)), this,
         [this, pass, index, key](const HttpReply &reply) {
@@ -594,14 +608,13 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
             const PostOutcome outcome = classify(reply, &reason);
             switch (outcome) {
             case PostOutcome::Unclear:
-            case PostOutcome::Undelivered: {
-                if (outcome == PostOutcome::Unclear)
-                    unclear(key);
-                else
-                    undelivered(key);
+                unclear(key);
                 sendErrorToDevTeam(QStringLiteral("syncBillProcess"), key + QStringLiteral(": ") + reason);
                 return endPass(pass, End::Failed);
-            }
+            case PostOutcome::Undelivered:
+                qCInfo(lcCloud).noquote() << "upload stopped at" << key << "-" << reason;
+                undelivered(key);
+                return endPass(pass, End::Unreached);
             case PostOutcome::Refused:
                 sendErrorToDevTeam(QStringLiteral("syncBillProcess"), key + QStringLiteral(": ") + reason);
                 refused(key, key, refusalReason(reply));
@@ -631,13 +644,37 @@ void UploadPass::postShift(std::shared_ptr<Pass> pass, std::size_t index)
         });
 }
 
+// The back office has not been reached for a while: the cashier is told once for each such
+// outage, while documents wait.
+void UploadPass::noteUnreached()
+{
+    const qint64 at = now();
+    if (m_unreachedSince == 0 || m_unreachedSince > at) {
+        m_unreachedSince = at;
+        m_outageTold = false;
+    }
+    if (m_outageTold || at - m_unreachedSince < longOutageMs)
+        return;
+    m_outageTold = true;
+    qCWarning(lcCloud).noquote() << "upload: the back office has not been reached for"
+                                 << (at - m_unreachedSince) / 1000 << "s";
+    cashierNotices().post(language(QStringLiteral("back_office_unreachable")));
+}
+
 void UploadPass::endPass(std::shared_ptr<Pass>, End end)
 {
     m_running = false;
     appState().syncProcessRunning = false;
-    if (end == End::Failed) {
+    if (end == End::Unreached)
+        noteUnreached();
+    else
+        m_unreachedSince = 0;
+    if (end == End::Failed || end == End::Unreached) {
         ++m_failedPasses;
-        const int wait = backoff.waitAfter(m_failedPasses);
+        // Passes that do not reach the back office cost it nothing: they keep trying often
+        // enough that what waits arrives within a minute of its return.
+        const int wait = end == End::Unreached ? std::min(backoff.waitAfter(m_failedPasses), unreachedWaitMs)
+                                               : backoff.waitAfter(m_failedPasses);
         const qint64 until = now() + wait;
         for (Document &d : m_documents)
             if (d.notBefore == std::numeric_limits<qint64>::max())

@@ -42,18 +42,22 @@ struct UploadBackoff {
 // - A bill the back office accepted and the store then could not mark keeps its posts and waits
 //   as a refused one does, so it is posted at most kMaxPostsPerHour times an hour however long
 //   the store cannot write; the cashier is told (marksFailing) until a mark succeeds again.
-// - A document the back office refuses (a 4xx status, an error reply, "success": false) is set
-//   aside with the back office's reason and waits on its own (refusedBackoff, growing with each
-//   refusal) before it is posted again; the documents after it go on. One whose record cannot be
-//   built is set aside too and tried again by the next pass (nothing leaves for it). The cashier
-//   sees the documents set aside (setAsideChanged).
+// - A document the back office refuses (a 4xx status, 401, 403, 408 and 429 included, an error
+//   reply, "success": false) is set aside with the back office's reason and waits on its own
+//   (refusedBackoff, growing with each refusal) before it is posted again; the documents after it
+//   go on. One whose record cannot be built is set aside too and tried again by the next pass
+//   (nothing leaves for it). The cashier sees the documents set aside (setAsideChanged).
 // - No document is posted more than kMaxPostsPerHour times in any hour without being accepted,
 //   whatever answers come and however often the program restarts.
-// - Any other outcome ends the pass at once, and the next pass waits (UploadBackoff): a post that
-//   got no usable answer (a 5xx status, a body that is not JSON, a connection closed or silent
-//   after the request went out) may have been stored all the same, and a post that never left
-//   (no network, no connection, refused credentials) would only fail again. Triggers during the
-//   wait (a new bill) ask for the pass that ends it; a complete pass resets the wait.
+// - A post that never reached the back office (refused, unreachable, host not found, closed before
+//   the request went out) does not count towards the document's posts: it ends the pass, and the
+//   next pass comes after a wait (UploadBackoff) of at most unreachedWaitMs, so what waits arrives
+//   soon after the back office is back. The cashier is told once the back office has been out of
+//   reach for longOutageMs.
+// - A post that got no usable answer (a 5xx status, a body that is not JSON, a connection closed
+//   or silent after the request went out) may have been stored all the same: it counts, ends the
+//   pass, and the next pass waits (UploadBackoff). Triggers during a wait (a new bill) ask for the
+//   pass that ends it; a complete pass resets the wait.
 // - A document whose post had such an unclear outcome is posted again only after the wait, also
 //   when the back office answering again (a complete master-data run) or the network coming back
 //   ends the wait early for the others. Every post of a document carries its number and its own
@@ -61,7 +65,8 @@ struct UploadBackoff {
 //   office keeps one.
 // - Each post is written to the settings ("uploadState") before it leaves, with the document's
 //   earlier posts of the hour, refusals and wait, so a program that ends between the post and
-//   the mark counts that post after its restart and waits before posting it again.
+//   the mark counts that post after its restart and waits before posting it again. A post that
+//   cannot be written down (the settings cannot be written) does not leave; the pass ends.
 // - Passes never overlap each other nor a master-data run (appState().syncProcessRunning); a
 //   trigger that comes meanwhile asks for one more pass after it.
 class UploadPass : public QObject
@@ -100,6 +105,10 @@ public:
     UploadBackoff backoff;
     // The waits of a refused document before its next post.
     UploadBackoff refusedBackoff{60 * 1000, 60 * 60 * 1000};
+    // The longest wait after passes whose posts did not reach the back office.
+    int unreachedWaitMs = 30 * 1000;
+    // How long the back office may stay out of reach before the cashier is told.
+    qint64 longOutageMs = 10 * 60 * 1000;
     // The time in milliseconds since the epoch; tests move it.
     std::function<qint64()> clock;
 
@@ -118,7 +127,9 @@ Q_SIGNALS:
 
 private:
     struct Pass;
-    enum class End { Complete, Failed, Skipped };
+    // Unreached: a post never reached the back office (refused, unreachable, closed before the
+    // request went out).
+    enum class End { Complete, Failed, Unreached, Skipped };
     // What is kept of a document that was posted and not (yet) accepted.
     struct Document {
         QString label;        // "bill <number>", "shift <key>"
@@ -129,18 +140,19 @@ private:
         bool unclear = false; // its latest post had no clear outcome
     };
     void loadState();
-    void saveState();
+    bool saveState(); // false when the settings did not take it
     void startPass();
     void signInThenUpload(std::shared_ptr<Pass> pass);
     void uploadBills(std::shared_ptr<Pass> pass);
     void postBill(std::shared_ptr<Pass> pass, std::size_t index);
     void postShift(std::shared_ptr<Pass> pass, std::size_t index);
     void endPass(std::shared_ptr<Pass> pass, End end);
+    void noteUnreached();
     void startWait(int ms);
     void wakeAt(qint64 at);
     qint64 now() const;
     bool held(const QString &key);
-    void posting(const QString &key, const QString &label);
+    bool posting(const QString &key, const QString &label);
     void accepted(const QString &key, const QString &label);
     void refused(const QString &key, const QString &label, const QString &reason);
     void unmarked(const QString &key, const QString &label);
@@ -162,6 +174,8 @@ private:
     QString m_posting; // the document whose post is on its way
     QMap<QString, QString> m_setAside;
     bool m_marksFailing = false;
+    qint64 m_unreachedSince = 0; // the first of the passes in a row that did not reach it
+    bool m_outageTold = false;
 };
 
 } // namespace zelu::cloud

@@ -1,16 +1,18 @@
 #include "keyvaluestore.h"
 
+#include "wholefile.h"
+
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
-#include <cstdio>
+namespace zelu
+{
 
-namespace zelu {
-
-namespace {
+namespace
+{
 
 constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -27,17 +29,20 @@ Result<Json> readObjectFile(const QString &path)
     return doc;
 }
 
-// Temporary files a write leaves when the process is killed half-way: the save file's
-// "<name>.XXXXXX" beside the settings file and the backup copy's "<name>.bak.new". Each is a full
+// Temporary files a write leaves when the process is killed half-way: "<name>.XXXXXX" beside the
+// settings file, "<name>.bak.XXXXXX" beside the backup and the older "<name>.bak.new". Each is a full
 // copy of the settings, tokens included, so none may stay behind.
 void removeStaleTemporaries(const QString &path, const QString &backup)
 {
     const QFileInfo info(path);
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QRegularExpression backupPattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(QFileInfo(backup).fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
     const QDir dir = info.absoluteDir();
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (pattern.match(name).hasMatch() && dir.filePath(name) != backup)
+        if ((pattern.match(name).hasMatch() || backupPattern.match(name).hasMatch()) &&
+            dir.filePath(name) != backup)
             QFile::remove(dir.filePath(name));
     }
     QFile::remove(backup + QStringLiteral(".new"));
@@ -64,7 +69,8 @@ VoidResult KeyValueStore::load()
         const VoidResult written = flush();
         if (main.error().code == QLatin1String("settings.absent"))
             return written;
-        return makeError(main.error().code, main.error().message + QStringLiteral("; recovered from the backup copy"));
+        return makeError(main.error().code,
+                         main.error().message + QStringLiteral("; recovered from the backup copy"));
     }
     m_data = Json::object();
     if (main.error().code == QLatin1String("settings.absent"))
@@ -88,7 +94,10 @@ std::optional<QString> KeyValueStore::text(const QString &key) const
     return QString::fromStdString(v->get<std::string>());
 }
 
-bool KeyValueStore::contains(const QString &key) const { return m_data.contains(key.toStdString()); }
+bool KeyValueStore::contains(const QString &key) const
+{
+    return m_data.contains(key.toStdString());
+}
 
 VoidResult KeyValueStore::setValue(const QString &key, const Json &value)
 {
@@ -123,26 +132,23 @@ VoidResult KeyValueStore::flushOrRestore(Json before)
 
 VoidResult KeyValueStore::flush()
 {
-    // Keep the last good main file as the backup before replacing it.
-    // The copy is made beside it and renamed over the old backup, so a failed copy (a full
-    // disk) leaves the previous backup in place.
-    if (readObjectFile(m_path).ok()) {
-        const QString pending = backupPath() + QStringLiteral(".new");
-        QFile::remove(pending);
-        if (QFile::copy(m_path, pending)) {
-            QFile::setPermissions(pending, kOwnerOnly);
-            if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(backupPath()).constData()) != 0)
-                QFile::remove(pending);
+    // Keep the last good main file as the backup before replacing it. The copy is written whole
+    // beside the backup and renamed over it, so a failed copy (a full disk) leaves the previous
+    // backup in place.
+    if (auto good = readObjectFile(m_path); good.ok()) {
+        QFile main(m_path);
+        if (main.open(QIODevice::ReadOnly)) {
+            const QByteArray copy = main.readAll();
+            main.close();
+            if (const VoidResult kept = writeWholeFile(backupPath(), copy, kOwnerOnly); !kept.ok())
+                qWarning().noquote() << "settings: backup copy not refreshed:" << kept.error().message;
         }
     }
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return makeError(QStringLiteral("settings.io"), QStringLiteral("cannot write ") + m_path);
-    out.setPermissions(kOwnerOnly);
-    const QByteArray bytes = json::dump(m_data);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return makeError(QStringLiteral("settings.io"), QStringLiteral("cannot write ") + m_path);
-    QFile::setPermissions(m_path, kOwnerOnly);
+    // Every byte and the rename are checked: a write cut short is a failed write, and the main
+    // file stays whole.
+    const VoidResult written = writeWholeFile(m_path, json::dump(m_data), kOwnerOnly);
+    if (!written.ok())
+        return makeError(QStringLiteral("settings.io"), written.error().message);
     return {};
 }
 

@@ -13,6 +13,7 @@
 #include "common/entrybounds.h"
 #include "common/errorreport.h"
 #include "common/translation.h"
+#include "common/wholefile.h"
 #include "getcommands.h"
 #include "order/billsave.h"
 #include "order/closetablemodel.h"
@@ -91,9 +92,11 @@ void writeSlip(const QString &docNumber, const QString &slipBase64)
     auto folder = createPath(QStringLiteral("payslip"), QDate::currentDate());
     if (!folder)
         return;
-    QFile file(QDir(*folder).filePath(docNumber + QStringLiteral(".jpg")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != (*bytes).size())
-        qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written:" << file.errorString();
+    const VoidResult written = writeWholeFile(QDir(*folder).filePath(docNumber + QStringLiteral(".jpg")), *bytes,
+                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (!written.ok())
+        qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written:" << written.error().message;
 }
 
 // What a close bills: the table's lines that were in its open order when the bill was computed,

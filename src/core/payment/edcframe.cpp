@@ -226,83 +226,133 @@ constexpr qsizetype kLongestFrame = 9999 + 5;
 
 } // namespace
 
+bool ReplyAssembler::isAckOrNak(qsizetype at) const
+{
+    return at >= 0 && at < m_buffer.size() && (m_buffer.at(at) == ACK || m_buffer.at(at) == NAK);
+}
+
+void ReplyAssembler::drop(qsizetype count)
+{
+    m_buffer.remove(0, count);
+    m_checked = std::max<qsizetype>(0, m_checked - count);
+    if (m_boundary >= 0)
+        m_boundary = m_boundary >= count ? m_boundary - count : -1;
+}
+
+// Keeps only what may still become a whole frame (an STX whose frame has not all arrived), never
+// more than one frame's worth.
+void ReplyAssembler::keepPendingFrame()
+{
+    qsizetype keep = pendingFrameAfter(m_buffer, 0);
+    while (keep >= 0 && m_buffer.size() - keep > kLongestFrame)
+        keep = pendingFrameAfter(m_buffer, keep + 1);
+    const qsizetype cut = keep < 0 ? m_buffer.size() : keep;
+    const bool boundaryAtEnd = m_boundary == m_buffer.size();
+    drop(cut);
+    if (boundaryAtEnd)
+        m_boundary = m_buffer.size();
+}
+
 std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
 {
     m_buffer += bytes;
     std::vector<Event> events;
     auto broken = [&events](const QString &why) { events.push_back({Event::Kind::broken, {}, why}); };
+    auto takeFrame = [this, &events](qsizetype at, qsizetype size) {
+        drop(at);
+        auto reply = parseReply(m_buffer.left(size));
+        Q_ASSERT(reply.ok());
+        events.push_back({Event::Kind::reply, std::move(reply).value(), {}});
+        drop(size);
+        m_boundary = 0;
+        m_checked = 0;
+    };
     while (!m_buffer.isEmpty()) {
-        if (m_resync) {
-            // Inside a damaged frame its end is unknown: none of its bytes is an ACK, a NAK or
-            // the start of a frame unless that frame is whole and its length and check byte hold.
-            const qsizetype next = wholeFrameAfter(m_buffer, 0, m_checked);
-            if (next >= 0) {
-                m_buffer.remove(0, next);
-                m_resync = false;
+        // A whole frame that reads, wherever it starts: it is believed, and what came before it
+        // was a damaged unit. One that starts before the unit boundary is a frame the line paused
+        // in, now finished.
+        const qsizetype frame = wholeFrameAfter(m_buffer, 0, m_checked);
+        if (frame >= 0 && (m_boundary < 0 || frame <= m_boundary)) {
+            takeFrame(frame, frameSizeAt(m_buffer, frame));
+            continue;
+        }
+        if (m_boundary >= 0 && m_boundary < m_buffer.size()) {
+            const qsizetype at = m_boundary;
+            const char first = m_buffer.at(at);
+            if (first == ACK || first == NAK) {
+                // An ACK or a NAK is a byte alone: the line goes quiet after it (lineQuiet()) or a
+                // frame starts right behind it. Followed by anything else it is the inside of
+                // something, such as a frame whose STX was lost or the rest of a paused one, where
+                // a BCD length of 15 reads as a NAK.
+                if (at + 1 == m_buffer.size())
+                    break;
+                if (m_buffer.at(at + 1) == STX) {
+                    const qsizetype size = frameSizeAt(m_buffer, at + 1);
+                    if (size == 0)
+                        break; // its length is on its way
+                    if (size > 0) {
+                        events.push_back({first == ACK ? Event::Kind::ack : Event::Kind::nak, {}, {}});
+                        drop(at + 1);
+                        m_boundary = 0;
+                        m_checked = 0;
+                        continue;
+                    }
+                }
+                m_boundary = -1;
+                broken(QStringLiteral("an ACK or NAK byte inside other bytes from the card terminal"));
                 continue;
             }
-            // Keep only what may still become a whole frame, and never more than one frame.
-            qsizetype keep = pendingFrameAfter(m_buffer, 0);
-            while (keep >= 0 && m_buffer.size() - keep > kLongestFrame)
-                keep = pendingFrameAfter(m_buffer, keep + 1);
-            m_buffer.remove(0, keep < 0 ? m_buffer.size() : keep);
-            m_checked = m_buffer.size();
-            break;
-        }
-        const char first = m_buffer.at(0);
-        if (first == ACK || first == NAK) {
-            events.push_back({first == ACK ? Event::Kind::ack : Event::Kind::nak, {}, {}});
-            m_buffer.remove(0, 1);
-            continue;
-        }
-        if (first != STX) {
-            // Noise between frames: drop everything up to the next byte that can start a unit.
-            qsizetype next = 1;
-            while (next < m_buffer.size() && m_buffer.at(next) != STX && m_buffer.at(next) != ACK &&
-                   m_buffer.at(next) != NAK)
-                ++next;
-            m_buffer.remove(0, next);
-            broken(QStringLiteral("unexpected bytes from the card terminal"));
-            continue;
-        }
-        const qsizetype whole = frameSizeAt(m_buffer, 0);
-        if (whole < 0) {
-            m_buffer.remove(0, 1);
-            m_resync = true;
-            m_checked = 0;
-            broken(QStringLiteral("the reply's length is not BCD"));
-            continue;
-        }
-        if (whole == 0 || m_buffer.size() < whole) {
-            // The rest is on its way, unless this STX was noise and a whole frame follows it.
-            const qsizetype next = wholeFrameAfter(m_buffer, 1);
-            if (next < 0)
+            if (first != STX) {
+                m_boundary = -1;
+                broken(QStringLiteral("unexpected bytes from the card terminal"));
+                continue;
+            }
+            const qsizetype size = frameSizeAt(m_buffer, at);
+            if (size == 0 || (size > 0 && at + size > m_buffer.size())) {
+                // The rest is on its way, unless this STX was noise and a whole frame follows it.
+                if (frame > at) {
+                    broken(QStringLiteral("an incomplete frame before a whole one"));
+                    takeFrame(frame, frameSizeAt(m_buffer, frame));
+                    continue;
+                }
+                m_checked = m_buffer.size();
                 break;
-            m_buffer.remove(0, next);
-            broken(QStringLiteral("an incomplete frame before a whole one"));
+            }
+            // A damaged frame: its length may be wrong, so where it ends is not known, and nothing
+            // up to the next whole frame or the line's next pause is taken for an ACK or a NAK.
+            broken(size < 0 ? QStringLiteral("the reply's length is not BCD")
+                            : parseReply(m_buffer.mid(at, size)).error().message);
+            m_boundary = -1;
             continue;
         }
-        auto reply = parseReply(m_buffer.left(whole));
-        if (reply) {
-            m_buffer.remove(0, whole);
-            events.push_back({Event::Kind::reply, std::move(reply).value(), {}});
+        if (frame >= 0) {
+            takeFrame(frame, frameSizeAt(m_buffer, frame));
             continue;
         }
-        // A damaged frame: its length may be wrong, so where it ends is unknown. Reading goes on
-        // at the next whole frame, or once the line has been quiet.
-        m_buffer.remove(0, 1);
-        m_resync = true;
-        m_checked = 0;
-        broken(reply.error().message);
+        keepPendingFrame();
+        m_checked = m_buffer.size();
+        break;
     }
     return events;
 }
 
-void ReplyAssembler::lineQuiet()
+std::vector<Event> ReplyAssembler::lineQuiet()
 {
-    // Whatever was held is a dead unit: had it been a frame, its rest would have come.
-    m_buffer.clear();
-    m_resync = false;
+    std::vector<Event> events;
+    if (m_boundary >= 0 && m_boundary == m_buffer.size() - 1 && isAckOrNak(m_boundary)) {
+        // A byte alone on the line: the terminal's ACK or NAK.
+        events.push_back({m_buffer.at(m_boundary) == ACK ? Event::Kind::ack : Event::Kind::nak, {}, {}});
+        m_buffer.clear();
+        m_boundary = 0;
+        m_checked = 0;
+        return events;
+    }
+    // What is held can only still become a frame that the pause cut in two; whatever arrives next
+    // starts a unit of its own, or finishes that frame.
+    m_boundary = m_buffer.size();
+    keepPendingFrame();
+    m_checked = m_buffer.size();
+    return events;
 }
 
 } // namespace zelu::edc

@@ -88,32 +88,42 @@ struct Event {
     QString error; // for Kind::broken
 };
 
-// Joins the bytes that arrive in pieces into whole units. A unit is believed only once it is
-// complete. Noise between frames is reported as broken and dropped up to the next byte that can
-// start a unit. A frame whose declared length, end byte or check byte does not hold is reported
-// as broken, and since its length may be the damaged part, where it ends is not known: nothing
-// after its STX is taken for an ACK or a NAK, and reading resumes only at an STX that starts a
-// whole frame that reads, or once the line has gone quiet (lineQuiet()). So a damaged approval
-// never turns into a refusal, and the terminal's repeated approval is still read.
+// Joins the bytes that arrive in pieces into whole units. A frame is believed only once it is
+// whole and its length, end byte and check byte hold; reading resynchronises on such a frame
+// wherever it starts. An ACK or a NAK is believed only where a unit may start (after our request,
+// after a whole frame or a lone byte, or where the line went quiet) and only as a byte alone: the
+// line goes quiet right after it, or a frame starts right behind it. So a frame whose STX is lost
+// or damaged, or whose rest comes after a pause, never yields an ACK or NAK from its inside (a
+// field of 15 characters has the length byte 0x15, a NAK), and a frame the line paused in is
+// still read when its rest arrives. A damaged approval thus never turns into a refusal, and the
+// terminal's repeated approval is still read.
 class ReplyAssembler
 {
 public:
     std::vector<Event> feed(const QByteArray &bytes);
-    // The terminal has sent nothing for a while: what is held can no longer become a frame, and
-    // the next byte starts a unit.
-    void lineQuiet();
-    // Bytes held while a frame is still incomplete, or a damaged one is being skipped.
-    bool hasPartialFrame() const { return !m_buffer.isEmpty() || m_resync; }
+    // The terminal has sent nothing for a while (the quiet time): an ACK or NAK held alone is
+    // one now, and the next byte may start a unit.
+    std::vector<Event> lineQuiet();
+    // Bytes held: a frame still incomplete, an ACK or NAK not yet known to be alone, or the
+    // inside of a damaged frame being skipped. The caller calls lineQuiet() once the line has
+    // been quiet while this holds.
+    bool hasPartialFrame() const { return !m_buffer.isEmpty() || m_boundary < 0; }
     void clear()
     {
         m_buffer.clear();
-        m_resync = false;
+        m_boundary = 0;
+        m_checked = 0;
     }
 
 private:
+    bool isAckOrNak(qsizetype at) const;
+    void drop(qsizetype count);
+    void keepPendingFrame();
+
     QByteArray m_buffer;
-    bool m_resync = false;  // inside a damaged frame
-    qsizetype m_checked = 0; // while so, the bytes held that hold no frame that reads
+    // Where in the buffer a unit may start; -1 inside a damaged frame, whose end is not known.
+    qsizetype m_boundary = 0;
+    qsizetype m_checked = 0; // the bytes held that hold no whole frame that reads
 };
 
 } // namespace zelu::edc

@@ -37,7 +37,7 @@ Sale::Sale(SaleKind kind, qint64 satang, const Timing &timing, QObject *parent)
     m_silenceTimer.setSingleShot(true);
     m_closeTimer.setSingleShot(true);
     m_quietTimer.setSingleShot(true);
-    connect(&m_quietTimer, &QTimer::timeout, this, [this] { m_assembler.lineQuiet(); });
+    connect(&m_quietTimer, &QTimer::timeout, this, [this] { handle(m_assembler.lineQuiet()); });
     connect(&m_sendTimer, &QTimer::timeout, this, &Sale::sendRequest);
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
         if (!terminalHoldsRequest())
@@ -125,8 +125,18 @@ void Sale::onBytes(const QByteArray &bytes)
                              << "bytes that came before the request";
         return;
     }
+    handle(m_assembler.feed(bytes));
+    // Held bytes wait for the line's next pause, which may make them a unit.
+    if (m_assembler.hasPartialFrame() && terminalHoldsRequest())
+        m_quietTimer.start(m_timing.quietMs);
+    else
+        m_quietTimer.stop();
+}
+
+void Sale::handle(const std::vector<Event> &events)
+{
     const bool refused = m_status == SaleStatus::DuplicateSend;
-    for (const Event &event : m_assembler.feed(bytes)) {
+    for (const Event &event : events) {
         if (ended() && !terminalHoldsRequest())
             return;
         switch (event.kind) {
@@ -141,7 +151,8 @@ void Sale::onBytes(const QByteArray &bytes)
         case Event::Kind::nak:
             if (refused)
                 break;
-            qWarning().noquote() << "Card terminal: the request was refused (NAK); listening on for a late answer";
+            qWarning().noquote()
+                << "Card terminal: the request was refused (NAK); listening on for a late answer";
             end(SaleStatus::DuplicateSend, m_timing.closeDelayMs);
             break;
         case Event::Kind::broken:
@@ -153,10 +164,6 @@ void Sale::onBytes(const QByteArray &bytes)
             break;
         }
     }
-    if (m_assembler.hasPartialFrame() && terminalHoldsRequest())
-        m_quietTimer.start(m_timing.quietMs);
-    else
-        m_quietTimer.stop();
 }
 
 void Sale::onReply(const Reply &reply)

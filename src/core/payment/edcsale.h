@@ -42,8 +42,8 @@ public:
         int silenceMs = 120000;
         int successHoldMs = 5000; // the success screen stays this long
         int closeDelayMs = 2000;  // a declined or refused sale closes this much later
-        // A frame the terminal has not finished within this long is dead, and a damaged one is
-        // over: the next byte starts a unit again.
+        // The line has been quiet this long: a lone ACK or NAK is one, the next byte may start a
+        // unit again, and a frame it paused in may still be finished by what comes next.
         int quietMs = 500;
     };
 
@@ -95,6 +95,8 @@ Q_SIGNALS:
 private:
     void sendRequest();
     void onBytes(const QByteArray &bytes);
+    // What the terminal said, as the bytes so far and the line's pauses make it out.
+    void handle(const std::vector<Event> &events);
     void onReply(const Reply &reply);
     // Ends the sale as Error; `message` is what the cashier reads, `detail` goes to the log only.
     void fail(const QString &message, const QString &detail = {});

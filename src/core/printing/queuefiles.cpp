@@ -3,16 +3,25 @@
 #include "printlog.h"
 
 #include "common/paths.h"
+#include "common/wholefile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 #include <QUuid>
 
 #include <algorithm>
 
 namespace zelu::printing
 {
+
+namespace
+{
+
+// The spooler reads the pictures as its own user.
+constexpr auto kReadableByAll =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+} // namespace
 
 QString queueFolderName(const QString &deviceName)
 {
@@ -44,11 +53,9 @@ Result<QString> savePrintQueueToFile(const QString &deviceName, const QByteArray
     const QString name = QString::number(QDateTime::currentMSecsSinceEpoch()) +
                          QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png");
     const QString path = QDir(*folder).filePath(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return makeError(QStringLiteral("printing.queue"), QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
-    if (file.write(png) != png.size() || !file.commit())
-        return makeError(QStringLiteral("printing.queue"), QStringLiteral("cannot write ") + path + QStringLiteral(": ") + file.errorString());
+    // Written whole or not at all: a picture the disk cut short never reaches the queue.
+    if (const VoidResult written = writeWholeFile(path, png, kReadableByAll); !written.ok())
+        return makeError(QStringLiteral("printing.queue"), written.error().message);
     qCInfo(lcPrint) << "Save Print Queue Success :" << path;
     return path;
 }

@@ -3,16 +3,20 @@
 
 #include "cloud/tablestateupload.h"
 #include "cloud/uploadpass.h"
+#include "common/cashiernotices.h"
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/helpers/billhelper.h"
 #include "store/helpers/tablehelpers.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <QSignalSpy>
@@ -109,9 +113,17 @@ private Q_SLOTS:
     void withoutTokenSignsInFirst();
     void offlineSendsNothing();
     void tableStateSendsTheLatest();
+    void backOfficeDownThenBack_data();
+    void backOfficeDownThenBack();
+    void refusalsOfTheSenderBackOff_data();
+    void refusalsOfTheSenderBackOff();
+    void postThatCannotBeWrittenDownDoesNotLeave();
 
 private:
     bool runPass();
+    // Every pass a trigger led to has ended (a pass asked for meanwhile starts on the next turn
+    // of the loop).
+    bool settled();
     // The uploads' clock: the real time moved on by m_skipMs.
     void useTestClock();
     testing::SyncFixture m_fx;
@@ -158,6 +170,20 @@ bool TestUploads::runPass()
         return false;
     QTest::qWait(0); // a pass asked for meanwhile starts on the next turn of the loop
     return QTest::qWaitFor([&] { return !m_pass->isRunning(); }, 30000) && ended.last().at(0).toBool();
+}
+
+bool TestUploads::settled()
+{
+    for (int turns = 0; turns < 100; ++turns) {
+        QCoreApplication::processEvents();
+        if (!m_pass->isRunning())
+            return true;
+        QEventLoop loop;
+        connect(m_pass.get(), &UploadPass::passEnded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return false;
 }
 
 void TestUploads::replyKinds_data()
@@ -951,6 +977,171 @@ void TestUploads::storeThatCannotWritePostsEachBillTwiceAnHour()
         QVERIFY2(uploaded(*full, number), qPrintable(number));
     QVERIFY(!m_pass->marksFailing());
     m_pass->store = m_fx.store.get();
+}
+
+void TestUploads::backOfficeDownThenBack_data()
+{
+    QTest::addColumn<int>("outageSeconds");
+    QTest::addColumn<bool>("cashierTold");  // the outage is long enough for the cashier to hear of it
+    QTest::addColumn<bool>("hostNotFound"); // its name does not resolve, instead of a refusal
+    QTest::newRow("40 s") << 40 << false << false;
+    QTest::newRow("3 minutes") << 180 << false << false;
+    QTest::newRow("25 minutes") << 25 * 60 << true << false;
+    QTest::newRow("40 s, host not found") << 40 << false << true;
+}
+
+// The back office is down (its port refuses connections) for a while, then back. A post that
+// never reached it does not count towards a document's two posts an hour: the bill and the shift
+// record reach it within a minute of its return, once each. On the uploads' own waits, on the
+// test's clock.
+void TestUploads::backOfficeDownThenBack()
+{
+    QFETCH(int, outageSeconds);
+    QFETCH(bool, cashierTold);
+    QFETCH(bool, hostNotFound);
+    store::Store &s = *m_fx.store;
+    saveBill(s, u"B1"_s);
+    saveShift(s, u"SHIFT-1"_s);
+    (void)cashierNotices().takeAll();
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = closed.serverPort();
+    closed.close(); // nothing listens there now: connections are refused
+    m_fx.pointAt(hostNotFound ? u"http://no-such-back-office.invalid:%1"_s.arg(deadPort)
+                              : u"http://127.0.0.1:%1"_s.arg(deadPort));
+
+    m_pass->backoff = UploadBackoff{}; // the terminal's own waits, on the test's clock
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    qint64 simulated = 0;
+    m_pass->clock = [&] { return start + simulated; };
+    QSignalSpy waits(m_pass.get(), &UploadPass::waitStarted);
+    constexpr qint64 kSecond = 1000;
+    const qint64 back = outageSeconds * kSecond;
+    // A pass at each end of a wait (as the wait's timer starts it), or every 10 s when there is
+    // none.
+    bool returned = false;
+    qint64 arrived = -1;
+    while (simulated < back + 10 * 60 * kSecond) {
+        if (!returned && simulated >= back) {
+            m_fx.pointAt(m_fx.standIn.baseUrl());
+            returned = true;
+        }
+        const qsizetype before = waits.size();
+        m_pass->syncBillProcess();
+        QVERIFY(settled());
+        if (uploaded(s, u"B1"_s) && ShiftHelper(&s).selectSyncIsFalse().value().empty()) {
+            arrived = simulated;
+            break;
+        }
+        const qint64 step = waits.size() > before ? waits.last().first().toInt() : 10 * kSecond;
+        // The back office comes back at its time, not at the end of the wait it falls in.
+        if (!returned && simulated + step > back) {
+            // It comes back in the middle of this wait: the next pass is still the one at the
+            // wait's end.
+            m_fx.pointAt(m_fx.standIn.baseUrl());
+            returned = true;
+        }
+        simulated += step;
+    }
+    QVERIFY2(arrived >= 0, "the bill never arrived");
+    QVERIFY2(arrived - back <= 60 * kSecond,
+             qPrintable(u"arrived %1 s after the back office came back"_s.arg((arrived - back) / kSecond)));
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices().value(u"B1"_s).posts, 1);
+    QCOMPARE(m_fx.standIn.requestsTo(u"/pos/shift"_s).size(), 1);
+    QVERIFY(m_pass->setAside().isEmpty());
+    const QStringList notices = cashierNotices().takeAll();
+    QCOMPARE(notices.contains(language(u"back_office_unreachable"_s)), cashierTold);
+}
+
+void TestUploads::refusalsOfTheSenderBackOff_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("401") << 401;
+    QTest::newRow("403") << 403;
+    QTest::newRow("408") << 408;
+    QTest::newRow("429") << 429;
+}
+
+// A 401, 403, 408 or 429 is a refusal: the document is listed for the cashier and waits as a
+// refused one does, posted at most twice in any hour; once the back office takes it again it
+// arrives. Triggers every 10 s for an hour and a half, on the test's clock.
+void TestUploads::refusalsOfTheSenderBackOff()
+{
+    QFETCH(int, status);
+    store::Store &s = *m_fx.store;
+    saveBill(s, u"B1"_s);
+    saveShift(s, u"SHIFT-1"_s);
+    Fault f;
+    f.status = status;
+    m_fx.standIn.setFault("POST", u"/transaction/sale-invoice"_s, f);
+    m_fx.standIn.setFault("POST", u"/pos/shift"_s, f);
+    m_pass->backoff = UploadBackoff{};
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    qint64 simulated = 0;
+    m_pass->clock = [&] { return start + simulated; };
+    constexpr qint64 kSecond = 1000;
+    constexpr qint64 kHour = 3600 * kSecond;
+    QList<qint64> billPosts;
+    QList<qint64> shiftPosts;
+    qsizetype seenBills = 0;
+    qsizetype seenShifts = 0;
+    bool listed = false;
+    for (simulated = 0; simulated < 90 * 60 * kSecond; simulated += 10 * kSecond) {
+        m_pass->syncBillProcess();
+        QVERIFY(settled());
+        for (const auto posts = m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s);
+             seenBills < posts.size(); ++seenBills)
+            billPosts << simulated;
+        for (const auto posts = m_fx.standIn.requestsTo(u"/pos/shift"_s); seenShifts < posts.size();
+             ++seenShifts)
+            shiftPosts << simulated;
+        listed = listed || m_pass->setAside().contains(u"bill B1"_s);
+    }
+    for (const QList<qint64> *times : {&billPosts, &shiftPosts})
+        for (qsizetype i = 2; i < times->size(); ++i)
+            QVERIFY2((*times)[i] - (*times)[i - 2] >= kHour,
+                     qPrintable(u"posted %1 times, 3 within %2 s"_s.arg(times->size())
+                                    .arg(((*times)[i] - (*times)[i - 2]) / kSecond)));
+    QVERIFY(listed);
+    QVERIFY(!uploaded(s, u"B1"_s));
+
+    // The back office takes them again.
+    m_fx.standIn.clearFaults();
+    simulated += 2 * kHour;
+    QVERIFY(runPass());
+    QVERIFY(uploaded(s, u"B1"_s));
+    QVERIFY(ShiftHelper(&s).selectSyncIsFalse().value().empty());
+    QVERIFY(m_pass->setAside().isEmpty());
+}
+
+// A post is written down before it leaves. When the settings cannot take it (a file that may not
+// grow, as on a full disk), the bill is not posted, and the settings file stays whole; once they
+// can, it is posted once.
+void TestUploads::postThatCannotBeWrittenDownDoesNotLeave()
+{
+    store::Store &s = *m_fx.store;
+    saveBill(s, u"B1"_s);
+    const QString settingsPath = appState().appStorage->filePath();
+    const qint64 size = QFileInfo(settingsPath).size();
+    QVERIFY(size > 0);
+    QSignalSpy ended(m_pass.get(), &UploadPass::passEnded);
+    {
+        testsupport::FileSizeLimit limit(rlim_t(size + 8)); // the post's record does not fit
+        QVERIFY(limit.ok());
+        m_pass->syncBillProcess();
+        QTRY_VERIFY(!ended.isEmpty());
+        QVERIFY(settled());
+    }
+    QCOMPARE(m_fx.standIn.requestsTo(u"/transaction/sale-invoice"_s).size(), 0);
+    QVERIFY(!uploaded(s, u"B1"_s));
+    KeyValueStore reread(settingsPath);
+    QVERIFY(reread.load().ok());
+
+    m_skipMs += 10 * 60 * 1000;
+    QVERIFY(runPass());
+    QVERIFY(uploaded(s, u"B1"_s));
+    QCOMPARE(m_fx.standIn.ledger().saleInvoices().value(u"B1"_s).posts, 1);
 }
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/filesizelimit.h"
 
 using namespace zelu;
 
@@ -20,7 +21,11 @@ private Q_SLOTS:
     void failedWriteKeepsPreviousValue_data();
     void failedWriteKeepsPreviousValue();
     void staleTemporariesAreRemoved();
+    void shortWriteUnderAFileSizeLimitFails_data();
+    void shortWriteUnderAFileSizeLimitFails();
 };
+
+
 
 // A write killed half-way leaves full copies of the settings (tokens included) beside them; the
 // next load removes those and nothing else.
@@ -95,7 +100,8 @@ void TestKeyValueStore::recoversFromBackup()
     KeyValueStore s(path);
     const VoidResult loaded = s.load();
     QVERIFY(!loaded.ok()); // reported for the log ...
-    QCOMPARE(s.text(QStringLiteral("language")).value_or(QString()), QStringLiteral("en")); // ... and recovered
+    QCOMPARE(s.text(QStringLiteral("language")).value_or(QString()),
+             QStringLiteral("en")); // ... and recovered
     // The recovered copy is written back, so the next start reads it without complaint.
     KeyValueStore again(path);
     QVERIFY(again.load().ok());
@@ -112,8 +118,8 @@ void TestKeyValueStore::filesAreOwnerOnly()
     QVERIFY(s.setText(QStringLiteral("usercache"), QStringLiteral("{}")).ok());
     const QStringList files = {path, s.backupPath()};
     for (const QString &p : files)
-        QCOMPARE(QFile::permissions(p), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                            QFileDevice::WriteUser);
+        QCOMPARE(QFile::permissions(p), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 void TestKeyValueStore::removeMissingKeyIsNoError()
@@ -157,6 +163,58 @@ void TestKeyValueStore::failedWriteKeepsPreviousValue()
         written = s.removeMany({QStringLiteral("language"), QStringLiteral("absent")});
     QVERIFY(!written.ok());
     QCOMPARE(s.text(QStringLiteral("language")).value_or(QString()), QStringLiteral("en"));
+}
+
+// A write the file system cuts short (a process file-size limit, as a full disk does) is a failed
+// write: the value in force stays, and the file in place stays whole, with every value it held,
+// for the next start.
+void TestKeyValueStore::shortWriteUnderAFileSizeLimitFails_data()
+{
+    QTest::addColumn<int>("before"); // size of the value held before the limit
+    QTest::addColumn<int>("after");  // size of the value written under it
+    QTest::newRow("grows past the limit") << 1000 << 20000;
+    QTest::newRow("grows just past the limit") << 12000 << 13000;
+    QTest::newRow("already past the limit, grows") << 16000 << 20000;
+    QTest::newRow("already past the limit, shrinks a little") << 20000 << 16000;
+    QTest::newRow("first write past the limit") << 0 << 20000;
+}
+
+void TestKeyValueStore::shortWriteUnderAFileSizeLimitFails()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    const QString held = QString(before, QLatin1Char('a'));
+    {
+        KeyValueStore s(path);
+        QVERIFY(s.load().ok());
+        QVERIFY(s.setText(QStringLiteral("uploadState"), QStringLiteral("posted twice")).ok());
+        if (before > 0)
+            QVERIFY(s.setText(QStringLiteral("big"), held).ok());
+        QFile::remove(s.backupPath()); // the main file alone must stay whole
+        VoidResult written;
+        {
+            testsupport::FileSizeLimit limit(12288);
+            QVERIFY(limit.ok());
+            written = s.setText(QStringLiteral("big"), QString(after, QLatin1Char('b')));
+        }
+        QVERIFY2(!written.ok(), "a write cut short was reported as done");
+        QCOMPARE(s.text(QStringLiteral("big")).value_or(QString()), before > 0 ? held : QString());
+    }
+    // What the next start reads.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(json::parse(file.readAll()).ok(), "the settings file was left cut short");
+    KeyValueStore next(path);
+    QVERIFY(next.load().ok());
+    QCOMPARE(next.text(QStringLiteral("uploadState")).value_or(QString()), QStringLiteral("posted twice"));
+    QCOMPARE(next.text(QStringLiteral("big")).value_or(QString()), before > 0 ? held : QString());
+    // No temporary copy is left behind.
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("settings.json"));
+    left.removeAll(QStringLiteral("settings.json.bak"));
+    QCOMPARE(left, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestKeyValueStore)

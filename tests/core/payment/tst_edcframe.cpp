@@ -62,6 +62,10 @@ private Q_SLOTS:
     void damagedApprovalYieldsNothingFromInside();
     void loneAckAndNakBetweenFrames_data();
     void loneAckAndNakBetweenFrames();
+    void approvalDamagedAtItsStartOrPaused_data();
+    void approvalDamagedAtItsStartOrPaused();
+    void anyOneByteOfAnApprovalDamaged_data();
+    void anyOneByteOfAnApprovalDamaged();
 };
 
 void TestEdcFrame::request_data()
@@ -263,7 +267,8 @@ void TestEdcFrame::assemblerReadsOnAfterNoise_data()
     QTest::newRow("0xFF, then an approval") << QByteArray(1, '\xFF') + approval << u"broken reply"_s;
     QTest::newRow("a stray STX, then an approval") << QByteArray(1, STX) + approval << u"broken reply"_s;
     QTest::newRow("a damaged frame, then an approval") << badCheck + approval << u"broken reply"_s;
-    QTest::newRow("ACK, EOT, an approval") << QByteArray(1, ACK) + '\x04' + approval << u"ack broken reply"_s;
+    // An ACK with more bytes right behind it is not alone: it may be the inside of a frame.
+    QTest::newRow("ACK, EOT, an approval") << QByteArray(1, ACK) + '\x04' + approval << u"broken reply"_s;
     QTest::newRow("NAK inside a damaged frame") << nakInside << u"broken"_s;
 }
 
@@ -366,7 +371,6 @@ void TestEdcFrame::replyMustAnswerTheRequest()
              mismatch);
 }
 
-
 namespace
 {
 
@@ -454,33 +458,50 @@ void TestEdcFrame::damagedApprovalYieldsNothingFromInside()
     QCOMPARE(paid, kApprovals);
 }
 
-// A lone ACK or NAK counts between frames: after a whole frame, after noise between frames, and
-// after a damaged frame once the line has gone quiet; inside a damaged frame it does not.
+// A lone ACK or NAK counts between frames: one with nothing after it until the line has gone
+// quiet, or with a frame right after it. After a whole frame, after noise, after a damaged frame
+// and a pause it is still a NAK; inside a damaged frame, or followed by more of something else,
+// it is not.
 void TestEdcFrame::loneAckAndNakBetweenFrames_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<bool>("quiet"); // the line goes quiet between `before` and the NAK
+    QTest::addColumn<bool>("quiet");       // the line goes quiet between `before` and the NAK
+    QTest::addColumn<QByteArray>("after"); // what follows the NAK before the line goes quiet
     QTest::addColumn<QString>("kinds");
 
     const QByteArray approval = reply("00", kApprovedFields);
-    QTest::newRow("after a whole frame") << approval << false << u"reply nak"_s;
-    QTest::newRow("after noise") << QByteArray("\x04\x04") << false << u"broken nak"_s;
+    QTest::newRow("alone") << QByteArray() << false << QByteArray() << u"nak"_s;
+    QTest::newRow("after a whole frame") << approval << false << QByteArray() << u"reply nak"_s;
+    QTest::newRow("before a whole frame") << QByteArray() << false << approval << u"nak reply"_s;
+    QTest::newRow("after noise and a pause")
+        << QByteArray("\x04\x04") << true << QByteArray() << u"broken nak"_s;
+    QTest::newRow("after noise, the line busy")
+        << QByteArray("\x04\x04") << false << QByteArray() << u"broken"_s;
     QTest::newRow("after a damaged frame, the line busy")
-        << damaged(approval, 2, false) << false << u"broken"_s;
-    QTest::newRow("after a damaged frame and a pause") << damaged(approval, 2, false) << true << u"broken nak"_s;
-    QTest::newRow("after a frame cut short and a pause") << approval.left(30) << true << u"nak"_s;
+        << damaged(approval, 2, false) << false << QByteArray() << u"broken"_s;
+    QTest::newRow("after a damaged frame and a pause")
+        << damaged(approval, 2, false) << true << QByteArray() << u"broken nak"_s;
+    QTest::newRow("after a frame cut short and a pause")
+        << approval.left(30) << true << QByteArray() << u"nak"_s;
+    QTest::newRow("followed by digits") << QByteArray() << false << QByteArray("4111111") << u"broken"_s;
+    QTest::newRow("after a pause, followed by digits")
+        << approval.left(30) << true << QByteArray("4111111") << u"broken"_s;
 }
 
 void TestEdcFrame::loneAckAndNakBetweenFrames()
 {
     QFETCH(QByteArray, before);
     QFETCH(bool, quiet);
+    QFETCH(QByteArray, after);
     ReplyAssembler assembler;
     std::vector<Event> events = assembler.feed(before);
+    auto add = [&events](const std::vector<Event> &more) {
+        events.insert(events.end(), more.begin(), more.end());
+    };
     if (quiet)
-        assembler.lineQuiet();
-    const auto more = assembler.feed(QByteArray(1, NAK));
-    events.insert(events.end(), more.begin(), more.end());
+        add(assembler.lineQuiet());
+    add(assembler.feed(QByteArray(1, NAK) + after));
+    add(assembler.lineQuiet());
     QStringList seen;
     for (const Event &e : events)
         seen.append(e.kind == Event::Kind::ack     ? u"ack"_s
@@ -489,6 +510,180 @@ void TestEdcFrame::loneAckAndNakBetweenFrames()
                                                    : u"broken"_s);
     seen.removeDuplicates();
     QTEST(seen.join(u' '), "kinds");
+}
+
+namespace
+{
+
+// An approval as a terminal sends it for a 15-digit card (its field length is 00 15, a NAK) and
+// a holder's name of `nameLength` letters.
+QByteArray letterApproval(const QByteArray &approvalCode, int nameLength, QRandomGenerator &random)
+{
+    QByteArray card;
+    for (int i = 0; i < 15; ++i)
+        card += char('0' + random.bounded(10));
+    QByteArray name;
+    for (int i = 0; i < nameLength; ++i)
+        name += char('A' + random.bounded(26));
+    return reply("00", field("01", approvalCode) + field("30", card) + field("65", "000123") +
+                           field("D2", "VISA") + field("D5", name) + field("R1", "20261214120000123"));
+}
+
+} // namespace
+
+// An approval that loses its STX, has it flipped, or pauses past the quiet time yields no ACK or
+// NAK from its inside, whatever its field lengths hold. The approval still pays: a paused one
+// when its rest arrives, a damaged one by the terminal's repeat. A lone NAK after it, once the
+// line has gone quiet, is still a NAK. Every row runs 15-digit card numbers with names of 1 to 26
+// letters (2,000 approvals), fed whole and in random pieces.
+void TestEdcFrame::approvalDamagedAtItsStartOrPaused_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("nakAfter"); // a lone NAK follows, after a pause
+    for (const bool nak : {false, true}) {
+        const QString tail = nak ? u", then a real NAK"_s : QString();
+        QTest::newRow(qPrintable(u"STX lost"_s + tail)) << u"lost"_s << nak;
+        QTest::newRow(qPrintable(u"STX flipped"_s + tail)) << u"flipped"_s << nak;
+        QTest::newRow(qPrintable(u"STX replaced by NAK"_s + tail)) << u"nak"_s << nak;
+        QTest::newRow(qPrintable(u"paused past the quiet time"_s + tail)) << u"paused"_s << nak;
+        QTest::newRow(qPrintable(u"STX lost, then a pause"_s + tail)) << u"lostPaused"_s << nak;
+    }
+}
+
+void TestEdcFrame::approvalDamagedAtItsStartOrPaused()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, nakAfter);
+    QRandomGenerator random(72u + quint32(qHash(damage)) + quint32(nakAfter));
+    int fromInside = 0;
+    int paid = 0;
+    int naks = 0;
+    constexpr int kApprovals = 2000;
+    for (int i = 0; i < kApprovals; ++i) {
+        const QByteArray code = QByteArray::number(200000 + i);
+        const QByteArray approval = letterApproval(code, 1 + i % 26, random);
+        // What the line carries, in parts with the line quiet between them.
+        QList<QByteArray> parts;
+        if (damage == u"lost"_s || damage == u"flipped"_s || damage == u"nak"_s) {
+            QByteArray bad = approval;
+            if (damage == u"lost"_s)
+                bad.remove(0, 1);
+            else
+                bad[0] = damage == u"nak"_s ? NAK : char(STX ^ (1 << (i % 8)));
+            // The terminal's repeat comes at once or after a pause.
+            if (i % 3 == 0)
+                parts << bad << approval;
+            else
+                parts << bad + approval;
+        } else if (damage == u"paused"_s) {
+            const qsizetype at = 1 + i % (approval.size() - 1);
+            parts << approval.left(at) << approval.mid(at);
+        } else {
+            // Lost STX, a pause inside the rest, then the repeat.
+            const QByteArray bad = approval.mid(1);
+            const qsizetype at = 1 + i % (bad.size() - 1);
+            parts << bad.left(at) << bad.mid(at) + approval;
+        }
+        if (nakAfter)
+            parts << QByteArray(1, NAK);
+
+        ReplyAssembler assembler;
+        std::vector<Event> events = assembler.feed(QByteArray(1, ACK));
+        auto add = [&events](const std::vector<Event> &more) {
+            events.insert(events.end(), more.begin(), more.end());
+        };
+        add(assembler.lineQuiet());
+        for (const QByteArray &part : std::as_const(parts)) {
+            for (qsizetype at = 0; at < part.size();) {
+                const qsizetype piece = i % 2 ? part.size() : 1 + random.bounded(40);
+                add(assembler.feed(part.mid(at, piece)));
+                at += piece;
+            }
+            add(assembler.lineQuiet());
+        }
+        QVERIFY(!events.empty());
+        QCOMPARE(events.front().kind, Event::Kind::ack); // the terminal's own, before the approval
+        int replies = 0;
+        for (size_t k = 1; k < events.size(); ++k) {
+            const bool last = k + 1 == events.size();
+            if (events[k].kind == Event::Kind::nak && nakAfter && last)
+                ++naks;
+            else if (events[k].kind == Event::Kind::ack || events[k].kind == Event::Kind::nak)
+                ++fromInside;
+            if (events[k].kind == Event::Kind::reply && events[k].reply.isApproved() &&
+                events[k].reply.approvalCode == QString::fromLatin1(code))
+                ++replies;
+        }
+        if (replies == 1)
+            ++paid;
+    }
+    QCOMPARE(fromInside, 0);
+    QCOMPARE(paid, kApprovals);
+    QCOMPARE(naks, nakAfter ? kApprovals : 0);
+}
+
+// Any one byte of an approval lost, flipped in any bit, or delayed past the quiet time, the bytes
+// fed whole and one by one: nothing from its inside is an ACK or a NAK, and the approval pays
+// once, by its repeat when it was damaged or by itself when it was only delayed. Holder names of
+// 2, 3, 6 and 21 letters give lengths of 0x02, 0x03, 0x06 and 0x21; the card number's is 0x15.
+void TestEdcFrame::anyOneByteOfAnApprovalDamaged_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("lost") << u"lost"_s;
+    QTest::newRow("flipped") << u"flipped"_s;
+    QTest::newRow("delayed") << u"delayed"_s;
+}
+
+void TestEdcFrame::anyOneByteOfAnApprovalDamaged()
+{
+    QFETCH(QString, damage);
+    QRandomGenerator random(7202u);
+    int fromInside = 0;
+    int cases = 0;
+    QStringList unpaid;
+    for (const int nameLength : {2, 3, 6, 21}) {
+        const QByteArray approval = letterApproval("123456", nameLength, random);
+        for (qsizetype at = 0; at < approval.size(); ++at) {
+            for (int bit = 0; bit < (damage == u"flipped"_s ? 8 : 1); ++bit) {
+                QList<QByteArray> parts; // the line goes quiet after each
+                if (damage == u"lost"_s)
+                    parts << QByteArray(approval).remove(at, 1) << approval;
+                else if (damage == u"flipped"_s)
+                    parts << QByteArray(approval).replace(at, 1,
+                                                          QByteArray(1, char(approval.at(at) ^ (1 << bit))))
+                          << approval;
+                else
+                    parts << approval.left(at) << approval.mid(at);
+                for (const bool bytewise : {false, true}) {
+                    ++cases;
+                    ReplyAssembler assembler;
+                    std::vector<Event> events;
+                    auto add = [&events](const std::vector<Event> &more) {
+                        events.insert(events.end(), more.begin(), more.end());
+                    };
+                    for (const QByteArray &part : std::as_const(parts)) {
+                        for (qsizetype k = 0; k < part.size(); k += bytewise ? 1 : part.size())
+                            add(assembler.feed(part.mid(k, bytewise ? 1 : part.size())));
+                        add(assembler.lineQuiet());
+                    }
+                    int replies = 0;
+                    for (const Event &e : events) {
+                        fromInside += e.kind == Event::Kind::ack || e.kind == Event::Kind::nak;
+                        replies += e.kind == Event::Kind::reply && e.reply.approvalCode == u"123456"_s;
+                    }
+                    if (replies != 1)
+                        unpaid << u"name %1, byte %2, bit %3, %4: %5 replies"_s.arg(nameLength)
+                                      .arg(at)
+                                      .arg(bit)
+                                      .arg(bytewise ? u"bytewise"_s : u"whole"_s)
+                                      .arg(replies);
+                }
+            }
+        }
+    }
+    QCOMPARE(fromInside, 0);
+    QVERIFY2(unpaid.isEmpty(),
+             qPrintable(u"%1 of %2: "_s.arg(unpaid.size()).arg(cases) + unpaid.mid(0, 5).join(u"; "_s)));
 }
 
 QTEST_GUILESS_MAIN(TestEdcFrame)

@@ -73,8 +73,12 @@ QByteArray otherRef1(const QByteArray &request)
 using Answer = std::function<QByteArray(const QByteArray &request)>;
 
 // A terminal in memory: answers the first request it gets with the scripted bytes.
+// Bytes the terminal sends after a request, each piece this many milliseconds after the request.
+using TimedAnswer = std::function<QList<std::pair<int, QByteArray>>(const QByteArray &request)>;
+
 struct FakeState {
     Answer answer;
+    TimedAnswer timed;
     Link *link = nullptr; // the link opened last
     QString openError;
     QStringList drivers = {QStringLiteral("ttyACM0")};
@@ -104,6 +108,9 @@ public:
         const QByteArray answer = m_state->answer ? m_state->answer(bytes) : QByteArray();
         if (!answer.isEmpty())
             QTimer::singleShot(0, this, [this, answer] { Q_EMIT received(answer); });
+        if (m_state->timed)
+            for (const auto &[delay, piece] : m_state->timed(bytes))
+                QTimer::singleShot(delay, this, [this, piece] { Q_EMIT received(piece); });
         return {};
     }
     void close() override { m_state->open = false; }
@@ -120,6 +127,7 @@ Sale::Timing fast()
     t.silenceMs = 300;
     t.successHoldMs = 5;
     t.closeDelayMs = 5;
+    t.quietMs = 20;
     return t;
 }
 
@@ -150,6 +158,8 @@ private Q_SLOTS:
     void failsBeforeSending();
     void referencesHaveTheirForm();
     void driverListing();
+    void damagedApprovalPaysAndNeverRefuses_data();
+    void damagedApprovalPaysAndNeverRefuses();
 
 private:
     QTemporaryDir m_dir;
@@ -386,6 +396,66 @@ void TestEdcSale::driverListing()
     // The terminal connected last is connected again at the next start.
     QVERIFY(restoreConnectedDevice().ok());
     QCOMPARE(edcDeviceName(), QStringLiteral("ttyACM1"));
+}
+
+// An approval for a 15-digit card (its field length reads 0x15, a NAK) whose STX is lost or
+// flipped, or that pauses past the quiet time, neither refuses nor ends the sale: the paused one
+// pays when its rest arrives, a damaged one when the terminal repeats it. A lone NAK is still a
+// refusal. Names of 1 to 26 letters.
+void TestEdcSale::damagedApprovalPaysAndNeverRefuses_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("status");
+    QTest::newRow("STX lost") << u"lost"_s << int(SaleStatus::Success);
+    QTest::newRow("STX flipped") << u"flipped"_s << int(SaleStatus::Success);
+    QTest::newRow("paused in the card number's length") << u"pausedAtLength"_s << int(SaleStatus::Success);
+    QTest::newRow("paused past the quiet time") << u"paused"_s << int(SaleStatus::Success);
+    QTest::newRow("a lone NAK") << u"nak"_s << int(SaleStatus::DuplicateSend);
+}
+
+void TestEdcSale::damagedApprovalPaysAndNeverRefuses()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, status);
+    const Sale::Timing timing = fast();
+    const int pause = timing.quietMs * 3;
+    for (int nameLength = 1; nameLength <= 26; ++nameLength) {
+        m_state = FakeState{};
+        m_state.timed = [&](const QByteArray &request) -> QList<std::pair<int, QByteArray>> {
+            QByteArray data =
+                QByteArray("6000000000") + "10" + request.mid(15, 2) + "00" + "0" + FS +
+                field("01", "APP001") + field("30", "411111111111111") + field("D2", "VISA") +
+                field("D5", QByteArray(nameLength, 'N')) + field("40", requestField(request, "40")) +
+                field("R1", requestField(request, "R1")) + field("R2", requestField(request, "R2"));
+            QByteArray approval = STX + bcdLength(int(data.size())) + data + ETX;
+            approval += lrcXor(approval);
+            const QByteArray ack(1, ACK);
+            if (damage == u"nak"_s)
+                return {{0, QByteArray(1, NAK)}};
+            if (damage == u"lost"_s)
+                return {{0, ack}, {pause, approval.mid(1)}, {2 * pause, approval}};
+            if (damage == u"flipped"_s) {
+                QByteArray bad = approval;
+                bad[0] = char(STX ^ (1 << (nameLength % 8)));
+                return {{0, ack}, {pause, bad + approval}};
+            }
+            // Paused inside the frame: right before the card number's length byte 0x15, or
+            // somewhere along it.
+            const qsizetype at = damage == u"pausedAtLength"_s
+                                     ? approval.indexOf(QByteArray(QByteArray("30") + bcdLength(15))) + 3
+                                     : 1 + (nameLength * 7) % (approval.size() - 1);
+            return {{0, ack}, {pause, approval.left(at)}, {2 * pause, approval.mid(at)}};
+        };
+        Sale sale(SaleKind::card, 15000, timing);
+        QSignalSpy approved(&sale, &Sale::approved);
+        QList<SaleStatus> seen;
+        connect(&sale, &Sale::statusChanged, this, [&seen](SaleStatus s) { seen << s; });
+        sale.start();
+        QTRY_COMPARE(int(sale.status()), status);
+        QCOMPARE(approved.size(), status == int(SaleStatus::Success) ? 1 : 0);
+        if (status == int(SaleStatus::Success))
+            QVERIFY2(!seen.contains(SaleStatus::DuplicateSend), qPrintable(QString::number(nameLength)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEdcSale)

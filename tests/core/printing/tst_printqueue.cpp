@@ -6,6 +6,7 @@
 #include "printer/printerstandin.h"
 
 #include "common/paths.h"
+#include "support/filesizelimit.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -124,6 +125,24 @@ private Q_SLOTS:
         const QFileInfo info(*path);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{13}[0-9a-f]{32}\\.png$")).match(info.fileName()).hasMatch());
         QCOMPARE(QDir(info.path()).entryList(QDir::Files).size(), 1); // no temporary left beside it
+    }
+
+    // A print file the disk cuts short (a process file-size limit) is not queued: the save
+    // fails, and neither a cut picture nor a temporary file is left for the queue.
+    void printFileCutShortIsNotQueued()
+    {
+        const QString device = QStringLiteral("10.0.0.8");
+        QImage small(8, 8, QImage::Format_Grayscale8);
+        small.fill(255);
+        QByteArray png = *encodePng(small);
+        QVERIFY(png.size() < 14000);
+        png += QByteArray(14000 - png.size(), 'x'); // past the limit, within one write buffer
+        {
+            testsupport::FileSizeLimit limit(12288);
+            QVERIFY(limit.ok());
+            QVERIFY(!savePrintQueueToFile(device, png));
+        }
+        QCOMPARE(QDir(queueFolderPath(queueFolderName(device))).entryList(QDir::Files | QDir::Hidden).size(), 0);
     }
 
     void picturesArriveInOrderAndLeaveTheQueue()
