@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include <cmath>
+#include <limits>
 
 namespace zelu
 {
@@ -101,28 +102,62 @@ Result<double> checkStockQuantity(double qty)
     return double(*thousandths) / 1000.0;
 }
 
+Result<double> checkOptionPrice(double baht)
+{
+    const std::optional<qint64> satang = satangOf(baht);
+    if (!satang || *satang > maxAmountSatang || *satang < -maxAmountSatang)
+        return refused(QStringLiteral("bounds.option"), QStringLiteral("option_price_out_of_range"), baht);
+    return baht == 0.0 ? 0.0 : baht; // -0 is 0
+}
+
+Result<double> optionPriceFromText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    const std::optional<double> value = parseDecimal(t);
+    if (!value) {
+        qInfo().noquote() << "refused bounds.option" << t.left(40);
+        return makeError(QStringLiteral("bounds.option"),
+                         language(QStringLiteral("option_price_not_a_number")));
+    }
+    return checkOptionPrice(*value);
+}
+
 std::optional<qint64> lineSatang(double qty, double price)
 {
-    if (!std::isfinite(qty))
+    if (!std::isfinite(qty) || !std::isfinite(price))
         return std::nullopt;
     const double thousandthsValue = qty * 1000.0;
-    if (std::fabs(thousandthsValue) >= largestExactSatang)
+    const double millionthsValue = price * 1e6;
+    if (std::fabs(thousandthsValue) >= largestExactSatang || std::fabs(millionthsValue) >= largestExactSatang)
         return std::nullopt;
     const qint64 thousandths = std::llround(thousandthsValue);
-    const std::optional<qint64> satang = satangOf(price);
-    if (!satang)
-        return std::nullopt;
-    qint64 product = 0;
-    if (__builtin_mul_overflow(thousandths, *satang, &product))
-        return std::nullopt;
+    const qint64 millionths = std::llround(millionthsValue);
+    // The product counts 1e-9 baht, 1e-7 satang: past a 64-bit count for large figures, so it is
+    // formed in 128 bits and brought back only when the satang fit.
+    __extension__ typedef __int128 Wide;
+    const Wide product = Wide(thousandths) * Wide(millionths);
+    constexpr Wide perSatang = 10'000'000;
     // Halves away from zero, as every amount of a bill is rounded.
-    const qint64 whole = product / 1000;
-    const qint64 rest = product % 1000;
-    if (rest >= 500)
-        return whole + 1;
-    if (rest <= -500)
-        return whole - 1;
-    return whole;
+    Wide whole = product / perSatang;
+    const Wide rest = product % perSatang;
+    if (rest >= perSatang / 2)
+        ++whole;
+    else if (rest <= -perSatang / 2)
+        --whole;
+    if (whole > Wide(std::numeric_limits<qint64>::max()) || whole < Wide(std::numeric_limits<qint64>::min()))
+        return std::nullopt;
+    return qint64(whole);
+}
+
+Result<qint64> checkLineSatang(std::optional<qint64> satang)
+{
+    if (satang && *satang < 0) {
+        qInfo().noquote() << "refused line_amount_negative" << *satang << "satang";
+        return makeError(QStringLiteral("bounds.total"), language(QStringLiteral("line_amount_negative")));
+    }
+    return checkTotalSatang(satang, QStringLiteral("line_amount_too_large"));
 }
 
 std::optional<qint64> addSatang(std::optional<qint64> a, std::optional<qint64> b)

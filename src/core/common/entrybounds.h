@@ -45,9 +45,24 @@ Result<double> checkQuantity(double qty);
 // ±9,999,999 and at most three decimals; 0 is a change too. Taken in whole thousandths.
 Result<double> checkStockQuantity(double qty);
 
+// The price of an option choice ("no egg -5", 0.125 a gram): finite and within ±9,999,999.99,
+// with any number of decimals, since it is the line's amount that is rounded to the satang. The
+// sign is free; the line that carries the choice is bounded by checkLineSatang. The error's
+// message is translated for the cashier.
+Result<double> checkOptionPrice(double baht);
+// The same for a price written as text (the back office's "price", a device's "price"): blanks
+// around it are dropped and an empty text is 0, alike wherever a choice is read; text that is no
+// number is refused, never read as 0.
+Result<double> optionPriceFromText(const QString &text);
+
 // qty × price in whole satang, halves away from zero, from the quantity in thousandths and the
-// price in satang; none when either or the product cannot be held in a satang count.
+// price in millionths of a baht (so a price of 0.125 counts as it is); none when either or the
+// product cannot be held in a satang count.
 std::optional<qint64> lineSatang(double qty, double price);
+
+// A line's amount in satang (its price and its options' prices, times its quantity): within 0 and
+// 9,999,999.99, whatever the signs of its options. Refused with the translated message.
+Result<qint64> checkLineSatang(std::optional<qint64> satang);
 
 // a + b, none when either is none or the sum overflows.
 std::optional<qint64> addSatang(std::optional<qint64> a, std::optional<qint64> b);

@@ -115,7 +115,8 @@ struct Neighbours {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [this, done] { done(onlineRows); });
         };
-        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
+        lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context,
+                                              DoneCallback done) {
             statements.append(sql.toString());
             QTimer::singleShot(0, context, [done] { done({}); });
         };
@@ -339,8 +340,8 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     };
     QTest::newRow("option price negative") << insert << withOption(-500, u"-500"_s);
     QTest::newRow("option price huge") << insert << withOption(1e12, u"1000000000000"_s);
-    QTest::newRow("option price below a satang") << insert << withOption(0.001, u"0.001"_s);
-    QTest::newRow("option price text negative") << insert << withOption(10, u"-500"_s);
+    QTest::newRow("option price text not a number") << insert << withOption(10, u"abc"_s);
+    QTest::newRow("option price text past the bound") << insert << withOption(10, u"-1e12"_s);
     QTest::newRow("update to a negative option price") << update << withOption(-500, u"-500"_s, true);
     QTest::newRow("options not a list")
         << insert << text(cartLine(u"5"_s, u"n"_s, u"1001"_s, 1, 50, u"{\"x\":1}"_s));
