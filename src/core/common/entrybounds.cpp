@@ -6,7 +6,6 @@
 #include <QDebug>
 
 #include <cmath>
-#include <limits>
 
 namespace zelu
 {
@@ -126,29 +125,28 @@ Result<double> optionPriceFromText(const QString &text)
 
 std::optional<qint64> lineSatang(double qty, double price)
 {
-    if (!std::isfinite(qty) || !std::isfinite(price))
+    if (!std::isfinite(qty))
         return std::nullopt;
     const double thousandthsValue = qty * 1000.0;
-    const double millionthsValue = price * 1e6;
-    if (std::fabs(thousandthsValue) >= largestExactSatang || std::fabs(millionthsValue) >= largestExactSatang)
+    if (std::fabs(thousandthsValue) >= largestExactSatang)
         return std::nullopt;
     const qint64 thousandths = std::llround(thousandthsValue);
-    const qint64 millionths = std::llround(millionthsValue);
-    // The product counts 1e-9 baht, 1e-7 satang: past a 64-bit count for large figures, so it is
-    // formed in 128 bits and brought back only when the satang fit.
-    __extension__ typedef __int128 Wide;
-    const Wide product = Wide(thousandths) * Wide(millionths);
-    constexpr Wide perSatang = 10'000'000;
-    // Halves away from zero, as every amount of a bill is rounded.
-    Wide whole = product / perSatang;
-    const Wide rest = product % perSatang;
-    if (rest >= perSatang / 2)
-        ++whole;
-    else if (rest <= -perSatang / 2)
-        --whole;
-    if (whole > Wide(std::numeric_limits<qint64>::max()) || whole < Wide(std::numeric_limits<qint64>::min()))
+    // The price is counted in whole satang, halves away from zero, as the order's compile rounds
+    // a price before it multiplies (an option of 0.125 a gram counts 0.13).
+    const std::optional<qint64> satang = satangOf(price);
+    if (!satang)
         return std::nullopt;
-    return qint64(whole);
+    qint64 product = 0;
+    if (__builtin_mul_overflow(thousandths, *satang, &product))
+        return std::nullopt;
+    // Halves away from zero, as every amount of a bill is rounded.
+    const qint64 whole = product / 1000;
+    const qint64 rest = product % 1000;
+    if (rest >= 500)
+        return whole + 1;
+    if (rest <= -500)
+        return whole - 1;
+    return whole;
 }
 
 Result<qint64> checkLineSatang(std::optional<qint64> satang)

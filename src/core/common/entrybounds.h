@@ -56,8 +56,9 @@ Result<double> checkOptionPrice(double baht);
 Result<double> optionPriceFromText(const QString &text);
 
 // qty × price in whole satang, halves away from zero, from the quantity in thousandths and the
-// price in millionths of a baht (so a price of 0.125 counts as it is); none when either or the
-// product cannot be held in a satang count.
+// price in satang (a price finer than a satang, as an option's may be, is rounded to the satang
+// first, as the order's compile rounds it); none when either or the product cannot be held in a
+// satang count.
 std::optional<qint64> lineSatang(double qty, double price);
 
 // A line's amount in satang (its price and its options' prices, times its quantity): within 0 and

@@ -199,7 +199,7 @@ void TestOnlineImport::eachRowOnItsOwn_data()
     QTest::newRow("0.125 a gram")
         << row("5", "x", "1001", 3, 50,
                optionsWith(R"("guid":"c1","price":"0.125","qty":1,"selected":true,"priceValue":0.125)"))
-        << u"5"_s << 150.38 << QString();
+        << u"5"_s << 150.39 << QString();
     QTest::newRow("option below the line's price")
         << row("5", "x", "1001", 1, 50,
                optionsWith(R"("guid":"c1","price":"-60","qty":1,"selected":true,"priceValue":-60)"))
