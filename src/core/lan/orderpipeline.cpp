@@ -13,6 +13,7 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/textfold.h"
 
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -229,7 +230,8 @@ void OrderPipeline::setAside(const Json &row, const QString &table, const QStrin
     qCWarning(lcLan).noquote() << "online order row set aside:" << detail << "|"
                                << QString::fromUtf8(json::dump(row).left(2000));
     // Told once, not at every run while the service still offers it.
-    const QString key = json::dumpText(row);
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(json::dump(row), QCryptographicHash::Sha1).toHex());
     if (m_toldAside.contains(key))
         return;
     if (m_toldAside.size() >= kMaxToldUnsent)
