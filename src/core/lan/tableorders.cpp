@@ -41,6 +41,16 @@ struct PriceRefused {
     Error error;
 };
 
+// The number amounts use: a number, or its text; anything else (null, a list) is no price.
+Result<double> priceValueOf(const Json &value)
+{
+    if (value.is_number())
+        return checkOptionPrice(value.get<double>());
+    if (value.is_string())
+        return optionPriceFromText(json::qstr(value.get<std::string>()));
+    return makeError(QStringLiteral("bounds.option"), language(QStringLiteral("option_price_not_a_number")));
+}
+
 // One picked choice, its price under the option-price rule. Throws ReadError or PriceRefused,
 // which selectedChoices turns into its refusal.
 SelectedChoice choiceOf(const Json &choice)
@@ -64,14 +74,7 @@ SelectedChoice choiceOf(const Json &choice)
             throw json::ReadError("price", "a choice's price is neither text nor a number");
     }
     Result<double> price =
-        choice.contains("priceValue")
-            ? (choice["priceValue"].is_number()
-                   ? checkOptionPrice(choice["priceValue"].get<double>())
-                   : (choice["priceValue"].is_string()
-                          ? optionPriceFromText(json::qstr(choice["priceValue"].get<std::string>()))
-                          : makeError(QStringLiteral("bounds.option"),
-                                      language(QStringLiteral("option_price_not_a_number")))))
-            : optionPriceFromText(c.priceText);
+        choice.contains("priceValue") ? priceValueOf(choice["priceValue"]) : optionPriceFromText(c.priceText);
     if (!price)
         throw PriceRefused{price.error()};
     c.priceValue = *price;
