@@ -183,6 +183,22 @@ void TestOnlineImport::eachRowOnItsOwn_data()
     QTest::newRow("quantity a list") << row("5", "x", "1001", Json::array({2}), 50) << QString() << -1.0
                                      << unreadable;
     QTest::newRow("price not a number") << row("5", "x", "1001", 2, "abc") << QString() << -1.0 << unreadable;
+    QTest::newRow("quantity true") << row("5", "x", "1001", true, 50) << QString() << -1.0 << unreadable;
+    QTest::newRow("quantity null") << row("5", "x", "1001", nullptr, 50) << QString() << -1.0 << u"above 0"_s;
+    QTest::newRow("quantity 1e308") << row("5", "x", "1001", 1e308, 50) << QString() << -1.0
+                                    << u"above 9,999"_s;
+    QTest::newRow("quantity with blanks") << row("5", "x", "1001", " 2 ", 50) << u"5"_s << 100.0 << QString();
+    QTest::newRow("price -0") << row("5", "x", "1001", 2, -0.0) << u"5"_s << 0.0 << QString();
+    QTest::newRow("price 2^63") << row("5", "x", "1001", 2, 9223372036854775807ll) << QString() << -1.0
+                                << u"above 9,999,999.99"_s;
+    QTest::newRow("option price 1e308")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"1e308","qty":1,"selected":true,"priceValue":1e308)"))
+        << QString() << -1.0 << u"must lie within"_s;
+    QTest::newRow("option -0 and its text blank")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"","qty":1,"selected":true,"priceValue":-0.0)"))
+        << u"5"_s << 100.0 << QString();
     QTest::newRow("table with a blank")
         << row("5 ", "x", "1001", 2, 50) << QString() << -1.0 << u"no table"_s;
     QTest::newRow("table unknown") << row("Z9", "x", "1001", 2, 50) << QString() << -1.0 << u"no table"_s;
