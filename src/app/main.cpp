@@ -1,9 +1,8 @@
 #include "demosale.h"
+#include "guardedapplication.h"
 #include "program.h"
 
 #include "common/loopwatch.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +12,7 @@ int main(int argc, char *argv[])
         arguments << QString::fromLocal8Bit(argv[i]);
     if (const int code = zelu::app::runStoreChildIfAsked(arguments); code >= 0)
         return code;
-    QApplication application(argc, argv);
+    zelu::app::GuardedApplication application(argc, argv);
     zelu::LoopWatch::startIfAsked();
     const auto program = zelu::app::startProgram(application);
     zelu::app::DemoSale demo(*program->window);

@@ -271,6 +271,7 @@ void TestLanWiring::eachLineIsSettledOnItsOwn()
 
 void TestLanWiring::onlineOrdersArriveOnceInOrder()
 {
+    QVERIFY(lan::testing::addTable(QStringLiteral("9")) > 0); // online lines name a table the terminal holds
     m_online.ordertemp() = {onlineRow(QStringLiteral("9"), QStringLiteral("w2"), QStringLiteral("1002"), 1,
                                       QStringLiteral("2026-12-14 12:00:02")),
                             onlineRow(QStringLiteral("9"), QStringLiteral("w1"), QStringLiteral("1001"), 2,

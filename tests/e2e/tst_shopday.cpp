@@ -128,6 +128,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void enrolAndSignIn();
     void openShiftAndCashIn();
+    void onlineRowThatDoesNotReadIsSetAside();
     void sellByScanPayCash();
     void sellBySearchWithOptionsAndDiscountsPayByCard();
     void holdAndResumePayByPromptPayAndMix();
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void tableFromStaffDeviceAndOnlineOrder();
     void barWithoutPrinterHoldsBackNoTable();
     void tabletSendsThenClosesATable();
+    void noEggSellsOnTheScreenAndFromATablet();
     void unpairedDeviceChangesNothing();
     void backOfficeStoresThenAnswersBadly();
     void returnOfADrink();
@@ -186,6 +188,7 @@ private:
     ChildStandIn *m_display = nullptr;
     std::unique_ptr<app::Program> m_program;
     bool m_signedIn = false;
+    QStringList m_notices; // every notice the cashier was given, as it was posted
 
     // What the day must leave behind, filled step by step.
     QList<ExpectedInvoice> m_sales;
@@ -353,6 +356,29 @@ void TestShopDay::initTestCase()
     // The uploads keep away from a back office that failed them for half a second, not ten.
     cloud::UploadPass::instance().backoff.firstMs = 500;
 
+    // A customer's online line the terminal cannot read waits at the service from before the
+    // start: its option is marked picked with 1, not true.
+    Json bad = Json::object({{"shopid", "2YbSnKuaBaanSuan0001"},
+                             {"orderid", "B1"},
+                             {"orderguid", "web-bad"},
+                             {"barcode", "8850000001007"},
+                             {"qty", 1},
+                             {"optionselected", R"([{"guid":"OPT-EXTRA-0001","choices":[{"guid":"OPT-EXTRA-C1",)"
+                                                R"("names":[],"price":"10","qty":1,"selected":1,"priceValue":10}]}])"},
+                             {"remark", ""},
+                             {"orderdatetime", "2026-12-14 11:00:00"},
+                             {"istakeaway", 0},
+                             {"price", "75"},
+                             {"amount", 85}});
+    QVERIFY(!httpPost(QStringLiteral("http://") + m_onlineOrder->announced() + QStringLiteral("/__control/ordertemp"),
+                      QByteArray::fromStdString(bad.dump()))
+                 .isNull());
+    connect(&cashierNotices(), &CashierNotices::posted, this, [this] {
+        for (const QString &text : appState().errorMessage)
+            if (!m_notices.contains(text))
+                m_notices.append(text);
+    });
+
     BackgroundTimers::Intervals intervals;
     intervals.masterSyncMs = 600000; // no pull of its own during the day: the first one is checked
     intervals.heartbeatMs = 200;
@@ -506,6 +532,27 @@ ui::PosScreen *TestShopDay::openSaleScreen(bool returnMode)
     screen->activateWindow();
     (void)QTest::qWaitForWindowActive(screen->window());
     return screen;
+}
+
+// The online line that waited from before the start does not read: the terminal sets it aside
+// (marked taken at the service, never stored or cooked), tells the cashier, and goes on selling.
+void TestShopDay::onlineRowThatDoesNotReadIsSetAside()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    const QString tables = QStringLiteral("http://") + m_onlineOrder->announced() + QStringLiteral("/__control/tables");
+    const auto closed = [&] {
+        const Json rows = Json::parse(httpGet(tables).toStdString(), nullptr, false);
+        if (!rows.is_object() || !rows.contains("ordertemp"))
+            return false;
+        for (const Json &row : rows["ordertemp"])
+            if (row.value("orderguid", "") == "web-bad")
+                return row.value("isclose", 0) == 2;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(closed(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_notices.filter(QStringLiteral("B1")).isEmpty(), kWaitMs);
+    QVERIFY(lan::unpaidLines(QStringLiteral("B1")).value().empty());
+    checkPrints(m_printed); // nothing cooked
 }
 
 void TestShopDay::scan(const QString &barcode)
@@ -1398,6 +1445,54 @@ void TestShopDay::tabletSendsThenClosesATable()
     // The pipeline's turns after the close send nothing again: every later step counts the
     // kitchen's tickets.
     backgroundHooks().checkOrderOnline = pipeline;
+}
+
+// "No egg" takes 5 off a kaprao, as the back office gives it: on the sale screen (75 - 5, cash)
+// and from a tablet at table A6, cooked and closed by the tablet; each bill printed.
+void TestShopDay::noEggSellsOnTheScreenAndFromATablet()
+{
+    QVERIFY2(m_signedIn, "the day did not start");
+    ui::PosScreen *screen = openSaleScreen();
+    QVERIFY(screen);
+    scan(QStringLiteral("8850000001007"));
+    QVERIFY(totalShows(screen, QStringLiteral("75")));
+    QPushButton *noEgg = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((noEgg = screen->optionsPanel()->findChild<QPushButton *>(QStringLiteral("choice_1_3"))) &&
+                                 noEgg->isVisible(),
+                             kWaitMs);
+    QVERIFY2(noEgg->text().endsWith(QStringLiteral("-5")), qPrintable(noEgg->text()));
+    QTest::mouseClick(noEgg, Qt::LeftButton);
+    QVERIFY(totalShows(screen, QStringLiteral("70")));
+    zelu::testsupport::saveScreenshot(m_program->window.get(), QStringLiteral("e2e_no_egg"));
+    ui::PayScreenPage *page = openPayment(screen);
+    QVERIFY(page);
+    QCoreApplication::processEvents();
+    tap(page, QStringLiteral("note_100"));
+    finishPayment(page, QStringLiteral("e2e_no_egg_paid"));
+    paidAndPrinted(m_sales, invoice(QStringLiteral("kaprao, no egg, cash"), 70.0, 70.0, 0, 0));
+    leaveSaleScreen();
+
+    TableProcessObjectBoxStruct table = *lan::tableByNumber(QStringLiteral("A6")).value();
+    table.table_status = 2;
+    table.man_count = 1;
+    const QString post = QStringLiteral("--post");
+    QVERIFY(peerRequest({post, QStringLiteral("staff.update_table"), json::dumpText(table.toJson())})
+                .startsWith(QLatin1String("200")));
+    m_printed.front += 1; // the table's slip
+    Json line = json::parse(staffLine(u"A6"_s, "a6-1", "8850000001007", 1, 75)).value();
+    line["optionSelected"] =
+        R"([{"guid":"OPT-EXTRA-0001","choicetype":1,"maxselect":2,"minselect":0,"names":[],"choices":[)"
+        R"({"guid":"OPT-EXTRA-C4","names":[{"code":"th","name":"ไม่ใส่ไข่"}],"price":"-5","qty":1,)"
+        R"("selected":true,"priceValue":-5}]}])";
+    const QString inserted = peerRequest({post, QStringLiteral("staff.order_temp_insert"), json::dumpText(line)});
+    QVERIFY2(inserted.startsWith(QLatin1String("200")), qPrintable(inserted));
+    QVERIFY(peerRequest({post, QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("A6")})
+                .startsWith(QLatin1String("200")));
+    m_printed.kitchen += 1; // the kaprao
+    m_printed.front += 1;   // the order summary
+    checkPrints(m_printed);
+    QTRY_COMPARE_WITH_TIMEOUT(lan::tableByNumber(QStringLiteral("A6")).value()->amount, 70.0, kWaitMs);
+    closeTableFromTablet(QStringLiteral("A6"), 70.0);
 }
 
 // A device at 127.0.0.9 that never paired tries to open a table, add a line, become a remote

@@ -139,6 +139,16 @@ QString textOf(const Json &row, const char *key)
     return it != row.end() && it->is_string() ? json::qstr(it->get<std::string>()) : QString();
 }
 
+// A row's key as a statement's literal names it: a text as it is, a whole number as its digits
+// (as the service compares a text column with a literal).
+QString keyOf(const Json &row, const char *key)
+{
+    auto it = row.find(key);
+    if (it != row.end() && it->is_number_integer())
+        return QString::fromStdString(it->dump());
+    return textOf(row, key);
+}
+
 Json rowsOf(const QList<Json> &table, const QStringList &columns, const std::function<bool(const Json &)> &keep)
 {
     Json rows = Json::array();
@@ -337,8 +347,8 @@ Result<Json> OnlineOrderStandIn::run(const QString &sql, bool select)
                                      "orderid = {T} and orderguid in ({L})"),
                       [this](const std::vector<Value> &v) {
                           for (Json &r : m_ordertemp)
-                              if (textOf(r, "shopid") == v[0].text && textOf(r, "orderid") == v[1].text &&
-                                  v[2].list.contains(textOf(r, "orderguid")))
+                              if (textOf(r, "shopid") == v[0].text && keyOf(r, "orderid") == v[1].text &&
+                                  v[2].list.contains(keyOf(r, "orderguid")))
                                   r["isclose"] = 2;
                           return Json::object();
                       })},

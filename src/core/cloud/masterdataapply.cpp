@@ -4,7 +4,9 @@
 #include "syncstate.h"
 
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
 #include "common/log.h"
+#include "common/translation.h"
 #include "model/modeljson.h"
 #include "store/boxcore.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
@@ -608,6 +610,16 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
             [&reader](const Json &raw) { return reader.read(raw); }};
         std::vector<ProductBarcodeObjectBoxStruct> written;
         auto outcome = applyRows(store, module, member, rules, &written);
+        // A product taken without a part of it that does not read is never taken silently.
+        for (const ProductRowReader::LeftOutPart &part : reader.takeLeftOut()) {
+            if (!outcome.ok())
+                break;
+            qCWarning(lcCloud).noquote() << "master-data: product" << part.productKey << "taken without"
+                                         << part.part << "-" << part.detail;
+            const QString product = getNameFromJsonLanguage(part.productNames, appState().userLanguage);
+            cashierNotices().post(language(QStringLiteral("product_part_left_out"))
+                                      .arg(product.isEmpty() ? part.productKey : product, part.part, part.reason));
+        }
         if (outcome.ok() && outcome->changedStore()) {
             flags.syncRefreshProductBarcode = true;
             if (applyHooks().productsChanged) {

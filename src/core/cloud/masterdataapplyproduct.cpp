@@ -3,6 +3,7 @@
 #include "masterdataapply.h"
 
 #include "common/entrybounds.h"
+#include "common/translation.h"
 #include "model/modeljson.h"
 
 #include <QLatin1StringView>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace zelu::cloud
 {
@@ -86,13 +88,12 @@ inline Result<double> checkedPrice(double price)
 {
     return checkAmount(price);
 }
-// An option choice's price travels as text; text that is no number counts as 0, as the options
-// panel reads it.
+// An option choice's price travels as text and is read under the option-price rule, as the
+// sale screen and the order lines read it: it may be negative ("no egg -5") or finer than a
+// satang; blanks around it count alike everywhere; text that is no number does not read.
 inline Result<double> checkedChoicePrice(const QString &price)
 {
-    bool isNumber = false;
-    const double value = price.trimmed().toDouble(&isNumber);
-    return isNumber ? checkAmount(value) : Result<double>(0.0);
+    return optionPriceFromText(price);
 }
 inline bool isPrice(const Json *v)
 {
@@ -616,6 +617,73 @@ Result<ProductBarcodeObjectBoxStruct> productRowOf(const SyncProductBarcodeModel
     return productrows::productRowWith(r, raw, text);
 }
 
+namespace
+{
+
+QString firstName(const Json &names)
+{
+    if (names.is_array())
+        for (const Json &n : names)
+            if (n.is_object() && n.contains("name") && n["name"].is_string())
+                return json::qstr(n["name"].get<std::string>());
+    return QString();
+}
+
+} // namespace
+
+QList<ProductRowReader::LeftOutPart> ProductRowReader::withoutUnreadableOptions(Json &row)
+{
+    QList<LeftOutPart> parts;
+    const auto options = row.find("options");
+    if (options == row.end() || !options->is_array())
+        return parts;
+    Json kept = Json::array();
+    for (Json &group : *options) {
+        const QString groupName = group.is_object() ? firstName(group.value("names", Json())) : QString();
+        if (group.is_object() && group.contains("choices") && group["choices"].is_array()) {
+            Json choices = Json::array();
+            for (Json &choice : group["choices"]) {
+                const QString name =
+                    choice.is_object() ? firstName(choice.value("names", Json())) : QString();
+                auto record = SyncProductChoiceModel::fromJson(choice);
+                if (!record.ok()) {
+                    const Json *price = choice.is_object() ? productrows::valueOf(choice, "price") : nullptr;
+                    const bool priceIsText = price && price->is_string();
+                    parts.append({{},
+                                  {},
+                                  name,
+                                  priceIsText ? language(QStringLiteral("online_field_unreadable"))
+                                                    .arg(QStringLiteral("choice"))
+                                              : language(QStringLiteral("option_price_not_a_number")),
+                                  record.error().toString()});
+                    continue;
+                }
+                if (Result<double> price = productrows::checkedChoicePrice(record->price); !price) {
+                    parts.append({{},
+                                  {},
+                                  name,
+                                  price.error().message,
+                                  QStringLiteral("price \"%1\"").arg(record->price.left(40))});
+                    continue;
+                }
+                choices.push_back(std::move(choice));
+            }
+            group["choices"] = std::move(choices);
+        }
+        if (auto read = SyncProductOptionModel::fromJson(group); !read.ok()) {
+            parts.append({{},
+                          {},
+                          groupName,
+                          language(QStringLiteral("online_field_unreadable")).arg(QStringLiteral("option")),
+                          read.error().toString()});
+            continue;
+        }
+        kept.push_back(std::move(group));
+    }
+    *options = std::move(kept);
+    return parts;
+}
+
 ProductRowReader::ProductRowReader()
     : m_text(std::make_unique<ListText>()), m_shared(std::make_unique<productrows::SharedText[]>(SharedCount))
 {
@@ -624,6 +692,33 @@ ProductRowReader::ProductRowReader()
 ProductRowReader::~ProductRowReader() = default;
 
 Result<ProductBarcodeObjectBoxStruct> ProductRowReader::read(const Json &row)
+{
+    Result<ProductBarcodeObjectBoxStruct> whole = readAsItIs(row);
+    if (whole.ok() || !row.is_object())
+        return whole;
+    // A product whose row does not read for one option choice (or group) keeps the rest: it is
+    // read again without what does not read, and what was left out is noted for the cashier.
+    Json trimmed = row;
+    QList<LeftOutPart> parts = withoutUnreadableOptions(trimmed);
+    if (parts.isEmpty())
+        return whole;
+    Result<ProductBarcodeObjectBoxStruct> rest = readAsItIs(trimmed);
+    if (!rest.ok())
+        return whole;
+    for (LeftOutPart &part : parts) {
+        part.productKey = rest->guid_fixed;
+        part.productNames = rest->names;
+        m_leftOut.append(std::move(part));
+    }
+    return rest;
+}
+
+QList<ProductRowReader::LeftOutPart> ProductRowReader::takeLeftOut()
+{
+    return std::exchange(m_leftOut, {});
+}
+
+Result<ProductBarcodeObjectBoxStruct> ProductRowReader::readAsItIs(const Json &row)
 {
     using namespace productrows;
     ProductValues v;

@@ -57,14 +57,6 @@ Result<double> checkAmount(double baht)
     return fromSatang(*satang);
 }
 
-Result<double> optionPriceInBounds(double baht)
-{
-    const std::optional<qint64> satang = satangOf(baht);
-    if (!satang || *satang > maxAmountSatang || *satang < -maxAmountSatang)
-        return refused(QStringLiteral("bounds.amount"), QStringLiteral("amount_too_large"), baht);
-    return baht;
-}
-
 Result<qint64> checkGuestCount(qint64 count)
 {
     if (count < 0 || count > maxGuestCount) {
@@ -118,6 +110,28 @@ Result<double> checkStockQuantity(double qty)
     return double(*thousandths) / 1000.0;
 }
 
+Result<double> checkOptionPrice(double baht)
+{
+    const std::optional<qint64> satang = satangOf(baht);
+    if (!satang || *satang > maxAmountSatang || *satang < -maxAmountSatang)
+        return refused(QStringLiteral("bounds.option"), QStringLiteral("option_price_out_of_range"), baht);
+    return baht == 0.0 ? 0.0 : baht; // -0 is 0
+}
+
+Result<double> optionPriceFromText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    const std::optional<double> value = parseDecimal(t);
+    if (!value) {
+        qInfo().noquote() << "refused bounds.option" << t.left(40);
+        return makeError(QStringLiteral("bounds.option"),
+                         language(QStringLiteral("option_price_not_a_number")));
+    }
+    return checkOptionPrice(*value);
+}
+
 std::optional<qint64> lineSatang(double qty, double price)
 {
     if (!std::isfinite(qty))
@@ -126,6 +140,8 @@ std::optional<qint64> lineSatang(double qty, double price)
     if (std::fabs(thousandthsValue) >= largestExactSatang)
         return std::nullopt;
     const qint64 thousandths = std::llround(thousandthsValue);
+    // The price is counted in whole satang, halves away from zero, as the order's compile rounds
+    // a price before it multiplies (an option of 0.125 a gram counts 0.13).
     const std::optional<qint64> satang = satangOf(price);
     if (!satang)
         return std::nullopt;
@@ -140,6 +156,15 @@ std::optional<qint64> lineSatang(double qty, double price)
     if (rest <= -500)
         return whole - 1;
     return whole;
+}
+
+Result<qint64> checkLineSatang(std::optional<qint64> satang)
+{
+    if (satang && *satang < 0) {
+        qInfo().noquote() << "refused line_amount_negative" << *satang << "satang";
+        return makeError(QStringLiteral("bounds.total"), language(QStringLiteral("line_amount_negative")));
+    }
+    return checkTotalSatang(satang, QStringLiteral("line_amount_too_large"));
 }
 
 std::optional<qint64> addSatang(std::optional<qint64> a, std::optional<qint64> b)

@@ -36,11 +36,6 @@ inline double fromSatang(qint64 satang)
 // An amount of a payment, a price or a float: finite, not negative, at most two decimals and at
 // most 9,999,999.99. The error's message is translated for the cashier.
 Result<double> checkAmount(double baht);
-// The price of an option choice: any finite value within ±9,999,999.99 ("no egg -5" is a shop's
-// own choice, 0.125 a price per gram); the line it is chosen on is rounded to the satang and
-// bound as a whole. The value is taken as it is.
-Result<double> optionPriceInBounds(double baht);
-
 // The largest count of guests of one kind at one table.
 inline constexpr qint64 maxGuestCount = 9999;
 // A count of guests: 0 to 9,999.
@@ -55,9 +50,25 @@ Result<double> checkQuantity(double qty);
 // ±9,999,999 and at most three decimals; 0 is a change too. Taken in whole thousandths.
 Result<double> checkStockQuantity(double qty);
 
+// The price of an option choice ("no egg -5", 0.125 a gram): finite and within ±9,999,999.99,
+// with any number of decimals, since it is the line's amount that is rounded to the satang. The
+// sign is free; the line that carries the choice is bounded by checkLineSatang. The error's
+// message is translated for the cashier.
+Result<double> checkOptionPrice(double baht);
+// The same for a price written as text (the back office's "price", a device's "price"): blanks
+// around it are dropped and an empty text is 0, alike wherever a choice is read; text that is no
+// number is refused, never read as 0.
+Result<double> optionPriceFromText(const QString &text);
+
 // qty × price in whole satang, halves away from zero, from the quantity in thousandths and the
-// price in satang; none when either or the product cannot be held in a satang count.
+// price in satang (a price finer than a satang, as an option's may be, is rounded to the satang
+// first, as the order's compile rounds it); none when either or the product cannot be held in a
+// satang count.
 std::optional<qint64> lineSatang(double qty, double price);
+
+// A line's amount in satang (its price and its options' prices, times its quantity): within 0 and
+// 9,999,999.99, whatever the signs of its options. Refused with the translated message.
+Result<qint64> checkLineSatang(std::optional<qint64> satang);
 
 // a + b, none when either is none or the sum overflows.
 std::optional<qint64> addSatang(std::optional<qint64> a, std::optional<qint64> b);

@@ -8,12 +8,16 @@
 #include "common/appstate.h"
 #include "common/cashiernotices.h"
 #include "common/entrybounds.h"
+#include "common/numberinput.h"
 #include "common/translation.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/textfold.h"
 
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QSet>
+
+#include <variant>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLan)
 
@@ -25,18 +29,6 @@ namespace
 
 using Line = OrderTempObjectBoxStruct;
 
-double numberText(const Json &value)
-{
-    QString text;
-    if (value.is_string())
-        text = json::qstr(value.get<std::string>());
-    else if (value.is_number())
-        return value.get<double>();
-    bool ok = false;
-    const double d = text.trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
-}
-
 QStringList distinctOrderIds(const std::vector<Line> &lines)
 {
     QStringList ids;
@@ -46,27 +38,115 @@ QStringList distinctOrderIds(const std::vector<Line> &lines)
     return ids;
 }
 
-// An order line from one row of the service's order table.
-Line importedLine(const Json &row)
+// A row of the service's order table that does not read, or a line the terminal does not take:
+// why, for the cashier (translated) and for the log (the technical detail).
+struct RowRefusal {
+    QString reason;
+    QString detail;
+};
+
+// A value the service may send as a number or as its text; anything else is refused, never 0.
+std::optional<double> numberOf(const Json *value)
 {
+    if (!value || value->is_null())
+        return 0.0;
+    if (value->is_number())
+        return value->get<double>();
+    if (value->is_string())
+        return parseDecimal(json::qstr(value->get<std::string>()).trimmed());
+    return std::nullopt;
+}
+
+const Json *member(const Json &row, const char *key)
+{
+    const auto it = row.find(key);
+    return it == row.end() ? nullptr : &*it;
+}
+
+// The text a row's identity field has on the service, as the marking statement names it: a
+// text as it is, a number as its digits, "" for anything else.
+QString serviceText(const Json &row, const char *key)
+{
+    const Json *v = member(row, key);
+    if (!v)
+        return QString();
+    if (v->is_string())
+        return json::qstr(v->get<std::string>());
+    if (v->is_number_integer())
+        return QString::fromStdString(v->dump());
+    return QString();
+}
+
+RowRefusal unreadable(const char *key, const QString &detail)
+{
+    return {language(QStringLiteral("online_field_unreadable")).arg(QLatin1String(key)), detail};
+}
+
+// The order line of one row of the service's order table, read as the shop bills it: its texts,
+// date and take-away flag of their own kinds, its quantity and prices as numbers, its options
+// under the option-price rule and its amount within the bounds, and its table one the terminal
+// holds (named as the store finds it). Whatever the row holds, it gives a line or a refusal.
+std::variant<Line, RowRefusal> onlineLine(const Json &row)
+{
+    if (!row.is_object())
+        return RowRefusal{language(QStringLiteral("online_field_unreadable")).arg(QStringLiteral("row")),
+                          QStringLiteral("the row is not an object")};
     Line line;
-    line.orderId = json::requireText(row, "orderid");
-    line.orderGuid = json::requireText(row, "orderguid");
-    line.orderIdMain = mainTableOf(line.orderId);
-    line.barcode = json::requireText(row, "barcode");
-    line.optionSelected = json::optText(row, "optionselected");
-    line.remark = json::optText(row, "remark");
-    const QString when = json::requireText(row, "orderdatetime");
+    for (const auto &[key, field] :
+         {std::pair{"orderid", &line.orderId}, std::pair{"orderguid", &line.orderGuid},
+          std::pair{"barcode", &line.barcode}}) {
+        const Json *v = member(row, key);
+        if (!v || !v->is_string() || v->get_ref<const std::string &>().empty())
+            return unreadable(key, QStringLiteral("not a text"));
+        *field = json::qstr(v->get<std::string>());
+    }
+    for (const auto &[key, field] :
+         {std::pair{"optionselected", &line.optionSelected}, std::pair{"remark", &line.remark}}) {
+        const Json *v = member(row, key);
+        if (v && !v->is_null() && !v->is_string())
+            return unreadable(key, QStringLiteral("not a text"));
+        *field = v && v->is_string() ? json::qstr(v->get<std::string>()) : QString();
+    }
+    const Json *when = member(row, "orderdatetime");
+    if (!when || !when->is_string())
+        return unreadable("orderdatetime", QStringLiteral("not a text"));
+    const QString whenText = json::qstr(when->get<std::string>());
     const std::optional<Timestamp> time =
-        Timestamp::parseIso(when.trimmed().replace(QLatin1Char(' '), QLatin1Char('T')));
+        Timestamp::parseIso(whenText.trimmed().replace(QLatin1Char(' '), QLatin1Char('T')));
     if (!time)
-        throw json::ReadError("orderdatetime", "not a date-time: " + when.toStdString());
+        return unreadable("orderdatetime", QStringLiteral("not a date-time: ") + whenText.left(40));
     line.orderDateTime = *time;
-    line.qty = numberText(row.value("qty", Json()));
+    const Json *takeAway = member(row, "istakeaway");
+    if (takeAway && !takeAway->is_null() && !takeAway->is_number_integer())
+        return unreadable("istakeaway", QStringLiteral("not an integer"));
+    line.takeAway = takeAway && takeAway->is_number_integer() && takeAway->get<qint64>() == 1;
+    for (const auto &[key, field] :
+         {std::pair{"qty", &line.qty}, std::pair{"price", &line.price}, std::pair{"amount", &line.amount}}) {
+        const std::optional<double> n = numberOf(member(row, key));
+        if (!n)
+            return unreadable(key, QStringLiteral("not a number"));
+        *field = *n;
+    }
     line.orderQty = line.qty;
-    line.price = numberText(row.value("price", Json()));
-    line.amount = numberText(row.value("amount", Json()));
-    line.takeAway = json::optInt(row, "istakeaway") == 1;
+    if (Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected); !choices)
+        return RowRefusal{
+            choices.error().code == QLatin1String("json") || choices.error().code == QLatin1String("format")
+                ? language(QStringLiteral("online_field_unreadable")).arg(QStringLiteral("optionselected"))
+                : choices.error().message,
+            choices.error().toString()};
+    Result<Line> checked = checkedOrderLine(line);
+    if (!checked)
+        return RowRefusal{checked.error().message, checked.error().toString()};
+    line = *checked;
+    // A line for a table the terminal does not hold could be cooked but never billed.
+    auto table = tableByNumber(line.orderId);
+    if (!table)
+        return RowRefusal{table.error().message, table.error().toString()};
+    if (!*table)
+        return RowRefusal{language(QStringLiteral("online_table_unknown")).arg(line.orderId.left(40)),
+                          QStringLiteral("no such table")};
+    line.orderId = (*table)->number;
+    line.orderIdMain = mainTableOf(line.orderId);
     const Timestamp now = Timestamp::now();
     line.kdsSuccessTime = now;
     line.servedTime = now;
@@ -121,110 +201,150 @@ void OrderPipeline::checkOrderOnline()
 
 // Step 1: the lines customers ordered online. They are stored first and only then marked taken
 // in the service, so a failure in between never loses an order: it is offered again and
-// recognised by its order guid.
+// recognised by its order guid. The rows are read one by one: a row that does not read, or that
+// the terminal does not take, is set aside (marked taken, never stored or cooked, the cashier
+// told and the log given the row) and the rows beside it go on.
 void OrderPipeline::importOnline()
 {
     const cloud::SqlText sql = cloud::onlineorder::statements::orderTempWaiting(appState().shopId);
     callClickHouseSelect(sql, this, [this](Result<Json> reply) {
-        if (!reply) {
-            m_problems.append(QStringLiteral("import: ") + reply.error().toString());
-            return afterImport();
+        // The last guard of the run: nothing the service sent may end the program or leave the
+        // pipeline marked running.
+        try {
+            takeOnlineRows(std::move(reply));
+        } catch (const std::exception &e) {
+            qCCritical(lcLan).noquote() << "online import stopped by" << e.what();
+            m_problems.append(QStringLiteral("import: ") + QString::fromUtf8(e.what()));
+        } catch (...) {
+            qCCritical(lcLan).noquote() << "online import stopped by an unknown exception";
+            m_problems.append(QStringLiteral("import: unknown exception"));
         }
-        if (!reply->is_object() || reply->empty())
-            return afterImport();
-        struct Batch {
-            std::vector<Line> fresh; // not stored yet
-            std::vector<Line> all;
+        afterImport();
+    });
+}
+
+void OrderPipeline::setAside(const Json &row, const QString &table, const QString &reason,
+                             const QString &detail)
+{
+    const QString barcode = serviceText(row, "barcode");
+    qCWarning(lcLan).noquote() << "online order row set aside:" << detail << "|"
+                               << QString::fromUtf8(json::dump(row).left(2000));
+    // Told once, not at every run while the service still offers it.
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(json::dump(row), QCryptographicHash::Sha1).toHex());
+    if (m_toldAside.contains(key))
+        return;
+    if (m_toldAside.size() >= kMaxToldUnsent)
+        m_toldAside.clear();
+    m_toldAside.insert(key);
+    cashierNotices().post(
+        language(QStringLiteral("online_line_refused")).arg(table.left(40), barcode.left(40), reason));
+}
+
+void OrderPipeline::takeOnlineRows(Result<Json> reply)
+{
+    if (!reply) {
+        m_problems.append(QStringLiteral("import: ") + reply.error().toString());
+        return;
+    }
+    if (!reply->is_object() || reply->empty())
+        return;
+    const auto data = reply->find("data");
+    if (data == reply->end() || !data->is_array()) {
+        m_problems.append(QStringLiteral("import: the reply holds no list of rows"));
+        return;
+    }
+    std::vector<Line> fresh;              // not stored yet
+    QList<QPair<QString, QString>> taken; // (orderid, orderguid) as the service names them
+    QSet<QString> seen;
+    QHash<QString, qint64> batchSatang; // of the lines taken so far, by table as the store finds it
+    for (const Json &row : *data) {
+        const QString serviceTable = row.is_object() ? serviceText(row, "orderid") : QString();
+        const QString serviceGuid = row.is_object() ? serviceText(row, "orderguid") : QString();
+        const auto markTaken = [&] {
+            if (!serviceTable.isEmpty() && !serviceGuid.isEmpty())
+                taken.append({serviceTable, serviceGuid});
         };
-        Result<Batch> batch = json::guard("ordertemp", [&] {
-            Batch b;
-            const Json &rows = json::requireArray(*reply, "data");
-            for (const Json &row : rows) {
-                json::requireObject(row, "ordertemp row");
-                b.all.push_back(importedLine(row));
-            }
-            return b;
-        });
-        if (!batch) {
-            m_problems.append(QStringLiteral("import: ") + batch.error().toString());
-            return afterImport();
+        std::variant<Line, RowRefusal> read = onlineLine(row);
+        if (const RowRefusal *refusal = std::get_if<RowRefusal>(&read)) {
+            setAside(row, serviceTable, refusal->reason, refusal->detail);
+            markTaken();
+            continue;
         }
-        QSet<QString> seen;
-        QHash<QString, qint64> batchSatang; // of the lines taken so far, by table as the store finds it
-        for (Line &line : batch->all) {
-            if (seen.contains(line.orderGuid))
-                continue;
-            seen.insert(line.orderGuid);
-            auto known = findFirst<Line>(OT::orderGuid.equals(line.orderGuid));
-            if (!known) {
-                m_problems.append(QStringLiteral("import: ") + known.error().toString());
-                return afterImport();
-            }
-            if (*known)
-                continue; // stored by an earlier run whose marking did not reach the service
-            // Checked once, here: a line past what a shop bills is not taken. It is marked taken
-            // in the service all the same, so it is not offered again, and the cashier is told.
-            const QString table = QString::fromStdString(store::foldText(line.orderId));
-            Result<Line> checked = checkedOrderLine(line);
-            VoidResult total = checked ? checkTableTotal(*checked, batchSatang.value(table)) : VoidResult();
-            if (!checked || !total) {
-                const QString reason = checked ? total.error().message : checked.error().message;
-                qCWarning(lcLan).noquote() << "online order line" << line.orderGuid << "of table"
-                                           << line.orderId << "refused:" << reason;
-                cashierNotices().post(
-                    language(QStringLiteral("online_line_refused")).arg(line.orderId, line.barcode, reason));
-                continue;
-            }
-            line = *checked;
-            batchSatang[table] += toSatang(line.amount);
-            auto product =
-                productBarcodeHelper().selectByBarcodeFirst(line.barcode, ProductBarcodeHelper::kLineTexts);
-            if (!product) {
-                m_problems.append(QStringLiteral("import: ") + product.error().toString());
-                return afterImport();
-            }
-            if (*product) {
-                line.names = (*product)->names;
-                line.unitCode = (*product)->unit_code;
-                line.unitName = (*product)->unit_names;
-                line.imageUri = (*product)->images_url;
-            }
-            // A line the terminal cannot bill waits unaccepted, out of the kitchen's reach,
-            // until its product is in the catalogue.
-            line.isOrderSuccess = bool(*product);
-            line.isOrderReadySendKds = true;
-            batch->fresh.push_back(line);
+        Line line = std::get<Line>(std::move(read));
+        if (seen.contains(line.orderGuid))
+            continue;
+        seen.insert(line.orderGuid);
+        auto known = findFirst<Line>(OT::orderGuid.equals(line.orderGuid));
+        if (!known) {
+            m_problems.append(QStringLiteral("import: ") + known.error().toString());
+            return;
         }
-        if (VoidResult stored = putAll(batch->fresh, store::PutMode::Insert); !stored) {
-            m_problems.append(QStringLiteral("import: ") + stored.error().toString());
-            return afterImport();
+        if (*known) {
+            markTaken(); // stored by an earlier run whose marking did not reach the service
+            continue;
         }
-        for (const QString &orderId : distinctOrderIds(batch->fresh))
-            if (VoidResult noted = noteTableOpened(orderId); !noted)
-                m_problems.append(QStringLiteral("import: ") + noted.error().toString());
-        for (const QString &orderId : distinctOrderIds(batch->all)) {
-            QStringList guids;
-            for (const Line &l : batch->all)
-                if (l.orderId == orderId)
-                    guids.append(l.orderGuid);
-            callClickHouseExecute(orderTempTaken(appState().shopId, orderId, guids), this, [orderId](VoidResult done) {
+        // Checked once, here, with the lines of this batch: a line past what a shop bills for a
+        // table is not taken.
+        const QString table = QString::fromStdString(store::foldText(line.orderId));
+        if (VoidResult total = checkTableTotal(line, batchSatang.value(table)); !total) {
+            setAside(row, serviceTable, total.error().message, total.error().toString());
+            markTaken();
+            continue;
+        }
+        batchSatang[table] += toSatang(line.amount);
+        auto product =
+            productBarcodeHelper().selectByBarcodeFirst(line.barcode, ProductBarcodeHelper::kLineTexts);
+        if (!product) {
+            m_problems.append(QStringLiteral("import: ") + product.error().toString());
+            return;
+        }
+        if (*product) {
+            line.names = (*product)->names;
+            line.unitCode = (*product)->unit_code;
+            line.unitName = (*product)->unit_names;
+            line.imageUri = (*product)->images_url;
+        }
+        // A line the terminal cannot bill waits unaccepted, out of the kitchen's reach, until its
+        // product is in the catalogue.
+        line.isOrderSuccess = bool(*product);
+        line.isOrderReadySendKds = true;
+        fresh.push_back(line);
+        markTaken();
+    }
+    if (VoidResult stored = putAll(fresh, store::PutMode::Insert); !stored) {
+        m_problems.append(QStringLiteral("import: ") + stored.error().toString());
+        return;
+    }
+    for (const QString &orderId : distinctOrderIds(fresh))
+        if (VoidResult noted = noteTableOpened(orderId); !noted)
+            m_problems.append(QStringLiteral("import: ") + noted.error().toString());
+    QStringList serviceTables;
+    for (const auto &[orderId, guid] : taken)
+        if (!serviceTables.contains(orderId))
+            serviceTables.append(orderId);
+    for (const QString &orderId : serviceTables) {
+        QStringList guids;
+        for (const auto &[id, guid] : taken)
+            if (id == orderId && !guids.contains(guid))
+                guids.append(guid);
+        callClickHouseExecute(
+            orderTempTaken(appState().shopId, orderId, guids), this, [orderId](VoidResult done) {
                 if (!done)
                     qCWarning(lcLan).noquote()
                         << "online order" << orderId << "not marked taken:" << done.error().toString();
             });
-        }
-        std::vector<Line> accepted;
-        for (const Line &l : batch->fresh)
-            if (l.isOrderSuccess)
-                accepted.push_back(l);
-        for (const QString &orderId : distinctOrderIds(batch->fresh))
-            if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
-                m_problems.append(QStringLiteral("import: ") + totals.error().toString());
-        if (!accepted.empty())
-            if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
-                m_problems.append(QStringLiteral("import: ") + appended.error().toString());
-        afterImport();
-    });
+    }
+    std::vector<Line> accepted;
+    for (const Line &l : fresh)
+        if (l.isOrderSuccess)
+            accepted.push_back(l);
+    for (const QString &orderId : distinctOrderIds(fresh))
+        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
+            m_problems.append(QStringLiteral("import: ") + totals.error().toString());
+    if (!accepted.empty())
+        if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
+            m_problems.append(QStringLiteral("import: ") + appended.error().toString());
 }
 
 void OrderPipeline::afterImport()

@@ -2,6 +2,9 @@
 
 #include "lanhooks.h"
 
+#include "common/json.h"
+#include "common/result.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -29,6 +32,8 @@ Q_SIGNALS:
 
 private:
     void importOnline();
+    void takeOnlineRows(Result<Json> reply);
+    void setAside(const Json &row, const QString &table, const QString &reason, const QString &detail);
     void afterImport();
     void acceptStaffOrders();
     void sendToKitchen();
@@ -39,6 +44,7 @@ private:
     static constexpr int kMaxToldUnsent = 500;
     QStringList m_problems;
     QSet<QString> m_toldUnsent; // lines whose failed ticket the cashier has been told of
+    QSet<QString> m_toldAside;  // online rows set aside that the cashier has been told of
 };
 
 // Takes the lines that staff devices have sent (all tables, or one) into their tables' orders:

@@ -3,6 +3,7 @@
 #include "lanstore.h"
 
 #include "common/entrybounds.h"
+#include "common/numberinput.h"
 #include "common/translation.h"
 
 #include "order/holdresults.h"
@@ -26,62 +27,113 @@ namespace zelu::lan
 namespace
 {
 
-double numberOf(const Json &value)
+// A number a device or the service may write as a number or as its text; anything else is not one.
+double numberOrNumericText(const Json &value, const char *key)
 {
     if (value.is_number())
         return value.get<double>();
-    if (value.is_string()) {
-        bool ok = false;
-        const double d = json::qstr(value.get<std::string>()).toDouble(&ok);
-        return ok ? d : 0.0;
+    if (value.is_string())
+        if (const std::optional<double> d = parseDecimal(json::qstr(value.get<std::string>()).trimmed()))
+            return *d;
+    throw json::ReadError(key, std::string(key) + " is not a number");
+}
+
+// A choice's price refused by the option-price rule: its translated reason is the refusal's.
+struct PriceRefused {
+    Error error;
+};
+
+// The number amounts use: a number, or its text; anything else (null, a list) is no price.
+Result<double> priceValueOf(const Json &value)
+{
+    if (value.is_number())
+        return checkOptionPrice(value.get<double>());
+    if (value.is_string())
+        return optionPriceFromText(json::qstr(value.get<std::string>()));
+    return makeError(QStringLiteral("bounds.option"), language(QStringLiteral("option_price_not_a_number")));
+}
+
+// One picked choice, its price under the option-price rule. Throws ReadError or PriceRefused,
+// which selectedChoices turns into its refusal.
+SelectedChoice choiceOf(const Json &choice)
+{
+    SelectedChoice c;
+    c.guid = json::optText(choice, "guid");
+    if (json::has(choice, "names")) {
+        if (!choice["names"].is_array())
+            throw json::ReadError("names", "a choice's names are not a list");
+        c.names = choice["names"];
     }
-    return 0.0;
+    c.qty = json::has(choice, "qty") ? numberOrNumericText(choice["qty"], "qty") : 0.0;
+    const bool hasText = choice.contains("price") && !choice["price"].is_null();
+    if (hasText) {
+        const Json &price = choice["price"];
+        if (price.is_string())
+            c.priceText = json::qstr(price.get<std::string>());
+        else if (price.is_number())
+            c.priceText = QString::number(price.get<double>(), 'g', 17);
+        else
+            throw json::ReadError("price", "a choice's price is neither text nor a number");
+    }
+    Result<double> price =
+        choice.contains("priceValue") ? priceValueOf(choice["priceValue"]) : optionPriceFromText(c.priceText);
+    if (!price)
+        throw PriceRefused{price.error()};
+    c.priceValue = *price;
+    // The text is what a cancel re-prices the line at: it reads under the same rule, or is empty.
+    if (Result<double> text = optionPriceFromText(c.priceText); !text)
+        throw PriceRefused{text.error()};
+    c.barcode = json::optText(choice, "barcode");
+    c.refunitcode = json::optText(choice, "refunitcode");
+    return c;
+}
+
+Result<std::vector<SelectedChoice>> readChoices(const Json &parsed)
+{
+    return json::guard("optionselected", [&] {
+        std::vector<SelectedChoice> out;
+        if (parsed.is_null())
+            return out;
+        if (!parsed.is_array())
+            throw json::ReadError("optionselected", "the chosen options are not a list");
+        for (const Json &group : parsed) {
+            if (!group.is_object())
+                throw json::ReadError("optionselected", "an option group is not an object");
+            const auto choices = group.find("choices");
+            if (choices == group.end() || choices->is_null())
+                continue;
+            if (!choices->is_array())
+                throw json::ReadError("choices", "the choices are not a list");
+            for (const Json &choice : *choices) {
+                if (!choice.is_object())
+                    continue;
+                // A flag is true or false: 1 is not read as picked or as not picked.
+                if (!json::optFlag(choice, "selected"))
+                    continue;
+                out.push_back(choiceOf(choice));
+            }
+        }
+        return out;
+    });
 }
 
 } // namespace
 
+// The one reader of a line's chosen options, for staff devices and online orders alike: a value
+// of the wrong kind anywhere in a picked choice refuses the whole text with the reason; nothing
+// it meets throws past it.
 Result<std::vector<SelectedChoice>> selectedChoices(const QString &optionSelected)
 {
-    std::vector<SelectedChoice> out;
     if (optionSelected.trimmed().isEmpty())
-        return out;
+        return std::vector<SelectedChoice>();
     Result<Json> parsed = json::parse(optionSelected);
     if (!parsed)
         return parsed.error();
-    if (parsed->is_null())
-        return out;
-    if (!parsed->is_array())
-        return makeError(QStringLiteral("json"), QStringLiteral("the chosen options are not a list"));
-    for (const Json &group : *parsed) {
-        if (!group.is_object())
-            return makeError(QStringLiteral("json"), QStringLiteral("an option group is not an object"));
-        const auto choices = group.find("choices");
-        if (choices == group.end() || choices->is_null())
-            continue;
-        if (!choices->is_array())
-            return makeError(QStringLiteral("json"), QStringLiteral("the choices are not a list"));
-        for (const Json &choice : *choices) {
-            if (!choice.is_object() || !choice.value("selected", false))
-                continue;
-            SelectedChoice c;
-            c.guid = json::optText(choice, "guid");
-            c.names = choice.contains("names") ? choice["names"] : Json::array();
-            c.qty = numberOf(choice.value("qty", Json(0)));
-            c.priceText = choice.contains("price") && choice["price"].is_string()
-                              ? json::qstr(choice["price"].get<std::string>())
-                              : QString();
-            c.priceValue = choice.contains("priceValue") ? numberOf(choice["priceValue"])
-                                                         : numberOf(choice.value("price", Json(0)));
-            c.barcode = choice.contains("barcode") && choice["barcode"].is_string()
-                            ? json::qstr(choice["barcode"].get<std::string>())
-                            : QString();
-            c.refunitcode = choice.contains("refunitcode") && choice["refunitcode"].is_string()
-                                ? json::qstr(choice["refunitcode"].get<std::string>())
-                                : QString();
-            out.push_back(std::move(c));
-        }
+    try {
+        return readChoices(*parsed);
+    } catch (const PriceRefused &refused) {
+        return refused.error;
     }
-    return out;
 }
 
 Result<qint64> orderLineSatang(const OrderTempObjectBoxStruct &line)
@@ -208,24 +260,14 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
     Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
     if (!choices)
         return choices.error();
-    for (const SelectedChoice &c : *choices) {
-        // The number is what the bill counts; the text is what a cancel re-prices the line at.
-        std::vector<double> prices{c.priceValue};
-        bool isNumber = false;
-        if (const double fromText = c.priceText.toDouble(&isNumber); isNumber)
-            prices.push_back(fromText);
-        for (const double p : prices)
-            if (Result<double> checked = optionPriceInBounds(p); !checked)
-                return makeError(checked.error().code,
-                                 language(QStringLiteral("option_price_refused"))
-                                     .arg(QString::number(p, 'g', 12), checked.error().message));
+    // Each choice's price was read under the option-price rule: it may be negative ("no egg -5");
+    // the line's amount is what must stay within 0 and the bound.
+    for (const SelectedChoice &c : *choices)
         if (c.qty != 0.0)
             if (Result<double> checked = checkQuantity(c.qty); !checked)
                 return checked.error();
-    }
     Result<qint64> amount = orderLineSatang(line);
-    Result<qint64> bounded = checkTotalSatang(amount ? std::optional<qint64>(*amount) : std::nullopt,
-                                              QStringLiteral("line_amount_too_large"));
+    Result<qint64> bounded = checkLineSatang(amount ? std::optional<qint64>(*amount) : std::nullopt);
     if (!bounded)
         return bounded.error();
     // An option may take off ("no egg -5"), never past the line's own price.

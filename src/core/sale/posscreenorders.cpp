@@ -3,6 +3,7 @@
 
 #include "posscreenstate.h"
 
+#include "common/entrybounds.h"
 #include "common/json.h"
 #include "common/log.h"
 #include "common/numberinput.h"
@@ -16,7 +17,8 @@
 namespace zelu
 {
 
-void PosScreenState::selectTable(const QString &holdCode, const QString &tableNumber, const QString &discountFormula)
+void PosScreenState::selectTable(const QString &holdCode, const QString &tableNumber,
+                                 const QString &discountFormula)
 {
     const int index = findPosHoldProcessResultIndex(holdCode);
     if (index >= 0)
@@ -107,7 +109,8 @@ QList<ProductOptionModel> PosScreenState::optionGroupsWithTicks() const
 VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
 {
     const QList<ProductOptionModel> groups = optionGroupsWithTicks();
-    if (groupIndex < 0 || groupIndex >= groups.size() || choiceIndex < 0 || choiceIndex >= groups[groupIndex].choices.size())
+    if (groupIndex < 0 || groupIndex >= groups.size() || choiceIndex < 0 ||
+        choiceIndex >= groups[groupIndex].choices.size())
         return makeError(QStringLiteral("range"), QStringLiteral("no such option choice"));
     const ProductOptionModel &group = groups[groupIndex];
     const ProductChoiceModel &choice = group.choices[choiceIndex];
@@ -132,6 +135,27 @@ VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
     }
     if (!hold)
         return makeError(QStringLiteral("no_order"), QStringLiteral("no order on screen"));
+    // The choice's price under the option-price rule, as the back office's was checked: a price
+    // that does not read is refused, never billed as 0, and the line with its options stays
+    // within 0 and the bound ("no egg -5" on a 3.00 side dish would take it below 0).
+    Result<double> price = optionPriceFromText(choice.price);
+    if (price) {
+        const int lineIndex = findActiveLineIndex(holdCode);
+        if (lineIndex >= 0) {
+            const PosProcessDetailModel &line = hold->posProcess.details[std::size_t(lineIndex)];
+            std::optional<qint64> amount = lineSatang(line.qty, line.price);
+            for (const PosProcessDetailExtraModel &option : line.extra)
+                amount = addSatang(amount, lineSatang(line.qty, option.price));
+            amount = addSatang(amount, lineSatang(line.qty, *price));
+            if (Result<qint64> bounded = checkLineSatang(amount); !bounded)
+                price = bounded.error();
+        }
+    }
+    if (!price) {
+        Q_EMIT sound(SaleSound::fail);
+        Q_EMIT message(price.error().message);
+        return price.error();
+    }
     Json names = Json::array();
     for (const LanguageDataModel &n : choice.names)
         names.push_back(n.toJson());
@@ -141,7 +165,7 @@ VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
                                    .guidCodeRef = choice.guid,
                                    .guidRef = line,
                                    .name = json::dumpText(names),
-                                   .price = parseDecimal(choice.price).value_or(0.0),
+                                   .price = *price,
                                    .qty = QString::number(choice.qty),
                                    .selected = false});
     Q_EMIT sound(SaleSound::beep);

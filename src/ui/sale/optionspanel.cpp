@@ -4,7 +4,7 @@
 #include "ui/common/imagecache.h"
 
 #include "common/appstate.h"
-#include "common/numberinput.h"
+#include "common/entrybounds.h"
 #include "common/translation.h"
 #include "model/languagedatamodel.h"
 #include "order/holdresults.h"
@@ -41,11 +41,14 @@ void OptionsPanel::refresh()
             auto *picture = new QLabel(content);
             picture->setFixedSize(80, 60);
             picture->setStyleSheet(QStringLiteral("border: 1px solid #1976d2; border-radius: 4px;"));
-            const QPixmap cached = ImageCache::instance().request(product.images_url, picture, [picture](const QPixmap &p) {
-                picture->setPixmap(p.scaled(80, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
-            });
+            const QPixmap cached =
+                ImageCache::instance().request(product.images_url, picture, [picture](const QPixmap &p) {
+                    picture->setPixmap(
+                        p.scaled(80, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+                });
             if (!cached.isNull())
-                picture->setPixmap(cached.scaled(80, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+                picture->setPixmap(
+                    cached.scaled(80, 60, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
             column->addWidget(picture);
         }
         auto *name = new QLabel(getNameFromJsonLanguage(product.names, lang) + QLatin1Char('/') +
@@ -74,10 +77,12 @@ void OptionsPanel::refresh()
         for (int c = 0; c < group.choices.size(); ++c) {
             const ProductChoiceModel &choice = group.choices[c];
             const bool ticked = choice.selected.value_or(false);
-            QString text = (ticked ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) + getNameFromLanguage(choice.names, lang);
-            const double price = parseDecimal(choice.price).value_or(0.0);
+            QString text = (ticked ? QStringLiteral("☑ ") : QStringLiteral("☐ ")) +
+                           getNameFromLanguage(choice.names, lang);
+            // Read as the tick bills it: "+10" for 10 and " 10 ", "-5" for "no egg -5".
+            const double price = optionPriceFromText(choice.price).valueOr(0.0);
             if (price != 0.0)
-                text += QStringLiteral("  +") + choice.price;
+                text += (price > 0 ? QStringLiteral("  +") : QStringLiteral("  ")) + choice.price.trimmed();
             auto *row = new QPushButton(text, content);
             row->setObjectName(QStringLiteral("choice_%1_%2").arg(g).arg(c));
             row->setCheckable(true);

@@ -302,9 +302,10 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
 {
     QTest::addColumn<QByteArray>("row");
     QTest::addColumn<bool>("reads");
+    QTest::addColumn<int>("leftOut"); // option choices or groups the product is taken without
 
-    const auto add = [](const char *name, const QByteArray &row, bool reads) {
-        QTest::newRow(name) << row << reads;
+    const auto add = [](const char *name, const QByteArray &row, bool reads, int leftOut = 0) {
+        QTest::newRow(name) << row << reads << leftOut;
     };
     add("full", product("{}"), true);
     add("optional members absent",
@@ -361,27 +362,27 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
     add("an option's choicetype a real",
         product(R"({"options":[{"guid":"O","choicetype":1.5,"minselect":0,"maxselect":1,"names":[],
                     "choices":[]}]})"),
-        false);
+        true, 1);
     add("an option without minselect",
-        product(R"({"options":[{"guid":"O","choicetype":1,"maxselect":1,"names":[],"choices":[]}]})"), false);
+        product(R"({"options":[{"guid":"O","choicetype":1,"maxselect":1,"names":[],"choices":[]}]})"), true, 1);
     add("an option without names",
         product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"choices":[]}]})"),
-        false);
+        true, 1);
     add("a choice's qty a text",
         product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
                     "choices":[{"guid":"C","names":[],"price":"10","isdefault":false,"isstock":true,
                     "refbarcode":"","refproductcode":"","refunitcode":"","qty":"1"}]}]})"),
-        false);
+        true, 1);
     add("a choice's price a number",
         product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
                     "choices":[{"guid":"C","names":[],"price":10,"isdefault":false,"isstock":true,
                     "refbarcode":"","refproductcode":"","refunitcode":"","qty":1}]}]})"),
-        false);
+        true, 1);
     add("a choice's isdefault a number",
         product(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
                     "choices":[{"guid":"C","names":[],"price":"10","isdefault":0,"isstock":true,
                     "refbarcode":"","refproductcode":"","refunitcode":"","qty":1}]}]})"),
-        false);
+        true, 1);
     add("a price a text", product(R"({"prices":[{"keynumber":1,"price":"35"}]})"), false);
     add("a price's keynumber a real", product(R"({"prices":[{"keynumber":1.0,"price":35}]})"), false);
     add("a price's keynumber out of range",
@@ -389,6 +390,8 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
     add("a price not an object", product(R"({"prices":[35]})"), false);
     add("an order type without its price", product(R"({"ordertypes":[{"code":"DINE","names":[]}]})"), false);
     // Prices are a shop's amounts: past the bounds the product does not read, and the page skips it.
+    // An option choice's price may be negative or finer than a satang; one that does not read
+    // leaves out that choice alone.
     const auto withChoicePrice = [](const char *price) {
         return product(
             QByteArray(R"({"options":[{"guid":"O","choicetype":1,"minselect":0,"maxselect":1,"names":[],
@@ -403,10 +406,11 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
     add("a price below a satang", product(R"({"prices":[{"keynumber":1,"price":35.001}]})"), false);
     add("a second price negative",
         product(R"({"prices":[{"keynumber":1,"price":35},{"keynumber":2,"price":-1}]})"), false);
-    add("a choice's price negative", withChoicePrice("-500"), false);
-    add("a choice's price past the bound", withChoicePrice("1000000000000"), false);
-    add("a choice's price below a satang", withChoicePrice("0.001"), false);
-    add("a choice's price no number, read as 0", withChoicePrice("free"), true);
+    add("a choice's price negative", withChoicePrice("-500"), true);
+    add("a choice's price past the bound", withChoicePrice("1000000000000"), true, 1);
+    add("a choice's price below a satang", withChoicePrice("0.001"), true);
+    add("a choice's price with blanks", withChoicePrice(" 10 "), true);
+    add("a choice's price no number", withChoicePrice("free"), true, 1);
     add("an order type's price negative",
         product(R"({"ordertypes":[{"code":"DINE","names":[],"price":-35.5}]})"), false);
     add("vatcal a real", product(R"({"vatcal":1.0})"), false);
@@ -421,6 +425,7 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage()
     // for a row that reads, the same error for one that does not.
     QFETCH(QByteArray, row);
     QFETCH(bool, reads);
+    QFETCH(int, leftOut);
     const Json raw = json::parse(row).value();
     const Result<ProductBarcodeObjectBoxStruct> expected = [&]() -> Result<ProductBarcodeObjectBoxStruct> {
         auto record = SyncProductBarcodeModel::fromJson(raw);
@@ -431,6 +436,16 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage()
     ProductRowReader reader;
     const Result<ProductBarcodeObjectBoxStruct> read = reader.read(raw);
     QCOMPARE(read.ok(), reads);
+    QCOMPARE(reader.takeLeftOut().size(), leftOut);
+    if (leftOut > 0) {
+        // The record as a whole does not read; the product is taken with what does.
+        QVERIFY(!expected.ok());
+        std::size_t choices = 0;
+        for (const Json &group : json::parse(read->options_json).value())
+            choices += group.at("choices").size();
+        QCOMPARE(choices, std::size_t(0));
+        return;
+    }
     QCOMPARE(expected.ok(), reads);
     if (reads) {
         QCOMPARE(*read, *expected);

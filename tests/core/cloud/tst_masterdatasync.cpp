@@ -3,6 +3,9 @@
 #include "cloud/masterdataapply.h"
 #include "cloud/masterdatasync.h"
 #include "common/backgroundwork.h"
+#include "common/cashiernotices.h"
+#include "common/entrybounds.h"
+#include "common/translation.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
@@ -13,6 +16,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 using namespace zelu;
@@ -107,6 +112,8 @@ private Q_SLOTS:
     void pricesPastTheBoundsLeaveTheStoredProduct_data();
     void pricesPastTheBoundsLeaveTheStoredProduct();
     void badRowInAFirstPullBacksOff();
+    void optionChoicesAreReadOneByOne_data();
+    void optionChoicesAreReadOneByOne();
     void stoppedWriteLeavesTheLastCompletePage();
     void pageAppliedTwiceGivesTheSameStore();
     void pageWritesOverStoredProducts_data();
@@ -131,6 +138,9 @@ private:
 void TestMasterDataSync::initTestCase()
 {
     QVERIFY(m_fx.startSync());
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("en");
+    languageSelect();
 }
 
 void TestMasterDataSync::init()
@@ -311,13 +321,7 @@ void TestMasterDataSync::badRowsAreSkippedAndReported()
     Json badPrice = good;
     badPrice["guidfixed"] = "NEW-BAD-PRICE";
     badPrice["barcode"] = "7770002";
-    badPrice["options"] = Json::array(
-        {Json{{"guid", "O"},
-              {"choicetype", 1},
-              {"minselect", 0},
-              {"maxselect", 1},
-              {"names", Json::array()},
-              {"choices", Json::array({Json{{"guid", "C"}, {"names", Json::array()}, {"price", 10}}})}}});
+    badPrice["prices"] = Json::array({Json{{"keynumber", 1}, {"price", "ten"}}});
     Json noAlacarte = good;
     noAlacarte["guidfixed"] = "NEW-NO-ALACARTE";
     noAlacarte["barcode"] = "7770003";
@@ -350,12 +354,7 @@ void TestMasterDataSync::badRowsAreSkippedAndReported()
     // the back office, and stores them once they read.
     const QString markBefore = m_fx.mark("lastSyncProductBarcode");
     Json mended = badPrice;
-    mended["options"][0]["choices"][0]["price"] = "10";
-    for (const char *key : {"isdefault", "isstock"})
-        mended["options"][0]["choices"][0][key] = false;
-    for (const char *key : {"refbarcode", "refproductcode", "refunitcode"})
-        mended["options"][0]["choices"][0][key] = "";
-    mended["options"][0]["choices"][0]["qty"] = 1.0;
+    mended["prices"] = good["prices"];
     QVERIFY(m_fx.standIn.master().correct(u"productbarcode"_s, mended).ok());
     m_fx.standIn.clearRequests();
     auto again = runOnce();
@@ -427,6 +426,82 @@ void TestMasterDataSync::pricesPastTheBoundsLeaveTheStoredProduct()
     QCOMPARE(skipped[0].key, json::qstr(row["guidfixed"].get<std::string>()));
     QVERIFY(skipped[0].reason.contains(QStringLiteral("price")));
     QCOMPARE(stored(), before);
+}
+
+void TestMasterDataSync::optionChoicesAreReadOneByOne_data()
+{
+    QTest::addColumn<QString>("member"); // in the choice "C" of the product's one option group
+    QTest::addColumn<QString>("value");  // the JSON the back office sends there; "" drops it
+    QTest::addColumn<double>("price");   // what the sale counts for the choice; NaN: left out
+    const double out = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("control: 10") << u"price"_s << u"\"10\""_s << 10.0;
+    QTest::newRow("no egg -5") << u"price"_s << u"\"-5\""_s << -5.0;
+    QTest::newRow("0.125 a gram") << u"price"_s << u"\"0.125\""_s << 0.125;
+    QTest::newRow("blanks around 10") << u"price"_s << u"\" 10 \""_s << 10.0;
+    QTest::newRow("empty") << u"price"_s << u"\"\""_s << 0.0;
+    QTest::newRow("not a number") << u"price"_s << u"\"abc\""_s << out;
+    QTest::newRow("a number, not a text") << u"price"_s << u"10"_s << out;
+    QTest::newRow("past the bound") << u"price"_s << u"\"-10000000\""_s << out;
+    QTest::newRow("1e308") << u"price"_s << u"\"1e308\""_s << out;
+    QTest::newRow("no price") << u"price"_s << QString() << out;
+    QTest::newRow("a flag of the wrong kind") << u"isdefault"_s << u"1"_s << out;
+}
+
+// A product whose option choice does not read is taken without that choice, never left out whole
+// nor taken silently: the cashier is told which product and which choice, and the other choice
+// and the product's price are sold as the back office has them.
+void TestMasterDataSync::optionChoicesAreReadOneByOne()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, value);
+    QFETCH(double, price);
+    QVERIFY(runOnce()->ok());
+    (void)cashierNotices().takeAll();
+    Json row = m_fx.standIn.master().rows(QStringLiteral("productbarcode"))[0];
+    const QString barcode = json::qstr(row["barcode"].get<std::string>());
+    const auto choice = [](const char *guid, const char *name, const char *priceText) {
+        return Json{{"guid", guid},
+                    {"names", Json::array({Json{{"code", "th"}, {"name", name}}})},
+                    {"price", priceText},
+                    {"isdefault", false},
+                    {"isstock", false},
+                    {"refbarcode", ""},
+                    {"refproductcode", ""},
+                    {"refunitcode", ""},
+                    {"qty", 1.0}};
+    };
+    Json changed = choice("C", "ไม่ใส่ไข่", "0");
+    if (value.isEmpty())
+        changed.erase(member.toStdString());
+    else
+        changed[member.toStdString()] = json::parse(value).value();
+    row["options"] = Json::array({Json{{"guid", "O"},
+                                       {"choicetype", 0},
+                                       {"minselect", 0},
+                                       {"maxselect", 2},
+                                       {"names", Json::array({Json{{"code", "th"}, {"name", "ไข่"}}})},
+                                       {"choices", Json::array({changed, choice("K", "ไข่ดาว", "10")})}}});
+    QVERIFY(m_fx.standIn.master().change(QStringLiteral("productbarcode"), Json::array({row}), {}).ok());
+
+    auto run = runOnce();
+    QVERIFY(run.has_value() && run->ok());
+    QVERIFY(run->value().skipped.isEmpty());
+    const auto stored = ProductBarcodeHelper(m_fx.store.get()).selectByBarcodeFirst(barcode).value();
+    QVERIFY(stored.has_value());
+    const Json options = json::parse(stored->options_json).value();
+    QCOMPARE(options.size(), std::size_t(1));
+    const Json &choices = options[0]["choices"];
+    const QStringList notices = cashierNotices().takeAll();
+    QCOMPARE(json::qstr(choices.back()["guid"].get<std::string>()), u"K"_s);
+    if (std::isnan(price)) {
+        QCOMPARE(choices.size(), std::size_t(1));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(u"ไม่ใส่ไข่"_s), qPrintable(notices[0]));
+        return;
+    }
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u'\n')));
+    QCOMPARE(choices.size(), std::size_t(2));
+    QCOMPARE(optionPriceFromText(json::qstr(choices[0]["price"].get<std::string>())).value(), price);
 }
 
 void TestMasterDataSync::badRowInAFirstPullBacksOff()

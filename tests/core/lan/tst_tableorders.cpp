@@ -208,6 +208,8 @@ private Q_SLOTS:
     void closeAnswersAnEarlierBillOnlyUntilReopened_data();
     void closeAnswersAnEarlierBillOnlyUntilReopened();
     void closePastTheBillBoundIsRefused();
+    void optionsOffTheLineSellFromATablet_data();
+    void optionsOffTheLineSellFromATablet();
     void deliveryNumbersRun();
     void onlineLinesArriveOnceInOrder();
     void onlineLineWithoutProductWaits();
@@ -342,6 +344,8 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     QTest::newRow("option price huge") << insert << withOption(1e12, u"1000000000000"_s);
     QTest::newRow("option price below -9,999,999.99") << insert << withOption(-1e8, u"-100000000"_s);
     QTest::newRow("option price text negative") << insert << withOption(10, u"-500"_s);
+    QTest::newRow("option price text not a number") << insert << withOption(10, u"abc"_s);
+    QTest::newRow("option price text past the bound") << insert << withOption(10, u"-1e12"_s);
     QTest::newRow("update to a negative option price") << update << withOption(-500, u"-500"_s, true);
     QTest::newRow("options not a list")
         << insert << text(cartLine(u"5"_s, u"n"_s, u"1001"_s, 1, 50, u"{\"x\":1}"_s));
@@ -1182,6 +1186,47 @@ void TestTableOrders::closePastTheBillBoundIsRefused()
     QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1));
     QCOMPARE(tableByNumber(u"5"_s).value()->table_status, std::int64_t(1));
     QVERIFY(m_neighbours.bills.isEmpty());
+}
+
+void TestTableOrders::optionsOffTheLineSellFromATablet_data()
+{
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("priceValue");
+    QTest::addColumn<QString>("priceText");
+    QTest::addColumn<double>("billed"); // < 0: refused
+    QTest::newRow("control: egg +10") << 2.0 << 10.0 << u"10"_s << 120.0;
+    QTest::newRow("no egg -5") << 2.0 << -5.0 << u"-5"_s << 90.0;
+    QTest::newRow("no rice -10") << 1.0 << -10.0 << u"-10"_s << 40.0;
+    QTest::newRow("0.125 a gram") << 3.0 << 0.125 << u"0.125"_s << 150.39;
+    QTest::newRow("blanks around the text") << 2.0 << 10.0 << u" 10 "_s << 120.0;
+    QTest::newRow("down to 0.00") << 1.0 << -50.0 << u"-50"_s << 0.0;
+    QTest::newRow("below 0.00") << 1.0 << -50.01 << u"-50.01"_s << -1.0;
+}
+
+// A tablet's line with an option that takes money off ("no egg -5") is taken, cooked and billed
+// with it; one that would take the line below 0 is refused with a 400.
+void TestTableOrders::optionsOffTheLineSellFromATablet()
+{
+    QFETCH(double, qty);
+    QFETCH(double, priceValue);
+    QFETCH(QString, priceText);
+    QFETCH(double, billed);
+    const standin::PeerReply inserted = m_staff->postAndWait(
+        QStringLiteral("staff.order_temp_insert"),
+        text(cartLine(u"5"_s, u"a"_s, u"1001"_s, qty, 50, optionAt(priceValue, priceText))));
+    if (billed < 0) {
+        QCOMPARE(inserted.status, 400);
+        QCOMPARE(linesOf(u"5"_s).size(), std::size_t(0));
+        return;
+    }
+    QCOMPARE(inserted.status, 200);
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(1));
+    QCOMPARE(tableByNumber(u"5"_s).value()->amount, billed);
+    QCOMPARE(closeWithCash(*m_staff, tableByNumber(u"5"_s).value().value()).status, 200);
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount - bills[0].round_amount, billed); // before the cash rounding
 }
 
 void TestTableOrders::deliveryNumbersRun()

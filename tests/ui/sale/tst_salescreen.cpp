@@ -175,6 +175,7 @@ private Q_SLOTS:
     void searchFieldFocusedWhenShown();
     void slowTypistAndHiddenScreen();
     void optionsTickAndUntick();
+    void optionPricesAsTheBackOfficeWritesThem();
     void billDiscountSetAndCleared();
     void padsTakeNoScanAndNoValuePastTheBounds_data();
     void padsTakeNoScanAndNoValuePastTheBounds();
@@ -603,6 +604,43 @@ void TestSaleScreen::optionsTickAndUntick()
     click(QStringLiteral("choice_0_0"));
     QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 45.0);
     QCOMPARE(storedRows().size(), std::size_t(1));
+}
+
+// Option prices as the back office writes them: "no egg -5" takes 5.00 off the line, " 10 " bills
+// 10.00 as its check read it, and a price that does not read, or one that would take the line
+// below 0, is refused with the cashier told, never billed as 0.
+void TestSaleScreen::optionPricesAsTheBackOfficeWritesThem()
+{
+    const QString eggOptions = uR"([
+ {"guid":"egg","choicetype":0,"maxselect":4,"names":[{"code":"th","name":"ไข่"}],
+  "choices":[{"guid":"noegg","names":[{"code":"th","name":"ไม่ใส่ไข่"}],"price":"-5","qty":1},
+             {"guid":"spaced","names":[{"code":"th","name":"ไข่ดาว"}],"price":" 10 ","qty":1},
+             {"guid":"bad","names":[{"code":"th","name":"ไข่เจียว"}],"price":"abc","qty":1},
+             {"guid":"huge","names":[{"code":"th","name":"ไม่ใส่ข้าว"}],"price":"-100","qty":1}]}])"_s;
+    m_fixture.reset({product(u"885"_s, u"ข้าวผัดกุ้ง"_s, 60), product(u"901"_s, u"ข้าวกะเพรา"_s, 45, eggOptions)});
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    QSignalSpy messages(&screen->state(), &PosScreenState::message);
+    screen->state().onScan(QStringLiteral("901"));
+    OptionsPanel *panel = screen->optionsPanel();
+    QVERIFY(panel->isVisible());
+    const auto row = [&](int c) { return panel->findChild<QPushButton *>(QStringLiteral("choice_0_%1").arg(c)); };
+    QTRY_VERIFY(row(0));
+    QVERIFY2(row(0)->text().endsWith(u"  -5"_s), qPrintable(row(0)->text()));
+    QVERIFY2(row(1)->text().endsWith(u"  +10"_s), qPrintable(row(1)->text()));
+    QTest::mouseClick(row(0), Qt::LeftButton);
+    QTRY_COMPARE(holdOf(u"0"_s).posProcess.total_amount, 40.0);
+    QTRY_VERIFY(row(1));
+    QTest::mouseClick(row(1), Qt::LeftButton);
+    QTRY_COMPARE(holdOf(u"0"_s).posProcess.total_amount, 50.0);
+    for (int refused : {2, 3}) {
+        QTRY_VERIFY(row(refused));
+        messages.clear();
+        QTest::mouseClick(row(refused), Qt::LeftButton);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 50.0);
+    }
+    QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_desktop_negative_option")).isEmpty());
+    QCOMPARE(storedRows().size(), std::size_t(3));
 }
 
 void TestSaleScreen::billDiscountSetAndCleared()

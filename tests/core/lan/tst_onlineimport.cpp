@@ -1,0 +1,281 @@
+// Lines customers order online, as the running terminal takes them: the pipeline's own timer asks
+// the stand-in online-ordering service over HTTP. Each case puts one row of its own beside a good
+// row of another table: the good row is stored and cooked whatever the other holds, and a row the
+// terminal does not take is set aside (marked taken, never stored or cooked, the cashier told).
+
+#include "lanfixture.h"
+#include "onlineorder/onlineorderstandin.h"
+
+#include "cloud/onlineorderapi.h"
+#include "common/backgroundwork.h"
+#include "common/cashiernotices.h"
+#include "common/translation.h"
+#include "lan/orderpipeline.h"
+#include "lan/tableorders.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace zelu;
+using namespace zelu::lan;
+using namespace zelu::lan::testing;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+const char *const kShop = "onlineshop";
+
+// One option group with one picked choice; `choice` holds the choice's members beside its names.
+std::string optionsWith(const std::string &choice)
+{
+    return R"([{"guid":"g1","choicetype":0,"maxselect":1,"minselect":0,"names":[],"choices":[{"names":[{"code":"th","name":"ไข่"}],)" +
+           choice + "}]}]";
+}
+
+Json row(Json orderid, const char *guid, const char *barcode, Json qty, Json price, Json options = "")
+{
+    return Json::object({{"shopid", kShop},
+                         {"orderid", orderid},
+                         {"orderguid", guid},
+                         {"barcode", barcode},
+                         {"qty", qty},
+                         {"optionselected", options},
+                         {"remark", ""},
+                         {"orderdatetime", "2026-12-14 11:00:00"},
+                         {"istakeaway", 0},
+                         {"price", price},
+                         {"amount", 0},
+                         {"isclose", 1}});
+}
+
+Json with(Json r, const char *key, Json value)
+{
+    r[key] = std::move(value);
+    return r;
+}
+
+std::vector<OrderTempObjectBoxStruct> linesOf(const QString &table)
+{
+    return findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table)).value();
+}
+
+} // namespace
+
+class TestOnlineImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void eachRowOnItsOwn_data();
+    void eachRowOnItsOwn();
+    void aRowNobodyCanMarkIsToldOnce();
+
+private:
+    // Runs the terminal's timers until the pipeline has finished `runs` runs.
+    bool runTimer(int runs = 1);
+
+    standin::OnlineOrderStandIn m_service;
+    QStringList m_cookedGuids;
+};
+
+void TestOnlineImport::initTestCase()
+{
+    QVERIFY(startLan(QString::fromLatin1(kShop)));
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("en");
+    languageSelect();
+    QVERIFY(m_service.listen().ok());
+    qputenv(cloud::onlineorder::kUrlOverrideEnv, m_service.baseUrl().toUtf8());
+}
+
+void TestOnlineImport::init()
+{
+    resetLan();
+    appState().shopId = QString::fromLatin1(kShop);
+    // The service and the kitchen as the program wires them, the kitchen a recorder.
+    lanHooks().clickHouseSelect = [](const cloud::SqlText &sql, QObject *context,
+                                     std::function<void(Result<Json>)> done) {
+        cloud::clickHouseSelect(sql, context, std::move(done));
+    };
+    lanHooks().clickHouseExecute = [](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
+        cloud::clickHouseExecute(sql, context, [done](const QString &reply) {
+            done(reply.isEmpty() ? VoidResult(makeError(u"onlineorder"_s, u"not run"_s)) : VoidResult());
+        });
+    };
+    m_cookedGuids.clear();
+    lanHooks().sendOrderToKitchen = [this](const QString &, const std::vector<KitchenPrintLine> &lines,
+                                           QObject *context, KitchenDone done) {
+        for (const KitchenPrintLine &l : lines)
+            m_cookedGuids.append(l.orderguid);
+        QTimer::singleShot(0, context, [done] { done(KitchenSendOutcome{}); });
+    };
+    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
+                                      QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    addProducts();
+    addTable(u"5"_s);
+    addTable(u"7"_s);
+    addTable(u"A9"_s);
+    m_service.ordertemp().clear();
+    m_service.clearRecords();
+    (void)cashierNotices().takeAll();
+}
+
+bool TestOnlineImport::runTimer(int runs)
+{
+    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    bool ran = false;
+    {
+        BackgroundTimers timers;
+        timers.start(
+            {.masterSyncMs = 3600000, .heartbeatMs = 3600000, .printQueueMs = 3600000, .onlineOrderMs = 20});
+        ran = QTest::qWaitFor([&] { return finished.count() >= runs; }, 10000);
+    }
+    // A run that started meanwhile ends before the case looks.
+    return ran && QTest::qWaitFor([] { return !appState().orderOnlineRunning; }, 10000);
+}
+
+void TestOnlineImport::eachRowOnItsOwn_data()
+{
+    QTest::addColumn<Json>("other");     // the row beside table 7's good row
+    QTest::addColumn<QString>("table");  // where it is stored when taken
+    QTest::addColumn<double>("amount");  // its amount when taken; < 0: set aside
+    QTest::addColumn<QString>("reason"); // a text of the notice when set aside
+
+    const Json good = row("5", "x", "1001", 2, "50");
+    const QString unreadable = u"does not read"_s;
+    QTest::newRow("control: a good row") << good << u"5"_s << 100.0 << QString();
+    QTest::newRow("control: numbers as texts")
+        << row("5", "x", "1001", "2", " 50 ") << u"5"_s << 100.0 << QString();
+    QTest::newRow("control: option picked")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"10","qty":1,"selected":true,"priceValue":10)"))
+        << u"5"_s << 120.0 << QString();
+    QTest::newRow("picked as 1")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"10","qty":1,"selected":1,"priceValue":10)"))
+        << QString() << -1.0 << unreadable;
+    QTest::newRow("choice guid a number")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":7,"price":"10","qty":1,"selected":true,"priceValue":10)"))
+        << QString() << -1.0 << unreadable;
+    QTest::newRow("option price not a number")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"abc","qty":1,"selected":true,"priceValue":"abc")"))
+        << QString() << -1.0 << u"not a number"_s;
+    QTest::newRow("option price null")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","qty":1,"selected":true,"priceValue":null)"))
+        << QString() << -1.0 << u"not a number"_s;
+    QTest::newRow("table a number") << row(5, "x", "1001", 2, 50) << QString() << -1.0 << unreadable;
+    QTest::newRow("remark a number") << with(good, "remark", 12) << QString() << -1.0 << unreadable;
+    QTest::newRow("options a list") << with(good, "optionselected", Json::array()) << QString() << -1.0
+                                    << unreadable;
+    QTest::newRow("date that does not parse")
+        << with(good, "orderdatetime", "yesterday") << QString() << -1.0 << unreadable;
+    QTest::newRow("take-away a flag") << with(good, "istakeaway", true) << QString() << -1.0 << unreadable;
+    QTest::newRow("quantity a list") << row("5", "x", "1001", Json::array({2}), 50) << QString() << -1.0
+                                     << unreadable;
+    QTest::newRow("price not a number") << row("5", "x", "1001", 2, "abc") << QString() << -1.0 << unreadable;
+    QTest::newRow("quantity true") << row("5", "x", "1001", true, 50) << QString() << -1.0 << unreadable;
+    QTest::newRow("quantity null") << row("5", "x", "1001", nullptr, 50) << QString() << -1.0 << u"above 0"_s;
+    QTest::newRow("quantity 1e308") << row("5", "x", "1001", 1e308, 50) << QString() << -1.0
+                                    << u"above 9,999"_s;
+    QTest::newRow("quantity with blanks") << row("5", "x", "1001", " 2 ", 50) << u"5"_s << 100.0 << QString();
+    QTest::newRow("price -0") << row("5", "x", "1001", 2, -0.0) << u"5"_s << 0.0 << QString();
+    QTest::newRow("price 2^63") << row("5", "x", "1001", 2, 9223372036854775807ll) << QString() << -1.0
+                                << u"above 9,999,999.99"_s;
+    QTest::newRow("option price 1e308")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"1e308","qty":1,"selected":true,"priceValue":1e308)"))
+        << QString() << -1.0 << u"must lie within"_s;
+    QTest::newRow("option -0 and its text blank")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"","qty":1,"selected":true,"priceValue":-0.0)"))
+        << u"5"_s << 100.0 << QString();
+    QTest::newRow("table with a blank")
+        << row("5 ", "x", "1001", 2, 50) << QString() << -1.0 << u"no table"_s;
+    QTest::newRow("table unknown") << row("Z9", "x", "1001", 2, 50) << QString() << -1.0 << u"no table"_s;
+    QTest::newRow("table in Thai digits")
+        << row("๕", "x", "1001", 2, 50) << QString() << -1.0 << u"no table"_s;
+    QTest::newRow("table of 20,000 characters")
+        << row(std::string(20000, '5'), "x", "1001", 2, 50) << QString() << -1.0 << u"no table"_s;
+    QTest::newRow("table named in other case")
+        << row("a9", "x", "1001", 2, 50) << u"A9"_s << 100.0 << QString();
+    QTest::newRow("no egg -5")
+        << row("5", "x", "1001", 2, 50,
+               optionsWith(R"("guid":"c1","price":"-5","qty":1,"selected":true,"priceValue":-5)"))
+        << u"5"_s << 90.0 << QString();
+    QTest::newRow("0.125 a gram")
+        << row("5", "x", "1001", 3, 50,
+               optionsWith(R"("guid":"c1","price":"0.125","qty":1,"selected":true,"priceValue":0.125)"))
+        << u"5"_s << 150.39 << QString();
+    QTest::newRow("option below the line's price")
+        << row("5", "x", "1001", 1, 50,
+               optionsWith(R"("guid":"c1","price":"-60","qty":1,"selected":true,"priceValue":-60)"))
+        << QString() << -1.0 << u"less than 0.00"_s;
+    QTest::newRow("option past the bound")
+        << row("5", "x", "1001", 1, 50,
+               optionsWith(R"("guid":"c1","price":"-1e12","qty":1,"selected":true,"priceValue":-1e12)"))
+        << QString() << -1.0 << u"must lie within"_s;
+}
+
+void TestOnlineImport::eachRowOnItsOwn()
+{
+    QFETCH(Json, other);
+    QFETCH(QString, table);
+    QFETCH(double, amount);
+    QFETCH(QString, reason);
+    m_service.ordertemp() = {other, row("7", "y", "1003", 1, 20)};
+    QVERIFY(runTimer());
+
+    // Table 7's row goes on whatever stands beside it.
+    QCOMPARE(linesOf(u"7"_s).size(), std::size_t(1));
+    QVERIFY(m_cookedGuids.contains(u"y"_s));
+    QVERIFY(!appState().orderOnlineRunning);
+    const QStringList notices = cashierNotices().takeAll();
+    const auto stored = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(u"x"_s)).value();
+    if (amount >= 0) {
+        QVERIFY2(stored.has_value(), qPrintable(notices.join(u'\n')));
+        QCOMPARE(stored->orderId, table);
+        QCOMPARE(stored->amount, amount);
+        QVERIFY(m_cookedGuids.contains(u"x"_s));
+        QVERIFY(notices.isEmpty());
+    } else {
+        QVERIFY(!stored.has_value());
+        QVERIFY(!m_cookedGuids.contains(u"x"_s));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(reason), qPrintable(notices[0]));
+    }
+    // Every row the terminal could name was marked taken: none comes back at the next start.
+    // (The marking is sent without waiting for it.)
+    QTRY_VERIFY(std::all_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(),
+                            [](const Json &r) { return r.value("isclose", 0) == 2; }));
+    QVERIFY(m_service.rejected().isEmpty());
+
+    // The next runs take nothing twice and tell the cashier nothing again.
+    QVERIFY(runTimer(2));
+    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(amount >= 0 ? 2 : 1));
+    QVERIFY(cashierNotices().takeAll().isEmpty());
+}
+
+// A row whose table or guid cannot be named to the service stays offered there: the cashier is
+// told of it once, and the rows after it go on at every run.
+void TestOnlineImport::aRowNobodyCanMarkIsToldOnce()
+{
+    m_service.ordertemp() = {with(row("5", "x", "1001", 1, 50), "orderguid", Json::object()),
+                             row("7", "y", "1003", 1, 20)};
+    QVERIFY(runTimer(3));
+    QCOMPARE(cashierNotices().takeAll().size(), 1);
+    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(1));
+    QCOMPARE(m_cookedGuids, QStringList{u"y"_s});
+}
+
+QTEST_GUILESS_MAIN(TestOnlineImport)
+#include "tst_onlineimport.moc"
