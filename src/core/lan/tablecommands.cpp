@@ -17,6 +17,7 @@
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
+#include "order/takentenders.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/userlogin.h"
@@ -268,7 +269,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
         return failCommand(
             respond, place,
             makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + holdCode));
-    const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
     const auto &details = hold.posProcess.details;
     if (std::none_of(details.cbegin(), details.cend(), [](const auto &d) { return !d.is_void; })) {
         // Nothing was ordered that a bill could hold: no empty bill, nothing deleted.
@@ -284,12 +285,26 @@ void closeTable(const PostRequest &request, const Respond &respond)
     auto billed = billedLinesOf(number);
     LAN_TRY(place, billed);
     LAN_TRY(place, putOne(row, store::PutMode::Update));
-    PosPayModel pay = hold.payScreenData;
+    // The payments taken at the till for the table's order are on its bill; the device's kind
+    // pays only what they leave due. Never the cashier's working record of another order.
+    bindPaymentsToMode(hold, 1);
+    PosPayModel pay = hold.payScreenData.paymentLinesOnly();
+    pay.credit_amount = hold.payScreenData.credit_amount;
+    const qint64 due = toSatang(total) - toSatang(pay.credit_amount) -
+                       (toSatang(pay.sumCreditCard()) + toSatang(pay.sumTransfer()) +
+                        toSatang(pay.sumCheque()) + toSatang(pay.sumCoupon()) + toSatang(pay.sumQr()));
+    if (due < 0) {
+        qCInfo(lcLan).noquote() << "close of table" << number << "refused: payments taken beyond the total";
+        return respond(
+            Reply::refused(409, language(QStringLiteral("close_table_tenders_past_total")).arg(number)));
+    }
     SaveBillInput input;
-    input.cashAmount = total;
+    input.cashAmount = fromSatang(due);
+    input.cashChange = 0.0;
     if (close->payMode == 2) {
         input.cashAmount = 0;
-        pay.qr.emplace_back(total, QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
+        if (due > 0)
+            pay.qr.emplace_back(fromSatang(due), QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
     }
     input.docMode = 1;
     input.holdCode = holdCode;
@@ -378,6 +393,15 @@ VoidResult moveLog(const QString &from, const QString &to)
     for (auto &r : *rows)
         r.hold_code = QStringLiteral("T-") + to;
     return putAll(*rows);
+}
+
+// The payments taken at the till for the source table's order go with its lines.
+VoidResult moveTableTenders(const QString &from, const QString &to)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    return moveTenders(*store, QStringLiteral("T-") + from, QStringLiteral("T-") + to);
 }
 
 VoidResult moveLines(const QString &from, const QString &to, const QString &main)
@@ -471,6 +495,7 @@ void moveTable(const PostRequest &request, const Respond &respond)
     s.number_main.clear();
     LAN_TRY(place, putOne(s));
     LAN_TRY(place, moveLog(move.from, move.to));
+    LAN_TRY(place, moveTableTenders(move.from, move.to));
     LAN_TRY(place, moveLines(move.from, move.to, move.to));
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
@@ -499,6 +524,7 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, putOne(t));
     LAN_TRY(place, noteTableOpened(t.number));
     LAN_TRY(place, moveLog(merge.from, merge.to));
+    LAN_TRY(place, moveTableTenders(merge.from, merge.to));
     LAN_TRY(place, moveLines(merge.from, merge.to, mainTableOf(merge.to)));
     if (merge.from.contains(QLatin1Char('#')))
         LAN_TRY(place, boxOf<TableProcessObjectBoxStruct>()->remove(s.id));
