@@ -226,6 +226,17 @@ void posLogInsert(const PostRequest &request, const Respond &respond)
 void posLogDeleteByHoldCode(const PostRequest &request, const Respond &respond)
 {
     const QString holdCode = request.post.data;
+    // Money taken here for the order is never left to the next order on the slot: the cashier
+    // clears it at this till, where what becomes of the money is asked.
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), storeNotOpen());
+    Result<bool> taken = holdsTenders(*store, holdCode);
+    if (!taken)
+        return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), taken.error());
+    if (*taken)
+        return respond(
+            Reply::refused(409, language(QStringLiteral("order_holds_tenders_here")).arg(holdCode)));
     Result<std::int64_t> removed = posLogHelper().deleteByHoldCode(holdCode);
     if (!removed)
         return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), removed.error());

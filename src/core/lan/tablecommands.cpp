@@ -284,7 +284,6 @@ void closeTable(const PostRequest &request, const Respond &respond)
     }
     auto billed = billedLinesOf(number);
     LAN_TRY(place, billed);
-    LAN_TRY(place, putOne(row, store::PutMode::Update));
     // The payments taken at the till for the table's order are on its bill; the device's kind
     // pays only what they leave due. Never the cashier's working record of another order.
     bindPaymentsToMode(hold, 1);
@@ -298,6 +297,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
         return respond(
             Reply::refused(409, language(QStringLiteral("close_table_tenders_past_total")).arg(number)));
     }
+    LAN_TRY(place, putOne(row, store::PutMode::Update));
     SaveBillInput input;
     input.cashAmount = fromSatang(due);
     input.cashChange = 0.0;

@@ -256,6 +256,18 @@ Result<PosPayModel> keptPayments(store::Store &store, const QString &holdCode, i
     return record;
 }
 
+Result<bool> holdsTenders(store::Store &store, const QString &holdCode)
+{
+    for (const int mode : {1, 2}) {
+        auto kept = keptFor(store, holdCode, mode);
+        if (!kept)
+            return kept.error();
+        if (!kept->empty())
+            return true;
+    }
+    return false;
+}
+
 void bindPaymentsToMode(PosHoldProcessModel &hold, int docMode)
 {
     const std::int64_t mode = docMode == 2 ? 2 : 1;

@@ -52,6 +52,10 @@ VoidResult takeOverTenders(store::Store &store, const QString &holdCode, int doc
 // not read is left out (and logged).
 Result<PosPayModel> keptPayments(store::Store &store, const QString &holdCode, int docMode);
 
+// Whether any tender is kept for the hold, in either mode: an order that holds money taken is
+// not deleted from outside the till (a remote terminal, a staff device); the cashier decides.
+Result<bool> holdsTenders(store::Store &store, const QString &holdCode);
+
 // Makes the open order's payment record the one of `docMode`: when the record last held the
 // lines of the other mode, its lines become those kept for this mode. The sale screen and the
 // payment page of one mode call it before they show or change the record.

@@ -316,6 +316,7 @@ private Q_SLOTS:
 
     void aTenderIsBilledOnceWithItsOwnOrder_data();
     void aTenderIsBilledOnceWithItsOwnOrder();
+    void aCloseRefusesTillPaymentsPastTheBill();
 
 private:
     Shop m_shop;
@@ -512,6 +513,15 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                            u"sale 50.00 table 5: cash 50.00"_s}
             << QStringList() << QStringList();
     }
+    QTest::newRow("a device deletes the order of a table that holds a QR")
+        << Steps([tableWithQr](Shop &shop) {
+               tableWithQr(shop);
+               const auto reply = shop.staff->postAndWait(u"staff.order_temp_delete_by_orderid"_s, u"5"_s);
+               if (reply.status != 409)
+                   shop.problems << u"the delete answered %1"_s.arg(reply.status);
+               deviceCloses(shop, u"5"_s, 1);
+           })
+        << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s} << QStringList() << QStringList();
     QTest::newRow("move right after a send") << Steps([](Shop &shop) {
         deviceOrders(shop, u"5"_s, u"8000"_s, 2, false);
         deviceMoves(shop, u"staff.move_table"_s, u"5"_s, u"7"_s);
@@ -536,6 +546,17 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         payExact(shop, sale);
     };
     const QStringList heldBillPaid{u"sale 160.00: cash 60.00 transfer 100.00"_s};
+    QTest::newRow("a remote terminal clears an order that holds a QR") << Steps([](Shop &shop) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        add(sale, u"3333"_s);
+        takeQr(sale, 200);
+        const auto reply = shop.remote->postAndWait(u"PosLogHelper.deleteByHoldCode"_s, u"0"_s);
+        if (reply.status != 409)
+            shop.problems << u"the delete answered %1"_s.arg(reply.status);
+        payExact(shop, sale);
+    }) << QStringList{u"sale 333.33: cash 133.33 qr 200.00"_s} << QStringList()
+                                                                       << QStringList();
     QTest::newRow("remote copy without the transfer taken here") << Steps([heldBillWithTransfer](Shop &shop) {
         heldBillWithTransfer(
             shop, [](Json &pay) { pay["transfer"] = Json::array(); }, 200);
@@ -579,6 +600,35 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder()
     QCOMPARE(moneyGivenBack(), givenBack);
     // Nothing is left waiting for a later order.
     QCOMPARE(keptTenders(), QStringList());
+}
+
+// Lines cancelled from a device after a QR was taken at the till leave the table owing less than
+// was paid: a device's close cannot bill that (the change of a QR is no cash to give), so it is
+// refused and nothing changes; the cashier settles it at the till.
+void TestTenderOwners::aCloseRefusesTillPaymentsPastTheBill()
+{
+    deviceOrders(m_shop, u"5"_s, u"1500"_s, 2);
+    {
+        PosScreenState till(PosScreenModeEnum::posSale);
+        till.open();
+        cashierTakesTable(till, u"5"_s);
+        takeQr(till, 200);
+        till.restartClearData();
+    }
+    const auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(u"5"_s)).value();
+    QCOMPARE(lines.size(), std::size_t(1));
+    m_shop.staff->postAndWait(u"staff.order_temp_cancel_by_guid"_s,
+                              uR"({"guid":"%1","qty":1})"_s.arg(lines[0].orderGuid));
+    CloseTableModel close;
+    close.table = tableByNumber(u"5"_s).value().value();
+    close.payMode = 1;
+    const auto reply = m_shop.staff->postAndWait(u"staff.close_table"_s, json::dumpText(close.toJson()));
+    QCOMPARE(reply.status, 409);
+    QCOMPARE(reply.text(), language(u"close_table_tenders_past_total"_s).arg(u"5"_s));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(keptTenders(), QStringList{u"T-5 qr 200.00"_s});
+    QCOMPARE(findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(u"5"_s)).value().size(), std::size_t(1));
+    QCOMPARE(tableByNumber(u"5"_s).value()->table_status, std::int64_t(1)); // not left "being billed"
 }
 
 QTEST_GUILESS_MAIN(TestTenderOwners)
