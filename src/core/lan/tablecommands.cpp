@@ -395,15 +395,6 @@ VoidResult moveLog(const QString &from, const QString &to)
     return putAll(*rows);
 }
 
-// The payments taken at the till for the source table's order go with its lines.
-VoidResult moveTableTenders(const QString &from, const QString &to)
-{
-    store::Store *store = objectBoxStore();
-    if (!store)
-        return storeNotOpen();
-    return moveTenders(*store, QStringLiteral("T-") + from, QStringLiteral("T-") + to);
-}
-
 VoidResult moveLines(const QString &from, const QString &to, const QString &main)
 {
     auto lines = unpaidLines(from);
@@ -414,6 +405,29 @@ VoidResult moveLines(const QString &from, const QString &to, const QString &main
         l.orderIdMain = main;
     }
     return putAll(*lines);
+}
+
+// The source table's order goes over whole, in one write: its command rows, the payments taken
+// at the till for it and its unpaid lines. A stop part-way leaves it all on the source, never the
+// money on one table and the lines on the other. The open orders' payment records follow once
+// the write is done.
+VoidResult moveOrder(const QString &from, const QString &to, const QString &main)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    const QString fromHold = QStringLiteral("T-") + from;
+    const QString toHold = QStringLiteral("T-") + to;
+    VoidResult moved = store->runInWriteTransaction([&]() -> VoidResult {
+        if (VoidResult r = moveLog(from, to); !r)
+            return r;
+        if (VoidResult r = moveTenders(*store, fromHold, toHold); !r)
+            return r;
+        return moveLines(from, to, main);
+    });
+    if (moved)
+        moveHeldPayments(fromHold, toHold);
+    return moved;
 }
 
 // The two tables a move or a merge names, as stored; none when either is unknown or both are
@@ -494,9 +508,7 @@ void moveTable(const PostRequest &request, const Respond &respond)
     s.man_count = s.woman_count = s.child_count = 0;
     s.number_main.clear();
     LAN_TRY(place, putOne(s));
-    LAN_TRY(place, moveLog(move.from, move.to));
-    LAN_TRY(place, moveTableTenders(move.from, move.to));
-    LAN_TRY(place, moveLines(move.from, move.to, move.to));
+    LAN_TRY(place, moveOrder(move.from, move.to, move.to));
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
                                     t.number, true);
@@ -523,9 +535,7 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
     LAN_TRY(place, noteTableOpened(t.number));
-    LAN_TRY(place, moveLog(merge.from, merge.to));
-    LAN_TRY(place, moveTableTenders(merge.from, merge.to));
-    LAN_TRY(place, moveLines(merge.from, merge.to, mainTableOf(merge.to)));
+    LAN_TRY(place, moveOrder(merge.from, merge.to, mainTableOf(merge.to)));
     if (merge.from.contains(QLatin1Char('#')))
         LAN_TRY(place, boxOf<TableProcessObjectBoxStruct>()->remove(s.id));
     LAN_TRY(place, orderSumAndUpdateTable(merge.from));

@@ -301,20 +301,24 @@ VoidResult moveTenders(store::Store &store, const QString &fromHold, const QStri
             t.hold_code = keyOf(toHold, 1);
         return store.box<TenderObjectBoxStruct>().putMany(*kept, store::PutMode::Update);
     });
-    if (!moved)
-        return moved;
-    // The open orders' records: the sale lines of the source join the target's.
+    return moved;
+}
+
+void moveHeldPayments(const QString &fromHold, const QString &toHold)
+{
+    if (fromHold == toHold)
+        return;
     const int from = findPosHoldProcessResultIndex(fromHold);
     if (from < 0)
-        return {};
+        return;
     PosHoldProcessModel &source = posHoldProcessResult()[std::size_t(from)];
     if (source.payDocMode != 1)
-        return {};
+        return;
     const PosPayModel lines = source.payScreenData.paymentLinesOnly();
     dropBilledLines(source.payScreenData, lines);
     PosHoldProcessModel &target = holdFor(toHold);
     if (target.payDocMode != 1)
-        return {}; // read from the store when the target's sale is next shown
+        return; // read from the store when the target's sale is next shown
     forEachList(target.payScreenData, [&](const QString &kind, auto &list) {
         forEachList(lines, [&](const QString &k, const auto &add) {
             if constexpr (std::is_same_v<std::decay_t<decltype(list)>, std::decay_t<decltype(add)>>)
@@ -322,7 +326,6 @@ VoidResult moveTenders(store::Store &store, const QString &fromHold, const QStri
                     list.insert(list.end(), add.begin(), add.end());
         });
     });
-    return {};
 }
 
 QStringList tenderTexts(const PosPayModel &record)
@@ -364,8 +367,10 @@ Result<QStringList> giveBackTenders(store::Store &store, PosHoldProcessModel &ho
         const auto record = [&](const PosPayModel &from) {
             forEachList(from, [&](const QString &kind, const auto &list) {
                 for (const auto &line : list) {
+                    // A return's refund not made is voided; a sale's payment is given back.
                     const QString text =
-                        language(QStringLiteral("tender_given_back"))
+                        language(docMode == 2 ? QStringLiteral("tender_refund_voided")
+                                              : QStringLiteral("tender_given_back"))
                             .arg(moneyFormatAndDot().format(line.amount), nameOf(line), order);
                     ShiftObjectBoxStruct s;
                     s.guidfixed = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -62,9 +62,11 @@ Result<bool> holdsTenders(store::Store &store, const QString &holdCode);
 void bindPaymentsToMode(PosHoldProcessModel &hold, int docMode);
 
 // The tenders of a sale kept for `fromHold` go to `toHold` (a table's guests moved or merged
-// onto another table take their money with their lines), in the caller's transaction when one
-// runs; the open orders' records follow. Nothing is kept for `fromHold` afterwards.
+// onto another table take their money with their lines), in the caller's write transaction when
+// one runs. Nothing is kept for `fromHold` afterwards.
 VoidResult moveTenders(store::Store &store, const QString &fromHold, const QString &toHold);
+// Once that write is done: the sale payment lines of `fromHold`'s record join `toHold`'s.
+void moveHeldPayments(const QString &fromHold, const QString &toHold);
 
 // What the cashier chose for the money of an order cleared: each tender is given back to the
 // customer (a card or QR payment voided or refunded, a transfer refunded, a cheque or coupon

@@ -472,6 +472,26 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
     }) << QStringList{u"sale 333.33: cash 333.33"_s, u"return 45.63: card 45.63"_s}
                                                                           << QStringList() << QStringList();
 
+    QTest::newRow("a return cleared after a card refund, then a sale")
+        << Steps([](Shop &shop) {
+               {
+                   PosScreenState back(PosScreenModeEnum::posReturn);
+                   back.open();
+                   add(back, u"4563"_s);
+                   takeCard(back, 45.63);
+                   clearOrder(shop, back, PosScreenState::TakenMoney::giveBack);
+               }
+               PosScreenState sale(PosScreenModeEnum::posSale);
+               sale.open();
+               add(sale, u"3030"_s);
+               payExact(shop, sale);
+           })
+        << QStringList{u"sale 30.00: cash 30.00"_s} << QStringList{u"card 45.63"_s}
+        << QStringList{
+               u"This order holds money already taken:\n45.63 by Credit card VISA\nGive it back to the "
+               u"customer (void or refund each payment) and clear the order, or keep the order?"_s,
+               u"The refund of 45.63 by Credit card VISA for return 0 is voided"_s};
+
     // A staff device's table commands.
     const auto tableWithQr = [](Shop &shop) {
         deviceOrders(shop, u"5"_s, u"1500"_s, 2);
