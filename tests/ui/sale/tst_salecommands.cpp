@@ -817,6 +817,15 @@ void TestSaleCommands::restartAsksAboutTheMoneyTaken()
         page.pay().qr.emplace_back(100.0, u"0812345678"_s, u"PromptPay"_s);
         page.refresh();
     }
+    // The sale screen shows the money taken beside the total.
+    screen->state().processEventRefresh();
+    auto *taken = screen->findChild<QLabel *>(u"takenBadge"_s);
+    QVERIFY(taken && taken->isVisible());
+    QVERIFY2(taken->text().contains(u"100.00"_s), qPrintable(taken->text()));
+    QVERIFY(QRect(QPoint(0, 0), screen->size())
+                .contains(QRect(taken->mapTo(screen.get(), QPoint(0, 0)), taken->size())));
+    if (!giveBack)
+        QVERIFY(!saveScreenshot(screen.get(), u"sale_money_taken"_s).isEmpty());
     QString asked;
     QRect askedAt;
     whenDialogShown([&](QWidget *first) {
@@ -855,6 +864,8 @@ void TestSaleCommands::restartAsksAboutTheMoneyTaken()
     QCOMPARE(shifts.size(), std::size_t(giveBack ? 1 : 0));
     if (giveBack)
         QCOMPARE(shifts[0].promptpay, 100.0);
+    screen->state().processEventRefresh();
+    QCOMPARE(taken->isVisible(), !giveBack);
 }
 
 void TestSaleCommands::commandBarRows_data()
