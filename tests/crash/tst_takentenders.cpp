@@ -3,7 +3,9 @@
 // is killed with SIGKILL; each later start is a child of its own on the same data folder. The
 // next start finds both payments with the order and tells the cashier of each, the bill then
 // saved holds them once, and a start after it finds none left. A sale paid in one run is billed
-// once, whatever the kill after its save.
+// once, whatever the kill after its save. A tender taken for an order that is then cleared, moved,
+// merged, closed from a device, opened in the other mode or sent back by a remote terminal, with
+// a kill between the tender and that step, ends on the same bills as without the kill.
 
 #include "common/keyvaluestore.h"
 

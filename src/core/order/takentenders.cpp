@@ -19,6 +19,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace zelu
 {
@@ -291,7 +293,7 @@ VoidResult moveTenders(store::Store &store, const QString &fromHold, const QStri
 {
     if (fromHold == toHold)
         return {};
-    VoidResult moved = store.runInWriteTransaction([&]() -> VoidResult {
+    return store.runInWriteTransaction([&]() -> VoidResult {
         auto kept = keptFor(store, fromHold, 1);
         if (!kept)
             return kept.error();
@@ -301,7 +303,6 @@ VoidResult moveTenders(store::Store &store, const QString &fromHold, const QStri
             t.hold_code = keyOf(toHold, 1);
         return store.box<TenderObjectBoxStruct>().putMany(*kept, store::PutMode::Update);
     });
-    return moved;
 }
 
 void moveHeldPayments(const QString &fromHold, const QString &toHold)
