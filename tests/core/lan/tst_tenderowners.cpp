@@ -422,6 +422,38 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         << QStringList{
                u"This order holds money already taken:\n200.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s};
+    QTest::newRow("a QR confirmed while the bill is saved, then cleared")
+        << Steps([](Shop &shop) {
+               PosScreenState sale(PosScreenModeEnum::posSale);
+               sale.open();
+               add(sale, u"3333"_s);
+               {
+                   PaymentSession page(u"0"_s, 1, PosScreenModeEnum::posSale);
+                   page.open();
+                   page.cashExact();
+                   QSignalSpy finished(&page, &PaymentSession::completionFinished);
+                   if (!page.payProcessSave())
+                       shop.problems << u"pay refused"_s;
+                   // The QR tab's line, confirmed while the bill number is fetched.
+                   page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
+                   page.refresh();
+                   if (!finished.wait(5000))
+                       shop.problems << u"pay not saved"_s;
+                   (void)sale.paymentCompleted(u"0"_s, QString());
+               }
+               shop.told << cashierNotices().takeAll();
+               clearOrder(shop, sale, PosScreenState::TakenMoney::giveBack);
+               add(sale, u"3030"_s);
+               payExact(shop, sale);
+           })
+        << QStringList{u"sale 333.33: cash 333.33"_s, u"sale 30.00: cash 30.00"_s}
+        << QStringList{u"qr 50.00"_s}
+        << QStringList{
+               u"50.00 by PromptPay was taken after the bill of order 0 was saved: it stays with the order "
+               u"until it is given back or billed"_s,
+               u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
+               u"(void or refund each payment) and clear the order, or keep the order?"_s,
+               u"50.00 by PromptPay given back to the customer of order 0"_s};
     QTest::newRow("cleared with nothing taken") << Steps([](Shop &shop) {
         PosScreenState sale(PosScreenModeEnum::posSale);
         sale.open();

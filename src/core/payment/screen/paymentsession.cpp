@@ -1,5 +1,6 @@
 #include "paymentsession.h"
 
+#include "common/cashiernotices.h"
 #include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/numberinput.h"
@@ -508,6 +509,10 @@ void PaymentSession::afterSave(PayCompletionResult result)
     if (PosHoldProcessModel *h = hold()) {
         PosPayModel left = h->payScreenData.paymentLinesOnly();
         dropBilledLines(left, m_snapshot);
+        // The cashier hears of it at once: it is not the next customer's money.
+        const QString order = h->tableNumber.isEmpty() ? h->code : h->tableNumber;
+        for (const QString &line : tenderTexts(left))
+            cashierNotices().post(language(QStringLiteral("tender_left_after_bill")).arg(line, order));
         h->payScreenData = std::move(left);
         h->posProcess = PosProcessModel();
         h->customerCode.clear();
