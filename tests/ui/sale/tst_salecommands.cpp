@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -801,14 +802,27 @@ void TestSaleCommands::commandBarReachesEveryScreen()
 void TestSaleCommands::restartAsksAboutTheMoneyTaken_data()
 {
     QTest::addColumn<bool>("giveBack");
-    QTest::newRow("keep the order") << false;
-    QTest::newRow("give the money back") << true;
+    QTest::addColumn<QString>("languageCode");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("keep the order") << false << u"th"_s << QSize(1024, 768);
+    QTest::newRow("give the money back") << true << u"th"_s << QSize(1024, 768);
+    QTest::newRow("give the money back, in English on 1366 x 768") << true << u"en"_s << QSize(1366, 768);
+    QTest::newRow("keep the order, in English on 1920 x 1080") << false << u"en"_s << QSize(1920, 1080);
 }
 
 void TestSaleCommands::restartAsksAboutTheMoneyTaken()
 {
     QFETCH(bool, giveBack);
-    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    QFETCH(QString, languageCode);
+    QFETCH(QSize, size);
+    const QString before = appState().userLanguage;
+    appState().userLanguage = languageCode;
+    languageSelect();
+    const auto restoreLanguage = qScopeGuard([before] {
+        appState().userLanguage = before;
+        languageSelect();
+    });
+    auto screen = openScreen(PosScreen::Arrangement::tablet, size);
     screen->state().onScan(QStringLiteral("887"));
     {
         // The QR tab's record of a confirmed payment.
@@ -825,7 +839,7 @@ void TestSaleCommands::restartAsksAboutTheMoneyTaken()
     QVERIFY(QRect(QPoint(0, 0), screen->size())
                 .contains(QRect(taken->mapTo(screen.get(), QPoint(0, 0)), taken->size())));
     if (!giveBack)
-        QVERIFY(!saveScreenshot(screen.get(), u"sale_money_taken"_s).isEmpty());
+        QVERIFY(!saveScreenshot(screen.get(), u"sale_money_taken_"_s + languageCode).isEmpty());
     QString asked;
     QRect askedAt;
     whenDialogShown([&](QWidget *first) {
@@ -838,7 +852,7 @@ void TestSaleCommands::restartAsksAboutTheMoneyTaken()
             QVERIFY(box);
             asked = box->objectName() + u": "_s + box->text();
             askedAt = box->frameGeometry();
-            QVERIFY(!saveScreenshot(box, u"sale_restart_money_taken"_s).isEmpty());
+            QVERIFY(!saveScreenshot(box, u"sale_restart_money_taken_"_s + languageCode).isEmpty());
             for (QAbstractButton *b : box->buttons())
                 if (b->text() == language(giveBack ? u"give_back_and_restart"_s : u"keep_order"_s))
                     b->click();
@@ -854,7 +868,7 @@ void TestSaleCommands::restartAsksAboutTheMoneyTaken()
                  asked.contains(u"PromptPay"_s),
              qPrintable(asked));
     QVERIFY2(
-        QRect(0, 0, 1024, 768).contains(askedAt),
+        QRect(QPoint(0, 0), size).contains(askedAt),
         qPrintable(
             u"%1,%2 %3x%4"_s.arg(askedAt.x()).arg(askedAt.y()).arg(askedAt.width()).arg(askedAt.height())));
     const auto shifts = objectBoxStore()->box<ShiftObjectBoxStruct>().getAll().value();
