@@ -51,6 +51,10 @@
 //     ("notice <text>"), what the open order holds ("restored qr <sum> card <sum>") and the
 //     bills stored ("bills <n>", then "bill <number> total <t> qr <q> card <c> cash <m>").
 //
+//   crashprobe owners <data dir> <case> take|next
+//     Money taken for an open order, a kill, and the order's next step after the restart: see
+//     crashowners.cpp.
+//
 // Before each write it prints "begin <index>". It runs until killed.
 
 #include "cloud/backofficeaddress.h"
@@ -101,6 +105,12 @@
 #include <sys/resource.h>
 
 using namespace zelu;
+
+namespace zelu::crashowners
+{
+// The "owners" mode (crashowners.cpp).
+int tenderOwners(const QString &caseName, const QString &step, QCoreApplication &app);
+} // namespace zelu::crashowners
 
 namespace
 {
@@ -802,9 +812,9 @@ int main(int argc, char **argv)
         return code;
     storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}, 15000};
     if (args.size() != 4 && args.size() != 5) {
-        say(QStringLiteral(
-            "usage: crashprobe bills|log|close|upload|drain|master|fill|start|tenders <data dir> <first index> "
-            "[<back-office address> | <k>]"));
+        say(QStringLiteral("usage: crashprobe bills|log|close|upload|drain|master|fill|start|tenders|owners "
+                           "<data dir> <first index> "
+                           "[<back-office address> | <k>]"));
         return 1;
     }
     const QString &mode = args[1];
@@ -833,7 +843,8 @@ int main(int argc, char **argv)
         say(QStringLiteral("failed ") + opened.error().toString());
         return 2;
     }
-    if (args.size() == 5 && !fill) {
+    const bool owners = mode == QLatin1String("owners");
+    if (args.size() == 5 && !fill && !owners) {
         if (const VoidResult connected = connectBackOffice(args[2], args[4]); !connected.ok()) {
             say(QStringLiteral("failed ") + connected.error().toString());
             return 2;
@@ -853,6 +864,11 @@ int main(int argc, char **argv)
         return closeTables(first);
     if (mode == QLatin1String("tenders"))
         return tenders(args[3], app);
+    if (owners && args.size() == 5) {
+        billNumbering();
+        userLogin() = cashierOf();
+        return crashowners::tenderOwners(args[3], args[4], app);
+    }
     if (mode == QLatin1String("upload") && args.size() == 5)
         return saveBills(first, true);
     if (mode == QLatin1String("drain") && args.size() == 5)

@@ -3,7 +3,9 @@
 // is killed with SIGKILL; each later start is a child of its own on the same data folder. The
 // next start finds both payments with the order and tells the cashier of each, the bill then
 // saved holds them once, and a start after it finds none left. A sale paid in one run is billed
-// once, whatever the kill after its save.
+// once, whatever the kill after its save. A tender taken for an order that is then cleared, moved,
+// merged, closed from a device, opened in the other mode or sent back by a remote terminal, with
+// a kill between the tender and that step, ends on the same bills as without the kill.
 
 #include "common/keyvaluestore.h"
 
@@ -28,11 +30,11 @@ QStringList linesOf(QProcess &child)
 
 // Runs a step of the child; with `killAfter`, kills it (SIGKILL) as soon as it printed a line
 // starting so, else waits for its end. Its lines; a child that failed adds "exit <code>".
-QStringList runStep(const QString &dataDir, const QString &step, const QString &killAfter = QString())
+QStringList runChild(const QStringList &arguments, const QString &killAfter)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QStringLiteral(CRASHPROBE_PATH), {QStringLiteral("tenders"), dataDir, step});
+    child.start(QStringLiteral(CRASHPROBE_PATH), arguments);
     if (!child.waitForStarted(10000))
         return {QStringLiteral("not started")};
     QStringList lines;
@@ -65,6 +67,11 @@ QStringList runStep(const QString &dataDir, const QString &step, const QString &
     return lines;
 }
 
+QStringList runStep(const QString &dataDir, const QString &step, const QString &killAfter = QString())
+{
+    return runChild({QStringLiteral("tenders"), dataDir, step}, killAfter);
+}
+
 QStringList startingWith(const QStringList &lines, const QString &prefix)
 {
     QStringList out;
@@ -90,6 +97,8 @@ private Q_SLOTS:
     void tendersComeBackAfterAKill_data();
     void tendersComeBackAfterAKill();
     void aSalePaidInOneRunIsBilledOnce();
+    void aKillAfterTheTenderKeepsItWithItsOrder_data();
+    void aKillAfterTheTenderKeepsItWithItsOrder();
 };
 
 QString TestTakenTenders::dataFolder(const QString &name, const QString &language)
@@ -161,6 +170,62 @@ void TestTakenTenders::aSalePaidInOneRunIsBilledOnce()
         QCOMPARE(startingWith(look, QStringLiteral("bill ")),
                  QStringList{u"bill POS2403-0001 total 378.00 qr 200.00 card 100.00 cash 78.00"_s});
     }
+}
+
+// A tender taken, the terminal killed, then the order's next step after the restart: the same
+// bills as without the kill (tests/core/lan/tst_tenderowners), every tender on the bill of its own
+// order or given back as the cashier chose, nothing left kept for a later order.
+void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("answers");
+
+    QTest::newRow("cleared and given back")
+        << u"clear"_s
+        << QStringList{u"asked tenders_taken"_s, u"bill sale 30.00: cash 30.00"_s, u"givenback qr 200.00"_s,
+                       u"kept 0"_s};
+    QTest::newRow("a return on the same slot")
+        << u"return"_s
+        << QStringList{u"bill return 45.63: cash 45.63"_s, u"bill sale 333.33: cash 133.33 qr 200.00"_s,
+                       u"kept 0"_s};
+    QTest::newRow("table moved") << u"move"_s
+                                 << QStringList{u"move 200"_s, u"close 7 200"_s,
+                                                u"bill sale 300.00 table 7: cash 100.00 qr 200.00"_s,
+                                                u"kept 0"_s};
+    QTest::newRow("table merged") << u"merge"_s
+                                  << QStringList{u"merge 200"_s, u"close 7 200"_s,
+                                                 u"bill sale 300.00 table 7: cash 100.00 qr 200.00"_s,
+                                                 u"kept 0"_s};
+    QTest::newRow("table closed in cash")
+        << u"close-cash"_s
+        << QStringList{u"close 5 200"_s, u"bill sale 300.00 table 5: cash 100.00 qr 200.00"_s, u"kept 0"_s};
+    QTest::newRow("table closed by QR")
+        << u"close-qr"_s
+        << QStringList{u"close 5 200"_s, u"bill sale 300.00 table 5: qr 200.00 qr 100.00"_s, u"kept 0"_s};
+    QTest::newRow("a remote copy without the transfer")
+        << u"remote"_s
+        << QStringList{u"process_result 200"_s, u"bill sale 160.00: cash 60.00 transfer 100.00"_s,
+                       u"kept 0"_s};
+}
+
+void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, answers);
+    const QString dir = dataFolder(QStringLiteral("owners-") + name, QStringLiteral("en"));
+    QVERIFY(!dir.isEmpty());
+    const QStringList taken =
+        runChild({QStringLiteral("owners"), dir, name, QStringLiteral("take")}, QStringLiteral("taken"));
+    QVERIFY2(!startingWith(taken, QStringLiteral("taken")).isEmpty(), qPrintable(taken.join(u'|')));
+    const QStringList next =
+        runChild({QStringLiteral("owners"), dir, name, QStringLiteral("next")}, QString());
+    QStringList said;
+    for (const QString &line : next)
+        for (const QString &prefix : {u"asked"_s, u"bill"_s, u"givenback"_s, u"kept"_s, u"move"_s, u"merge"_s,
+                                      u"close"_s, u"process_result"_s, u"pay"_s, u"exit"_s, u"clear"_s})
+            if (line.startsWith(prefix + u' '))
+                said << line;
+    QCOMPARE(said, answers);
 }
 
 QTEST_GUILESS_MAIN(TestTakenTenders)

@@ -7,13 +7,19 @@
 
 #include "common/appstate.h"
 #include "common/entrybounds.h"
+#include "common/translation.h"
 #include "model/profilesettingmodel.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
+#include "order/takentenders.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/helpers/posloghelper.h"
+#include "store/storeopen.h"
 
 #include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
 
 Q_DECLARE_LOGGING_CATEGORY(lcLan)
 
@@ -225,6 +231,17 @@ void posLogInsert(const PostRequest &request, const Respond &respond)
 void posLogDeleteByHoldCode(const PostRequest &request, const Respond &respond)
 {
     const QString holdCode = request.post.data;
+    // Money taken here for the order is never left to the next order on the slot: the cashier
+    // clears it at this till, where what becomes of the money is asked.
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), storeNotOpen());
+    Result<bool> taken = holdsTenders(*store, holdCode);
+    if (!taken)
+        return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), taken.error());
+    if (*taken)
+        return respond(
+            Reply::refused(409, language(QStringLiteral("order_holds_tenders_here")).arg(holdCode)));
     Result<std::int64_t> removed = posLogHelper().deleteByHoldCode(holdCode);
     if (!removed)
         return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), removed.error());
@@ -236,6 +253,58 @@ void posLogDeleteByHoldCode(const PostRequest &request, const Respond &respond)
                            .holdCode = holdCode};
     if (Result<PosProcessResultModel> done = posCompileProcess(args); done)
         recountAndRefresh(holdCode);
+}
+
+// The payments of a remote terminal's copy of an open order, read as the payment page takes a
+// typed one: every line of a known kind (the record's reader), above 0 and within the amount
+// bound; cash, the amount on account and the discount not below 0 and within the bound; the
+// payments other than cash not past what the order owes. The tenders this terminal took for the
+// order (`kept`) stay whatever the copy holds: the copy's lines are added to them, one for one.
+// The reason of a refusal is translated.
+Result<PosPayModel> remotePayments(const PosPayModel &sent, const PosPayModel &kept, double orderTotal)
+{
+    const auto refused = [](const QString &reason) { return makeError(QStringLiteral("json"), reason); };
+    const auto bounded = [&](double amount, bool aboveZero) -> VoidResult {
+        if (!std::isfinite(amount) || amount < 0 || (aboveZero && toSatang(amount) <= 0))
+            return refused(language(QStringLiteral("payment_not_above_zero")));
+        if (Result<double> fits = checkAmount(amount); !fits)
+            return refused(fits.error().message);
+        return {};
+    };
+    for (double scalar : {sent.cash_amount, sent.credit_amount, sent.discount_amount})
+        if (VoidResult r = bounded(scalar, false); !r)
+            return r.error();
+    if (VoidResult r = bounded(orderTotal, false); !r)
+        return r.error();
+    PosPayModel merged = sent;
+    qint64 nonCash = toSatang(sent.credit_amount);
+    VoidResult lines;
+    const auto take = [&](auto list) {
+        for (const auto &line : sent.*list)
+            if (lines)
+                if (VoidResult r = bounded(line.amount, true); !r)
+                    lines = r;
+        // What this terminal took and the copy lacks joins it.
+        auto missing = (kept.*list);
+        for (const auto &line : sent.*list)
+            if (auto found = std::find(missing.begin(), missing.end(), line); found != missing.end())
+                missing.erase(found);
+        (merged.*list).insert((merged.*list).end(), missing.begin(), missing.end());
+        for (const auto &line : merged.*list)
+            nonCash += toSatang(line.amount);
+    };
+    take(&PosPayModel::credit_card);
+    take(&PosPayModel::transfer);
+    take(&PosPayModel::cheque);
+    take(&PosPayModel::coupon);
+    take(&PosPayModel::qr);
+    if (!lines)
+        return lines.error();
+    const qint64 total = toSatang(orderTotal);
+    const qint64 discount = std::min(toSatang(sent.discount_amount), total);
+    if (nonCash > total - discount)
+        return refused(language(QStringLiteral("payment_past_due")));
+    return merged;
 }
 
 void processResult(const PostRequest &request, const Respond &respond)
@@ -253,8 +322,27 @@ void processResult(const PostRequest &request, const Respond &respond)
         return failCommand(
             respond, QStringLiteral("process_result"),
             makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + hold->code));
-    posHoldProcessResult()[std::size_t(index)] = std::move(hold).value();
-    recountAndRefresh(posHoldProcessResult()[std::size_t(index)].code);
+    PosHoldProcessModel &current = posHoldProcessResult()[std::size_t(index)];
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return failCommand(respond, QStringLiteral("process_result"), storeNotOpen());
+    const Result<PosPayModel> kept = keptPayments(*store, current.code, int(current.payDocMode));
+    if (!kept)
+        return failCommand(respond, QStringLiteral("process_result"), kept.error());
+    Result<PosPayModel> payments = remotePayments(hold->payScreenData, *kept, hold->posProcess.total_amount);
+    if (!payments) {
+        qCWarning(lcLan).noquote() << "process_result of" << hold->code
+                                   << "refused:" << payments.error().message;
+        return respond(Reply::refused(
+            400,
+            language(QStringLiteral("remote_payment_refused")).arg(hold->code, payments.error().message)));
+    }
+    PosHoldProcessModel received = std::move(hold).value();
+    received.payScreenData = std::move(payments).value();
+    received.payDocMode = current.payDocMode;
+    // Replaced field by field into the same entry: a working record linked to it stays linked.
+    current = std::move(received);
+    recountAndRefresh(current.code);
     respond(Reply::text(QString()));
 }
 

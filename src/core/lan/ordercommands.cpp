@@ -7,6 +7,8 @@
 
 #include "common/entrybounds.h"
 #include "common/translation.h"
+#include "order/takentenders.h"
+#include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/tablehelpers.h"
@@ -241,6 +243,16 @@ void orderTempDeleteByOrderId(const PostRequest &request, const Respond &respond
 {
     const QString place = QStringLiteral("staff.order_temp_delete_by_orderid");
     const QString orderId = request.post.data;
+    // A table whose order holds money taken at the till is cleared there, where the cashier is
+    // asked what becomes of the money.
+    if (store::Store *store = objectBoxStore()) {
+        Result<bool> taken = holdsTenders(*store, QStringLiteral("T-") + orderId);
+        LAN_TRY(place, taken);
+        if (*taken)
+            return respond(Reply::refused(
+                409,
+                language(QStringLiteral("order_holds_tenders_here")).arg(QStringLiteral("T-") + orderId)));
+    }
     auto lines = findAll<Line>(OT::orderId.equals(orderId));
     LAN_TRY(place, lines);
     for (const Line &l : *lines)

@@ -19,6 +19,7 @@
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
+#include "order/takentenders.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/userlogin.h"
@@ -280,7 +281,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
         return failCommand(
             respond, place,
             makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + holdCode));
-    const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+    PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
     const auto &details = hold.posProcess.details;
     if (std::none_of(details.cbegin(), details.cend(), [](const auto &d) { return !d.is_void; })) {
         // Nothing was ordered that a bill could hold: no empty bill, nothing deleted.
@@ -295,14 +296,28 @@ void closeTable(const PostRequest &request, const Respond &respond)
     }
     auto billed = billedLinesOf(number);
     LAN_TRY(place, billed);
+    // The payments taken at the till for the table's order are on its bill; the device's kind
+    // pays only what they leave due. Never the cashier's working record of another order.
+    bindPaymentsToMode(hold, 1);
+    PosPayModel pay = hold.payScreenData.paymentLinesOnly();
+    pay.credit_amount = hold.payScreenData.credit_amount;
+    const qint64 due = toSatang(total) - toSatang(pay.credit_amount) -
+                       (toSatang(pay.sumCreditCard()) + toSatang(pay.sumTransfer()) +
+                        toSatang(pay.sumCheque()) + toSatang(pay.sumCoupon()) + toSatang(pay.sumQr()));
+    if (due < 0) {
+        qCInfo(lcLan).noquote() << "close of table" << number << "refused: payments taken beyond the total";
+        return respond(
+            Reply::refused(409, language(QStringLiteral("close_table_tenders_past_total")).arg(number)));
+    }
     LAN_TRY(place, putOne(row, store::PutMode::Update));
     LAN_TRY(place, orderSumAndUpdateTable(number));
-    PosPayModel pay = hold.payScreenData;
     SaveBillInput input;
-    input.cashAmount = total;
+    input.cashAmount = fromSatang(due);
+    input.cashChange = 0.0;
     if (close->payMode == 2) {
         input.cashAmount = 0;
-        pay.qr.emplace_back(total, QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
+        if (due > 0)
+            pay.qr.emplace_back(fromSatang(due), QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
     }
     input.docMode = 1;
     input.holdCode = holdCode;
@@ -406,6 +421,29 @@ VoidResult moveLines(const QString &from, const QString &to, const QString &main
     return putAll(*lines);
 }
 
+// The source table's order goes over whole, in one write: its command rows, the payments taken
+// at the till for it and its unpaid lines. A stop part-way leaves it all on the source, never the
+// money on one table and the lines on the other. The open orders' payment records follow once
+// the write is done.
+VoidResult moveOrder(const QString &from, const QString &to, const QString &main)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    const QString fromHold = QStringLiteral("T-") + from;
+    const QString toHold = QStringLiteral("T-") + to;
+    VoidResult moved = store->runInWriteTransaction([&]() -> VoidResult {
+        if (VoidResult r = moveLog(from, to); !r)
+            return r;
+        if (VoidResult r = moveTenders(*store, fromHold, toHold); !r)
+            return r;
+        return moveLines(from, to, main);
+    });
+    if (moved)
+        moveHeldPayments(fromHold, toHold);
+    return moved;
+}
+
 // The two tables a move or a merge names, as stored; none when either is unknown or both are
 // the same table (the command then does nothing).
 struct TablePair {
@@ -471,8 +509,7 @@ void moveTable(const PostRequest &request, const Respond &respond)
     s.man_count = s.woman_count = s.child_count = 0;
     s.number_main.clear();
     LAN_TRY(place, putOne(s));
-    LAN_TRY(place, moveLog(move.from, move.to));
-    LAN_TRY(place, moveLines(move.from, move.to, move.to));
+    LAN_TRY(place, moveOrder(move.from, move.to, move.to));
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
                                     t.number, true);
@@ -511,8 +548,7 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     carryOnSitting(t, s);
     LAN_TRY(place, putOne(t));
     LAN_TRY(place, noteTableOpened(t.number));
-    LAN_TRY(place, moveLog(merge.from, merge.to));
-    LAN_TRY(place, moveLines(merge.from, merge.to, mainTableOf(merge.to)));
+    LAN_TRY(place, moveOrder(merge.from, merge.to, mainTableOf(merge.to)));
     if (merge.from.contains(QLatin1Char('#')))
         LAN_TRY(place, boxOf<TableProcessObjectBoxStruct>()->remove(s.id));
     LAN_TRY(place, orderSumAndUpdateTable(merge.from));

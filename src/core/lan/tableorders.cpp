@@ -423,9 +423,14 @@ VoidResult rebuildOrderToHoldBill(const QString &holdCode, const QString &tableN
 {
     if (auto removed = posLogHelper().deleteByHoldCode(holdCode); !removed)
         return removed.error();
-    auto lines = unpaidLines(tableNumber);
-    if (!lines)
-        return lines.error();
+    auto unpaid = unpaidLines(tableNumber);
+    if (!unpaid)
+        return unpaid.error();
+    // Only the lines the order pipeline has taken belong to the order: a line still in a cart, or
+    // sent and not yet taken, joins it when the pipeline takes it (and would be billed twice if
+    // it were in the rebuilt log as well).
+    auto lines = unpaid;
+    std::erase_if(*lines, [](const OrderTempObjectBoxStruct &l) { return l.isOrder || !l.isOrderSuccess; });
     if (lines->empty()) {
         if (findPosHoldProcessResultIndex(holdCode) >= 0)
             if (auto done = posCompileProcess(ProcessArgs{.holdCode = holdCode}); !done)

@@ -291,7 +291,7 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
             return r;
 
         // The payments taken for the order before now are the bill's from here on.
-        if (VoidResult r = takeOverTenders(store, input.holdCode, pay); !r)
+        if (VoidResult r = takeOverTenders(store, input.holdCode, input.docMode, pay); !r)
             return r;
         return checkpoint(QStringLiteral("tenders"));
     });

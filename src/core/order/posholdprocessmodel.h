@@ -52,6 +52,9 @@ struct PosHoldProcessModel {
     QString deliveryNumber;
     QString detailDiscountFormula;
     QString activeLineGuid; // guid of the line selected on the sale screen
+    // The document mode whose payments payScreenData holds (1 sale, 2 return): a sale and a
+    // return on one slot are two orders with payments of their own. Not part of the JSON form.
+    std::int64_t payDocMode = 1;
 
     Json toJson() const;
     // "code", "logCount", "saleCode", "saleName", "payScreenData" and "posProcess" are

@@ -9,11 +9,18 @@
 #include "common/translation.h"
 #include "store/box.h"
 #include "store/entities/queryproperties.h"
+#include "store/entities/shiftobjectboxstruct.h"
+#include "store/entities/userlogin.h"
 #include "store/query.h"
 #include "store/store.h"
 #include "store/storeopen.h"
 
+#include <QSet>
+#include <QUuid>
+
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace zelu
 {
@@ -37,17 +44,38 @@ template <typename Line> QString lineText(const Line &line)
     return json::dumpText(line.toJson());
 }
 
-// The tenders kept for the hold, oldest first. The store finds texts whatever their case; a hold
-// code is matched exactly.
-Result<std::vector<TenderObjectBoxStruct>> keptFor(store::Store &store, const QString &holdCode)
+// The key a tender is kept under: the order's hold code for a sale (as kept before the modes
+// were told apart), "R:" and the hold code for a return. No hold code starts so: a slot is a
+// number, a table order starts with "T-".
+const QLatin1String kReturnKey("R:");
+
+QString keyOf(const QString &holdCode, int docMode)
 {
+    return docMode == 2 ? kReturnKey + holdCode : holdCode;
+}
+
+int modeOf(const TenderObjectBoxStruct &t)
+{
+    return t.hold_code.startsWith(kReturnKey) ? 2 : 1;
+}
+
+QString holdCodeOf(const TenderObjectBoxStruct &t)
+{
+    return modeOf(t) == 2 ? t.hold_code.mid(kReturnKey.size()) : t.hold_code;
+}
+
+// The tenders kept for the order, oldest first. The store finds texts whatever their case; a
+// key is matched exactly.
+Result<std::vector<TenderObjectBoxStruct>> keptFor(store::Store &store, const QString &holdCode, int docMode)
+{
+    const QString key = keyOf(holdCode, docMode);
     auto kept = store.box<TenderObjectBoxStruct>()
-                    .query(TenderObjectBoxStruct_::hold_code.equals(holdCode))
+                    .query(TenderObjectBoxStruct_::hold_code.equals(key))
                     .build()
                     .find();
     if (!kept)
         return kept.error();
-    std::erase_if(*kept, [&](const TenderObjectBoxStruct &t) { return t.hold_code != holdCode; });
+    std::erase_if(*kept, [&](const TenderObjectBoxStruct &t) { return t.hold_code != key; });
     std::sort(kept->begin(), kept->end(), [](const auto &a, const auto &b) { return a.id < b.id; });
     return kept;
 }
@@ -143,15 +171,18 @@ PosHoldProcessModel &holdFor(const QString &code)
 
 } // namespace
 
-std::vector<TenderObjectBoxStruct> tendersOf(const QString &holdCode, const PosPayModel &record)
+std::vector<TenderObjectBoxStruct> tendersOf(const QString &holdCode, int docMode, const PosPayModel &record)
 {
     std::vector<TenderObjectBoxStruct> out;
     const Timestamp now = Timestamp::now();
     forEachList(record, [&](const QString &kind, const auto &list) {
         for (const auto &line : list)
-            out.push_back(TenderObjectBoxStruct{
-                .id = 0, .hold_code = holdCode, .kind = kind, .line_json = lineText(line),
-                .amount = line.amount, .taken_date_time = now});
+            out.push_back(TenderObjectBoxStruct{.id = 0,
+                                                .hold_code = keyOf(holdCode, docMode),
+                                                .kind = kind,
+                                                .line_json = lineText(line),
+                                                .amount = line.amount,
+                                                .taken_date_time = now});
     });
     return out;
 }
@@ -162,14 +193,15 @@ bool sameTenders(const PosPayModel &a, const PosPayModel &b)
            a.coupon == b.coupon && a.qr == b.qr;
 }
 
-VoidResult keepTenders(store::Store &store, const QString &holdCode, const PosPayModel &record)
+VoidResult keepTenders(store::Store &store, const QString &holdCode, int docMode, const PosPayModel &record)
 {
     return store.runInWriteTransaction([&]() -> VoidResult {
-        auto kept = keptFor(store, holdCode);
+        auto kept = keptFor(store, holdCode, docMode);
         if (!kept)
             return kept.error();
         std::vector<bool> paired;
-        std::vector<TenderObjectBoxStruct> added = pairUp(*kept, tendersOf(holdCode, record), paired);
+        std::vector<TenderObjectBoxStruct> added =
+            pairUp(*kept, tendersOf(holdCode, docMode, record), paired);
         std::vector<std::int64_t> gone;
         for (std::size_t i = 0; i < kept->size(); ++i)
             if (!paired[i])
@@ -185,16 +217,17 @@ VoidResult keepTenders(store::Store &store, const QString &holdCode, const PosPa
     });
 }
 
-VoidResult takeOverTenders(store::Store &store, const QString &holdCode, const PosPayModel &billed)
+VoidResult takeOverTenders(store::Store &store, const QString &holdCode, int docMode,
+                           const PosPayModel &billed)
 {
-    auto kept = keptFor(store, holdCode);
+    auto kept = keptFor(store, holdCode, docMode);
     if (!kept)
         return kept.error();
     if (kept->empty())
         return {};
     // Each payment of the bill takes over one kept tender that holds the same line.
     std::vector<bool> paired;
-    (void)pairUp(*kept, tendersOf(holdCode, billed), paired);
+    (void)pairUp(*kept, tendersOf(holdCode, docMode, billed), paired);
     std::vector<std::int64_t> taken;
     for (std::size_t i = 0; i < kept->size(); ++i)
         if (paired[i])
@@ -203,6 +236,181 @@ VoidResult takeOverTenders(store::Store &store, const QString &holdCode, const P
         return {};
     auto removed = store.box<TenderObjectBoxStruct>().removeMany(taken);
     return removed ? VoidResult{} : VoidResult(removed.error());
+}
+
+Result<PosPayModel> keptPayments(store::Store &store, const QString &holdCode, int docMode)
+{
+    auto kept = keptFor(store, holdCode, docMode);
+    if (!kept)
+        return kept.error();
+    PosPayModel record;
+    for (const TenderObjectBoxStruct &t : *kept) {
+        bool read = false;
+        forEachList(record, [&](const QString &kind, auto &list) {
+            if (kind == t.kind)
+                read = readInto(t, list);
+        });
+        if (!read)
+            qCWarning(lcOrder).noquote()
+                << "a payment kept for order" << holdCode
+                << "could not be read and stays in the store:" << t.kind << t.line_json;
+    }
+    return record;
+}
+
+Result<bool> holdsTenders(store::Store &store, const QString &holdCode)
+{
+    for (const int mode : {1, 2}) {
+        auto kept = keptFor(store, holdCode, mode);
+        if (!kept)
+            return kept.error();
+        if (!kept->empty())
+            return true;
+    }
+    return false;
+}
+
+void bindPaymentsToMode(PosHoldProcessModel &hold, int docMode)
+{
+    const std::int64_t mode = docMode == 2 ? 2 : 1;
+    if (hold.payDocMode == mode)
+        return;
+    PosPayModel record;
+    if (store::Store *store = objectBoxStore()) {
+        Result<PosPayModel> kept = keptPayments(*store, hold.code, int(mode));
+        if (kept)
+            record = std::move(kept).value();
+        else
+            qCWarning(lcOrder).noquote() << "payments kept for order" << hold.code << "mode" << mode
+                                         << "could not be read:" << kept.error().toString();
+    }
+    // Assigned in place: a working record linked to the order stays linked.
+    hold.payScreenData = std::move(record);
+    hold.payDocMode = mode;
+}
+
+VoidResult moveTenders(store::Store &store, const QString &fromHold, const QString &toHold)
+{
+    if (fromHold == toHold)
+        return {};
+    return store.runInWriteTransaction([&]() -> VoidResult {
+        auto kept = keptFor(store, fromHold, 1);
+        if (!kept)
+            return kept.error();
+        if (kept->empty())
+            return {};
+        for (TenderObjectBoxStruct &t : *kept)
+            t.hold_code = keyOf(toHold, 1);
+        return store.box<TenderObjectBoxStruct>().putMany(*kept, store::PutMode::Update);
+    });
+}
+
+void moveHeldPayments(const QString &fromHold, const QString &toHold)
+{
+    if (fromHold == toHold)
+        return;
+    const int from = findPosHoldProcessResultIndex(fromHold);
+    if (from < 0)
+        return;
+    PosHoldProcessModel &source = posHoldProcessResult()[std::size_t(from)];
+    if (source.payDocMode != 1)
+        return;
+    const PosPayModel lines = source.payScreenData.paymentLinesOnly();
+    dropBilledLines(source.payScreenData, lines);
+    PosHoldProcessModel &target = holdFor(toHold);
+    if (target.payDocMode != 1)
+        return; // read from the store when the target's sale is next shown
+    forEachList(target.payScreenData, [&](const QString &kind, auto &list) {
+        forEachList(lines, [&](const QString &k, const auto &add) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(list)>, std::decay_t<decltype(add)>>)
+                if (k == kind)
+                    list.insert(list.end(), add.begin(), add.end());
+        });
+    });
+}
+
+QStringList tenderTexts(const PosPayModel &record)
+{
+    QStringList out;
+    forEachList(record, [&](const QString &, const auto &list) {
+        for (const auto &line : list)
+            out << language(QStringLiteral("tender_amount_by"))
+                       .arg(moneyFormatAndDot().format(line.amount), nameOf(line));
+    });
+    return out;
+}
+
+Result<QStringList> giveBackTenders(store::Store &store, PosHoldProcessModel &hold, int docMode)
+{
+    const std::optional<EmployeeObjectBoxStruct> &cashier = userLogin();
+    const QString order = hold.tableNumber.isEmpty() ? hold.code : hold.tableNumber;
+    QStringList told;
+    VoidResult written = store.runInWriteTransaction([&]() -> VoidResult {
+        told.clear();
+        auto kept = keptFor(store, hold.code, docMode);
+        if (!kept)
+            return kept.error();
+        PosPayModel lines;
+        std::vector<std::int64_t> ids;
+        for (const TenderObjectBoxStruct &t : *kept) {
+            ids.push_back(t.id);
+            forEachList(lines, [&](const QString &kind, auto &list) {
+                if (kind == t.kind)
+                    (void)readInto(t, list);
+            });
+        }
+        // Lines of the record the store did not keep yet (a write that failed) are given back too.
+        PosPayModel unkept =
+            hold.payDocMode == docMode ? hold.payScreenData.paymentLinesOnly() : PosPayModel();
+        dropBilledLines(unkept, lines);
+        std::vector<ShiftObjectBoxStruct> records;
+        const Timestamp now = Timestamp::now();
+        const auto record = [&](const PosPayModel &from) {
+            forEachList(from, [&](const QString &kind, const auto &list) {
+                for (const auto &line : list) {
+                    // A return's refund not made is voided; a sale's payment is given back.
+                    const QString text =
+                        language(docMode == 2 ? QStringLiteral("tender_refund_voided")
+                                              : QStringLiteral("tender_given_back"))
+                            .arg(moneyFormatAndDot().format(line.amount), nameOf(line), order);
+                    ShiftObjectBoxStruct s;
+                    s.guidfixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                    s.doctype = 4; // money out of the drawer's account: given back, not sold
+                    s.docdate = now;
+                    s.usercode = cashier ? cashier->code : QString();
+                    s.username = cashier ? cashier->name : QString();
+                    s.remark = text;
+                    double &amount = kind == QLatin1String("credit_card") ? s.creditcard
+                                     : kind == QLatin1String("qr")        ? s.promptpay
+                                     : kind == QLatin1String("transfer")  ? s.transfer
+                                     : kind == QLatin1String("cheque")    ? s.cheque
+                                                                          : s.coupon;
+                    amount = line.amount;
+                    records.push_back(s);
+                    told << text;
+                }
+            });
+        };
+        record(lines);
+        record(unkept);
+        if (!records.empty())
+            if (VoidResult put = store.box<ShiftObjectBoxStruct>().putMany(records, store::PutMode::Insert);
+                !put)
+                return put;
+        if (!ids.empty()) {
+            auto removed = store.box<TenderObjectBoxStruct>().removeMany(ids);
+            if (!removed)
+                return removed.error();
+        }
+        return {};
+    });
+    if (!written)
+        return written.error();
+    if (hold.payDocMode == docMode)
+        hold.payScreenData = PosPayModel();
+    for (const QString &line : told)
+        qCInfo(lcOrder).noquote() << "given back for order" << order << ":" << line;
+    return told;
 }
 
 void dropBilledLines(PosPayModel &record, const PosPayModel &billed)
@@ -236,12 +444,32 @@ void restoreTenders()
     // The lines each open order held before (the store may be opened again in one run): a kept
     // tender that one of them holds is not added twice.
     std::vector<std::pair<QString, PosPayModel>> heldBefore;
+    // A return's tenders wait in the store until the return is shown again; the cashier hears of
+    // them once a run.
+    static QSet<std::int64_t> toldOtherMode;
     for (const TenderObjectBoxStruct &kept : *all) {
-        PosHoldProcessModel &hold = holdFor(kept.hold_code);
+        PosHoldProcessModel &hold = holdFor(holdCodeOf(kept));
+        if (modeOf(kept) != hold.payDocMode) {
+            PosPayModel one;
+            bool read = false;
+            forEachList(one, [&](const QString &kind, auto &list) {
+                if (kind == kept.kind)
+                    read = readInto(kept, list);
+            });
+            if (read && !toldOtherMode.contains(kept.id)) {
+                toldOtherMode.insert(kept.id);
+                forEachList(one, [&](const QString &, const auto &list) {
+                    for (const auto &line : list)
+                        cashierNotices().post(restoredNotice(line, hold));
+                });
+            }
+            continue;
+        }
         auto before = std::find_if(heldBefore.begin(), heldBefore.end(),
                                    [&](const auto &h) { return h.first == kept.hold_code; });
         if (before == heldBefore.end())
-            before = heldBefore.insert(heldBefore.end(), {kept.hold_code, hold.payScreenData.paymentLinesOnly()});
+            before =
+                heldBefore.insert(heldBefore.end(), {kept.hold_code, hold.payScreenData.paymentLinesOnly()});
         bool read = false;
         const auto restore = [&](const QString &kind, auto &list, auto &held) {
             if (kind != kept.kind)
@@ -256,7 +484,8 @@ void restoreTenders()
                 return;
             }
             list.push_back(one.front());
-            qCInfo(lcOrder).noquote() << "payment taken before the restart:" << kept.hold_code << kept.line_json;
+            qCInfo(lcOrder).noquote()
+                << "payment taken before the restart:" << kept.hold_code << kept.line_json;
             cashierNotices().post(restoredNotice(one.front(), hold));
         };
         PosPayModel &record = hold.payScreenData;
@@ -267,9 +496,9 @@ void restoreTenders()
         restore(QStringLiteral("coupon"), record.coupon, held.coupon);
         restore(QStringLiteral("qr"), record.qr, held.qr);
         if (!read)
-            qCWarning(lcOrder).noquote() << "a payment kept for order" << kept.hold_code
-                                         << "could not be read and stays in the store:" << kept.kind
-                                         << kept.line_json;
+            qCWarning(lcOrder).noquote()
+                << "a payment kept for order" << kept.hold_code
+                << "could not be read and stays in the store:" << kept.kind << kept.line_json;
     }
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "posholdprocessmodel.h"
+
 #include "common/result.h"
 #include "payment/pospaymodel.h"
 #include "store/entities/tenderobjectboxstruct.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -23,22 +26,58 @@ class Store;
 // it line for line. Cash is not kept (it is counted when the bill is paid), nor the amount put
 // on the customer's account, which is no money taken.
 
-// The record's payment lines as kept tenders of `holdCode`, list by list in the order of the
+// An open order is known to its tenders by its hold code and its document mode: a sale and a
+// return open on the same slot are two orders. The hold code goes with the order's lines: a
+// table moved or merged onto another takes its tenders along (moveTenders).
+
+// The record's payment lines as kept tenders of the order, list by list in the order of the
 // bill's payments (cards, transfers, cheques, coupons, QR), each list in its own order.
-std::vector<TenderObjectBoxStruct> tendersOf(const QString &holdCode, const PosPayModel &record);
+std::vector<TenderObjectBoxStruct> tendersOf(const QString &holdCode, int docMode, const PosPayModel &record);
 
 // Whether two records hold the same payment lines (cash, discount and totals aside).
 bool sameTenders(const PosPayModel &a, const PosPayModel &b);
 
-// Makes the tenders kept for `holdCode` the payment lines of `record`, in one write transaction:
+// Makes the tenders kept for the order the payment lines of `record`, in one write transaction:
 // a line already kept stays as it is, a new line is added, a kept line the record no longer
 // holds (the cashier deleted it) is removed. A failure leaves the kept tenders as they were.
-VoidResult keepTenders(store::Store &store, const QString &holdCode, const PosPayModel &record);
+VoidResult keepTenders(store::Store &store, const QString &holdCode, int docMode, const PosPayModel &record);
 
-// Part of a bill's write transaction: the tenders kept for `holdCode` that the bill's payments
+// Part of a bill's write transaction: the tenders kept for the order that the bill's payments
 // `billed` hold are removed, the bill now holds them. A kept tender the bill does not hold stays
 // with the open order.
-VoidResult takeOverTenders(store::Store &store, const QString &holdCode, const PosPayModel &billed);
+VoidResult takeOverTenders(store::Store &store, const QString &holdCode, int docMode,
+                           const PosPayModel &billed);
+
+// The payment lines kept for the order, as a record that holds only them. A kept line that does
+// not read is left out (and logged).
+Result<PosPayModel> keptPayments(store::Store &store, const QString &holdCode, int docMode);
+
+// Whether any tender is kept for the hold, in either mode: an order that holds money taken is
+// not deleted from outside the till (a remote terminal, a staff device); the cashier decides.
+Result<bool> holdsTenders(store::Store &store, const QString &holdCode);
+
+// Makes the open order's payment record the one of `docMode`: when the record last held the
+// lines of the other mode, its lines become those kept for this mode. The sale screen and the
+// payment page of one mode call it before they show or change the record.
+void bindPaymentsToMode(PosHoldProcessModel &hold, int docMode);
+
+// The tenders of a sale kept for `fromHold` go to `toHold` (a table's guests moved or merged
+// onto another table take their money with their lines), in the caller's write transaction when
+// one runs. Nothing is kept for `fromHold` afterwards.
+VoidResult moveTenders(store::Store &store, const QString &fromHold, const QString &toHold);
+// Once that write is done: the sale payment lines of `fromHold`'s record join `toHold`'s.
+void moveHeldPayments(const QString &fromHold, const QString &toHold);
+
+// What the cashier chose for the money of an order cleared: each tender is given back to the
+// customer (a card or QR payment voided or refunded, a transfer refunded, a cheque or coupon
+// handed back). In one write transaction every tender kept for the order leaves the store and a
+// shift record per tender says what was given back, by whom and for which order, so the shift
+// close and the back office account for it. The open order's record loses its payment lines.
+// Answers one line per tender for the cashier ("200.00 by PromptPay given back"), in order.
+Result<QStringList> giveBackTenders(store::Store &store, PosHoldProcessModel &hold, int docMode);
+
+// One text per payment line of the record, as the cashier knows it ("200.00 by PromptPay").
+QStringList tenderTexts(const PosPayModel &record);
 
 // Removes from `record` the payment lines that `billed` holds, one for one: after a bill is
 // saved, its open order no longer holds the payments the bill took over.

@@ -2,6 +2,7 @@
 
 #include "salehooks.h"
 
+#include "common/cashiernotices.h"
 #include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/numberformat.h"
@@ -11,9 +12,11 @@
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
+#include "order/takentenders.h"
 #include "payment/pospaymodel.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
+#include "store/storeopen.h"
 
 namespace zelu
 {
@@ -46,9 +49,12 @@ void PosScreenState::open()
 {
     restartClearData();
     // The working payment record is the active order's own record, not a copy of it: a copy
-    // would be written over the order the record was linked to before.
-    if (PosHoldProcessModel *hold = activeHold())
+    // would be written over the order the record was linked to before. It holds the payments of
+    // this screen's mode only.
+    if (PosHoldProcessModel *hold = activeHold()) {
+        bindPaymentsToMode(*hold, docMode());
         linkPayScreenData(hold->payScreenData);
+    }
     processEvent(QString(), appState().activeHoldCode);
 }
 
@@ -94,8 +100,10 @@ void PosScreenState::selectHold(const QString &holdCode, bool tableMode, const Q
     m_tableMode = tableMode;
     m_activeTableNumber = tableMode ? tableNumber : QString();
     appState().activeHoldCode = holdCode;
-    if (PosHoldProcessModel *hold = activeHold())
+    if (PosHoldProcessModel *hold = activeHold()) {
+        bindPaymentsToMode(*hold, docMode());
         linkPayScreenData(hold->payScreenData);
+    }
     processEvent(QString(), holdCode);
     Q_EMIT sound(SaleSound::beep);
 }
@@ -446,6 +454,43 @@ void PosScreenState::onScan(const QString &text)
 void PosScreenState::openCashDrawer()
 {
     (void)logInsert(salecommand::openCashDrawer, QString());
+}
+
+QStringList PosScreenState::takenTenders()
+{
+    PosHoldProcessModel *hold = activeHold();
+    if (!hold)
+        return {};
+    bindPaymentsToMode(*hold, docMode());
+    return tenderTexts(hold->payScreenData);
+}
+
+VoidResult PosScreenState::restart(TakenMoney money)
+{
+    const QStringList taken = takenTenders();
+    if (!taken.isEmpty()) {
+        if (money == TakenMoney::ask)
+            return makeError(QStringLiteral("tenders_taken"),
+                             language(QStringLiteral("restart_order_holds_tenders")).arg(taken.join(u'\n')));
+        if (money == TakenMoney::keep)
+            return {};
+        store::Store *store = objectBoxStore();
+        PosHoldProcessModel *hold = activeHold();
+        if (!store || !hold)
+            return refuse(QStringLiteral("save_failed"), language(QStringLiteral("save_failed")));
+        Result<QStringList> given = giveBackTenders(*store, *hold, docMode());
+        if (!given) {
+            qCWarning(lcOrder).noquote()
+                << "payments of the order not given back:" << given.error().toString();
+            return refuse(QStringLiteral("save_failed"), language(QStringLiteral("save_failed")));
+        }
+        for (const QString &line : *given)
+            cashierNotices().post(line);
+    }
+    if (VoidResult cleared = logInsert(salecommand::clearOrder, QString()); !cleared)
+        return cleared;
+    restartClearData();
+    return {};
 }
 
 void PosScreenState::restartClearData()

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace zelu
 {
@@ -93,6 +94,21 @@ public:
     void openCashDrawer();
     // A fresh order: the plain-sale slot "0", no table, no bill discount, empty panels.
     void restartClearData();
+
+    // The payments already taken for the order on screen (a card approved, a QR confirmed, a
+    // transfer recorded), one text each ("200.00 by PromptPay"): what the cashier is asked about
+    // before the order is cleared.
+    QStringList takenTenders();
+    // What becomes of the money taken when the cashier clears an order that holds some.
+    enum class TakenMoney {
+        ask,      // nothing chosen yet: the clear is refused with "tenders_taken" and the list
+        keep,     // the cashier keeps the order: nothing changes
+        giveBack, // each payment is voided or refunded: recorded in the shift, then the order clears
+    };
+    // The confirmed "restart": clears the order on screen and starts a fresh one. An order that
+    // holds payments taken is cleared only once the cashier chose to give them back; they never
+    // pass to the next order. A give-back that cannot be recorded clears nothing.
+    VoidResult restart(TakenMoney money = TakenMoney::ask);
 
     // The bill discount of the order on screen; it belongs to that order, so switching orders
     // shows each order's own formula.

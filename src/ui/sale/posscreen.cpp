@@ -720,8 +720,27 @@ void PosScreen::restart()
     box.exec();
     if (box.clickedButton() != yes)
         return;
-    (void)m_state->logInsert(salecommand::clearOrder, QString());
-    m_state->restartClearData();
+    // Money already taken for the order is never left to the next one: the cashier gives it back
+    // or keeps the order.
+    const QStringList taken = m_state->takenTenders();
+    PosScreenState::TakenMoney money = PosScreenState::TakenMoney::ask;
+    if (!taken.isEmpty()) {
+        QMessageBox ask(QMessageBox::Warning, language(QStringLiteral("restart")),
+                        language(QStringLiteral("restart_order_holds_tenders")).arg(taken.join(u'\n')),
+                        QMessageBox::NoButton, this);
+        ask.setObjectName(QStringLiteral("restartTendersDialog"));
+        QPushButton *giveBack =
+            ask.addButton(language(QStringLiteral("give_back_and_restart")), QMessageBox::DestructiveRole);
+        QPushButton *keep = ask.addButton(language(QStringLiteral("keep_order")), QMessageBox::RejectRole);
+        ask.setDefaultButton(keep);
+        ask.exec();
+        if (ask.clickedButton() != giveBack)
+            return;
+        money = PosScreenState::TakenMoney::giveBack;
+    }
+    if (const VoidResult cleared = m_state->restart(money); !cleared)
+        showMessage(cleared.error().message);
+    refresh();
 }
 
 void PosScreen::openBillHistory(int action)

@@ -14,8 +14,9 @@ namespace zelu::ui
 {
 
 TotalsBar::TotalsBar(PosScreenState &state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_badge(new QLabel(this)), m_total(new QPushButton(this)),
-      m_card(new QToolButton(this)), m_qr(new QToolButton(this)), m_print(new QToolButton(this)), m_table(new QToolButton(this))
+    : QWidget(parent), m_state(state), m_badge(new QLabel(this)), m_taken(new QLabel(this)),
+      m_total(new QPushButton(this)), m_card(new QToolButton(this)), m_qr(new QToolButton(this)),
+      m_print(new QToolButton(this)), m_table(new QToolButton(this))
 {
     setObjectName(QStringLiteral("totalsBar"));
     setFixedHeight(50);
@@ -25,6 +26,12 @@ TotalsBar::TotalsBar(PosScreenState &state, QWidget *parent)
     m_badge->setObjectName(QStringLiteral("orderBadge"));
     m_badge->setMargin(6);
     row->addWidget(m_badge);
+    m_taken->setObjectName(QStringLiteral("takenBadge"));
+    m_taken->setMargin(4);
+    m_taken->setAlignment(Qt::AlignCenter);
+    m_taken->setStyleSheet(
+        QStringLiteral("background: #1565c0; color: white; font-weight: bold; font-size: 9pt;"));
+    row->addWidget(m_taken);
     m_total->setObjectName(QStringLiteral("totalButton"));
     m_total->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_total->setStyleSheet(QStringLiteral("background: #2e7d32; color: white; font-weight: bold; font-size: 18pt;"));
@@ -82,6 +89,14 @@ void TotalsBar::refresh()
         m_badge->setText(code);
         m_badge->setStyleSheet(QStringLiteral("background: #f57c00; color: white; font-weight: bold;"));
     }
+    // The payments already taken for this order (of this screen's mode): a clear asks about them.
+    double taken = 0.0;
+    if (hold && hold->payDocMode == m_state.docMode()) {
+        const PosPayModel &pay = hold->payScreenData;
+        taken = pay.sumCreditCard() + pay.sumTransfer() + pay.sumCheque() + pay.sumCoupon() + pay.sumQr();
+    }
+    m_taken->setVisible(taken > 0);
+    m_taken->setText(language(QStringLiteral("taken_on_order")).arg(moneyFormatAndDot().format(taken)));
     const bool payable = total > 0;
     m_card->setEnabled(payable);
     m_qr->setEnabled(payable);

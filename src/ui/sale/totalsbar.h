@@ -34,6 +34,7 @@ Q_SIGNALS:
 private:
     PosScreenState &m_state;
     QLabel *m_badge;
+    QLabel *m_taken; // money already taken for the order on screen, shown while there is some
     QPushButton *m_total;
     QToolButton *m_card;
     QToolButton *m_qr;

@@ -15,6 +15,7 @@
 #include "common/numberformat.h"
 #include "common/paths.h"
 #include "common/translation.h"
+#include "payment/screen/paymentsession.h"
 #include "sale/catalogue.h"
 #include "sale/posscreenstate.h"
 #include "sale/productsearch.h"
@@ -22,6 +23,8 @@
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/productcategoryobjectboxstruct.h"
+#include "store/entities/shiftobjectboxstruct.h"
+#include "store/entities/tenderobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 #include "store/helpers/billhelper.h"
 #include "store/helpers/cataloguehelpers.h"
@@ -33,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -181,6 +185,8 @@ private Q_SLOTS:
     void dialogsCloseByTouch_data();
     void dialogsCloseByTouch();
     void commandBarReachesEveryScreen();
+    void restartAsksAboutTheMoneyTaken_data();
+    void restartAsksAboutTheMoneyTaken();
     void commandBarRows_data();
     void commandBarRows();
 };
@@ -788,6 +794,92 @@ void TestSaleCommands::commandBarReachesEveryScreen()
     saleHooks().openMainMenu = [&](QWidget *) { menuOpened = true; };
     QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("main_screen")), Qt::LeftButton);
     QTRY_VERIFY(menuOpened);
+}
+
+// Clearing an order that holds money already taken asks, after the restart's own confirmation,
+// what becomes of it, naming each payment: kept, the order stays as it is; given back, the shift
+// records it and the order clears. The question lies within a 1024 x 768 screen.
+void TestSaleCommands::restartAsksAboutTheMoneyTaken_data()
+{
+    QTest::addColumn<bool>("giveBack");
+    QTest::addColumn<QString>("languageCode");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("keep the order") << false << u"th"_s << QSize(1024, 768);
+    QTest::newRow("give the money back") << true << u"th"_s << QSize(1024, 768);
+    QTest::newRow("give the money back, in English on 1366 x 768") << true << u"en"_s << QSize(1366, 768);
+    QTest::newRow("keep the order, in English on 1920 x 1080") << false << u"en"_s << QSize(1920, 1080);
+}
+
+void TestSaleCommands::restartAsksAboutTheMoneyTaken()
+{
+    QFETCH(bool, giveBack);
+    QFETCH(QString, languageCode);
+    QFETCH(QSize, size);
+    const QString before = appState().userLanguage;
+    appState().userLanguage = languageCode;
+    languageSelect();
+    const auto restoreLanguage = qScopeGuard([before] {
+        appState().userLanguage = before;
+        languageSelect();
+    });
+    auto screen = openScreen(PosScreen::Arrangement::tablet, size);
+    screen->state().onScan(QStringLiteral("887"));
+    {
+        // The QR tab's record of a confirmed payment.
+        PaymentSession page(appState().activeHoldCode, 1, PosScreenModeEnum::posSale);
+        page.open();
+        page.pay().qr.emplace_back(100.0, u"0812345678"_s, u"PromptPay"_s);
+        page.refresh();
+    }
+    // The sale screen shows the money taken beside the total.
+    screen->state().processEventRefresh();
+    auto *taken = screen->findChild<QLabel *>(u"takenBadge"_s);
+    QVERIFY(taken && taken->isVisible());
+    QVERIFY2(taken->text().contains(u"100.00"_s), qPrintable(taken->text()));
+    QVERIFY(QRect(QPoint(0, 0), screen->size())
+                .contains(QRect(taken->mapTo(screen.get(), QPoint(0, 0)), taken->size())));
+    if (!giveBack)
+        QVERIFY(!saveScreenshot(screen.get(), u"sale_money_taken_"_s + languageCode).isEmpty());
+    QString asked;
+    QRect askedAt;
+    whenDialogShown([&](QWidget *first) {
+        auto *confirm = qobject_cast<QMessageBox *>(first);
+        QVERIFY(confirm && confirm->objectName() == u"restartDialog"_s);
+        whenDialogShown([&, confirm](QWidget *second) {
+            if (second == confirm)
+                return;
+            auto *box = qobject_cast<QMessageBox *>(second);
+            QVERIFY(box);
+            asked = box->objectName() + u": "_s + box->text();
+            askedAt = box->frameGeometry();
+            QVERIFY(!saveScreenshot(box, u"sale_restart_money_taken_"_s + languageCode).isEmpty());
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == language(giveBack ? u"give_back_and_restart"_s : u"keep_order"_s))
+                    b->click();
+        });
+        for (QAbstractButton *b : confirm->buttons())
+            if (b->text() == language(u"restart"_s))
+                b->click();
+    });
+    QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("restart")),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!asked.isEmpty());
+    QVERIFY2(asked.startsWith(u"restartTendersDialog: "_s) && asked.contains(u"100.00"_s) &&
+                 asked.contains(u"PromptPay"_s),
+             qPrintable(asked));
+    QVERIFY2(
+        QRect(QPoint(0, 0), size).contains(askedAt),
+        qPrintable(
+            u"%1,%2 %3x%4"_s.arg(askedAt.x()).arg(askedAt.y()).arg(askedAt.width()).arg(askedAt.height())));
+    const auto shifts = objectBoxStore()->box<ShiftObjectBoxStruct>().getAll().value();
+    const auto kept = objectBoxStore()->box<TenderObjectBoxStruct>().getAll().value();
+    QCOMPARE(storedRows().size(), std::size_t(giveBack ? 0 : 1));
+    QCOMPARE(kept.size(), std::size_t(giveBack ? 0 : 1));
+    QCOMPARE(shifts.size(), std::size_t(giveBack ? 1 : 0));
+    if (giveBack)
+        QCOMPARE(shifts[0].promptpay, 100.0);
+    screen->state().processEventRefresh();
+    QCOMPARE(taken->isVisible(), !giveBack);
 }
 
 void TestSaleCommands::commandBarRows_data()

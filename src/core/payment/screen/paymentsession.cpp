@@ -1,5 +1,6 @@
 #include "paymentsession.h"
 
+#include "common/cashiernotices.h"
 #include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/numberinput.h"
@@ -102,8 +103,11 @@ PaymentSession::PaymentSession(const QString &holdCode, int docMode, PosScreenMo
       m_bloc(bloc ? bloc : new PayScreenBloc(this))
 {
     qRegisterMetaType<PayCompletionResult>();
-    if (PosHoldProcessModel *h = hold())
+    // The page shows the payments of its own mode: a return's page never sees a sale's money.
+    if (PosHoldProcessModel *h = hold()) {
+        bindPaymentsToMode(*h, m_docMode);
         linkPayScreenData(h->payScreenData);
+    }
     m_pushTimer.setSingleShot(true);
     m_pushTimer.setInterval(500);
     connect(&m_pushTimer, &QTimer::timeout, this, [] {
@@ -150,8 +154,11 @@ const PayFigures &PaymentSession::reCalc()
     if (m_completed || m_saving)
         return m_figures;
     PosHoldProcessModel *h = hold();
-    if (h && !payScreenDataIsLinkedTo(h->payScreenData))
-        linkPayScreenData(h->payScreenData);
+    if (h) {
+        bindPaymentsToMode(*h, m_docMode);
+        if (!payScreenDataIsLinkedTo(h->payScreenData))
+            linkPayScreenData(h->payScreenData);
+    }
     PosPayModel &record = pay();
     m_figures = computePayFigures(orderTotal(), record, payTotalMoneyRoundMode() == 1);
     storeDerivedTotals(record, m_figures);
@@ -186,6 +193,8 @@ void PaymentSession::keepTakenTenders()
     PosHoldProcessModel *h = hold();
     if (!h)
         return;
+    if (h->payDocMode != m_docMode)
+        return; // the record holds the other mode's payments: nothing of this page to keep
     if (!payScreenDataIsLinkedTo(h->payScreenData))
         linkPayScreenData(h->payScreenData);
     if (m_kept && sameTenders(*m_kept, pay()))
@@ -193,7 +202,7 @@ void PaymentSession::keepTakenTenders()
     store::Store *store = objectBoxStore();
     if (!store)
         return;
-    if (const VoidResult kept = keepTenders(*store, m_holdCode, pay()); !kept) {
+    if (const VoidResult kept = keepTenders(*store, m_holdCode, m_docMode, pay()); !kept) {
         qCWarning(lcOrder).noquote() << "payments taken for" << m_holdCode
                                      << "not kept in the store:" << kept.error().toString();
         Q_EMIT entryRefused(language(QStringLiteral("tender_not_kept")));
@@ -500,6 +509,10 @@ void PaymentSession::afterSave(PayCompletionResult result)
     if (PosHoldProcessModel *h = hold()) {
         PosPayModel left = h->payScreenData.paymentLinesOnly();
         dropBilledLines(left, m_snapshot);
+        // The cashier hears of it at once: it is not the next customer's money.
+        const QString order = h->tableNumber.isEmpty() ? h->code : h->tableNumber;
+        for (const QString &line : tenderTexts(left))
+            cashierNotices().post(language(QStringLiteral("tender_left_after_bill")).arg(line, order));
         h->payScreenData = std::move(left);
         h->posProcess = PosProcessModel();
         h->customerCode.clear();

@@ -18,7 +18,7 @@ namespace zelu
 // same write. Cash is not kept: it is counted when the bill is paid.
 struct TenderObjectBoxStruct {
     std::int64_t id = 0;
-    QString hold_code{};         // the open order it pays
+    QString hold_code{};         // the open order it pays: its hold code, after "R:" for a return
     QString kind{};              // the payment record's list that holds it: "credit_card", "qr", ...
     QString line_json{};         // the payment line as that list writes it
     double amount = 0.0;         // the line's amount, for the cashier's notice

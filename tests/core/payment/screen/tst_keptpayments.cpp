@@ -1,7 +1,8 @@
 // Payments taken at the payment page are in the store as soon as they are recorded, with the open
 // order they pay; a start finds them again and tells the cashier; the bill takes them over in its
 // own write, so none is lost and none counted twice. The restart itself, with a real kill, is
-// tests/crash/tst_takentenders.
+// tests/crash/tst_takentenders; the tenders of orders cleared, moved, merged, closed from a staff
+// device or sent back by a remote terminal are tests/core/lan/tst_tenderowners.
 
 #include "payfixture.h"
 
@@ -76,7 +77,6 @@ private Q_SLOTS:
     void theBillTakesTheTendersOverInItsWrite_data();
     void theBillTakesTheTendersOverInItsWrite();
     void aStartBringsTheTendersBack();
-    void aTableCloseBillsTheTableTendersOnce();
 };
 
 void TestKeptPayments::initTestCase()
@@ -224,11 +224,13 @@ void TestKeptPayments::aStartBringsTheTendersBack()
         session.pay().qr.push_back(kQr);
         session.refresh();
     }
-    QVERIFY(keepTenders(*objectBoxStore(), u"T-12"_s, [] {
-                PosPayModel p;
-                p.credit_card.push_back(kCard);
-                return p;
-            }()).ok());
+    QVERIFY(keepTenders(*objectBoxStore(), u"T-12"_s, 1,
+                        [] {
+                            PosPayModel p;
+                            p.credit_card.push_back(kCard);
+                            return p;
+                        }())
+                .ok());
     (void)cashierNotices().takeAll();
     // What a new process has: open orders without payments.
     for (PosHoldProcessModel &hold : posHoldProcessResult())
@@ -253,41 +255,6 @@ void TestKeptPayments::aStartBringsTheTendersBack()
     // The payment page of the order asks only the rest.
     PaymentSession session(u"0"_s, 1, PosScreenModeEnum::posSale);
     QCOMPARE(session.diffAmount(), 211.13);
-}
-
-// A bill saved for an order outside the payment page (a staff device closing a table) holds the
-// table's own payments: they leave the store and the order with it, and the next bill of the
-// table does not count them again.
-void TestKeptPayments::aTableCloseBillsTheTableTendersOnce()
-{
-    resetOrder(u"T-5"_s);
-    {
-        PaymentSession session(u"T-5"_s, 1, PosScreenModeEnum::posSale);
-        session.pay().qr.push_back(kQr);
-        session.refresh();
-    }
-    resetPayScreenData();
-    const auto save = [](const PosPayModel &pay) {
-        SaveBillInput input;
-        input.holdCode = u"T-5"_s;
-        input.tableNumber = u"5"_s;
-        input.total = 411.13;
-        input.totalAfterDiscount = 411.13;
-        input.cashAmount = 211.13;
-        input.cashier = userLogin();
-        QObject context;
-        std::optional<Result<SaveBillResultClass>> saved;
-        saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) { saved = std::move(r); });
-        return QTest::qWaitFor([&] { return saved.has_value(); }, 5000) && saved->ok();
-    };
-    QVERIFY(save(holdOf(u"T-5"_s).payScreenData));
-    QCOMPARE(keptOf(u"T-5"_s), QStringList());
-    QVERIFY(holdOf(u"T-5"_s).payScreenData.qr.empty());
-    QCOMPARE(stored<BillObjectBoxStruct>().back().sum_qr_code, 200.0);
-
-    holdOf(u"T-5"_s).posProcess = fiveLineOrder();
-    QVERIFY(save(holdOf(u"T-5"_s).payScreenData));
-    QCOMPARE(stored<BillObjectBoxStruct>().back().sum_qr_code, 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestKeptPayments)

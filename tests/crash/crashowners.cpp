@@ -1,0 +1,315 @@
+// The crashprobe's "owners" mode: money taken for an open order, a kill, and the order's next
+// step after the restart.
+//
+//   crashprobe owners <data dir> <case> take|next
+//     "take": opens the case's order and takes its tender at the payment page, as the tabs record
+//     one ("taken"), then waits to be killed. "next": a start on the same folder that runs the
+//     case's next step and pays what is left, then reports every bill ("bill <mode> <total>
+//     [table <n>]: <kind> <amount> ... [change <c>]"), what was given back ("givenback <kind>
+//     <amount>") and how many tenders are still kept ("kept <n>"), and ends.
+//   Cases: "clear" (a sale of 333.33 on the plain sale, QR 200; the cashier clears it, gives the
+//   money back and sells 30.00), "return" (the same sale; a return of 45.63 on the same slot,
+//   then the sale paid), "move" and "merge" (table 5 of 300.00, QR 200 at the till; a device
+//   moves or merges it onto table 7 and closes 7 in cash), "close-cash" and "close-qr" (table 5;
+//   a device closes it), "remote" (held bill 8 of 160.00, a transfer of 100; a remote terminal
+//   sends its copy of the order without the transfer, then the bill is paid).
+
+#include "common/appstate.h"
+#include "common/entrybounds.h"
+#include "lan/lanstore.h"
+#include "lan/postcommands.h"
+#include "order/closetablemodel.h"
+#include "order/holdresults.h"
+#include "payment/screen/paymentsession.h"
+#include "sale/posscreenstate.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/billpayobjectboxstruct.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/entities/shiftobjectboxstruct.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
+#include "store/entities/tenderobjectboxstruct.h"
+#include "store/storeopen.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace zelu::crashowners
+{
+
+namespace
+{
+
+void say(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+QString baht(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+VoidResult addCatalogue()
+{
+    store::Store *store = objectBoxStore();
+    const std::pair<const char *, const char *> items[] = {
+        {"3333", "333.33"}, {"3030", "30"}, {"4563", "45.63"}, {"1500", "150"}, {"8000", "80"}};
+    return store->runInWriteTransaction([&]() -> VoidResult {
+        for (const auto &[barcode, price] : items) {
+            ProductBarcodeObjectBoxStruct p;
+            p.barcode = QLatin1String(barcode);
+            p.guid_fixed = QStringLiteral("g-") + p.barcode;
+            p.names = QStringLiteral(R"([{"code":"th","name":"อาหาร"}])");
+            p.unit_names = QStringLiteral(R"([{"code":"th","name":"จาน"}])");
+            p.prices = QStringLiteral(R"([{"keynumber":1,"price":%1}])").arg(QLatin1String(price));
+            p.options_json = QStringLiteral("null");
+            if (auto put = store->box<ProductBarcodeObjectBoxStruct>().put(p); !put.ok())
+                return put.error();
+        }
+        return {};
+    });
+}
+
+// Tables 5 and 7; table 5 with 2 x 150.00 the order pipeline has taken, as its lines and its
+// command rows.
+VoidResult openTable5()
+{
+    store::Store *store = objectBoxStore();
+    return store->runInWriteTransaction([&]() -> VoidResult {
+        for (const QString &number : {QStringLiteral("5"), QStringLiteral("7")}) {
+            TableProcessObjectBoxStruct t;
+            t.guidfixed = QStringLiteral("tb-") + number;
+            t.number = number;
+            t.table_status = 1;
+            if (auto put = store->box<TableProcessObjectBoxStruct>().put(t); !put.ok())
+                return put.error();
+        }
+        OrderTempObjectBoxStruct line;
+        line.orderId = QStringLiteral("5");
+        line.orderIdMain = QStringLiteral("5");
+        line.orderGuid = QStringLiteral("t5-1");
+        line.barcode = QStringLiteral("1500");
+        line.orderQty = 2;
+        line.qty = 2;
+        line.price = 150;
+        line.amount = 300;
+        line.isOrderSuccess = true;
+        line.isOrderSendKdsSuccess = true;
+        if (auto put = store->box<OrderTempObjectBoxStruct>().put(line); !put.ok())
+            return put.error();
+        PosLogObjectBoxStruct row(1, 1, QStringLiteral("T-5"), Timestamp::now(),
+                                  {.price = 150,
+                                   .name = QStringLiteral(R"([{"code":"th","name":"อาหาร"}])"),
+                                   .qty = 2,
+                                   .barcode = QStringLiteral("1500")});
+        if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
+            return put.error();
+        return {};
+    });
+}
+
+void add(PosScreenState &screen, const QString &barcode, double qty = 1)
+{
+    (void)screen.logInsert(salecommand::addItem, QString(),
+                           {.barcode = barcode, .qty = QString::number(qty)});
+}
+
+// A command of the local server as the sender's request runs it; its reply.
+lan::Reply post(const QString &command, const QString &data)
+{
+    QObject context;
+    lan::PostRequest request;
+    request.post = lan::HttpPost{command, data};
+    request.peer = QStringLiteral("127.0.0.1");
+    request.peerAddress = QHostAddress::LocalHost;
+    request.context = &context;
+    QEventLoop loop;
+    std::optional<lan::Reply> reply;
+    lan::postCommands().value(command).run(request, [&](lan::Reply r) {
+        reply = std::move(r);
+        loop.quit();
+    });
+    if (!reply)
+        loop.exec();
+    return *reply;
+}
+
+void closeTable(const QString &number, std::int64_t payMode)
+{
+    CloseTableModel close;
+    close.table = lan::tableByNumber(number).value().value();
+    close.payMode = payMode;
+    const lan::Reply reply = post(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    say(QStringLiteral("close %1 %2").arg(number).arg(reply.status));
+}
+
+// The order on screen paid with the exact cash, and the sale screen's cleanup after it.
+void payExact(PosScreenState &screen)
+{
+    const QString hold = appState().activeHoldCode;
+    const QString table = screen.activeTableNumber();
+    PaymentSession page(hold, screen.docMode(), screen.mode());
+    page.open();
+    page.cashExact();
+    QEventLoop loop;
+    QObject context;
+    bool saved = false;
+    QObject::connect(&page, &PaymentSession::completionFinished, &context, [&] {
+        saved = true;
+        loop.quit();
+    });
+    QObject::connect(&page, &PaymentSession::completionFailed, &context, [&] { loop.quit(); });
+    if (!page.payProcessSave()) {
+        say(QStringLiteral("pay refused on ") + hold);
+        return;
+    }
+    loop.exec();
+    if (!saved)
+        say(QStringLiteral("pay failed on ") + hold);
+    (void)screen.paymentCompleted(hold, table);
+}
+
+PaymentSession *openPage(PosScreenState &screen, QObject *parent)
+{
+    auto *page =
+        new PaymentSession(appState().activeHoldCode, screen.docMode(), screen.mode(), nullptr, parent);
+    page->open();
+    return page;
+}
+
+int take(const QString &caseName, QCoreApplication &app)
+{
+    if (VoidResult r = addCatalogue(); !r.ok()) {
+        say(QStringLiteral("failed ") + r.error().toString());
+        return 2;
+    }
+    PosScreenState sale(PosScreenModeEnum::posSale);
+    sale.open();
+    if (caseName == QLatin1String("clear") || caseName == QLatin1String("return")) {
+        add(sale, QStringLiteral("3333"));
+    } else if (caseName == QLatin1String("remote")) {
+        sale.selectHold(QStringLiteral("8"));
+        add(sale, QStringLiteral("8000"), 2);
+    } else {
+        if (VoidResult r = openTable5(); !r.ok()) {
+            say(QStringLiteral("failed ") + r.error().toString());
+            return 2;
+        }
+        if (findPosHoldProcessResultIndex(QStringLiteral("T-5")) < 0)
+            posHoldProcessResult().emplace_back(
+                QStringLiteral("T-5"), PosHoldOptions{.holdType = 2, .tableNumber = QStringLiteral("5")});
+        sale.selectTable(QStringLiteral("T-5"), QStringLiteral("5"), QString());
+    }
+    PaymentSession *page = openPage(sale, &app);
+    if (caseName == QLatin1String("remote")) {
+        (void)page->addTransfer(
+            {QStringLiteral("KB01"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 100});
+    } else {
+        page->pay().qr.emplace_back(200.0, QStringLiteral("0812345678"), QStringLiteral("PromptPay"));
+        page->refresh();
+    }
+    say(QStringLiteral("taken ") + baht(page->diffAmount()));
+    return app.exec(); // until killed
+}
+
+void next(const QString &caseName)
+{
+    if (caseName == QLatin1String("clear")) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        const VoidResult asked = sale.restart();
+        say(QStringLiteral("asked ") + (asked.ok() ? QStringLiteral("nothing") : asked.error().code));
+        if (VoidResult cleared = sale.restart(PosScreenState::TakenMoney::giveBack); !cleared.ok())
+            say(QStringLiteral("clear refused ") + cleared.error().message);
+        add(sale, QStringLiteral("3030"));
+        payExact(sale);
+    } else if (caseName == QLatin1String("return")) {
+        {
+            PosScreenState back(PosScreenModeEnum::posReturn);
+            back.open();
+            add(back, QStringLiteral("4563"));
+            payExact(back);
+        }
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        payExact(sale);
+    } else if (caseName == QLatin1String("move") || caseName == QLatin1String("merge")) {
+        const lan::Reply moved = post(QStringLiteral("staff.") + caseName + QStringLiteral("_table"),
+                                      QStringLiteral(R"({"from_table":"5","to_table":"7"})"));
+        say(QStringLiteral("%1 %2").arg(caseName).arg(moved.status));
+        closeTable(QStringLiteral("7"), 1);
+    } else if (caseName == QLatin1String("close-cash") || caseName == QLatin1String("close-qr")) {
+        closeTable(QStringLiteral("5"), caseName == QLatin1String("close-cash") ? 1 : 2);
+    } else if (caseName == QLatin1String("remote")) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        sale.selectHold(QStringLiteral("8"));
+        // The remote terminal's copy: the order as computed, without the transfer taken here.
+        const int index = findPosHoldProcessResultIndex(QStringLiteral("8"));
+        PosHoldProcessModel copy = posHoldProcessResult()[std::size_t(index)];
+        copy.payScreenData = PosPayModel();
+        const lan::Reply sent = post(QStringLiteral("process_result"), json::dumpText(copy.toJson()));
+        say(QStringLiteral("process_result %1").arg(sent.status));
+        payExact(sale);
+    }
+}
+
+// Every bill, what was given back and what is still kept, as the test compares them.
+void report()
+{
+    store::Store *store = objectBoxStore();
+    static const QStringList kinds{QString(),
+                                   QStringLiteral("card"),
+                                   QStringLiteral("transfer"),
+                                   QStringLiteral("cheque"),
+                                   QStringLiteral("coupon"),
+                                   QStringLiteral("qr")};
+    for (const BillObjectBoxStruct &bill : store->box<BillObjectBoxStruct>().getAll().valueOr({})) {
+        QString line = QStringLiteral("bill ") +
+                       (bill.doc_mode == 2 ? QStringLiteral("return ") : QStringLiteral("sale ")) +
+                       baht(bill.total_amount);
+        if (!bill.table_number.isEmpty())
+            line += QStringLiteral(" table ") + bill.table_number;
+        line += QLatin1Char(':');
+        if (bill.pay_cash_amount != 0.0)
+            line += QStringLiteral(" cash ") + baht(bill.pay_cash_amount);
+        qint64 paid = toSatang(bill.pay_cash_amount) + toSatang(bill.sum_credit);
+        for (const BillPayObjectBoxStruct &p :
+             BillPayObjectBoxStruct::listFromJsonText(bill.pay_json).valueOr({})) {
+            line += QLatin1Char(' ') + kinds.value(int(p.trans_flag)) + QLatin1Char(' ') + baht(p.amount);
+            paid += toSatang(p.amount);
+        }
+        if (bill.pay_cash_change != 0.0)
+            line += QStringLiteral(" change ") + baht(bill.pay_cash_change);
+        if (paid - toSatang(bill.pay_cash_change) != toSatang(bill.total_amount))
+            line += QStringLiteral(" UNBALANCED");
+        say(line);
+    }
+    for (const ShiftObjectBoxStruct &s : store->box<ShiftObjectBoxStruct>().getAll().valueOr({}))
+        for (const auto &[kind, amount] : {std::pair{"card", s.creditcard}, std::pair{"qr", s.promptpay},
+                                           std::pair{"transfer", s.transfer}})
+            if (amount != 0.0)
+                say(QStringLiteral("givenback %1 %2").arg(QLatin1String(kind), baht(amount)));
+    say(QStringLiteral("kept %1").arg(store->box<TenderObjectBoxStruct>().count().valueOr(-1)));
+}
+
+} // namespace
+
+int tenderOwners(const QString &caseName, const QString &step, QCoreApplication &app)
+{
+    if (step == QLatin1String("take"))
+        return take(caseName, app);
+    next(caseName);
+    report();
+    return 0;
+}
+
+} // namespace zelu::crashowners
