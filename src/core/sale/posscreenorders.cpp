@@ -144,6 +144,8 @@ VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
                                    .price = parseDecimal(choice.price).value_or(0.0),
                                    .qty = QString::number(choice.qty),
                                    .selected = false});
+    if (!logged)
+        return logged; // refused with its own sound and message
     Q_EMIT sound(SaleSound::beep);
     return logged;
 }

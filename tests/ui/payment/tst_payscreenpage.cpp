@@ -7,6 +7,7 @@
 #include "support/screensize.h"
 #include "support/textcheck.h"
 
+#include "common/numberformat.h"
 #include "common/translation.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/bankobjectboxstruct.h"
@@ -430,30 +431,48 @@ void TestPayScreenPage::payThroughTheScreen()
 }
 
 // The discount keypad on the order of 411.13: one point in the whole formula, "." after ","
-// starts a term of its own, backspace on nothing does nothing.
+// starts a term of its own, backspace on nothing does nothing. A key that makes a formula the
+// sale screen's discount pad refuses is not taken, and a formula worth more than the bill grants
+// nothing, each with the pad's message; the record then holds no discount.
 void TestPayScreenPage::discountKeys_data()
 {
     QTest::addColumn<QStringList>("keys");
-    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("formula");       // as the tab shows it
+    QTest::addColumn<QString>("recordFormula"); // as the payment record holds it
     QTest::addColumn<double>("discount");
     QTest::addColumn<int>("refreshes");
+    QTest::addColumn<QString>("notice"); // translation key of the tab's notice, empty for none
 
     auto keys = [](const char *k) { return QString::fromLatin1(k).split(QLatin1Char(' ')); };
-    QTest::newRow("one point only") << keys("1 . 5 % , 2 . 5") << QStringLiteral("1.5%,25") << 31.17 << 7;
-    QTest::newRow("point after comma") << keys("5 , . 5") << QStringLiteral("5,.5") << 5.5 << 4;
-    QTest::newRow("trailing comma adds nothing") << keys("1 0 % ,") << QStringLiteral("10%,") << 41.11 << 4;
-    QTest::newRow("C applies nothing") << keys("5 0 C") << QString() << 0.0 << 3;
-    QTest::newRow("backspace on nothing") << keys("back") << QString() << 0.0 << 0;
-    QTest::newRow("more than the total is held")
-        << keys("1 0 0 % , 1 0") << QStringLiteral("100%,10") << 411.13 << 7;
+    QTest::newRow("one point only") << keys("1 . 5 % , 2 . 5") << u"1.5%,25"_s << u"1.5%,25"_s << 31.17 << 7
+                                    << QString();
+    QTest::newRow("point after comma") << keys("5 , . 5") << u"5,.5"_s << u"5,.5"_s << 5.5 << 4 << QString();
+    QTest::newRow("trailing comma adds nothing")
+        << keys("1 0 % ,") << u"10%,"_s << u"10%,"_s << 41.11 << 4 << QString();
+    QTest::newRow("10%") << keys("1 0 %") << u"10%"_s << u"10%"_s << 41.11 << 3 << QString();
+    QTest::newRow("C applies nothing") << keys("5 0 C") << QString() << QString() << 0.0 << 3 << QString();
+    QTest::newRow("backspace on nothing") << keys("back") << QString() << QString() << 0.0 << 0 << QString();
+    // Before: "150%" took the whole 411.13 off, twenty nines gave 0.00 and "0.005" 0.01, all
+    // without a word; more than the bill was held to the bill.
+    QTest::newRow("150%") << keys("1 5 0 %") << u"150"_s << QString() << 0.0 << 4
+                          << u"discount_percent_too_large"_s;
+    QTest::newRow("twenty nines") << QStringList(20, u"9"_s) << u"9999999"_s << QString() << 0.0 << 20
+                                  << u"amount_too_large"_s;
+    QTest::newRow("0.005") << keys("0 . 0 0 5") << u"0.00"_s << QString() << 0.0 << 5 << u"amount_below_satang"_s;
+    QTest::newRow("more than the bill grants nothing")
+        << keys("1 0 0 % , 1 0") << u"100%,10"_s << QString() << 0.0 << 7 << u"discount_more_than_bill"_s;
+    QTest::newRow("past the bill on the way to a percentage")
+        << keys("2 0 0 0 back back %") << u"20%"_s << u"20%"_s << 82.23 << 7 << QString();
 }
 
 void TestPayScreenPage::discountKeys()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, formula);
+    QFETCH(QString, recordFormula);
     QFETCH(double, discount);
     QFETCH(int, refreshes);
+    QFETCH(QString, notice);
 
     prepare(QStringLiteral("0"));
     PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
@@ -462,9 +481,13 @@ void TestPayScreenPage::discountKeys()
     for (const QString &k : keys)
         QTest::mouseClick(tab.findChild<QPushButton *>(QStringLiteral("key_") + k), Qt::LeftButton);
     QCOMPARE(tab.formula(), formula);
-    QCOMPARE(session.pay().discount_formula, formula);
+    QCOMPARE(session.pay().discount_formula, recordFormula);
     QCOMPARE(holdOf(QStringLiteral("0")).payScreenData.discount_amount, discount);
     QCOMPARE(refreshed.count(), refreshes);
+    QCOMPARE(tab.notice(), notice.isEmpty() ? QString() : language(notice));
+    QCOMPARE(tab.findChild<QLabel *>(u"discountDisplay"_s)->text(), moneyFormat().format(discount));
+    // The figures the page pays by take the discount on show, and no other.
+    QCOMPARE(session.reCalc().discount, toSatang(discount));
 }
 
 // The line tabs: inert fields until a bank is picked, silent refusal of an incomplete form, a
