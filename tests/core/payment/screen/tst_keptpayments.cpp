@@ -267,26 +267,27 @@ void TestKeptPayments::aTableCloseBillsTheTableTendersOnce()
         session.refresh();
     }
     resetPayScreenData();
-    const auto save = [](const PosPayModel &pay) {
+    const auto save = [](const PosPayModel &pay, double cash) {
         SaveBillInput input;
         input.holdCode = u"T-5"_s;
         input.tableNumber = u"5"_s;
         input.total = 411.13;
         input.totalAfterDiscount = 411.13;
-        input.cashAmount = 211.13;
+        input.cashAmount = cash;
         input.cashier = userLogin();
         QObject context;
         std::optional<Result<SaveBillResultClass>> saved;
         saveBill(input, pay, &context, [&](Result<SaveBillResultClass> r) { saved = std::move(r); });
         return QTest::qWaitFor([&] { return saved.has_value(); }, 5000) && saved->ok();
     };
-    QVERIFY(save(holdOf(u"T-5"_s).payScreenData));
+    QVERIFY(save(holdOf(u"T-5"_s).payScreenData, 211.13));
     QCOMPARE(keptOf(u"T-5"_s), QStringList());
     QVERIFY(holdOf(u"T-5"_s).payScreenData.qr.empty());
     QCOMPARE(stored<BillObjectBoxStruct>().back().sum_qr_code, 200.0);
 
     holdOf(u"T-5"_s).posProcess = fiveLineOrder();
-    QVERIFY(save(holdOf(u"T-5"_s).payScreenData));
+    // Paid whole in cash: the QR of the first bill pays nothing of this one.
+    QVERIFY(save(holdOf(u"T-5"_s).payScreenData, 411.13));
     QCOMPARE(stored<BillObjectBoxStruct>().back().sum_qr_code, 0.0);
 }
 
