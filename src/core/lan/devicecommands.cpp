@@ -251,7 +251,7 @@ void processResult(const PostRequest &request, const Respond &respond)
     if (!hold)
         return failCommand(respond, QStringLiteral("process_result"), hold.error());
     // An order past the bounds is never put where the payment page would bill it.
-    if (VoidResult bounded = checkOrderBounds(hold->posProcess); !bounded)
+    if (VoidResult bounded = checkOrderBounds(hold->posProcess, cashRoundingAhead(hold->code)); !bounded)
         return respond(Reply::refused(400, bounded.error().message));
     const int index = findPosHoldProcessResultIndex(hold->code);
     if (index < 0)

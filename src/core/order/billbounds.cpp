@@ -59,7 +59,12 @@ VoidResult checkLineBounds(const PosProcessDetailModel &line)
 
 } // namespace
 
-VoidResult checkOrderBounds(const PosProcessModel &order)
+bool cashRoundingAhead(const QString &holdCode)
+{
+    return payTotalMoneyRoundMode() == 1 || holdCode.startsWith(QStringLiteral("T-"));
+}
+
+VoidResult checkOrderBounds(const PosProcessModel &order, bool cashRounding)
 {
     for (const PosProcessDetailModel &line : order.details)
         if (!line.is_void)
@@ -78,9 +83,9 @@ VoidResult checkOrderBounds(const PosProcessModel &order)
     for (const double total : totals)
         if (!withinAmountBound(total))
             return orderRefused(QStringLiteral("order_total_too_large"), QStringLiteral("total"), total);
-    // Cash rounding takes .88 and above up to the next baht, on the payment page and when a
-    // table is closed: the bill's amount to pay is the rounded one.
-    if (!withinAmountBound(roundMoneyForPay(order.total_amount)))
+    // Cash rounding takes .88 and above up to the next baht: the bill's amount to pay is then
+    // the rounded one.
+    if (cashRounding && !withinAmountBound(roundMoneyForPay(order.total_amount)))
         return orderRefused(QStringLiteral("order_total_too_large"), QStringLiteral("rounded total"),
                             order.total_amount);
     return {};
@@ -119,7 +124,7 @@ VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStr
     Result<PosProcessModel> order = orderWithRow(args, row);
     if (!order)
         return order.error();
-    return checkOrderBounds(*order);
+    return checkOrderBounds(*order, cashRoundingAhead(args.holdCode));
 }
 
 } // namespace zelu

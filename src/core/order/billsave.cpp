@@ -145,7 +145,8 @@ template <typename Line> Result<qint64> sumPaymentLines(const std::vector<Line> 
 
 VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, const PosHoldProcessModel &hold)
 {
-    if (VoidResult order = checkOrderBounds(hold.posProcess); !order) {
+    // The rounding the bill got is in its total, checked below.
+    if (VoidResult order = checkOrderBounds(hold.posProcess, false); !order) {
         qCWarning(lcOrder).noquote() << "bill of" << input.holdCode << "refused:" << order.error().message;
         return makeError(kBillRefused, language(QStringLiteral("bill_past_bounds")));
     }

@@ -6,6 +6,7 @@
 #include "lan/getcommands.h"
 #include "lan/pushes.h"
 #include "model/posconfigmodel.h"
+#include "order/moneyround.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
@@ -1211,33 +1212,40 @@ void TestLocalServer::remoteTerminalOrderKeepsTheBounds_data()
 {
     QTest::addColumn<QList<RemoteRow>>("rows");
     QTest::addColumn<bool>("vatAdded");
+    QTest::addColumn<int>("roundMode"); // 1: the payment page rounds cash
     QTest::addColumn<double>("total");
 
-    QTest::newRow("2 x 9,999,999") << QList<RemoteRow>{{1, 2, 9999999, true}} << false << 0.0;
-    QTest::newRow("9,999 twice") << QList<RemoteRow>{{1, 9999, 1, false}, {1, 9999, 1, true}} << false << 9999.0;
-    QTest::newRow("+1 at 9,999") << QList<RemoteRow>{{1, 9999, 1, false}, {2, 0, 0, true}} << false << 9999.0;
+    QTest::newRow("2 x 9,999,999") << QList<RemoteRow>{{1, 2, 9999999, true}} << false << 0 << 0.0;
+    QTest::newRow("9,999 twice") << QList<RemoteRow>{{1, 9999, 1, false}, {1, 9999, 1, true}} << false << 0 << 9999.0;
+    QTest::newRow("+1 at 9,999") << QList<RemoteRow>{{1, 9999, 1, false}, {2, 0, 0, true}} << false << 0 << 9999.0;
     QTest::newRow("repriced to 9,999,999")
-        << QList<RemoteRow>{{1, 2, 1, false}, {5, 0, 9999999, true}} << false << 2.0;
-    QTest::newRow("VAT added past the bound") << QList<RemoteRow>{{1, 1, 9500000, true}} << true << 0.0;
-    QTest::newRow("cash rounding past the bound") << QList<RemoteRow>{{1, 1, 9999999.9, true}} << false << 0.0;
-    QTest::newRow("9,999,999 is taken") << QList<RemoteRow>{{1, 1, 9999999, false}} << false << 9999999.0;
-    QTest::newRow("VAT added under the bound") << QList<RemoteRow>{{1, 1, 9300000, false}} << true << 9951000.0;
+        << QList<RemoteRow>{{1, 2, 1, false}, {5, 0, 9999999, true}} << false << 0 << 2.0;
+    QTest::newRow("VAT added past the bound") << QList<RemoteRow>{{1, 1, 9500000, true}} << true << 0 << 0.0;
+    QTest::newRow("cash rounding past the bound") << QList<RemoteRow>{{1, 1, 9999999.9, true}} << false << 1 << 0.0;
+    QTest::newRow("9,999,999.90 not rounded") << QList<RemoteRow>{{1, 1, 9999999.9, false}} << false << 0 << 9999999.9;
+    QTest::newRow("9,999,999 is taken") << QList<RemoteRow>{{1, 1, 9999999, false}} << false << 0 << 9999999.0;
+    QTest::newRow("VAT added under the bound") << QList<RemoteRow>{{1, 1, 9300000, false}} << true << 0 << 9951000.0;
 }
 
 void TestLocalServer::remoteTerminalOrderKeepsTheBounds()
 {
     QFETCH(QList<RemoteRow>, rows);
     QFETCH(bool, vatAdded);
+    QFETCH(int, roundMode);
     QFETCH(double, total);
     ProductBarcodeObjectBoxStruct water = product(u"1009"_s, 1, u"น้ำ"_s);
     water.options_json = u"[]"_s; // no options: the same item added again joins its line
     QVERIFY(putOne(water).ok());
     posHoldProcessResult()[9] = PosHoldProcessModel(QStringLiteral("9"));
     const PosConfigModel config = posConfig();
-    auto restore = qScopeGuard([config] { posConfig() = config; });
+    auto restore = qScopeGuard([config] {
+        posConfig() = config;
+        payTotalMoneyRoundMode() = 0;
+    });
     posConfig().isvatregister = vatAdded;
     posConfig().vattype = vatAdded ? 1 : 0;
     posConfig().vatrate = 7;
+    payTotalMoneyRoundMode() = roundMode;
     auto remote = peerAt(32);
     QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
                            deviceJson(QStringLiteral("r3"), QString(), true, QStringLiteral("9"))));
@@ -1268,12 +1276,14 @@ void TestLocalServer::processResultPastTheBoundsIsRefused_data()
     QTest::addColumn<double>("qty");
     QTest::addColumn<double>("price");
     QTest::addColumn<double>("total");
+    QTest::addColumn<int>("roundMode");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("a line of 10,000 units") << 10000.0 << 1.0 << 10000.0 << true;
-    QTest::newRow("a line of 20,000,067") << 2.0 << 10000033.5 << 20000067.0 << true;
-    QTest::newRow("a total past the bound") << 1.0 << 9999999.0 << 10000000.5 << true;
-    QTest::newRow("a total that rounds past the bound") << 1.0 << 9999999.9 << 9999999.9 << true;
-    QTest::newRow("9,999,999") << 1.0 << 9999999.0 << 9999999.0 << false;
+    QTest::newRow("a line of 10,000 units") << 10000.0 << 1.0 << 10000.0 << 0 << true;
+    QTest::newRow("a line of 20,000,067") << 2.0 << 10000033.5 << 20000067.0 << 0 << true;
+    QTest::newRow("a total past the bound") << 1.0 << 9999999.0 << 10000000.5 << 0 << true;
+    QTest::newRow("a total that rounds past the bound") << 1.0 << 9999999.9 << 9999999.9 << 1 << true;
+    QTest::newRow("9,999,999.90 not rounded") << 1.0 << 9999999.9 << 9999999.9 << 0 << false;
+    QTest::newRow("9,999,999") << 1.0 << 9999999.0 << 9999999.0 << 1 << false;
 }
 
 void TestLocalServer::processResultPastTheBoundsIsRefused()
@@ -1281,7 +1291,10 @@ void TestLocalServer::processResultPastTheBoundsIsRefused()
     QFETCH(double, qty);
     QFETCH(double, price);
     QFETCH(double, total);
+    QFETCH(int, roundMode);
     QFETCH(bool, refused);
+    payTotalMoneyRoundMode() = roundMode;
+    auto restore = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
     auto remote = peerAt(33);
     QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
                            deviceJson(QStringLiteral("r4"), QString(), true, QStringLiteral("11"))));

@@ -603,8 +603,18 @@ void TestBillSave::brokenBillsAreRefused_data()
                o.total_amount = 10165000;
            })
         << u"bill_past_bounds"_s;
-    QTest::newRow("cash rounding takes the order past the bound")
-        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) { atBound(in, p, o, 9999999.9); })
+    QTest::newRow("9,999,999.99 not rounded saves")
+        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) { atBound(in, p, o, 9999999.99); })
+        << QString();
+    QTest::newRow("cash rounding took the total past the bound")
+        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) {
+               atBound(in, p, o, 9999999.9);
+               in.roundAmount = 0.1;
+               in.total = 10000000;
+               in.cashAmount = 10000000;
+               o.cash_round_amount = 0.1;
+               o.total_amount_pay = 10000000;
+           })
         << u"bill_past_bounds"_s;
     QTest::newRow("a total past the bound")
         << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) {

@@ -6,6 +6,7 @@
 
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
+#include "order/moneyround.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 
 #include <QScopeGuard>
@@ -267,8 +268,9 @@ void TestSaleOrders::commandsPastTheBoundsChangeNothing()
 void TestSaleOrders::linesAndBillsKeepTheBounds_data()
 {
     QTest::addColumn<QList<SaleStep>>("steps");
-    QTest::addColumn<bool>("vatAdded"); // VAT registered, 7 % added to the prices
-    QTest::addColumn<double>("total");  // the order's total afterwards
+    QTest::addColumn<bool>("vatAdded");  // VAT registered, 7 % added to the prices
+    QTest::addColumn<int>("roundMode");  // 1: the payment page rounds cash
+    QTest::addColumn<double>("total");   // the order's total afterwards
 
     const QString line = u"line_amount_too_large"_s;
     const QString bill = u"order_total_too_large"_s;
@@ -281,39 +283,42 @@ void TestSaleOrders::linesAndBillsKeepTheBounds_data()
     };
     auto price = [](double p, const QString &refused = {}) { return SaleStep{u"price"_s, {}, {}, p, refused}; };
 
-    QTest::newRow("2 x 9,999,999 on the pad") << QList<SaleStep>{step("submit", u"2XBIG"_s, line)} << false << 0.0;
-    QTest::newRow("2 x 9,999,999 scanned") << QList<SaleStep>{scan(u"2"_s, u"BIG"_s, line)} << false << 0.0;
+    QTest::newRow("2 x 9,999,999 on the pad") << QList<SaleStep>{step("submit", u"2XBIG"_s, line)} << false << 0 << 0.0;
+    QTest::newRow("2 x 9,999,999 scanned") << QList<SaleStep>{scan(u"2"_s, u"BIG"_s, line)} << false << 0 << 0.0;
     QTest::newRow("2 x 1 repriced to 9,999,999")
-        << QList<SaleStep>{step("submit", u"2XONE"_s), price(9999999, line)} << false << 2.0;
+        << QList<SaleStep>{step("submit", u"2XONE"_s), price(9999999, line)} << false << 0 << 2.0;
     QTest::newRow("9,999,999 given a quantity of 2")
-        << QList<SaleStep>{step("tap", u"BIG"_s), step("qty", u"2"_s, line)} << false << 9999999.0;
+        << QList<SaleStep>{step("tap", u"BIG"_s), step("qty", u"2"_s, line)} << false << 0 << 9999999.0;
     QTest::newRow("9,999 scanned twice")
-        << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), scan(u"9999"_s, u"ONE"_s, units)} << false << 9999.0;
-    QTest::newRow("+1 at 9,999") << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), step("plus", {}, units)} << false
-                                 << 9999.0;
+        << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), scan(u"9999"_s, u"ONE"_s, units)} << false << 0 << 9999.0;
+    QTest::newRow("+1 at 9,999") << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), step("plus", {}, units)} << false << 0 << 9999.0;
     QTest::newRow("9,999 then 1 tapped") << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), step("tap", u"ONE"_s, units)}
-                                         << false << 9999.0;
+                                         << false << 0 << 9999.0;
     QTest::newRow("a search row past the line") << QList<SaleStep>{step("tap", u"BIG"_s), step("search", u"BIG"_s, line)}
-                                                << false << 9999999.0;
+                                                << false << 0 << 9999999.0;
     QTest::newRow("two lines past the bill")
-        << QList<SaleStep>{step("tap", u"HALF"_s), step("tap", u"ONE"_s), step("tap", u"HALF"_s, bill)} << false
-        << 5000001.0;
-    QTest::newRow("VAT added past the bill") << QList<SaleStep>{step("tap", u"VAT"_s, bill)} << true << 0.0;
-    QTest::newRow("cash rounding past the bill") << QList<SaleStep>{step("tap", u"NEAR"_s, bill)} << false << 0.0;
+        << QList<SaleStep>{step("tap", u"HALF"_s), step("tap", u"ONE"_s), step("tap", u"HALF"_s, bill)} << false << 0 << 5000001.0;
+    QTest::newRow("VAT added past the bill") << QList<SaleStep>{step("tap", u"VAT"_s, bill)} << true << 0 << 0.0;
+    QTest::newRow("cash rounding past the bill") << QList<SaleStep>{step("tap", u"NEAR"_s, bill)} << false << 1 << 0.0;
+    QTest::newRow("cash rounding past the bill at a table")
+        << QList<SaleStep>{step("table", u"5"_s), step("tap", u"NEAR"_s, bill)} << false << 0 << 0.0;
     QTest::newRow("an option past the line")
-        << QList<SaleStep>{step("tap", u"OPT"_s), step("option", {}, line)} << false << 9999995.0;
+        << QList<SaleStep>{step("tap", u"OPT"_s), step("option", {}, line)} << false << 0 << 9999995.0;
     // Controls: just under the bound, with VAT and with an option, is taken.
-    QTest::newRow("9,999,999 tapped") << QList<SaleStep>{step("tap", u"BIG"_s)} << false << 9999999.0;
-    QTest::newRow("VAT added under the bound") << QList<SaleStep>{step("tap", u"VATOK"_s)} << true << 9951000.0;
-    QTest::newRow("9,998 then +1") << QList<SaleStep>{scan(u"9998"_s, u"ONE"_s), step("plus", {})} << false << 9999.0;
+    QTest::newRow("9,999,999 tapped") << QList<SaleStep>{step("tap", u"BIG"_s)} << false << 0 << 9999999.0;
+    QTest::newRow("9,999,999 rounded") << QList<SaleStep>{step("tap", u"BIG"_s)} << false << 1 << 9999999.0;
+    QTest::newRow("9,999,999.90 not rounded") << QList<SaleStep>{step("tap", u"NEAR"_s)} << false << 0 << 9999999.9;
+    QTest::newRow("VAT added under the bound") << QList<SaleStep>{step("tap", u"VATOK"_s)} << true << 0 << 9951000.0;
+    QTest::newRow("9,998 then +1") << QList<SaleStep>{scan(u"9998"_s, u"ONE"_s), step("plus", {})} << false << 0 << 9999.0;
     QTest::newRow("an option under the bound")
-        << QList<SaleStep>{step("tap", u"OPTOK"_s), step("option", {})} << false << 9999999.0;
+        << QList<SaleStep>{step("tap", u"OPTOK"_s), step("option", {})} << false << 0 << 9999999.0;
 }
 
 void TestSaleOrders::linesAndBillsKeepTheBounds()
 {
     QFETCH(QList<SaleStep>, steps);
     QFETCH(bool, vatAdded);
+    QFETCH(int, roundMode);
     QFETCH(double, total);
 
     const QString option =
@@ -330,10 +335,16 @@ void TestSaleOrders::linesAndBillsKeepTheBounds()
                      priced(u"VATOK"_s, u"เรือ"_s, 9300000), priced(u"NEAR"_s, u"บ้าน"_s, 9999999.9),
                      priced(u"OPT"_s, u"ที่ดิน"_s, 9999995, option), priced(u"OPTOK"_s, u"ตึก"_s, 9999989, option)});
     const PosConfigModel config = posConfig();
-    auto restore = qScopeGuard([config] { posConfig() = config; });
+    auto restore = qScopeGuard([config] {
+        posConfig() = config;
+        payTotalMoneyRoundMode() = 0;
+    });
     posConfig().isvatregister = vatAdded;
     posConfig().vattype = vatAdded ? 1 : 0;
     posConfig().vatrate = 7;
+    payTotalMoneyRoundMode() = roundMode;
+    posHoldProcessResult().emplace_back(QStringLiteral("T-5"), PosHoldOptions{.holdType = 2, .tableNumber = u"5"_s});
+    auto dropTable = qScopeGuard([] { posHoldProcessResult().pop_back(); });
 
     PosScreenState state(PosScreenModeEnum::posSale);
     state.setNumPadPresent(true);
@@ -360,6 +371,8 @@ void TestSaleOrders::linesAndBillsKeepTheBounds()
             (void)state.logInsert(salecommand::setPrice, lineGuid, {.price = s.price});
         } else if (s.op == u"option") {
             (void)state.toggleOption(0, 0);
+        } else if (s.op == u"table") {
+            state.selectTable(u"T-"_s + s.arg, s.arg, QString());
         }
         if (s.refused.isEmpty()) {
             QVERIFY2(messages.size() == heard, qPrintable(s.op + u' ' + s.arg));
@@ -370,8 +383,9 @@ void TestSaleOrders::linesAndBillsKeepTheBounds()
             QCOMPARE(state.activeHold()->activeLineGuid, lineGuid);
         }
     }
-    const PosProcessModel &order = holdOf(u"0"_s).posProcess;
+    const PosProcessModel &order = state.activeHold()->posProcess;
     QCOMPARE(order.total_amount, total);
+    state.restartClearData();
     for (const PosProcessDetailModel &l : order.details)
         QVERIFY(l.qty <= 9999 && l.total_amount_with_extra <= 9999999.99);
 }

@@ -220,6 +220,8 @@ private Q_SLOTS:
     void summaryFollowsThePayment();
     void payThroughTheScreen_data();
     void payThroughTheScreen();
+    void billsAtTheBound_data();
+    void billsAtTheBound();
     void discountKeys_data();
     void discountKeys();
     void lineTabsFollowTheirRules();
@@ -428,6 +430,61 @@ void TestPayScreenPage::payThroughTheScreen()
         holdOf(QStringLiteral("0")).customerCode.clear();
         holdOf(QStringLiteral("0")).saleCode.clear();
     }
+}
+
+// A bill at the bound is paid and saved; one that cash rounding takes past 9,999,999.99 is
+// refused by the bill writer, and the page says so: nothing is saved and the order stays.
+void TestPayScreenPage::billsAtTheBound_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::addColumn<int>("roundMode");
+    QTest::addColumn<double>("saved"); // the bill's total, 0 when it is refused
+    QTest::newRow("9,999,999.99") << 9999999.99 << 0 << 9999999.99;
+    QTest::newRow("9,999,999.87 rounded down") << 9999999.87 << 1 << 9999999.75;
+    QTest::newRow("9,999,999.90 rounded past the bound") << 9999999.90 << 1 << 0.0;
+}
+
+void TestPayScreenPage::billsAtTheBound()
+{
+    QFETCH(double, price);
+    QFETCH(int, roundMode);
+    QFETCH(double, saved);
+    prepare(QStringLiteral("0"));
+    PosProcessModel &order = holdOf(QStringLiteral("0")).posProcess;
+    PosProcessDetailModel line = order.details.front();
+    line.qty = 1;
+    line.price = line.total_amount = line.total_amount_with_extra = price;
+    order = PosProcessModel();
+    order.details = {line};
+    order.total_piece = 1;
+    order.total_amount = order.total_amount_pay = order.detail_total_amount_before_discount = price;
+    order.total_food_amount = price;
+    payTotalMoneyRoundMode() = roundMode;
+    auto restore = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
+
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(step(page, QStringLiteral("click:exactButton")));
+    QVERIFY(page.payButton()->isEnabled());
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    auto *failure = page.findChild<QLabel *>(QStringLiteral("failureMessage"));
+    if (saved == 0.0) {
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), language(QStringLiteral("bill_past_bounds")));
+        QVERIFY(stored<BillObjectBoxStruct>().empty());
+        QCOMPARE(holdOf(QStringLiteral("0")).posProcess.details.size(), std::size_t(1));
+        QVERIFY(page.successDialog() == nullptr);
+        shot(&page, QStringLiteral("payment_refused_past_the_bound"));
+        return;
+    }
+    QTRY_VERIFY(page.successDialog() != nullptr);
+    const auto bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills.front().total_amount, saved);
+    QCOMPARE(bills.front().pay_cash_amount, saved);
+    QCOMPARE(bills.front().pay_cash_change, 0.0);
+    QTest::mouseClick(page.successDialog()->okButton(), Qt::LeftButton);
 }
 
 // The discount keypad on the order of 411.13: one point in the whole formula, "." after ","
