@@ -222,6 +222,8 @@ private Q_SLOTS:
     void payThroughTheScreen();
     void billsAtTheBound_data();
     void billsAtTheBound();
+    void discountRefusalFitsThePage_data();
+    void discountRefusalFitsThePage();
     void discountKeys_data();
     void discountKeys();
     void lineTabsFollowTheirRules();
@@ -485,6 +487,37 @@ void TestPayScreenPage::billsAtTheBound()
     QCOMPARE(bills.front().pay_cash_amount, saved);
     QCOMPARE(bills.front().pay_cash_change, 0.0);
     QTest::mouseClick(page.successDialog()->okButton(), Qt::LeftButton);
+}
+
+// The discount tab's refusal shows in the page at every till size, with every key still whole
+// and tappable, and the refused formula grants nothing.
+void TestPayScreenPage::discountRefusalFitsThePage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+void TestPayScreenPage::discountRefusalFitsThePage()
+{
+    QFETCH(QSize, size);
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Discount);
+    page.resize(size);
+    page.show();
+    for (const QString &k : {u"1"_s, u"5"_s, u"0"_s, u"%"_s})
+        QVERIFY(step(page, u"click:key_"_s + k));
+    auto *tab = page.findChild<ui::PayDiscountTab *>();
+    QVERIFY(tab);
+    QCOMPARE(tab->notice(), language(u"discount_percent_too_large"_s));
+    auto *notice = tab->findChild<QLabel *>(u"discountNotice"_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY(QRect(QPoint(0, 0), size).contains(QRect(notice->mapTo(&page, QPoint(0, 0)), notice->size())));
+    QCOMPARE(testsupport::buttonsThatDoNotFit(&page, size), QStringList());
+    QCOMPARE(page.session().pay().discount_amount, 0.0);
+    QVERIFY(!page.payButton()->isEnabled());
+    shot(&page, u"payment_discount_refused_"_s + QString::fromLatin1(QTest::currentDataTag()));
 }
 
 // The discount keypad on the order of 411.13: one point in the whole formula, "." after ","
