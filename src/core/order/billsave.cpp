@@ -21,6 +21,8 @@
 
 #include <QTimer>
 
+#include <cmath>
+
 namespace zelu
 {
 
@@ -126,7 +128,15 @@ std::optional<qint64> boundedSatang(double baht)
     return satang;
 }
 
-// The payment lines other than cash and on account, each above 0 and within the bound; their sum.
+// Whether a payment is whole satang: a thousandth of one off is a third decimal, less is a
+// double's own noise.
+bool wholeSatang(double baht, qint64 satang)
+{
+    return std::fabs(baht * 100.0 - double(satang)) <= 1e-3;
+}
+
+// The payment lines other than cash and on account, each above 0, in whole satang and within the
+// bound; their sum.
 template <typename Line> Result<qint64> sumPaymentLines(const std::vector<Line> &lines, const char *kind)
 {
     qint64 sum = 0;
@@ -136,6 +146,8 @@ template <typename Line> Result<qint64> sumPaymentLines(const std::vector<Line> 
             return billRefused(QStringLiteral("bill_past_bounds"), QString::fromLatin1(kind), satangOf(line.amount));
         if (*amount <= 0)
             return billRefused(QStringLiteral("bill_tender_not_positive"), QString::fromLatin1(kind), amount);
+        if (!wholeSatang(line.amount, *amount))
+            return billRefused(QStringLiteral("bill_tender_below_satang"), QString::fromLatin1(kind), amount);
         sum += *amount;
     }
     return sum;
@@ -166,6 +178,8 @@ VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, 
     if (*cash < 0 || *credit < 0)
         return billRefused(QStringLiteral("bill_tender_not_positive"), QStringLiteral("cash or on account"),
                            *cash < 0 ? cash : credit);
+    if (!wholeSatang(input.cashAmount, *cash) || !wholeSatang(pay.credit_amount, *credit))
+        return billRefused(QStringLiteral("bill_tender_below_satang"), QStringLiteral("cash or on account"), cash);
     qint64 nonCash = *credit;
     for (const Result<qint64> &lines :
          {sumPaymentLines(pay.credit_card, "card"), sumPaymentLines(pay.transfer, "transfer"),

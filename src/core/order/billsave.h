@@ -69,7 +69,8 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
 
 // The figures a bill must keep to be written, whichever path built it: its order within the
 // bounds (checkOrderBounds), its total and the header's other amounts within 9,999,999.99 and
-// not below 0; each payment line above 0 (cash and on account may be 0: none given); payments
+// not below 0; each payment line above 0 and in whole satang (cash and on account may be 0: none
+// given); payments
 // other than cash not past the total; the change not below 0 and not above the cash; payments
 // less change equal to the total, to the satang. Refused with code kBillRefused and a message
 // translated for the cashier.

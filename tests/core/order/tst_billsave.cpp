@@ -646,6 +646,15 @@ void TestBillSave::brokenBillsAreRefused_data()
     QTest::newRow("a coupon past the bound")
         << BillBreak([](SaveBillInput &, PosPayModel &p, PosProcessModel &) { p.coupon = {{u"CP"_s, u"v"_s, 1e12}}; })
         << u"bill_past_bounds"_s;
+    QTest::newRow("a transfer of a third decimal")
+        << BillBreak([](SaveBillInput &in, PosPayModel &p, PosProcessModel &) {
+               in.cashAmount = 150.24;
+               p.transfer = {{u"SCB-2"_s, u"BBL"_s, u"BBL"_s, 0.005}};
+           })
+        << u"bill_tender_below_satang"_s;
+    QTest::newRow("cash of a third decimal")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.cashAmount = 200.001; })
+        << u"bill_tender_below_satang"_s;
     QTest::newRow("on account below 0")
         << BillBreak([](SaveBillInput &, PosPayModel &p, PosProcessModel &) { p.credit_amount = -10; })
         << u"bill_tender_not_positive"_s;
