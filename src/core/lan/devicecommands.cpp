@@ -9,6 +9,7 @@
 #include "common/entrybounds.h"
 #include "common/translation.h"
 #include "model/profilesettingmodel.h"
+#include "order/billbounds.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/takentenders.h"
@@ -211,6 +212,17 @@ void posLogInsert(const PostRequest &request, const Respond &respond)
     Result<PosLogObjectBoxStruct> row = checkedLogRow(std::move(read).value());
     if (!row)
         return respond(Reply::refused(400, row.error().message));
+    const ProcessArgs args{.cashRoundAmount = false,
+                           .detailDiscountFormula = QString(),
+                           .discountFoodOnly = false,
+                           .docMode = row->doc_mode,
+                           .holdCode = row->hold_code};
+    // Judged on the line and the bill it leads to, as the sale screen judges its own rows.
+    if (VoidResult kept = checkRowKeepsBounds(args, *row); !kept) {
+        if (kept.error().code == QStringLiteral("bounds.order"))
+            return respond(Reply::refused(400, kept.error().message));
+        return failCommand(respond, QStringLiteral("PosLogHelper.insert"), kept.error());
+    }
     Result<std::int64_t> id = posLogHelper().insert(*row);
     if (!id)
         return failCommand(respond, QStringLiteral("PosLogHelper.insert"), id.error());
@@ -219,11 +231,6 @@ void posLogInsert(const PostRequest &request, const Respond &respond)
     for (SyncDeviceModel &remote : posRemoteDeviceList())
         if (remote.holdCodeActive == row->hold_code)
             remote.processSuccess = false;
-    const ProcessArgs args{.cashRoundAmount = false,
-                           .detailDiscountFormula = QString(),
-                           .discountFoodOnly = false,
-                           .docMode = row->doc_mode,
-                           .holdCode = row->hold_code};
     if (Result<PosProcessResultModel> done = posCompileProcess(args); done)
         recountAndRefresh(appState().activeHoldCode);
 }
@@ -317,6 +324,9 @@ void processResult(const PostRequest &request, const Respond &respond)
     Result<PosHoldProcessModel> hold = PosHoldProcessModel::fromJson(*parsed);
     if (!hold)
         return failCommand(respond, QStringLiteral("process_result"), hold.error());
+    // An order past the bounds is never put where the payment page would bill it.
+    if (VoidResult bounded = checkOrderBounds(hold->posProcess, cashRoundingAhead(hold->code)); !bounded)
+        return respond(Reply::refused(400, bounded.error().message));
     const int index = findPosHoldProcessResultIndex(hold->code);
     if (index < 0)
         return failCommand(

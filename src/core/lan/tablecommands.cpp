@@ -334,6 +334,12 @@ void closeTable(const PostRequest &request, const Respond &respond)
     saveBill(input, pay, context, [number, model, lines, context](Result<SaveBillResultClass> saved) {
         markClosedOnline(number, context);
         if (!saved) {
+            // A bill whose figures the writer refuses is the order's fault, not the terminal's.
+            if (saved.error().code == kBillRefused) {
+                qCInfo(lcLan).noquote() << "close of table" << number << "refused:" << saved.error().message;
+                finishClose(number, Reply::refused(409, saved.error().message));
+                return;
+            }
             sendErrorToDevTeam(QStringLiteral("server_post->staff.close_table"),
                                QStringLiteral("Error Server POS : staff.close_table : ") +
                                    saved.error().toString());

@@ -1,8 +1,13 @@
 #include "billsave.h"
 #include "store/storeopen.h"
 
+#include "billbounds.h"
 #include "holdresults.h"
 #include "takentenders.h"
+
+#include "common/entrybounds.h"
+#include "common/log.h"
+#include "common/translation.h"
 
 #include "model/posconfigmodel.h"
 #include "store/box.h"
@@ -15,6 +20,8 @@
 #include "store/store.h"
 
 #include <QTimer>
+
+#include <cmath>
 
 namespace zelu
 {
@@ -104,7 +111,98 @@ VoidResult markPosLogBilled(store::Store &store, const QString &holdCode, int do
     return box.putMany(*rows, store::PutMode::Update);
 }
 
+Error billRefused(const QString &key, const QString &what, std::optional<qint64> satang)
+{
+    qCWarning(lcOrder).noquote() << "bill refused:" << what
+                                 << (satang ? QString::number(*satang) + QStringLiteral(" satang")
+                                            : QStringLiteral("not a number"));
+    return makeError(kBillRefused, language(key));
+}
+
+// A header amount in satang within the amount bound, either sign; none when it is past it.
+std::optional<qint64> boundedSatang(double baht)
+{
+    const std::optional<qint64> satang = satangOf(baht);
+    if (!satang || *satang > maxAmountSatang || *satang < -maxAmountSatang)
+        return std::nullopt;
+    return satang;
+}
+
+// Whether a payment is whole satang: a thousandth of one off is a third decimal, less is a
+// double's own noise.
+bool wholeSatang(double baht, qint64 satang)
+{
+    return std::fabs(baht * 100.0 - double(satang)) <= 1e-3;
+}
+
+// The payment lines other than cash and on account, each above 0, in whole satang and within the
+// bound; their sum.
+template <typename Line> Result<qint64> sumPaymentLines(const std::vector<Line> &lines, const char *kind)
+{
+    qint64 sum = 0;
+    for (const Line &line : lines) {
+        const std::optional<qint64> amount = boundedSatang(line.amount);
+        if (!amount)
+            return billRefused(QStringLiteral("bill_past_bounds"), QString::fromLatin1(kind), satangOf(line.amount));
+        if (*amount <= 0)
+            return billRefused(QStringLiteral("bill_tender_not_positive"), QString::fromLatin1(kind), amount);
+        if (!wholeSatang(line.amount, *amount))
+            return billRefused(QStringLiteral("bill_tender_below_satang"), QString::fromLatin1(kind), amount);
+        sum += *amount;
+    }
+    return sum;
+}
+
 } // namespace
+
+VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, const PosHoldProcessModel &hold)
+{
+    // The rounding the bill got is in its total, checked below.
+    if (VoidResult order = checkOrderBounds(hold.posProcess, false); !order) {
+        qCWarning(lcOrder).noquote() << "bill of" << input.holdCode << "refused:" << order.error().message;
+        return makeError(kBillRefused, language(QStringLiteral("bill_past_bounds")));
+    }
+    const std::optional<qint64> total = boundedSatang(input.total);
+    if (!total || *total < 0)
+        return billRefused(QStringLiteral("bill_past_bounds"), QStringLiteral("total"), satangOf(input.total));
+    for (const double amount : {input.totalAfterDiscount, input.discountAmount, input.roundAmount})
+        if (!boundedSatang(amount))
+            return billRefused(QStringLiteral("bill_past_bounds"), QStringLiteral("header amount"), satangOf(amount));
+
+    // Cash and on account are single amounts: 0 is none given.
+    const std::optional<qint64> cash = boundedSatang(input.cashAmount);
+    const std::optional<qint64> credit = boundedSatang(pay.credit_amount);
+    if (!cash || !credit)
+        return billRefused(QStringLiteral("bill_past_bounds"), QStringLiteral("cash or on account"),
+                           satangOf(cash ? pay.credit_amount : input.cashAmount));
+    if (*cash < 0 || *credit < 0)
+        return billRefused(QStringLiteral("bill_tender_not_positive"), QStringLiteral("cash or on account"),
+                           *cash < 0 ? cash : credit);
+    if (!wholeSatang(input.cashAmount, *cash) || !wholeSatang(pay.credit_amount, *credit))
+        return billRefused(QStringLiteral("bill_tender_below_satang"), QStringLiteral("cash or on account"), cash);
+    qint64 nonCash = *credit;
+    for (const Result<qint64> &lines :
+         {sumPaymentLines(pay.credit_card, "card"), sumPaymentLines(pay.transfer, "transfer"),
+          sumPaymentLines(pay.cheque, "cheque"), sumPaymentLines(pay.coupon, "coupon"), sumPaymentLines(pay.qr, "qr")}) {
+        if (!lines)
+            return lines.error();
+        nonCash += *lines;
+    }
+    if (nonCash > *total)
+        return billRefused(QStringLiteral("bill_noncash_over_total"), QStringLiteral("non-cash"), nonCash);
+
+    // The change as the header will hold it: the payment page's, or every payment less the total.
+    const std::optional<qint64> change =
+        input.cashChange ? satangOf(*input.cashChange) : std::optional<qint64>(*cash + nonCash - *total);
+    if (!change || *change < 0)
+        return billRefused(QStringLiteral("pay_not_covered"), QStringLiteral("change"), change);
+    if (*change > *cash)
+        return billRefused(QStringLiteral("bill_change_over_cash"), QStringLiteral("change"), change);
+    if (*cash + nonCash - *change != *total)
+        return billRefused(QStringLiteral("bill_tenders_not_total"), QStringLiteral("payments less change"),
+                           *cash + nonCash - *change);
+    return {};
+}
 
 QList<BillPayObjectBoxStruct> billPayments(const PosPayModel &pay, const Timestamp &when)
 {
@@ -253,6 +351,8 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
 {
     if (!input.cashier)
         return makeError(QStringLiteral("bill.cashier"), QStringLiteral("no employee is signed in"));
+    if (VoidResult checked = checkBillFigures(input, pay, hold); !checked)
+        return checked.error();
 
     SaveBillResultClass saved;
     const VoidResult written = store.runInWriteTransaction([&]() -> VoidResult {

@@ -67,11 +67,22 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
                                const PosHoldProcessModel &hold, const QString &docNumber,
                                const Timestamp &docDate);
 
+// The figures a bill must keep to be written, whichever path built it: its order within the
+// bounds (checkOrderBounds), its total and the header's other amounts within 9,999,999.99 and
+// not below 0; each payment line above 0 and in whole satang (cash and on account may be 0: none
+// given); payments
+// other than cash not past the total; the change not below 0 and not above the cash; payments
+// less change equal to the total, to the satang. Refused with code kBillRefused and a message
+// translated for the cashier.
+inline const QString kBillRefused = QStringLiteral("bill.bounds");
+VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, const PosHoldProcessModel &hold);
+
 // Writes one paid order as a bill in one write transaction of `store`: the number (from the
 // seed and the bills stored at that moment), the header, its lines, the table's unpaid waiting
 // order lines marked paid, the hold's open command rows of the bill's document mode marked
-// billed and the payments kept for the hold that `pay` holds taken over (removed). A failure
-// anywhere leaves the store as it was and is returned.
+// billed and the payments kept for the hold that `pay` holds taken over (removed). A bill that
+// fails checkBillFigures is refused before anything is written. A failure anywhere leaves the
+// store as it was and is returned.
 Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed &seed,
                                       const SaveBillInput &input, const PosPayModel &pay,
                                       const PosHoldProcessModel &hold);
@@ -81,7 +92,8 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
 // reach this bill). Waits only for the back office, when the number needs it. Once saved, the
 // open order's own payment record no longer holds the payments of `pay`. `done` gets the
 // number and date of the bill or why nothing was saved: no cashier, no open order of that code,
-// a store failure. It is called on the event loop, and not at all once `context` is gone.
+// figures that fail checkBillFigures, a store failure. It is called on the event loop, and not
+// at all once `context` is gone.
 // Deleting the order's log, closing the table and uploading the bill are the caller's business.
 void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *context,
               std::function<void(Result<SaveBillResultClass>)> done);

@@ -91,4 +91,10 @@ double roundFixed2(double value)
     return std::copysign(hundredths / 100.0, value);
 }
 
+int &payTotalMoneyRoundMode()
+{
+    static int mode = 0;
+    return mode;
+}
+
 } // namespace zelu

@@ -24,6 +24,11 @@ const std::vector<MoneyRoundPayModel> &payTotalMoneyRoundStep();
 double roundMoneyForPay(double amount);
 double roundMoneyForPay(double amount, const std::vector<MoneyRoundPayModel> &steps);
 
+// The cash rounding mode of the payment screen: only 1 applies the step table to the amount due.
+// Kept with the rounding, since whatever admits a line to an order must know whether the bill
+// will be rounded up.
+int &payTotalMoneyRoundMode();
+
 // Two-decimal rounding as a fixed-two-decimal text would give it, read back: the exact binary
 // value of `value` rounded to the nearest hundredth, halves away from zero. It differs from
 // roundDouble(value, 2), which rounds the binary product value x 100: 1.115 (just below 1.115

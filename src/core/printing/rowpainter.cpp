@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -48,6 +49,13 @@ Qt::Alignment qtAlign(PrintColumnAlign a)
         break;
     }
     return Qt::AlignLeft;
+}
+
+// A cell that holds one amount or count, read as a whole: never cut between its digits.
+bool isAmountText(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^[-+]?[0-9][0-9,]*(\\.[0-9]+)?%?$"));
+    return shape.match(text).hasMatch();
 }
 
 QString stripLeading(const QString &s)
@@ -150,9 +158,54 @@ QList<double> PrintProcess::columnPixelWidths() const
     return px;
 }
 
+PrintProcess::RowFit PrintProcess::fitRow()
+{
+    RowFit fit{columnPixelWidths(), {}};
+    const QList<double> share = fit.widths;
+    const qsizetype n = columns.size();
+    QList<double> need(n, 0.0); // the width an amount cell takes whole; 0 for other cells
+    for (qsizetype k = 0; k < n; ++k) {
+        const PrintColumn &c = columns.at(k);
+        fit.fontSizes.append(c.fontSize);
+        const QString text = c.text.trimmed();
+        if (isAmountText(text))
+            need[k] = advance(c.fontSize, c.bold, text);
+    }
+    for (qsizetype k = 0; k < n; ++k) {
+        double short_ = need.at(k) - fit.widths.at(k);
+        if (need.at(k) <= 0 || short_ <= 0)
+            continue;
+        // Room comes from the nearest columns first: a text column keeps a third of its share
+        // (its text flows onto more lines), an amount column what its own amount needs.
+        for (qsizetype step = 1; step < n && short_ > 0; ++step) {
+            for (const qsizetype j : {k - step, k + step}) {
+                if (j < 0 || j >= n || short_ <= 0)
+                    continue;
+                const double keep = need.at(j) > 0 ? need.at(j)
+                                    : columns.at(j).text.trimmed().isEmpty() ? 0.0
+                                                                             : share.at(j) / 3.0;
+                const double given = std::clamp(fit.widths.at(j) - keep, 0.0, short_);
+                fit.widths[j] -= given;
+                fit.widths[k] += given;
+                short_ -= given;
+            }
+        }
+        // Still too narrow: the amount is drawn smaller, whole.
+        const PrintColumn &c = columns.at(k);
+        const QString text = c.text.trimmed();
+        double size = c.fontSize * fit.widths.at(k) / need.at(k);
+        while (size > 1 && advance(size, c.bold, text) > fit.widths.at(k))
+            size -= 1;
+        if (short_ > 0)
+            fit.fontSizes[k] = std::max(1.0, size);
+    }
+    return fit;
+}
+
 QList<QStringList> PrintProcess::wrapLines()
 {
-    const QList<double> px = columnPixelWidths();
+    const RowFit fit = fitRow();
+    const QList<double> &px = fit.widths;
     const qsizetype n = columns.size();
     QList<QStringList> lines;
     QStringList first;
@@ -163,15 +216,16 @@ QList<QStringList> PrintProcess::wrapLines()
     for (qsizetype j = 0; j < lines.size(); ++j) {
         for (qsizetype k = 0; k < n; ++k) {
             const QString s = lines[j][k].trimmed();
-            if (s.isEmpty())
+            // An amount was given room for the whole of it.
+            if (s.isEmpty() || isAmountText(s))
                 continue;
             // Measured at regular weight, as the shares were designed.
-            const double m = advance(columns.at(k).fontSize, false, s);
+            const double m = advance(fit.fontSizes.at(k), false, s);
             const double c = px.at(k);
             if (m <= c)
                 continue;
             const qsizetype guess = qsizetype(std::floor(double(s.size()) * c / m)) - 1;
-            const QFontMetricsF fm(font(columns.at(k).fontSize, false));
+            const QFontMetricsF fm(font(fit.fontSizes.at(k), false));
             const qsizetype cut =
                 wordCut(s, guess, [&](const QString &part) { return fm.horizontalAdvance(part) <= c; });
             if (cut >= s.size())
@@ -200,13 +254,15 @@ QImage PrintProcess::lineFeedImage(const EscPosStyle &style)
 {
     Q_UNUSED(style);
     const QList<QStringList> lines = wrapLines();
-    const QList<double> px = columnPixelWidths();
+    const RowFit fit = fitRow();
+    const QList<double> &px = fit.widths;
 
     // Every line is as high as the tallest font of the row (an empty cell still takes a line);
     // the heights come first, so the picture is made at its real size.
     int lineHeight = 0;
-    for (const PrintColumn &c : std::as_const(columns))
-        lineHeight = std::max(lineHeight, int(QFontMetricsF(font(c.fontSize, c.bold)).height()));
+    for (qsizetype k = 0; k < columns.size(); ++k)
+        lineHeight = std::max(lineHeight,
+                              int(QFontMetricsF(font(columns.at(k).fontSize, columns.at(k).bold)).height()));
     const QList<int> heights(lines.size(), lineHeight);
     const int total = lineHeight * int(lines.size());
 
@@ -219,10 +275,11 @@ QImage PrintProcess::lineFeedImage(const EscPosStyle &style)
         double x = 0;
         for (qsizetype k = 0; k < columns.size(); ++k) {
             const PrintColumn &col = columns.at(k);
-            const QFont &f = font(col.fontSize, col.bold);
+            const double size = fit.fontSizes.at(k);
+            const QFont &f = font(size, col.bold);
             p.setFont(f);
             const QString &text = lines.at(j).at(k);
-            const double box = std::max(px.at(k), advance(col.fontSize, col.bold, text));
+            const double box = std::max(px.at(k), advance(size, col.bold, text));
             p.drawText(QRectF(x, y, box, heights.at(j)), int(qtAlign(col.align) | Qt::AlignTop | Qt::TextSingleLine), text);
             x += px.at(k);
         }

@@ -31,7 +31,10 @@ struct PrintColumn {
 };
 
 // Paints one row of columns for one printer: each column takes its share of the paper width by
-// its relative width, and a text longer than its share flows onto further lines of the row. A
+// its relative width, and a text longer than its share flows onto further lines of the row. An
+// amount or a count ("9,999,999.99", "-0.25", "12") is never cut: when it is wider than its share
+// it takes the room it needs from the other columns of the row (their texts flow onto further
+// lines instead), and only when the whole paper is too narrow is it drawn smaller. A
 // line ends between words (Thai words too, which are written without blanks between them); only
 // a word wider than the whole line is cut, and then between whole letters (a Thai vowel or tone
 // mark stays on its consonant). Every line takes at least one letter, so the painter always ends
@@ -53,6 +56,14 @@ public:
 
     // Pixel width of each column for the current widths.
     QList<double> columnPixelWidths() const;
+
+    // The pixel width and font size each column is drawn with: its share of the paper, and its
+    // own size, unless an amount needs more room than its share (see above).
+    struct RowFit {
+        QList<double> widths;
+        QList<double> fontSizes;
+    };
+    RowFit fitRow();
 
     const PrinterLocalStrongDataModel &printer() const { return m_printer; }
 

@@ -168,6 +168,8 @@ VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
                                    .price = *price,
                                    .qty = QString::number(choice.qty),
                                    .selected = false});
+    if (!logged)
+        return logged; // refused with its own sound and message
     Q_EMIT sound(SaleSound::beep);
     return logged;
 }

@@ -9,6 +9,7 @@
 #include "common/numberinput.h"
 #include "common/timestamp.h"
 #include "common/translation.h"
+#include "order/billbounds.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
@@ -134,6 +135,19 @@ VoidResult PosScreenState::storeRow(PosLogObjectBoxStruct &row)
     return {};
 }
 
+VoidResult PosScreenState::keepsBounds(const QString &holdCode, const PosLogObjectBoxStruct &row)
+{
+    const VoidResult kept = checkRowKeepsBounds(processArgs(holdCode), row);
+    if (kept)
+        return {};
+    if (kept.error().code == QStringLiteral("bounds.order"))
+        return refuse(kept.error().code, kept.error().message);
+    qCWarning(lcOrder) << "the order could not be checked:" << kept.error().toString();
+    Q_EMIT sound(SaleSound::fail);
+    Q_EMIT message(language(QStringLiteral("save_failed")));
+    return kept;
+}
+
 Result<bool> PosScreenState::lineExists(const QString &guid) const
 {
     if (guid.isEmpty())
@@ -187,7 +201,13 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
     auto newRow = [&](int code, const PosLogOptions &options) {
         return PosLogObjectBoxStruct(code, docMode(), holdCode, Timestamp::now(), options);
     };
-    auto store = [this](PosLogObjectBoxStruct row) { return storeRow(row); };
+    // A row that adds to the order is stored only when the order it leads to stays within the
+    // bounds: a merge, a +1, a new price or quantity are judged on the whole line and bill.
+    auto store = [this, &holdCode](PosLogObjectBoxStruct row) {
+        if (VoidResult kept = keepsBounds(holdCode, row); !kept)
+            return kept;
+        return storeRow(row);
+    };
 
     switch (commandCode) {
     case salecommand::addItem: {
@@ -321,6 +341,8 @@ VoidResult PosScreenState::addItem(int holdIndex, double qty, const LogInsertArg
                                .unit_name = product.unit_names,
                                .barcode = args.barcode,
                                .is_except_vat = product.is_except_vat});
+    if (VoidResult kept = keepsBounds(row.hold_code, row); !kept)
+        return kept;
     if (holdIndex >= 0)
         posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid = row.guid_auto_fixed;
     if (VoidResult stored = storeRow(row); !stored)

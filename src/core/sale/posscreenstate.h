@@ -81,7 +81,8 @@ public:
 
     // Writes one command of the active order and recomputes it. Refused commands (unknown
     // product, quantity that is not a number, a line that is gone, a quantity that would drop
-    // below 1) play the failure sound, say why through `message` and answer the reason.
+    // below 1, a line or bill that would pass the bounds) play the failure sound, say why
+    // through `message` and answer the reason.
     VoidResult logInsert(int commandCode, const QString &lineGuid, const LogInsertArgs &args = {});
     // Loads the option groups of the product (when a barcode is given) and recomputes the hold.
     void processEvent(const QString &barcode, const QString &holdCode);
@@ -171,6 +172,9 @@ private:
     VoidResult refuse(const QString &code, const QString &text);
     // Stores one command row; a failure is told to the cashier and returned.
     VoidResult storeRow(PosLogObjectBoxStruct &row);
+    // Whether the row leaves its order within the bounds (checkRowKeepsBounds); a refusal is
+    // told to the cashier and returned.
+    VoidResult keepsBounds(const QString &holdCode, const PosLogObjectBoxStruct &row);
     VoidResult addItem(int holdIndex, double qty, const LogInsertArgs &args);
     Result<bool> lineExists(const QString &guid) const;
     Result<double> storedLineQty(const QString &holdCode, const QString &guid) const;

@@ -36,13 +36,20 @@ QWidget *valueBox(const QString &caption, QLabel *value, QWidget *parent)
 } // namespace
 
 PayDiscountTab::PayDiscountTab(PaymentSession &session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_formulaLabel(new QLabel), m_discountLabel(new QLabel)
+    : QWidget(parent), m_session(session), m_formulaLabel(new QLabel), m_discountLabel(new QLabel),
+      m_notice(new QLabel(this))
 {
     m_formulaLabel->setObjectName(QStringLiteral("formulaDisplay"));
     m_discountLabel->setObjectName(QStringLiteral("discountDisplay"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(valueBox(language(QStringLiteral("discount_formula_example")), m_formulaLabel, this));
     layout->addWidget(valueBox(language(QStringLiteral("discount")), m_discountLabel, this));
+    // Why the formula on show grants no discount; gone once a formula that passes is typed.
+    m_notice->setObjectName(QStringLiteral("discountNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold"));
+    m_notice->hide();
+    layout->addWidget(m_notice);
 
     const QString blue = QStringLiteral("QPushButton{background:#1565c0;color:white;font-weight:bold;font-"
                                         "size:22pt;border-radius:4px;margin:2px}");
@@ -78,26 +85,36 @@ PayDiscountTab::PayDiscountTab(PaymentSession &session, QWidget *parent)
 
 void PayDiscountTab::press(const QString &key)
 {
+    QString typed = m_formula;
     if (key == QLatin1String(".")) {
-        if (m_formula.contains(QLatin1Char('.')))
+        if (typed.contains(QLatin1Char('.')))
             return;
-        m_formula += m_formula.isEmpty() ? QStringLiteral("0.") : QStringLiteral(".");
+        typed += typed.isEmpty() ? QStringLiteral("0.") : QStringLiteral(".");
     } else if (key == QLatin1String("back")) {
-        if (m_formula.isEmpty())
+        if (typed.isEmpty())
             return;
-        m_formula.chop(1);
+        typed.chop(1);
     } else if (key == QLatin1String("C")) {
-        m_formula.clear();
+        typed.clear();
     } else {
-        m_formula += key;
+        typed += key;
     }
-    apply();
+    apply(typed);
 }
 
-void PayDiscountTab::apply()
+void PayDiscountTab::apply(const QString &typed)
 {
-    m_session.applyDiscountFormula(m_formula);
+    const PaymentSession::DiscountEntry entry = m_session.typeDiscountFormula(typed);
+    if (entry.textTaken)
+        m_formula = typed;
+    m_notice->setText(entry.refusal);
+    m_notice->setVisible(!entry.refusal.isEmpty());
     showFormula();
+}
+
+QString PayDiscountTab::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
 }
 
 void PayDiscountTab::showFormula()

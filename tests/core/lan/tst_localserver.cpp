@@ -5,12 +5,15 @@
 
 #include "lan/getcommands.h"
 #include "lan/pushes.h"
+#include "model/posconfigmodel.h"
+#include "order/moneyround.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/helpers/posloghelper.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -24,6 +27,19 @@ using namespace zelu;
 using namespace zelu::lan;
 using namespace zelu::lan::testing;
 using namespace Qt::StringLiterals;
+
+namespace
+{
+// A row a remote terminal sends for its order, and whether the terminal must refuse it. A +1 row
+// names the line of the add row before it.
+struct RemoteRow {
+    int command = 1;
+    double qty = 0.0;
+    double price = 0.0;
+    bool refused = false;
+};
+} // namespace
+Q_DECLARE_METATYPE(QList<RemoteRow>)
 
 namespace
 {
@@ -180,6 +196,10 @@ private Q_SLOTS:
     void remoteTerminalRowIsRecomputedAndPushedBack();
     void remoteTerminalRowPastBoundsIsRefused_data();
     void remoteTerminalRowPastBoundsIsRefused();
+    void remoteTerminalOrderKeepsTheBounds_data();
+    void remoteTerminalOrderKeepsTheBounds();
+    void processResultPastTheBoundsIsRefused_data();
+    void processResultPastTheBoundsIsRefused();
     void silentDisplayDoesNotHoldUpOthers();
     void slowRequestsAreCutOff_data();
     void slowRequestsAreCutOff();
@@ -1192,6 +1212,119 @@ void TestLocalServer::remoteTerminalRowPastBoundsIsRefused()
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("8")).value(), std::int64_t(refused ? 0 : 1));
     if (refused)
         QVERIFY(!reply.text().isEmpty());
+}
+
+// A remote terminal's rows are judged on the line and the order they lead to, as the sale
+// screen judges its own: each row may be within the bounds and still take its line or the
+// order past them. Before, each row was checked alone and all of these were stored.
+void TestLocalServer::remoteTerminalOrderKeepsTheBounds_data()
+{
+    QTest::addColumn<QList<RemoteRow>>("rows");
+    QTest::addColumn<bool>("vatAdded");
+    QTest::addColumn<int>("roundMode"); // 1: the payment page rounds cash
+    QTest::addColumn<double>("total");
+
+    QTest::newRow("2 x 9,999,999") << QList<RemoteRow>{{1, 2, 9999999, true}} << false << 0 << 0.0;
+    QTest::newRow("9,999 twice") << QList<RemoteRow>{{1, 9999, 1, false}, {1, 9999, 1, true}} << false << 0 << 9999.0;
+    QTest::newRow("+1 at 9,999") << QList<RemoteRow>{{1, 9999, 1, false}, {2, 0, 0, true}} << false << 0 << 9999.0;
+    QTest::newRow("repriced to 9,999,999")
+        << QList<RemoteRow>{{1, 2, 1, false}, {5, 0, 9999999, true}} << false << 0 << 2.0;
+    QTest::newRow("VAT added past the bound") << QList<RemoteRow>{{1, 1, 9500000, true}} << true << 0 << 0.0;
+    QTest::newRow("cash rounding past the bound") << QList<RemoteRow>{{1, 1, 9999999.9, true}} << false << 1 << 0.0;
+    QTest::newRow("9,999,999.90 not rounded") << QList<RemoteRow>{{1, 1, 9999999.9, false}} << false << 0 << 9999999.9;
+    QTest::newRow("9,999,999 is taken") << QList<RemoteRow>{{1, 1, 9999999, false}} << false << 0 << 9999999.0;
+    QTest::newRow("VAT added under the bound") << QList<RemoteRow>{{1, 1, 9300000, false}} << true << 0 << 9951000.0;
+}
+
+void TestLocalServer::remoteTerminalOrderKeepsTheBounds()
+{
+    QFETCH(QList<RemoteRow>, rows);
+    QFETCH(bool, vatAdded);
+    QFETCH(int, roundMode);
+    QFETCH(double, total);
+    ProductBarcodeObjectBoxStruct water = product(u"1009"_s, 1, u"น้ำ"_s);
+    water.options_json = u"[]"_s; // no options: the same item added again joins its line
+    QVERIFY(putOne(water).ok());
+    posHoldProcessResult()[9] = PosHoldProcessModel(QStringLiteral("9"));
+    const PosConfigModel config = posConfig();
+    auto restore = qScopeGuard([config] {
+        posConfig() = config;
+        payTotalMoneyRoundMode() = 0;
+    });
+    posConfig().isvatregister = vatAdded;
+    posConfig().vattype = vatAdded ? 1 : 0;
+    posConfig().vatrate = 7;
+    payTotalMoneyRoundMode() = roundMode;
+    auto remote = peerAt(32);
+    QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
+                           deviceJson(QStringLiteral("r3"), QString(), true, QStringLiteral("9"))));
+    QString line;
+    std::int64_t stored = 0;
+    for (const RemoteRow &r : rows) {
+        PosLogObjectBoxStruct row(r.command, 1, QStringLiteral("9"), Timestamp::now(),
+                                  {.guid_ref = r.command == 1 ? QString() : line,
+                                   .price = r.price,
+                                   .qty = r.qty,
+                                   .barcode = u"1009"_s});
+        if (r.command == 1)
+            line = row.guid_auto_fixed;
+        const auto reply = remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(row.toJson()));
+        QCOMPARE(reply.status, r.refused ? 400 : 200);
+        stored += r.refused ? 0 : 1;
+        QCOMPARE(posLogHelper().holdCount(QStringLiteral("9")).value(), stored);
+        if (r.refused)
+            QVERIFY(!reply.text().isEmpty());
+    }
+    QTRY_COMPARE(posHoldProcessResult()[9].posProcess.total_amount, total);
+}
+
+// An open order a remote terminal sends back whole is put where the payment page bills it: one
+// past the bounds is refused and the slot keeps what it held.
+void TestLocalServer::processResultPastTheBoundsIsRefused_data()
+{
+    QTest::addColumn<double>("qty");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<int>("roundMode");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a line of 10,000 units") << 10000.0 << 1.0 << 10000.0 << 0 << true;
+    QTest::newRow("a line of 20,000,067") << 2.0 << 10000033.5 << 20000067.0 << 0 << true;
+    QTest::newRow("a total past the bound") << 1.0 << 9999999.0 << 10000000.5 << 0 << true;
+    QTest::newRow("a total that rounds past the bound") << 1.0 << 9999999.9 << 9999999.9 << 1 << true;
+    QTest::newRow("9,999,999.90 not rounded") << 1.0 << 9999999.9 << 9999999.9 << 0 << false;
+    QTest::newRow("9,999,999") << 1.0 << 9999999.0 << 9999999.0 << 1 << false;
+}
+
+void TestLocalServer::processResultPastTheBoundsIsRefused()
+{
+    QFETCH(double, qty);
+    QFETCH(double, price);
+    QFETCH(double, total);
+    QFETCH(int, roundMode);
+    QFETCH(bool, refused);
+    payTotalMoneyRoundMode() = roundMode;
+    auto restore = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
+    auto remote = peerAt(33);
+    QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
+                           deviceJson(QStringLiteral("r4"), QString(), true, QStringLiteral("11"))));
+    posHoldProcessResult()[11].customerName = QStringLiteral("before");
+    PosHoldProcessModel sent(QStringLiteral("11"));
+    sent.customerName = QStringLiteral("after");
+    PosProcessDetailModel sold;
+    sold.guid = u"g"_s;
+    sold.barcode = u"1002"_s;
+    sold.qty = qty;
+    sold.price = price;
+    sold.total_amount = qty * price;
+    sold.total_amount_with_extra = sold.total_amount;
+    sent.posProcess.details = {sold};
+    sent.posProcess.total_amount = total;
+    sent.posProcess.total_amount_pay = total;
+    sent.posProcess.detail_total_amount_before_discount = total;
+    const auto reply = remote->postAndWait(QStringLiteral("process_result"), json::dumpText(sent.toJson()));
+    QCOMPARE(reply.status, refused ? 400 : 200);
+    QCOMPARE(posHoldProcessResult()[11].customerName, refused ? u"before"_s : u"after"_s);
+    posHoldProcessResult()[11] = PosHoldProcessModel(QStringLiteral("11"));
 }
 
 // The heartbeat to a display describes this terminal as the discovery answer does, but with no

@@ -180,6 +180,7 @@ private Q_SLOTS:
     void lineWithoutProductIsRefused();
     void linePastBoundsIsRefused_data();
     void linePastBoundsIsRefused();
+    void billTheWriterRefusesIsAnsweredAsRefused();
     void valuesAreTakenInWholeUnits_data();
     void valuesAreTakenInWholeUnits();
     void tablesJoinedPastTheBoundAreRefused_data();
@@ -971,6 +972,29 @@ void TestTableOrders::closeWithoutPaymentMakesNoBill()
     QCOMPARE(unknown.status, 400);
     QVERIFY(unknown.text().contains(QStringLiteral("404")));
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+}
+
+// A table whose order holds a line the bill writer refuses (a command row of 10,000 units left
+// in the store from before the bounds) is not billed: the device is told why with a refusal, not
+// a failure of the terminal, and the order stays to be put right.
+void TestTableOrders::billTheWriterRefusesIsAnsweredAsRefused()
+{
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                         text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50)));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
+    QVERIFY(runPipeline());
+    PosLogObjectBoxStruct stale(1, 1, QStringLiteral("T-5"), Timestamp::now(),
+                                {.price = 0.5, .qty = 10000, .barcode = u"1001"_s});
+    QVERIFY(posLogHelper().insert(stale).ok());
+    CloseTableModel close;
+    close.table = tableByNumber(u"5"_s).value().value();
+    close.payMode = 1;
+    const auto reply =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(reply.status, 409);
+    QCOMPARE(reply.text(), language(QStringLiteral("bill_past_bounds")));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1));
 }
 
 void TestTableOrders::failedBillIsNotReportedAsClosed()

@@ -11,6 +11,7 @@
 #include "store/storeopen.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,10 @@ using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(SaveBillInput)
 Q_DECLARE_METATYPE(PosPayModel)
+
+// Breaks one figure of a bill that would otherwise save: its input, payments or computed order.
+using BillBreak = std::function<void(SaveBillInput &, PosPayModel &, PosProcessModel &)>;
+Q_DECLARE_METATYPE(BillBreak)
 
 namespace
 {
@@ -207,6 +212,8 @@ private Q_SLOTS:
     void fullStoreLeavesNothing();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
+    void brokenBillsAreRefused_data();
+    void brokenBillsAreRefused();
     void paymentRecordIsTakenWhenCalled();
     void overlappingSavesTakeTwoNumbers();
     void numberFollowsAStorePutAside_data();
@@ -316,12 +323,12 @@ void TestBillSave::savedBill_data()
     mixed.deliveryNumber = QStringLiteral("G-17");
     QTest::newRow("mixed payment") << mixed << mixedPayment();
 
-    // Paid short: the change is stored negative, as computed.
+    // Paid to the satang: no change. (A bill paid short is refused: brokenBillsAreRefused.)
     SaveBillInput refund = cashInput(QStringLiteral("0"));
     refund.docMode = 2;
-    refund.cashAmount = 100;
+    refund.cashAmount = 100.25;
     PosPayModel refundPay;
-    refundPay.cash_amount = 100;
+    refundPay.cash_amount = 100.25;
     refundPay.qr = {PayQrModel(50, QStringLiteral("TRUE"), QStringLiteral("TrueMoney"))};
     QTest::newRow("return") << refund << refundPay;
 }
@@ -541,6 +548,170 @@ void TestBillSave::refusedBeforeWriting()
     QCOMPARE(saved->error().code, code);
     QCOMPARE(asked, asksBackOffice ? 1 : 0);
     QCOMPARE(countOf<BillObjectBoxStruct>(), 0);
+    QCOMPARE(marks(), before);
+}
+
+// The writer's own check, whichever path built the bill: each broken figure is refused with its
+// translated message and nothing is written; the same bill with its figures whole is saved.
+void TestBillSave::brokenBillsAreRefused_data()
+{
+    QTest::addColumn<BillBreak>("breakIt");
+    QTest::addColumn<QString>("message"); // translation key, empty when the bill is saved
+
+    auto line = [](PosProcessModel &o) -> PosProcessDetailModel & { return o.details.front(); };
+    // A bill at the bound: one line of 9,999,999.00, paid in cash.
+    auto atBound = [line](SaveBillInput &in, PosPayModel &, PosProcessModel &o, double amount) {
+        line(o).qty = 1;
+        line(o).price = amount;
+        line(o).total_amount = amount;
+        line(o).total_amount_with_extra = amount;
+        line(o).extra.clear();
+        line(o).discount = 0;
+        o.total_amount = amount;
+        o.total_amount_pay = amount;
+        o.detail_total_amount_before_discount = amount;
+        in.total = amount;
+        in.totalAfterDiscount = amount;
+        in.roundAmount = 0;
+        in.cashAmount = amount;
+    };
+
+    QTest::newRow("a bill just under the bound saves")
+        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) { atBound(in, p, o, 9999999.0); })
+        << QString();
+    QTest::newRow("a bill at the bound saves")
+        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) { atBound(in, p, o, 9999999.75); })
+        << QString();
+    QTest::newRow("a line of 10,000 units")
+        << BillBreak([line](SaveBillInput &, PosPayModel &, PosProcessModel &o) { line(o).qty = 10000; })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("a line of 20,000,067")
+        << BillBreak([line](SaveBillInput &, PosPayModel &, PosProcessModel &o) {
+               line(o).price = 10000033.5;
+               line(o).total_amount = 20000067;
+           })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("an option past the bound")
+        << BillBreak([line](SaveBillInput &, PosPayModel &, PosProcessModel &o) {
+               line(o).extra.front().total_amount = 10000000;
+           })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("VAT takes the order past the bound")
+        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) {
+               atBound(in, p, o, 9500000);
+               o.total_vat_amount = 665000;
+               o.total_amount = 10165000;
+           })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("9,999,999.99 not rounded saves")
+        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) { atBound(in, p, o, 9999999.99); })
+        << QString();
+    QTest::newRow("cash rounding took the total past the bound")
+        << BillBreak([atBound](SaveBillInput &in, PosPayModel &p, PosProcessModel &o) {
+               atBound(in, p, o, 9999999.9);
+               in.roundAmount = 0.1;
+               in.total = 10000000;
+               in.cashAmount = 10000000;
+               o.cash_round_amount = 0.1;
+               o.total_amount_pay = 10000000;
+           })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("a total past the bound")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) {
+               in.total = 20000067;
+               in.cashAmount = 20000067;
+           })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("a total below 0")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.total = -1; })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("cash below 0")
+        << BillBreak([](SaveBillInput &in, PosPayModel &p, PosProcessModel &) {
+               in.cashAmount = -49.75;
+               p.qr = {PayQrModel(200, u"KBANK"_s, u"QR"_s)};
+           })
+        << u"bill_tender_not_positive"_s;
+    QTest::newRow("cash not a number")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.cashAmount = qQNaN(); })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("a QR line of 0")
+        << BillBreak([](SaveBillInput &, PosPayModel &p, PosProcessModel &) { p.qr = {PayQrModel(0, u"KBANK"_s, u"QR"_s)}; })
+        << u"bill_tender_not_positive"_s;
+    QTest::newRow("a card line below 0")
+        << BillBreak([](SaveBillInput &in, PosPayModel &p, PosProcessModel &) {
+               in.cashAmount = 250;
+               p.credit_card = {{u"KB-1"_s, u"VISA"_s, u"VISA"_s, u"4111"_s, u"APP1"_s, -50}};
+           })
+        << u"bill_tender_not_positive"_s;
+    QTest::newRow("a coupon past the bound")
+        << BillBreak([](SaveBillInput &, PosPayModel &p, PosProcessModel &) { p.coupon = {{u"CP"_s, u"v"_s, 1e12}}; })
+        << u"bill_past_bounds"_s;
+    QTest::newRow("a transfer of a third decimal")
+        << BillBreak([](SaveBillInput &in, PosPayModel &p, PosProcessModel &) {
+               in.cashAmount = 150.24;
+               p.transfer = {{u"SCB-2"_s, u"BBL"_s, u"BBL"_s, 0.005}};
+           })
+        << u"bill_tender_below_satang"_s;
+    QTest::newRow("cash of a third decimal")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.cashAmount = 200.001; })
+        << u"bill_tender_below_satang"_s;
+    QTest::newRow("on account below 0")
+        << BillBreak([](SaveBillInput &, PosPayModel &p, PosProcessModel &) { p.credit_amount = -10; })
+        << u"bill_tender_not_positive"_s;
+    QTest::newRow("payments other than cash past the total")
+        << BillBreak([](SaveBillInput &in, PosPayModel &p, PosProcessModel &) {
+               in.cashAmount = 0;
+               p.qr = {PayQrModel(100, u"KBANK"_s, u"QR"_s)};
+               p.transfer = {{u"SCB-2"_s, u"BBL"_s, u"BBL"_s, 60}};
+           })
+        << u"bill_noncash_over_total"_s;
+    QTest::newRow("change above the cash")
+        << BillBreak([](SaveBillInput &in, PosPayModel &p, PosProcessModel &) {
+               in.cashAmount = 20;
+               in.cashChange = 30;
+               p.qr = {PayQrModel(130.25, u"KBANK"_s, u"QR"_s)};
+           })
+        << u"bill_change_over_cash"_s;
+    QTest::newRow("payments less change are not the total")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.cashChange = 10; })
+        << u"bill_tenders_not_total"_s;
+    QTest::newRow("paid short")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.cashAmount = 100; })
+        << u"pay_not_covered"_s;
+    QTest::newRow("a change below 0")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) {
+               in.cashAmount = 100;
+               in.cashChange = -50.25;
+           })
+        << u"pay_not_covered"_s;
+}
+
+void TestBillSave::brokenBillsAreRefused()
+{
+    QFETCH(BillBreak, breakIt);
+    QFETCH(QString, message);
+
+    SaveBillInput input = cashInput(QStringLiteral("3"));
+    PosPayModel pay;
+    PosHoldProcessModel &hold = holdOf(QStringLiteral("3"));
+    const PosProcessModel kept = hold.posProcess;
+    auto restore = qScopeGuard([&hold, kept] { hold.posProcess = kept; });
+    breakIt(input, pay, hold.posProcess);
+    putMarksFixture();
+    const QStringList before = marks();
+
+    const auto saved = save(input, pay);
+    QVERIFY(saved.has_value());
+    if (message.isEmpty()) {
+        QVERIFY2(saved->ok(), qPrintable(saved->ok() ? QString() : saved->error().toString()));
+        QCOMPARE(countOf<BillObjectBoxStruct>(), 1);
+        return;
+    }
+    QVERIFY(!saved->ok());
+    QCOMPARE(saved->error().code, kBillRefused);
+    QCOMPARE(saved->error().message, language(message));
+    QCOMPARE(countOf<BillObjectBoxStruct>(), 0);
+    QCOMPARE(countOf<BillDetailObjectBoxStruct>(), 0);
     QCOMPARE(marks(), before);
 }
 

@@ -5,6 +5,7 @@
 #include "printing/placeholders.h"
 #include "printing/printqueue.h"
 #include "printing/queuefiles.h"
+#include "printing/rowpainter.h"
 #include "printing/slips.h"
 #include "printing/ticketimage.h"
 #include "store/entities/terminalmodel.h"
@@ -18,6 +19,7 @@
 #include "model/posconfigmodel.h"
 #include "model/profilesettingmodel.h"
 #include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/billpayobjectboxstruct.h"
 #include "store/entities/kitchenobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
@@ -340,6 +342,101 @@ private Q_SLOTS:
         QVERIFY(t.last() == QStringLiteral("โต๊ะ 12"));
         PrinterLocalStrongDataModel printer = network(cashierPrinterKey, QStringLiteral("cashier"), paper);
         expectPicture(ticketCreateImage(*cmds, printer), QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    // Amounts up to 9,999,999.99 print whole on the line they belong to, on every form at both
+    // paper widths: before, the large total rows printed "9," on one line and "999,999.99" on
+    // the next. The text beside an amount may take more lines instead.
+    void largeAmountsPrintWhole_data()
+    {
+        QTest::addColumn<qint64>("paper");
+        QTest::addColumn<QString>("form");
+        loadFormDesign();
+        for (qint64 paper : {1, 2})
+            for (const FormDesignObjectBoxStruct &f : formDesignList())
+                QTest::addRow("bill-9999999.99-%s-%s", qPrintable(f.code), paper == 1 ? "58mm" : "80mm")
+                    << paper << f.code;
+    }
+    void largeAmountsPrintWhole()
+    {
+        QFETCH(qint64, paper);
+        QFETCH(QString, form);
+        loadFormDesign();
+        BillObjectBoxStruct bill = cashBill(true, 1);
+        bill.total_qty = 1;
+        for (double *amount : {&bill.total_amount, &bill.total_item_vat_amount, &bill.detail_total_amount})
+            *amount = 9999999.99;
+        bill.total_amount_after_discount = 9999999.99;
+        bill.detail_total_amount_before_discount = 9999999.99;
+        bill.food_amount = 9999999.99;
+        bill.beverage_amount = 0;
+        bill.total_vat_amount = 654205.60;
+        bill.amount_before_calc_vat = 9345794.39;
+        bill.pay_cash_amount = 5000000;
+        bill.pay_cash_change = 0;
+        bill.sum_qr_code = 4999999.99;
+        BillPayObjectBoxStruct qr;
+        qr.trans_flag = BillPayObjectBoxStruct::Qr;
+        qr.amount = 4999999.99;
+        qr.provider_name = QStringLiteral("พร้อมเพย์");
+        bill.pay_json = BillPayObjectBoxStruct::listToJsonText({qr});
+        const std::vector<BillDetailObjectBoxStruct> lines{
+            billLine(1, QStringLiteral("A1"), QStringLiteral("ข้าวมันไก่ต้ม"), 1, 9999999.99)};
+        BillPrintRequest request{bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th"), true, false, {}};
+        const FormDesignObjectBoxStruct &design = formDesignList().at(findFormByCode(form));
+        Result<PrintCommands> cmds = billCommands(bill, lines, design, request);
+        if (form == QLatin1String("S-01")) {
+            // The summary statement of an open order of the same amount, before it is paid.
+            PosProcessModel order;
+            PosProcessDetailModel sold;
+            sold.barcode = QStringLiteral("A1");
+            sold.item_name = names(QStringLiteral("ข้าวมันไก่ต้ม"));
+            sold.unit_name = names(QStringLiteral("จาน"));
+            sold.qty = 1;
+            sold.price = sold.total_amount = 9999999.99;
+            order.details = {sold};
+            order.total_piece = 1;
+            order.total_item_vat_amount = order.total_amount = 9999999.99;
+            order.total_vat_amount = 654205.60;
+            order.vat_rate = 7;
+            cmds = holdBillCommands(QStringLiteral("T-12"), order, design, QStringLiteral("th"));
+        }
+        QVERIFY(cmds);
+
+        static const QRegularExpression amount(QStringLiteral("^[-+]?[0-9][0-9,]*(\\.[0-9]+)?$"));
+        const PrinterLocalStrongDataModel printer = network(cashierPrinterKey, QStringLiteral("cashier"), paper);
+        int large = 0;
+        for (const PosPrintBillCommandModel &cmd : *cmds) {
+            if (cmd.command != int(PrintCommandKind::Row))
+                continue;
+            PrintProcess painter(printer);
+            for (const FormDesignColumnModel &c : cmd.columns) {
+                painter.widths.append(c.width);
+                painter.columns.append(PrintColumn{c.text, c.text_align, c.font_size, c.font_weight_bold});
+            }
+            const PrintProcess::RowFit fit = painter.fitRow();
+            double used = 0;
+            for (double w : fit.widths)
+                used += w;
+            QVERIFY(used <= printerWidthByPixel(printer) + 0.5);
+            const QList<QStringList> drawn = painter.wrapLines();
+            for (qsizetype k = 0; k < cmd.columns.size(); ++k) {
+                const QString text = cmd.columns.at(k).text.trimmed();
+                if (!amount.match(text).hasMatch())
+                    continue;
+                large += text.size() >= 12 ? 1 : 0;
+                QVERIFY2(drawn.first().at(k).trimmed() == text, qPrintable(text + QStringLiteral(" was cut")));
+                for (qsizetype j = 1; j < drawn.size(); ++j)
+                    QVERIFY2(drawn.at(j).at(k).trimmed().isEmpty(), qPrintable(text + QStringLiteral(" was cut")));
+                // Drawn at its own size: the share of the row was enough for it.
+                QCOMPARE(fit.fontSizes.at(k), cmd.columns.at(k).font_size);
+            }
+        }
+        QVERIFY(large >= 3); // the line, the total and the payments
+        const QImage picture = ticketCreateImage(*cmds, printer);
+        QDir().mkpath(QStringLiteral(ZELU_BINARY_DIR "/screenshots"));
+        QVERIFY(picture.save(QStringLiteral(ZELU_BINARY_DIR "/screenshots/") +
+                             QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
     }
 
     // A sale's receipt is on the sale's form, with no buyer; its full tax invoice is on the full

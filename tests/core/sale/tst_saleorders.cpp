@@ -5,8 +5,11 @@
 #include "salefixture.h"
 
 #include "common/translation.h"
+#include "model/posconfigmodel.h"
+#include "order/moneyround.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +18,21 @@ using namespace zelu::testsupport;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(zelu::SaleSound)
+
+namespace
+{
+// One thing the cashier does on the sale screen and what the screen must answer: nothing
+// refused (an empty key) or the translation key of its refusal.
+struct SaleStep {
+    QString op;  // "scan" (the pad holds `qty`), "tap", "submit" (the pad's check key), "search",
+                 // "plus", "qty", "price", "option"
+    QString arg; // the barcode, the submitted text, or the pad's quantity for "qty"
+    QString qty;
+    double price = 0.0;
+    QString refused;
+};
+} // namespace
+Q_DECLARE_METATYPE(QList<SaleStep>)
 
 namespace
 {
@@ -75,6 +93,8 @@ private Q_SLOTS:
     void tableTakesItsOwnDiscount();
     void commandsPastTheBoundsChangeNothing_data();
     void commandsPastTheBoundsChangeNothing();
+    void linesAndBillsKeepTheBounds_data();
+    void linesAndBillsKeepTheBounds();
     void lineRows_data();
     void lineRows();
     void footerRows_data();
@@ -238,6 +258,136 @@ void TestSaleOrders::commandsPastTheBoundsChangeNothing()
     QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, total);
     QCOMPARE(done.ok(), total != 50.0);
     QCOMPARE(messages.isEmpty(), done.ok());
+}
+
+// Lines and bills past 9,999 units or 9,999,999.99 are refused however they come about: added,
+// merged with the line before, +1'd, repriced or given a quantity, with VAT added and with the
+// cash rounding the payment and a table's close apply. Each refusal says why and changes
+// nothing; what was there before stays. Before the check all these were taken: a bill of
+// 19,999,998 from 2 x 9,999,999, a line of 19,998 from two scans of 9,999.
+void TestSaleOrders::linesAndBillsKeepTheBounds_data()
+{
+    QTest::addColumn<QList<SaleStep>>("steps");
+    QTest::addColumn<bool>("vatAdded");  // VAT registered, 7 % added to the prices
+    QTest::addColumn<int>("roundMode");  // 1: the payment page rounds cash
+    QTest::addColumn<double>("total");   // the order's total afterwards
+
+    const QString line = u"line_amount_too_large"_s;
+    const QString bill = u"order_total_too_large"_s;
+    const QString units = u"quantity_too_large"_s;
+    auto step = [](const char *op, const QString &arg, const QString &refused = {}) {
+        return SaleStep{QString::fromLatin1(op), arg, QString(), 0.0, refused};
+    };
+    auto scan = [](const QString &qty, const QString &barcode, const QString &refused = {}) {
+        return SaleStep{u"scan"_s, barcode, qty, 0.0, refused};
+    };
+    auto price = [](double p, const QString &refused = {}) { return SaleStep{u"price"_s, {}, {}, p, refused}; };
+
+    QTest::newRow("2 x 9,999,999 on the pad") << QList<SaleStep>{step("submit", u"2XBIG"_s, line)} << false << 0 << 0.0;
+    QTest::newRow("2 x 9,999,999 scanned") << QList<SaleStep>{scan(u"2"_s, u"BIG"_s, line)} << false << 0 << 0.0;
+    QTest::newRow("2 x 1 repriced to 9,999,999")
+        << QList<SaleStep>{step("submit", u"2XONE"_s), price(9999999, line)} << false << 0 << 2.0;
+    QTest::newRow("9,999,999 given a quantity of 2")
+        << QList<SaleStep>{step("tap", u"BIG"_s), step("qty", u"2"_s, line)} << false << 0 << 9999999.0;
+    QTest::newRow("9,999 scanned twice")
+        << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), scan(u"9999"_s, u"ONE"_s, units)} << false << 0 << 9999.0;
+    QTest::newRow("+1 at 9,999") << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), step("plus", {}, units)} << false << 0 << 9999.0;
+    QTest::newRow("9,999 then 1 tapped") << QList<SaleStep>{scan(u"9999"_s, u"ONE"_s), step("tap", u"ONE"_s, units)}
+                                         << false << 0 << 9999.0;
+    QTest::newRow("a search row past the line") << QList<SaleStep>{step("tap", u"BIG"_s), step("search", u"BIG"_s, line)}
+                                                << false << 0 << 9999999.0;
+    QTest::newRow("two lines past the bill")
+        << QList<SaleStep>{step("tap", u"HALF"_s), step("tap", u"ONE"_s), step("tap", u"HALF"_s, bill)} << false << 0 << 5000001.0;
+    QTest::newRow("VAT added past the bill") << QList<SaleStep>{step("tap", u"VAT"_s, bill)} << true << 0 << 0.0;
+    QTest::newRow("cash rounding past the bill") << QList<SaleStep>{step("tap", u"NEAR"_s, bill)} << false << 1 << 0.0;
+    QTest::newRow("cash rounding past the bill at a table")
+        << QList<SaleStep>{step("table", u"5"_s), step("tap", u"NEAR"_s, bill)} << false << 0 << 0.0;
+    QTest::newRow("an option past the line")
+        << QList<SaleStep>{step("tap", u"OPT"_s), step("option", {}, line)} << false << 0 << 9999995.0;
+    // Controls: just under the bound, with VAT and with an option, is taken.
+    QTest::newRow("9,999,999 tapped") << QList<SaleStep>{step("tap", u"BIG"_s)} << false << 0 << 9999999.0;
+    QTest::newRow("9,999,999 rounded") << QList<SaleStep>{step("tap", u"BIG"_s)} << false << 1 << 9999999.0;
+    QTest::newRow("9,999,999.90 not rounded") << QList<SaleStep>{step("tap", u"NEAR"_s)} << false << 0 << 9999999.9;
+    QTest::newRow("VAT added under the bound") << QList<SaleStep>{step("tap", u"VATOK"_s)} << true << 0 << 9951000.0;
+    QTest::newRow("9,998 then +1") << QList<SaleStep>{scan(u"9998"_s, u"ONE"_s), step("plus", {})} << false << 0 << 9999.0;
+    QTest::newRow("an option under the bound")
+        << QList<SaleStep>{step("tap", u"OPTOK"_s), step("option", {})} << false << 0 << 9999999.0;
+}
+
+void TestSaleOrders::linesAndBillsKeepTheBounds()
+{
+    QFETCH(QList<SaleStep>, steps);
+    QFETCH(bool, vatAdded);
+    QFETCH(int, roundMode);
+    QFETCH(double, total);
+
+    const QString option =
+        uR"([{"guid":"o","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"พิเศษ"}],
+             "choices":[{"guid":"x","names":[{"code":"th","name":"ไข่"}],"price":"10","qty":1}]}])"_s;
+    // Prices written out in full: seven digits are past what a default number text shows.
+    auto priced = [](const QString &barcode, const QString &name, double price, const QString &options = u"[]"_s) {
+        ProductBarcodeObjectBoxStruct p = product(barcode, name, 0, options);
+        p.prices = uR"([{"keynumber":1,"price":%1}])"_s.arg(QString::number(price, 'f', 2));
+        return p;
+    };
+    m_fixture.reset({priced(u"BIG"_s, u"ทอง"_s, 9999999), priced(u"ONE"_s, u"น้ำ"_s, 1),
+                     priced(u"HALF"_s, u"เพชร"_s, 5000000), priced(u"VAT"_s, u"รถ"_s, 9500000),
+                     priced(u"VATOK"_s, u"เรือ"_s, 9300000), priced(u"NEAR"_s, u"บ้าน"_s, 9999999.9),
+                     priced(u"OPT"_s, u"ที่ดิน"_s, 9999995, option), priced(u"OPTOK"_s, u"ตึก"_s, 9999989, option)});
+    const PosConfigModel config = posConfig();
+    auto restore = qScopeGuard([config] {
+        posConfig() = config;
+        payTotalMoneyRoundMode() = 0;
+    });
+    posConfig().isvatregister = vatAdded;
+    posConfig().vattype = vatAdded ? 1 : 0;
+    posConfig().vatrate = 7;
+    payTotalMoneyRoundMode() = roundMode;
+    posHoldProcessResult().emplace_back(QStringLiteral("T-5"), PosHoldOptions{.holdType = 2, .tableNumber = u"5"_s});
+    auto dropTable = qScopeGuard([] { posHoldProcessResult().pop_back(); });
+
+    PosScreenState state(PosScreenModeEnum::posSale);
+    state.setNumPadPresent(true);
+    QSignalSpy messages(&state, &PosScreenState::message);
+    for (const SaleStep &s : steps) {
+        const qsizetype heard = messages.size();
+        const QString lineGuid = state.activeHold()->activeLineGuid;
+        const std::vector<PosLogObjectBoxStruct> before = storedRows();
+        if (s.op == u"scan") {
+            for (const QChar c : s.qty)
+                state.numPad().addValue(QString(c));
+            state.onScan(s.arg);
+        } else if (s.op == u"tap") {
+            (void)state.logInsert(salecommand::addItem, QString(), {.barcode = s.arg, .qty = u"1.0"_s});
+        } else if (s.op == u"submit") {
+            state.onSubmit(s.arg);
+        } else if (s.op == u"search") {
+            (void)state.logInsert(salecommand::addItem, QString(), {.barcode = s.arg, .qty = u"1"_s});
+        } else if (s.op == u"plus") {
+            (void)state.logInsert(salecommand::qtyPlusOne, lineGuid);
+        } else if (s.op == u"qty") {
+            (void)state.logInsert(salecommand::setQty, lineGuid, {.qty = s.arg});
+        } else if (s.op == u"price") {
+            (void)state.logInsert(salecommand::setPrice, lineGuid, {.price = s.price});
+        } else if (s.op == u"option") {
+            (void)state.toggleOption(0, 0);
+        } else if (s.op == u"table") {
+            state.selectTable(u"T-"_s + s.arg, s.arg, QString());
+        }
+        if (s.refused.isEmpty()) {
+            QVERIFY2(messages.size() == heard, qPrintable(s.op + u' ' + s.arg));
+        } else {
+            QVERIFY2(messages.size() == heard + 1, qPrintable(s.op + u' ' + s.arg + u" was taken"));
+            QCOMPARE(messages.last().at(0).toString(), language(s.refused));
+            QCOMPARE(storedRows().size(), before.size());
+            QCOMPARE(state.activeHold()->activeLineGuid, lineGuid);
+        }
+    }
+    const PosProcessModel &order = state.activeHold()->posProcess;
+    QCOMPARE(order.total_amount, total);
+    state.restartClearData();
+    for (const PosProcessDetailModel &l : order.details)
+        QVERIFY(l.qty <= 9999 && l.total_amount_with_extra <= 9999999.99);
 }
 
 void TestSaleOrders::lineRows_data()

@@ -7,6 +7,7 @@
 #include "support/screensize.h"
 #include "support/textcheck.h"
 
+#include "common/numberformat.h"
 #include "common/translation.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/bankobjectboxstruct.h"
@@ -219,6 +220,10 @@ private Q_SLOTS:
     void summaryFollowsThePayment();
     void payThroughTheScreen_data();
     void payThroughTheScreen();
+    void billsAtTheBound_data();
+    void billsAtTheBound();
+    void discountRefusalFitsThePage_data();
+    void discountRefusalFitsThePage();
     void discountKeys_data();
     void discountKeys();
     void lineTabsFollowTheirRules();
@@ -429,31 +434,135 @@ void TestPayScreenPage::payThroughTheScreen()
     }
 }
 
+// A bill at the bound is paid and saved; one that cash rounding takes past 9,999,999.99 is
+// refused by the bill writer, and the page says so: nothing is saved and the order stays.
+void TestPayScreenPage::billsAtTheBound_data()
+{
+    QTest::addColumn<double>("price");
+    QTest::addColumn<int>("roundMode");
+    QTest::addColumn<double>("saved"); // the bill's total, 0 when it is refused
+    QTest::newRow("9,999,999.99") << 9999999.99 << 0 << 9999999.99;
+    QTest::newRow("9,999,999.87 rounded down") << 9999999.87 << 1 << 9999999.75;
+    QTest::newRow("9,999,999.90 rounded past the bound") << 9999999.90 << 1 << 0.0;
+}
+
+void TestPayScreenPage::billsAtTheBound()
+{
+    QFETCH(double, price);
+    QFETCH(int, roundMode);
+    QFETCH(double, saved);
+    prepare(QStringLiteral("0"));
+    PosProcessModel &order = holdOf(QStringLiteral("0")).posProcess;
+    PosProcessDetailModel line = order.details.front();
+    line.qty = 1;
+    line.price = line.total_amount = line.total_amount_with_extra = price;
+    order = PosProcessModel();
+    order.details = {line};
+    order.total_piece = 1;
+    order.total_amount = order.total_amount_pay = order.detail_total_amount_before_discount = price;
+    order.total_food_amount = price;
+    payTotalMoneyRoundMode() = roundMode;
+    auto restore = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
+
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(step(page, QStringLiteral("click:exactButton")));
+    QVERIFY(page.payButton()->isEnabled());
+    QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    auto *failure = page.findChild<QLabel *>(QStringLiteral("failureMessage"));
+    if (saved == 0.0) {
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), language(QStringLiteral("bill_past_bounds")));
+        QVERIFY(stored<BillObjectBoxStruct>().empty());
+        QCOMPARE(holdOf(QStringLiteral("0")).posProcess.details.size(), std::size_t(1));
+        QVERIFY(page.successDialog() == nullptr);
+        shot(&page, QStringLiteral("payment_refused_past_the_bound"));
+        return;
+    }
+    QTRY_VERIFY(page.successDialog() != nullptr);
+    const auto bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills.front().total_amount, saved);
+    QCOMPARE(bills.front().pay_cash_amount, saved);
+    QCOMPARE(bills.front().pay_cash_change, 0.0);
+    QTest::mouseClick(page.successDialog()->okButton(), Qt::LeftButton);
+}
+
+// The discount tab's refusal shows in the page at every till size, with every key still whole
+// and tappable, and the refused formula grants nothing.
+void TestPayScreenPage::discountRefusalFitsThePage_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x768") << QSize(1024, 768);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+}
+
+void TestPayScreenPage::discountRefusalFitsThePage()
+{
+    QFETCH(QSize, size);
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Discount);
+    page.resize(size);
+    page.show();
+    for (const QString &k : {u"1"_s, u"5"_s, u"0"_s, u"%"_s})
+        QVERIFY(step(page, u"click:key_"_s + k));
+    auto *tab = page.findChild<ui::PayDiscountTab *>();
+    QVERIFY(tab);
+    QCOMPARE(tab->notice(), language(u"discount_percent_too_large"_s));
+    auto *notice = tab->findChild<QLabel *>(u"discountNotice"_s);
+    QVERIFY(notice->isVisible());
+    QVERIFY(QRect(QPoint(0, 0), size).contains(QRect(notice->mapTo(&page, QPoint(0, 0)), notice->size())));
+    QCOMPARE(testsupport::buttonsThatDoNotFit(&page, size), QStringList());
+    QCOMPARE(page.session().pay().discount_amount, 0.0);
+    QVERIFY(!page.payButton()->isEnabled());
+    shot(&page, u"payment_discount_refused_"_s + QString::fromLatin1(QTest::currentDataTag()));
+}
+
 // The discount keypad on the order of 411.13: one point in the whole formula, "." after ","
-// starts a term of its own, backspace on nothing does nothing.
+// starts a term of its own, backspace on nothing does nothing. A key that makes a formula the
+// sale screen's discount pad refuses is not taken, and a formula worth more than the bill grants
+// nothing, each with the pad's message; the record then holds no discount.
 void TestPayScreenPage::discountKeys_data()
 {
     QTest::addColumn<QStringList>("keys");
-    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("formula");       // as the tab shows it
+    QTest::addColumn<QString>("recordFormula"); // as the payment record holds it
     QTest::addColumn<double>("discount");
     QTest::addColumn<int>("refreshes");
+    QTest::addColumn<QString>("notice"); // translation key of the tab's notice, empty for none
 
     auto keys = [](const char *k) { return QString::fromLatin1(k).split(QLatin1Char(' ')); };
-    QTest::newRow("one point only") << keys("1 . 5 % , 2 . 5") << QStringLiteral("1.5%,25") << 31.17 << 7;
-    QTest::newRow("point after comma") << keys("5 , . 5") << QStringLiteral("5,.5") << 5.5 << 4;
-    QTest::newRow("trailing comma adds nothing") << keys("1 0 % ,") << QStringLiteral("10%,") << 41.11 << 4;
-    QTest::newRow("C applies nothing") << keys("5 0 C") << QString() << 0.0 << 3;
-    QTest::newRow("backspace on nothing") << keys("back") << QString() << 0.0 << 0;
-    QTest::newRow("more than the total is held")
-        << keys("1 0 0 % , 1 0") << QStringLiteral("100%,10") << 411.13 << 7;
+    QTest::newRow("one point only") << keys("1 . 5 % , 2 . 5") << u"1.5%,25"_s << u"1.5%,25"_s << 31.17 << 7
+                                    << QString();
+    QTest::newRow("point after comma") << keys("5 , . 5") << u"5,.5"_s << u"5,.5"_s << 5.5 << 4 << QString();
+    QTest::newRow("trailing comma adds nothing")
+        << keys("1 0 % ,") << u"10%,"_s << u"10%,"_s << 41.11 << 4 << QString();
+    QTest::newRow("10%") << keys("1 0 %") << u"10%"_s << u"10%"_s << 41.11 << 3 << QString();
+    QTest::newRow("C applies nothing") << keys("5 0 C") << QString() << QString() << 0.0 << 3 << QString();
+    QTest::newRow("backspace on nothing") << keys("back") << QString() << QString() << 0.0 << 0 << QString();
+    // Before: "150%" took the whole 411.13 off, twenty nines gave 0.00 and "0.005" 0.01, all
+    // without a word; more than the bill was held to the bill.
+    QTest::newRow("150%") << keys("1 5 0 %") << u"150"_s << QString() << 0.0 << 4
+                          << u"discount_percent_too_large"_s;
+    QTest::newRow("twenty nines") << QStringList(20, u"9"_s) << u"9999999"_s << QString() << 0.0 << 20
+                                  << u"amount_too_large"_s;
+    QTest::newRow("0.005") << keys("0 . 0 0 5") << u"0.00"_s << QString() << 0.0 << 5 << u"amount_below_satang"_s;
+    QTest::newRow("more than the bill grants nothing")
+        << keys("1 0 0 % , 1 0") << u"100%,10"_s << QString() << 0.0 << 7 << u"discount_more_than_bill"_s;
+    QTest::newRow("past the bill on the way to a percentage")
+        << keys("2 0 0 0 back back %") << u"20%"_s << u"20%"_s << 82.23 << 7 << QString();
 }
 
 void TestPayScreenPage::discountKeys()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, formula);
+    QFETCH(QString, recordFormula);
     QFETCH(double, discount);
     QFETCH(int, refreshes);
+    QFETCH(QString, notice);
 
     prepare(QStringLiteral("0"));
     PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
@@ -462,9 +571,13 @@ void TestPayScreenPage::discountKeys()
     for (const QString &k : keys)
         QTest::mouseClick(tab.findChild<QPushButton *>(QStringLiteral("key_") + k), Qt::LeftButton);
     QCOMPARE(tab.formula(), formula);
-    QCOMPARE(session.pay().discount_formula, formula);
+    QCOMPARE(session.pay().discount_formula, recordFormula);
     QCOMPARE(holdOf(QStringLiteral("0")).payScreenData.discount_amount, discount);
     QCOMPARE(refreshed.count(), refreshes);
+    QCOMPARE(tab.notice(), notice.isEmpty() ? QString() : language(notice));
+    QCOMPARE(tab.findChild<QLabel *>(u"discountDisplay"_s)->text(), moneyFormat().format(discount));
+    // The figures the page pays by take the discount on show, and no other.
+    QCOMPARE(session.reCalc().discount, toSatang(discount));
 }
 
 // The line tabs: inert fields until a bank is picked, silent refusal of an incomplete form, a

@@ -179,6 +179,7 @@ private Q_SLOTS:
     void billDiscountSetAndCleared();
     void padsTakeNoScanAndNoValuePastTheBounds_data();
     void padsTakeNoScanAndNoValuePastTheBounds();
+    void lineRepricedPastTheBoundIsRefusedOnScreen();
     void holdAndSwitchBetweenBillsAndTables();
     void heldBillCardCountsLines();
     void heldBillOfTheOtherModeIsNotEmpty_data();
@@ -756,6 +757,42 @@ void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds()
     QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, total);
     QCOMPARE(closedByEnter, notice.isEmpty());
     QCOMPARE(shown, notice.isEmpty() ? QString() : language(notice));
+}
+
+// Two of an item repriced to 9,999,999 on the price pad: the pad takes the price, which is within
+// its bound, but the line of 19,999,998 is refused on the screen with its reason, and the line
+// keeps its price. Before, the line and its bill were taken and could be paid.
+void TestSaleScreen::lineRepricedPastTheBoundIsRefusedOnScreen()
+{
+    std::int64_t now = 0;
+    keypadClock() = [&now] { return now += 300; }; // a person's pace
+    auto restoreClock = qScopeGuard([] { keypadClock() = {}; });
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    screen->state().onScan(QStringLiteral("885"));
+    const auto typeOnPad = [&](const QString &pad, const QString &keys) {
+        bool done = false;
+        whenDialogShown(screen.get(), [&](QWidget *dialog) {
+            if (QWidget *keypad = dialog->findChild<NumberPad *>()) {
+                for (QChar c : keys)
+                    QTest::keyClick(keypad, c.toLatin1());
+                QTest::keyClick(keypad, Qt::Key_Return);
+                if (dialog->isVisible())
+                    QTest::keyClick(keypad, Qt::Key_Escape);
+            }
+            done = true;
+        });
+        QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(pad), Qt::LeftButton);
+        QTRY_VERIFY(done);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+    };
+    typeOnPad(u"lineQty"_s, u"2"_s);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 120.0);
+    typeOnPad(u"linePrice"_s, u"9999999"_s);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 120.0);
+    auto *toast = screen->findChild<QLabel *>(u"toast"_s);
+    QVERIFY(toast && toast->isVisible());
+    QCOMPARE(toast->text(), language(u"line_amount_too_large"_s));
+    saveScreenshot(screen.get(), u"sale_line_past_the_bound_refused"_s);
 }
 
 void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()

@@ -39,12 +39,6 @@ qint64 roundMoneyForPaySatang(qint64 satang)
     return satang;
 }
 
-int &payTotalMoneyRoundMode()
-{
-    static int mode = 0;
-    return mode;
-}
-
 void loadPayTotalMoneyRoundMode(const KeyValueStore &settings)
 {
     const std::optional<Json> value = settings.value(QStringLiteral("pay_total_money_round_mode"));

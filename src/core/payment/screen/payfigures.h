@@ -2,6 +2,7 @@
 
 #include "common/entrybounds.h"
 #include "common/keyvaluestore.h"
+#include "order/moneyround.h"
 #include "payment/pospaymodel.h"
 
 #include <QtGlobal>
@@ -19,9 +20,8 @@ namespace zelu
 // its row; a whole amount stays as it is.
 qint64 roundMoneyForPaySatang(qint64 satang);
 
-// The cash rounding mode of the payment screen: only 1 applies the step table. 0 unless the
-// terminal's settings hold "pay_total_money_round_mode"; tests set the value directly.
-int &payTotalMoneyRoundMode();
+// The cash rounding mode of the payment screen (payTotalMoneyRoundMode, order/moneyround.h) is
+// 0 unless the terminal's settings hold "pay_total_money_round_mode"; tests set it directly.
 // Takes the mode from the settings store (a whole number under "pay_total_money_round_mode");
 // a missing or unreadable value leaves rounding off.
 void loadPayTotalMoneyRoundMode(const KeyValueStore &settings);

@@ -1,6 +1,7 @@
 #include "paymentsession.h"
 
 #include "common/cashiernotices.h"
+#include "common/discountformula.h"
 #include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/numberinput.h"
@@ -93,6 +94,18 @@ VoidResult deleteOrderLog(store::Store &store, const QString &holdCode, int docM
                        .build()
                        .remove();
     return removed ? VoidResult{} : VoidResult(removed.error());
+}
+
+// A discount formula being typed: checked as a finished one, but a last term of a point alone
+// ("5,." before its digits) is still to come.
+Result<QString> checkTypedDiscount(const QString &formula)
+{
+    QString complete = formula;
+    if (complete.endsWith(QLatin1Char('.')) && (complete.size() == 1 || complete.at(complete.size() - 2) == u','))
+        complete.chop(1);
+    if (Result<QString> checked = checkDiscountFormula(complete); !checked)
+        return checked.error();
+    return formula;
 }
 
 } // namespace
@@ -317,6 +330,22 @@ void PaymentSession::applyDiscountFormula(const QString &formula)
         h->payScreenData.discount_amount = p.discount_amount;
     }
     refresh();
+}
+
+PaymentSession::DiscountEntry PaymentSession::typeDiscountFormula(const QString &formula)
+{
+    if (Result<QString> checked = checkTypedDiscount(formula); !checked) {
+        applyDiscountFormula(QString());
+        return {false, checked.error().message};
+    }
+    const std::optional<qint64> worth = satangOf(calcDiscountFormula(formula, orderTotal()));
+    if (!worth || *worth > toSatang(orderTotal())) {
+        qCInfo(lcOrder).noquote() << "discount" << formula << "is more than the bill" << orderTotal();
+        applyDiscountFormula(QString());
+        return {true, language(QStringLiteral("discount_more_than_bill"))};
+    }
+    applyDiscountFormula(formula);
+    return {true, QString()};
 }
 
 VoidResult PaymentSession::checkNonCash(double amount, double replaced) const

@@ -100,6 +100,17 @@ public:
 
     // Discount tab: stores the formula and the discount it grants (held to its bounds).
     void applyDiscountFormula(const QString &formula);
+    // What became of a formula typed on the discount tab.
+    struct DiscountEntry {
+        bool textTaken = false; // the text stands as typed; otherwise it stays as it was
+        QString refusal;        // why no discount is granted now (translated); empty when one is
+    };
+    // The discount tab's formula after a key. Refused as the sale screen's discount pad refuses
+    // it (a percentage over 100, an amount past 9,999,999.99 or finer than a satang, a term that
+    // is no number): the text is not taken. A formula worth more than the bill is taken as
+    // typed, since the next key may still make it a percentage, but grants nothing. Either way
+    // the record then holds no discount until a formula that passes is typed.
+    DiscountEntry typeDiscountFormula(const QString &formula);
 
     // Line tabs. Each refuses an incomplete form (kIncomplete) and an amount beyond what payments
     // other than cash may still cover (kOverDue); nothing changes then.
