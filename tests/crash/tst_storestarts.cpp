@@ -4,9 +4,9 @@
 // - two starts on one data folder 0, 0.1 and 0.3 s apart: one runs, the other is refused with the
 //   cashier's text and touches nothing; every bill is kept and no number is given twice;
 // - a disk with room for 0.3, 0.6 and 0.9 of the store (a tmpfs in a mount namespace of the
-//   test's own), with and without a power cut before the swap's rename: the store stays as it
-//   was, the cashier is told how much room is needed, and once the room is given back the next
-//   start keeps every bill;
+//   test's own), or files limited to that size (ulimit -f), with and without a power cut before
+//   the swap's rename: the store stays as it was, the cashier is told how much room is needed,
+//   and once the room is given back the next start keeps every bill;
 // - what a stranger or a stale run leaves beside the store: a note of a swap with no new store, a
 //   new store of another store, a note that does not read;
 // - a recovery whose time runs out: what it did not reach is taken over at the next starts, until
@@ -122,14 +122,21 @@ struct Start {
     QProcess process;
     QStringList lines;
 
-    void begin(const QString &dataDir, const QStringList &environment = {}, const QString &backOffice = {})
+    // With `fileLimit`, no file of the start or its children may grow past that many bytes.
+    void begin(const QString &dataDir, const QStringList &environment = {}, const QString &backOffice = {},
+               qint64 fileLimit = 0)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setEnvironment(QProcess::systemEnvironment() + environment);
         QStringList arguments{QStringLiteral("start"), dataDir, QStringLiteral("0")};
         if (!backOffice.isEmpty())
             arguments << backOffice;
-        process.start(probe(), arguments);
+        if (fileLimit > 0)
+            process.start(QStringLiteral("prlimit"), QStringList{QStringLiteral("--fsize=%1").arg(fileLimit),
+                                                                 QStringLiteral("--"), probe()} +
+                                                         arguments);
+        else
+            process.start(probe(), arguments);
     }
     bool finish()
     {
@@ -273,6 +280,7 @@ private Q_SLOTS:
     void initTestCase();
     void twoStartsOnOneFolder_data();
     void twoStartsOnOneFolder();
+    void strangerChildIsRefused();
     void diskWithoutRoomForTheCopy_data();
     void diskWithoutRoomForTheCopy();
     void leftBesideTheStore_data();
@@ -344,14 +352,55 @@ void TestStoreStarts::twoStartsOnOneFolder()
     QVERIFY(!QFileInfo::exists(dataDir + u'/' + kStoreName + QStringLiteral(".staging")));
 }
 
+// The store's children work under their terminal's lock; the same program started with a child's
+// flag by anyone else while a terminal runs on the folder is refused and writes nothing.
+void TestStoreStarts::strangerChildIsRefused()
+{
+    const QString dataDir = caseDir(QStringLiteral("stranger"));
+    const QString folder = dataDir + u'/' + kStoreName;
+    QVERIFY(copyTree(m_template, dataDir));
+    Start terminal;
+    terminal.begin(dataDir, {QStringLiteral("CRASHPROBE_STAY_MS=60000")});
+    // Its start ended: it runs on, holding the lock.
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += terminal.process.readAllStandardOutput()).contains("done\n"), 60000);
+    const QByteArray before = fileHash(folder + QStringLiteral("/data.mdb"));
+    const QList<QStringList> strangers{
+        {QStringLiteral("--check-store"), folder},
+        {QStringLiteral("--salvage-store"), folder, folder + QStringLiteral(".staging"), QStringLiteral("0"),
+         QStringLiteral("0")},
+        {QStringLiteral("--scan-store"), folder, folder + QStringLiteral(".staging")},
+        {QStringLiteral("--takeover-store"), folder + QStringLiteral(".broken-20240101-000000"), folder},
+    };
+    for (const QStringList &arguments : strangers) {
+        QProcess stranger;
+        stranger.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        stranger.start(probe(), arguments);
+        QVERIFY(stranger.waitForFinished(30000));
+        QCOMPARE(stranger.exitCode(), 3);
+        QVERIFY(stranger.readAllStandardOutput().startsWith("refused "));
+    }
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
+    QCOMPARE(fileHash(folder + QStringLiteral("/data.mdb")), before);
+    terminal.process.kill();
+    QVERIFY(terminal.finish());
+}
+
 void TestStoreStarts::diskWithoutRoomForTheCopy_data()
 {
+    // The room on a small disk, or the size a process may grow a file to (ulimit -f).
+    QTest::addColumn<bool>("fileLimit");
     QTest::addColumn<int>("roomPercent");
     QTest::addColumn<bool>("cut");
-    for (const int room : {30, 60, 90})
-        for (const bool cut : {false, true})
-            QTest::addRow("room for %d%% of the store%s", room, cut ? ", cut before the swap's rename" : "")
-                << room << cut;
+    for (const bool fileLimit : {false, true})
+        for (const int room : {30, 60, 90})
+            for (const bool cut : {false, true})
+                QTest::addRow("%s %d%% of the store%s", fileLimit ? "files limited to" : "room for", room,
+                              cut ? ", cut before the swap's rename" : "")
+                    << fileLimit << room << cut;
+    // Room for the copy, and little more: the power cut comes with the disk nearly full.
+    QTest::newRow("room for 150% of the store") << false << 150 << false;
+    QTest::newRow("room for 150% of the store, cut before the swap's rename") << false << 150 << true;
 }
 
 // A damaged store on a disk without room for a copy of it: the recovery never puts a part of it
@@ -359,28 +408,37 @@ void TestStoreStarts::diskWithoutRoomForTheCopy_data()
 // room is there the next start recovers every bill.
 void TestStoreStarts::diskWithoutRoomForTheCopy()
 {
+    QFETCH(bool, fileLimit);
     QFETCH(int, roomPercent);
     QFETCH(bool, cut);
-    const QString host = caseDir(QStringLiteral("disk-%1-%2").arg(roomPercent).arg(cut));
+    const QString host = caseDir(QStringLiteral("disk-%1-%2-%3").arg(fileLimit).arg(roomPercent).arg(cut));
     QVERIFY(QDir().mkpath(host));
     SmallDisk disk;
-    QVERIFY(disk.mount(host, 2 * m_storeBytes + (8 << 20)));
-    const QString dataDir = disk.path() + QStringLiteral("/data");
+    if (!fileLimit)
+        QVERIFY(disk.mount(host, (roomPercent > 100 ? 3 : 2) * m_storeBytes + (8 << 20)));
+    const QString dataDir = (fileLimit ? host : disk.path()) + QStringLiteral("/data");
     QVERIFY(copyTree(m_template, dataDir));
     QVERIFY(damageFreeList(dataDir));
     const QString dataFile = dataDir + u'/' + kStoreName + QStringLiteral("/data.mdb");
     const QByteArray before = fileHash(dataFile);
-    QVERIFY(disk.leave(m_storeBytes * roomPercent / 100));
-    const qint64 room = disk.freeBytes();
+    if (!fileLimit)
+        QVERIFY(disk.leave(m_storeBytes * roomPercent / 100));
+    const qint64 room = fileLimit ? m_storeBytes * roomPercent / 100 : disk.freeBytes();
 
     QStringList environment;
     if (cut)
         environment << QStringLiteral("CRASHPROBE_CUT_BEFORE=swap-rename");
     Start full;
-    full.begin(dataDir, environment);
+    full.begin(dataDir, environment, {}, fileLimit ? room : 0);
     QVERIFY(full.finish());
     QString outcome;
-    if (full.line(QStringLiteral("cut before")).isEmpty()) {
+    if (!full.line(QStringLiteral("cut before")).isEmpty()) {
+        outcome = QStringLiteral("the copy fitted; cut before the rename");
+    } else if (full.done()) {
+        QCOMPARE(full.line(QStringLiteral("bills ")),
+                 QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+        outcome = QStringLiteral("the copy fitted");
+    } else {
         // Kept as it was, nothing set aside, nothing half built, the cashier told the room needed.
         QVERIFY2(full.line(QStringLiteral("failed ")).startsWith(QStringLiteral("failed store.full")),
                  qPrintable(full.all()));
@@ -398,20 +456,22 @@ void TestStoreStarts::diskWithoutRoomForTheCopy()
         const QString moreMb = told.mid(head.size(), told.size() - head.size() - tail.size());
         QVERIFY2(room + moreMb.toLongLong() * (1 << 20) >= m_storeBytes, qPrintable(moreMb));
         outcome = QStringLiteral("kept as it was, %1 MB more asked for").arg(moreMb);
-    } else {
-        outcome = QStringLiteral("the copy fitted; cut before the rename");
     }
 
-    disk.giveBack();
+    if (!fileLimit)
+        disk.giveBack();
     Start next;
     next.begin(dataDir);
     QVERIFY(next.finish());
     QVERIFY2(next.done(), qPrintable(next.all()));
+    const int savedBefore = full.done() ? 1 : 0;
     QCOMPARE(next.line(QStringLiteral("bills ")),
-             QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
-    QCOMPARE(next.line(QStringLiteral("saved ")), QStringLiteral("saved ") + billNumber(kBills + 1));
+             QStringLiteral("bills %1 lines %2 bad 0").arg(kBills + savedBefore).arg(kLines + savedBefore));
+    QCOMPARE(next.line(QStringLiteral("saved ")),
+             QStringLiteral("saved ") + billNumber(kBills + savedBefore + 1));
     QCOMPARE(asideFolders(dataDir).size(), 1);
-    QCOMPARE(everyBillKept(dataDir, kBills, 1), QString());
+    QVERIFY(!QFileInfo::exists(dataDir + u'/' + kStoreName + QStringLiteral(".staging")));
+    QCOMPARE(everyBillKept(dataDir, kBills, savedBefore + 1), QString());
     m_summary << QStringLiteral("%1: %2; every bill after room was given back")
                      .arg(QString::fromLatin1(QTest::currentDataTag()), outcome);
 }

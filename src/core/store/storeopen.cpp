@@ -35,6 +35,7 @@
 #include <optional>
 #include <tuple>
 
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 
 namespace zelu
@@ -1202,12 +1203,15 @@ void StoreOpening::keepOldStore(const Error &why)
     // refused on a disk with less room than that is a full disk, whatever error it came with (a
     // write cut short comes back from LMDB as an input/output error).
     const qint64 storeBytes = QFileInfo(m_folder + QStringLiteral("/data.mdb")).size();
-    struct statvfs disk {
-    };
-    const qint64 freeBytes =
+    struct statvfs disk = {};
+    qint64 freeBytes =
         ::statvfs(QFile::encodeName(QFileInfo(m_folder).absolutePath()).constData(), &disk) == 0
             ? qint64(disk.f_bavail) * qint64(disk.f_frsize)
             : -1;
+    // A file may grow no further than the process is allowed (ulimit -f): that is the room too.
+    if (rlimit limit = {}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        freeBytes =
+            std::min<qint64>(freeBytes < 0 ? qint64(limit.rlim_cur) : freeBytes, qint64(limit.rlim_cur));
     const qint64 neededBytes = storeBytes + storeBytes / 10 + (16 << 20);
     const bool full = why.code == store::errors::kFull || (freeBytes >= 0 && freeBytes < neededBytes);
     const qint64 moreMb =
