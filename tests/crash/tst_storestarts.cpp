@@ -7,6 +7,8 @@
 //   test's own), or files limited to that size (ulimit -f), with and without a power cut before
 //   the swap's rename: the store stays as it was, the cashier is told how much room is needed,
 //   and once the room is given back the next start keeps every bill;
+// - a power cut before each step of the swap, once or twice in a row;
+// - a store child started by a stranger while a terminal runs: refused;
 // - what a stranger or a stale run leaves beside the store: a note of a swap with no new store, a
 //   new store of another store, a note that does not read;
 // - a recovery whose time runs out: what it did not reach is taken over at the next starts, until
@@ -283,6 +285,8 @@ private Q_SLOTS:
     void strangerChildIsRefused();
     void diskWithoutRoomForTheCopy_data();
     void diskWithoutRoomForTheCopy();
+    void cutAtEachStepOfTheSwap_data();
+    void cutAtEachStepOfTheSwap();
     void leftBesideTheStore_data();
     void leftBesideTheStore();
     void recoveryCutShortIsTakenOverLater_data();
@@ -474,6 +478,45 @@ void TestStoreStarts::diskWithoutRoomForTheCopy()
     QCOMPARE(everyBillKept(dataDir, kBills, savedBefore + 1), QString());
     m_summary << QStringLiteral("%1: %2; every bill after room was given back")
                      .arg(QString::fromLatin1(QTest::currentDataTag()), outcome);
+}
+
+void TestStoreStarts::cutAtEachStepOfTheSwap_data()
+{
+    // The steps cut, one per start; the start after the last cut runs through.
+    QTest::addColumn<QStringList>("cuts");
+    for (const char *step : {"marker", "swap-note", "swap-rename", "swap-rename-new"})
+        QTest::addRow("cut before %s", step) << QStringList{QString::fromLatin1(step)};
+    QTest::newRow("cut between the renames twice")
+        << QStringList{QStringLiteral("swap-rename-new"), QStringLiteral("swap-rename-new")};
+    QTest::newRow("cut before the swap, then between the renames")
+        << QStringList{QStringLiteral("swap-rename"), QStringLiteral("swap-rename-new")};
+}
+
+// A power cut before each step of the swap, once or twice in a row: the start after it keeps
+// every bill, the damaged store is kept aside once, and no new store is left half in place.
+void TestStoreStarts::cutAtEachStepOfTheSwap()
+{
+    QFETCH(QStringList, cuts);
+    const QString dataDir = caseDir(QStringLiteral("cut-") + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(copyTree(m_template, dataDir));
+    QVERIFY(damageFreeList(dataDir));
+    for (const QString &step : cuts) {
+        Start cut;
+        cut.begin(dataDir, {QStringLiteral("CRASHPROBE_CUT_BEFORE=") + step});
+        QVERIFY(cut.finish());
+        QVERIFY2(!cut.line(QStringLiteral("cut before ") + step).isEmpty(), qPrintable(cut.all()));
+    }
+    Start next;
+    next.begin(dataDir);
+    QVERIFY(next.finish());
+    QVERIFY2(next.done(), qPrintable(next.all()));
+    QCOMPARE(next.line(QStringLiteral("bills ")),
+             QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+    QCOMPARE(next.line(QStringLiteral("saved ")), QStringLiteral("saved ") + billNumber(kBills + 1));
+    QCOMPARE(asideFolders(dataDir).size(), 1);
+    QVERIFY(!QFileInfo::exists(dataDir + u'/' + kStoreName + QStringLiteral(".staging")));
+    QVERIFY(!QFileInfo::exists(dataDir + u'/' + kStoreName + QStringLiteral(".recovery")));
+    QCOMPARE(everyBillKept(dataDir, kBills, 1), QString());
 }
 
 void TestStoreStarts::leftBesideTheStore_data()
