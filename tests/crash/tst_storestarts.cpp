@@ -291,6 +291,7 @@ private Q_SLOTS:
     void leftBesideTheStore();
     void recoveryCutShortIsTakenOverLater_data();
     void recoveryCutShortIsTakenOverLater();
+    void twoRecoveriesCutShortAreBothTakenOver();
     void idsUsedUpAreToldToTheCashier();
     void cleanupTestCase();
 };
@@ -688,6 +689,44 @@ void TestStoreStarts::recoveryCutShortIsTakenOverLater()
                      "%1: the short start read \"%2\"; the next start took over the rest, %3 bills sent")
                      .arg(QString::fromLatin1(QTest::currentDataTag()), read)
                      .arg(posts.size());
+}
+
+// A store put in place by a recovery cut short is damaged again before its takeover ended, and
+// that recovery is cut short too: both stores kept aside are taken over, one start each.
+void TestStoreStarts::twoRecoveriesCutShortAreBothTakenOver()
+{
+    const QString dataDir = caseDir(QStringLiteral("two-recoveries"));
+    const QString folder = dataDir + u'/' + kStoreName;
+    QVERIFY(copyTree(m_template, dataDir));
+    QVERIFY(damageFreeList(dataDir));
+    const QStringList noTime{QStringLiteral("CRASHPROBE_RECOVERY_BUDGET_MS=1")};
+    Start first;
+    first.begin(dataDir, noTime);
+    QVERIFY(first.finish());
+    QVERIFY2(first.done(), qPrintable(first.all()));
+    // The store in place, holding the one bill saved since, loses its header pages.
+    {
+        QFile data(folder + QStringLiteral("/data.mdb"));
+        QVERIFY(data.open(QIODevice::ReadWrite));
+        QCOMPARE(data.write(QByteArray(2 * kPage, '\0')), 2 * kPage);
+    }
+    // Different names for the two stores kept aside: they are stamped to the second.
+    QTest::qWait(1100);
+    Start second;
+    second.begin(dataDir, noTime);
+    QVERIFY(second.finish());
+    QVERIFY2(second.done(), qPrintable(second.all()));
+    QCOMPARE(asideFolders(dataDir).size(), 2);
+
+    // One store kept aside is taken over per start; then nothing is left to take over.
+    for (int n = 0; n < 3; ++n) {
+        Start next;
+        next.begin(dataDir);
+        QVERIFY(next.finish());
+        QVERIFY2(next.done(), qPrintable(next.all()));
+    }
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".takeover")));
+    QCOMPARE(everyBillKept(dataDir, kBills, 5), QString());
 }
 
 // The box of bills has given its last id: every sale is refused, and the cashier reads what it

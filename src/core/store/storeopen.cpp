@@ -527,8 +527,8 @@ void StoreOpening::checked(const CheckVerdict &verdict)
                language(QStringLiteral("store_records_set_aside")).arg(verdict.takenOut));
     // A store put in place by a recovery that stopped short goes on taking over what the store
     // kept aside still holds.
-    if (const std::optional<QString> aside = readTakeoverNote(m_folder))
-        return takeOver(*aside);
+    if (const QStringList asides = readTakeoverNote(m_folder); !asides.isEmpty())
+        return takeOver(asides.first());
     openFolderStore();
 }
 
@@ -584,7 +584,11 @@ void StoreOpening::tookOver(const QString &aside, bool ended, const Takeover &ta
                    .arg(taken.records);
         return openFolderStore();
     }
-    removeTakeoverNote(m_folder);
+    // The next store kept aside, if there is one, waits for the next start.
+    QStringList asides = readTakeoverNote(m_folder);
+    asides.removeAll(aside);
+    if (!writeTakeoverNote(m_folder, asides))
+        qCWarning(lcStore).noquote() << "The takeover note of" << m_folder << "could not be written.";
     // The bills that came over now, and once more the bills no copy found whole.
     QStringList notWhole;
     if (billsNotWholeHook())
@@ -1099,7 +1103,8 @@ void StoreOpening::afterSwap()
     // records without a bill is not taken for one that lost its bills at the next start.
     writeBillState(m_folder, BillState{noted.lastDocNumber, carried, billCame});
     // What the salvage did not reach is taken over at the next starts, until all of it is.
-    if (!m_note.reachedEnd && !writeTakeoverNote(m_folder, aside))
+    // A takeover from an earlier store kept aside goes on too.
+    if (!m_note.reachedEnd && !writeTakeoverNote(m_folder, readTakeoverNote(m_folder) << aside))
         qCWarning(lcStore).noquote() << "The store kept aside as" << aside
                                      << "could not be noted for a takeover.";
     removeRecoveryNote(m_folder);
@@ -1191,6 +1196,7 @@ VoidResult objectBoxDeleteAll()
 void objectBoxCloseForTests()
 {
     openStore().reset();
+    releaseDataFolderLocksForTests();
     openFolder().clear();
     notedState() = NotedState{};
 }

@@ -163,7 +163,8 @@ Result<QString> objectBoxDirectory(const QString &shopId);
 // a box of master data removes the mark of that box, so that the next pull brings everything again.
 const QStringList &syncMarkKeys();
 
-// Closes the store so that a test can open it again; never called by the program.
+// Closes the store so that a test can open it again, and lets go of the lock of the data folder
+// so that the test can start terminals there; never called by the program.
 void objectBoxCloseForTests();
 
 } // namespace zelu

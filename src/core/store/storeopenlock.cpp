@@ -33,7 +33,7 @@ QHash<QString, int> &heldLocks()
 
 // The same, as plain numbers for the child side of a fork, where nothing may allocate.
 struct ForkSide {
-    std::array<int, 8> fds{};
+    std::array<int, 64> fds{};
     int count = 0;
     pid_t parent = 0;
 };
@@ -127,6 +127,14 @@ FolderLock joinDataFolderLock(const QString &dataFolder)
         }
     }
     return lockDataFolder(folder);
+}
+
+void releaseDataFolderLocksForTests()
+{
+    for (const int fd : std::as_const(heldLocks()))
+        ::close(fd);
+    heldLocks().clear();
+    forkSide().count = 0;
 }
 
 void LockInheritance::addTo(QProcessEnvironment &environment)

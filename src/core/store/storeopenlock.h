@@ -33,6 +33,10 @@ FolderLock lockDataFolder(const QString &dataFolder);
 // `dataFolder`, otherwise taken as lockDataFolder() does.
 FolderLock joinDataFolderLock(const QString &dataFolder);
 
+// Lets go of every lock this process holds, for a test that runs terminals on a folder it had
+// opened the store of (objectBoxCloseForTests()); never called by the program.
+void releaseDataFolderLocksForTests();
+
 // Hands the locks this process holds down to a child about to be started: its environment
 // names them, and childSide() (called in the child between fork and exec) keeps them open
 // across the exec and ends the child when its terminal ends.

@@ -150,32 +150,44 @@ QString takeoverNotePath(const QString &folder)
     return folder + QStringLiteral(".takeover");
 }
 
-std::optional<QString> readTakeoverNote(const QString &folder)
+QStringList readTakeoverNote(const QString &folder)
 {
     QFile file(takeoverNotePath(folder));
     if (!file.exists())
-        return std::nullopt;
+        return {};
     const Result<Json> doc =
         file.open(QIODevice::ReadOnly) ? json::parse(file.read(64 * 1024)) : Result<Json>(Json());
-    QString named;
+    QStringList named;
     if (doc.ok() && doc->is_object())
-        if (const auto aside = doc->find("aside"); aside != doc->end() && aside->is_string())
-            named = json::qstr(aside->get<std::string>());
+        if (const auto asides = doc->find("asides"); asides != doc->end() && asides->is_array())
+            for (const Json &aside : *asides)
+                if (aside.is_string())
+                    named << json::qstr(aside.get<std::string>());
     // Only a store kept aside beside this one, under a name of ours, is ever read.
-    if (!isAsideFolderName(folder, named) || !QDir(named).exists()) {
+    QStringList kept;
+    for (const QString &aside : std::as_const(named))
+        if (isAsideFolderName(folder, aside) && QDir(aside).exists() && !kept.contains(aside))
+            kept << aside;
+    if (kept.isEmpty()) {
         qCWarning(lcStore).noquote() << "The takeover note" << takeoverNotePath(folder)
                                      << "names no store kept aside; it is removed.";
         file.close();
         removeTakeoverNote(folder);
-        return std::nullopt;
     }
-    return named;
+    return kept;
 }
 
-bool writeTakeoverNote(const QString &folder, const QString &aside)
+bool writeTakeoverNote(const QString &folder, const QStringList &asides)
 {
+    if (asides.isEmpty()) {
+        removeTakeoverNote(folder);
+        return true;
+    }
+    Json list = Json::array();
+    for (const QString &aside : asides)
+        list.push_back(json::str(aside));
     Json doc = Json::object();
-    doc["aside"] = json::str(aside);
+    doc["asides"] = list;
     return writeFileDurably(takeoverNotePath(folder), json::dump(doc));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -56,11 +57,12 @@ bool writeFileDurably(const QString &path, const QByteArray &bytes);
 QString recoveryMarkerPath(const QString &storeFolder);
 QString readRecoveryMarker(const QString &storeFolder);
 
-// A store set aside by a recovery that stopped short: "<folder>.takeover" names it, and each start
-// takes over from it the records the store in place lacks until it has gone through all of it.
+// The stores set aside by recoveries that stopped short: "<folder>.takeover" names them, oldest
+// first, and each start takes over from the first the records the store in place lacks until it
+// has gone through all of it. A note that does not read, or names nothing of ours, is removed.
 QString takeoverNotePath(const QString &folder);
-std::optional<QString> readTakeoverNote(const QString &folder); // the folder set aside
-bool writeTakeoverNote(const QString &folder, const QString &aside);
+QStringList readTakeoverNote(const QString &folder);
+bool writeTakeoverNote(const QString &folder, const QStringList &asides); // none: removed
 void removeTakeoverNote(const QString &folder);
 
 // Whether `aside` is such a name for `folder`'s old store.
