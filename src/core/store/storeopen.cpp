@@ -915,11 +915,12 @@ void StoreOpening::salvaged()
             }
         },
         [this, verdict, said](ChildEnd end) {
-            if (!end.started)
-                return stagingChecked(checkHere(staging(), m_model));
+            // The new store is this recovery's own writing: a child that could not check it
+            // (not started, or ended without a verdict) leaves the check to the terminal.
             if (!end.finished || !*said) {
-                verdict->unreadable = true;
-                verdict->why = QStringLiteral("the check of the new store stopped without an answer");
+                qCWarning(lcStore).noquote()
+                    << "The check of the new store" << staging() << "gave no verdict; it is checked here.";
+                return stagingChecked(checkHere(staging(), m_model));
             }
             stagingChecked(*verdict);
         });
