@@ -420,7 +420,8 @@ void TestStoreStarts::diskWithoutRoomForTheCopy()
     QVERIFY(QDir().mkpath(host));
     SmallDisk disk;
     if (!fileLimit)
-        QVERIFY(disk.mount(host, (roomPercent > 100 ? 3 : 2) * m_storeBytes + (8 << 20)));
+        if (!disk.mount(host, (roomPercent > 100 ? 3 : 2) * m_storeBytes + (8 << 20)))
+            QSKIP("A mount namespace of the test's own needs root (the file-size rows still run).");
     const QString dataDir = (fileLimit ? host : disk.path()) + QStringLiteral("/data");
     QVERIFY(copyTree(m_template, dataDir));
     QVERIFY(damageFreeList(dataDir));
