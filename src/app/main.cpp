@@ -15,6 +15,8 @@ int main(int argc, char *argv[])
     zelu::app::GuardedApplication application(argc, argv);
     zelu::LoopWatch::startIfAsked();
     const auto program = zelu::app::startProgram(application);
+    if (!program)
+        return zelu::app::tellAlreadyRunning(); // another terminal runs on this data folder
     zelu::app::DemoSale demo(*program->window);
     if (zelu::app::DemoSale::requested())
         demo.start();

@@ -6,13 +6,21 @@
 #include "wiring.h"
 
 #include "common/appstate.h"
+#include "common/json.h"
+#include "common/log.h"
 #include "common/paths.h"
+#include "common/translation.h"
 #include "lan/lanpolicy.h"
 #include "store/entities/terminalmodel.h"
 #include "store/storeopen.h"
+#include "store/storeopenlock.h"
+#include "ui/common/cashiertext.h"
 #include "ui/common/fullscreen.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace zelu::app
 {
@@ -23,6 +31,9 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     QApplication::setOrganizationName(QStringLiteral("Zelu"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
+    // One terminal per data folder, before anything of it is read or written.
+    if (lockDataFolder(paths::documentsDir()) == FolderLock::Busy)
+        return nullptr;
     // Before anything is written to the data folder.
     paths::protectDataFolder();
     lan::raiseOpenFileLimit();
@@ -45,6 +56,31 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     program->secondMonitor = std::make_unique<SecondMonitor>();
     program->secondMonitor->start();
     return program;
+}
+
+int tellAlreadyRunning()
+{
+    // The language as the settings hold it, read as a plain file: the terminal that runs owns it.
+    QString chosen = QStringLiteral("th");
+    QFile settings(paths::documentsDir() + QStringLiteral("/settings.json"));
+    if (settings.open(QIODevice::ReadOnly))
+        if (const Result<Json> doc = json::parse(settings.read(1 << 20)); doc.ok() && doc->is_object())
+            if (const auto it = doc->find("language"); it != doc->end() && it->is_string())
+                chosen = json::qstr(it->get<std::string>());
+    appState().userLanguage = chosen;
+    if (const VoidResult loaded = loadLanguageTable(paths::assetPath(QStringLiteral("assets/language.json")));
+        !loaded.ok())
+        qCWarning(lcStartup).noquote() << "translation table:" << loaded.error().message;
+    languageSelect();
+    const QString text = language(QStringLiteral("terminal_already_running"));
+    qCWarning(lcStartup).noquote() << "Not started:" << text;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Zelu POS"), text, QMessageBox::Ok);
+    ui::translateButtons(&box);
+    bool ok = false;
+    const int closeMs = qEnvironmentVariableIntValue("ZELUPOS_NOTICE_CLOSE_MS", &ok);
+    QTimer::singleShot(ok && closeMs >= 0 ? closeMs : 10000, &box, &QMessageBox::accept);
+    box.exec();
+    return kAlreadyRunningExitCode;
 }
 
 int runStoreChildIfAsked(const QStringList &arguments)

@@ -30,6 +30,10 @@
 //     office, so that the bills still to send lie all over the store. The first fill of a
 //     folder also leaves table 7 an open order: 5 orders of table-order lines with their command
 //     rows, as "log" writes them (keys "900001-0" on). Prints "filled" and ends.
+//   A start on a data folder another probe holds says "refused <the cashier's text>" and ends (3).
+//   CRASHPROBE_STAY_MS keeps a start running that long after "done", as a terminal goes on.
+//   CRASHPROBE_RECOVERY_BUDGET_MS shortens the time of a recovery; CRASHPROBE_CUT_BEFORE=<step>
+//   cuts the start (SIGKILL) before that step of a recovery ("swap-note", "swap-rename", ...).
 //   crashprobe start <data dir> 0
 //     A start of the terminal on whatever the data folder holds: opens the store ("opening"
 //     before, "ready" after), reads every bill with its lines and checks each against itself
@@ -87,6 +91,7 @@
 #include "store/entities/terminalmodel.h"
 #include "store/entities/userlogin.h"
 #include "store/storeopen.h"
+#include "store/storeopenlock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -821,6 +826,25 @@ int main(int argc, char **argv)
     const bool fill = mode == QLatin1String("fill");
     qputenv("ZELUPOS_DATA_DIR", QFile::encodeName(args[2]));
     appState().shopId = QStringLiteral("crash");
+    // One terminal per data folder, taken first as the program's start takes it: a second start
+    // says so and touches nothing.
+    if (lockDataFolder(args[2]) == FolderLock::Busy) {
+        appState().userLanguage = QStringLiteral("th");
+        (void)loadLanguageTable(paths::assetPath(QStringLiteral("assets/language.json")));
+        languageSelect();
+        say(QStringLiteral("refused ") + language(QStringLiteral("terminal_already_running")));
+        return 3;
+    }
+    // A recovery's time, shortened by a test; and a power cut before one of its steps.
+    if (const int budget = qEnvironmentVariableIntValue("CRASHPROBE_RECOVERY_BUDGET_MS"); budget > 0)
+        storeCheckProcess().recoveryBudgetMs = budget;
+    if (const QByteArray cutAt = qgetenv("CRASHPROBE_CUT_BEFORE"); !cutAt.isEmpty())
+        recoveryStepHook() = [cutAt](const char *step) {
+            if (cutAt == step) {
+                say(QStringLiteral("cut before ") + QString::fromLatin1(step));
+                std::raise(SIGKILL);
+            }
+        };
     // The cashier's words, from the table the terminal loads, in the language it is set to.
     {
         KeyValueStore settings(args[2] + QStringLiteral("/settings.json"));
@@ -858,8 +882,16 @@ int main(int argc, char **argv)
         return writeOrders(first);
     if (fill)
         return fillBills(first, args.size() == 5 ? args[4].toLongLong() : 0);
-    if (mode == QLatin1String("start"))
-        return startAndCheck() != 0 ? 2 : args.size() == 5 ? drainUploads() : 0;
+    if (mode == QLatin1String("start")) {
+        const int code = startAndCheck() != 0 ? 2 : args.size() == 5 ? drainUploads() : 0;
+        // A terminal goes on running after its start: CRASHPROBE_STAY_MS keeps the probe (and its
+        // lock of the data folder) that long.
+        if (const int stay = qEnvironmentVariableIntValue("CRASHPROBE_STAY_MS"); stay > 0) {
+            QTimer::singleShot(stay, &app, &QCoreApplication::quit);
+            app.exec();
+        }
+        return code;
+    }
     if (mode == QLatin1String("close"))
         return closeTables(first);
     if (mode == QLatin1String("tenders"))

@@ -4,6 +4,9 @@
 #include "crc32c.h"
 #include "textfold.h"
 
+#include "common/log.h"
+#include "common/translation.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -390,9 +393,13 @@ Result<std::int64_t> putOne(MDB_txn *txn, const EntityInfo &e, Sequence &seq, st
         return mdbError(rc, QStringLiteral("read the id sequence"));
     const bool fresh = id == 0;
     if (id == 0) {
-        if (seq.last >= kLargestId)
-            return makeError(errors::kId,
-                             QStringLiteral("%1: every id the store gives is taken.").arg(entityName(e)));
+        if (seq.last >= kLargestId) {
+            // Nothing more can be saved in this box: the cashier is told what it means and what to
+            // do, the log which box it is.
+            qCWarning(lcStore).noquote()
+                << QStringLiteral("%1: every id the store gives is taken.").arg(entityName(e));
+            return makeError(errors::kId, language(QStringLiteral("store_ids_used_up")));
+        }
         id = seq.last + 1;
         if (!setRecordId(record, id))
             return makeError(errors::kRecord,

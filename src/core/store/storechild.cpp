@@ -1,6 +1,7 @@
 #include "storechild_p.h"
 
 #include "storeopen.h"
+#include "storeopenlock.h"
 
 #include <QProcess>
 #include <QTimer>
@@ -82,6 +83,11 @@ void runStoreChildProcess(QObject *owner, const QStringList &arguments, qint64 t
         child->deleteLater();
         ended(ChildEnd{});
     });
+    // The child works under its terminal's lock of the data folder, and ends with it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    LockInheritance::addTo(environment);
+    child->setProcessEnvironment(environment);
+    child->setChildProcessModifier([] { LockInheritance::childSide(); });
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child->setReadChannel(QProcess::StandardOutput);
     child->start(how.program, how.arguments + arguments);

@@ -14,6 +14,7 @@ inline const QString kEntity = QStringLiteral("store.entity");     // no such en
 inline const QString kExists = QStringLiteral("store.exists");     // insert of an id already stored
 inline const QString kFull = QStringLiteral("store.full");         // the store's map or the disk is full
 inline const QString kId = QStringLiteral("store.id");             // an id that cannot be stored
+inline const QString kLocked = QStringLiteral("store.locked");   // another terminal runs on the data folder
 inline const QString kModel = QStringLiteral("store.model");       // another model or format
 inline const QString kNotFound = QStringLiteral("store.notFound"); // update of an id not stored
 inline const QString kOtherText = QStringLiteral("store.otherText"); // the record of an id holds another key

@@ -1,10 +1,11 @@
 #include "storeopen.h"
 
 #include "boxcore.h"
-#include "pagescan.h"
 #include "record.h"
 #include "storechild_p.h"
 #include "storeerrors.h"
+#include "storeopen_p.h"
+#include "storeopenlock.h"
 #include "storerecovery_p.h"
 
 #include "common/appstate.h"
@@ -25,12 +26,14 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTimer>
+#include <QUuid>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
-#include <tuple>
+
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
 namespace zelu
 {
@@ -177,9 +180,6 @@ QString cashierUnsentText(const BillState &state)
                                   .arg(QString::number(state.unsentBills), state.lastDocNumber);
 }
 
-constexpr int kBillLineEntityId = 2;
-constexpr int kBillEntityId = 3;
-
 // The synchronisation mark of the master data a box holds (none for the till's own records).
 QStringList syncMarksOfBox(int entityId)
 {
@@ -220,6 +220,18 @@ void forgetSyncMarks(const QStringList &keys, const QString &why)
 }
 
 } // namespace
+
+std::vector<TakeoverBox> &takeoverBoxes()
+{
+    static std::vector<TakeoverBox> boxes;
+    return boxes;
+}
+
+std::function<void(const char *)> &recoveryStepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
 
 std::function<void(const QString &)> &storeProblemHook()
 {
@@ -303,144 +315,12 @@ Result<QString> objectBoxDirectory(const QString &shopId)
 namespace
 {
 
-// The start-up check of a store, as checkHere() or its child gives it: the records it took out
-// and, when the store cannot be used at all, why.
-struct CheckVerdict {
-    bool unreadable = false;
-    QString why;
-    std::int64_t takenOut = 0; // records taken out
-    QSet<int> boxes;           // the boxes they were taken from
-    QStringList setAside;      // "<box> <id>: <why>" per record taken out, the first kMaxListed of them
-
-    static constexpr int kMaxListed = 200;
-    void tookOut(const QString &record)
-    {
-        ++takenOut;
-        boxes.insert(record.section(u' ', 0, 0).toInt());
-        if (setAside.size() < kMaxListed)
-            setAside << record;
-    }
-};
-
-CheckVerdict checkHere(const QString &folder, const std::vector<store::EntityDef> &model,
-                       QStringList *everyRecord = nullptr)
-{
-    CheckVerdict verdict;
-    Result<std::unique_ptr<store::Store>> opened = store::Store::open(folder, model);
-    if (!opened) {
-        const QString &code = opened.error().code;
-        verdict.unreadable = code == store::errors::kCorrupt || code == store::errors::kModel ||
-                             code == store::errors::kRecord;
-        verdict.why = opened.error().message;
-        return verdict;
-    }
-    store::Store &s = **opened;
-    const auto found = s.findDamagedRecords();
-    if (!found) {
-        verdict.unreadable = true;
-        verdict.why = found.error().message;
-        return verdict;
-    }
-    if (found->empty())
-        return verdict;
-    if (VoidResult moved = s.setAsideRecords(*found, folder + QStringLiteral(".damaged-records")); !moved) {
-        verdict.unreadable = true;
-        verdict.why = moved.error().message;
-        return verdict;
-    }
-    for (const store::Store::RecordProblem &p : *found) {
-        const QString record = QStringLiteral("%1 %2: %3").arg(p.entityId).arg(p.id).arg(p.why);
-        verdict.tookOut(record);
-        if (everyRecord)
-            *everyRecord << record;
-    }
-    return verdict;
-}
-
 // What a salvage took into the new store: the records, and whether every record of the store
 // put aside came over (then the new store holds all it held).
 struct Salvage {
     std::int64_t copied = 0;
     bool whole = false;
 };
-
-// Of two versions of a bill found where neither can be told the newer, the one not yet sent is
-// taken: sent again, the back office has it twice under one key; taken as sent, it never goes.
-// Which one that is, the layer that knows bills tells (scanPreferenceHook()).
-bool preferUnsentBill(int entityId, QByteArrayView candidate, QByteArrayView chosen)
-{
-    const auto &prefer = scanPreferenceHook();
-    return prefer && prefer(entityId, candidate, chosen);
-}
-
-// Takes into `target` the records a page scan of the store put aside at `aside` still finds, leaving
-// those the target holds already (copied through LMDB, from the store's own tree). `committed` is
-// told the records taken after each commit.
-Result<std::int64_t> takeScannedRecords(const QString &aside, store::Store &target,
-                                        const std::vector<store::EntityDef> &model,
-                                        const std::function<void(std::int64_t)> &committed)
-{
-    std::vector<const store::EntityDef *> entities;
-    for (const store::EntityDef &e : model)
-        entities.push_back(&e);
-    for (const store::EntityDef *e : store::extraEntityList())
-        entities.push_back(e);
-    store::PageScanPolicy policy;
-    // Bills and their lines are never removed by the till's work, so a version on a freed page
-    // is an older state of a bill, never one taken away on purpose.
-    policy.fromFreedPages = [](int entityId) {
-        return entityId == kBillEntityId || entityId == kBillLineEntityId;
-    };
-    policy.prefer = preferUnsentBill;
-    std::int64_t taken = 0;
-    std::vector<std::tuple<int, std::int64_t, QByteArray>> pending;
-    std::optional<Error> failed;
-    const auto flush = [&]() -> VoidResult {
-        for (auto &[entityId, id, record] : pending) {
-            const Result<std::int64_t> put =
-                store::BoxCore(&target, entityId).put(id, record, store::PutMode::Insert);
-            if (put)
-                ++taken;
-            else if (put.error().code == store::errors::kFull || put.error().code == store::errors::kStore)
-                return put.error();
-            else if (put.error().code != store::errors::kExists)
-                qCWarning(lcStore).noquote() << "Not taken over:" << put.error().toString();
-        }
-        pending.clear();
-        return {};
-    };
-    const auto scanned = store::scanDataFile(
-        aside + QStringLiteral("/data.mdb"), entities, policy, [&](const store::ScannedRecord &r) {
-            if (failed)
-                return;
-            pending.emplace_back(r.entityId, r.id, r.bytes.toByteArray());
-            if (pending.size() < 500)
-                return;
-            if (VoidResult done = target.runInWriteTransaction(flush); !done)
-                failed = done.error();
-            else if (committed)
-                committed(taken);
-        });
-    if (!scanned)
-        return scanned.error();
-    if (!failed)
-        if (VoidResult done = target.runInWriteTransaction(flush); !done)
-            failed = done.error();
-    qCInfo(lcStore).noquote()
-        << QStringLiteral("Page scan of %1: %2 pages, %3 leaf pages, %4 header page(s) read, %5 record(s) "
-                          "found, %6 taken, %7 found in differing versions, %8 only on freed pages left out.")
-               .arg(aside)
-               .arg(scanned->pages)
-               .arg(scanned->leafPages)
-               .arg(scanned->headersRead)
-               .arg(scanned->records)
-               .arg(taken)
-               .arg(scanned->versionsDiffering)
-               .arg(scanned->freedLeftOut);
-    if (failed)
-        return *failed;
-    return taken;
-}
 
 // The bills of the open store not yet sent, or the noted count when they cannot be counted.
 qint64 unsentNow(store::Store *s, const BillState &noted)
@@ -484,6 +364,8 @@ private:
 
     void check();
     void checked(const CheckVerdict &verdict);
+    void takeOver(const QString &aside);
+    void tookOver(const QString &aside, bool ended, const Takeover &taken);
     void openFolderStore();
     void recover(const QString &why, const QString &cashierKey);
     void startSalvage();
@@ -491,7 +373,10 @@ private:
     void copyAttempt();
     void copyEnded();
     void salvaged();
+    void stagingChecked(const CheckVerdict &verdict);
+    void keepOldStore(const Error &why);
     void swap();
+    void abandonSwap(const QString &why);
     void afterSwap();
     void finish(VoidResult result);
     void tellProgress();
@@ -512,8 +397,18 @@ private:
     QStringList m_skip;
     int m_attempts = 0;
     bool m_lmdbWhole = false;
+    // A write the new store refused: the recovery keeps the old store as it is.
+    std::optional<Error> m_writeFailed;
+    bool m_reachedEnd = true; // the salvage went through the whole damaged store
     QElapsedTimer m_toldProgress;
 };
+
+// Before each step of a recovery that changes what the next start finds.
+void step(const char *name)
+{
+    if (recoveryStepHook())
+        recoveryStepHook()(name);
+}
 
 void StoreOpening::start()
 {
@@ -523,11 +418,23 @@ void StoreOpening::start()
         return finish(folder.error());
     }
     m_folder = *folder;
+    // One terminal per data folder: a second start touches nothing of the store.
+    if (lockDataFolder(QFileInfo(m_folder).absolutePath()) == FolderLock::Busy)
+        return finish(
+            makeError(store::errors::kLocked, language(QStringLiteral("terminal_already_running"))));
     notedState() = NotedState{};
     m_noted = readBillState(m_folder);
     // The note an earlier version left while it opened the store says nothing any more.
     QFile::remove(openingNotePath(m_folder));
-    if (std::optional<RecoveryNote> note = readRecoveryNote(m_folder)) {
+    std::optional<RecoveryNote> note = readRecoveryNote(m_folder);
+    if (note && note->phase == RecoveryNote::Phase::Salvage && !QDir(m_folder).exists()) {
+        // A salvage never moves the store it reads: without one there is nothing to go on with.
+        qCWarning(lcStore).noquote() << "The recovery note of" << m_folder
+                                     << "tells a salvage of a store that is not there; it is removed.";
+        removeRecoveryNote(m_folder);
+        note.reset();
+    }
+    if (note) {
         // A recovery the last run did not end: the salvage starts again from the store it left
         // untouched; a swap is ended.
         m_recovered = true;
@@ -543,13 +450,12 @@ void StoreOpening::start()
         return startSalvage();
     }
     if (QDir(staging()).exists()) {
-        if (!QDir(m_folder).exists()) {
-            // A swap whose note could not be written: the new store was complete.
-            qCWarning(lcStore).noquote() << "A new store was left in" << staging() << "; it takes its place.";
-            (void)renameDurably(staging(), m_folder);
-        } else {
-            QDir(staging()).removeRecursively(); // a salvage whose note could not be written
-        }
+        // No recovery swaps without its note, so a new store without one is none of ours to put
+        // in place, with or without a store beside it: a salvage cut before its note, or a folder
+        // left by another store.
+        qCWarning(lcStore).noquote() << "A new store was left in" << staging()
+                                     << "without a note; it is removed.";
+        QDir(staging()).removeRecursively();
     }
     if (QDir(m_folder).exists())
         return check();
@@ -619,6 +525,92 @@ void StoreOpening::checked(const CheckVerdict &verdict)
                         verdict.setAside.join(QStringLiteral("; ")),
                         verdict.takenOut > verdict.setAside.size() ? QStringLiteral("; ...") : QString()),
                language(QStringLiteral("store_records_set_aside")).arg(verdict.takenOut));
+    // A store put in place by a recovery that stopped short goes on taking over what the store
+    // kept aside still holds.
+    if (const QStringList asides = readTakeoverNote(m_folder); !asides.isEmpty())
+        return takeOver(asides.first());
+    openFolderStore();
+}
+
+// Takes over from the store kept aside at `aside` what the store in place lacks, in a child (the
+// store aside is damaged), within the time of a recovery; what is not reached by then is taken at
+// the next start.
+void StoreOpening::takeOver(const QString &aside)
+{
+    StoreOpeningStatus::instance().set(language(QStringLiteral("store_recovering")).arg(0));
+    if (inProcess()) {
+        Result<Takeover> taken = Takeover{};
+        if (auto target = store::Store::open(m_folder, m_model))
+            taken = takeOverRecords(aside, **target, m_model, nullptr);
+        else
+            taken = target.error();
+        if (!taken)
+            qCWarning(lcStore).noquote()
+                << "The takeover from" << aside << "failed:" << taken.error().toString();
+        return tookOver(aside, taken.ok(), taken.valueOr(Takeover{}));
+    }
+    auto taken = std::make_shared<Takeover>();
+    auto ended = std::make_shared<bool>(false);
+    runStoreChildProcess(
+        this, {QString::fromLatin1(kStoreTakeoverFlag), aside, m_folder},
+        storeCheckProcess().recoveryBudgetMs,
+        [this, taken, ended](const QString &line) {
+            const QStringList parts = line.split(u' ');
+            if (parts.size() == 3 &&
+                (parts[0] == QLatin1String("taken") || parts[0] == QLatin1String("ended"))) {
+                taken->records = parts[1].toLongLong();
+                taken->bills = parts[2].toLongLong();
+                *ended = parts[0] == QLatin1String("ended");
+                m_salvage.copied = taken->records;
+                tellProgress();
+            }
+        },
+        [this, aside, taken, ended](ChildEnd end) {
+            if (!end.started) {
+                qCWarning(lcStore) << "The takeover could not be started; it waits for the next start.";
+                return tookOver(aside, false, Takeover{});
+            }
+            tookOver(aside, end.finished && *ended, *taken);
+        });
+}
+
+void StoreOpening::tookOver(const QString &aside, bool ended, const Takeover &taken)
+{
+    if (!ended) {
+        qCWarning(lcStore).noquote()
+            << QStringLiteral(
+                   "The takeover from %1 stopped after %2 record(s); the next start goes on with it.")
+                   .arg(aside)
+                   .arg(taken.records);
+        return openFolderStore();
+    }
+    // The next store kept aside, if there is one, waits for the next start.
+    QStringList asides = readTakeoverNote(m_folder);
+    asides.removeAll(aside);
+    if (!writeTakeoverNote(m_folder, asides))
+        qCWarning(lcStore).noquote() << "The takeover note of" << m_folder << "could not be written.";
+    // The bills that came over now, and once more the bills no copy found whole.
+    QStringList notWhole;
+    if (billsNotWholeHook())
+        if (auto opened = store::Store::open(m_folder, m_model))
+            notWhole = billsNotWholeHook()(**opened);
+    qCInfo(lcStore).noquote() << QStringLiteral("The takeover from %1 ended: %2 record(s), %3 bill(s).")
+                                     .arg(aside)
+                                     .arg(taken.records)
+                                     .arg(taken.bills);
+    if (taken.bills > 0 || !notWhole.isEmpty()) {
+        QString text = language(QStringLiteral("store_bills_taken_over_later")).arg(taken.bills);
+        if (!notWhole.isEmpty())
+            text +=
+                QLatin1Char(' ') +
+                language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
+        report(QStringLiteral("%1 bill(s) left in the store kept aside as %2 were taken over.%3")
+                   .arg(taken.bills)
+                   .arg(aside, notWhole.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral(" Bills not whole: %1.").arg(notWhole.join(u' '))),
+               text);
+    }
     openFolderStore();
 }
 
@@ -711,6 +703,8 @@ void StoreOpening::startSalvage()
     m_skip.clear();
     m_attempts = 0;
     m_lmdbWhole = false;
+    m_writeFailed.reset();
+    m_reachedEnd = true;
     m_toldProgress.invalidate();
     tellProgress();
     if (inProcess())
@@ -741,17 +735,23 @@ void StoreOpening::salvageHere()
         if (!to) {
             qCWarning(lcStore).noquote()
                 << "Nothing could be taken from" << aside << ":" << to.error().toString();
+            m_writeFailed = to.error();
             return 0;
         }
         const auto taken = takeScannedRecords(aside, **to, m_model, nullptr);
-        if (!taken)
+        if (!taken) {
             qCWarning(lcStore).noquote()
                 << "The page scan of" << aside << "failed:" << taken.error().toString();
+            if (isWriteFailure(taken.error()) && taken.error().code != store::errors::kOpen)
+                m_writeFailed = taken.error();
+        }
         return taken ? *taken : 0;
     };
     const auto copyHere = [&]() {
         auto from = store::Store::open(aside, m_model);
         auto to = store::Store::open(folder, m_model);
+        if (!to)
+            m_writeFailed = to.error();
         if (!from || !to) {
             qCWarning(lcStore).noquote() << "LMDB cannot open" << aside << ":"
                                          << (from ? to.error().toString() : from.error().toString());
@@ -759,11 +759,13 @@ void StoreOpening::salvageHere()
         }
         std::int64_t unread = 0;
         const auto copied = (*from)->copyReadableRecords(**to, 0, 0, {}, 500, nullptr, &unread);
+        if (!copied)
+            m_writeFailed = copied.error();
         result.copied = copied ? *copied : 0;
         result.whole = copied && unread == 0;
     };
     copyHere();
-    if (!result.whole)
+    if (!result.whole && !m_writeFailed)
         result.copied += scanHere();
     salvaged();
 }
@@ -775,6 +777,7 @@ void StoreOpening::copyAttempt()
 {
     if (m_budget.hasExpired()) {
         qCWarning(lcStore).noquote() << "The recovery of" << m_folder << "ran out of time in its copy.";
+        m_reachedEnd = false;
         return copyEnded();
     }
     struct Attempt {
@@ -799,6 +802,8 @@ void StoreOpening::copyAttempt()
                 tellProgress();
             } else if (parts.size() == 2 && parts[0] == QLatin1String("unread"))
                 attempt->unread = parts[1].toLongLong();
+            else if (parts[0] == QLatin1String("unwritable"))
+                m_writeFailed = makeError(parts.value(1), line.section(u' ', 2));
             else if (parts[0] == QLatin1String("nothing") || parts[0] == QLatin1String("failed"))
                 attempt->opened = false;
         },
@@ -808,6 +813,8 @@ void StoreOpening::copyAttempt()
                 m_salvage = Salvage{};
                 return salvageHere();
             }
+            if (m_writeFailed)
+                return salvaged();
             const bool finished = end.finished;
             if (finished) {
                 m_lmdbWhole = attempt->opened && attempt->unread == 0 && m_skip.isEmpty();
@@ -832,6 +839,7 @@ void StoreOpening::copyEnded()
     if (m_budget.hasExpired()) {
         qCWarning(lcStore).noquote() << "The recovery of" << m_folder
                                      << "ran out of time before its page scan.";
+        m_reachedEnd = false;
         return salvaged();
     }
     // The scan's child says what it has committed as it goes, so a crash keeps the count of
@@ -847,17 +855,25 @@ void StoreOpening::copyEnded()
                 *taken = parts[1].toLongLong();
                 m_salvage.copied = before + *taken;
                 tellProgress();
+            } else if (parts[0] == QLatin1String("unwritable")) {
+                m_writeFailed = makeError(parts.value(1), line.section(u' ', 2));
             }
         },
         [this, taken, before](ChildEnd end) {
             if (!end.started) {
                 qCWarning(lcStore) << "The page scan could not be started; it runs here.";
                 auto to = store::Store::open(staging(), m_model);
+                if (!to)
+                    m_writeFailed = to.error();
                 if (to) {
                     const auto here = takeScannedRecords(m_folder, **to, m_model, nullptr);
                     *taken = here ? *here : 0;
+                    if (!here && isWriteFailure(here.error()) && here.error().code != store::errors::kOpen)
+                        m_writeFailed = here.error();
                 }
-            } else if (!end.finished) {
+            } else if (!end.finished && !m_writeFailed) {
+                // What it had not reached stays in the store kept aside, for the next starts.
+                m_reachedEnd = false;
                 qCWarning(lcStore).noquote()
                     << "The page scan of" << m_folder << "stopped after" << *taken << "record(s)"
                     << (end.timedOut ? "when its time ran out." : ".");
@@ -867,43 +883,132 @@ void StoreOpening::copyEnded()
         });
 }
 
-// The new store is complete: it is noted so, then takes the old one's place.
+// The salvage has ended. Its new store takes the old one's place only when it is complete by
+// its own count: no write of it was refused, and it checks whole. Then it is marked as this
+// recovery's, the swap is noted, and the folders are renamed.
 void StoreOpening::salvaged()
 {
+    if (m_writeFailed)
+        return keepOldStore(*m_writeFailed);
     // The new store exists even when nothing came over, so that the swap below can tell a swap
     // done from one not begun.
     if (auto made = store::Store::open(staging(), m_model); !made) {
         qCWarning(lcStore).noquote() << "The new store" << staging()
                                      << "cannot be opened:" << made.error().toString();
-        return finish(made.error());
+        return keepOldStore(made.error());
     }
+    if (inProcess())
+        return stagingChecked(checkHere(staging(), m_model));
+    auto verdict = std::make_shared<CheckVerdict>();
+    auto said = std::make_shared<bool>(false);
+    runStoreChildProcess(
+        this, {QString::fromLatin1(kStoreCheckFlag), staging()}, storeCheckProcess().timeoutMs,
+        [verdict, said](const QString &line) {
+            if (line.startsWith(QLatin1String("record ")))
+                verdict->tookOut(line.mid(7));
+            else if (line == QLatin1String("verdict healthy"))
+                *said = true;
+            else if (line.startsWith(QLatin1String("verdict unreadable"))) {
+                *said = true;
+                verdict->unreadable = true;
+                verdict->why = line.mid(19);
+            }
+        },
+        [this, verdict, said](ChildEnd end) {
+            // The new store is this recovery's own writing: a child that could not check it
+            // (not started, or ended without a verdict) leaves the check to the terminal.
+            if (!end.finished || !*said) {
+                qCWarning(lcStore).noquote()
+                    << "The check of the new store" << staging() << "gave no verdict; it is checked here.";
+                return stagingChecked(checkHere(staging(), m_model));
+            }
+            stagingChecked(*verdict);
+        });
+}
+
+void StoreOpening::stagingChecked(const CheckVerdict &verdict)
+{
+    if (verdict.unreadable || verdict.takenOut > 0)
+        return keepOldStore(makeError(
+            store::errors::kStore,
+            QStringLiteral("the new store did not check whole (%1)")
+                .arg(verdict.unreadable ? verdict.why : verdict.setAside.join(QStringLiteral("; ")))));
     m_note.phase = RecoveryNote::Phase::Swap;
     m_note.copied = m_salvage.copied;
     m_note.whole = m_salvage.whole;
+    m_note.reachedEnd = m_reachedEnd;
+    m_note.recovery = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    step("marker");
+    if (!writeFileDurably(recoveryMarkerPath(staging()), m_note.recovery.toLatin1()))
+        return keepOldStore(
+            makeError(store::errors::kFull, QStringLiteral("the new store could not be marked")));
+    step("swap-note");
+    // Without its note no swap is begun: a power cut in it would leave a start that cannot tell
+    // a new store of ours from any other.
     if (!writeRecoveryNote(m_folder, m_note))
-        qCWarning(lcStore).noquote() << "The swap of" << m_folder << "goes on without its note.";
+        return keepOldStore(
+            makeError(store::errors::kFull, QStringLiteral("the note of the swap could not be written")));
     swap();
 }
 
+// The recovery cannot put a complete store in place (a full disk, most often): the store in
+// place stays as it is, the new one goes, and the next start tries again. The store stays closed
+// in this run: it is the one that could not be read.
+void StoreOpening::keepOldStore(const Error &why)
+{
+    QDir(staging()).removeRecursively();
+    removeRecoveryNote(m_folder);
+    // The copy needs about the room the damaged store takes, and a margin for its notes. A write
+    // refused on a disk with less room than that is a full disk, whatever error it came with (a
+    // write cut short comes back from LMDB as an input/output error).
+    const qint64 storeBytes = QFileInfo(m_folder + QStringLiteral("/data.mdb")).size();
+    struct statvfs disk = {};
+    qint64 freeBytes =
+        ::statvfs(QFile::encodeName(QFileInfo(m_folder).absolutePath()).constData(), &disk) == 0
+            ? qint64(disk.f_bavail) * qint64(disk.f_frsize)
+            : -1;
+    // A file may grow no further than the process is allowed (ulimit -f): that is the room too.
+    if (rlimit limit = {}; ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        freeBytes =
+            std::min<qint64>(freeBytes < 0 ? qint64(limit.rlim_cur) : freeBytes, qint64(limit.rlim_cur));
+    const qint64 neededBytes = storeBytes + storeBytes / 10 + (16 << 20);
+    const bool full = why.code == store::errors::kFull || (freeBytes >= 0 && freeBytes < neededBytes);
+    const qint64 moreMb =
+        std::max<qint64>((neededBytes - std::max<qint64>(freeBytes, 0) + (1 << 20) - 1) >> 20, 1);
+    const QString cashier = full ? language(QStringLiteral("store_recovery_disk_full")).arg(moreMb)
+                                 : language(QStringLiteral("store_recovery_failed"));
+    report(QStringLiteral("The local store %1 could not be recovered (%2): %3. It is kept as it was; the "
+                          "next start tries again.%4")
+               .arg(m_folder, m_note.why, why.toString(),
+                    full ? QStringLiteral(" The disk has %1 MB free; about %2 MB more are needed.")
+                               .arg(freeBytes >> 20)
+                               .arg(moreMb)
+                         : QString()),
+           cashier);
+    finish(makeError(full ? store::errors::kFull : store::errors::kOpen, cashier));
+}
+
 // The old store goes aside and the new one takes its place, each by a rename; from a note of the
-// swap, whatever of it is still to do.
+// swap, whatever of it is still to do. Only a new store that bears the id of the note is put in
+// place.
 void StoreOpening::swap()
 {
     const QString newStore = staging();
-    if (!QDir(newStore).exists() && !QFileInfo::exists(m_note.aside)) {
-        // A swap that ended leaves the old store aside; without it there was none to end.
-        qCWarning(lcStore).noquote() << "The recovery note of" << m_folder << "tells a swap that never began;"
-                                     << "the salvage starts again.";
-        m_note.phase = RecoveryNote::Phase::Salvage;
-        (void)writeRecoveryNote(m_folder, m_note);
-        return startSalvage();
-    }
-    if (QDir(newStore).exists()) {
+    const bool noted = !m_note.recovery.isEmpty();
+    const bool stagingOurs =
+        noted && QDir(newStore).exists() && readRecoveryMarker(newStore) == m_note.recovery;
+    const bool swapDone = noted && !QDir(newStore).exists() && QFileInfo::exists(m_note.aside) &&
+                          readRecoveryMarker(m_folder) == m_note.recovery;
+    if (!stagingOurs && !swapDone)
+        return abandonSwap(QDir(newStore).exists() ? QStringLiteral("its new store is not the one it checked")
+                                                   : QStringLiteral("it has no new store"));
+    if (stagingOurs) {
         if (QDir(m_folder).exists()) {
             if (QFileInfo::exists(m_note.aside)) {
                 m_note.aside = asideFolderName(m_folder);
                 (void)writeRecoveryNote(m_folder, m_note);
             }
+            step("swap-rename");
             if (!renameDurably(m_folder, m_note.aside)) {
                 qCWarning(lcStore).noquote() << "Cannot move the unreadable store" << m_folder << "aside.";
                 return finish(
@@ -911,6 +1016,7 @@ void StoreOpening::swap()
                               QStringLiteral("Cannot move the unreadable store %1 aside.").arg(m_folder)));
             }
         }
+        step("swap-rename-new");
         if (!renameDurably(newStore, m_folder)) {
             qCWarning(lcStore).noquote() << "Cannot put the new store" << newStore << "in place.";
             return finish(makeError(store::errors::kOpen,
@@ -918,6 +1024,21 @@ void StoreOpening::swap()
         }
     }
     afterSwap();
+}
+
+// A note of a swap that cannot be ended as noted: nothing of it is trusted. Its new store goes,
+// and the start goes on as any start, from the store in place, which is checked.
+void StoreOpening::abandonSwap(const QString &why)
+{
+    qCWarning(lcStore).noquote() << "The recovery note of" << m_folder << "tells a swap, but" << why
+                                 << "; the store in place is checked again.";
+    QDir(staging()).removeRecursively();
+    removeRecoveryNote(m_folder);
+    m_recovered = false;
+    m_note = RecoveryNote{};
+    if (QDir(m_folder).exists())
+        return check();
+    openFolderStore();
 }
 
 // What the new store took is told, and noted beside it, before the note of the recovery goes:
@@ -964,6 +1085,8 @@ void StoreOpening::afterSwap()
     if (!notWhole.isEmpty())
         cashierText += QLatin1Char(' ') +
                        language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
+    if (!m_note.reachedEnd)
+        cashierText += QLatin1Char(' ') + language(QStringLiteral("store_takeover_pending"));
     report(QStringLiteral("The local store could not be used (%1). It was kept as %2 and a new store opened.")
                    .arg(why, aside) +
                takenLog +
@@ -980,7 +1103,13 @@ void StoreOpening::afterSwap()
     // bills the new store took over, and it holds bills only when some came over: a store of
     // records without a bill is not taken for one that lost its bills at the next start.
     writeBillState(m_folder, BillState{noted.lastDocNumber, carried, billCame});
+    // What the salvage did not reach is taken over at the next starts, until all of it is.
+    // A takeover from an earlier store kept aside goes on too.
+    if (!m_note.reachedEnd && !writeTakeoverNote(m_folder, readTakeoverNote(m_folder) << aside))
+        qCWarning(lcStore).noquote() << "The store kept aside as" << aside
+                                     << "could not be noted for a takeover.";
     removeRecoveryNote(m_folder);
+    QFile::remove(recoveryMarkerPath(m_folder));
     openFolderStore();
 }
 
@@ -1003,63 +1132,6 @@ StoreCheckProcess &storeCheckProcess()
 {
     static StoreCheckProcess how;
     return how;
-}
-
-int runStoreChild(const QStringList &arguments, const std::vector<store::EntityDef> &model)
-{
-    const auto say = [](const QString &line) {
-        std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
-        std::fflush(stdout);
-    };
-    if (arguments.size() >= 2 && arguments[0] == QLatin1String(kStoreCheckFlag)) {
-        QStringList records;
-        const CheckVerdict verdict = checkHere(arguments[1], model, &records);
-        for (const QString &record : records)
-            say(QStringLiteral("record ") + record);
-        say(verdict.unreadable ? QStringLiteral("verdict unreadable ") + verdict.why
-                               : QStringLiteral("verdict healthy"));
-        return 0;
-    }
-    if (arguments.size() >= 5 && arguments[0] == QLatin1String(kStoreSalvageFlag)) {
-        auto from = store::Store::open(arguments[1], model);
-        auto to = store::Store::open(arguments[2], model);
-        if (!from || !to) {
-            say(QStringLiteral("nothing ") + (from ? to.error().toString() : from.error().toString()));
-            return 0;
-        }
-        std::int64_t sinceSaved = 0;
-        std::int64_t unread = 0;
-        const auto copied = (*from)->copyReadableRecords(
-            **to, arguments[3].toInt(), arguments[4].toLongLong(),
-            arguments.size() > 5 ? arguments[5].split(u',', Qt::SkipEmptyParts) : QStringList(), 500,
-            [&](int entityId, std::int64_t id, bool saved) {
-                if (!saved) {
-                    ++sinceSaved;
-                    say(QStringLiteral("at %1 %2").arg(entityId).arg(id));
-                    return;
-                }
-                say(QStringLiteral("saved %1 %2 %3").arg(entityId).arg(id).arg(sinceSaved));
-                sinceSaved = 0;
-            },
-            &unread);
-        say(QStringLiteral("unread %1").arg(unread));
-        say(copied ? QStringLiteral("copied %1").arg(*copied)
-                   : QStringLiteral("failed ") + copied.error().toString());
-        return copied ? 0 : 2;
-    }
-    if (arguments.size() >= 3 && arguments[0] == QLatin1String(kStoreScanFlag)) {
-        auto to = store::Store::open(arguments[2], model);
-        if (!to) {
-            say(QStringLiteral("nothing ") + to.error().toString());
-            return 0;
-        }
-        const auto taken = takeScannedRecords(
-            arguments[1], **to, model, [&](std::int64_t n) { say(QStringLiteral("taken %1").arg(n)); });
-        say(taken ? QStringLiteral("scanned %1").arg(*taken)
-                  : QStringLiteral("failed ") + taken.error().toString());
-        return taken ? 0 : 2;
-    }
-    return -1;
 }
 
 StoreOpeningStatus &StoreOpeningStatus::instance()
@@ -1125,6 +1197,7 @@ VoidResult objectBoxDeleteAll()
 void objectBoxCloseForTests()
 {
     openStore().reset();
+    releaseDataFolderLocksForTests();
     openFolder().clear();
     notedState() = NotedState{};
 }

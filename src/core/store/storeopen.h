@@ -2,6 +2,7 @@
 
 #include "common/result.h"
 #include "model.h"
+#include "record.h"
 #include "store.h"
 
 #include <QByteArrayView>
@@ -28,7 +29,9 @@ Error storeNotOpen();
 // zelu::terminalModel(), which lives as long as the process) and keeps what it holds, with the
 // start-up check's child walking the store while the event loop goes on; `done` gets the
 // opening's result, in a later turn when a child runs (never after `context` is gone; a null
-// context always gets it). `model` must outlive the call, as terminalModel() does. The first
+// context always gets it). The opening first takes the lock of the data folder (storeopenlock.h):
+// while another terminal holds it the result is "store.locked", with the cashier's text, and
+// nothing of the store is touched. `model` must outlive the call, as terminalModel() does. The first
 // success of the process opens it; later calls return at once, and a call while an opening runs
 // waits for that one.
 //
@@ -38,7 +41,12 @@ Error storeNotOpen();
 // only then is it moved aside under a timestamped name and the new one put in its place; this is
 // logged and reported through storeProblemHook(). So is a store that opens without bills while
 // noteBillState() says it had some. A start after a power cut in a recovery goes on with it (see
-// storerecovery_p.h). Errors: "store.shopId" for a shop id that is not 1 to 64 letters, digits,
+// storerecovery_p.h). The new store is put in place only when it is complete; when it cannot be
+// (a full disk) the store stays as it was and closed, the cashier is told how much room is
+// needed, and the next start tries again ("store.full"). A recovery that stopped short (its
+// time ran out) puts what it took in place and leaves the rest to the next starts, which take
+// over from the store kept aside what the store in place lacks. Errors: "store.shopId" for a shop id that is
+// not 1 to 64 letters, digits,
 // '-' or '_'; "store.open" when no store can be opened.
 void objectBoxInitAsync(const std::vector<store::EntityDef> &model, QObject *context,
                         std::function<void(VoidResult)> done);
@@ -76,13 +84,18 @@ StoreCheckProcess &storeCheckProcess();
 inline constexpr char kStoreCheckFlag[] = "--check-store";
 inline constexpr char kStoreSalvageFlag[] = "--salvage-store";
 inline constexpr char kStoreScanFlag[] = "--scan-store";
+inline constexpr char kStoreTakeoverFlag[] = "--takeover-store";
 
 // The work of such a child, when `arguments` (the program's, without its name) begin with one of
 // the flags: "--check-store <folder>" opens and walks the store, takes out the records that do
 // not read and says its verdict on stdout; "--salvage-store <from> <to> <entity> <id> [<skip>]"
 // copies what reads of a damaged store into a new one through LMDB; "--scan-store <from> <to>"
-// takes what a scan of the damaged store's data file's pages still finds and the new store lacks. Returns the
-// exit code, or -1 for arguments that ask for none of them.
+// takes what a scan of the damaged store's data file's pages still finds and the new store lacks;
+// "--takeover-store <aside> <folder>" takes into the store in place what a scan of a store kept
+// aside finds of the boxes of takeoverBoxes() and the store in place lacks. Each works under the
+// lock of the data folder its terminal handed down (storeopenlock.h), and is refused (exit code
+// 3) while another process holds it. A write the new store refuses is said as "unwritable <code>
+// <message>". Returns the exit code, or -1 for arguments that ask for none of them.
 int runStoreChild(const QStringList &arguments, const std::vector<store::EntityDef> &model);
 
 // Empties every box in one transaction, then removes the synchronisation marks from the
@@ -107,6 +120,21 @@ std::function<std::optional<qint64>(store::Store &store)> &unsentBillCounter();
 // after a damaged one was taken into it, so that the cashier is told which bills neither the
 // copy nor the scan of the pages found whole; unset, nothing is named.
 std::function<QStringList(store::Store &)> &billsNotWholeHook();
+
+// The records a store kept aside after a recovery that stopped short must not keep from the
+// upload: per box, the key that names a record among those of its box (a bill by its number).
+// Handed in by the layer that knows them (installTerminalStoreHooks()); boxes not listed are left
+// in the store kept aside.
+struct TakeoverBox {
+    int entityId = 0;
+    std::function<QString(const store::RecordView &record)> key; // may throw a RecordError
+};
+std::vector<TakeoverBox> &takeoverBoxes();
+
+// Called before each step of a recovery that changes what the next start finds ("marker",
+// "swap-note", "swap-rename", "swap-rename-new"), so that a test can cut a start there. Unset in
+// the terminal.
+std::function<void(const char *step)> &recoveryStepHook();
 
 // Called with a message for the cashier when the store is found damaged (at a start or while
 // running) or comes back empty although it held bills; the message names the unsent bills the
@@ -135,7 +163,8 @@ Result<QString> objectBoxDirectory(const QString &shopId);
 // a box of master data removes the mark of that box, so that the next pull brings everything again.
 const QStringList &syncMarkKeys();
 
-// Closes the store so that a test can open it again; never called by the program.
+// Closes the store so that a test can open it again, and lets go of the lock of the data folder
+// so that the test can start terminals there; never called by the program.
 void objectBoxCloseForTests();
 
 } // namespace zelu

@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,13 +56,15 @@ std::optional<RecoveryNote> readRecoveryNote(const QString &folder)
         return it != doc->end() && it->is_string() ? json::qstr(it->get<std::string>()) : QString();
     };
     if (!doc.ok() || !doc->is_object()) {
-        qCWarning(lcStore).noquote() << QStringLiteral(
-                                            "The recovery note %1 does not read; the recovery starts again.")
-                                            .arg(recoveryNotePath(folder));
-        note.why = QStringLiteral("a recovery was under way");
-        note.cashierKey = QStringLiteral("store_put_aside");
-        note.aside = asideFolderName(folder);
-        return note;
+        // Notes are written whole or not at all: one that does not read was never ours, and
+        // what it might have said is no reason to put a store aside.
+        qCWarning(lcStore).noquote()
+            << QStringLiteral(
+                   "The recovery note %1 does not read; it is removed and the store checked as it is.")
+                   .arg(recoveryNotePath(folder));
+        file.close();
+        removeRecoveryNote(folder);
+        return std::nullopt;
     }
     note.phase =
         text("phase") == QLatin1String("swap") ? RecoveryNote::Phase::Swap : RecoveryNote::Phase::Salvage;
@@ -73,6 +75,9 @@ std::optional<RecoveryNote> readRecoveryNote(const QString &folder)
         note.copied = std::clamp<std::int64_t>(copied->get<std::int64_t>(), 0, std::int64_t(1) << 40);
     if (const auto whole = doc->find("whole"); whole != doc->end() && whole->is_boolean())
         note.whole = whole->get<bool>();
+    note.recovery = text("recovery");
+    if (const auto end = doc->find("reached_end"); end != doc->end() && end->is_boolean())
+        note.reachedEnd = end->get<bool>();
     // The old store goes beside the new one under a name of ours, nowhere else, whatever the
     // note says; a note without one gets a new name.
     if (!isAsideFolderName(folder, note.aside)) {
@@ -96,13 +101,100 @@ bool writeRecoveryNote(const QString &folder, const RecoveryNote &note)
     doc["aside"] = json::str(note.aside);
     doc["copied"] = note.copied;
     doc["whole"] = note.whole;
-    QSaveFile file(recoveryNotePath(folder));
-    if (!file.open(QIODevice::WriteOnly) || file.write(json::dump(doc)) < 0 || !file.commit()) {
-        qCWarning(lcStore) << "Cannot write" << recoveryNotePath(folder);
+    doc["recovery"] = json::str(note.recovery);
+    doc["reached_end"] = note.reachedEnd;
+    return writeFileDurably(recoveryNotePath(folder), json::dump(doc));
+}
+
+bool writeFileDurably(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = fd >= 0;
+    for (qsizetype at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        at += n > 0 ? n : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    written = written && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!written) {
+        qCWarning(lcStore).noquote() << "Cannot write" << path << ":" << qt_error_string(errno);
+        (void)::unlink(temporary.constData());
         return false;
     }
-    syncFolderOf(recoveryNotePath(folder));
+    syncFolderOf(path);
     return true;
+}
+
+QString recoveryMarkerPath(const QString &storeFolder)
+{
+    return storeFolder + QStringLiteral("/recovery.id");
+}
+
+QString readRecoveryMarker(const QString &storeFolder)
+{
+    QFile file(recoveryMarkerPath(storeFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(64)).trimmed();
+}
+
+QString takeoverNotePath(const QString &folder)
+{
+    return folder + QStringLiteral(".takeover");
+}
+
+QStringList readTakeoverNote(const QString &folder)
+{
+    QFile file(takeoverNotePath(folder));
+    if (!file.exists())
+        return {};
+    const Result<Json> doc =
+        file.open(QIODevice::ReadOnly) ? json::parse(file.read(64 * 1024)) : Result<Json>(Json());
+    QStringList named;
+    if (doc.ok() && doc->is_object())
+        if (const auto asides = doc->find("asides"); asides != doc->end() && asides->is_array())
+            for (const Json &aside : *asides)
+                if (aside.is_string())
+                    named << json::qstr(aside.get<std::string>());
+    // Only a store kept aside beside this one, under a name of ours, is ever read.
+    QStringList kept;
+    for (const QString &aside : std::as_const(named))
+        if (isAsideFolderName(folder, aside) && QDir(aside).exists() && !kept.contains(aside))
+            kept << aside;
+    if (kept.isEmpty()) {
+        qCWarning(lcStore).noquote() << "The takeover note" << takeoverNotePath(folder)
+                                     << "names no store kept aside; it is removed.";
+        file.close();
+        removeTakeoverNote(folder);
+    }
+    return kept;
+}
+
+bool writeTakeoverNote(const QString &folder, const QStringList &asides)
+{
+    if (asides.isEmpty()) {
+        removeTakeoverNote(folder);
+        return true;
+    }
+    Json list = Json::array();
+    for (const QString &aside : asides)
+        list.push_back(json::str(aside));
+    Json doc = Json::object();
+    doc["asides"] = list;
+    return writeFileDurably(takeoverNotePath(folder), json::dump(doc));
+}
+
+void removeTakeoverNote(const QString &folder)
+{
+    QFile::remove(takeoverNotePath(folder));
+    syncFolderOf(takeoverNotePath(folder));
 }
 
 void removeRecoveryNote(const QString &folder)

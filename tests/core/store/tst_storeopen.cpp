@@ -700,8 +700,6 @@ void TestStoreOpen::unfinishedRecoveryGoesOn_data()
     QTest::newRow("in the salvage, note not written") << u"none"_s << u"in place"_s << u"half"_s << true;
     QTest::newRow("in the swap, nothing moved yet") << u"swap"_s << u"in place"_s << u"complete"_s << true;
     QTest::newRow("between the two renames") << u"swap"_s << u"aside"_s << u"complete"_s << true;
-    QTest::newRow("between the renames, note not written")
-        << u"none"_s << u"aside"_s << u"complete"_s << false;
     QTest::newRow("after the swap") << u"swap"_s << u"aside"_s << u"in place"_s << true;
 }
 
@@ -726,8 +724,15 @@ void TestStoreOpen::unfinishedRecoveryGoesOn()
     }
     if (staging == QLatin1String("half"))
         fillStore(building, 3, 0);
-    else if (staging == QLatin1String("complete") || staging == QLatin1String("in place"))
-        fillStore(staging == QLatin1String("complete") ? building : building + QStringLiteral(".tmp"), 40, 4);
+    else if (staging == QLatin1String("complete") || staging == QLatin1String("in place")) {
+        const QString made =
+            staging == QLatin1String("complete") ? building : building + QStringLiteral(".tmp");
+        fillStore(made, 40, 4);
+        // Checked whole by the recovery, which marked it as its own before it noted the swap.
+        QFile marker(made + QStringLiteral("/recovery.id"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write("recovery-1");
+    }
     if (source == QLatin1String("aside"))
         QVERIFY(QDir().rename(folder, aside));
     if (staging == QLatin1String("in place"))
@@ -737,7 +742,7 @@ void TestStoreOpen::unfinishedRecoveryGoesOn()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(
             QStringLiteral(R"({"phase":"%1","why":"header pages lost","cashier_key":"store_put_aside",)"
-                           R"("aside":"%2","copied":%3,"whole":false})")
+                           R"("aside":"%2","copied":%3,"whole":false,"recovery":"recovery-1"})")
                 .arg(note, aside)
                 .arg(note == QLatin1String("swap") ? 44 : 0)
                 .toUtf8());
@@ -751,6 +756,7 @@ void TestStoreOpen::unfinishedRecoveryGoesOn()
     QCOMPARE(objectBoxStore()->box<TestProduct>().count().value(), 40);
     QCOMPARE(brokenFolders(m_docs->path()).size(), 1);
     QVERIFY(!QFileInfo::exists(building));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/recovery.id")));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
     // The store kept aside is the damaged one, as it was.
     const QString kept = m_docs->filePath(brokenFolders(m_docs->path()).first());
@@ -855,10 +861,12 @@ void TestStoreOpen::recoveryKeepsToOneBudget()
     StoreCheckProcess &how = storeCheckProcess();
     const StoreCheckProcess before = how;
     how.program = QStringLiteral("/bin/sh");
-    how.arguments = {QStringLiteral("-c"),
-                     QStringLiteral("case \"$0\" in --check-store) echo 'verdict unreadable pages lost';; "
-                                    "--salvage-store) %1;; --scan-store) %2;; esac")
-                         .arg(salvage, scan)};
+    how.arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("case \"$0\" in --check-store) case \"$1\" in *.staging) echo 'verdict healthy';; "
+                       "*) echo 'verdict unreadable pages lost';; esac;; "
+                       "--salvage-store) %1;; --scan-store) %2;; esac")
+            .arg(salvage, scan)};
     how.timeoutMs = 5000;
     how.recoveryBudgetMs = 2000;
     const auto peakMemory = [] {

@@ -83,6 +83,27 @@ void installTerminalStoreHooks()
             return false; // a version that does not read is never preferred
         }
     };
+    // A store kept aside after a recovery that stopped short gives up its bills, their lines and
+    // the shift records, each known by what names it to the back office.
+    const int lineEntityId = store::Binding<BillDetailObjectBoxStruct>::entity().id;
+    const int shiftEntityId = store::Binding<ShiftObjectBoxStruct>::entity().id;
+    takeoverBoxes() = {
+        {billEntityId,
+         [](const store::RecordView &r) {
+             return r.getString(BillObjectBoxStruct_::doc_number.propertyId());
+         }},
+        {lineEntityId,
+         [](const store::RecordView &r) {
+             QString key = r.getString(BillDetailObjectBoxStruct_::doc_number.propertyId());
+             key += QLatin1Char('#');
+             key += QString::number(r.getLong(BillDetailObjectBoxStruct_::line_number.propertyId()));
+             return key;
+         }},
+        {shiftEntityId,
+         [](const store::RecordView &r) {
+             return r.getString(ShiftObjectBoxStruct_::guidfixed.propertyId());
+         }},
+    };
     unsentBillCounter() = [billEntityId](store::Store &s) -> std::optional<qint64> {
         store::QuerySpec unsent;
         unsent.condition = BillObjectBoxStruct_::is_sync.equals(false);

@@ -1,0 +1,164 @@
+#include "storeopenlock.h"
+
+#include "common/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zelu
+{
+
+namespace
+{
+
+constexpr char kLockFdsEnv[] = "ZELUPOS_LOCK_FDS";
+
+// The locks this process holds, by data folder. Never closed: they end with the process.
+QHash<QString, int> &heldLocks()
+{
+    static QHash<QString, int> held;
+    return held;
+}
+
+// The same, as plain numbers for the child side of a fork, where nothing may allocate.
+struct ForkSide {
+    std::array<int, 64> fds{};
+    int count = 0;
+    pid_t parent = 0;
+};
+
+ForkSide &forkSide()
+{
+    static ForkSide side;
+    return side;
+}
+
+void remember(const QString &folder, int fd)
+{
+    heldLocks().insert(folder, fd);
+    ForkSide &side = forkSide();
+    if (side.count < int(side.fds.size()))
+        side.fds[std::size_t(side.count++)] = fd;
+}
+
+QString lockPath(const QString &dataFolder)
+{
+    return dataFolder + QLatin1Char('/') + QLatin1String(kDataFolderLockName);
+}
+
+QString key(const QString &dataFolder)
+{
+    return QDir::cleanPath(QDir(dataFolder).absolutePath());
+}
+
+} // namespace
+
+FolderLock lockDataFolder(const QString &dataFolder)
+{
+    const QString folder = key(dataFolder);
+    if (heldLocks().contains(folder))
+        return FolderLock::Held;
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(lockPath(folder));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        qCWarning(lcStore).noquote() << "The data folder's lock" << lockPath(folder)
+                                     << "cannot be made:" << qt_error_string(errno);
+        return FolderLock::None;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            // Whose it is, for the log only: the number is never trusted for anything else.
+            char text[32] = {};
+            const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+            ::close(fd);
+            qCWarning(lcStore).noquote()
+                << QStringLiteral("Another terminal (process %1) runs on the data folder %2.")
+                       .arg(n > 0 ? QString::fromLatin1(text, int(n)).trimmed() : QStringLiteral("?"),
+                            folder);
+            return FolderLock::Busy;
+        }
+        ::close(fd);
+        qCWarning(lcStore).noquote() << "The data folder" << folder
+                                     << "cannot be locked:" << qt_error_string(error);
+        return FolderLock::None;
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0)
+        qCInfo(lcStore) << "The process id could not be written into the lock.";
+    remember(folder, fd);
+    return FolderLock::Held;
+}
+
+FolderLock joinDataFolderLock(const QString &dataFolder)
+{
+    const QString folder = key(dataFolder);
+    if (heldLocks().contains(folder))
+        return FolderLock::Held;
+    struct stat wanted {
+    };
+    if (::stat(QFile::encodeName(lockPath(folder)).constData(), &wanted) == 0) {
+        for (const QByteArray &text : qgetenv(kLockFdsEnv).split(',')) {
+            bool ok = false;
+            const int fd = text.toInt(&ok);
+            struct stat handed {
+            };
+            if (!ok || fd < 0 || ::fstat(fd, &handed) != 0 || handed.st_dev != wanted.st_dev ||
+                handed.st_ino != wanted.st_ino)
+                continue;
+            // The open file the terminal locked: taking it again is taking what is held already.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+                remember(folder, fd);
+                return FolderLock::Held;
+            }
+        }
+    }
+    return lockDataFolder(folder);
+}
+
+void releaseDataFolderLocksForTests()
+{
+    for (const int fd : std::as_const(heldLocks()))
+        ::close(fd);
+    heldLocks().clear();
+    forkSide().count = 0;
+}
+
+void LockInheritance::addTo(QProcessEnvironment &environment)
+{
+    QStringList fds;
+    for (const int fd : std::as_const(heldLocks()))
+        fds << QString::number(fd);
+    if (fds.isEmpty())
+        environment.remove(QString::fromLatin1(kLockFdsEnv));
+    else
+        environment.insert(QString::fromLatin1(kLockFdsEnv), fds.join(u','));
+    forkSide().parent = ::getpid();
+}
+
+void LockInheritance::childSide()
+{
+    const ForkSide &side = forkSide();
+    for (int i = 0; i < side.count; ++i)
+        (void)::fcntl(side.fds[std::size_t(i)], F_SETFD, 0);
+    // A child of the store's opening ends with its terminal: a power cut ends both anyway, and a
+    // terminal that is killed must not leave a child writing into a folder a later start clears.
+    (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (side.parent != 0 && ::getppid() != side.parent)
+        ::_exit(1);
+}
+
+} // namespace zelu

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace zelu
+{
+
+// One terminal per data folder. The first start takes an exclusive flock() on
+// "<data folder>/zelupos.lock" and keeps it for the life of its process; the kernel lets it go when
+// the process ends in any way, so a terminal that died never keeps the next one out. A second
+// start on the folder finds it taken and ends without touching the store (a double click, or an
+// autostart and a start by hand while the splash checks the store).
+//
+// The children of the store's opening (check, salvage, scan, takeover) inherit the lock's open
+// file and work under it: they are not refused by it, they keep it while they run (a child that
+// outlives its terminal for a moment still keeps a second start out), and they end with their
+// terminal. A child started by anyone else must take the lock itself, and is refused while a
+// terminal holds it.
+inline constexpr char kDataFolderLockName[] = "zelupos.lock";
+
+enum class FolderLock {
+    Held, // this process holds the lock (taken now, or before)
+    Busy, // another terminal holds it
+    None, // the folder cannot be locked (no file can be made there, or its filesystem cannot
+          // lock); the start goes on, as it did before there was a lock
+};
+
+// Takes the lock of `dataFolder` for the rest of the process. Busy while another process holds it.
+FolderLock lockDataFolder(const QString &dataFolder);
+
+// The lock of a store child: the one its terminal handed down to it when that is the lock of
+// `dataFolder`, otherwise taken as lockDataFolder() does.
+FolderLock joinDataFolderLock(const QString &dataFolder);
+
+// Lets go of every lock this process holds, for a test that runs terminals on a folder it had
+// opened the store of (objectBoxCloseForTests()); never called by the program.
+void releaseDataFolderLocksForTests();
+
+// Hands the locks this process holds down to a child about to be started: its environment
+// names them, and childSide() (called in the child between fork and exec) keeps them open
+// across the exec and ends the child when its terminal ends.
+struct LockInheritance {
+    static void addTo(QProcessEnvironment &environment);
+    static void childSide(); // async-signal-safe
+};
+
+} // namespace zelu

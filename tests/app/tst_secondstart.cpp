@@ -1,0 +1,127 @@
+// The terminal program itself, started twice on one data folder (offscreen): the second start
+// tells the cashier, in the language of the settings, that the terminal already runs there and
+// ends without writing anything of the folder; the first goes on. Once the first is killed, the
+// kernel has let its lock go and the next start runs.
+
+#include "common/appstate.h"
+#include "common/translation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+using namespace zelu;
+
+namespace
+{
+
+// The process that holds the lock of `dataDir`, as its lock file names it.
+qint64 lockHolder(const QString &dataDir)
+{
+    QFile lock(dataDir + QStringLiteral("/zelupos.lock"));
+    return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
+}
+
+// What the data folder holds, with each file's size and time of change.
+QStringList folderState(const QString &dataDir)
+{
+    QStringList state;
+    for (const QFileInfo &entry :
+         QDir(dataDir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        state << QStringLiteral("%1 %2 %3")
+                     .arg(entry.fileName())
+                     .arg(entry.size())
+                     .arg(entry.lastModified().toMSecsSinceEpoch());
+    return state;
+}
+
+} // namespace
+
+class TestSecondStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    QProcessEnvironment environment(const QString &dataDir) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELUPOS_DATA_DIR"), dataDir);
+        env.insert(QStringLiteral("ZELUPOS_ASSETS_DIR"), QStringLiteral(ZELU_SOURCE_DIR "/assets"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
+        env.insert(QStringLiteral("ZELUPOS_NOTICE_CLOSE_MS"), QStringLiteral("200"));
+        return env;
+    }
+
+private Q_SLOTS:
+    void secondStartIsRefused_data();
+    void secondStartIsRefused();
+};
+
+void TestSecondStart::secondStartIsRefused_data()
+{
+    QTest::addColumn<QString>("languageCode");
+    QTest::newRow("Thai") << QStringLiteral("th");
+    QTest::newRow("English") << QStringLiteral("en");
+}
+
+void TestSecondStart::secondStartIsRefused()
+{
+    QFETCH(QString, languageCode);
+    QTemporaryDir dataDir;
+    QVERIFY(dataDir.isValid());
+    {
+        QFile settings(dataDir.filePath(QStringLiteral("settings.json")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral(R"({"language":"%1"})").arg(languageCode).toUtf8());
+    }
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = languageCode;
+    languageSelect();
+
+    QProcess first;
+    first.setProcessEnvironment(environment(dataDir.path()));
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(ZELUPOS_PROGRAM), {});
+    QVERIFY(first.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(dataDir.path()), first.processId(), 30000);
+
+    const QStringList before = folderState(dataDir.path());
+    QProcess second;
+    second.setProcessEnvironment(environment(dataDir.path()));
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(ZELUPOS_PROGRAM), {});
+    QVERIFY(second.waitForFinished(60000));
+    const QString said = QString::fromUtf8(second.readAll());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 3);
+    QVERIFY2(said.contains(language(QStringLiteral("terminal_already_running"))), qPrintable(said));
+    QVERIFY(first.state() == QProcess::Running);
+    QCOMPARE(lockHolder(dataDir.path()), first.processId());
+    // The first may write its own files meanwhile; the second wrote nothing of the settings.
+    QCOMPARE(folderState(dataDir.path()).filter(QStringLiteral("settings.json")),
+             before.filter(QStringLiteral("settings.json")));
+
+    // A terminal that dies keeps nobody out: the kernel ends its lock with it.
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QProcess third;
+    third.setProcessEnvironment(environment(dataDir.path()));
+    third.setProcessChannelMode(QProcess::ForwardedChannels);
+    third.start(QStringLiteral(ZELUPOS_PROGRAM), {});
+    QVERIFY(third.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(lockHolder(dataDir.path()), third.processId(), 30000);
+    QVERIFY(third.state() == QProcess::Running);
+    third.kill();
+    QVERIFY(third.waitForFinished(10000));
+}
+
+QTEST_GUILESS_MAIN(TestSecondStart)
+#include "tst_secondstart.moc"
