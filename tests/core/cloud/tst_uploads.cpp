@@ -953,7 +953,8 @@ void TestUploads::storeThatCannotWritePostsEachBillTwiceAnHour()
         ++posts[json::optText(json::parse(post.body).value(), "docno")];
     QCOMPARE(posts.keys(), numbers);
     for (auto it = posts.cbegin(); it != posts.cend(); ++it)
-        QVERIFY2(*it <= UploadPass::kMaxPostsPerHour, qPrintable(u"%1 posted %2 times"_s.arg(it.key()).arg(*it)));
+        QVERIFY2(*it <= UploadPass::kMaxPostsPerHour,
+                 qPrintable(u"%1 posted %2 times"_s.arg(it.key()).arg(*it)));
     // The cashier is told (a mark that finds a freed page on the way clears it until the next
     // one fails), and most bills stay unmarked.
     QVERIFY(m_pass->marksFailing());

@@ -29,8 +29,6 @@ private Q_SLOTS:
     void shortWriteUnderAFileSizeLimitFails();
 };
 
-
-
 // A write killed half-way leaves full copies of the settings (tokens included) beside them; the
 // next load removes those and nothing else.
 void TestKeyValueStore::staleTemporariesAreRemoved()
@@ -176,8 +174,8 @@ void TestKeyValueStore::failedWriteKeepsPreviousValue()
 // program goes on (by default the signal ends the process).
 void TestKeyValueStore::shortWriteUnderAFileSizeLimitFails_data()
 {
-    QTest::addColumn<int>("before");         // size of the value held before the limit
-    QTest::addColumn<int>("after");          // size of the value written under it
+    QTest::addColumn<int>("before");              // size of the value held before the limit
+    QTest::addColumn<int>("after");               // size of the value written under it
     QTest::addColumn<bool>("asTheProgramStarts"); // the signal as the program's start leaves it
     for (const bool started : {false, true}) {
         const char *tail = started ? ", the signal as the program starts" : "";
