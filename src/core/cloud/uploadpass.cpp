@@ -451,8 +451,9 @@ void UploadPass::startPass()
             return endPass(pass, End::Failed);
         }
         appState().networkAvailable = *online;
+        // No network: nothing can reach the back office, as when it refuses the connection.
         if (!*online)
-            return endPass(pass, End::Failed);
+            return endPass(pass, End::Unreached);
         SyncState &flags = syncState();
         if (flags.cloudTokenReady)
             return uploadBills(pass);

@@ -50,10 +50,10 @@ struct UploadBackoff {
 // - No document is posted more than kMaxPostsPerHour times in any hour without being accepted,
 //   whatever answers come and however often the program restarts.
 // - A post that never reached the back office (refused, unreachable, host not found, closed before
-//   the request went out) does not count towards the document's posts: it ends the pass, and the
-//   next pass comes after a wait (UploadBackoff) of at most unreachedWaitMs, so what waits arrives
-//   soon after the back office is back. The cashier is told once the back office has been out of
-//   reach for longOutageMs.
+//   the request went out, or no network at all, so that the pass posts nothing) does not count
+//   towards the document's posts: it ends the pass, and the next pass comes after a wait
+//   (UploadBackoff) of at most unreachedWaitMs, so what waits arrives soon after the back office
+//   is back. The cashier is told once the back office has been out of reach for longOutageMs.
 // - A post that got no usable answer (a 5xx status, a body that is not JSON, a connection closed
 //   or silent after the request went out) may have been stored all the same: it counts, ends the
 //   pass, and the next pass waits (UploadBackoff). Triggers during a wait (a new bill) ask for the

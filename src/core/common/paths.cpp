@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 namespace zelu::paths {
@@ -77,6 +79,9 @@ void restrictToOwner(const QString &folder)
 void protectDataFolder()
 {
     ::umask(S_IRWXG | S_IRWXO);
+    // A file that may not grow (a process file-size limit) fails the write that would grow it,
+    // which the writer reports and survives, instead of ending the program with a signal.
+    std::signal(SIGXFSZ, SIG_IGN);
     restrictToOwner(documentsDir());
     restrictToOwner(tempDir());
 }

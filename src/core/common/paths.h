@@ -16,7 +16,8 @@ QString assetPath(const QString &relative); // relative to assetsDir(), "assets/
 // The data folder holds bills, customer phone numbers and password hashes: it and everything in
 // it are the owner's only. Sets the process's file-creation mask so that every folder made from
 // now on is 0700 and every file 0600, and brings what an earlier run left in the data and
-// temporary folders to those modes (symbolic links are not followed). Start-up calls it first.
+// temporary folders to those modes (symbolic links are not followed). A write past the process's
+// file-size limit fails from now on rather than ending the process. Start-up calls it first.
 void protectDataFolder();
 // Brings one folder tree to 0700 folders and 0600 files.
 void restrictToOwner(const QString &folder);

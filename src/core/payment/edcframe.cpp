@@ -231,6 +231,19 @@ bool ReplyAssembler::isAckOrNak(qsizetype at) const
     return at >= 0 && at < m_buffer.size() && (m_buffer.at(at) == ACK || m_buffer.at(at) == NAK);
 }
 
+ReplyAssembler::InHeldFrame ReplyAssembler::inHeldFrame(qsizetype at) const
+{
+    InHeldFrame found = InHeldFrame::no;
+    for (qsizetype k = m_buffer.indexOf(STX); k >= 0 && k < at; k = m_buffer.indexOf(STX, k + 1)) {
+        const qsizetype size = frameSizeAt(m_buffer, k);
+        if (size == at - k + 1)
+            return InHeldFrame::last;
+        if (size > at - k)
+            found = InHeldFrame::inside;
+    }
+    return found;
+}
+
 void ReplyAssembler::drop(qsizetype count)
 {
     m_buffer.remove(0, count);
@@ -284,6 +297,15 @@ std::vector<Event> ReplyAssembler::feed(const QByteArray &bytes)
                 // frame starts right behind it. Followed by anything else it is the inside of
                 // something, such as a frame whose STX was lost or the rest of a paused one, where
                 // a BCD length of 15 reads as a NAK.
+                // After a pause inside a frame that then does not read, the byte may be its rest:
+                // its check byte, or any byte of a frame that lost one. Only alone on the line, a
+                // byte short of the frame's end, is it taken for the terminal's ACK or NAK.
+                const InHeldFrame held = inHeldFrame(at);
+                if (held == InHeldFrame::last || (held == InHeldFrame::inside && at + 1 < m_buffer.size())) {
+                    m_boundary = -1;
+                    broken(QStringLiteral("the rest of a damaged frame after a pause"));
+                    continue;
+                }
                 if (at + 1 == m_buffer.size())
                     break;
                 if (m_buffer.at(at + 1) == STX) {

@@ -95,7 +95,9 @@ struct Event {
 // line goes quiet right after it, or a frame starts right behind it. So a frame whose STX is lost
 // or damaged, or whose rest comes after a pause, never yields an ACK or NAK from its inside (a
 // field of 15 characters has the length byte 0x15, a NAK), and a frame the line paused in is
-// still read when its rest arrives. A damaged approval thus never turns into a refusal, and the
+// still read when its rest arrives. After such a pause, a byte that may be the rest of the frame
+// held (its check byte, or any byte of one that lost a byte) is an ACK or NAK only alone on the
+// line short of that frame's end. A damaged approval thus never turns into a refusal, and the
 // terminal's repeated approval is still read.
 class ReplyAssembler
 {
@@ -117,6 +119,10 @@ public:
 
 private:
     bool isAckOrNak(qsizetype at) const;
+    // Whether the byte at `at` may be the rest of a frame held before it (one whose STX came before
+    // it and whose declared length reaches it), and whether it is that frame's last byte.
+    enum class InHeldFrame { no, inside, last };
+    InHeldFrame inHeldFrame(qsizetype at) const;
     void drop(qsizetype count);
     void keepPendingFrame();
 

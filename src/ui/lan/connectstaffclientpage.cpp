@@ -7,6 +7,7 @@
 #include "store/entities/staffclientobjectboxstruct.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -201,7 +202,11 @@ QWidget *rowWidget(const PairingRow &row, QWidget *parent)
     codeMark->setFont(factFont);
     codeMark->setVisible(row.withCode);
     marks->addWidget(codeMark, 0, Qt::AlignLeft);
-    auto *why = new OneLineLabel(row.approval, widget);
+    // The terminal's own words on what approving does: read whole, on two lines where one is short.
+    auto *why = new QLabel(widget);
+    why->setTextFormat(Qt::PlainText);
+    why->setText(row.approval);
+    why->setWordWrap(true);
     why->setObjectName(QStringLiteral("why"));
     why->setFont(factFont);
     why->setStyleSheet(QStringLiteral("color: #6d4c41;"));
@@ -283,6 +288,7 @@ ConnectStaffClientPage::ConnectStaffClientPage(QWidget *parent, int refreshMs) :
     connect(m_approve, &QPushButton::clicked, this, [this] { answerSelected(true); });
     connect(m_refuse, &QPushButton::clicked, this, [this] { answerSelected(false); });
     connect(m_devices, &QListWidget::currentItemChanged, this, [this] { updateAnswers(); });
+    m_devices->viewport()->installEventFilter(this);
     connect(&m_timer, &QTimer::timeout, this, &ConnectStaffClientPage::refresh);
     m_timer.start(refreshMs);
     refresh();
@@ -338,12 +344,12 @@ void ConnectStaffClientPage::refresh()
             item->setData(kKindRole, row.kind);
             item->setData(kKeyRole, row.key);
             QWidget *widget = rowWidget(row, m_devices->viewport());
-            item->setSizeHint(QSize(0, widget->sizeHint().height()));
             m_devices->setItemWidget(item, widget);
             if (selected && item->data(kKindRole) == selectedKind && item->data(kKeyRole) == selectedKey)
                 m_devices->setCurrentItem(item);
         }
         m_rows = std::move(rows);
+        fitRowHeights();
     }
     updateAnswers();
 
@@ -354,6 +360,28 @@ void ConnectStaffClientPage::refresh()
         status = language(QStringLiteral("pairing_code_spent"));
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
+}
+
+bool ConnectStaffClientPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_devices->viewport() && event->type() == QEvent::Resize)
+        fitRowHeights();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConnectStaffClientPage::fitRowHeights()
+{
+    const int width = m_devices->viewport()->width();
+    for (int i = 0; i < m_devices->count(); ++i) {
+        QListWidgetItem *item = m_devices->item(i);
+        const QWidget *widget = m_devices->itemWidget(item);
+        if (!widget)
+            continue;
+        const int height = widget->hasHeightForWidth() && width > 0 ? widget->heightForWidth(width)
+                                                                    : widget->sizeHint().height();
+        if (item->sizeHint().height() != height)
+            item->setSizeHint(QSize(0, height));
+    }
 }
 
 // The answers the selected row allows: approve only a waiting device whose approval does

@@ -57,10 +57,15 @@ Q_SIGNALS:
     // The back control: the page's timer has stopped; whoever pushed the page closes it.
     void backRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QString m_code;
     QString m_connection;
     void updateAnswers();
+    // Each row as high as its fields need at the list's width (a reason may take two lines).
+    void fitRowHeights();
 
     QListWidget *m_devices;
     QPushButton *m_approve;

@@ -953,7 +953,8 @@ void TestUploads::storeThatCannotWritePostsEachBillTwiceAnHour()
         ++posts[json::optText(json::parse(post.body).value(), "docno")];
     QCOMPARE(posts.keys(), numbers);
     for (auto it = posts.cbegin(); it != posts.cend(); ++it)
-        QVERIFY2(*it <= UploadPass::kMaxPostsPerHour, qPrintable(u"%1 posted %2 times"_s.arg(it.key()).arg(*it)));
+        QVERIFY2(*it <= UploadPass::kMaxPostsPerHour,
+                 qPrintable(u"%1 posted %2 times"_s.arg(it.key()).arg(*it)));
     // The cashier is told (a mark that finds a freed page on the way clears it until the next
     // one fails), and most bills stay unmarked.
     QVERIFY(m_pass->marksFailing());
@@ -984,10 +985,15 @@ void TestUploads::backOfficeDownThenBack_data()
     QTest::addColumn<int>("outageSeconds");
     QTest::addColumn<bool>("cashierTold");  // the outage is long enough for the cashier to hear of it
     QTest::addColumn<bool>("hostNotFound"); // its name does not resolve, instead of a refusal
-    QTest::newRow("40 s") << 40 << false << false;
-    QTest::newRow("3 minutes") << 180 << false << false;
-    QTest::newRow("25 minutes") << 25 * 60 << true << false;
-    QTest::newRow("40 s, host not found") << 40 << false << true;
+    QTest::addColumn<bool>("offline");      // the shop's network is down: the terminal's probe fails
+    QTest::newRow("40 s") << 40 << false << false << false;
+    QTest::newRow("3 minutes") << 180 << false << false << false;
+    QTest::newRow("25 minutes") << 25 * 60 << true << false << false;
+    QTest::newRow("40 s, host not found") << 40 << false << true << false;
+    QTest::newRow("40 s, no network") << 40 << false << false << true;
+    QTest::newRow("3 minutes, no network") << 180 << false << false << true;
+    QTest::newRow("7 minutes, no network") << 7 * 60 << false << false << true;
+    QTest::newRow("25 minutes, no network") << 25 * 60 << true << false << true;
 }
 
 // The back office is down (its port refuses connections) for a while, then back. A post that
@@ -999,6 +1005,7 @@ void TestUploads::backOfficeDownThenBack()
     QFETCH(int, outageSeconds);
     QFETCH(bool, cashierTold);
     QFETCH(bool, hostNotFound);
+    QFETCH(bool, offline);
     store::Store &s = *m_fx.store;
     saveBill(s, u"B1"_s);
     saveShift(s, u"SHIFT-1"_s);
@@ -1008,8 +1015,19 @@ void TestUploads::backOfficeDownThenBack()
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const quint16 deadPort = closed.serverPort();
     closed.close(); // nothing listens there now: connections are refused
-    m_fx.pointAt(hostNotFound ? u"http://no-such-back-office.invalid:%1"_s.arg(deadPort)
-                              : u"http://127.0.0.1:%1"_s.arg(deadPort));
+    // Where the back office is while it is out of reach, and its return.
+    const auto goDown = [&] {
+        if (offline)
+            m_fx.setOnline(false);
+        else
+            m_fx.pointAt(hostNotFound ? u"http://no-such-back-office.invalid:%1"_s.arg(deadPort)
+                                      : u"http://127.0.0.1:%1"_s.arg(deadPort));
+    };
+    const auto comeBack = [&] {
+        m_fx.setOnline(true);
+        m_fx.pointAt(m_fx.standIn.baseUrl());
+    };
+    goDown();
 
     m_pass->backoff = UploadBackoff{}; // the terminal's own waits, on the test's clock
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
@@ -1024,7 +1042,7 @@ void TestUploads::backOfficeDownThenBack()
     qint64 arrived = -1;
     while (simulated < back + 10 * 60 * kSecond) {
         if (!returned && simulated >= back) {
-            m_fx.pointAt(m_fx.standIn.baseUrl());
+            comeBack();
             returned = true;
         }
         const qsizetype before = waits.size();
@@ -1039,7 +1057,7 @@ void TestUploads::backOfficeDownThenBack()
         if (!returned && simulated + step > back) {
             // It comes back in the middle of this wait: the next pass is still the one at the
             // wait's end.
-            m_fx.pointAt(m_fx.standIn.baseUrl());
+            comeBack();
             returned = true;
         }
         simulated += step;

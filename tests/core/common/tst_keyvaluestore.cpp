@@ -1,9 +1,13 @@
 #include "common/keyvaluestore.h"
 
+#include "common/paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 #include "support/filesizelimit.h"
 
@@ -24,8 +28,6 @@ private Q_SLOTS:
     void shortWriteUnderAFileSizeLimitFails_data();
     void shortWriteUnderAFileSizeLimitFails();
 };
-
-
 
 // A write killed half-way leaves full copies of the settings (tokens included) beside them; the
 // next load removes those and nothing else.
@@ -167,23 +169,37 @@ void TestKeyValueStore::failedWriteKeepsPreviousValue()
 
 // A write the file system cuts short (a process file-size limit, as a full disk does) is a failed
 // write: the value in force stays, and the file in place stays whole, with every value it held,
-// for the next start.
+// for the next start. With the signal the system sends on such a write left as the program's
+// start leaves it, rather than ignored by the test, the write fails in the same way and the
+// program goes on (by default the signal ends the process).
 void TestKeyValueStore::shortWriteUnderAFileSizeLimitFails_data()
 {
-    QTest::addColumn<int>("before"); // size of the value held before the limit
-    QTest::addColumn<int>("after");  // size of the value written under it
-    QTest::newRow("grows past the limit") << 1000 << 20000;
-    QTest::newRow("grows just past the limit") << 12000 << 13000;
-    QTest::newRow("already past the limit, grows") << 16000 << 20000;
-    QTest::newRow("already past the limit, shrinks a little") << 20000 << 16000;
-    QTest::newRow("first write past the limit") << 0 << 20000;
+    QTest::addColumn<int>("before");              // size of the value held before the limit
+    QTest::addColumn<int>("after");               // size of the value written under it
+    QTest::addColumn<bool>("asTheProgramStarts"); // the signal as the program's start leaves it
+    for (const bool started : {false, true}) {
+        const char *tail = started ? ", the signal as the program starts" : "";
+        QTest::addRow("grows past the limit%s", tail) << 1000 << 20000 << started;
+        QTest::addRow("grows just past the limit%s", tail) << 12000 << 13000 << started;
+        QTest::addRow("already past the limit, grows%s", tail) << 16000 << 20000 << started;
+        QTest::addRow("already past the limit, shrinks a little%s", tail) << 20000 << 16000 << started;
+        QTest::addRow("first write past the limit%s", tail) << 0 << 20000 << started;
+    }
 }
 
 void TestKeyValueStore::shortWriteUnderAFileSizeLimitFails()
 {
     QFETCH(int, before);
     QFETCH(int, after);
+    QFETCH(bool, asTheProgramStarts);
     QTemporaryDir dir;
+    if (asTheProgramStarts) {
+        // The signal's default, then the program's first start-up step, on a data folder of the
+        // test's own.
+        std::signal(SIGXFSZ, SIG_DFL);
+        qputenv("ZELUPOS_DATA_DIR", dir.path().toUtf8());
+        paths::protectDataFolder();
+    }
     const QString path = dir.filePath(QStringLiteral("settings.json"));
     const QString held = QString(before, QLatin1Char('a'));
     {
@@ -195,7 +211,7 @@ void TestKeyValueStore::shortWriteUnderAFileSizeLimitFails()
         QFile::remove(s.backupPath()); // the main file alone must stay whole
         VoidResult written;
         {
-            testsupport::FileSizeLimit limit(12288);
+            testsupport::FileSizeLimit limit(12288, !asTheProgramStarts);
             QVERIFY(limit.ok());
             written = s.setText(QStringLiteral("big"), QString(after, QLatin1Char('b')));
         }

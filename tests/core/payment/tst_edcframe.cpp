@@ -547,6 +547,14 @@ void TestEdcFrame::approvalDamagedAtItsStartOrPaused_data()
         QTest::newRow(qPrintable(u"STX replaced by NAK"_s + tail)) << u"nak"_s << nak;
         QTest::newRow(qPrintable(u"paused past the quiet time"_s + tail)) << u"paused"_s << nak;
         QTest::newRow(qPrintable(u"STX lost, then a pause"_s + tail)) << u"lostPaused"_s << nak;
+        // A damaged approval whose check byte, a NAK or an ACK, comes after a pause.
+        QTest::newRow(qPrintable(u"damaged, its check byte NAK after a pause"_s + tail))
+            << u"checkNak"_s << nak;
+        QTest::newRow(qPrintable(u"damaged, its check byte ACK after a pause"_s + tail))
+            << u"checkAck"_s << nak;
+        QTest::newRow(
+            qPrintable(u"a byte lost, its check byte NAK after a pause, the repeat behind"_s + tail))
+            << u"lostCheckNak"_s << nak;
     }
 }
 
@@ -575,6 +583,24 @@ void TestEdcFrame::approvalDamagedAtItsStartOrPaused()
                 parts << bad << approval;
             else
                 parts << bad + approval;
+        } else if (damage == u"checkNak"_s || damage == u"checkAck"_s) {
+            const char check = damage == u"checkNak"_s ? NAK : ACK;
+            QByteArray bad = approval;
+            bad[bad.size() - 3] = char(bad.at(bad.size() - 3) ^ 0x01);
+            if (lrcXor(bad.left(bad.size() - 1)) == check)
+                bad[bad.size() - 4] = char(bad.at(bad.size() - 4) ^ 0x02);
+            bad[bad.size() - 1] = check;
+            // The repeat comes right behind the check byte, or after another pause.
+            if (i % 2)
+                parts << bad.chopped(1) << bad.right(1) + approval;
+            else
+                parts << bad.chopped(1) << bad.right(1) << approval;
+        } else if (damage == u"lostCheckNak"_s) {
+            // One byte short, its declared end lies one past its check byte: the repeat's STX.
+            QByteArray bad = approval;
+            bad.remove(3 + i % (bad.size() - 5), 1);
+            bad[bad.size() - 1] = NAK;
+            parts << bad.chopped(1) << bad.right(1) + approval;
         } else if (damage == u"paused"_s) {
             const qsizetype at = 1 + i % (approval.size() - 1);
             parts << approval.left(at) << approval.mid(at);

@@ -303,8 +303,9 @@ void TestPairingRows::pageFitsWithLongNames_data()
             QTest::addRow("%s %dx%d", qPrintable(lang), size.width(), size.height()) << lang << size;
 }
 
-// Paired devices and waiting ones with names of the longest kept, Thai and English: the page lies
-// inside the screen, every control whole, and each row's address and marks inside the list.
+// Paired devices and many waiting ones with names of the longest kept, Thai and English: the page
+// lies inside the screen, every control whole, and each row's address, marks and the reason
+// approving does nothing inside the list and never cut.
 void TestPairingRows::pageFitsWithLongNames()
 {
     QFETCH(QString, lang);
@@ -341,8 +342,23 @@ void TestPairingRows::pageFitsWithLongNames()
                  ->postAndWait(u"register_customer_display_device"_s, deviceJson(u"pos-2"_s, thai, QString()))
                  .status,
              202);
+    // The shop's remote terminal's id from another address, and many more waiting without the code.
+    auto movingRemote = peerAt(42);
+    QCOMPARE(
+        movingRemote->postAndWait(u"register_remote_device"_s, deviceJson(u"pos-2"_s, english, QString()))
+            .status,
+        202);
+    std::vector<std::unique_ptr<standin::PeerStandIn>> crowd;
+    for (int i = 0; i < 24; ++i) {
+        crowd.push_back(peerAt(100 + i));
+        QCOMPARE(crowd.back()
+                     ->postAndWait(u"register_staff_device"_s,
+                                   staffJson(u"w%1"_s.arg(i), i % 2 ? english : thai, QString()))
+                     .status,
+                 202);
+    }
     auto *list = page->findChild<QListWidget *>(u"devices"_s);
-    QTRY_COMPARE(list->count(), 6);
+    QTRY_COMPARE(list->count(), 31);
     for (int round = 0; round < 5; ++round)
         QCoreApplication::processEvents();
 
@@ -358,8 +374,11 @@ void TestPairingRows::pageFitsWithLongNames()
     for (int i = 0; i < list->count(); ++i) {
         list->scrollToItem(list->item(i));
         QCoreApplication::processEvents();
-        for (const QString &name : {u"name"_s, u"address"_s, u"kind"_s, u"state"_s}) {
+        for (const QString &name :
+             {u"name"_s, u"address"_s, u"kind"_s, u"state"_s, u"codeMark"_s, u"why"_s}) {
             QLabel *label = field(list, list->item(i), name);
+            if ((name == u"codeMark"_s || name == u"why"_s) && (!label || !label->isVisible()))
+                continue; // a waiting row's marks, where it has them
             QVERIFY2(label, qPrintable(u"row %1 has no %2"_s.arg(i).arg(name)));
             const QRect at(label->mapTo(&root, QPoint(0, 0)), label->size());
             QVERIFY2(viewport.contains(at),
@@ -369,7 +388,11 @@ void TestPairingRows::pageFitsWithLongNames()
                                     .arg(at.y())
                                     .arg(at.width())
                                     .arg(at.height())));
-            if (name != u"name"_s) // what the terminal writes is never cut
+            // What the terminal writes is never cut: on its one line, or on the lines it wraps to.
+            if (name != u"name"_s && label->wordWrap())
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(u"row %1: the %2 \"%3\" is cut"_s.arg(i).arg(name, label->text())));
+            else if (name != u"name"_s)
                 QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
                              label->contentsRect().width(),
                          qPrintable(u"row %1: the %2 \"%3\" is cut"_s.arg(i).arg(name, label->text())));
