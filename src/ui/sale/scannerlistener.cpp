@@ -79,10 +79,17 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     // A key event travels from the focus widget up to its parents; take it once, where it
-    // starts.
-    QWidget *focus = QApplication::focusWidget();
+    // starts. When no window of the program is active (a dialog closed and the system gave the
+    // activation to none), the window still delivers keys to its own focus widget: that is
+    // where they start, and a list there would otherwise keep the characters for itself and
+    // let only the Enter through.
     QWidget *target = qobject_cast<QWidget *>(watched);
-    if (!target || (focus ? target != focus : !target->isWindow()))
+    if (!target)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus && target->window()->focusWidget())
+        focus = target->window()->focusWidget();
+    if (focus ? target != focus : !target->isWindow())
         return false;
     if (!takesKeys()) {
         m_collector.reset();
@@ -96,7 +103,7 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
         if (key->modifiers() & Qt::KeypadModifier)
             return false;
         if (key->key() == Qt::Key_Return) {
-            const QString scanned = m_collector.enter();
+            const QString scanned = m_collector.enter(key->timestamp());
             if (scanned.trimmed().isEmpty())
                 return false;
             // The scanner's characters went into the field on their way; they were a code, not
@@ -110,7 +117,7 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         const QString text = key->text();
-        if (text.size() == 1 && text[0].isPrint() && m_collector.addCharacter(text)) {
+        if (text.size() == 1 && text[0].isPrint() && m_collector.addCharacter(text, key->timestamp())) {
             m_burstField = qobject_cast<QLineEdit *>(focus);
             if (m_burstField) {
                 m_burstFieldText = m_burstField->text();
@@ -126,12 +133,12 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Return) {
-        m_state.onScan(m_collector.enter());
+        m_state.onScan(m_collector.enter(key->timestamp()));
         return true;
     }
     const QString text = key->text();
     if (text.size() == 1 && text[0].isPrint()) {
-        if (m_collector.addCharacter(text))
+        if (m_collector.addCharacter(text, key->timestamp()))
             m_burstField.clear(); // this burst did not start in a field
         return true;
     }

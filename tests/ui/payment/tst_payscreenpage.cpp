@@ -1205,31 +1205,35 @@ void TestPayScreenPage::cashFromTheKeyboard_data()
     QTest::newRow("short of the total") << u"400\n"_s << 400.0 << false << true << QString();
     QTest::newRow("point and decimals") << u"411.13\n"_s << 411.13 << true << true << QString();
     QTest::newRow("backspace") << u"5000\b\n"_s << 500.0 << true << true << QString();
-    QTest::newRow("backspace ends a burst") << u"5000\b\n"_s << 500.0 << true << false << QString();
-    QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false << false << QString();
+    QTest::newRow("backspace after a burst") << u"5000\b\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false << true << QString();
     QTest::newRow("500") << u"500\n"_s << 500.0 << true << true << QString();
     QTest::newRow("one key and a quick Enter") << u"5\n"_s << 5.0 << false << false << QString();
-    // A scanned code with its Enter pays nothing; the cash typed before it stays.
+    // A scanned code with its Enter pays nothing; the cash typed before it stays. ("|": the
+    // keys after it come at a scanner's pace.)
     QTest::newRow("scanned code") << u"8850001000019\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 7 digits") << u"8851234\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 6 digits") << u"200123\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 4 digits") << u"1234\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 2 digits") << u"12\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
-    QTest::newRow("scanned after 20 typed") << u"200\b8850001000019\n"_s << 20.0 << false << false
+    QTest::newRow("scanned after 20 typed") << u"200\b|8850001000019\n"_s << 20.0 << false << true
                                             << u"scan_not_a_value"_s;
+    QTest::newRow("scanned without Enter after 20 typed") << u"20|8850001000019"_s << 20.0 << false << true
+                                                          << u"scan_not_a_value"_s;
     QTest::newRow("twenty digits fast") << u"12345678901234567890\n"_s << 0.0 << false << false
                                         << u"scan_not_a_value"_s;
-    // Typed slowly, the digits past 9,999,999.99 are refused and said so; the Enter after them
-    // pays nothing until the cashier takes a digit back.
-    QTest::newRow("twenty digits typed") << u"12345678901234567890"_s << 1234567.0 << false << true
-                                         << u"amount_too_large"_s;
-    QTest::newRow("twenty digits typed, Enter") << u"12345678901234567890\n"_s << 1234567.0 << false << true
+    // Typed slowly, a digit past 9,999,999.99 empties the cash and says so; the digits after it
+    // and the Enter pay nothing until the cashier takes a digit back or clears.
+    QTest::newRow("twenty digits typed") << u"12345678901234567890"_s << 0.0 << false << true
+                                         << u"amount_cut_not_taken"_s;
+    QTest::newRow("eight digits typed") << u"12345678"_s << 0.0 << false << true << u"amount_too_large"_s;
+    QTest::newRow("twenty digits typed, Enter") << u"12345678901234567890\n"_s << 0.0 << false << true
                                                 << u"amount_cut_not_taken"_s;
-    QTest::newRow("twenty digits typed, Enter twice") << u"12345678901234567890\n\n"_s << 1234567.0 << false
+    QTest::newRow("twenty digits typed, Enter twice") << u"12345678901234567890\n\n"_s << 0.0 << false
                                                       << true << u"amount_cut_not_taken"_s;
-    QTest::newRow("cut, point, Enter") << u"123456789.5\n"_s << 1234567.5 << false << true
+    QTest::newRow("cut, point, Enter") << u"123456789.5\n"_s << 0.0 << false << true
                                        << u"amount_cut_not_taken"_s;
-    QTest::newRow("cut, then backspace") << u"12345678\b\n"_s << 123456.0 << true << true << QString();
+    QTest::newRow("cut, backspace, typed again") << u"12345678\b500\n"_s << 500.0 << true << true << QString();
 }
 
 void TestPayScreenPage::cashFromTheKeyboard()
@@ -1240,7 +1244,8 @@ void TestPayScreenPage::cashFromTheKeyboard()
     QFETCH(bool, slow);
     QFETCH(QString, refusal);
     std::int64_t now = 0;
-    ui::keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
+    bool fast = !slow;
+    ui::keypadClock() = [&now, &fast] { return now += fast ? 5 : 300; };
     prepare(QStringLiteral("0"));
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
     page.setSuccessAutoCloseMs(10);
@@ -1251,7 +1256,10 @@ void TestPayScreenPage::cashFromTheKeyboard()
     QSignalSpy finished(&page, &PayScreenPage::finished);
     for (QChar c : keys) {
         QWidget *target = page.focusWidget() ? page.focusWidget() : &page;
-        if (c == u'\n') {
+        if (c == u'|') {
+            now += 300; // the cashier stops typing; the scanner starts
+            fast = true;
+        } else if (c == u'\n') {
             if (refusal.isEmpty())
                 QCOMPARE(page.session().pay().cash_amount, cash);
             QTest::keyClick(target, Qt::Key_Return);

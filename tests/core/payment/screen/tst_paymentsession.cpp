@@ -141,16 +141,21 @@ void TestPaymentSession::cashKeys_data()
     QTest::newRow("C clears") << keys("b1000 x C") << QString() << 0.0 << 3 << false;
     QTest::newRow("no third decimal") << keys("1 2 . 3 4 5") << QStringLiteral("12.34") << 12.34 << 5
                                       << false;
-    QTest::newRow("digit past the bound") << keys("1 2 3 4 5 6 7 8 9") << QStringLiteral("1234567")
-                                          << 1234567.0 << 7 << true;
+    // A digit past the bound empties the cash: nothing of an amount that was not taken stays
+    // to be paid, and what follows it is refused until the cashier puts it right.
+    QTest::newRow("digit past the bound") << keys("1 2 3 4 5 6 7 8 9") << QString() << 0.0 << 8 << true;
     QTest::newRow("cut, then point and decimal")
-        << keys("1 2 3 4 5 6 7 8 . 5") << QStringLiteral("1234567.5") << 1234567.5 << 9 << true;
-    QTest::newRow("cut, taken back") << keys("1 2 3 4 5 6 7 8 <") << QStringLiteral("123456") << 123456.0
-                                     << 8 << false;
-    QTest::newRow("cut, cleared") << keys("1 2 3 4 5 6 7 8 C") << QString() << 0.0 << 8 << false;
-    QTest::newRow("cut, exact") << keys("1 2 3 4 5 6 7 8 x") << QString() << 411.13 << 8 << false;
+        << keys("1 2 3 4 5 6 7 8 . 5") << QString() << 0.0 << 8 << true;
+    QTest::newRow("cut, taken back") << keys("1 2 3 4 5 6 7 8 <") << QString() << 0.0 << 8 << false;
+    QTest::newRow("cut, taken back, typed again")
+        << keys("1 2 3 4 5 6 7 8 < 5 0 0") << QStringLiteral("500") << 500.0 << 11 << false;
+    QTest::newRow("cut, cleared") << keys("1 2 3 4 5 6 7 8 C") << QString() << 0.0 << 9 << false;
+    QTest::newRow("cut, exact") << keys("1 2 3 4 5 6 7 8 x") << QString() << 411.13 << 9 << false;
+    QTest::newRow("cut, banknote") << keys("1 2 3 4 5 6 7 8 b500") << QStringLiteral("500.0") << 500.0 << 9
+                                   << false;
+    // A note past the bound is not added; the cash on show stays, and it is what was typed.
     QTest::newRow("banknote past the bound")
-        << keys("9 9 9 9 9 9 9 b1000") << QStringLiteral("9999999") << 9999999.0 << 7 << true;
+        << keys("9 9 9 9 9 9 9 b1000") << QStringLiteral("9999999") << 9999999.0 << 7 << false;
 }
 
 void TestPaymentSession::cashKeys()
