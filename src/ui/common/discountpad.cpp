@@ -16,8 +16,8 @@ namespace zelu::ui
 
 using namespace Qt::StringLiterals;
 
-DiscountPad::DiscountPad(const QString &title, const QString &header, std::function<void(const QString &)> onChange,
-                         QWidget *parent)
+DiscountPad::DiscountPad(const QString &title, const QString &header,
+                         std::function<void(const QString &)> onChange, QWidget *parent)
     : QWidget(parent), m_onChange(std::move(onChange))
 {
     auto *column = new QVBoxLayout(this);
@@ -37,7 +37,8 @@ DiscountPad::DiscountPad(const QString &title, const QString &header, std::funct
     m_display = new PadValueLabel(this);
     m_display->setObjectName(QStringLiteral("padValue"));
     m_display->setMinimumHeight(56);
-    m_display->setStyleSheet(QStringLiteral("font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
+    m_display->setStyleSheet(
+        QStringLiteral("font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_display);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("padNotice"));
@@ -50,7 +51,9 @@ DiscountPad::DiscountPad(const QString &title, const QString &header, std::funct
                                   {u"1"_s, u"2"_s, u"3"_s}, {u"0"_s, u"."_s, u"backspace"_s},
                                   {u","_s, u"%"_s},         {u"cancel"_s, u"clear"_s, u"confirm"_s}};
     auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
-    column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    column->addLayout(keypadGrid(
+                          this, rows, [this](const QString &key) { press(key); }, labelOf),
+                      1);
     m_confirm = findChild<QWidget *>(QStringLiteral("key_confirm"));
     setFocusPolicy(Qt::StrongFocus);
     redraw();

@@ -94,7 +94,8 @@ void PadValueLabel::fit()
     }
     const int room = std::max(0, contentsRect().width() - 2 * margin() - 4);
     const QFontMetrics metrics(font());
-    setText(metrics.horizontalAdvance(m_value) <= room ? m_value : metrics.elidedText(m_value, Qt::ElideLeft, room));
+    setText(metrics.horizontalAdvance(m_value) <= room ? m_value
+                                                       : metrics.elidedText(m_value, Qt::ElideLeft, room));
 }
 
 void keepKeysOutOfFocus(QWidget *pad)
@@ -106,7 +107,8 @@ void keepKeysOutOfFocus(QWidget *pad)
     }
 }
 
-QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,
+QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows,
+                       const std::function<void(const QString &)> &press,
                        const std::function<QString(const QString &)> &labelOf, int spacing)
 {
     // Each row shares its width equally among its own keys, and the rows share the height.

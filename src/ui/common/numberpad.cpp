@@ -26,7 +26,8 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
         auto *title = new QLabel(m_options.title, this);
         title->setObjectName(QStringLiteral("padTitle"));
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 24pt; background: #bbdefb; border: 1px solid grey;"));
+        title->setStyleSheet(QStringLiteral(
+            "font-weight: bold; font-size: 24pt; background: #bbdefb; border: 1px solid grey;"));
         column->addWidget(title);
         column->addSpacing(10);
     }
@@ -37,7 +38,8 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
     m_value = new PadValueLabel(this);
     m_value->setObjectName(QStringLiteral("padValue"));
     m_value->setAlignment((amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    m_value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
+    m_value->setStyleSheet(QStringLiteral(
+        "font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_value);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("padNotice"));
@@ -51,10 +53,10 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
                                   {u"1"_s, u"2"_s, u"3"_s},
                                   {u"0"_s, u"."_s, u"backspace"_s},
                                   {u"cancel"_s, u"clear"_s, u"confirm"_s}};
-    auto labelOf = [](const QString &name) {
-        return name.size() == 1 ? name : language(name);
-    };
-    column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
+    column->addLayout(keypadGrid(
+                          this, rows, [this](const QString &key) { press(key); }, labelOf),
+                      1);
     m_confirm = findChild<QWidget *>(QStringLiteral("key_confirm"));
     setFocusPolicy(Qt::StrongFocus);
     redraw();

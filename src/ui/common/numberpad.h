@@ -74,7 +74,10 @@ QString refuseQuantity(const QString &typed);
 QString refuseAmount(const QString &typed);
 
 // The same pad showing the characters as typed, without title or header.
-inline NumberPad::Options numberPadTextOptions() { return {.display = NumberPad::Display::text}; }
+inline NumberPad::Options numberPadTextOptions()
+{
+    return {.display = NumberPad::Display::text};
+}
 
 // Puts a pad in a modal dialog whose size suits a keypad; the pad's closeRequested closes it.
 QDialog *padDialog(QWidget *parent, QWidget *pad, QSize size);

@@ -35,7 +35,8 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent)
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
     panel->setFixedSize(300, 500);
-    panel->setStyleSheet(QStringLiteral("#panel { background: white; border: 1px solid black; border-radius: 10px; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#panel { background: white; border: 1px solid black; border-radius: 10px; }"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 8);
 
@@ -114,7 +115,8 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent)
         connect(b, &QPushButton::clicked, this, [this, key] { press(key); });
         pad->addWidget(b, i / 3, i % 3);
     }
-    const QStringList actions = {QStringLiteral("cancel"), QStringLiteral("clear"), QStringLiteral("confirm")};
+    const QStringList actions = {QStringLiteral("cancel"), QStringLiteral("clear"),
+                                 QStringLiteral("confirm")};
     for (int i = 0; i < actions.size(); ++i) {
         auto *b = new QPushButton(language(actions[i]), panel);
         b->setObjectName(actions[i]);

@@ -172,7 +172,8 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     connect(m_session, &PaymentSession::savingChanged, this, [this] { showSummary(); });
     connect(m_session, &PaymentSession::completionFinished, this,
             [this](const PayCompletionResult &result) { onCompleted(result); });
-    connect(m_session, &PaymentSession::entryRefused, this, [this](const QString &message) { showRefusal(message); });
+    connect(m_session, &PaymentSession::entryRefused, this,
+            [this](const QString &message) { showRefusal(message); });
     connect(m_session, &PaymentSession::completionFailed, this, [this](const Error &error) {
         m_failure->setText(cashierMessage(error, QStringLiteral("pay_save_failed")));
         m_failure->show();

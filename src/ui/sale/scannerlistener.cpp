@@ -57,8 +57,16 @@ bool ScannerListener::handleNumberBlock(QKeyEvent *key)
     if (!m_state.numPadPresent())
         return true; // nothing else takes them: the number block never reaches the scan
     switch (key->key()) {
-    case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
-    case Qt::Key_5: case Qt::Key_6: case Qt::Key_7: case Qt::Key_8: case Qt::Key_9:
+    case Qt::Key_0:
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+    case Qt::Key_5:
+    case Qt::Key_6:
+    case Qt::Key_7:
+    case Qt::Key_8:
+    case Qt::Key_9:
         m_state.numPad().addValue(QString(QChar('0' + (key->key() - Qt::Key_0))));
         break;
     case Qt::Key_Period:

@@ -258,16 +258,18 @@ OpenPad openPad(const QString &which, QWidget *host, std::optional<QString> &han
         QObject::connect(pad, &NumberPad::closeRequested, open.dialog, &QDialog::accept);
         open.notice = [pad] { return pad->notice(); };
     } else if (which == u"discount") {
-        auto *pad = new DiscountPad(language(u"discount"_s), QString(), [&handed](const QString &text) { handed = text; });
+        auto *pad = new DiscountPad(language(u"discount"_s), QString(),
+                                    [&handed](const QString &text) { handed = text; });
         open.dialog = padDialog(host, pad, {440, 500});
         QObject::connect(pad, &DiscountPad::closeRequested, open.dialog, &QDialog::accept);
         open.notice = [pad] { return pad->notice(); };
     } else if (which == u"payAmount" || which == u"payDigits") {
-        auto *pad = new PayNumberPad(language(u"cash"_s),
-                                     which == u"payAmount" ? PayNumberPad::Mode::Amount : PayNumberPad::Mode::DigitText,
-                                     host);
+        auto *pad = new PayNumberPad(
+            language(u"cash"_s),
+            which == u"payAmount" ? PayNumberPad::Mode::Amount : PayNumberPad::Mode::DigitText, host);
         pad->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(pad, &PayNumberPad::confirmed, host, [&handed](const QString &text) { handed = text; });
+        QObject::connect(pad, &PayNumberPad::confirmed, host,
+                         [&handed](const QString &text) { handed = text; });
         open.dialog = pad;
         open.notice = [pad] { return pad->notice(); };
     } else {
@@ -336,8 +338,10 @@ void TestKeypads::keyboard()
         dialog->show();
         typeInto(dialog, keys);
         QVERIFY2(!dialog->isVisible(), which);
-        QVERIFY2(expected.isNull() ? !handed : handed && *handed == expected,
-                 qPrintable(QStringLiteral("%1 handed \"%2\"").arg(QLatin1String(which), handed.value_or(u"(none)"_s))));
+        QVERIFY2(
+            expected.isNull() ? !handed : handed && *handed == expected,
+            qPrintable(
+                QStringLiteral("%1 handed \"%2\"").arg(QLatin1String(which), handed.value_or(u"(none)"_s))));
     };
 
     {
@@ -384,14 +388,15 @@ void TestKeypads::shiftDialogKeys_data()
     QTest::addColumn<QString>("typedSays"); // the notice before Enter
     QTest::addColumn<QString>("enterSays"); // the notice once Enter left the dialog open
     const QString none;
-    QTest::newRow("close shift count") << 2 << false << u"820\n"_s << true << u"820"_s << u""_s << none << none;
+    QTest::newRow("close shift count")
+        << 2 << false << u"820\n"_s << true << u"820"_s << u""_s << none << none;
     QTest::newRow("change added") << 3 << false << u"500\n"_s << true << u"500"_s << u""_s << none << none;
-    QTest::newRow("one key and a quick Enter") << 1 << false << u"5\n"_s << false << u"5"_s << u""_s << none
-                                               << none;
+    QTest::newRow("one key and a quick Enter")
+        << 1 << false << u"5\n"_s << false << u"5"_s << u""_s << none << none;
     QTest::newRow("remark tapped") << 3 << true << u"coins 5\n"_s << true << u""_s << u"coins 5"_s << none
                                    << none;
-    QTest::newRow("cut, backspace, typed again") << 1 << false << u"12345678\b820\n"_s << true << u"820"_s
-                                                 << u""_s << none << none;
+    QTest::newRow("cut, backspace, typed again")
+        << 1 << false << u"12345678\b820\n"_s << true << u"820"_s << u""_s << none << none;
     for (int kind : {1, 2, 3, 4}) {
         // A scanned code of any length, from a retail barcode down to two characters, is found
         // out at its second character and said so at once; its Enter confirms nothing.
@@ -402,8 +407,8 @@ void TestKeypads::shiftDialogKeys_data()
         // A digit past the bound empties the amount and says so; the Enter after them takes
         // nothing.
         QTest::addRow("kind %d twenty digits", kind)
-            << kind << false << u"12345678901234567890\n"_s << true << none << u""_s << u"amount_cut_not_taken"_s
-            << u"amount_cut_not_taken"_s;
+            << kind << false << u"12345678901234567890\n"_s << true << none << u""_s
+            << u"amount_cut_not_taken"_s << u"amount_cut_not_taken"_s;
     }
 }
 
@@ -474,9 +479,10 @@ void TestKeypads::paceTellsAPersonFromAScanner_data()
         for (int gap : {50, 60, 80, 120, 150, 190})
             QTest::addRow("%s at %d ms", qPrintable(pad), gap) << pad << typed << gap << true << typed;
         for (const QString &code : {u"12"_s, u"8851"_s, u"8851234"_s, u"8850001000019"_s})
-            QTest::addRow("%s scanned %s", qPrintable(pad), qPrintable(code)) << pad << code << 5 << true << none;
-        QTest::addRow("%s 1,5", qPrintable(pad)) << pad << u"1,5"_s << 120 << true
-                                                  << (pad == u"discount" ? u"1,5"_s : u"1.5"_s);
+            QTest::addRow("%s scanned %s", qPrintable(pad), qPrintable(code))
+                << pad << code << 5 << true << none;
+        QTest::addRow("%s 1,5", qPrintable(pad))
+            << pad << u"1,5"_s << 120 << true << (pad == u"discount" ? u"1,5"_s : u"1.5"_s);
         QTest::addRow("%s really at 2 ms", qPrintable(pad)) << pad << typed << 2 << false << none;
         QTest::addRow("%s really at 120 ms", qPrintable(pad)) << pad << typed << 120 << false << typed;
     }
@@ -496,7 +502,8 @@ void TestKeypads::paceTellsAPersonFromAScanner()
     const OpenPad open = openPad(pad, &host, got);
     std::uint64_t moment = 1'000'000;
     typeAtPace(open.dialog, keys + u"\n"_s, gapMs, stamped, moment);
-    QVERIFY2(handed.isNull() ? !got : got && *got == handed, qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
+    QVERIFY2(handed.isNull() ? !got : got && *got == handed,
+             qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
     QCOMPARE(open.dialog->isVisible(), handed.isNull());
     if (handed.isNull()) {
         QCOMPARE(open.notice(), language(u"scan_not_a_value"_s));
@@ -515,13 +522,13 @@ void TestKeypads::refusedIsNotTakenByATap_data()
     QTest::addColumn<QString>("handed");  // by the tap on confirm; none when nothing
     QTest::addColumn<QString>("notice");
     const QString none;
-    for (const QString &pad : {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"shift1"_s, u"shift2"_s,
-                               u"shift3"_s, u"shift4"_s}) {
-        const QString past = pad == u"quantity" ? u"quantity_too_large"_s
+    for (const QString &pad : {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"shift1"_s,
+                               u"shift2"_s, u"shift3"_s, u"shift4"_s}) {
+        const QString past = pad == u"quantity"                                ? u"quantity_too_large"_s
                              : pad.startsWith(u"shift") || pad == u"payAmount" ? u"amount_cut_not_taken"_s
                                                                                : u"amount_too_large"_s;
-        QTest::addRow("%s twenty digits", qPrintable(pad)) << pad << u"12345678901234567890"_s << QString() << none
-                                                           << past;
+        QTest::addRow("%s twenty digits", qPrintable(pad))
+            << pad << u"12345678901234567890"_s << QString() << none << past;
         QTest::addRow("%s scan without Enter", qPrintable(pad))
             << pad << u"20"_s << u"8850001000019"_s << u"20"_s << u"scan_not_a_value"_s;
     }
@@ -548,7 +555,8 @@ void TestKeypads::refusedIsNotTakenByATap()
     QVERIFY(confirm);
     QCOMPARE(confirm->isEnabled(), !handed.isNull());
     QTest::mouseClick(confirm, Qt::LeftButton);
-    QVERIFY2(handed.isNull() ? !got : got && *got == handed, qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
+    QVERIFY2(handed.isNull() ? !got : got && *got == handed,
+             qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
     QCOMPARE(open.dialog->isVisible(), handed.isNull());
     if (handed.isNull()) {
         // Nor does Enter take it.
@@ -566,8 +574,8 @@ void TestKeypads::padKeepsItsSize_data()
     QTest::addColumn<QString>("pad");
     QTest::addColumn<int>("digits");
     for (const QSize size : {QSize(1024, 768), QSize(1366, 768)})
-        for (const QString &pad : {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"payDigits"_s,
-                                   u"shift2"_s})
+        for (const QString &pad :
+             {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"payDigits"_s, u"shift2"_s})
             for (int digits : {20, 60})
                 QTest::addRow("%dx%d %s %d digits", size.width(), size.height(), qPrintable(pad), digits)
                     << size << pad << digits;
@@ -600,7 +608,8 @@ void TestKeypads::padKeepsItsSize()
     QVERIFY2(off.isEmpty(), qPrintable(off.join(u"; "_s)));
     const QString why = zelu::testsupport::cashierReaches(confirmKey(open.dialog));
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    zelu::testsupport::saveScreenshot(open.dialog, u"pad_%1_%2_digits_%3x%4"_s.arg(pad).arg(digits).arg(size.width()).arg(size.height()));
+    zelu::testsupport::saveScreenshot(
+        open.dialog, u"pad_%1_%2_digits_%3x%4"_s.arg(pad).arg(digits).arg(size.width()).arg(size.height()));
     delete open.dialog;
 }
 
@@ -616,7 +625,8 @@ void TestKeypads::buttonsPreferIconAndAsset()
     QTest::mouseClick(&plain, Qt::LeftButton);
     QCOMPARE(pressed, 1);
 
-    CommandButton both({.label = QStringLiteral("QR"), .assetPath = QStringLiteral("images/none.png"),
+    CommandButton both({.label = QStringLiteral("QR"),
+                        .assetPath = QStringLiteral("images/none.png"),
                         .networkAddress = QStringLiteral("http://127.0.0.1:1/qr.png")});
     QCOMPARE(both.pictureSource(), QStringLiteral("asset"));
     CommandButton none({.label = QStringLiteral("QR")});
@@ -640,7 +650,8 @@ void TestKeypads::screenshots()
     online->move(900, 20);
     auto *offline = new IconStatus(QStringLiteral("thermal_printer"), false, &sheet);
     offline->move(940, 20);
-    QVERIFY(!zelu::testsupport::saveScreenshot(&sheet, QStringLiteral("keypads_number_and_discount")).isEmpty());
+    QVERIFY(
+        !zelu::testsupport::saveScreenshot(&sheet, QStringLiteral("keypads_number_and_discount")).isEmpty());
 }
 
 QTEST_MAIN(TestKeypads)

@@ -163,7 +163,7 @@ private:
     PosScreenModeEnum m_screenMode;
     QPointer<PayScreenBloc> m_bloc;
     PayFigures m_figures;
-    PosPayModel m_snapshot; // the payments completion saves
+    PosPayModel m_snapshot;            // the payments completion saves
     std::optional<PosPayModel> m_kept; // the record as its tenders were last kept
     bool m_saving = false;
     bool m_completed = false;
