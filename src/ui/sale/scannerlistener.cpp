@@ -1,6 +1,7 @@
 #include "scannerlistener.h"
 
 #include "sale/posscreenstate.h"
+#include "ui/common/scanburst.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -29,7 +30,8 @@ bool isTextField(const QWidget *widget)
 }
 
 ScannerListener::ScannerListener(QWidget *screen, PosScreenState &state, ScanCollector::Clock clock)
-    : QObject(screen), m_screen(screen), m_state(state), m_collector(std::move(clock))
+    : QObject(screen), m_screen(screen), m_state(state), m_collector(clock),
+      m_fieldCollector(clock, ScanCollector::scannerPaceMs)
 {
     qApp->installEventFilter(this);
 }
@@ -101,18 +103,20 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (!takesKeys()) {
         m_collector.reset();
+        m_fieldCollector.reset();
         return false;
     }
     auto *key = static_cast<QKeyEvent *>(event);
     if (isTextField(focus)) {
         // A search or member field keeps what is typed into it, and the scanner still adds:
         // characters are collected as they pass on to the field, and an Enter that ends a
-        // scanner's burst adds the item; an Enter after typing at a person's pace is the field's.
+        // burst at a scanner's pace adds the item; an Enter after a person's typing, however
+        // quick, is the field's, and so is what was typed.
         if (key->modifiers() & Qt::KeypadModifier)
             return false;
         if (key->key() == Qt::Key_Return) {
-            const QString scanned = m_collector.enter(key->timestamp());
-            if (scanned.trimmed().isEmpty())
+            const QString scanned = m_fieldCollector.enter(key->timestamp());
+            if (scanned.trimmed().isEmpty() || scanned.size() < ScanBurst::minScanLength)
                 return false;
             // The scanner's characters went into the field on their way; they were a code, not
             // a search, so the field gets back what the cashier had typed.
@@ -125,7 +129,7 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         const QString text = key->text();
-        if (text.size() == 1 && text[0].isPrint() && m_collector.addCharacter(text, key->timestamp())) {
+        if (text.size() == 1 && text[0].isPrint() && m_fieldCollector.addCharacter(text, key->timestamp())) {
             m_burstField = qobject_cast<QLineEdit *>(focus);
             if (m_burstField) {
                 m_burstFieldText = m_burstField->text();

@@ -39,6 +39,7 @@
 #include "store/helpers/cataloguehelpers.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -189,6 +190,8 @@ private Q_SLOTS:
     void payButtonsWithoutThePaymentScreen();
     void networkIconShowsTheRealState();
     void longOrderUpdatesOneRow();
+    void searchFieldTellsAPersonFromAScanner_data();
+    void searchFieldTellsAPersonFromAScanner();
     void scanReachesTheScreenAfterEveryClose_data();
     void scanReachesTheScreenAfterEveryClose();
     void kitchenFailuresShownOnceOnTheBanner();
@@ -956,6 +959,41 @@ void TestSaleScreen::longOrderUpdatesOneRow()
     QVERIFY(state.logInsert(salecommand::qtyPlusOne, state.activeHold()->activeLineGuid).ok());
     QCOMPARE(screen->orderList()->model()->lastChangedRows(), 1);
     QCOMPARE(screen->orderList()->model()->line(150).qty, 2.0);
+}
+
+// Into the product search field a person's "885" and Enter, at any pace from 50 ms a key, stays
+// the search; the same keys at a scanner's pace are a scan, and the field gets back its text.
+void TestSaleScreen::searchFieldTellsAPersonFromAScanner_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("scan");
+    for (int gap : {1, 5, 20})
+        QTest::addRow("%d ms", gap) << gap << true;
+    for (int gap : {50, 80, 120, 150, 190})
+        QTest::addRow("%d ms", gap) << gap << false;
+}
+
+void TestSaleScreen::searchFieldTellsAPersonFromAScanner()
+{
+    QFETCH(int, gapMs);
+    QFETCH(bool, scan);
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    screen->setDesktopPanel(1);
+    QLineEdit *field = screen->productSearch()->field();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    std::uint64_t moment = 1'000'000;
+    for (QChar c : u"885\n"_s) {
+        moment += gapMs;
+        const bool enter = c == u'\n';
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, enter ? Qt::Key_Return : Qt::Key(c.unicode()), Qt::NoModifier,
+                          enter ? u"\r"_s : QString(c));
+            key.setTimestamp(moment);
+            QApplication::sendEvent(field, &key);
+        }
+    }
+    QCOMPARE(storedRows().size(), std::size_t(scan ? 1 : 0));
+    QCOMPARE(field->text(), scan ? QString() : u"885"_s);
 }
 
 // Whatever closes over the sale screen (a pad, a dialog, a page; by Enter, by its cancel or
