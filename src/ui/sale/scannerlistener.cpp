@@ -89,16 +89,16 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     // A key event travels from the focus widget up to its parents; take it once, where it
-    // starts. When no window of the program is active (a dialog closed and the system gave the
-    // activation to none), the window still delivers keys to its own focus widget: that is
-    // where they start, and a list there would otherwise keep the characters for itself and
-    // let only the Enter through.
+    // starts. When no window of the program is active (a dialog over the screen closed and the
+    // system gave the activation to none), the screen's window still delivers keys to its own
+    // focus widget: that is where they start, and a list there would otherwise keep the
+    // characters for itself and let only the Enter through.
     QWidget *target = qobject_cast<QWidget *>(watched);
     if (!target)
         return false;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus && target->window()->focusWidget())
-        focus = target->window()->focusWidget();
+    if (!focus && m_screen && target->window() == m_screen->window())
+        focus = m_screen->window()->focusWidget();
     if (focus ? target != focus : !target->isWindow())
         return false;
     if (!takesKeys()) {
