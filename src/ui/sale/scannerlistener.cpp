@@ -92,13 +92,20 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
     // starts. When no window of the program is active (a dialog over the screen closed and the
     // system gave the activation to none), the screen's window still delivers keys to its own
     // focus widget: that is where they start, and a list there would otherwise keep the
-    // characters for itself and let only the Enter through.
+    // characters for itself and let only the Enter through. A key given to the window itself
+    // starts there.
     QWidget *target = qobject_cast<QWidget *>(watched);
     if (!target)
         return false;
     QWidget *focus = QApplication::focusWidget();
-    if (!focus && m_screen && target->window() == m_screen->window())
-        focus = m_screen->window()->focusWidget();
+    if (!focus && m_screen && target->window() == m_screen->window() && target->window()->focusWidget()) {
+        if (target == target->window()->focusWidget()) {
+            focus = target;
+            m_startedAtFocus = event;
+        } else if (!target->isWindow() || event == m_startedAtFocus) {
+            return false; // on its way up from where it started
+        }
+    }
     if (focus ? target != focus : !target->isWindow())
         return false;
     if (!takesKeys()) {

@@ -49,6 +49,9 @@ private:
     PosScreenState &m_state;
     ScanCollector m_collector;      // keys outside a text field: the screen's scans
     ScanCollector m_fieldCollector; // keys into a text field: only a scanner's pace is a scan
+    // The last key taken where it started, at the focus widget of the screen's window while no
+    // window was active: on its way up to the window it is not taken again.
+    const QEvent *m_startedAtFocus = nullptr;
     // The text field as it was before the burst now being collected began, so that a burst that
     // turns out to be a scan takes its characters back out of the field.
     QPointer<QLineEdit> m_burstField;
