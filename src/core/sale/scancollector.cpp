@@ -17,25 +17,29 @@ ScanCollector::ScanCollector(Clock clock, int gapMs) : m_clock(std::move(clock))
     }
 }
 
-void ScanCollector::dropIfStale()
+void ScanCollector::dropIfStale(std::uint64_t stampMs)
 {
-    const std::int64_t now = m_clock();
-    if (m_lastKeyMs && now - *m_lastKeyMs > m_gapMs)
+    const bool stamped = stampMs != 0;
+    const std::int64_t now = stamped ? std::int64_t(stampMs) : m_clock();
+    // Moments of two sources cannot be compared, and a stamp that went back (the system's
+    // counter wrapped) measures nothing: the key starts afresh.
+    if (m_lastKeyMs && (stamped != m_lastStamped || now < *m_lastKeyMs || now - *m_lastKeyMs > m_gapMs))
         m_buffer.clear();
     m_lastKeyMs = now;
+    m_lastStamped = stamped;
 }
 
-bool ScanCollector::addCharacter(const QString &character)
+bool ScanCollector::addCharacter(const QString &character, std::uint64_t stampMs)
 {
-    dropIfStale();
+    dropIfStale(stampMs);
     const bool first = m_buffer.isEmpty();
     m_buffer += character;
     return first;
 }
 
-QString ScanCollector::enter()
+QString ScanCollector::enter(std::uint64_t stampMs)
 {
-    dropIfStale();
+    dropIfStale(stampMs);
     QString text = m_buffer;
     m_buffer.clear();
     m_lastKeyMs.reset();

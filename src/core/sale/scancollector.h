@@ -14,32 +14,45 @@ namespace zelu
 // a pause longer than the gap drops what was collected before the next key, so a slow typist's
 // Enter hands over an empty text. The caller decides which keys reach it (never the number
 // block, never keys typed into a text field).
+//
+// A key's moment is the time the window system stamped on its event when it carries one (the
+// moment the key went down, whatever the program was busy with then); a key without a stamp
+// is timed by the clock as it arrives.
 class ScanCollector
 {
 public:
     using Clock = std::function<std::int64_t()>; // milliseconds, only differences matter
 
+    // The sale screen's collection of scans: a person slower than five keys a second hands
+    // over nothing.
     static constexpr int defaultGapMs = 200;
+    // A scanner's pace: a keyboard-wedge scanner types a key every 1 to 20 ms, a person, even a
+    // fast typist, leaves 50 ms or more between two keys. Keys this close together are a
+    // scanner's; the pads and the cash tab refuse such a burst as a scan and take anything
+    // slower as typing.
+    static constexpr int scannerPaceMs = 35;
 
     explicit ScanCollector(Clock clock = {}, int gapMs = defaultGapMs);
 
-    // A printable character of the main keyboard; true when it begins a new burst (nothing was
-    // collected before it, or what was is dropped as stale).
-    bool addCharacter(const QString &character);
+    // A printable character of the main keyboard, with its event's stamp (0 for none); true
+    // when it begins a new burst (nothing was collected before it, or what was is dropped as
+    // stale).
+    bool addCharacter(const QString &character, std::uint64_t stampMs = 0);
     // The main Enter key: the collected text, emptied.
-    QString enter();
+    QString enter(std::uint64_t stampMs = 0);
     // Drops what was collected (focus moved into a text field, the screen went out of view).
     void reset();
 
     const QString &collected() const { return m_buffer; }
 
 private:
-    void dropIfStale();
+    void dropIfStale(std::uint64_t stampMs);
 
     Clock m_clock;
     int m_gapMs;
     QString m_buffer;
     std::optional<std::int64_t> m_lastKeyMs;
+    bool m_lastStamped = false; // the last key's moment came from its event, not the clock
 };
 
 } // namespace zelu

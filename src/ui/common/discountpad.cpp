@@ -16,8 +16,8 @@ namespace zelu::ui
 
 using namespace Qt::StringLiterals;
 
-DiscountPad::DiscountPad(const QString &title, const QString &header, std::function<void(const QString &)> onChange,
-                         QWidget *parent)
+DiscountPad::DiscountPad(const QString &title, const QString &header,
+                         std::function<void(const QString &)> onChange, QWidget *parent)
     : QWidget(parent), m_onChange(std::move(onChange))
 {
     auto *column = new QVBoxLayout(this);
@@ -34,10 +34,11 @@ DiscountPad::DiscountPad(const QString &title, const QString &header, std::funct
     headerLabel->setWordWrap(true);
     headerLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 20pt;"));
     column->addWidget(headerLabel);
-    m_display = new QLabel(this);
+    m_display = new PadValueLabel(this);
     m_display->setObjectName(QStringLiteral("padValue"));
     m_display->setMinimumHeight(56);
-    m_display->setStyleSheet(QStringLiteral("font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
+    m_display->setStyleSheet(
+        QStringLiteral("font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_display);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("padNotice"));
@@ -50,27 +51,46 @@ DiscountPad::DiscountPad(const QString &title, const QString &header, std::funct
                                   {u"1"_s, u"2"_s, u"3"_s}, {u"0"_s, u"."_s, u"backspace"_s},
                                   {u","_s, u"%"_s},         {u"cancel"_s, u"clear"_s, u"confirm"_s}};
     auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
-    column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    column->addLayout(keypadGrid(
+                          this, rows, [this](const QString &key) { press(key); }, labelOf),
+                      1);
+    m_confirm = findChild<QWidget *>(QStringLiteral("key_confirm"));
     setFocusPolicy(Qt::StrongFocus);
+    redraw();
 }
 
 void DiscountPad::keyPressEvent(QKeyEvent *event)
 {
-    m_burst.key(event, m_value);
+    switch (m_burst.key(event, m_value)) {
+    case ScanBurst::Key::scanFound:
+        // A code scanned while the pad is open is no discount: what the pad held before stays.
+        event->accept();
+        m_value = m_burst.before();
+        redraw();
+        showNotice(language(QStringLiteral("scan_not_a_value")));
+        return;
+    case ScanBurst::Key::inScan:
+        event->accept();
+        return;
+    case ScanBurst::Key::typed:
+        break;
+    }
+    // The comma is the pad's own key here: it chains the parts of a formula.
     const QString key = padKeyOf(event, u",%");
     if (key.isEmpty())
         return QWidget::keyPressEvent(event);
     event->accept();
-    if (key == u"confirm") {
-        // A code scanned while the pad is open is no discount: what the pad held before stays.
-        if (const std::optional<QString> before = m_burst.enter()) {
-            m_value = *before;
-            m_display->setText(m_value);
-            showNotice(language(QStringLiteral("scan_not_a_value")));
-            return;
-        }
-    }
     press(key);
+}
+
+void DiscountPad::redraw()
+{
+    m_display->setValue(m_value);
+    // A formula that would be refused cannot be confirmed, by the key or by Enter; the reason
+    // is on show as soon as there is something to refuse.
+    const Result<QString> checked = checkDiscountFormula(m_value);
+    m_confirm->setEnabled(bool(checked));
+    showNotice(checked || m_value.isEmpty() ? QString() : checked.error().message);
 }
 
 QString DiscountPad::notice() const
@@ -86,9 +106,8 @@ void DiscountPad::showNotice(const QString &text)
 
 void DiscountPad::setValue(const QString &character)
 {
-    showNotice(QString());
     m_value += character;
-    m_display->setText(m_value);
+    redraw();
 }
 
 void DiscountPad::backspace()
@@ -96,7 +115,7 @@ void DiscountPad::backspace()
     if (m_value.isEmpty())
         return;
     m_value.chop(1);
-    m_display->setText(m_value);
+    redraw();
 }
 
 void DiscountPad::press(const QString &key)
@@ -105,7 +124,7 @@ void DiscountPad::press(const QString &key)
         backspace();
     } else if (key == QStringLiteral("clear")) {
         m_value.clear();
-        m_display->setText(m_value);
+        redraw();
     } else if (key == QStringLiteral("cancel")) {
         Q_EMIT closeRequested();
     } else if (key == QStringLiteral("confirm")) {

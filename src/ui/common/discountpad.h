@@ -11,6 +11,8 @@ class QLabel;
 namespace zelu::ui
 {
 
+class PadValueLabel;
+
 // The keypad of a discount formula: an amount, a percentage or a chain of both separated by
 // commas ("10%,20"). It only collects the text; the order engine reads it. Confirm closes the
 // dialog, then hands the text over exactly as typed, empty included; a formula with an amount
@@ -41,11 +43,13 @@ protected:
 
 private:
     void showNotice(const QString &text);
+    void redraw();
 
     std::function<void(const QString &)> m_onChange;
     QString m_value;
-    QLabel *m_display = nullptr;
+    PadValueLabel *m_display = nullptr;
     QLabel *m_notice = nullptr;
+    QWidget *m_confirm = nullptr;
     ScanBurst m_burst;
 };
 

@@ -47,9 +47,55 @@ QString padKeyOf(const QKeyEvent *event, QStringView extra)
     if (text.size() != 1)
         return {};
     const QChar c = text.at(0);
-    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || extra.contains(c))
+    if (extra.contains(c))
         return text;
+    // A digit of any script (Thai, full-width) is that digit; the decimal comma of a keyboard
+    // layout is a point, as on the sale screen's number block.
+    if (c.isDigit() && c.digitValue() >= 0 && c.digitValue() <= 9)
+        return QString(QChar(u'0' + c.digitValue()));
+    if (c == QLatin1Char('.') || c == QLatin1Char(','))
+        return QStringLiteral(".");
     return {};
+}
+
+PadValueLabel::PadValueLabel(QWidget *parent) : QLabel(parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void PadValueLabel::setValue(const QString &text)
+{
+    m_value = text;
+    fit();
+}
+
+QSize PadValueLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void PadValueLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void PadValueLabel::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
+    fit();
+}
+
+void PadValueLabel::fit()
+{
+    if (!isVisible()) {
+        setText(m_value); // no width of its own yet; fitted once shown
+        return;
+    }
+    const int room = std::max(0, contentsRect().width() - 2 * margin() - 4);
+    const QFontMetrics metrics(font());
+    setText(metrics.horizontalAdvance(m_value) <= room ? m_value
+                                                       : metrics.elidedText(m_value, Qt::ElideLeft, room));
 }
 
 void keepKeysOutOfFocus(QWidget *pad)
@@ -61,7 +107,8 @@ void keepKeysOutOfFocus(QWidget *pad)
     }
 }
 
-QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows, const std::function<void(const QString &)> &press,
+QBoxLayout *keypadGrid(QWidget *owner, const QList<QStringList> &rows,
+                       const std::function<void(const QString &)> &press,
                        const std::function<QString(const QString &)> &labelOf, int spacing)
 {
     // Each row shares its width equally among its own keys, and the rows share the height.

@@ -26,7 +26,8 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
         auto *title = new QLabel(m_options.title, this);
         title->setObjectName(QStringLiteral("padTitle"));
         title->setAlignment(Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 24pt; background: #bbdefb; border: 1px solid grey;"));
+        title->setStyleSheet(QStringLiteral(
+            "font-weight: bold; font-size: 24pt; background: #bbdefb; border: 1px solid grey;"));
         column->addWidget(title);
         column->addSpacing(10);
     }
@@ -34,10 +35,11 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
         m_options.header->setParent(this);
         column->addWidget(m_options.header);
     }
-    m_value = new QLabel(this);
+    m_value = new PadValueLabel(this);
     m_value->setObjectName(QStringLiteral("padValue"));
     m_value->setAlignment((amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    m_value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
+    m_value->setStyleSheet(QStringLiteral(
+        "font-weight: bold; font-size: 32pt; background: white; border: 2px solid #1976d2; padding: 4px;"));
     column->addWidget(m_value);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("padNotice"));
@@ -51,30 +53,35 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
                                   {u"1"_s, u"2"_s, u"3"_s},
                                   {u"0"_s, u"."_s, u"backspace"_s},
                                   {u"cancel"_s, u"clear"_s, u"confirm"_s}};
-    auto labelOf = [](const QString &name) {
-        return name.size() == 1 ? name : language(name);
-    };
-    column->addLayout(keypadGrid(this, rows, [this](const QString &key) { press(key); }, labelOf), 1);
+    auto labelOf = [](const QString &name) { return name.size() == 1 ? name : language(name); };
+    column->addLayout(keypadGrid(
+                          this, rows, [this](const QString &key) { press(key); }, labelOf),
+                      1);
+    m_confirm = findChild<QWidget *>(QStringLiteral("key_confirm"));
     setFocusPolicy(Qt::StrongFocus);
     redraw();
 }
 
 void NumberPad::keyPressEvent(QKeyEvent *event)
 {
-    m_burst.key(event, m_text);
+    switch (m_burst.key(event, m_text)) {
+    case ScanBurst::Key::scanFound:
+        // A code scanned while the pad is open is no value: what the pad held before it stays.
+        event->accept();
+        m_text = m_burst.before();
+        redraw();
+        showNotice(language(QStringLiteral("scan_not_a_value")));
+        return;
+    case ScanBurst::Key::inScan:
+        event->accept();
+        return;
+    case ScanBurst::Key::typed:
+        break;
+    }
     const QString key = padKeyOf(event);
     if (key.isEmpty())
         return QWidget::keyPressEvent(event);
     event->accept();
-    if (key == u"confirm") {
-        // A code scanned while the pad is open is no value: what the pad held before it stays.
-        if (const std::optional<QString> before = m_burst.enter()) {
-            m_text = *before;
-            redraw();
-            showNotice(language(QStringLiteral("scan_not_a_value")));
-            return;
-        }
-    }
     press(key);
 }
 
@@ -116,7 +123,15 @@ QString NumberPad::shownValue() const
     return moneyFormat().format(value.value_or(0.0));
 }
 
-void NumberPad::redraw() { m_value->setText(shownValue()); }
+void NumberPad::redraw()
+{
+    m_value->setValue(shownValue());
+    // What would be refused cannot be confirmed, by the key or by Enter; the reason is on show
+    // as soon as there is something typed to refuse.
+    const QString reason = m_options.refuse ? m_options.refuse(m_text) : QString();
+    m_confirm->setEnabled(reason.isEmpty());
+    showNotice(m_text.isEmpty() ? QString() : reason);
+}
 
 void NumberPad::press(const QString &key)
 {
@@ -144,7 +159,6 @@ void NumberPad::press(const QString &key)
     } else {
         m_text += key;
     }
-    showNotice(QString());
     redraw();
 }
 

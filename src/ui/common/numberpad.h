@@ -14,6 +14,8 @@ class QVBoxLayout;
 namespace zelu::ui
 {
 
+class PadValueLabel;
+
 // The value of an entry pad as typed, handed to the caller only on confirmation; parsing and
 // checking are the caller's.
 using PadCallback = std::function<void(const QString &text, const std::optional<QString> &extra)>;
@@ -61,8 +63,9 @@ private:
     Options m_options;
     PadCallback m_onChange;
     QString m_text;
-    QLabel *m_value = nullptr;
+    PadValueLabel *m_value = nullptr;
     QLabel *m_notice = nullptr;
+    QWidget *m_confirm = nullptr;
     ScanBurst m_burst;
 };
 
@@ -71,7 +74,10 @@ QString refuseQuantity(const QString &typed);
 QString refuseAmount(const QString &typed);
 
 // The same pad showing the characters as typed, without title or header.
-inline NumberPad::Options numberPadTextOptions() { return {.display = NumberPad::Display::text}; }
+inline NumberPad::Options numberPadTextOptions()
+{
+    return {.display = NumberPad::Display::text};
+}
 
 // Puts a pad in a modal dialog whose size suits a keypad; the pad's closeRequested closes it.
 QDialog *padDialog(QWidget *parent, QWidget *pad, QSize size);

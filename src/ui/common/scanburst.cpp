@@ -1,5 +1,6 @@
 #include "scanburst.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 namespace zelu::ui
@@ -11,29 +12,49 @@ ScanCollector::Clock &keypadClock()
     return clock;
 }
 
-ScanBurst::ScanBurst() : m_collector(keypadClock()) {}
-
-bool ScanBurst::key(const QKeyEvent *event, const QString &shown)
+ScanBurst::ScanBurst()
+    : m_collector(
+          []() -> std::int64_t {
+              if (keypadClock())
+                  return keypadClock()();
+              static QElapsedTimer steady;
+              if (!steady.isValid())
+                  steady.start();
+              return steady.elapsed();
+          },
+          ScanCollector::scannerPaceMs)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        return false;
+}
+
+ScanBurst::Key ScanBurst::key(const QKeyEvent *event, const QString &shown)
+{
+    m_began = false;
+    const std::uint64_t stamp = event->timestamp();
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The Enter a scanner sends after its code, at its pace, ends the scan; any other
+        // Enter is the pad's.
+        const bool endsScan = m_scanning && !m_collector.enter(stamp).isEmpty();
+        m_scanning = false;
+        return endsScan ? Key::inScan : Key::typed;
+    }
     const QString text = event->text();
     if ((event->modifiers() & Qt::KeypadModifier) || text.size() != 1 || !text.at(0).isPrint()) {
         m_collector.reset();
-        return false;
+        m_scanning = false;
+        return Key::typed;
     }
-    if (!m_collector.addCharacter(text))
-        return false;
-    m_before = shown; // the first key after a pause starts a burst
-    return true;
-}
-
-std::optional<QString> ScanBurst::enter()
-{
-    const QString burst = m_collector.enter();
-    if (burst.size() < minScanLength)
-        return std::nullopt;
-    return m_before;
+    if (m_collector.addCharacter(text, stamp)) {
+        m_scanning = false;
+        m_began = true;
+        m_before = shown;
+        return Key::typed;
+    }
+    if (m_scanning)
+        return Key::inScan;
+    if (m_collector.collected().size() < minScanLength)
+        return Key::typed;
+    m_scanning = true;
+    return Key::scanFound;
 }
 
 } // namespace zelu::ui

@@ -4,39 +4,49 @@
 
 #include <QString>
 
-#include <optional>
-
 class QKeyEvent;
 
 namespace zelu::ui
 {
 
-// The clock every keypad times its keys by; empty for the steady clock. Tests set it to type
-// at a person's pace.
+// The clock every keypad times its keys by when an event carries no stamp of its own; empty
+// for the steady clock. Tests set it to type at a chosen pace.
 ScanCollector::Clock &keypadClock();
 
-// Tells a keyboard-wedge scanner's code from typing on a keypad that takes keyboard keys, by the
-// same timing rule as the sale screen's scanner listener: the main keyboard's characters coming
-// without a pause longer than the gap, ended by Enter. The shop's own codes come in any length
-// (three digits are common), so a burst is a scan from `minScanLength` characters on; one key
-// and a quick Enter is a person's. Keys of the number block are a person's and end a burst.
+// Tells a keyboard-wedge scanner's code from typing on a keypad that takes keyboard keys. A
+// scanner types its code at a scanner's pace (ScanCollector::scannerPaceMs); a person, however
+// fast, types slower, and so whatever a person types is taken. The second character of a burst
+// at a scanner's pace shows the burst to be a scan, with or without its Enter: the pad puts
+// back what it held before the burst and says so, and drops the rest of the burst, its Enter
+// included. The shop's own codes come in any length (three digits are common), so a burst is a
+// scan from `minScanLength` characters on. Keys of the number block are a person's and end a
+// burst.
 class ScanBurst
 {
 public:
     static constexpr int minScanLength = 2;
 
+    enum class Key {
+        typed,     // a person's key, or the first of a burst that may yet turn out a scan: the pad takes it
+        scanFound, // shows the burst to be a scan: the pad puts back before() and says so; the key is dropped
+        inScan,    // a further key of a scan, its Enter included: dropped
+    };
+
     ScanBurst();
 
-    // A key on its way to the pad; `shown` is the pad's text before the key. True when the key
-    // begins a burst, so a pad can note what else it must put back should the burst be a scan.
-    bool key(const QKeyEvent *event, const QString &shown);
-    // Enter: when it ends a scanner's code, what the pad held before the code came, so the
-    // pad can put it back; none for typing.
-    std::optional<QString> enter();
+    // A key on its way to the pad; `shown` is the pad's text before the key.
+    Key key(const QKeyEvent *event, const QString &shown);
+    // Whether the last key began a new burst, so a pad can note what else it must put back
+    // should the burst be a scan.
+    bool began() const { return m_began; }
+    // What the pad held before the current burst began.
+    const QString &before() const { return m_before; }
 
 private:
     ScanCollector m_collector;
     QString m_before;
+    bool m_began = false;
+    bool m_scanning = false;
 };
 
 } // namespace zelu::ui

@@ -35,7 +35,8 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent)
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
     panel->setFixedSize(300, 500);
-    panel->setStyleSheet(QStringLiteral("#panel { background: white; border: 1px solid black; border-radius: 10px; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#panel { background: white; border: 1px solid black; border-radius: 10px; }"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 8);
 
@@ -114,7 +115,8 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent)
         connect(b, &QPushButton::clicked, this, [this, key] { press(key); });
         pad->addWidget(b, i / 3, i % 3);
     }
-    const QStringList actions = {QStringLiteral("cancel"), QStringLiteral("clear"), QStringLiteral("confirm")};
+    const QStringList actions = {QStringLiteral("cancel"), QStringLiteral("clear"),
+                                 QStringLiteral("confirm")};
     for (int i = 0; i < actions.size(); ++i) {
         auto *b = new QPushButton(language(actions[i]), panel);
         b->setObjectName(actions[i]);
@@ -122,6 +124,8 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent)
         const QString key = actions[i];
         connect(b, &QPushButton::clicked, this, [this, key] { press(key); });
         pad->addWidget(b, 4, i);
+        if (key == QLatin1String("confirm"))
+            m_confirm = b;
     }
     column->addLayout(pad);
     keepKeysOutOfFocus(panel);
@@ -155,6 +159,9 @@ void ShiftDialog::press(const QString &key)
         m_typed.clear();
         m_cut = false;
     } else if (key == QLatin1String("confirm")) {
+        // An amount cut at the bound was not taken: neither the key nor Enter takes it.
+        if (m_cut)
+            return showNotice(language(QStringLiteral("amount_cut_not_taken")));
         if (Result<double> amount = amountFromText(m_typed); !amount)
             return showNotice(amount.error().message);
         const QString typed = m_typed;
@@ -166,8 +173,14 @@ void ShiftDialog::press(const QString &key)
         m_typed.chop(1);
         m_cut = false;
     } else if (key.size() == 1 && (key.at(0).isDigit() || key == QLatin1String("."))) {
+        // The amount went past the bound and was emptied; what follows of it is no amount
+        // either, until the cashier clears it.
+        if (m_cut)
+            return showNotice(language(QStringLiteral("amount_cut_not_taken")));
         if (!amountTextFits(m_typed + key)) {
             m_cut = true;
+            m_typed.clear();
+            redraw();
             return showNotice(language(QStringLiteral("amount_too_large")));
         }
         m_typed += key;
@@ -182,30 +195,32 @@ void ShiftDialog::keyPressEvent(QKeyEvent *event)
     const QString key = padKeyOf(event);
     const bool typing =
         m_remark && m_remark->hasFocus() && key != QLatin1String("confirm") && key != QLatin1String("cancel");
-    if (!typing && m_burst.key(event, m_typed))
-        m_cutBeforeBurst = m_cut;
+    if (!typing) {
+        const ScanBurst::Key pace = m_burst.key(event, m_typed);
+        if (m_burst.began())
+            m_cutBeforeBurst = m_cut;
+        if (pace == ScanBurst::Key::scanFound) {
+            // A code scanned into the dialog is no amount: what was typed before it stays.
+            event->accept();
+            m_typed = m_burst.before();
+            m_cut = m_cutBeforeBurst;
+            redraw();
+            return showNotice(language(QStringLiteral("scan_not_a_value")));
+        }
+        if (pace == ScanBurst::Key::inScan)
+            return event->accept();
+    }
     if (key.isEmpty() || typing)
         return QDialog::keyPressEvent(event);
     event->accept();
-    if (key == QLatin1String("confirm")) {
-        // A code scanned into the dialog is no amount: what was typed before it stays.
-        if (const std::optional<QString> before = m_burst.enter()) {
-            m_typed = *before;
-            m_cut = m_cutBeforeBurst;
-            redraw();
-            showNotice(language(QStringLiteral("scan_not_a_value")));
-            return;
-        }
-        // Digits cut at the bound leave an amount the cashier did not type: Enter takes none.
-        if (m_cut)
-            return showNotice(language(QStringLiteral("amount_cut_not_taken")));
-    }
     press(key == QLatin1String("backspace") ? kBackspace : key);
 }
 
 void ShiftDialog::redraw()
 {
     m_display->setText(moneyFormat().format(session::readShiftAmount(m_typed)));
+    // Confirm takes only an amount the dialog would take.
+    m_confirm->setEnabled(!m_cut && bool(amountFromText(m_typed)));
 }
 
 } // namespace zelu::ui

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace zelu::ui
 {
@@ -14,8 +15,9 @@ namespace zelu::ui
 // 4 money taken out): the signed-in employee, a remark for kinds 2 and 3, and a number pad for
 // the amount. "confirm" closes the dialog and hands the typed amount on through confirmed().
 // Digits typed on the keyboard go to the amount unless the cashier tapped into the remark; an
-// amount past the shop's bounds or a scanned code is refused with a reason and the dialog stays,
-// and so does an Enter after digits were cut at the bound.
+// amount past the shop's bounds or a scanned code is refused with a reason and the dialog stays;
+// a digit past the bound empties the amount, and neither confirm nor Enter takes anything until
+// it is cleared or taken back.
 class ShiftDialog : public QDialog
 {
     Q_OBJECT
@@ -44,8 +46,10 @@ private:
     QLabel *m_display;
     QLineEdit *m_remark = nullptr;
     QLabel *m_notice;
+    QPushButton *m_confirm = nullptr;
     ScanBurst m_burst;
-    // A digit was cut at the bound since the amount was last taken back or cleared.
+    // A digit went past the bound since the amount was last taken back or cleared: the amount
+    // was emptied and nothing is confirmed until then.
     bool m_cut = false;
     bool m_cutBeforeBurst = false;
 };

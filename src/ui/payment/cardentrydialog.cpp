@@ -101,15 +101,17 @@ bool CardEntryDialog::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_field || event->type() != QEvent::KeyPress || m_kind != Kind::amount)
         return QDialog::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    m_burst.key(key, m_field->text());
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-        return false;
-    // A code scanned into the amount is no amount: the field gets back what it held before, and
-    // the scan's Enter confirms nothing.
-    if (const std::optional<QString> before = m_burst.enter()) {
-        m_field->setText(*before);
+    // A code scanned into the amount is no amount: the field gets back what it held before,
+    // and the rest of the scan, its Enter included, goes nowhere.
+    switch (m_burst.key(key, m_field->text())) {
+    case ScanBurst::Key::scanFound:
+        m_field->setText(m_burst.before());
         showNotice(language(QStringLiteral("scan_not_a_value")));
         return true;
+    case ScanBurst::Key::inScan:
+        return true;
+    case ScanBurst::Key::typed:
+        break;
     }
     return false;
 }

@@ -172,7 +172,8 @@ PayScreenPage::PayScreenPage(const QString &holdCode, int docMode, PosScreenMode
     connect(m_session, &PaymentSession::savingChanged, this, [this] { showSummary(); });
     connect(m_session, &PaymentSession::completionFinished, this,
             [this](const PayCompletionResult &result) { onCompleted(result); });
-    connect(m_session, &PaymentSession::entryRefused, this, [this](const QString &message) { showRefusal(message); });
+    connect(m_session, &PaymentSession::entryRefused, this,
+            [this](const QString &message) { showRefusal(message); });
     connect(m_session, &PaymentSession::completionFailed, this, [this](const Error &error) {
         m_failure->setText(cashierMessage(error, QStringLiteral("pay_save_failed")));
         m_failure->show();
@@ -209,20 +210,26 @@ void PayScreenPage::resizeEvent(QResizeEvent *event)
 void PayScreenPage::keyPressEvent(QKeyEvent *event)
 {
     // The cash tab's keypad from the keyboard; Enter there confirms the payment as "pay" does.
-    if (m_cashTab && m_burst.key(event, m_session->pay().cash_amount_text))
-        m_cutBeforeBurst = m_session->cashCut();
+    if (m_cashTab) {
+        const ScanBurst::Key pace = m_burst.key(event, m_session->pay().cash_amount_text);
+        if (m_burst.began())
+            m_cutBeforeBurst = m_session->cashCut();
+        if (pace == ScanBurst::Key::scanFound) {
+            // A code scanned on the cash tab is no cash: the cash typed before it stays.
+            event->accept();
+            m_session->cashRestoreText(m_burst.before(), m_cutBeforeBurst);
+            showRefusal(language(QStringLiteral("scan_not_a_value")));
+            return;
+        }
+        if (pace == ScanBurst::Key::inScan)
+            return event->accept();
+    }
     const QString key = padKeyOf(event);
     if (!m_cashTab || key.isEmpty() || key == QLatin1String("cancel"))
         return QWidget::keyPressEvent(event);
     event->accept();
     if (key == QLatin1String("confirm")) {
-        // A code scanned on the cash tab is no cash: the cash typed before it stays, nothing is paid.
-        if (const std::optional<QString> before = m_burst.enter()) {
-            m_session->cashRestoreText(*before, m_cutBeforeBurst);
-            showRefusal(language(QStringLiteral("scan_not_a_value")));
-            return;
-        }
-        // Digits cut at the bound leave a cash the cashier did not type: Enter pays none of it.
+        // Cash cut at the bound was not taken: Enter pays none of it, as "pay" does not.
         if (m_session->cashCut()) {
             showRefusal(language(QStringLiteral("amount_cut_not_taken")));
             return;

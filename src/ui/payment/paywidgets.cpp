@@ -42,7 +42,7 @@ QPushButton *keyButton(const QString &label, const QString &name, QWidget *paren
 } // namespace
 
 PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
-    : QDialog(parent), m_mode(mode), m_display(new QLabel(this)), m_notice(new QLabel(this))
+    : QDialog(parent), m_mode(mode), m_display(new PadValueLabel(this)), m_notice(new QLabel(this))
 {
     setObjectName(QStringLiteral("payNumberPad"));
     setWindowTitle(title);
@@ -81,30 +81,32 @@ PayNumberPad::PayNumberPad(const QString &title, Mode mode, QWidget *parent)
         grid->addWidget(b, i / 3, i % 3);
     }
     layout->addLayout(grid, 1);
+    m_confirm = findChild<QPushButton *>(QStringLiteral("key_confirm"));
     keepKeysOutOfFocus(this);
     showText();
 }
 
 void PayNumberPad::keyPressEvent(QKeyEvent *event)
 {
-    if (m_mode == Mode::Amount && m_burst.key(event, m_text))
-        m_cutBeforeBurst = m_cut;
-    QString key = padKeyOf(event);
-    if (key.isEmpty())
-        return QDialog::keyPressEvent(event);
-    event->accept();
-    if (key == QLatin1String("confirm") && m_mode == Mode::Amount) {
-        // A code scanned into an amount is no amount: what the pad held before it stays.
-        if (const std::optional<QString> before = m_burst.enter()) {
-            m_text = *before;
+    if (m_mode == Mode::Amount) {
+        const ScanBurst::Key pace = m_burst.key(event, m_text);
+        if (m_burst.began())
+            m_cutBeforeBurst = m_cut;
+        if (pace == ScanBurst::Key::scanFound) {
+            // A code scanned into an amount is no amount: what the pad held before it stays.
+            event->accept();
+            m_text = m_burst.before();
             m_cut = m_cutBeforeBurst;
             showText();
             return showNotice(language(QStringLiteral("scan_not_a_value")));
         }
-        // Digits cut at the bound leave an amount the cashier did not type: Enter takes none.
-        if (m_cut)
-            return showNotice(language(QStringLiteral("amount_cut_not_taken")));
+        if (pace == ScanBurst::Key::inScan)
+            return event->accept();
     }
+    QString key = padKeyOf(event);
+    if (key.isEmpty())
+        return QDialog::keyPressEvent(event);
+    event->accept();
     press(key == QLatin1String("backspace") ? QStringLiteral("back") : key);
 }
 
@@ -139,6 +141,9 @@ PayNumberPad *PayNumberPad::ask(QWidget *parent, const QString &title, Mode mode
 void PayNumberPad::press(const QString &key)
 {
     if (key == QLatin1String("confirm")) {
+        // An amount cut at the bound was not taken: neither the key nor Enter takes it.
+        if (m_cut)
+            return showNotice(language(QStringLiteral("amount_cut_not_taken")));
         const QString text = m_text;
         Q_EMIT confirmed(text);
         accept();
@@ -155,6 +160,10 @@ void PayNumberPad::press(const QString &key)
         if (!m_text.isEmpty())
             m_text.chop(1);
         m_cut = false;
+    } else if (m_mode == Mode::Amount && m_cut) {
+        // The amount went past the bound and was emptied; what follows of it is no amount
+        // either, until the cashier clears the pad.
+        return showNotice(language(QStringLiteral("amount_cut_not_taken")));
     } else if (key == QLatin1String(".")) {
         // An amount takes one point; a digit text (a cheque or coupon number) takes any.
         if (m_mode == Mode::DigitText || !m_text.contains(QLatin1Char('.')))
@@ -165,7 +174,10 @@ void PayNumberPad::press(const QString &key)
         if (m_mode == Mode::Amount && point >= 0 && m_text.size() - point - 1 >= 2)
             return;
         if (m_mode == Mode::Amount && !amountTextFits(m_text + key)) {
+            // Past the bound the amount is not the one typed: nothing of it stays to be taken.
             m_cut = true;
+            m_text.clear();
+            showText();
             return showNotice(language(QStringLiteral("amount_too_large")));
         }
         m_text += key;
@@ -177,9 +189,11 @@ void PayNumberPad::press(const QString &key)
 void PayNumberPad::showText()
 {
     if (m_mode == Mode::DigitText)
-        m_display->setText(m_text);
+        m_display->setValue(m_text);
     else
-        m_display->setText(moneyFormat().format(typedAmount(m_text)));
+        m_display->setValue(moneyFormat().format(typedAmount(m_text)));
+    if (m_confirm)
+        m_confirm->setEnabled(!m_cut);
 }
 
 PayFieldButton::PayFieldButton(const QString &caption, QWidget *parent, int valuePointSize)

@@ -4,6 +4,7 @@
 // the delete confirmation, the due-date picker, a caption-and-value block and a bank logo.
 
 #include "store/entities/bankobjectboxstruct.h"
+#include "ui/common/keypadgrid.h"
 #include "ui/common/scanburst.h"
 
 #include <QDate>
@@ -24,8 +25,9 @@ namespace zelu::ui
 // A keypad dialog for an amount (shown in the money format, right-aligned, at most two
 // decimals, at most 9,999,999.99) or for a text of digits and points (shown as typed). Confirm
 // closes it and hands over the typed text; cancel closes it without. It is opened window-modal
-// and not waited for. An amount refuses a digit past the bound and a scanned code with a reason;
-// the keyboard's Enter after either confirms nothing. A digit text takes a scan (a coupon's code).
+// and not waited for. An amount refuses a scanned code with a reason and puts back what it held
+// before; a digit past the bound empties it, and neither the confirm key nor Enter takes
+// anything until it is cleared or taken back. A digit text takes a scan (a coupon's code).
 class PayNumberPad : public QDialog
 {
     Q_OBJECT
@@ -54,10 +56,12 @@ private:
 
     Mode m_mode;
     QString m_text;
-    QLabel *m_display;
+    PadValueLabel *m_display;
     QLabel *m_notice;
+    QPushButton *m_confirm = nullptr;
     ScanBurst m_burst;
-    // A digit was cut at the bound since the amount was last taken back or cleared.
+    // A digit went past the bound since the amount was last taken back or cleared: the amount
+    // was emptied and nothing is confirmed until then.
     bool m_cut = false;
     bool m_cutBeforeBurst = false;
 };

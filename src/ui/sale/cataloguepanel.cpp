@@ -23,8 +23,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zelu::ui
@@ -63,7 +63,8 @@ QVariant ProductCardModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole)
-        return getNameFromJsonLanguage(catalogue().products()[std::size_t(index.row())].names, appState().userLanguage);
+        return getNameFromJsonLanguage(catalogue().products()[std::size_t(index.row())].names,
+                                       appState().userLanguage);
     return {};
 }
 
@@ -73,11 +74,18 @@ void ProductCardModel::reload()
     endResetModel();
 }
 
-QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const { return cardSize; }
+QSize ProductCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return cardSize;
+}
 
-QRect ProductCardDelegate::badgeRect(const QRect &card) { return {card.right() - 4 - 24, card.top() + 6, 24, 20}; }
+QRect ProductCardDelegate::badgeRect(const QRect &card)
+{
+    return {card.right() - 4 - 24, card.top() + 6, 24, 20};
+}
 
-void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
+                                const QModelIndex &index) const
 {
     const auto &products = catalogue().products();
     if (index.row() >= int(products.size()))
@@ -95,7 +103,8 @@ void ProductCardDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         if (colour)
             background = *colour;
         else
-            qCInfo(lcOrder) << "card colour of" << product.barcode << "not readable:" << product.color_select_hex;
+            qCInfo(lcOrder) << "card colour of" << product.barcode
+                            << "not readable:" << product.color_select_hex;
     }
     p->setPen(QColor(0xbd, 0xbd, 0xbd));
     p->setBrush(background);
@@ -232,7 +241,8 @@ void CataloguePanel::tapProduct(int row)
     if (row < 0 || row >= int(products.size()))
         return;
     m_showProductLines = false;
-    (void)m_state.logInsert(salecommand::addItem, QString(), {.barcode = products[std::size_t(row)].barcode, .qty = QStringLiteral("1.0")});
+    (void)m_state.logInsert(salecommand::addItem, QString(),
+                            {.barcode = products[std::size_t(row)].barcode, .qty = QStringLiteral("1.0")});
 }
 
 void CataloguePanel::tapBadge(int row)
@@ -254,11 +264,11 @@ void CataloguePanel::tapBadge(int row)
 
 void CataloguePanel::refresh()
 {
-    // Only the cards whose badge changed are drawn again; an order change draws no other.
+    // Only the cards whose badge changed since they were drawn are drawn again; an order change
+    // draws no other. The order engine may have recounted the badges already (it does after
+    // every recompute), so what counts is the count each card was drawn with, not the one the
+    // products held a moment ago.
     const auto &products = catalogue().products();
-    std::vector<double> counts(products.size());
-    for (std::size_t i = 0; i < products.size(); ++i)
-        counts[i] = products[i].product_count;
     if (const PosHoldProcessModel *hold = m_state.activeHold())
         catalogue().recountBadges(hold->posProcess);
     bool sameCards = m_shownBarcodes.size() == qsizetype(products.size());
@@ -272,10 +282,13 @@ void CataloguePanel::refresh()
         m_model->reload();
         m_grid->viewport()->update();
     } else {
-        for (std::size_t i = 0; i < products.size() && i < counts.size(); ++i)
-            if (products[i].product_count != counts[i])
+        for (std::size_t i = 0; i < products.size() && i < m_shownCounts.size(); ++i)
+            if (products[i].product_count != m_shownCounts[i])
                 m_grid->update(m_model->index(int(i)));
     }
+    m_shownCounts.resize(products.size());
+    for (std::size_t i = 0; i < products.size(); ++i)
+        m_shownCounts[i] = products[i].product_count;
     m_emptyGrid->setVisible(products.empty());
     refreshProductLines();
     showCategoryRows();
@@ -334,7 +347,8 @@ void CataloguePanel::layoutGrid()
 {
     // The panel's own width: the grid's viewport lags behind while the panel is being placed.
     const int width = std::max(1, this->width() - m_grid->verticalScrollBar()->sizeHint().width() - 4);
-    const int columns = Catalogue::columns(width, m_scale, appState().deviceMode == DeviceModeEnum::androidPhone);
+    const int columns =
+        Catalogue::columns(width, m_scale, appState().deviceMode == DeviceModeEnum::androidPhone);
     const int cardWidth = std::max(60, width / columns - 1);
     m_delegate->cardSize = QSize(cardWidth, cardWidth * 6 / 5);
     m_grid->setGridSize(m_delegate->cardSize);

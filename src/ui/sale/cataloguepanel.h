@@ -5,6 +5,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <vector>
+
 class QListView;
 class QHBoxLayout;
 class QLabel;
@@ -13,7 +15,7 @@ namespace zelu
 {
 class PosScreenState;
 struct ProductCategoryObjectBoxStruct;
-}
+} // namespace zelu
 
 namespace zelu::ui
 {
@@ -39,7 +41,8 @@ class ProductCardDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize cardSize;
     static QRect badgeRect(const QRect &card);
@@ -97,7 +100,8 @@ private:
     CategoryBar *m_pathBar;
     CategoryBar *m_lowerBar;
     QPoint m_pressPos;
-    QStringList m_shownBarcodes; // the cards the grid was last reset to
+    QStringList m_shownBarcodes;       // the cards the grid was last reset to
+    std::vector<double> m_shownCounts; // the badge each of them was last drawn with
 };
 
 } // namespace zelu::ui

@@ -337,6 +337,21 @@ void OrderListPanel::refresh()
 
 void OrderListPanel::rebuildFooter()
 {
+    if (m_buildingFooter) {
+        m_footerAgain = true;
+        return;
+    }
+    m_buildingFooter = true;
+    // A second pass takes the size the first one's rows gave; its texts change no row count.
+    for (int pass = 0; pass < 3 && (pass == 0 || m_footerAgain); ++pass) {
+        m_footerAgain = false;
+        fillFooter();
+    }
+    m_buildingFooter = false;
+}
+
+void OrderListPanel::fillFooter()
+{
     auto *grid = static_cast<QGridLayout *>(m_footer->layout());
     const PosHoldProcessModel *hold = m_state.activeHold();
     const QList<FooterRow> rows = hold ? orderFooterRows(hold->posProcess, m_showDetail, posConfig().isvatregister, posConfig().vattype)

@@ -101,6 +101,7 @@ private:
     void placeButtonBar();
     void fitButtonLabels();
     void rebuildFooter();
+    void fillFooter();
     void openQtyPad();
     void openPricePad();
     void openDiscountPad();
@@ -111,6 +112,10 @@ private:
 
     PosScreenState &m_state;
     double m_textScale = 1.0;
+    // Showing a footer row lays the panel out again, and the resize that may follow rebuilds the
+    // footer: that rebuild waits until the one under way is done, whose rows it would delete.
+    bool m_buildingFooter = false;
+    bool m_footerAgain = false;
     bool m_showDetail = false;
     QString m_onlyBarcode;
     OrderListModel *m_model;

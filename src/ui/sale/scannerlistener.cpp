@@ -1,6 +1,7 @@
 #include "scannerlistener.h"
 
 #include "sale/posscreenstate.h"
+#include "ui/common/scanburst.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -29,7 +30,8 @@ bool isTextField(const QWidget *widget)
 }
 
 ScannerListener::ScannerListener(QWidget *screen, PosScreenState &state, ScanCollector::Clock clock)
-    : QObject(screen), m_screen(screen), m_state(state), m_collector(std::move(clock))
+    : QObject(screen), m_screen(screen), m_state(state), m_collector(clock),
+      m_fieldCollector(clock, ScanCollector::scannerPaceMs)
 {
     qApp->installEventFilter(this);
 }
@@ -57,8 +59,16 @@ bool ScannerListener::handleNumberBlock(QKeyEvent *key)
     if (!m_state.numPadPresent())
         return true; // nothing else takes them: the number block never reaches the scan
     switch (key->key()) {
-    case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
-    case Qt::Key_5: case Qt::Key_6: case Qt::Key_7: case Qt::Key_8: case Qt::Key_9:
+    case Qt::Key_0:
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+    case Qt::Key_5:
+    case Qt::Key_6:
+    case Qt::Key_7:
+    case Qt::Key_8:
+    case Qt::Key_9:
         m_state.numPad().addValue(QString(QChar('0' + (key->key() - Qt::Key_0))));
         break;
     case Qt::Key_Period:
@@ -79,25 +89,41 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     // A key event travels from the focus widget up to its parents; take it once, where it
-    // starts.
-    QWidget *focus = QApplication::focusWidget();
+    // starts. When no window of the program is active (a dialog over the screen closed and the
+    // system gave the activation to none), the screen's window still delivers keys to its own
+    // focus widget: that is where they start, and a list there would otherwise keep the
+    // characters for itself and let only the Enter through. A key given to the window itself
+    // starts there.
     QWidget *target = qobject_cast<QWidget *>(watched);
-    if (!target || (focus ? target != focus : !target->isWindow()))
+    if (!target)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus && m_screen && target->window() == m_screen->window() && target->window()->focusWidget()) {
+        if (target == target->window()->focusWidget()) {
+            focus = target;
+            m_startedAtFocus = event;
+        } else if (!target->isWindow() || event == m_startedAtFocus) {
+            return false; // on its way up from where it started
+        }
+    }
+    if (focus ? target != focus : !target->isWindow())
         return false;
     if (!takesKeys()) {
         m_collector.reset();
+        m_fieldCollector.reset();
         return false;
     }
     auto *key = static_cast<QKeyEvent *>(event);
     if (isTextField(focus)) {
         // A search or member field keeps what is typed into it, and the scanner still adds:
         // characters are collected as they pass on to the field, and an Enter that ends a
-        // scanner's burst adds the item; an Enter after typing at a person's pace is the field's.
+        // burst at a scanner's pace adds the item; an Enter after a person's typing, however
+        // quick, is the field's, and so is what was typed.
         if (key->modifiers() & Qt::KeypadModifier)
             return false;
         if (key->key() == Qt::Key_Return) {
-            const QString scanned = m_collector.enter();
-            if (scanned.trimmed().isEmpty())
+            const QString scanned = m_fieldCollector.enter(key->timestamp());
+            if (scanned.trimmed().isEmpty() || scanned.size() < ScanBurst::minScanLength)
                 return false;
             // The scanner's characters went into the field on their way; they were a code, not
             // a search, so the field gets back what the cashier had typed.
@@ -110,7 +136,7 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         const QString text = key->text();
-        if (text.size() == 1 && text[0].isPrint() && m_collector.addCharacter(text)) {
+        if (text.size() == 1 && text[0].isPrint() && m_fieldCollector.addCharacter(text, key->timestamp())) {
             m_burstField = qobject_cast<QLineEdit *>(focus);
             if (m_burstField) {
                 m_burstFieldText = m_burstField->text();
@@ -126,12 +152,12 @@ bool ScannerListener::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Return) {
-        m_state.onScan(m_collector.enter());
+        m_state.onScan(m_collector.enter(key->timestamp()));
         return true;
     }
     const QString text = key->text();
     if (text.size() == 1 && text[0].isPrint()) {
-        if (m_collector.addCharacter(text))
+        if (m_collector.addCharacter(text, key->timestamp()))
             m_burstField.clear(); // this burst did not start in a field
         return true;
     }

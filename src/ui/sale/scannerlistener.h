@@ -24,8 +24,9 @@ namespace zelu::ui
 // an order behind another page. Number-block keys type into the number pad (when it is shown)
 // and never reach the scan collection; main-keyboard characters are collected and the main
 // Enter hands them to the state as one scan. While a text field of the screen has the focus,
-// the keys still reach the field, and only a scanner's burst ended by Enter becomes a scan; the
-// field is then left as it was before the burst.
+// the keys still reach the field, and only a burst at a scanner's pace ended by Enter becomes a
+// scan; the field is then left as it was before the burst. A person's typing there stays the
+// field's, however quick.
 class ScannerListener : public QObject
 {
     Q_OBJECT
@@ -46,7 +47,11 @@ private:
 
     QPointer<QWidget> m_screen;
     PosScreenState &m_state;
-    ScanCollector m_collector;
+    ScanCollector m_collector;      // keys outside a text field: the screen's scans
+    ScanCollector m_fieldCollector; // keys into a text field: only a scanner's pace is a scan
+    // The last key taken where it started, at the focus widget of the screen's window while no
+    // window was active: on its way up to the window it is not taken again.
+    const QEvent *m_startedAtFocus = nullptr;
     // The text field as it was before the burst now being collected began, so that a burst that
     // turns out to be a scan takes its characters back out of the field.
     QPointer<QLineEdit> m_burstField;

@@ -7,13 +7,17 @@
 #include "ui/menu/shiftdialog.h"
 #include "ui/payment/paywidgets.h"
 
+#include "support/fitcheck.h"
 #include "support/screenshot.h"
+#include "support/screensize.h"
 
 #include "common/appstate.h"
 #include "common/paths.h"
 #include "common/translation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -60,6 +64,12 @@ private Q_SLOTS:
     void keyboard();
     void shiftDialogKeys_data();
     void shiftDialogKeys();
+    void paceTellsAPersonFromAScanner_data();
+    void paceTellsAPersonFromAScanner();
+    void refusedIsNotTakenByATap_data();
+    void refusedIsNotTakenByATap();
+    void padKeepsItsSize_data();
+    void padKeepsItsSize();
     void buttonsPreferIconAndAsset();
     void screenshots();
 };
@@ -190,9 +200,95 @@ void typeInto(QWidget *window, const QString &keys)
             QTest::keyClick(target, Qt::Key_Backspace);
         else if (c == u'E')
             QTest::keyClick(target, Qt::Key_Escape);
+        else if (c.unicode() > 0x7f) // a key of another layout: its character, no Latin key
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
         else
             QTest::keyClick(target, c.toLatin1());
     }
+}
+
+// Sends one key to whatever has the focus in `window`, stamped with the moment it went down as a
+// window system stamps it; a stamp of 0 leaves the pad's own clock to time it.
+void sendKey(QWidget *window, QChar c, std::uint64_t stampMs)
+{
+    QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+    Qt::Key key = Qt::Key(c.toUpper().unicode());
+    QString text(c);
+    if (c == u'\n') {
+        key = Qt::Key_Return;
+        text = u"\r"_s;
+    }
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(stampMs);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+// Types `keys` into `window`, one key `gapMs` after the other: stamped with those moments, or,
+// unstamped, really that far apart. Stops once the window has closed.
+void typeAtPace(QWidget *window, const QString &keys, int gapMs, bool stamped, std::uint64_t &moment)
+{
+    for (QChar c : keys) {
+        if (!window->isVisible())
+            return;
+        moment += gapMs;
+        if (!stamped)
+            QTest::qWait(gapMs);
+        sendKey(window, c, stamped ? moment : 0);
+    }
+}
+
+// One of the pads that take keyboard keys, open in a dialog over `host` as its screen opens it:
+// the line quantity and price pads, the discount pad, the payment keypad and the shift dialog of
+// a kind. `handed` gets what it hands on.
+struct OpenPad {
+    QDialog *dialog = nullptr;
+    std::function<QString()> notice;
+};
+
+OpenPad openPad(const QString &which, QWidget *host, std::optional<QString> &handed)
+{
+    OpenPad open;
+    if (which == u"quantity" || which == u"price") {
+        auto *pad = new NumberPad({.title = language(which == u"quantity" ? u"qty"_s : u"price"_s),
+                                   .refuse = which == u"quantity" ? refuseQuantity : refuseAmount},
+                                  [&handed](const QString &text, const auto &) { handed = text; });
+        open.dialog = padDialog(host, pad, {420, 600});
+        QObject::connect(pad, &NumberPad::closeRequested, open.dialog, &QDialog::accept);
+        open.notice = [pad] { return pad->notice(); };
+    } else if (which == u"discount") {
+        auto *pad = new DiscountPad(language(u"discount"_s), QString(),
+                                    [&handed](const QString &text) { handed = text; });
+        open.dialog = padDialog(host, pad, {440, 500});
+        QObject::connect(pad, &DiscountPad::closeRequested, open.dialog, &QDialog::accept);
+        open.notice = [pad] { return pad->notice(); };
+    } else if (which == u"payAmount" || which == u"payDigits") {
+        auto *pad = new PayNumberPad(
+            language(u"cash"_s),
+            which == u"payAmount" ? PayNumberPad::Mode::Amount : PayNumberPad::Mode::DigitText, host);
+        pad->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(pad, &PayNumberPad::confirmed, host,
+                         [&handed](const QString &text) { handed = text; });
+        open.dialog = pad;
+        open.notice = [pad] { return pad->notice(); };
+    } else {
+        auto *dialog = new ShiftDialog(which.back().digitValue(), host);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &ShiftDialog::confirmed, host,
+                         [&handed](const QString &typed, const QString &) { handed = typed; });
+        open.dialog = dialog;
+        open.notice = [dialog] { return dialog->notice(); };
+    }
+    open.dialog->show();
+    return open;
+}
+
+QAbstractButton *confirmKey(QDialog *dialog)
+{
+    if (auto *key = dialog->findChild<QAbstractButton *>(u"key_confirm"_s))
+        return key;
+    return dialog->findChild<QAbstractButton *>(u"confirm"_s);
 }
 
 } // namespace
@@ -214,7 +310,10 @@ void TestKeypads::keyboard_data()
     QTest::newRow("backspace on empty") << u"\b\b4\n"_s << u"4"_s << u"4"_s << u"4"_s << u"4"_s;
     QTest::newRow("Enter on nothing") << u"\n"_s << u""_s << u""_s << u""_s << u""_s;
     QTest::newRow("letters dropped") << u"5a\n"_s << u"5"_s << u"5"_s << u"5"_s << u"5"_s;
-    QTest::newRow("discount chain") << u"10%,20\n"_s << u"1020"_s << u"10%,20"_s << u"1020"_s << u"1020"_s;
+    // The discount pad chains with the comma; the others take it as a decimal comma.
+    QTest::newRow("discount chain") << u"10%,20\n"_s << u"10.20"_s << u"10%,20"_s << u"10.20"_s << u"10.20"_s;
+    QTest::newRow("decimal comma") << u"1,5\n"_s << u"1.5"_s << u"1,5"_s << u"1.5"_s << u"1.5"_s;
+    QTest::newRow("Thai digits") << u"\u0E51\u0E52\n"_s << u"12"_s << u"12"_s << u"12"_s << u"12"_s;
     QTest::newRow("Escape cancels") << u"9E"_s << QString() << QString() << QString() << QString();
 }
 
@@ -239,8 +338,10 @@ void TestKeypads::keyboard()
         dialog->show();
         typeInto(dialog, keys);
         QVERIFY2(!dialog->isVisible(), which);
-        QVERIFY2(expected.isNull() ? !handed : handed && *handed == expected,
-                 qPrintable(QStringLiteral("%1 handed \"%2\"").arg(QLatin1String(which), handed.value_or(u"(none)"_s))));
+        QVERIFY2(
+            expected.isNull() ? !handed : handed && *handed == expected,
+            qPrintable(
+                QStringLiteral("%1 handed \"%2\"").arg(QLatin1String(which), handed.value_or(u"(none)"_s))));
     };
 
     {
@@ -287,26 +388,27 @@ void TestKeypads::shiftDialogKeys_data()
     QTest::addColumn<QString>("typedSays"); // the notice before Enter
     QTest::addColumn<QString>("enterSays"); // the notice once Enter left the dialog open
     const QString none;
-    QTest::newRow("close shift count") << 2 << false << u"820\n"_s << true << u"820"_s << u""_s << none << none;
+    QTest::newRow("close shift count")
+        << 2 << false << u"820\n"_s << true << u"820"_s << u""_s << none << none;
     QTest::newRow("change added") << 3 << false << u"500\n"_s << true << u"500"_s << u""_s << none << none;
-    QTest::newRow("one key and a quick Enter") << 1 << false << u"5\n"_s << false << u"5"_s << u""_s << none
-                                               << none;
+    QTest::newRow("one key and a quick Enter")
+        << 1 << false << u"5\n"_s << false << u"5"_s << u""_s << none << none;
     QTest::newRow("remark tapped") << 3 << true << u"coins 5\n"_s << true << u""_s << u"coins 5"_s << none
                                    << none;
-    QTest::newRow("cut, then backspace") << 1 << false << u"12345678\b\n"_s << true << u"123456"_s << u""_s
-                                         << none << none;
+    QTest::newRow("cut, backspace, typed again")
+        << 1 << false << u"12345678\b820\n"_s << true << u"820"_s << u""_s << none << none;
     for (int kind : {1, 2, 3, 4}) {
-        // A scanned code of any length, from a retail barcode down to two characters.
-        // A code longer than the bound's seven digits is cut on its way, and said so, before
-        // its Enter shows it was a scan.
+        // A scanned code of any length, from a retail barcode down to two characters, is found
+        // out at its second character and said so at once; its Enter confirms nothing.
         for (const QString &scan : {u"8850001000019"_s, u"8851234"_s, u"1234"_s, u"12"_s})
             QTest::addRow("kind %d scanned %s", kind, qPrintable(scan))
-                << kind << false << scan + u"\n"_s << false << none << u""_s
-                << (scan.size() > 7 ? u"amount_too_large"_s : none) << u"scan_not_a_value"_s;
-        // The digits past the bound are cut and said so; the Enter after them takes nothing.
+                << kind << false << scan + u"\n"_s << false << none << u""_s << u"scan_not_a_value"_s
+                << u"scan_not_a_value"_s;
+        // A digit past the bound empties the amount and says so; the Enter after them takes
+        // nothing.
         QTest::addRow("kind %d twenty digits", kind)
-            << kind << false << u"12345678901234567890\n"_s << true << none << u""_s << u"amount_too_large"_s
-            << u"amount_cut_not_taken"_s;
+            << kind << false << u"12345678901234567890\n"_s << true << none << u""_s
+            << u"amount_cut_not_taken"_s << u"amount_cut_not_taken"_s;
     }
 }
 
@@ -358,6 +460,159 @@ void TestKeypads::shiftDialogKeys()
     delete dialog;
 }
 
+// Keys with real gaps between them into each pad: a burst at a scanner's pace (1 to 20 ms a
+// key) is a scan whatever its length, refused with its Enter; a person's typing is taken at any
+// pace from 50 ms a key. The gaps are the moments the keys carry, as a keyboard's events do, and
+// for a few rows really waited with no moment on the keys.
+void TestKeypads::paceTellsAPersonFromAScanner_data()
+{
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("stamped");
+    QTest::addColumn<QString>("handed"); // none when the pad stays open with the scan refused
+    const QString none;
+    for (const QString &pad : {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"shift1"_s}) {
+        const QString typed = pad == u"quantity" ? u"12"_s : pad == u"price" ? u"45"_s : u"20.50"_s;
+        for (int gap : {1, 3, 10, 20})
+            QTest::addRow("%s at %d ms", qPrintable(pad), gap) << pad << typed << gap << true << none;
+        for (int gap : {50, 60, 80, 120, 150, 190})
+            QTest::addRow("%s at %d ms", qPrintable(pad), gap) << pad << typed << gap << true << typed;
+        for (const QString &code : {u"12"_s, u"8851"_s, u"8851234"_s, u"8850001000019"_s})
+            QTest::addRow("%s scanned %s", qPrintable(pad), qPrintable(code))
+                << pad << code << 5 << true << none;
+        QTest::addRow("%s 1,5", qPrintable(pad))
+            << pad << u"1,5"_s << 120 << true << (pad == u"discount" ? u"1,5"_s : u"1.5"_s);
+        QTest::addRow("%s really at 2 ms", qPrintable(pad)) << pad << typed << 2 << false << none;
+        QTest::addRow("%s really at 120 ms", qPrintable(pad)) << pad << typed << 120 << false << typed;
+    }
+}
+
+void TestKeypads::paceTellsAPersonFromAScanner()
+{
+    QFETCH(QString, pad);
+    QFETCH(QString, keys);
+    QFETCH(int, gapMs);
+    QFETCH(bool, stamped);
+    QFETCH(QString, handed);
+    QWidget host;
+    host.resize(800, 700);
+    host.show();
+    std::optional<QString> got;
+    const OpenPad open = openPad(pad, &host, got);
+    std::uint64_t moment = 1'000'000;
+    typeAtPace(open.dialog, keys + u"\n"_s, gapMs, stamped, moment);
+    QVERIFY2(handed.isNull() ? !got : got && *got == handed,
+             qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
+    QCOMPARE(open.dialog->isVisible(), handed.isNull());
+    if (handed.isNull()) {
+        QCOMPARE(open.notice(), language(u"scan_not_a_value"_s));
+        delete open.dialog;
+    }
+}
+
+// What a pad says it did not take, no key and no tap takes: twenty digits typed leave the pad
+// open with its confirm key disabled, and a tap on it hands nothing on; a scan without Enter
+// leaves the pad as it was before the scan, and a tap on confirm hands that on, not the code.
+void TestKeypads::refusedIsNotTakenByATap_data()
+{
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<QString>("typed");   // at a person's pace
+    QTest::addColumn<QString>("scanned"); // then at a scanner's pace, no Enter
+    QTest::addColumn<QString>("handed");  // by the tap on confirm; none when nothing
+    QTest::addColumn<QString>("notice");
+    const QString none;
+    for (const QString &pad : {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"shift1"_s,
+                               u"shift2"_s, u"shift3"_s, u"shift4"_s}) {
+        const QString past = pad == u"quantity"                                ? u"quantity_too_large"_s
+                             : pad.startsWith(u"shift") || pad == u"payAmount" ? u"amount_cut_not_taken"_s
+                                                                               : u"amount_too_large"_s;
+        QTest::addRow("%s twenty digits", qPrintable(pad))
+            << pad << u"12345678901234567890"_s << QString() << none << past;
+        QTest::addRow("%s scan without Enter", qPrintable(pad))
+            << pad << u"20"_s << u"8850001000019"_s << u"20"_s << u"scan_not_a_value"_s;
+    }
+}
+
+void TestKeypads::refusedIsNotTakenByATap()
+{
+    QFETCH(QString, pad);
+    QFETCH(QString, typed);
+    QFETCH(QString, scanned);
+    QFETCH(QString, handed);
+    QFETCH(QString, notice);
+    QWidget host;
+    host.resize(800, 700);
+    host.show();
+    std::optional<QString> got;
+    const OpenPad open = openPad(pad, &host, got);
+    std::uint64_t moment = 1'000'000;
+    typeAtPace(open.dialog, typed, 150, true, moment);
+    moment += 1000;
+    typeAtPace(open.dialog, scanned, 3, true, moment);
+    QCOMPARE(open.notice(), language(notice));
+    QAbstractButton *confirm = confirmKey(open.dialog);
+    QVERIFY(confirm);
+    QCOMPARE(confirm->isEnabled(), !handed.isNull());
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QVERIFY2(handed.isNull() ? !got : got && *got == handed,
+             qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
+    QCOMPARE(open.dialog->isVisible(), handed.isNull());
+    if (handed.isNull()) {
+        // Nor does Enter take it.
+        typeAtPace(open.dialog, u"\n"_s, 150, true, moment);
+        QVERIFY(!got);
+        delete open.dialog;
+    }
+}
+
+// However many digits are typed, a pad keeps its size: it stays inside the screen with its
+// confirm key whole and tappable.
+void TestKeypads::padKeepsItsSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<int>("digits");
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)})
+        for (const QString &pad :
+             {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"payDigits"_s, u"shift2"_s})
+            for (int digits : {20, 60})
+                QTest::addRow("%dx%d %s %d digits", size.width(), size.height(), qPrintable(pad), digits)
+                    << size << pad << digits;
+}
+
+void TestKeypads::padKeepsItsSize()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, pad);
+    QFETCH(int, digits);
+    ZELU_ON_SCREEN_OF(size);
+    QWidget host; // the till's screen, edge to edge
+    host.setWindowFlag(Qt::FramelessWindowHint);
+    host.setGeometry(QRect(QPoint(0, 0), size));
+    host.show();
+    std::optional<QString> got;
+    const OpenPad open = openPad(pad, &host, got);
+    QVERIFY(QTest::qWaitForWindowExposed(open.dialog));
+    const QSize before = open.dialog->size();
+    QString keys;
+    for (int i = 0; i < digits; ++i)
+        keys += QChar(u'1' + i % 9);
+    std::uint64_t moment = 1'000'000;
+    typeAtPace(open.dialog, keys, 150, true, moment);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::sendPostedEvents();
+    QTest::qWait(20);
+    QCOMPARE(open.dialog->size(), before);
+    const QStringList off = zelu::testsupport::windowsOffScreen();
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(u"; "_s)));
+    const QString why = zelu::testsupport::cashierReaches(confirmKey(open.dialog));
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    zelu::testsupport::saveScreenshot(
+        open.dialog, u"pad_%1_%2_digits_%3x%4"_s.arg(pad).arg(digits).arg(size.width()).arg(size.height()));
+    delete open.dialog;
+}
+
 void TestKeypads::buttonsPreferIconAndAsset()
 {
     QPixmap picture(8, 8);
@@ -370,7 +625,8 @@ void TestKeypads::buttonsPreferIconAndAsset()
     QTest::mouseClick(&plain, Qt::LeftButton);
     QCOMPARE(pressed, 1);
 
-    CommandButton both({.label = QStringLiteral("QR"), .assetPath = QStringLiteral("images/none.png"),
+    CommandButton both({.label = QStringLiteral("QR"),
+                        .assetPath = QStringLiteral("images/none.png"),
                         .networkAddress = QStringLiteral("http://127.0.0.1:1/qr.png")});
     QCOMPARE(both.pictureSource(), QStringLiteral("asset"));
     CommandButton none({.label = QStringLiteral("QR")});
@@ -394,7 +650,8 @@ void TestKeypads::screenshots()
     online->move(900, 20);
     auto *offline = new IconStatus(QStringLiteral("thermal_printer"), false, &sheet);
     offline->move(940, 20);
-    QVERIFY(!zelu::testsupport::saveScreenshot(&sheet, QStringLiteral("keypads_number_and_discount")).isEmpty());
+    QVERIFY(
+        !zelu::testsupport::saveScreenshot(&sheet, QStringLiteral("keypads_number_and_discount")).isEmpty());
 }
 
 QTEST_MAIN(TestKeypads)

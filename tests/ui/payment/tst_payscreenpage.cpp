@@ -32,6 +32,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -203,6 +204,23 @@ void removeCardAndQrTabs()
     edc::edcDeviceName().clear();
 }
 
+// Types `keys` into the page's focus, one key `gapMs` after the other, each key stamped with the
+// moment it went down as a keyboard's events are ("\n" is Enter).
+void typeStamped(QWidget *page, const QString &keys, int gapMs, std::uint64_t &moment)
+{
+    for (QChar c : keys) {
+        moment += gapMs;
+        QWidget *target = page->focusWidget() ? page->focusWidget() : page;
+        const bool enter = c == u'\n';
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, enter ? Qt::Key_Return : Qt::Key(c.unicode()), Qt::NoModifier,
+                            enter ? u"\r"_s : QString(c));
+            event.setTimestamp(moment);
+            QApplication::sendEvent(target, &event);
+        }
+    }
+}
+
 } // namespace
 
 class TestPayScreenPage : public QObject
@@ -248,6 +266,8 @@ private Q_SLOTS:
     void everyTabInTheLanguage();
     void cashFromTheKeyboard_data();
     void cashFromTheKeyboard();
+    void cashAtEveryPace_data();
+    void cashAtEveryPace();
     void amountEntriesFromTheKeyboard_data();
     void amountEntriesFromTheKeyboard();
 };
@@ -1313,36 +1333,42 @@ void TestPayScreenPage::cashFromTheKeyboard_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<double>("cash");
     QTest::addColumn<bool>("paid");
-    QTest::addColumn<bool>("slow");      // a person's pace, not a scanner's
+    QTest::addColumn<bool>("slow");       // a person's pace, not a scanner's
     QTest::addColumn<QString>("refusal"); // the reason shown, none when nothing was refused
     QTest::newRow("short of the total") << u"400\n"_s << 400.0 << false << true << QString();
     QTest::newRow("point and decimals") << u"411.13\n"_s << 411.13 << true << true << QString();
     QTest::newRow("backspace") << u"5000\b\n"_s << 500.0 << true << true << QString();
-    QTest::newRow("backspace ends a burst") << u"5000\b\n"_s << 500.0 << true << false << QString();
-    QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false << false << QString();
+    QTest::newRow("backspace after a burst")
+        << u"5000\b\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    QTest::newRow("third decimal dropped") << u"411.139"_s << 411.13 << false << true << QString();
     QTest::newRow("500") << u"500\n"_s << 500.0 << true << true << QString();
     QTest::newRow("one key and a quick Enter") << u"5\n"_s << 5.0 << false << false << QString();
-    // A scanned code with its Enter pays nothing; the cash typed before it stays.
+    // A scanned code with its Enter pays nothing; the cash typed before it stays. ("|": the
+    // keys after it come at a scanner's pace.)
     QTest::newRow("scanned code") << u"8850001000019\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 7 digits") << u"8851234\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 6 digits") << u"200123\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 4 digits") << u"1234\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
     QTest::newRow("scanned 2 digits") << u"12\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
-    QTest::newRow("scanned after 20 typed") << u"200\b8850001000019\n"_s << 20.0 << false << false
-                                            << u"scan_not_a_value"_s;
-    QTest::newRow("twenty digits fast") << u"12345678901234567890\n"_s << 0.0 << false << false
-                                        << u"scan_not_a_value"_s;
-    // Typed slowly, the digits past 9,999,999.99 are refused and said so; the Enter after them
-    // pays nothing until the cashier takes a digit back.
-    QTest::newRow("twenty digits typed") << u"12345678901234567890"_s << 1234567.0 << false << true
-                                         << u"amount_too_large"_s;
-    QTest::newRow("twenty digits typed, Enter") << u"12345678901234567890\n"_s << 1234567.0 << false << true
-                                                << u"amount_cut_not_taken"_s;
-    QTest::newRow("twenty digits typed, Enter twice") << u"12345678901234567890\n\n"_s << 1234567.0 << false
-                                                      << true << u"amount_cut_not_taken"_s;
-    QTest::newRow("cut, point, Enter") << u"123456789.5\n"_s << 1234567.5 << false << true
-                                       << u"amount_cut_not_taken"_s;
-    QTest::newRow("cut, then backspace") << u"12345678\b\n"_s << 123456.0 << true << true << QString();
+    QTest::newRow("scanned after 20 typed")
+        << u"200\b|8850001000019\n"_s << 20.0 << false << true << u"scan_not_a_value"_s;
+    QTest::newRow("scanned without Enter after 20 typed")
+        << u"20|8850001000019"_s << 20.0 << false << true << u"scan_not_a_value"_s;
+    QTest::newRow("twenty digits fast")
+        << u"12345678901234567890\n"_s << 0.0 << false << false << u"scan_not_a_value"_s;
+    // Typed slowly, a digit past 9,999,999.99 empties the cash and says so; the digits after it
+    // and the Enter pay nothing until the cashier takes a digit back or clears.
+    QTest::newRow("twenty digits typed")
+        << u"12345678901234567890"_s << 0.0 << false << true << u"amount_cut_not_taken"_s;
+    QTest::newRow("eight digits typed") << u"12345678"_s << 0.0 << false << true << u"amount_too_large"_s;
+    QTest::newRow("twenty digits typed, Enter")
+        << u"12345678901234567890\n"_s << 0.0 << false << true << u"amount_cut_not_taken"_s;
+    QTest::newRow("twenty digits typed, Enter twice")
+        << u"12345678901234567890\n\n"_s << 0.0 << false << true << u"amount_cut_not_taken"_s;
+    QTest::newRow("cut, point, Enter")
+        << u"123456789.5\n"_s << 0.0 << false << true << u"amount_cut_not_taken"_s;
+    QTest::newRow("cut, backspace, typed again")
+        << u"12345678\b500\n"_s << 500.0 << true << true << QString();
 }
 
 void TestPayScreenPage::cashFromTheKeyboard()
@@ -1353,7 +1379,8 @@ void TestPayScreenPage::cashFromTheKeyboard()
     QFETCH(bool, slow);
     QFETCH(QString, refusal);
     std::int64_t now = 0;
-    ui::keypadClock() = [&now, slow] { return now += slow ? 300 : 5; };
+    bool fast = !slow;
+    ui::keypadClock() = [&now, &fast] { return now += fast ? 5 : 300; };
     prepare(QStringLiteral("0"));
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
     page.setSuccessAutoCloseMs(10);
@@ -1364,7 +1391,10 @@ void TestPayScreenPage::cashFromTheKeyboard()
     QSignalSpy finished(&page, &PayScreenPage::finished);
     for (QChar c : keys) {
         QWidget *target = page.focusWidget() ? page.focusWidget() : &page;
-        if (c == u'\n') {
+        if (c == u'|') {
+            now += 300; // the cashier stops typing; the scanner starts
+            fast = true;
+        } else if (c == u'\n') {
             if (refusal.isEmpty())
                 QCOMPARE(page.session().pay().cash_amount, cash);
             QTest::keyClick(target, Qt::Key_Return);
@@ -1377,11 +1407,82 @@ void TestPayScreenPage::cashFromTheKeyboard()
     ui::keypadClock() = {};
     QCOMPARE(page.session().pay().cash_amount, cash);
     auto *failure = page.findChild<QLabel *>(u"failureMessage"_s);
-    QCOMPARE(failure->isHidden() ? QString() : failure->text(), refusal.isEmpty() ? QString() : language(refusal));
+    QCOMPARE(failure->isHidden() ? QString() : failure->text(),
+             refusal.isEmpty() ? QString() : language(refusal));
     if (paid)
         QTRY_COMPARE(finished.size(), 1);
     else
         QVERIFY(!page.session().completed());
+}
+
+// The cash tab at every pace, and then the on-screen "pay": a person's "500" and Enter pays at any
+// pace from 50 ms a key; the same keys at a scanner's pace (1 to 20 ms), and codes of 2, 4, 7 and
+// 13 digits, are a scan, refused with the cash as it was. What the tab says it did not take, "pay"
+// does not take either: after twenty typed digits, or a code scanned without Enter, a tap on
+// "pay" pays nothing of it.
+void TestPayScreenPage::cashAtEveryPace_data()
+{
+    QTest::addColumn<QString>("typed"); // at the row's pace
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QString>("scanned"); // then at a scanner's pace, without Enter
+    QTest::addColumn<bool>("tap");        // "pay" tapped at the end
+    QTest::addColumn<double>("cash");
+    QTest::addColumn<bool>("paid");
+    QTest::addColumn<QString>("refusal");
+    const QString none;
+    for (int gap : {1, 3, 10, 20})
+        QTest::addRow("500 at %d ms", gap)
+            << u"500\n"_s << gap << none << false << 0.0 << false << u"scan_not_a_value"_s;
+    for (int gap : {50, 60, 80, 120, 150, 190})
+        QTest::addRow("500 at %d ms", gap) << u"500\n"_s << gap << none << false << 500.0 << true << none;
+    for (const QString &code : {u"12"_s, u"8851"_s, u"8851234"_s, u"8850001000019"_s})
+        QTest::addRow("scanned %s", qPrintable(code))
+            << code + u"\n"_s << 5 << none << false << 0.0 << false << u"scan_not_a_value"_s;
+    QTest::newRow("decimal comma") << u"1,5"_s << 120 << none << false << 1.5 << false << none;
+    QTest::newRow("twenty digits, tap")
+        << u"12345678901234567890"_s << 150 << none << true << 0.0 << false << u"amount_cut_not_taken"_s;
+    QTest::newRow("4 and a scan of 12, tap")
+        << u"4"_s << 150 << u"12"_s << true << 4.0 << false << u"scan_not_a_value"_s;
+    QTest::newRow("500 and a scan, tap")
+        << u"500"_s << 150 << u"8850001000019"_s << true << 500.0 << true << u"scan_not_a_value"_s;
+}
+
+void TestPayScreenPage::cashAtEveryPace()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, gapMs);
+    QFETCH(QString, scanned);
+    QFETCH(bool, tap);
+    QFETCH(double, cash);
+    QFETCH(bool, paid);
+    QFETCH(QString, refusal);
+    prepare(QStringLiteral("0"));
+    PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, PayScreenPage::Cash);
+    page.setSuccessAutoCloseMs(10);
+    page.resize(1280, 800);
+    page.show();
+    QSignalSpy finished(&page, &PayScreenPage::finished);
+    std::uint64_t moment = 1'000'000;
+    typeStamped(&page, typed, gapMs, moment);
+    moment += 1000;
+    typeStamped(&page, scanned, 3, moment);
+    auto *failure = page.findChild<QLabel *>(u"failureMessage"_s);
+    if (!paid || tap)
+        QCOMPARE(failure->isHidden() ? QString() : failure->text(),
+                 refusal.isEmpty() ? QString() : language(refusal));
+    if (tap) {
+        QCOMPARE(page.payButton()->isEnabled(), paid);
+        QTest::mouseClick(page.payButton(), Qt::LeftButton);
+    }
+    if (paid) {
+        QTRY_COMPARE(finished.size(), 1);
+        const auto bills = stored<BillObjectBoxStruct>();
+        QCOMPARE(bills.size(), std::size_t(1));
+        QCOMPARE(bills.front().pay_cash_amount, cash);
+    } else {
+        QVERIFY(!page.session().completed());
+        QCOMPARE(page.session().pay().cash_amount, cash);
+    }
 }
 
 // Every other amount a payment tab takes, from the keyboard: the keypad of the transfer, cheque,
@@ -1396,8 +1497,8 @@ void TestPayScreenPage::amountEntriesFromTheKeyboard_data()
     QTest::addColumn<QString>("handed"); // what the entry hands on; none when it stays open
     QTest::addColumn<QString>("notice");
     const QString none;
-    for (const QString &entry : {u"transfer"_s, u"cheque"_s, u"coupon"_s, u"credit"_s, u"cardLine"_s,
-                                 u"terminal"_s, u"qrSplit"_s}) {
+    for (const QString &entry :
+         {u"transfer"_s, u"cheque"_s, u"coupon"_s, u"credit"_s, u"cardLine"_s, u"terminal"_s, u"qrSplit"_s}) {
         const bool keypad = entry != u"cardLine" && entry != u"terminal" && entry != u"qrSplit";
         for (const QString &scan : {u"8850000001001"_s, u"8851234"_s, u"1234"_s, u"12"_s})
             QTest::addRow("%s scanned %s", qPrintable(entry), qPrintable(scan))
@@ -1432,10 +1533,11 @@ void TestPayScreenPage::amountEntriesFromTheKeyboard()
         holdOf(u"0"_s).customerCode.clear();
         removeCardAndQrTabs();
     });
-    const QMap<QString, int> tabs{{u"transfer"_s, PayScreenPage::Transfer}, {u"cheque"_s, PayScreenPage::Cheque},
-                                  {u"coupon"_s, PayScreenPage::Coupon},     {u"credit"_s, PayScreenPage::Credit},
-                                  {u"cardLine"_s, PayScreenPage::Card},     {u"terminal"_s, PayScreenPage::Card},
-                                  {u"qrSplit"_s, PayScreenPage::Qr}};
+    const QMap<QString, int> tabs{
+        {u"transfer"_s, PayScreenPage::Transfer}, {u"cheque"_s, PayScreenPage::Cheque},
+        {u"coupon"_s, PayScreenPage::Coupon},     {u"credit"_s, PayScreenPage::Credit},
+        {u"cardLine"_s, PayScreenPage::Card},     {u"terminal"_s, PayScreenPage::Card},
+        {u"qrSplit"_s, PayScreenPage::Qr}};
     PayScreenPage page(QStringLiteral("0"), 1, PosScreenModeEnum::posSale, tabs.value(entry));
     page.resize(1280, 800);
     page.show();
@@ -1484,9 +1586,9 @@ void TestPayScreenPage::amountEntriesFromTheKeyboard()
         dialog->reject();
     if (handed.isNull())
         QCOMPARE(page.session().pay().credit_amount + page.session().pay().sumTransfer() +
-                 page.session().pay().sumCheque() + page.session().pay().sumCoupon() +
-                 page.session().pay().sumCreditCard() + page.session().pay().sumQr(),
-             0.0);
+                     page.session().pay().sumCheque() + page.session().pay().sumCoupon() +
+                     page.session().pay().sumCreditCard() + page.session().pay().sumQr(),
+                 0.0);
 }
 
 QTEST_MAIN(TestPayScreenPage)

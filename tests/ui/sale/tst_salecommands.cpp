@@ -1,3 +1,4 @@
+#include "ui/common/numberpad.h"
 #include "ui/sale/billhistory.h"
 #include "ui/sale/cataloguepanel.h"
 #include "ui/sale/categorybar.h"
@@ -16,6 +17,7 @@
 #include "common/paths.h"
 #include "common/translation.h"
 #include "payment/screen/paymentsession.h"
+#include "order/poscompileprocess.h"
 #include "sale/catalogue.h"
 #include "sale/posscreenstate.h"
 #include "sale/productsearch.h"
@@ -37,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -154,7 +157,8 @@ private Q_SLOTS:
         QVERIFY(objectBoxStore()->box<BillDetailObjectBoxStruct>().put(line).ok());
         saleHooks() = SaleHooks();
         m_printed.clear();
-        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &, bool) -> VoidResult {
+        saleHooks().printBill = [this](const QString &number, PosScreenModeEnum, const QString &,
+                                       bool) -> VoidResult {
             m_printed.append(number);
             return {};
         };
@@ -167,6 +171,8 @@ private Q_SLOTS:
     }
 
     void catalogueAddsByCard();
+    void badgesFollowEveryChange_data();
+    void badgesFollowEveryChange();
     void browseTheCategoryTree();
     void productLinesPanel_data();
     void productLinesPanel();
@@ -206,6 +212,71 @@ void TestSaleCommands::catalogueAddsByCard()
     panel->tapBadge(0);
     QCOMPARE(screen->state().activeHold()->activeLineGuid, holdOf(u"0"_s).posProcess.details[0].guid);
     QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_catalogue")).isEmpty());
+}
+
+// A card's badge is counted again after every change of the order, whatever made it: a scan, the
+// quantity pad, the +1 of a card; not only when the category is opened again.
+void TestSaleCommands::badgesFollowEveryChange_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("tablet") << false;
+    QTest::newRow("desktop") << true;
+}
+
+void TestSaleCommands::badgesFollowEveryChange()
+{
+    QFETCH(bool, desktop);
+    // As the program wires it: every recompute of an order recounts the badges itself.
+    orderHooks().recountProductBadges = [](const PosProcessModel &order) {
+        catalogue().recountBadges(order);
+    };
+    auto unwire = qScopeGuard([] { orderHooks().recountProductBadges = {}; });
+    auto screen =
+        openScreen(desktop ? PosScreen::Arrangement::desktop : PosScreen::Arrangement::tablet, {1280, 800});
+    if (desktop)
+        screen->setDesktopPanel(2); // the product grid
+    CataloguePanel *panel = screen->cataloguePanel();
+    QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_food")));
+    QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_food")), Qt::LeftButton);
+    QCOMPARE(catalogue().products()[0].barcode, u"885"_s);
+    auto scan = [] {
+        QWindow *window = QGuiApplication::focusWindow();
+        QVERIFY(window);
+        for (char c : {'8', '8', '5'})
+            QTest::keyClick(window, c);
+        QTest::keyClick(window, Qt::Key_Return);
+    };
+    // The count the first card's badge stands for; and the card as the screen shows it now must
+    // be the card drawn afresh, not one drawn before the change.
+    QListView *grid = panel->findChild<QListView *>(u"productGrid"_s);
+    QVERIFY(grid && grid->isVisible());
+    auto shownAsDrawn = [&] {
+        const QRect card = grid->visualRect(panel->model()->index(0));
+        const QRect inWindow(grid->viewport()->mapTo(screen.get(), card.topLeft()), card.size());
+        const QImage shown = screen->screen()->grabWindow(screen->winId()).toImage().copy(inWindow);
+        const QImage fresh = grid->viewport()->grab(card).toImage();
+        return shown.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+    };
+    auto badge = [] { return catalogue().products()[0].product_count; };
+    scan();
+    scan();
+    scan();
+    QCOMPARE(holdOf(u"0"_s).posProcess.details.size(), std::size_t(1));
+    QCOMPARE(badge(), 3.0);
+    QTRY_VERIFY(shownAsDrawn());
+    panel->tapProduct(0);
+    QCOMPARE(badge(), 4.0);
+    QTRY_VERIFY(shownAsDrawn());
+    whenDialogShown([](QWidget *dialog) {
+        auto *pad = dialog->findChild<NumberPad *>();
+        QTest::keyClick(pad, '6', Qt::NoModifier, 60);
+        QTest::keyClick(pad, Qt::Key_Return, Qt::NoModifier, 60);
+    });
+    QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(u"lineQty"_s), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(holdOf(u"0"_s).posProcess.details[0].qty, 6.0);
+    QCOMPARE(badge(), 6.0);
+    QTRY_VERIFY(shownAsDrawn());
 }
 
 // Down a category with sub-categories and back with the reset button, adding from the way.
@@ -269,9 +340,9 @@ void TestSaleCommands::productLinesPanel()
     QFETCH(bool, shown);
     // Options keep every tap of this product on a line of its own.
     auto soup = productBarcodeHelper().selectByBarcodeFirst(QStringLiteral("887")).value().value();
-    soup.options_json =
-        QStringLiteral(R"([{"guid":"g1","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"เผ็ด"}],)"
-                       R"("choices":[{"guid":"c1","names":[{"code":"th","name":"มาก"}],"price":"10","qty":1}]}])");
+    soup.options_json = QStringLiteral(
+        R"([{"guid":"g1","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"เผ็ด"}],)"
+        R"("choices":[{"guid":"c1","names":[{"code":"th","name":"มาก"}],"price":"10","qty":1}]}])");
     QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().put(soup).ok());
 
     const auto kind = PosScreen::Arrangement(arrangement);
@@ -309,7 +380,7 @@ void TestSaleCommands::productLinesPanel()
         QTest::mouseClick(plus, Qt::LeftButton);
         QCOMPARE(holdOf(u"0"_s).posProcess.details[0].qty, 2.0);
         QVERIFY(!saveScreenshot(screen.get(), phone ? QStringLiteral("sale_product_lines_phone")
-                                                     : QStringLiteral("sale_product_lines_tablet"))
+                                                    : QStringLiteral("sale_product_lines_tablet"))
                      .isEmpty());
     }
     panel->tapProduct(1);
@@ -336,7 +407,8 @@ void TestSaleCommands::catalogueFollowsAppliedProducts()
     Q_EMIT catalogueEvents().productsChanged();
     Q_EMIT catalogueEvents().productsChanged(); // several pages of one pull
     QTRY_COMPARE(panel->model()->rowCount(), 2);
-    QCOMPARE(panel->model()->data(panel->model()->index(0), Qt::DisplayRole).toString(), QStringLiteral("ข้าวผัดปู"));
+    QCOMPARE(panel->model()->data(panel->model()->index(0), Qt::DisplayRole).toString(),
+             QStringLiteral("ข้าวผัดปู"));
     QCOMPARE(catalogue().products()[0].prices, rice.prices);
     QCOMPARE(catalogue().products()[0].product_count, 1.0); // the badge stays
 
@@ -401,7 +473,8 @@ void TestSaleCommands::changesWhileClosedReachTheNextScreen()
     CataloguePanel *panel = next->cataloguePanel();
     // The grid shows the cards kept from the last visit, read again.
     QTRY_COMPARE(panel->model()->rowCount(), 2);
-    QCOMPARE(panel->model()->data(panel->model()->index(0), Qt::DisplayRole).toString(), QStringLiteral("ข้าวผัดปู"));
+    QCOMPARE(panel->model()->data(panel->model()->index(0), Qt::DisplayRole).toString(),
+             QStringLiteral("ข้าวผัดปู"));
     QVERIFY(!cloud::syncState().syncRefreshProductBarcode);
 }
 
@@ -538,8 +611,10 @@ void TestSaleCommands::searchRowsByClicks()
             whenDialogShown([keys, &padShown](QWidget *dialog) {
                 padShown = true;
                 for (QChar k : keys)
-                    QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_") + k), Qt::LeftButton);
-                QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_confirm")), Qt::LeftButton);
+                    QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_") + k),
+                                      Qt::LeftButton);
+                QTest::mouseClick(dialog->findChild<QWidget *>(QStringLiteral("key_confirm")),
+                                  Qt::LeftButton);
             });
             QTest::mouseClick(rows, Qt::LeftButton, {}, at(QStringLiteral("qty")));
             QTRY_VERIFY(padShown);
@@ -576,20 +651,26 @@ void TestSaleCommands::searchRowButtonsDrawnAsButtons()
     const QImage drawn = search->list()->viewport()->grab().toImage();
     const QColor face = search->rowDelegate()->styleButton()->palette().color(QPalette::Button);
     for (int row = 0; row < 2; ++row) {
-        for (SearchRowDelegate::Cell cell : {SearchRowDelegate::minus, SearchRowDelegate::qty, SearchRowDelegate::plus, SearchRowDelegate::save}) {
+        for (SearchRowDelegate::Cell cell : {SearchRowDelegate::minus, SearchRowDelegate::qty,
+                                             SearchRowDelegate::plus, SearchRowDelegate::save}) {
             const QRect box = search->cellRect(row, cell);
             // Inside the frame, beside the centred text.
             const QColor inside = drawn.pixelColor(box.left() + 4, box.center().y());
             QVERIFY2(inside.lightness() > 128 && qAbs(inside.lightness() - face.lightness()) < 60,
-                     qPrintable(QStringLiteral("row %1 cell %2: %3, button face %4").arg(row).arg(int(cell)).arg(inside.name(), face.name())));
+                     qPrintable(QStringLiteral("row %1 cell %2: %3, button face %4")
+                                    .arg(row)
+                                    .arg(int(cell))
+                                    .arg(inside.name(), face.name())));
         }
         // The whole name shows, wrapped in its cell.
         const QRect nameCell = search->cellRect(row, SearchRowDelegate::name);
         const QString name = search->list()->model()->index(row, 0).data().toString();
-        const QRect needed = search->list()->fontMetrics().boundingRect(QRect(0, 0, nameCell.width(), 1000), Qt::TextWordWrap, name);
+        const QRect needed = search->list()->fontMetrics().boundingRect(QRect(0, 0, nameCell.width(), 1000),
+                                                                        Qt::TextWordWrap, name);
         QVERIFY2(needed.height() <= nameCell.height(), qPrintable(name));
     }
-    QVERIFY(search->cellRect(1, SearchRowDelegate::name).height() > search->cellRect(0, SearchRowDelegate::name).height());
+    QVERIFY(search->cellRect(1, SearchRowDelegate::name).height() >
+            search->cellRect(0, SearchRowDelegate::name).height());
     QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_search_rows")).isEmpty());
 }
 
@@ -786,13 +867,15 @@ void TestSaleCommands::commandBarReachesEveryScreen()
         QTRY_COMPARE(opened, page);
     }
     screen->state().onScan(QStringLiteral("885"));
-    QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("open_cash_drawer")), Qt::LeftButton);
+    QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("open_cash_drawer")),
+                      Qt::LeftButton);
     QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(storedRows().size(), std::size_t(1));
     bool menuOpened = false;
     saleHooks().openMainMenu = [&](QWidget *) { menuOpened = true; };
-    QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("main_screen")), Qt::LeftButton);
+    QTest::mouseClick(screen->commandBar()->findChild<QPushButton *>(QStringLiteral("main_screen")),
+                      Qt::LeftButton);
     QTRY_VERIFY(menuOpened);
 }
 

@@ -39,6 +39,7 @@
 #include "store/helpers/cataloguehelpers.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -86,14 +87,16 @@ void whenDialogShown(QObject *context, std::function<void(QWidget *)> action, in
 void typeKeys(const QString &text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (QChar c : text) {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        QWidget *target =
+            QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         QTest::keyClick(target, c.toLatin1(), modifiers);
     }
 }
 
 void pressEnter()
 {
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QWidget *target =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     QTest::keyClick(target, Qt::Key_Return);
 }
 
@@ -189,6 +192,10 @@ private Q_SLOTS:
     void payButtonsWithoutThePaymentScreen();
     void networkIconShowsTheRealState();
     void longOrderUpdatesOneRow();
+    void searchFieldTellsAPersonFromAScanner_data();
+    void searchFieldTellsAPersonFromAScanner();
+    void scanReachesTheScreenAfterEveryClose_data();
+    void scanReachesTheScreenAfterEveryClose();
     void kitchenFailuresShownOnceOnTheBanner();
     void stateHoldersComeFromTheRoot();
 };
@@ -484,7 +491,8 @@ void TestSaleScreen::numberBlockTypesTheQuantity()
     auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
     PosScreenState &state = screen->state();
     typeKeys(QStringLiteral("12"), Qt::KeypadModifier);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), Qt::Key_Backspace);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(),
+                    Qt::Key_Backspace);
     QCOMPARE(state.numPad().text(), QStringLiteral("1"));
     typeKeys(QStringLiteral("3"), Qt::KeypadModifier);
     typeKeys(QStringLiteral("885"));
@@ -691,8 +699,8 @@ void TestSaleScreen::padsTakeNoScanAndNoValuePastTheBounds_data()
     QTest::newRow("quantity 12 slowly") << u"lineQty"_s << u"12"_s << true << 720.0 << QString();
     QTest::newRow("search quantity 3") << u"searchQty"_s << u"3"_s << false << 510.0 << QString();
     QTest::newRow("quantity 0") << u"lineQty"_s << u"0"_s << true << 60.0 << QString();
-    QTest::newRow("quantity finer than a gram") << u"lineQty"_s << u"0.0001"_s << true << 60.0
-                                                << u"quantity_too_fine"_s;
+    QTest::newRow("quantity finer than a gram")
+        << u"lineQty"_s << u"0.0001"_s << true << 60.0 << u"quantity_too_fine"_s;
     QTest::newRow("price 45") << u"linePrice"_s << u"45"_s << true << 45.0 << QString();
     QTest::newRow("discount 10") << u"lineDiscount"_s << u"10"_s << true << 50.0 << QString();
     QTest::newRow("bill discount 10%") << u"billDiscount"_s << u"10%"_s << true << 54.0 << QString();
@@ -842,7 +850,10 @@ void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()
     QVERIFY(state.tableMode());
     QCOMPARE(state.billDiscountFormula(), QStringLiteral("5"));
     screen->totalsBar()->refresh();
-    QVERIFY(screen->totalsBar()->findChild<QLabel *>(QStringLiteral("orderBadge"))->text().contains(QStringLiteral("4")));
+    QVERIFY(screen->totalsBar()
+                ->findChild<QLabel *>(QStringLiteral("orderBadge"))
+                ->text()
+                .contains(QStringLiteral("4")));
 
     onNextDialog([](QWidget *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("hold_0")), Qt::LeftButton);
@@ -951,7 +962,8 @@ void TestSaleScreen::restartAsksFirst()
     auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
     screen->state().onScan(QStringLiteral("885"));
     auto answer = [](int button) {
-        onNextDialog([button](QWidget *dialog) { static_cast<QMessageBox *>(dialog)->buttons().at(button)->click(); });
+        onNextDialog(
+            [button](QWidget *dialog) { static_cast<QMessageBox *>(dialog)->buttons().at(button)->click(); });
     };
     answer(1); // cancel
     screen->restart();
@@ -974,8 +986,8 @@ void TestSaleScreen::payButtonsWithoutThePaymentScreen()
     QCOMPARE(storedRows().size(), std::size_t(1));
 
     int tabAsked = -1;
-    saleHooks().openPayment = [&](PosScreenModeEnum, PosHoldProcessModel &order, int tab, int docMode, QWidget *,
-                                  std::function<void(bool)> done) {
+    saleHooks().openPayment = [&](PosScreenModeEnum, PosHoldProcessModel &order, int tab, int docMode,
+                                  QWidget *, std::function<void(bool)> done) {
         tabAsked = tab;
         QCOMPARE(order.payScreenActive, std::int64_t(1));
         QCOMPARE(docMode, 1);
@@ -995,7 +1007,9 @@ void TestSaleScreen::networkIconShowsTheRealState()
     QTRY_VERIFY(!appState().networkAvailable);
     QVERIFY(!screen->networkIcon()->isOn());
 
-    QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QStringLiteral("localhost")).ok());
+    QVERIFY(appState()
+                .appStorage->setText(QStringLiteral("network_check_host"), QStringLiteral("localhost"))
+                .ok());
     auto online = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
     QTRY_VERIFY(online->networkIcon()->isOn());
     QVERIFY(appState().appStorage->setText(QStringLiteral("network_check_host"), QString()).ok());
@@ -1020,6 +1034,112 @@ void TestSaleScreen::longOrderUpdatesOneRow()
     QVERIFY(state.logInsert(salecommand::qtyPlusOne, state.activeHold()->activeLineGuid).ok());
     QCOMPARE(screen->orderList()->model()->lastChangedRows(), 1);
     QCOMPARE(screen->orderList()->model()->line(150).qty, 2.0);
+}
+
+// Into the product search field a person's "885" and Enter, at any pace from 50 ms a key, stays
+// the search; the same keys at a scanner's pace are a scan, and the field gets back its text.
+void TestSaleScreen::searchFieldTellsAPersonFromAScanner_data()
+{
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("scan");
+    for (int gap : {1, 5, 20})
+        QTest::addRow("%d ms", gap) << gap << true;
+    for (int gap : {50, 80, 120, 150, 190})
+        QTest::addRow("%d ms", gap) << gap << false;
+}
+
+void TestSaleScreen::searchFieldTellsAPersonFromAScanner()
+{
+    QFETCH(int, gapMs);
+    QFETCH(bool, scan);
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1280, 800});
+    screen->setDesktopPanel(1);
+    QLineEdit *field = screen->productSearch()->field();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+    std::uint64_t moment = 1'000'000;
+    for (QChar c : u"885\n"_s) {
+        moment += gapMs;
+        const bool enter = c == u'\n';
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, enter ? Qt::Key_Return : Qt::Key(c.unicode()), Qt::NoModifier,
+                          enter ? u"\r"_s : QString(c));
+            key.setTimestamp(moment);
+            QApplication::sendEvent(field, &key);
+        }
+    }
+    QCOMPARE(storedRows().size(), std::size_t(scan ? 1 : 0));
+    QCOMPARE(field->text(), scan ? QString() : u"885"_s);
+}
+
+// Whatever closes over the sale screen (a pad, a dialog, a page; by Enter, by its cancel or
+// Escape, by a tap outside it), the scanner's next code reaches the screen's listener with no
+// tap in between. A closed modal dialog may leave no window of the program active: the keys then
+// reach the screen's window and its focus widget, a list that keeps characters for itself.
+void TestSaleScreen::scanReachesTheScreenAfterEveryClose_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("close");
+    for (const QString &opener : {u"lineQty"_s, u"linePrice"_s, u"lineDiscount"_s, u"billDiscount"_s})
+        for (const QString &close : {u"enter"_s, u"cancel"_s, u"outside"_s})
+            QTest::addRow("%s by %s", qPrintable(opener), qPrintable(close)) << opener << close;
+    for (const QString &close : {u"enter"_s, u"cancel"_s})
+        QTest::addRow("lineRemark by %s", qPrintable(close)) << u"lineRemark"_s << close;
+    for (const QString &close : {u"cancel"_s, u"outside"_s})
+        QTest::addRow("heldBills by %s", qPrintable(close)) << u"heldBills"_s << close;
+    QTest::newRow("lineDelete by cancel") << u"lineDelete"_s << u"cancel"_s;
+    QTest::newRow("restart by cancel") << u"restart"_s << u"cancel"_s;
+}
+
+void TestSaleScreen::scanReachesTheScreenAfterEveryClose()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, close);
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    screen->state().onScan(QStringLiteral("885"));
+    bool done = false;
+    whenDialogShown(screen.get(), [&](QWidget *dialog) {
+        QWidget *keys = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        if (close == u"enter") {
+            QTest::keyClick(keys, '5');
+            QTest::keyClick(keys, Qt::Key_Return);
+        } else if (close == u"outside") {
+            // A tap on the screen beside the dialog: a veil over the screen closes with it; a
+            // pad's dialog stays, and Escape closes it then.
+            const QPoint beside =
+                dialog->rect().contains(dialog->mapFromGlobal(screen->mapToGlobal(QPoint(5, 5))))
+                    ? QPoint(5, 5)
+                    : QPoint(-1, -1);
+            if (beside.x() >= 0)
+                QTest::mouseClick(dialog, Qt::LeftButton, {},
+                                  dialog->mapFromGlobal(screen->mapToGlobal(beside)));
+            else
+                QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            if (dialog->isVisible())
+                QTest::keyClick(keys, Qt::Key_Escape);
+        } else {
+            QTest::keyClick(keys, Qt::Key_Escape);
+        }
+        done = true;
+    });
+    if (opener == u"billDiscount")
+        screen->billDiscountDialog();
+    else if (opener == u"heldBills")
+        screen->holdBill(1);
+    else if (opener == u"restart")
+        screen->restart();
+    else
+        QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(opener), Qt::LeftButton);
+    QTRY_VERIFY(done);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    const std::size_t before = storedRows().size();
+    // The system hands keys to the window that has the focus, or with none, to the screen's.
+    QWindow *window =
+        QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : screen->windowHandle();
+    for (char c : {'8', '8', '6'})
+        QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    QCOMPARE(storedRows().size(), before + 1);
+    QCOMPARE(storedRows().back().barcode, u"886"_s);
 }
 
 QTEST_MAIN(TestSaleScreen)

@@ -241,10 +241,19 @@ void PaymentSession::setCashFromText()
 void PaymentSession::cashTextAdd(const QString &digit)
 {
     PosPayModel &p = pay();
+    if (m_cashCut) {
+        // What follows a cash past the bound is no cash either, until the cashier clears it.
+        Q_EMIT entryRefused(language(QStringLiteral("amount_cut_not_taken")));
+        return;
+    }
     if (!takesAnotherDigit(p.cash_amount_text))
         return;
     if (!amountTextFits(p.cash_amount_text + digit)) {
+        // Past the bound the cash is not the one typed: nothing of it stays to be paid.
         m_cashCut = true;
+        p.cash_amount_text.clear();
+        p.cash_amount = 0.0;
+        refresh();
         Q_EMIT entryRefused(language(QStringLiteral("amount_too_large")));
         return;
     }
@@ -265,6 +274,10 @@ void PaymentSession::cashRestoreText(const QString &text, bool cut)
 void PaymentSession::cashPoint()
 {
     PosPayModel &p = pay();
+    if (m_cashCut) {
+        Q_EMIT entryRefused(language(QStringLiteral("amount_cut_not_taken")));
+        return;
+    }
     if (p.cash_amount_text.contains(QLatin1Char('.')))
         return;
     p.cash_amount_text += p.cash_amount_text.isEmpty() ? QStringLiteral("0.") : QStringLiteral(".");
@@ -294,11 +307,13 @@ void PaymentSession::cashClear()
 void PaymentSession::cashAddNote(int baht)
 {
     PosPayModel &p = pay();
+    // A note past the bound is not added: the cash stays as it was. After a cut the cash is
+    // empty, and the note begins it afresh.
     if (toSatang(p.cash_amount) + qint64(baht) * 100 > maxAmountSatang) {
-        m_cashCut = true;
         Q_EMIT entryRefused(language(QStringLiteral("amount_too_large")));
         return;
     }
+    m_cashCut = false;
     p.cash_amount = fromSatang(toSatang(p.cash_amount) + qint64(baht) * 100);
     p.cash_amount_text = decimalText(p.cash_amount);
     refresh();
@@ -435,7 +450,7 @@ bool PaymentSession::hasSoldLine() const
 
 bool PaymentSession::canPay() const
 {
-    return !m_saving && !m_completed && m_figures.fullyPaid() && hasSoldLine();
+    return !m_saving && !m_completed && !m_cashCut && m_figures.fullyPaid() && hasSoldLine();
 }
 
 bool PaymentSession::payProcessSave()

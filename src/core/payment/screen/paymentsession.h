@@ -81,15 +81,15 @@ public:
 
     // Cash tab.
     // A digit; a third decimal is not taken, and a digit that takes the cash past the amount
-    // bound is refused (entryRefused tells why).
+    // bound empties the cash and marks it cut (entryRefused tells why).
     void cashTextAdd(const QString &digit);
     void cashPoint();
     void cashBackspace();
     void cashClear();
-    void cashAddNote(int baht); // refused past the amount bound, as a digit is
-    // Whether a digit or a banknote was refused since the cash was last taken back (backspace),
-    // cleared or set exact: the cash on show is then not what the cashier typed, and the page's
-    // Enter pays nothing until it is put right.
+    void cashAddNote(int baht); // past the amount bound not added; the cash stays as it was
+    // Whether a digit went past the bound since the cash was last taken back (backspace),
+    // cleared, set exact or begun afresh with a note: the cash was emptied, further digits are
+    // refused, and nothing is paid (canPay is false) until it is put right.
     bool cashCut() const { return m_cashCut; }
     // Puts back the cash as it was typed before a scanned code the screen refused, with the cut
     // mark it had then.
@@ -174,7 +174,7 @@ private:
     PosScreenModeEnum m_screenMode;
     QPointer<PayScreenBloc> m_bloc;
     PayFigures m_figures;
-    PosPayModel m_snapshot; // the payments completion saves
+    PosPayModel m_snapshot;            // the payments completion saves
     std::optional<PosPayModel> m_kept; // the record as its tenders were last kept
     bool m_saving = false;
     bool m_completed = false;

@@ -127,30 +127,35 @@ void TestPaymentSession::cashKeys_data()
     auto keys = [](const char *k) { return QString::fromLatin1(k).split(QLatin1Char(' ')); };
     QTest::newRow("point on empty") << keys(".") << QStringLiteral("0.") << 0.0 << 1 << false;
     QTest::newRow("second point ignored") << keys(". 5 .") << QStringLiteral("0.5") << 0.5 << 2 << false;
-    QTest::newRow("banknote then digit") << keys("b1000 5") << QStringLiteral("1000.05") << 1000.05 << 2
-                                         << false;
+    QTest::newRow("banknote then digit")
+        << keys("b1000 5") << QStringLiteral("1000.05") << 1000.05 << 2 << false;
     QTest::newRow("banknote then point ignored")
         << keys("b1000 .") << QStringLiteral("1000.0") << 1000.0 << 1 << false;
     QTest::newRow("backspace keeps the point")
         << keys("b1000 <") << QStringLiteral("1000.") << 1000.0 << 2 << false;
     QTest::newRow("backspace on empty") << keys("<") << QString() << 0.0 << 0 << false;
-    QTest::newRow("banknotes add up") << keys("b500 b100 b20") << QStringLiteral("620.0") << 620.0 << 3
-                                      << false;
+    QTest::newRow("banknotes add up")
+        << keys("b500 b100 b20") << QStringLiteral("620.0") << 620.0 << 3 << false;
     QTest::newRow("exact then digit") << keys("x 5") << QStringLiteral("5") << 5.0 << 2 << false;
     QTest::newRow("exact amount") << keys("1 0 0 x") << QString() << 411.13 << 4 << false;
     QTest::newRow("C clears") << keys("b1000 x C") << QString() << 0.0 << 3 << false;
-    QTest::newRow("no third decimal") << keys("1 2 . 3 4 5") << QStringLiteral("12.34") << 12.34 << 5
-                                      << false;
-    QTest::newRow("digit past the bound") << keys("1 2 3 4 5 6 7 8 9") << QStringLiteral("1234567")
-                                          << 1234567.0 << 7 << true;
+    QTest::newRow("no third decimal")
+        << keys("1 2 . 3 4 5") << QStringLiteral("12.34") << 12.34 << 5 << false;
+    // A digit past the bound empties the cash: nothing of an amount that was not taken stays
+    // to be paid, and what follows it is refused until the cashier puts it right.
+    QTest::newRow("digit past the bound") << keys("1 2 3 4 5 6 7 8 9") << QString() << 0.0 << 8 << true;
     QTest::newRow("cut, then point and decimal")
-        << keys("1 2 3 4 5 6 7 8 . 5") << QStringLiteral("1234567.5") << 1234567.5 << 9 << true;
-    QTest::newRow("cut, taken back") << keys("1 2 3 4 5 6 7 8 <") << QStringLiteral("123456") << 123456.0
-                                     << 8 << false;
-    QTest::newRow("cut, cleared") << keys("1 2 3 4 5 6 7 8 C") << QString() << 0.0 << 8 << false;
-    QTest::newRow("cut, exact") << keys("1 2 3 4 5 6 7 8 x") << QString() << 411.13 << 8 << false;
+        << keys("1 2 3 4 5 6 7 8 . 5") << QString() << 0.0 << 8 << true;
+    QTest::newRow("cut, taken back") << keys("1 2 3 4 5 6 7 8 <") << QString() << 0.0 << 8 << false;
+    QTest::newRow("cut, taken back, typed again")
+        << keys("1 2 3 4 5 6 7 8 < 5 0 0") << QStringLiteral("500") << 500.0 << 11 << false;
+    QTest::newRow("cut, cleared") << keys("1 2 3 4 5 6 7 8 C") << QString() << 0.0 << 9 << false;
+    QTest::newRow("cut, exact") << keys("1 2 3 4 5 6 7 8 x") << QString() << 411.13 << 9 << false;
+    QTest::newRow("cut, banknote") << keys("1 2 3 4 5 6 7 8 b500") << QStringLiteral("500.0") << 500.0 << 9
+                                   << false;
+    // A note past the bound is not added; the cash on show stays, and it is what was typed.
     QTest::newRow("banknote past the bound")
-        << keys("9 9 9 9 9 9 9 b1000") << QStringLiteral("9999999") << 9999999.0 << 7 << true;
+        << keys("9 9 9 9 9 9 9 b1000") << QStringLiteral("9999999") << 9999999.0 << 7 << false;
 }
 
 void TestPaymentSession::cashKeys()
@@ -387,8 +392,9 @@ void TestPaymentSession::completion()
     // numbers are never given twice.
     const QString noted = billState().lastDocNumber;
     const QString expected =
-        QStringLiteral("POS2612-%1").arg(noted.isEmpty() ? 1 : noted.section(QLatin1Char('-'), 1).toLongLong() + 1, 4, 10,
-                                         QLatin1Char('0'));
+        QStringLiteral("POS2612-%1")
+            .arg(noted.isEmpty() ? 1 : noted.section(QLatin1Char('-'), 1).toLongLong() + 1, 4, 10,
+                 QLatin1Char('0'));
     const auto result = complete(session);
     payTotalMoneyRoundMode() = 0;
     QVERIFY(result.has_value());
