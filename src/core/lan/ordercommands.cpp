@@ -385,6 +385,10 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         from.orderQty -= 1;
         LAN_TRY(place, setAmount(from));
         LAN_TRY(place, putOne(from));
+        // A line whose last unit went is removed below; its guid stays known as ordered here, so
+        // the line sent again after a lost reply is not ordered a second time.
+        if (from.qty == 0 && from.orderQty == 0)
+            LAN_TRY(place, noteLineJoined(from.orderGuid, from));
         LAN_TRY(place, putOne(onto));
         LAN_TRY(place, noteTableOpened(split->target));
         if (!*targetTable) {

@@ -133,6 +133,7 @@ private Q_SLOTS:
     void closeBillsWhatWasCooked();
     void guestCountsAreBounded_data();
     void guestCountsAreBounded();
+    void subTableStartsWithNothing();
 
 private:
     void addDayColumns();
@@ -217,6 +218,12 @@ Day TestStaffLines::runDay(const QStringList &steps)
     for (const QString &s : steps) {
         const QString command = s.section(QLatin1Char('\n'), 0, 0);
         const QString data = s.section(QLatin1Char('\n'), 1);
+        if (command.startsWith(u"GET ")) {
+            const auto reply = m_staff->getAndWait(command.mid(4), data);
+            day.replies.append(QString::number(reply.status) +
+                               (reply.status == 200 ? QLatin1Char(' ') + reply.text() : QString()));
+            continue;
+        }
         if (command == u"accept") {
             post(u"staff.order_temp_send_order_by_orderid"_s, data);
             if (!runPipeline())
@@ -357,6 +364,13 @@ void TestStaffLines::insertIsCheckedWhereItEnters_data()
     QTest::newRow("an option below the line's own price")
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"-81"_s, u"-81"_s))}
         << QStringList{u"400"_s} << 2.0 << 40.0;
+    // The line is billed at the catalogue's price: there, too, its options never take it below 0.
+    QTest::newRow("no egg -150 on a 50.00 dish sent at 200.00")
+        << QStringList{a, take(u"5"_s, u"n"_s, u"1001"_s, 1, 200, optionWith(u"-150"_s, u"-150"_s))}
+        << QStringList{u"200 0"_s, u"400"_s} << 4.0 << 200.0;
+    QTest::newRow("control: no egg -50 on a 50.00 dish sent at 50.00")
+        << QStringList{a, take(u"5"_s, u"n"_s, u"1001"_s, 1, 50, optionWith(u"-50"_s, u"-50"_s))}
+        << QStringList{u"200 0"_s, u"200 0"_s} << 5.0 << 200.0;
     QTest::newRow("price text and number disagree")
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"10"_s, u"-500"_s))}
         << QStringList{u"400"_s} << 2.0 << 40.0;
@@ -454,6 +468,30 @@ void TestStaffLines::splitLosesNoDish_data()
     QTest::newRow("a resent line split")
         << QStringList{a, a, accept(u"5"_s), split(u"5"_s, u"7"_s, u"a"_s)}
         << QStringList{u"200 0"_s, u"200 0"_s, u"200 true"_s} << 4.0 << 200.0;
+    // A line resent once its last unit went to another table is still the one line.
+    const QString one = insert(line(u"5"_s, u"s"_s, u"1002"_s, 1, 80));
+    QTest::newRow("resent after its last unit was split to table 7")
+        << QStringList{one, accept(u"5"_s), split(u"5"_s, u"7"_s, u"s"_s), one}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 3.0 << 120.0;
+    QTest::newRow("resent after its last unit was split to a new table 9")
+        << QStringList{one, accept(u"5"_s), split(u"5"_s, u"9"_s, u"s"_s), one}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 3.0 << 120.0;
+    QTest::newRow("control: resent after one of two units was split")
+        << QStringList{a, accept(u"5"_s), split(u"5"_s, u"7"_s, u"a"_s), a}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 4.0 << 200.0;
+    // A sub-table a device asks for is named as a table reads.
+    const auto subTable = [](const QString &number) {
+        return step(u"GET get_table"_s,
+                    json::dumpText(Json::object({{"mainNumber", "5"}, {"number", json::str(number)}})));
+    };
+    QTest::newRow("control: sub-table 5#1 asked for, then ordered at")
+        << QStringList{subTable(u"5#1"_s), insert(line(u"5#1"_s, u"t"_s, u"1002"_s, 1, 80))}
+        << QStringList{u"200 ?"_s, u"200 0"_s} << 3.0 << 120.0;
+    for (const QString &number : {u""_s, u"5 "_s, u" 5#1"_s, u"5#1\n"_s, u"5#\u00011"_s, QString(8192, u'5')})
+        QTest::addRow("sub-table \"%s\" asked for, then ordered at",
+                      qPrintable(number.left(12).toHtmlEscaped()))
+            << QStringList{subTable(number), insert(line(number, u"t"_s, u"1002"_s, 1, 80))}
+            << QStringList{u"400"_s, u"400"_s} << 2.0 << 40.0;
 }
 
 void TestStaffLines::splitLosesNoDish()
@@ -605,6 +643,29 @@ void TestStaffLines::guestCountsAreBounded()
             QVERIFY2(count >= 0 && count <= 9999, qPrintable(t.number));
         }
         QCOMPARE(t.amount, 0.0); // no table here has a line
+        QCOMPARE(t.order_count, 0.0);
+    }
+}
+
+// A sub-table a device asks for is made from its main table's sitting, never with its main
+// table's figures: it holds no line, so it shows and bills nothing.
+void TestStaffLines::subTableStartsWithNothing()
+{
+    QCOMPARE(
+        m_staff->postAndWait(u"staff.order_temp_insert"_s, text(line(u"5"_s, u"base"_s, u"1003"_s, 2, 20)))
+            .text(),
+        u"0"_s);
+    m_staff->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
+    QVERIFY(runPipeline());
+    QCOMPARE(tableByNumber(u"5"_s).value().value().amount, 40.0);
+    const auto reply = m_staff->getAndWait(u"get_table"_s, uR"({"mainNumber":"5","number":"5#1"})"_s);
+    QCOMPARE(reply.status, 200);
+    auto sent = readRecord<TableProcessObjectBoxStruct>(reply.text());
+    QVERIFY(sent.ok());
+    const TableProcessObjectBoxStruct held = tableByNumber(u"5#1"_s).value().value();
+    for (const TableProcessObjectBoxStruct &t : {*sent, held}) {
+        QCOMPARE(t.number_main, u"5"_s);
+        QCOMPARE(t.amount, 0.0);
         QCOMPARE(t.order_count, 0.0);
     }
 }
