@@ -375,6 +375,7 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
             onto.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
             onto.qty = 1;
             onto.orderQty = 1;
+            onto.cancelQty = 0; // what was cancelled stays with the line it was cancelled from
         }
         Result<Line> checked = checkedOrderLine(onto);
         if (!checked)

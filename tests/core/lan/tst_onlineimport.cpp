@@ -220,6 +220,10 @@ void TestOnlineImport::eachRowOnItsOwn_data()
         << row("5", "x", "1001", 1, 50,
                optionsWith(R"("guid":"c1","price":"-60","qty":1,"selected":true,"priceValue":-60)"))
         << QString() << -1.0 << u"less than 0.00"_s;
+    QTest::newRow("option below the catalogue's price")
+        << row("5", "x", "1001", 1, 100,
+               optionsWith(R"("guid":"c1","price":"-60","qty":1,"selected":true,"priceValue":-60)"))
+        << QString() << -1.0 << u"less than 0.00"_s;
     QTest::newRow("option past the bound")
         << row("5", "x", "1001", 1, 50,
                optionsWith(R"("guid":"c1","price":"-1e12","qty":1,"selected":true,"priceValue":-1e12)"))

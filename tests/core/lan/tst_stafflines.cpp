@@ -15,6 +15,7 @@
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void guestCountsAreBounded_data();
     void guestCountsAreBounded();
     void subTableStartsWithNothing();
+    void splitUnitIsOrderedNotCancelled();
 
 private:
     void addDayColumns();
@@ -323,6 +325,18 @@ void TestStaffLines::insertIsCheckedWhereItEnters_data()
     cancelled.orderQty = 2;
     QTest::newRow("a line with a cancelled unit joining an equal line")
         << QStringList{a, insert(cancelled)} << QStringList{u"200 0"_s, u"400"_s} << 4.0 << 200.0;
+    // The line's own numbers of the wrong kind are refused, never read as 0 or as 1.
+    for (const char *field : {"qty", "orderQty", "price"})
+        for (const QString &value : {u"\"abc\""_s, u"null"_s, u"true"_s, u"[2]"_s, u"{}"_s, u"\"\""_s,
+                                     u"1e308"_s, u"-0"_s, u"1e-9"_s}) {
+            QString sent = text(line(u"5"_s, u"a"_s, u"1002"_s, 2, 80));
+            sent.replace(QRegularExpression(QStringLiteral("\"%1\":[^,}]*").arg(QLatin1String(field))),
+                         QStringLiteral("\"%1\":%2").arg(QLatin1String(field), value));
+            const bool free = qstrcmp(field, "price") == 0 && (value == u"-0" || value == u"1e-9");
+            QTest::addRow("%s %s", field, qPrintable(value))
+                << QStringList{step(u"staff.order_temp_insert"_s, sent)}
+                << QStringList{free ? u"200 0"_s : u"400"_s} << (free ? 4.0 : 2.0) << (free ? 200.0 : 40.0);
+        }
     // Option prices of the wrong kind.
     for (const QString &value : {u"\"abc\""_s, u"null"_s, u"[10]"_s, u"{}"_s, u"true"_s, u"\"\""_s})
         QTest::addRow("option price %s", qPrintable(value))
@@ -668,6 +682,43 @@ void TestStaffLines::subTableStartsWithNothing()
         QCOMPARE(t.amount, 0.0);
         QCOMPARE(t.order_count, 0.0);
     }
+}
+
+// A unit split from a line of which some were cancelled is one unit ordered on its new table:
+// what was cancelled stays with the line it was cancelled from, as a device reads both tables.
+void TestStaffLines::splitUnitIsOrderedNotCancelled()
+{
+    QCOMPARE(m_staff->postAndWait(u"staff.order_temp_insert"_s, text(line(u"5"_s, u"a"_s, u"1002"_s, 3, 80)))
+                 .text(),
+             u"0"_s);
+    m_staff->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
+    QVERIFY(runPipeline());
+    QCOMPARE(m_staff->postAndWait(u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"a","qty":1})"_s).status,
+             200);
+    const auto split = m_staff->postAndWait(u"staff.order_temp_update_for_split"_s,
+                                            uR"({"sourceTable":"5","targetTable":"7","sourceGuid":"a"})"_s);
+    QCOMPARE(split.text(), u"true"_s);
+    const auto linesSeen = [this](const QString &table) {
+        const auto reply =
+            m_staff->getAndWait(u"staff.order_temp_get_data_from_orderid_and_barcode"_s,
+                                json::dumpText(Json::object(
+                                    {{"orderId", json::str(table)}, {"barcode", ""}, {"isOrder", false}})));
+        std::vector<OrderTempObjectBoxStruct> out;
+        if (auto list = json::parse(reply.body); list && list->is_array())
+            for (const Json &l : *list)
+                out.push_back(readRecord<OrderTempObjectBoxStruct>(json::dumpText(l)).value());
+        return out;
+    };
+    const auto five = linesSeen(u"5"_s);
+    const auto seven = linesSeen(u"7"_s);
+    QCOMPARE(five.size(), std::size_t(1));
+    QCOMPARE(seven.size(), std::size_t(1));
+    QCOMPARE(five[0].qty, 1.0);
+    QCOMPARE(five[0].cancelQty, 1.0);
+    QCOMPARE(five[0].orderQty, 2.0);
+    QCOMPARE(seven[0].qty, 1.0);
+    QCOMPARE(seven[0].cancelQty, 0.0);
+    QCOMPARE(seven[0].orderQty, 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestStaffLines)
