@@ -117,7 +117,9 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
     auto known = knownLine(line->orderGuid);
     LAN_TRY(place, known);
     if (*known) {
-        if (sameTableNumber((*known)->orderId, line->orderId) && (*known)->barcode == line->barcode)
+        const bool here = std::any_of((*known)->orderIds.cbegin(), (*known)->orderIds.cend(),
+                                      [&](const QString &at) { return sameTableNumber(at, line->orderId); });
+        if (here && (*known)->barcode == line->barcode)
             return respond(Reply::text(QStringLiteral("0")));
         return respond(
             Reply::refused(409, language(QStringLiteral("line_guid_taken")).arg(line->orderGuid.left(40))));
@@ -389,7 +391,7 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         // A line whose last unit went is removed below; its guid stays known as ordered here, so
         // the line sent again after a lost reply is not ordered a second time.
         if (from.qty == 0 && from.orderQty == 0)
-            LAN_TRY(place, noteLineJoined(from.orderGuid, from));
+            LAN_TRY(place, rememberLine(from));
         LAN_TRY(place, putOne(onto));
         LAN_TRY(place, noteTableOpened(split->target));
         if (!*targetTable) {

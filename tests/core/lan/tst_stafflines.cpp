@@ -490,6 +490,25 @@ void TestStaffLines::splitLosesNoDish_data()
     QTest::newRow("resent after its last unit was split to a new table 9")
         << QStringList{one, accept(u"5"_s), split(u"5"_s, u"9"_s, u"s"_s), one}
         << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 3.0 << 120.0;
+    QTest::newRow("resent after its table was closed")
+        << QStringList{a, accept(u"5"_s), closeTable(u"5"_s), a}
+        << QStringList{u"200 0"_s, u"200 ?"_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("resent after its table moved")
+        << QStringList{a, accept(u"5"_s),
+                       step(u"staff.move_table"_s, uR"({"from_table":"5","to_table":"7"})"_s), a}
+        << QStringList{u"200 0"_s, u"200 "_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("resent to the table it moved to")
+        << QStringList{a, accept(u"5"_s),
+                       step(u"staff.move_table"_s, uR"({"from_table":"5","to_table":"7"})"_s),
+                       insert(line(u"7"_s, u"a"_s, u"1002"_s, 2, 80))}
+        << QStringList{u"200 0"_s, u"200 "_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("resent after its table merged")
+        << QStringList{a, accept(u"5"_s),
+                       step(u"staff.merge_table"_s, uR"({"from_table":"5","to_table":"7"})"_s), a}
+        << QStringList{u"200 0"_s, u"200 "_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("control: the guid to another table is another order")
+        << QStringList{a, accept(u"5"_s), insert(line(u"7"_s, u"a"_s, u"1002"_s, 2, 80))}
+        << QStringList{u"200 0"_s, u"409"_s} << 4.0 << 200.0;
     QTest::newRow("control: resent after one of two units was split")
         << QStringList{a, accept(u"5"_s), split(u"5"_s, u"7"_s, u"a"_s), a}
         << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 4.0 << 200.0;
