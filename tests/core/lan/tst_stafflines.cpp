@@ -134,6 +134,8 @@ private Q_SLOTS:
     void closeBillsWhatWasCooked();
     void guestCountsAreBounded_data();
     void guestCountsAreBounded();
+    void deliveryOrderIsATableOfItsOwn_data();
+    void deliveryOrderIsATableOfItsOwn();
     void subTableStartsWithNothing();
     void splitUnitIsOrderedNotCancelled();
 
@@ -678,6 +680,29 @@ void TestStaffLines::guestCountsAreBounded()
         QCOMPARE(t.amount, 0.0); // no table here has a line
         QCOMPARE(t.order_count, 0.0);
     }
+}
+
+void TestStaffLines::deliveryOrderIsATableOfItsOwn_data()
+{
+    addDayColumns();
+    const auto delivery = [](const QString &number) {
+        TableProcessObjectBoxStruct t = tableRow(number, 2);
+        t.guidfixed = u"delivery-"_s + number.left(20);
+        t.is_delivery = true;
+        return tableState(u"staff.insert_delivery_ticket"_s, t);
+    };
+    QTest::newRow("control: delivery D1, ordered at")
+        << QStringList{delivery(u"D1"_s), insert(line(u"D1"_s, u"d"_s, u"1002"_s, 1, 80))}
+        << QStringList{u"200 ?"_s, u"200 0"_s} << 3.0 << 120.0;
+    // A delivery named as a table the terminal holds would bring its dishes onto that table's bill.
+    for (const QString &number : {u"5"_s, u"b1"_s, u""_s, u"D1 "_s, u"D\n1"_s, QString(8192, u'D')})
+        QTest::addRow("delivery \"%s\"", qPrintable(number.left(12).toHtmlEscaped()))
+            << QStringList{delivery(number)} << QStringList{u"400"_s} << 2.0 << 40.0;
+}
+
+void TestStaffLines::deliveryOrderIsATableOfItsOwn()
+{
+    runDayRow();
 }
 
 // A sub-table a device asks for is made from its main table's sitting, never with its main
