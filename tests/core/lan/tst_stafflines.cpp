@@ -514,6 +514,29 @@ void TestStaffLines::splitLosesNoDish_data()
     QTest::newRow("control: resent after one of two units was split")
         << QStringList{a, accept(u"5"_s), split(u"5"_s, u"7"_s, u"a"_s), a}
         << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 4.0 << 200.0;
+    // A line with an option that takes off ("no egg -5": 75.00 a unit) keeps it wherever it goes.
+    const QString noEgg = insert(line(u"5"_s, u"n"_s, u"1002"_s, 2, 80, optionWith(u"-5"_s, u"-5"_s)));
+    const QString cancelNoEgg = step(u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"n","qty":1})"_s);
+    QTest::newRow("no egg -5: one unit split to table 7")
+        << QStringList{noEgg, accept(u"5"_s), split(u"5"_s, u"7"_s, u"n"_s)}
+        << QStringList{u"200 0"_s, u"200 true"_s} << 4.0 << 190.0;
+    QTest::newRow("no egg -5: both units split to table 7")
+        << QStringList{noEgg, accept(u"5"_s), split(u"5"_s, u"7"_s, u"n"_s), split(u"5"_s, u"7"_s, u"n"_s),
+                       noEgg}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 true"_s, u"200 0"_s} << 4.0 << 190.0;
+    QTest::newRow("no egg -5: one unit cancelled") << QStringList{noEgg, accept(u"5"_s), cancelNoEgg}
+                                                   << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 115.0;
+    QTest::newRow("no egg -5: split, then the rest cancelled")
+        << QStringList{noEgg, accept(u"5"_s), split(u"5"_s, u"7"_s, u"n"_s), cancelNoEgg, noEgg}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 "_s, u"200 0"_s} << 4.0 << 115.0;
+    QTest::newRow("no egg -5: table moved")
+        << QStringList{noEgg, accept(u"5"_s),
+                       step(u"staff.move_table"_s, uR"({"from_table":"5","to_table":"7"})"_s)}
+        << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 190.0;
+    QTest::newRow("no egg -5: table merged")
+        << QStringList{noEgg, accept(u"5"_s),
+                       step(u"staff.merge_table"_s, uR"({"from_table":"5","to_table":"7"})"_s)}
+        << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 190.0;
     // A sub-table a device asks for is named as a table reads.
     const auto subTable = [](const QString &number) {
         return step(u"GET get_table"_s,
@@ -623,6 +646,15 @@ void TestStaffLines::guestCountsAreBounded_data()
                                 << QStringList{u"400"_s} << std::int64_t(0);
     QTest::newRow("control: 9,999 men") << QStringList{tableState(update, seated(u"7"_s, 9999))}
                                         << QStringList{u"200 "_s} << std::int64_t(9999);
+    // A count of another kind is refused, never cut to a count.
+    for (const QString &value : {u"\"5\""_s, u"true"_s, u"null"_s, u"[5]"_s, u"{}"_s, u"2.5"_s, u"1e308"_s,
+                                 u"9223372036854775808"_s, u"-1e-9"_s}) {
+        QString sent = json::dumpText(seated(u"7"_s, 4).toJson());
+        sent.replace(QRegularExpression(QStringLiteral("\"man_count\":[^,}]*")),
+                     QStringLiteral("\"man_count\":") + value);
+        QTest::addRow("men %s", qPrintable(value))
+            << QStringList{step(update, sent)} << QStringList{u"400"_s} << std::int64_t(0);
+    }
     const QString merge = step(u"staff.merge_table"_s, uR"({"from_table":"5","to_table":"7"})"_s);
     QTest::newRow("control: merged 3 and 4")
         << QStringList{tableState(update, seated(u"5"_s, 3)), tableState(update, seated(u"7"_s, 4)), merge}
