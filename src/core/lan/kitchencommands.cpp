@@ -119,10 +119,17 @@ void deliveryTicket(const PostRequest &request, const Respond &respond)
     if (VoidResult state = checkTableState(*row); !state)
         return respond(Reply::refused(400, state.error().message));
     // Its lines are found by its number: a number that does not read as a table's, or that names
-    // a table the terminal holds, would put its dishes on no bill or on that table's.
+    // a table the terminal holds (a dining table, or a delivery whose dishes are not billed yet),
+    // would put its dishes on no bill or on that table's.
     auto held = tableByNumber(row->number);
     LAN_TRY(place, held);
-    if (*held || !newTableNameReads(row->number))
+    bool taken = *held && !(*held)->is_delivery;
+    if (*held && !taken) {
+        auto open = unpaidLines((*held)->number);
+        LAN_TRY(place, open);
+        taken = !open->empty();
+    }
+    if (taken || !newTableNameReads(row->number))
         return respond(Reply::refused(
             400,
             language(QStringLiteral("table_name_refused"))

@@ -726,6 +726,20 @@ void TestStaffLines::deliveryOrderIsATableOfItsOwn_data()
     QTest::newRow("control: delivery D1, ordered at")
         << QStringList{delivery(u"D1"_s), insert(line(u"D1"_s, u"d"_s, u"1002"_s, 1, 80))}
         << QStringList{u"200 ?"_s, u"200 0"_s} << 3.0 << 120.0;
+    const QString d1 = insert(line(u"D1"_s, u"d"_s, u"1002"_s, 1, 80));
+    CloseTableModel close;
+    close.table = tableRow(u"D1"_s, 2);
+    close.table.is_delivery = true;
+    close.payMode = 1;
+    const QString closeDelivery = step(u"staff.close_table"_s, json::dumpText(close.toJson()));
+    QTest::newRow("delivery D1 again while its dishes are not billed")
+        << QStringList{delivery(u"D1"_s), d1, delivery(u"D1"_s)}
+        << QStringList{u"200 ?"_s, u"200 0"_s, u"400"_s} << 3.0 << 120.0;
+    QTest::newRow("control: delivery D1 again once it was billed")
+        << QStringList{delivery(u"D1"_s), d1,
+                       accept(u"D1"_s),   closeDelivery,
+                       delivery(u"D1"_s), insert(line(u"D1"_s, u"e"_s, u"1002"_s, 1, 80))}
+        << QStringList{u"200 ?"_s, u"200 0"_s, u"200 ?"_s, u"200 ?"_s, u"200 0"_s} << 4.0 << 200.0;
     // A delivery named as a table the terminal holds would bring its dishes onto that table's bill.
     for (const QString &number : {u"5"_s, u"b1"_s, u""_s, u"D1 "_s, u"D\n1"_s, QString(8192, u'D')})
         QTest::addRow("delivery \"%s\"", qPrintable(number.left(12).toHtmlEscaped()))
