@@ -4,9 +4,11 @@
 #include "lanpolicy.h"
 #include "lanstore.h"
 #include "postcommands.h"
+#include "staffline.h"
 
 #include "common/appstate.h"
 #include "common/paths.h"
+#include "common/translation.h"
 #include "model/profilesettingmodel.h"
 #include "order/posprocess.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -91,6 +93,11 @@ Result<Reply> getTable(const Json &arg, GetReader reader)
         return main.error();
     if (!*main || reader != GetReader::staffDevice)
         return Reply::text(QString());
+    // A sub-table a device has made is named as a table reads: lines for it are found by its name.
+    if (!newTableNameReads(number))
+        return Reply::refused(400,
+                              language(QStringLiteral("table_name_refused"))
+                                  .arg(number.size() > 40 ? number.left(40) + QStringLiteral("…") : number));
     TableProcessObjectBoxStruct split = **main;
     split.id = 0;
     split.guidfixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -98,6 +105,9 @@ Result<Reply> getTable(const Json &arg, GetReader reader)
     split.number_main = (*main)->number;
     split.qr_code = QUuid::createUuid().toString(QUuid::Id128);
     split.table_child_count = 0;
+    // It holds no line yet: the main table's figures are not its own.
+    split.order_count = 0;
+    split.amount = 0;
     auto put = putOne(split);
     if (!put)
         return put.error();

@@ -7,6 +7,7 @@
 #include "tableorders.h"
 
 #include "common/entrybounds.h"
+#include "common/translation.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/helpers/tablehelpers.h"
 
@@ -117,6 +118,22 @@ void deliveryTicket(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, row);
     if (VoidResult state = checkTableState(*row); !state)
         return respond(Reply::refused(400, state.error().message));
+    // Its lines are found by its number: a number that does not read as a table's, or that names
+    // a table the terminal holds (a dining table, or a delivery whose dishes are not billed yet),
+    // would put its dishes on no bill or on that table's.
+    auto held = tableByNumber(row->number);
+    LAN_TRY(place, held);
+    bool taken = *held && !(*held)->is_delivery;
+    if (*held && !taken) {
+        auto open = unpaidLines((*held)->number);
+        LAN_TRY(place, open);
+        taken = !open->empty();
+    }
+    if (taken || !newTableNameReads(row->number))
+        return respond(Reply::refused(
+            400,
+            language(QStringLiteral("table_name_refused"))
+                .arg(row->number.size() > 40 ? row->number.left(40) + QStringLiteral("…") : row->number)));
     const QString today = QDate::currentDate().toString(QStringLiteral("yyMMdd"));
     auto box = boxOf<TableProcessObjectBoxStruct>();
     LAN_TRY(place, box);

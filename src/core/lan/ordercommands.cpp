@@ -119,7 +119,9 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
     auto known = knownLine(line->orderGuid);
     LAN_TRY(place, known);
     if (*known) {
-        if (sameTableNumber((*known)->orderId, line->orderId) && (*known)->barcode == line->barcode)
+        const bool here = std::any_of((*known)->orderIds.cbegin(), (*known)->orderIds.cend(),
+                                      [&](const QString &at) { return sameTableNumber(at, line->orderId); });
+        if (here && (*known)->barcode == line->barcode)
             return respond(Reply::text(QStringLiteral("0")));
         return respond(
             Reply::refused(409, language(QStringLiteral("line_guid_taken")).arg(line->orderGuid.left(40))));
@@ -387,6 +389,7 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
             onto.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
             onto.qty = 1;
             onto.orderQty = 1;
+            onto.cancelQty = 0; // what was cancelled stays with the line it was cancelled from
         }
         Result<Line> checked = checkedOrderLine(onto);
         if (!checked)
@@ -397,6 +400,10 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         from.orderQty -= 1;
         LAN_TRY(place, setAmount(from));
         LAN_TRY(place, putOne(from));
+        // A line whose last unit went is removed below; its guid stays known as ordered here, so
+        // the line sent again after a lost reply is not ordered a second time.
+        if (from.qty == 0 && from.orderQty == 0)
+            LAN_TRY(place, rememberLine(from));
         LAN_TRY(place, putOne(onto));
         LAN_TRY(place, noteTableOpened(split->target));
         if (!*targetTable) {

@@ -2,6 +2,7 @@
 
 #include "lanhooks.h"
 #include "lanstore.h"
+#include "staffline.h"
 #include "tableorders.h"
 
 #include "cloud/onlineorderapi.h"
@@ -275,13 +276,15 @@ void OrderPipeline::takeOnlineRows(Result<Json> reply)
         if (seen.contains(line.orderGuid))
             continue;
         seen.insert(line.orderGuid);
-        auto known = findFirst<Line>(OT::orderGuid.equals(line.orderGuid));
+        // Stored by an earlier run whose marking did not reach the service, whether its line
+        // still stands or was billed, split or moved since: it is the same order.
+        auto known = knownLine(line.orderGuid);
         if (!known) {
             m_problems.append(QStringLiteral("import: ") + known.error().toString());
             return;
         }
         if (*known) {
-            markTaken(); // stored by an earlier run whose marking did not reach the service
+            markTaken();
             continue;
         }
         // Checked once, here, with the lines of this batch: a line past what a shop bills for a

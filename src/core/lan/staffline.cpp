@@ -193,30 +193,40 @@ Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data)
 
 Result<std::optional<KnownLine>> knownLine(const QString &orderGuid)
 {
-    auto stored = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(orderGuid));
-    if (!stored)
-        return stored.error();
-    if (*stored)
-        return std::optional<KnownLine>(KnownLine{(*stored)->orderId, (*stored)->barcode});
     store::Store *db = objectBoxStore();
     if (!db)
         return makeError(QStringLiteral("store.closed"), QStringLiteral("no store"));
     auto kept = db->keptValue(joinedKey(orderGuid));
     if (!kept)
         return kept.error();
-    if (!kept->has_value())
-        return std::optional<KnownLine>();
-    const QString note = QString::fromUtf8(**kept);
-    return std::optional<KnownLine>(
-        KnownLine{note.section(QLatin1Char('\n'), 0, 0), note.section(QLatin1Char('\n'), 1)});
+    std::optional<KnownLine> known;
+    if (kept->has_value()) {
+        const QString note = QString::fromUtf8(**kept);
+        known = KnownLine{{note.section(QLatin1Char('\n'), 0, 0)}, note.section(QLatin1Char('\n'), 1)};
+    }
+    auto stored = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(orderGuid));
+    if (!stored)
+        return stored.error();
+    if (*stored) {
+        if (!known)
+            known = KnownLine{{}, (*stored)->barcode};
+        known->orderIds.append((*stored)->orderId);
+    }
+    return known;
 }
 
-VoidResult noteLineJoined(const QString &orderGuid, const OrderTempObjectBoxStruct &into)
+VoidResult noteLineJoined(const QString &orderGuid, const OrderTempObjectBoxStruct &line)
 {
     store::Store *db = objectBoxStore();
     if (!db)
         return makeError(QStringLiteral("store.closed"), QStringLiteral("no store"));
-    return db->setKeptValue(joinedKey(orderGuid), (into.orderId + QLatin1Char('\n') + into.barcode).toUtf8());
+    const QString key = joinedKey(orderGuid);
+    auto kept = db->keptValue(key);
+    if (!kept)
+        return kept.error();
+    if (kept->has_value())
+        return {}; // where it was ordered stays
+    return db->setKeptValue(key, (line.orderId + QLatin1Char('\n') + line.barcode).toUtf8());
 }
 
 VoidResult checkTableState(const TableProcessObjectBoxStruct &table)

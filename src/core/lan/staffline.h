@@ -10,6 +10,7 @@
 #include "store/entities/tableprocessobjectboxstruct.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,17 +30,23 @@ Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data);
 // Whether the line's ordered quantity is its quantity and what was cancelled (in thousandths).
 VoidResult checkOrderedQuantity(const OrderTempObjectBoxStruct &line);
 
-// The line that already carries `orderGuid` (stored, or joined into an equal cart line), as its
-// table and barcode; none when the guid is new. A line sent again after a lost reply is found
-// here and is not added twice.
+// The line that already carries `orderGuid`: the tables it is known at (where it was ordered, and
+// where it stands now when it was moved or split since) and its barcode; none when the guid is
+// new. A line sent again after a lost reply is found here and is not added twice, whether it
+// stands in the cart, was sent, joined an equal line, went to another table or was billed.
 struct KnownLine {
-    QString orderId;
+    QStringList orderIds;
     QString barcode;
 };
 Result<std::optional<KnownLine>> knownLine(const QString &orderGuid);
-// Notes that the line `orderGuid` joined an equal cart line (of `into`), so that it is known
-// when sent again. Joins the caller's write transaction.
-VoidResult noteLineJoined(const QString &orderGuid, const OrderTempObjectBoxStruct &into);
+// Keeps `line`'s guid known as ordered at its table (unless it is known already), for when the
+// line itself goes: joined into an equal cart line (`line` is then the line it joined), its last
+// unit split away, moved or billed. Joins the caller's write transaction, if any.
+VoidResult noteLineJoined(const QString &orderGuid, const OrderTempObjectBoxStruct &line);
+inline VoidResult rememberLine(const OrderTempObjectBoxStruct &line)
+{
+    return noteLineJoined(line.orderGuid, line);
+}
 
 // The table a device names, as the terminal holds it (found as the store finds tables); refused
 // with the reason when the terminal holds none.

@@ -166,6 +166,11 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
                 l.isPaySuccess = false;
                 notBilled.push_back(l);
             }
+    // A line billed and gone, sent again after a lost reply, is not ordered again.
+    if (auto gone = boxOf<OrderTempObjectBoxStruct>()->getMany(ids); gone)
+        for (const std::optional<OrderTempObjectBoxStruct> &l : *gone)
+            if (l)
+                (void)rememberLine(*l);
     (void)boxOf<OrderTempObjectBoxStruct>()->removeMany(ids);
     (void)putAll(notBilled, store::PutMode::Update);
     (void)posLogHelper().deleteByHoldCode(QStringLiteral("T-") + number);
@@ -421,6 +426,8 @@ VoidResult moveLines(const QString &from, const QString &to, const QString &main
     if (!lines)
         return lines.error();
     for (auto &l : *lines) {
+        if (VoidResult kept = rememberLine(l); !kept) // a resend names the table it was ordered at
+            return kept;
         l.orderId = to;
         l.orderIdMain = main;
     }

@@ -343,6 +343,15 @@ struct BillSum {
 
 VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
 {
+    // The line itself as its bill prices it: an option that takes off ("no egg -5") never takes
+    // it below 0 at the catalogue's price either, whatever price the device showed.
+    Result<std::optional<qint64>> billed = billLineSatang(line);
+    if (!billed)
+        return billed.error();
+    if (*billed && **billed < 0) {
+        qInfo().noquote() << "refused line_amount_negative at the catalogue's price" << **billed << "satang";
+        return makeError(QStringLiteral("bounds.negative"), language(QStringLiteral("line_amount_negative")));
+    }
     auto lines = unpaidLines(line.orderId);
     if (!lines)
         return lines.error();

@@ -12,6 +12,11 @@
 #include "common/translation.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
+#include "model/posconfigmodel.h"
+#include "order/billnumber.h"
+#include "order/closetablemodel.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/userlogin.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +79,8 @@ private Q_SLOTS:
     void eachRowOnItsOwn_data();
     void eachRowOnItsOwn();
     void aRowNobodyCanMarkIsToldOnce();
+    void aRowOfferedAgainAfterItWentIsTakenOnce_data();
+    void aRowOfferedAgainAfterItWentIsTakenOnce();
 
 private:
     // Runs the terminal's timers until the pipeline has finished `runs` runs.
@@ -220,6 +227,10 @@ void TestOnlineImport::eachRowOnItsOwn_data()
         << row("5", "x", "1001", 1, 50,
                optionsWith(R"("guid":"c1","price":"-60","qty":1,"selected":true,"priceValue":-60)"))
         << QString() << -1.0 << u"less than 0.00"_s;
+    QTest::newRow("option below the catalogue's price")
+        << row("5", "x", "1001", 1, 100,
+               optionsWith(R"("guid":"c1","price":"-60","qty":1,"selected":true,"priceValue":-60)"))
+        << QString() << -1.0 << u"less than 0.00"_s;
     QTest::newRow("option past the bound")
         << row("5", "x", "1001", 1, 50,
                optionsWith(R"("guid":"c1","price":"-1e12","qty":1,"selected":true,"priceValue":-1e12)"))
@@ -275,6 +286,58 @@ void TestOnlineImport::aRowNobodyCanMarkIsToldOnce()
     QCOMPARE(cashierNotices().takeAll().size(), 1);
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(1));
     QCOMPARE(m_cookedGuids, QStringList{u"y"_s});
+}
+
+void TestOnlineImport::aRowOfferedAgainAfterItWentIsTakenOnce_data()
+{
+    QTest::addColumn<QString>("command"); // what a staff device does with table 5 meanwhile
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<int>("bills");
+    CloseTableModel close;
+    close.table = tableRow(u"5"_s);
+    close.payMode = 1;
+    QTest::newRow("billed from a device") << u"staff.close_table"_s << json::dumpText(close.toJson()) << 1;
+    QTest::newRow("split to table 7") << u"staff.order_temp_update_for_split"_s
+                                      << uR"({"sourceTable":"5","targetTable":"7","sourceGuid":"x"})"_s << 0;
+    QTest::newRow("control: moved to table 7")
+        << u"staff.move_table"_s << uR"({"from_table":"5","to_table":"7"})"_s << 0;
+}
+
+// A row stored and cooked whose marking never reached the service is offered again; by then its
+// line may have been billed or gone to another table. It is the same order: never cooked or
+// billed twice.
+void TestOnlineImport::aRowOfferedAgainAfterItWentIsTakenOnce()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, data);
+    QFETCH(int, bills);
+    posConfig().doccode = QStringLiteral("POS");
+    posConfig().docformatinv = QStringLiteral("YYMM-####");
+    lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    };
+    EmployeeObjectBoxStruct cashier;
+    cashier.code = QStringLiteral("E01");
+    userLogin() = cashier;
+    auto staff = peerAt(51);
+    QVERIFY(pairStaff(*staff));
+
+    m_service.ordertemp() = {row("5", "x", "1001", 1, 50)};
+    QVERIFY(runTimer());
+    QCOMPARE(m_cookedGuids, QStringList{u"x"_s});
+    QTRY_COMPARE(m_service.ordertemp()[0].value("isclose", 0), 2);
+    QCOMPARE(staff->postAndWait(command, data).status, 200);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(bills));
+
+    m_service.ordertemp()[0]["isclose"] = 1; // the marking was lost on its way
+    QVERIFY(runTimer(2));
+    QCOMPARE(m_cookedGuids, QStringList{u"x"_s});
+    double units = 0;
+    for (const OrderTempObjectBoxStruct &l :
+         findAll<OrderTempObjectBoxStruct>(OT::barcode.equals(u"1001"_s)).value())
+        units += l.qty;
+    QCOMPARE(units, bills ? 0.0 : 1.0);
+    QTRY_COMPARE(m_service.ordertemp()[0].value("isclose", 0), 2);
 }
 
 QTEST_GUILESS_MAIN(TestOnlineImport)

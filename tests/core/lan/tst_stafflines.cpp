@@ -15,6 +15,7 @@
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -133,6 +134,10 @@ private Q_SLOTS:
     void closeBillsWhatWasCooked();
     void guestCountsAreBounded_data();
     void guestCountsAreBounded();
+    void deliveryOrderIsATableOfItsOwn_data();
+    void deliveryOrderIsATableOfItsOwn();
+    void subTableStartsWithNothing();
+    void splitUnitIsOrderedNotCancelled();
 
 private:
     void addDayColumns();
@@ -217,6 +222,12 @@ Day TestStaffLines::runDay(const QStringList &steps)
     for (const QString &s : steps) {
         const QString command = s.section(QLatin1Char('\n'), 0, 0);
         const QString data = s.section(QLatin1Char('\n'), 1);
+        if (command.startsWith(u"GET ")) {
+            const auto reply = m_staff->getAndWait(command.mid(4), data);
+            day.replies.append(QString::number(reply.status) +
+                               (reply.status == 200 ? QLatin1Char(' ') + reply.text() : QString()));
+            continue;
+        }
         if (command == u"accept") {
             post(u"staff.order_temp_send_order_by_orderid"_s, data);
             if (!runPipeline())
@@ -316,6 +327,18 @@ void TestStaffLines::insertIsCheckedWhereItEnters_data()
     cancelled.orderQty = 2;
     QTest::newRow("a line with a cancelled unit joining an equal line")
         << QStringList{a, insert(cancelled)} << QStringList{u"200 0"_s, u"400"_s} << 4.0 << 200.0;
+    // The line's own numbers of the wrong kind are refused, never read as 0 or as 1.
+    for (const char *field : {"qty", "orderQty", "price"})
+        for (const QString &value : {u"\"abc\""_s, u"null"_s, u"true"_s, u"[2]"_s, u"{}"_s, u"\"\""_s,
+                                     u"1e308"_s, u"-0"_s, u"1e-9"_s}) {
+            QString sent = text(line(u"5"_s, u"a"_s, u"1002"_s, 2, 80));
+            sent.replace(QRegularExpression(QStringLiteral("\"%1\":[^,}]*").arg(QLatin1String(field))),
+                         QStringLiteral("\"%1\":%2").arg(QLatin1String(field), value));
+            const bool free = qstrcmp(field, "price") == 0 && (value == u"-0" || value == u"1e-9");
+            QTest::addRow("%s %s", field, qPrintable(value))
+                << QStringList{step(u"staff.order_temp_insert"_s, sent)}
+                << QStringList{free ? u"200 0"_s : u"400"_s} << (free ? 4.0 : 2.0) << (free ? 200.0 : 40.0);
+        }
     // Option prices of the wrong kind.
     for (const QString &value : {u"\"abc\""_s, u"null"_s, u"[10]"_s, u"{}"_s, u"true"_s, u"\"\""_s})
         QTest::addRow("option price %s", qPrintable(value))
@@ -357,6 +380,13 @@ void TestStaffLines::insertIsCheckedWhereItEnters_data()
     QTest::newRow("an option below the line's own price")
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"-81"_s, u"-81"_s))}
         << QStringList{u"400"_s} << 2.0 << 40.0;
+    // The line is billed at the catalogue's price: there, too, its options never take it below 0.
+    QTest::newRow("no egg -150 on a 50.00 dish sent at 200.00")
+        << QStringList{a, take(u"5"_s, u"n"_s, u"1001"_s, 1, 200, optionWith(u"-150"_s, u"-150"_s))}
+        << QStringList{u"200 0"_s, u"400"_s} << 4.0 << 200.0;
+    QTest::newRow("control: no egg -50 on a 50.00 dish sent at 50.00")
+        << QStringList{a, take(u"5"_s, u"n"_s, u"1001"_s, 1, 50, optionWith(u"-50"_s, u"-50"_s))}
+        << QStringList{u"200 0"_s, u"200 0"_s} << 5.0 << 200.0;
     QTest::newRow("price text and number disagree")
         << QStringList{take(u"5"_s, u"a"_s, u"1002"_s, 2, 80, optionWith(u"10"_s, u"-500"_s))}
         << QStringList{u"400"_s} << 2.0 << 40.0;
@@ -454,6 +484,72 @@ void TestStaffLines::splitLosesNoDish_data()
     QTest::newRow("a resent line split")
         << QStringList{a, a, accept(u"5"_s), split(u"5"_s, u"7"_s, u"a"_s)}
         << QStringList{u"200 0"_s, u"200 0"_s, u"200 true"_s} << 4.0 << 200.0;
+    // A line resent once its last unit went to another table is still the one line.
+    const QString one = insert(line(u"5"_s, u"s"_s, u"1002"_s, 1, 80));
+    QTest::newRow("resent after its last unit was split to table 7")
+        << QStringList{one, accept(u"5"_s), split(u"5"_s, u"7"_s, u"s"_s), one}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 3.0 << 120.0;
+    QTest::newRow("resent after its last unit was split to a new table 9")
+        << QStringList{one, accept(u"5"_s), split(u"5"_s, u"9"_s, u"s"_s), one}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 3.0 << 120.0;
+    QTest::newRow("resent after its table was closed")
+        << QStringList{a, accept(u"5"_s), closeTable(u"5"_s), a}
+        << QStringList{u"200 0"_s, u"200 ?"_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("resent after its table moved")
+        << QStringList{a, accept(u"5"_s),
+                       step(u"staff.move_table"_s, uR"({"from_table":"5","to_table":"7"})"_s), a}
+        << QStringList{u"200 0"_s, u"200 "_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("resent to the table it moved to")
+        << QStringList{a, accept(u"5"_s),
+                       step(u"staff.move_table"_s, uR"({"from_table":"5","to_table":"7"})"_s),
+                       insert(line(u"7"_s, u"a"_s, u"1002"_s, 2, 80))}
+        << QStringList{u"200 0"_s, u"200 "_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("resent after its table merged")
+        << QStringList{a, accept(u"5"_s),
+                       step(u"staff.merge_table"_s, uR"({"from_table":"5","to_table":"7"})"_s), a}
+        << QStringList{u"200 0"_s, u"200 "_s, u"200 0"_s} << 4.0 << 200.0;
+    QTest::newRow("control: the guid to another table is another order")
+        << QStringList{a, accept(u"5"_s), insert(line(u"7"_s, u"a"_s, u"1002"_s, 2, 80))}
+        << QStringList{u"200 0"_s, u"409"_s} << 4.0 << 200.0;
+    QTest::newRow("control: resent after one of two units was split")
+        << QStringList{a, accept(u"5"_s), split(u"5"_s, u"7"_s, u"a"_s), a}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 0"_s} << 4.0 << 200.0;
+    // A line with an option that takes off ("no egg -5": 75.00 a unit) keeps it wherever it goes.
+    const QString noEgg = insert(line(u"5"_s, u"n"_s, u"1002"_s, 2, 80, optionWith(u"-5"_s, u"-5"_s)));
+    const QString cancelNoEgg = step(u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"n","qty":1})"_s);
+    QTest::newRow("no egg -5: one unit split to table 7")
+        << QStringList{noEgg, accept(u"5"_s), split(u"5"_s, u"7"_s, u"n"_s)}
+        << QStringList{u"200 0"_s, u"200 true"_s} << 4.0 << 190.0;
+    QTest::newRow("no egg -5: both units split to table 7")
+        << QStringList{noEgg, accept(u"5"_s), split(u"5"_s, u"7"_s, u"n"_s), split(u"5"_s, u"7"_s, u"n"_s),
+                       noEgg}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 true"_s, u"200 0"_s} << 4.0 << 190.0;
+    QTest::newRow("no egg -5: one unit cancelled") << QStringList{noEgg, accept(u"5"_s), cancelNoEgg}
+                                                   << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 115.0;
+    QTest::newRow("no egg -5: split, then the rest cancelled")
+        << QStringList{noEgg, accept(u"5"_s), split(u"5"_s, u"7"_s, u"n"_s), cancelNoEgg, noEgg}
+        << QStringList{u"200 0"_s, u"200 true"_s, u"200 "_s, u"200 0"_s} << 4.0 << 115.0;
+    QTest::newRow("no egg -5: table moved")
+        << QStringList{noEgg, accept(u"5"_s),
+                       step(u"staff.move_table"_s, uR"({"from_table":"5","to_table":"7"})"_s)}
+        << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 190.0;
+    QTest::newRow("no egg -5: table merged")
+        << QStringList{noEgg, accept(u"5"_s),
+                       step(u"staff.merge_table"_s, uR"({"from_table":"5","to_table":"7"})"_s)}
+        << QStringList{u"200 0"_s, u"200 "_s} << 4.0 << 190.0;
+    // A sub-table a device asks for is named as a table reads.
+    const auto subTable = [](const QString &number) {
+        return step(u"GET get_table"_s,
+                    json::dumpText(Json::object({{"mainNumber", "5"}, {"number", json::str(number)}})));
+    };
+    QTest::newRow("control: sub-table 5#1 asked for, then ordered at")
+        << QStringList{subTable(u"5#1"_s), insert(line(u"5#1"_s, u"t"_s, u"1002"_s, 1, 80))}
+        << QStringList{u"200 ?"_s, u"200 0"_s} << 3.0 << 120.0;
+    for (const QString &number : {u""_s, u"5 "_s, u" 5#1"_s, u"5#1\n"_s, u"5#\u00011"_s, QString(8192, u'5')})
+        QTest::addRow("sub-table \"%s\" asked for, then ordered at",
+                      qPrintable(number.left(12).toHtmlEscaped()))
+            << QStringList{subTable(number), insert(line(number, u"t"_s, u"1002"_s, 1, 80))}
+            << QStringList{u"400"_s, u"400"_s} << 2.0 << 40.0;
 }
 
 void TestStaffLines::splitLosesNoDish()
@@ -550,6 +646,15 @@ void TestStaffLines::guestCountsAreBounded_data()
                                 << QStringList{u"400"_s} << std::int64_t(0);
     QTest::newRow("control: 9,999 men") << QStringList{tableState(update, seated(u"7"_s, 9999))}
                                         << QStringList{u"200 "_s} << std::int64_t(9999);
+    // A count of another kind is refused, never cut to a count.
+    for (const QString &value : {u"\"5\""_s, u"true"_s, u"null"_s, u"[5]"_s, u"{}"_s, u"2.5"_s, u"1e308"_s,
+                                 u"9223372036854775808"_s, u"-1e-9"_s}) {
+        QString sent = json::dumpText(seated(u"7"_s, 4).toJson());
+        sent.replace(QRegularExpression(QStringLiteral("\"man_count\":[^,}]*")),
+                     QStringLiteral("\"man_count\":") + value);
+        QTest::addRow("men %s", qPrintable(value))
+            << QStringList{step(update, sent)} << QStringList{u"400"_s} << std::int64_t(0);
+    }
     const QString merge = step(u"staff.merge_table"_s, uR"({"from_table":"5","to_table":"7"})"_s);
     QTest::newRow("control: merged 3 and 4")
         << QStringList{tableState(update, seated(u"5"_s, 3)), tableState(update, seated(u"7"_s, 4)), merge}
@@ -607,6 +712,103 @@ void TestStaffLines::guestCountsAreBounded()
         QCOMPARE(t.amount, 0.0); // no table here has a line
         QCOMPARE(t.order_count, 0.0);
     }
+}
+
+void TestStaffLines::deliveryOrderIsATableOfItsOwn_data()
+{
+    addDayColumns();
+    const auto delivery = [](const QString &number) {
+        TableProcessObjectBoxStruct t = tableRow(number, 2);
+        t.guidfixed = u"delivery-"_s + number.left(20);
+        t.is_delivery = true;
+        return tableState(u"staff.insert_delivery_ticket"_s, t);
+    };
+    QTest::newRow("control: delivery D1, ordered at")
+        << QStringList{delivery(u"D1"_s), insert(line(u"D1"_s, u"d"_s, u"1002"_s, 1, 80))}
+        << QStringList{u"200 ?"_s, u"200 0"_s} << 3.0 << 120.0;
+    const QString d1 = insert(line(u"D1"_s, u"d"_s, u"1002"_s, 1, 80));
+    CloseTableModel close;
+    close.table = tableRow(u"D1"_s, 2);
+    close.table.is_delivery = true;
+    close.payMode = 1;
+    const QString closeDelivery = step(u"staff.close_table"_s, json::dumpText(close.toJson()));
+    QTest::newRow("delivery D1 again while its dishes are not billed")
+        << QStringList{delivery(u"D1"_s), d1, delivery(u"D1"_s)}
+        << QStringList{u"200 ?"_s, u"200 0"_s, u"400"_s} << 3.0 << 120.0;
+    QTest::newRow("control: delivery D1 again once it was billed")
+        << QStringList{delivery(u"D1"_s), d1,
+                       accept(u"D1"_s),   closeDelivery,
+                       delivery(u"D1"_s), insert(line(u"D1"_s, u"e"_s, u"1002"_s, 1, 80))}
+        << QStringList{u"200 ?"_s, u"200 0"_s, u"200 ?"_s, u"200 ?"_s, u"200 0"_s} << 4.0 << 200.0;
+    // A delivery named as a table the terminal holds would bring its dishes onto that table's bill.
+    for (const QString &number : {u"5"_s, u"b1"_s, u""_s, u"D1 "_s, u"D\n1"_s, QString(8192, u'D')})
+        QTest::addRow("delivery \"%s\"", qPrintable(number.left(12).toHtmlEscaped()))
+            << QStringList{delivery(number)} << QStringList{u"400"_s} << 2.0 << 40.0;
+}
+
+void TestStaffLines::deliveryOrderIsATableOfItsOwn()
+{
+    runDayRow();
+}
+
+// A sub-table a device asks for is made from its main table's sitting, never with its main
+// table's figures: it holds no line, so it shows and bills nothing.
+void TestStaffLines::subTableStartsWithNothing()
+{
+    QCOMPARE(
+        m_staff->postAndWait(u"staff.order_temp_insert"_s, text(line(u"5"_s, u"base"_s, u"1003"_s, 2, 20)))
+            .text(),
+        u"0"_s);
+    m_staff->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
+    QVERIFY(runPipeline());
+    QCOMPARE(tableByNumber(u"5"_s).value().value().amount, 40.0);
+    const auto reply = m_staff->getAndWait(u"get_table"_s, uR"({"mainNumber":"5","number":"5#1"})"_s);
+    QCOMPARE(reply.status, 200);
+    auto sent = readRecord<TableProcessObjectBoxStruct>(reply.text());
+    QVERIFY(sent.ok());
+    const TableProcessObjectBoxStruct held = tableByNumber(u"5#1"_s).value().value();
+    for (const TableProcessObjectBoxStruct &t : {*sent, held}) {
+        QCOMPARE(t.number_main, u"5"_s);
+        QCOMPARE(t.amount, 0.0);
+        QCOMPARE(t.order_count, 0.0);
+    }
+}
+
+// A unit split from a line of which some were cancelled is one unit ordered on its new table:
+// what was cancelled stays with the line it was cancelled from, as a device reads both tables.
+void TestStaffLines::splitUnitIsOrderedNotCancelled()
+{
+    QCOMPARE(m_staff->postAndWait(u"staff.order_temp_insert"_s, text(line(u"5"_s, u"a"_s, u"1002"_s, 3, 80)))
+                 .text(),
+             u"0"_s);
+    m_staff->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
+    QVERIFY(runPipeline());
+    QCOMPARE(m_staff->postAndWait(u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"a","qty":1})"_s).status,
+             200);
+    const auto split = m_staff->postAndWait(u"staff.order_temp_update_for_split"_s,
+                                            uR"({"sourceTable":"5","targetTable":"7","sourceGuid":"a"})"_s);
+    QCOMPARE(split.text(), u"true"_s);
+    const auto linesSeen = [this](const QString &table) {
+        const auto reply =
+            m_staff->getAndWait(u"staff.order_temp_get_data_from_orderid_and_barcode"_s,
+                                json::dumpText(Json::object(
+                                    {{"orderId", json::str(table)}, {"barcode", ""}, {"isOrder", false}})));
+        std::vector<OrderTempObjectBoxStruct> out;
+        if (auto list = json::parse(reply.body); list && list->is_array())
+            for (const Json &l : *list)
+                out.push_back(readRecord<OrderTempObjectBoxStruct>(json::dumpText(l)).value());
+        return out;
+    };
+    const auto five = linesSeen(u"5"_s);
+    const auto seven = linesSeen(u"7"_s);
+    QCOMPARE(five.size(), std::size_t(1));
+    QCOMPARE(seven.size(), std::size_t(1));
+    QCOMPARE(five[0].qty, 1.0);
+    QCOMPARE(five[0].cancelQty, 1.0);
+    QCOMPARE(five[0].orderQty, 2.0);
+    QCOMPARE(seven[0].qty, 1.0);
+    QCOMPARE(seven[0].cancelQty, 0.0);
+    QCOMPARE(seven[0].orderQty, 1.0);
 }
 
 QTEST_GUILESS_MAIN(TestStaffLines)
