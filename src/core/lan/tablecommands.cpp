@@ -93,11 +93,12 @@ void writeSlip(const QString &docNumber, const QString &slipBase64)
     auto folder = createPath(QStringLiteral("payslip"), QDate::currentDate());
     if (!folder)
         return;
-    const VoidResult written = writeWholeFile(QDir(*folder).filePath(docNumber + QStringLiteral(".jpg")), *bytes,
-                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const VoidResult written = writeWholeFile(
+        QDir(*folder).filePath(docNumber + QStringLiteral(".jpg")), *bytes,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (!written.ok())
-        qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written:" << written.error().message;
+        qCWarning(lcLan).noquote() << "payment slip of" << docNumber
+                                   << "not written:" << written.error().message;
 }
 
 // What a close bills: the table's lines that were in its open order when the bill was computed,
@@ -368,6 +369,21 @@ void updateTable(const PostRequest &request, const Respond &respond)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
     row->number = (*stored)->number;
+    // A table freed is ready for its next guests: money taken at the till for its order would be
+    // left for them. The cashier settles or gives it back at the till first.
+    if (row->table_status == 0) {
+        store::Store *store = objectBoxStore();
+        if (!store)
+            return failCommand(respond, place, storeNotOpen());
+        Result<bool> taken = holdsTenders(*store, QStringLiteral("T-") + row->number);
+        LAN_TRY(place, taken);
+        if (*taken) {
+            qCInfo(lcLan).noquote() << "table" << row->number
+                                    << "not freed: it holds payments taken at the till";
+            return respond(Reply::refused(
+                409, language(QStringLiteral("table_free_holds_tenders")).arg(row->number.left(40))));
+        }
+    }
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests
     // changed, 1 to 2) is the same opening and prints nothing.

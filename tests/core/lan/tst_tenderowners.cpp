@@ -136,6 +136,42 @@ void deviceMoves(Shop &shop, const QString &command, const QString &from, const 
         shop.problems << command + u" answered %1"_s.arg(reply.status);
 }
 
+// A device sets the table's state (0 frees it); `status` is the answer the case expects.
+void deviceSetsTable(Shop &shop, const QString &table, std::int64_t state, int status)
+{
+    TableProcessObjectBoxStruct row = tableByNumber(table).value().value();
+    row.table_status = state;
+    const auto reply = shop.staff->postAndWait(u"staff.update_table"_s, json::dumpText(row.toJson()));
+    if (reply.status != status)
+        shop.problems << u"update_table of %1 answered %2"_s.arg(table).arg(reply.status);
+}
+
+// The guids of the table's unpaid lines.
+QStringList lineGuids(const QString &table)
+{
+    QStringList out;
+    for (const OrderTempObjectBoxStruct &l :
+         findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table) && OT::isPaySuccess.equals(false))
+             .value())
+        out << l.orderGuid;
+    return out;
+}
+
+// A device splits one unit of each of the table's lines off onto `to`, `times` over.
+void deviceSplits(Shop &shop, const QString &from, const QString &to, int times)
+{
+    for (int i = 0; i < times; ++i)
+        for (const QString &guid : lineGuids(from)) {
+            const Json arg = Json::object({{"sourceTable", json::str(from)},
+                                           {"targetTable", json::str(to)},
+                                           {"sourceGuid", json::str(guid)}});
+            const auto reply =
+                shop.staff->postAndWait(u"staff.order_temp_update_for_split"_s, json::dumpText(arg));
+            if (reply.status != 200)
+                shop.problems << u"split answered %1"_s.arg(reply.status);
+        }
+}
+
 // The cashier picks the table at the till, as the table list does.
 void cashierTakesTable(PosScreenState &screen, const QString &table)
 {
@@ -562,6 +598,49 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                    deviceCloses(shop, u"5"_s, 1);
                })
             << QStringList{u"sale 300.00 table 7: cash 100.00 qr 200.00"_s,
+                           u"sale 50.00 table 5: cash 50.00"_s}
+            << QStringList() << QStringList();
+    }
+    // What leaves a table free for its next guests never leaves them its money.
+    QTest::newRow("a device frees a table that holds a QR") << Steps([tableWithQr](Shop &shop) {
+        tableWithQr(shop);
+        deviceSetsTable(shop, u"5"_s, 0, 409);
+        if (tableByNumber(u"5"_s).value()->table_status != 1)
+            shop.problems << u"table 5 was set free"_s;
+        deviceCloses(shop, u"5"_s, 1);
+    }) << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s}
+                                                            << QStringList() << QStringList();
+    QTest::newRow("every line cancelled from a device, the table freed, then given back at the till")
+        << Steps([tableWithQr](Shop &shop) {
+               tableWithQr(shop);
+               for (const QString &guid : lineGuids(u"5"_s))
+                   shop.staff->postAndWait(u"staff.order_temp_cancel_by_guid"_s,
+                                           uR"({"guid":"%1","qty":2})"_s.arg(guid));
+               deviceSetsTable(shop, u"5"_s, 0, 409);
+               {
+                   PosScreenState till(PosScreenModeEnum::posSale);
+                   till.open();
+                   cashierTakesTable(till, u"5"_s);
+                   clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
+               }
+               shop.told.clear();
+               deviceSetsTable(shop, u"5"_s, 0, 200);
+               deviceOrders(shop, u"5"_s, u"5050"_s, 1);
+               deviceCloses(shop, u"5"_s, 1);
+           })
+        << QStringList{u"sale 50.00 table 5: cash 50.00"_s} << QStringList{u"qr 200.00"_s} << QStringList();
+    for (const QString &target : {u"7"_s, u"9"_s}) {
+        QTest::newRow(qPrintable(u"every unit split onto table "_s + target +
+                                 u" after a QR at the till, then new guests at table 5"_s))
+            << Steps([tableWithQr, target](Shop &shop) {
+                   tableWithQr(shop);
+                   deviceSplits(shop, u"5"_s, target, 2);
+                   deviceSetsTable(shop, u"5"_s, 0, 200);
+                   deviceCloses(shop, target, 1);
+                   deviceOrders(shop, u"5"_s, u"5050"_s, 1);
+                   deviceCloses(shop, u"5"_s, 1);
+               })
+            << QStringList{u"sale 300.00 table %1: cash 100.00 qr 200.00"_s.arg(target),
                            u"sale 50.00 table 5: cash 50.00"_s}
             << QStringList() << QStringList();
     }
