@@ -18,6 +18,7 @@
 #include "order/billsave.h"
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
+#include "order/moneyround.h"
 #include "order/poscompileprocess.h"
 #include "order/takentenders.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -302,10 +303,15 @@ void closeTable(const PostRequest &request, const Respond &respond)
     bindPaymentsToMode(hold, 1);
     PosPayModel pay = hold.payScreenData.paymentLinesOnly();
     pay.credit_amount = hold.payScreenData.credit_amount;
-    const qint64 due = toSatang(total) - toSatang(pay.credit_amount) -
-                       (toSatang(pay.sumCreditCard()) + toSatang(pay.sumTransfer()) +
-                        toSatang(pay.sumCheque()) + toSatang(pay.sumCoupon()) + toSatang(pay.sumQr()));
-    if (due < 0) {
+    const qint64 tillPaid = toSatang(pay.credit_amount) + toSatang(pay.sumCreditCard()) +
+                            toSatang(pay.sumTransfer()) + toSatang(pay.sumCheque()) +
+                            toSatang(pay.sumCoupon()) + toSatang(pay.sumQr());
+    // In cash only the cash is rounded: what the till took stays as it was taken, and the bill is
+    // those payments and the rounded cash. A QR pays the rounded total less the till's payments.
+    const qint64 unrounded = toSatang(hold.posProcess.total_amount) - tillPaid;
+    const qint64 due =
+        close->payMode == 1 ? toSatang(roundMoneyForPay(fromSatang(unrounded))) : toSatang(total) - tillPaid;
+    if (due < 0 || (close->payMode == 1 && unrounded < 0)) {
         qCInfo(lcLan).noquote() << "close of table" << number << "refused: payments taken beyond the total";
         return respond(
             Reply::refused(409, language(QStringLiteral("close_table_tenders_past_total")).arg(number)));
@@ -315,6 +321,12 @@ void closeTable(const PostRequest &request, const Respond &respond)
     SaveBillInput input;
     input.cashAmount = fromSatang(due);
     input.cashChange = 0.0;
+    input.roundAmount = hold.posProcess.cash_round_amount;
+    input.total = total;
+    if (close->payMode == 1) {
+        input.roundAmount = fromSatang(due - unrounded);
+        input.total = fromSatang(tillPaid + due);
+    }
     if (close->payMode == 2) {
         input.cashAmount = 0;
         if (due > 0)
@@ -322,9 +334,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     }
     input.docMode = 1;
     input.holdCode = holdCode;
-    input.roundAmount = hold.posProcess.cash_round_amount;
     input.tableNumber = number;
-    input.total = total;
     input.cashier = userLogin();
 
     LAN_TRY(place, noteTableBilled(number, QString()));

@@ -588,6 +588,24 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         deviceCloses(shop, u"5"_s, 2);
     }) << QStringList{u"sale 300.00 table 5: qr 200.00 qr 100.00"_s}
                                                         << QStringList() << QStringList();
+    // A close in cash rounds the cash it takes, never the money already taken at the till.
+    const auto tableWithQrOf = [](double amount) {
+        return [amount](Shop &shop) {
+            deviceOrders(shop, u"5"_s, u"4563"_s, 1);
+            PosScreenState till(PosScreenModeEnum::posSale);
+            till.open();
+            cashierTakesTable(till, u"5"_s);
+            takeQr(till, amount);
+            till.restartClearData();
+            deviceCloses(shop, u"5"_s, 1);
+        };
+    };
+    QTest::newRow("close in cash after a QR of satang at the till")
+        << Steps(tableWithQrOf(20.10)) << QStringList{u"sale 45.60 table 5: cash 25.50 qr 20.10"_s}
+        << QStringList() << QStringList();
+    QTest::newRow("close in cash after a QR of the whole total at the till")
+        << Steps(tableWithQrOf(45.63)) << QStringList{u"sale 45.63 table 5: qr 45.63"_s} << QStringList()
+        << QStringList();
     for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s}) {
         QTest::newRow(qPrintable(command + u" after a QR at the till, then new guests at the table"_s))
             << Steps([tableWithQr, command](Shop &shop) {
