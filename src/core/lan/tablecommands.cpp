@@ -306,12 +306,16 @@ void closeTable(const PostRequest &request, const Respond &respond)
     const qint64 tillPaid = toSatang(pay.credit_amount) + toSatang(pay.sumCreditCard()) +
                             toSatang(pay.sumTransfer()) + toSatang(pay.sumCheque()) +
                             toSatang(pay.sumCoupon()) + toSatang(pay.sumQr());
-    // In cash only the cash is rounded: what the till took stays as it was taken, and the bill is
-    // those payments and the rounded cash. A QR pays the rounded total less the till's payments.
+    // What the till took stays as it was taken; only what the device takes is rounded, and only
+    // cash: in cash the bill is those payments and the rounded cash, by QR the rest to the satang.
+    // A table with nothing taken at the till pays its rounded total either way.
     const qint64 unrounded = toSatang(hold.posProcess.total_amount) - tillPaid;
-    const qint64 due =
-        close->payMode == 1 ? toSatang(roundMoneyForPay(fromSatang(unrounded))) : toSatang(total) - tillPaid;
-    if (due < 0 || (close->payMode == 1 && unrounded < 0)) {
+    qint64 due = unrounded;
+    if (close->payMode == 1)
+        due = toSatang(roundMoneyForPay(fromSatang(unrounded)));
+    else if (tillPaid == 0)
+        due = toSatang(total);
+    if (unrounded < 0 || due < 0) {
         qCInfo(lcLan).noquote() << "close of table" << number << "refused: payments taken beyond the total";
         return respond(
             Reply::refused(409, language(QStringLiteral("close_table_tenders_past_total")).arg(number)));
@@ -319,19 +323,12 @@ void closeTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, putOne(row, store::PutMode::Update));
     LAN_TRY(place, orderSumAndUpdateTable(number));
     SaveBillInput input;
-    input.cashAmount = fromSatang(due);
+    input.cashAmount = close->payMode == 1 ? fromSatang(due) : 0.0;
     input.cashChange = 0.0;
-    input.roundAmount = hold.posProcess.cash_round_amount;
-    input.total = total;
-    if (close->payMode == 1) {
-        input.roundAmount = fromSatang(due - unrounded);
-        input.total = fromSatang(tillPaid + due);
-    }
-    if (close->payMode == 2) {
-        input.cashAmount = 0;
-        if (due > 0)
-            pay.qr.emplace_back(fromSatang(due), QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
-    }
+    input.roundAmount = fromSatang(due - unrounded);
+    input.total = fromSatang(tillPaid + due);
+    if (close->payMode == 2 && due > 0)
+        pay.qr.emplace_back(fromSatang(due), QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
     input.docMode = 1;
     input.holdCode = holdCode;
     input.tableNumber = number;

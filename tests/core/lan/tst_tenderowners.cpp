@@ -589,15 +589,15 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
     }) << QStringList{u"sale 300.00 table 5: qr 200.00 qr 100.00"_s}
                                                         << QStringList() << QStringList();
     // A close in cash rounds the cash it takes, never the money already taken at the till.
-    const auto tableWithQrOf = [](double amount) {
-        return [amount](Shop &shop) {
+    const auto tableWithQrOf = [](double amount, std::int64_t payMode = 1) {
+        return [amount, payMode](Shop &shop) {
             deviceOrders(shop, u"5"_s, u"4563"_s, 1);
             PosScreenState till(PosScreenModeEnum::posSale);
             till.open();
             cashierTakesTable(till, u"5"_s);
             takeQr(till, amount);
             till.restartClearData();
-            deviceCloses(shop, u"5"_s, 1);
+            deviceCloses(shop, u"5"_s, payMode);
         };
     };
     QTest::newRow("close in cash after a QR of satang at the till")
@@ -605,6 +605,12 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         << QStringList() << QStringList();
     QTest::newRow("close in cash after a QR of the whole total at the till")
         << Steps(tableWithQrOf(45.63)) << QStringList{u"sale 45.63 table 5: qr 45.63"_s} << QStringList()
+        << QStringList();
+    QTest::newRow("close by QR after a QR of satang at the till")
+        << Steps(tableWithQrOf(20.10, 2)) << QStringList{u"sale 45.63 table 5: qr 20.10 qr 25.53"_s}
+        << QStringList() << QStringList();
+    QTest::newRow("close by QR after a QR of the whole total at the till")
+        << Steps(tableWithQrOf(45.63, 2)) << QStringList{u"sale 45.63 table 5: qr 45.63"_s} << QStringList()
         << QStringList();
     for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s}) {
         QTest::newRow(qPrintable(command + u" after a QR at the till, then new guests at the table"_s))
@@ -662,6 +668,68 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                            u"sale 50.00 table 5: cash 50.00"_s}
             << QStringList() << QStringList();
     }
+    QTest::newRow("moved while the till shows the table, then paid at the till") << Steps([](Shop &shop) {
+        deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+        PosScreenState till(PosScreenModeEnum::posSale);
+        till.open();
+        cashierTakesTable(till, u"5"_s);
+        takeQr(till, 200);
+        deviceMoves(shop, u"staff.move_table"_s, u"5"_s, u"7"_s);
+        if (dueOnPage(till) != 0.0)
+            shop.problems << u"table 5 asks %1"_s.arg(dueOnPage(till));
+        cashierTakesTable(till, u"7"_s);
+        payExact(shop, till);
+    }) << QStringList{u"sale 300.00 table 7: cash 100.00 qr 200.00"_s} << QStringList()
+                                                                                 << QStringList();
+    QTest::newRow("merged twice (a retry) when both tables hold till payments, closed twice")
+        << Steps([](Shop &shop) {
+               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+               deviceOrders(shop, u"7"_s, u"8000"_s, 1);
+               {
+                   PosScreenState till(PosScreenModeEnum::posSale);
+                   till.open();
+                   cashierTakesTable(till, u"5"_s);
+                   takeQr(till, 200);
+                   cashierTakesTable(till, u"7"_s);
+                   takeCard(till, 50);
+                   till.restartClearData();
+               }
+               deviceMoves(shop, u"staff.merge_table"_s, u"5"_s, u"7"_s);
+               deviceMoves(shop, u"staff.merge_table"_s, u"5"_s, u"7"_s);
+               deviceCloses(shop, u"7"_s, 1);
+               deviceCloses(shop, u"7"_s, 1);
+           })
+        << QStringList{u"sale 380.00 table 7: cash 130.00 card 50.00 qr 200.00"_s} << QStringList()
+        << QStringList();
+    QTest::newRow("held after a QR, another order paid, then resumed") << Steps([](Shop &shop) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        add(sale, u"3333"_s);
+        takeQr(sale, 200);
+        sale.selectHold(u"1"_s);
+        add(sale, u"3030"_s);
+        if (dueOnPage(sale) != 30.0)
+            shop.problems << u"slot 1 asks %1"_s.arg(dueOnPage(sale));
+        payExact(shop, sale);
+        sale.selectHold(u"0"_s);
+        payExact(shop, sale);
+    }) << QStringList{u"sale 30.00: cash 30.00"_s, u"sale 333.33: cash 133.33 qr 200.00"_s}
+                                                                       << QStringList() << QStringList();
+    QTest::newRow("remote copy of a table order without the QR taken here") << Steps([](Shop &shop) {
+        deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+        {
+            PosScreenState till(PosScreenModeEnum::posSale);
+            till.open();
+            cashierTakesTable(till, u"5"_s);
+            takeQr(till, 200);
+            till.restartClearData();
+        }
+        const auto reply = remoteSends(shop, u"T-5"_s, [](Json &pay) { pay["qr"] = Json::array(); });
+        if (reply.status != 200)
+            shop.problems << u"process_result answered %1"_s.arg(reply.status);
+        deviceCloses(shop, u"5"_s, 1);
+    }) << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s} << QStringList()
+                                                                            << QStringList();
     QTest::newRow("a device deletes the order of a table that holds a QR")
         << Steps([tableWithQr](Shop &shop) {
                tableWithQr(shop);
