@@ -182,8 +182,24 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
             (void)saveOrderToHoldBill(accepted);
         (void)orderSumAndUpdateTable(number);
     }
+    // Money taken at the till for the table while its bill was being saved is not on that bill:
+    // the table stays open with it, never free for its next guests, and the cashier hears of it.
+    bool holdsMoney = false;
+    if (store::Store *store = objectBoxStore()) {
+        const QString holdCode = QStringLiteral("T-") + number;
+        if (Result<bool> taken = holdsTenders(*store, holdCode); !taken)
+            qCWarning(lcLan).noquote()
+                << "payments kept for table" << number << ":" << taken.error().toString();
+        else
+            holdsMoney = *taken;
+        if (holdsMoney)
+            if (Result<PosPayModel> kept = keptPayments(*store, holdCode, 1); kept)
+                for (const QString &line : tenderTexts(*kept))
+                    cashierNotices().post(
+                        language(QStringLiteral("tender_left_after_bill")).arg(line, number));
+    }
     if (auto table = tableByNumber(number); table && *table) {
-        if (stillOpen) {
+        if (stillOpen || holdsMoney) {
             (*table)->table_status = 1;
             (void)putOne(**table);
         } else if (number.contains(QLatin1Char('#'))) {

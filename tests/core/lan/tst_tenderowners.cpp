@@ -730,6 +730,36 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         deviceCloses(shop, u"5"_s, 1);
     }) << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s} << QStringList()
                                                                             << QStringList();
+    QTest::newRow("a QR taken at the till while a device's close is being billed")
+        << Steps([](Shop &shop) {
+               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+               PosScreenState till(PosScreenModeEnum::posSale);
+               till.open();
+               const auto plain = lastDocNumberSource();
+               lastDocNumberSource() = [&till, plain](const QString &code, QObject *context,
+                                                      std::function<void(Result<QString>)> done) {
+                   // The cashier confirms a QR on the table as the bill number is fetched.
+                   cashierTakesTable(till, u"5"_s);
+                   takeQr(till, 50);
+                   till.restartClearData();
+                   plain(code, context, std::move(done));
+               };
+               deviceCloses(shop, u"5"_s, 1);
+               lastDocNumberSource() = plain;
+               deviceSetsTable(shop, u"5"_s, 0, 409);
+               if (tableByNumber(u"5"_s).value()->table_status != 1)
+                   shop.problems << u"table 5 was set free"_s;
+               shop.told << cashierNotices().takeAll();
+               cashierTakesTable(till, u"5"_s);
+               clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
+           })
+        << QStringList{u"sale 300.00 table 5: cash 300.00"_s} << QStringList{u"qr 50.00"_s}
+        << QStringList{
+               u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays with the "
+               u"order until it is given back or billed"_s,
+               u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
+               u"(void or refund each payment) and clear the order, or keep the order?"_s,
+               u"50.00 by PromptPay given back to the customer of order 5"_s};
     QTest::newRow("a device deletes the order of a table that holds a QR")
         << Steps([tableWithQr](Shop &shop) {
                tableWithQr(shop);
