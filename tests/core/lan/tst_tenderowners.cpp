@@ -760,6 +760,39 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s,
                u"50.00 by PromptPay given back to the customer of order 5"_s};
+    QTest::newRow("a QR confirmed while the till's bill of a table is saved")
+        << Steps([](Shop &shop) {
+               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+               PosScreenState till(PosScreenModeEnum::posSale);
+               till.open();
+               cashierTakesTable(till, u"5"_s);
+               {
+                   PaymentSession page(u"T-5"_s, 1, PosScreenModeEnum::posSale);
+                   page.open();
+                   page.cashExact();
+                   QSignalSpy finished(&page, &PaymentSession::completionFinished);
+                   if (!page.payProcessSave())
+                       shop.problems << u"pay refused"_s;
+                   page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
+                   page.refresh();
+                   if (!finished.wait(5000))
+                       shop.problems << u"pay not saved"_s;
+                   (void)till.paymentCompleted(u"T-5"_s, u"5"_s);
+               }
+               shop.told << cashierNotices().takeAll();
+               if (tableByNumber(u"5"_s).value()->table_status != 1)
+                   shop.problems << u"table 5 was set free"_s;
+               deviceSetsTable(shop, u"5"_s, 0, 409);
+               cashierTakesTable(till, u"5"_s);
+               clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
+           })
+        << QStringList{u"sale 300.00 table 5: cash 300.00"_s} << QStringList{u"qr 50.00"_s}
+        << QStringList{
+               u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays with the "
+               u"order until it is given back or billed"_s,
+               u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
+               u"(void or refund each payment) and clear the order, or keep the order?"_s,
+               u"50.00 by PromptPay given back to the customer of order 5"_s};
     QTest::newRow("a device deletes the order of a table that holds a QR")
         << Steps([tableWithQr](Shop &shop) {
                tableWithQr(shop);
