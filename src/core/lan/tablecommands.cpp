@@ -466,11 +466,13 @@ VoidResult moveLines(const QString &from, const QString &to, const QString &main
     return putAll(*lines);
 }
 
-// The source table's order goes over whole, in one write: its command rows, the payments taken
-// at the till for it and its unpaid lines. A stop part-way leaves it all on the source, never the
-// money on one table and the lines on the other. The open orders' payment records follow once
-// the write is done.
-VoidResult moveOrder(const QString &from, const QString &to, const QString &main)
+// The source table's order goes over whole, in one write with the tables' own rows (`tables`):
+// its command rows, the payments taken at the till for it and its unpaid lines. A stop part-way
+// leaves it all on the source, never the money on one table and the lines on the other, nor the
+// source free with its order still on it. The open orders' payment records follow once the
+// write is done.
+VoidResult moveOrder(const QString &from, const QString &to, const QString &main,
+                     const std::function<VoidResult()> &tables)
 {
     store::Store *store = objectBoxStore();
     if (!store)
@@ -478,6 +480,8 @@ VoidResult moveOrder(const QString &from, const QString &to, const QString &main
     const QString fromHold = QStringLiteral("T-") + from;
     const QString toHold = QStringLiteral("T-") + to;
     VoidResult moved = store->runInWriteTransaction([&]() -> VoidResult {
+        if (VoidResult r = tables(); !r)
+            return r;
         if (VoidResult r = moveLog(from, to); !r)
             return r;
         if (VoidResult r = moveTenders(*store, fromHold, toHold); !r)
@@ -546,15 +550,20 @@ void moveTable(const PostRequest &request, const Respond &respond)
     t.woman_count = s.woman_count;
     t.child_count = s.child_count;
     carryOnSitting(t, s);
-    LAN_TRY(place, putOne(t));
-    LAN_TRY(place, noteTableOpened(t.number));
     s.table_status = 0;
     s.order_count = 0;
     s.amount = 0;
     s.man_count = s.woman_count = s.child_count = 0;
     s.number_main.clear();
-    LAN_TRY(place, putOne(s));
-    LAN_TRY(place, moveOrder(move.from, move.to, move.to));
+    LAN_TRY(place, moveOrder(move.from, move.to, move.to, [&]() -> VoidResult {
+                if (auto put = putOne(t); !put)
+                    return put.error();
+                if (VoidResult opened = noteTableOpened(t.number); !opened)
+                    return opened;
+                if (auto put = putOne(s); !put)
+                    return put.error();
+                return {};
+            }));
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
                                     t.number, true);
@@ -591,11 +600,16 @@ void mergeTable(const PostRequest &request, const Respond &respond)
         *into = sum;
     }
     carryOnSitting(t, s);
-    LAN_TRY(place, putOne(t));
-    LAN_TRY(place, noteTableOpened(t.number));
-    LAN_TRY(place, moveOrder(merge.from, merge.to, mainTableOf(merge.to)));
-    if (merge.from.contains(QLatin1Char('#')))
-        LAN_TRY(place, boxOf<TableProcessObjectBoxStruct>()->remove(s.id));
+    LAN_TRY(place, moveOrder(merge.from, merge.to, mainTableOf(merge.to), [&]() -> VoidResult {
+                if (auto put = putOne(t); !put)
+                    return put.error();
+                if (VoidResult opened = noteTableOpened(t.number); !opened)
+                    return opened;
+                if (merge.from.contains(QLatin1Char('#')))
+                    if (auto removed = boxOf<TableProcessObjectBoxStruct>()->remove(s.id); !removed)
+                        return removed.error();
+                return {};
+            }));
     LAN_TRY(place, orderSumAndUpdateTable(merge.from));
     LAN_TRY(place, orderSumAndUpdateTable(merge.to));
     respond(Reply::text(QString()));
