@@ -118,9 +118,8 @@ void TestTakenTenders::tendersComeBackAfterAKill_data()
     QTest::addColumn<QStringList>("notices");
     // In the order the payments were taken.
     QTest::newRow("English") << u"en"_s
-                             << QStringList{
-                                    u"notice 200.00 by PromptPay was taken before the restart"_s,
-                                    u"notice 100.00 by Credit card VISA was taken before the restart"_s};
+                             << QStringList{u"notice 200.00 by PromptPay was taken before the restart"_s,
+                                            u"notice 100.00 by Credit card VISA was taken before the restart"_s};
     QTest::newRow("Thai") << u"th"_s
                           << QStringList{u"notice รับชำระ 200.00 ด้วย PromptPay ไว้แล้วก่อนเริ่มโปรแกรมใหม่"_s,
                                          u"notice รับชำระ 100.00 ด้วย บัตรเครดิต VISA ไว้แล้วก่อนเริ่มโปรแกรมใหม่"_s};

@@ -94,12 +94,11 @@ void writeSlip(const QString &docNumber, const QString &slipBase64)
     auto folder = createPath(QStringLiteral("payslip"), QDate::currentDate());
     if (!folder)
         return;
-    const VoidResult written = writeWholeFile(
-        QDir(*folder).filePath(docNumber + QStringLiteral(".jpg")), *bytes,
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const VoidResult written = writeWholeFile(QDir(*folder).filePath(docNumber + QStringLiteral(".jpg")), *bytes,
+                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (!written.ok())
-        qCWarning(lcLan).noquote() << "payment slip of" << docNumber
-                                   << "not written:" << written.error().message;
+        qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written:" << written.error().message;
 }
 
 // What a close bills: the table's lines that were in its open order when the bill was computed,

@@ -108,8 +108,7 @@ VoidResult deleteOrderLog(store::Store &store, const QString &holdCode, int docM
 Result<QString> checkTypedDiscount(const QString &formula)
 {
     QString complete = formula;
-    if (complete.endsWith(QLatin1Char('.')) &&
-        (complete.size() == 1 || complete.at(complete.size() - 2) == u','))
+    if (complete.endsWith(QLatin1Char('.')) && (complete.size() == 1 || complete.at(complete.size() - 2) == u','))
         complete.chop(1);
     if (Result<QString> checked = checkDiscountFormula(complete); !checked)
         return checked.error();
