@@ -858,6 +858,24 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         heldBillWithTransfer(
             shop, [](Json &pay) { pay["qr"].push_back(qrLine(100)); }, 400);
     }) << heldBillPaid << QStringList() << QStringList();
+    QTest::newRow("remote copy with a QR taken there, sent twice (a retry)") << Steps([](Shop &shop) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        sale.selectHold(u"8"_s);
+        add(sale, u"8000"_s, 2);
+        takeTransfer(sale, 100);
+        const int index = findPosHoldProcessResultIndex(u"8"_s);
+        Json sent = posHoldProcessResult()[std::size_t(index)].toJson();
+        sent["payScreenData"]["qr"].push_back(qrLine(50));
+        for (int i = 0; i < 2; ++i)
+            if (const auto reply = shop.remote->postAndWait(u"process_result"_s, json::dumpText(sent));
+                reply.status != 200)
+                shop.problems << u"process_result answered %1"_s.arg(reply.status);
+        if (dueOnPage(sale) != 10.0)
+            shop.problems << u"held bill 8 asks %1"_s.arg(dueOnPage(sale));
+        payExact(shop, sale);
+    }) << QStringList{u"sale 160.00: cash 10.00 transfer 100.00 qr 50.00"_s} << QStringList()
+                                                                             << QStringList();
     QTest::newRow("remote copy with a QR of 0") << Steps([heldBillWithTransfer](Shop &shop) {
         heldBillWithTransfer(
             shop, [](Json &pay) { pay["qr"].push_back(qrLine(0)); }, 400);
