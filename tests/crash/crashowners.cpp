@@ -10,7 +10,9 @@
 //   Cases: "clear" (a sale of 333.33 on the plain sale, QR 200; the cashier clears it, gives the
 //   money back and sells 30.00), "return" (the same sale; a return of 45.63 on the same slot,
 //   then the sale paid), "move" and "merge" (table 5 of 300.00, QR 200 at the till; a device
-//   moves or merges it onto table 7 and closes 7 in cash), "close-cash" and "close-qr" (table 5;
+//   moves or merges it onto table 7 and closes 7 in cash), "split" (the same table; a device
+//   splits both units onto table 7, frees table 5 and closes 7 in cash), "free" (the same table;
+//   a device tries to free it, then closes it in cash), "close-cash" and "close-qr" (table 5;
 //   a device closes it), "remote" (held bill 8 of 160.00, a transfer of 100; a remote terminal
 //   sends its copy of the order without the transfer, then the bill is paid).
 
@@ -151,6 +153,15 @@ void closeTable(const QString &number, std::int64_t payMode)
     say(QStringLiteral("close %1 %2").arg(number).arg(reply.status));
 }
 
+// A staff device sets the table free.
+void freeTable(const QString &number)
+{
+    TableProcessObjectBoxStruct row = lan::tableByNumber(number).value().value();
+    row.table_status = 0;
+    const lan::Reply reply = post(QStringLiteral("staff.update_table"), json::dumpText(row.toJson()));
+    say(QStringLiteral("free %1 %2").arg(number).arg(reply.status));
+}
+
 // The order on screen paid with the exact cash, and the sale screen's cleanup after it.
 void payExact(PosScreenState &screen)
 {
@@ -246,6 +257,23 @@ void next(const QString &caseName)
                                       QStringLiteral(R"({"from_table":"5","to_table":"7"})"));
         say(QStringLiteral("%1 %2").arg(caseName).arg(moved.status));
         closeTable(QStringLiteral("7"), 1);
+    } else if (caseName == QLatin1String("split")) {
+        // Both units split off onto table 7, table 5 freed, table 7 closed in cash.
+        const auto lines = lan::findAll<OrderTempObjectBoxStruct>(
+                               OrderTempObjectBoxStruct_::orderId.equals(QStringLiteral("5")))
+                               .value();
+        for (int unit = 0; unit < 2; ++unit) {
+            const lan::Reply split =
+                post(QStringLiteral("staff.order_temp_update_for_split"),
+                     QStringLiteral(R"({"sourceTable":"5","targetTable":"7","sourceGuid":"%1"})")
+                         .arg(lines.front().orderGuid));
+            say(QStringLiteral("split %1").arg(split.status));
+        }
+        freeTable(QStringLiteral("5"));
+        closeTable(QStringLiteral("7"), 1);
+    } else if (caseName == QLatin1String("free")) {
+        freeTable(QStringLiteral("5"));
+        closeTable(QStringLiteral("5"), 1);
     } else if (caseName == QLatin1String("close-cash") || caseName == QLatin1String("close-qr")) {
         closeTable(QStringLiteral("5"), caseName == QLatin1String("close-cash") ? 1 : 2);
     } else if (caseName == QLatin1String("remote")) {

@@ -196,6 +196,18 @@ void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder_data()
                                   << QStringList{u"merge 200"_s, u"close 7 200"_s,
                                                  u"bill sale 300.00 table 7: cash 100.00 qr 200.00"_s,
                                                  u"kept 0"_s};
+    QTest::newRow("table split whole onto another")
+        << u"split"_s
+        << QStringList{u"split 200"_s,
+                       u"split 200"_s,
+                       u"free 5 200"_s,
+                       u"close 7 200"_s,
+                       u"bill sale 300.00 table 7: cash 100.00 qr 200.00"_s,
+                       u"kept 0"_s};
+    QTest::newRow("table freed by a device")
+        << u"free"_s
+        << QStringList{u"free 5 409"_s, u"close 5 200"_s,
+                       u"bill sale 300.00 table 5: cash 100.00 qr 200.00"_s, u"kept 0"_s};
     QTest::newRow("table closed in cash")
         << u"close-cash"_s
         << QStringList{u"close 5 200"_s, u"bill sale 300.00 table 5: cash 100.00 qr 200.00"_s, u"kept 0"_s};
@@ -221,8 +233,9 @@ void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder()
         runChild({QStringLiteral("owners"), dir, name, QStringLiteral("next")}, QString());
     QStringList said;
     for (const QString &line : next)
-        for (const QString &prefix : {u"asked"_s, u"bill"_s, u"givenback"_s, u"kept"_s, u"move"_s, u"merge"_s,
-                                      u"close"_s, u"process_result"_s, u"pay"_s, u"exit"_s, u"clear"_s})
+        for (const QString &prefix :
+             {u"asked"_s, u"bill"_s, u"givenback"_s, u"kept"_s, u"move"_s, u"merge"_s, u"close"_s, u"split"_s,
+              u"free"_s, u"process_result"_s, u"pay"_s, u"exit"_s, u"clear"_s})
             if (line.startsWith(prefix + u' '))
                 said << line;
     QCOMPARE(said, answers);

@@ -399,12 +399,33 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         from.qty -= 1;
         from.orderQty -= 1;
         LAN_TRY(place, setAmount(from));
-        LAN_TRY(place, putOne(from));
-        // A line whose last unit went is removed below; its guid stays known as ordered here, so
-        // the line sent again after a lost reply is not ordered a second time.
-        if (from.qty == 0 && from.orderQty == 0)
-            LAN_TRY(place, rememberLine(from));
-        LAN_TRY(place, putOne(onto));
+        // The last unit to leave the source takes the money taken at the till for its order
+        // along, as a move does: nothing stays behind for the table's next guests. The unit and
+        // the money go over in one write. A line whose last unit went is removed below; its guid
+        // stays known as ordered here, so the line sent again after a lost reply is not ordered a
+        // second time.
+        auto left = unpaidLines(split->source);
+        LAN_TRY(place, left);
+        const bool emptied = std::none_of(left->cbegin(), left->cend(), [&](const Line &l) {
+            return l.id == from.id ? from.qty > 0 : l.qty > 0;
+        });
+        const QString fromHold = QStringLiteral("T-") + split->source;
+        const QString toHold = QStringLiteral("T-") + split->target;
+        LAN_TRY(place, inOneWrite([&]() -> VoidResult {
+                    if (auto put = putOne(from); !put)
+                        return put.error();
+                    if (from.qty == 0 && from.orderQty == 0)
+                        if (VoidResult kept = rememberLine(from); !kept)
+                            return kept;
+                    if (auto put = putOne(onto); !put)
+                        return put.error();
+                    store::Store *store = objectBoxStore();
+                    if (!emptied || !store)
+                        return {};
+                    return moveTenders(*store, fromHold, toHold);
+                }));
+        if (emptied)
+            moveHeldPayments(fromHold, toHold);
         LAN_TRY(place, noteTableOpened(split->target));
         if (!*targetTable) {
             TableProcessObjectBoxStruct t = *sourceTable;

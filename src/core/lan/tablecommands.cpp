@@ -18,6 +18,7 @@
 #include "order/billsave.h"
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
+#include "order/moneyround.h"
 #include "order/poscompileprocess.h"
 #include "order/takentenders.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -185,8 +186,24 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
             (void)saveOrderToHoldBill(accepted);
         (void)orderSumAndUpdateTable(number);
     }
+    // Money taken at the till for the table while its bill was being saved is not on that bill:
+    // the table stays open with it, never free for its next guests, and the cashier hears of it.
+    bool holdsMoney = false;
+    if (store::Store *store = objectBoxStore()) {
+        const QString holdCode = QStringLiteral("T-") + number;
+        if (Result<bool> taken = holdsTenders(*store, holdCode); !taken)
+            qCWarning(lcLan).noquote()
+                << "payments kept for table" << number << ":" << taken.error().toString();
+        else
+            holdsMoney = *taken;
+        if (holdsMoney)
+            if (Result<PosPayModel> kept = keptPayments(*store, holdCode, 1); kept)
+                for (const QString &line : tenderTexts(*kept))
+                    cashierNotices().post(
+                        language(QStringLiteral("tender_left_after_bill")).arg(line, number));
+    }
     if (auto table = tableByNumber(number); table && *table) {
-        if (stillOpen) {
+        if (stillOpen || holdsMoney) {
             (*table)->table_status = 1;
             (void)putOne(**table);
         } else if (number.contains(QLatin1Char('#'))) {
@@ -306,10 +323,19 @@ void closeTable(const PostRequest &request, const Respond &respond)
     bindPaymentsToMode(hold, 1);
     PosPayModel pay = hold.payScreenData.paymentLinesOnly();
     pay.credit_amount = hold.payScreenData.credit_amount;
-    const qint64 due = toSatang(total) - toSatang(pay.credit_amount) -
-                       (toSatang(pay.sumCreditCard()) + toSatang(pay.sumTransfer()) +
-                        toSatang(pay.sumCheque()) + toSatang(pay.sumCoupon()) + toSatang(pay.sumQr()));
-    if (due < 0) {
+    const qint64 tillPaid = toSatang(pay.credit_amount) + toSatang(pay.sumCreditCard()) +
+                            toSatang(pay.sumTransfer()) + toSatang(pay.sumCheque()) +
+                            toSatang(pay.sumCoupon()) + toSatang(pay.sumQr());
+    // What the till took stays as it was taken; only what the device takes is rounded, and only
+    // cash: in cash the bill is those payments and the rounded cash, by QR the rest to the satang.
+    // A table with nothing taken at the till pays its rounded total either way.
+    const qint64 unrounded = toSatang(hold.posProcess.total_amount) - tillPaid;
+    qint64 due = unrounded;
+    if (close->payMode == 1)
+        due = toSatang(roundMoneyForPay(fromSatang(unrounded)));
+    else if (tillPaid == 0)
+        due = toSatang(total);
+    if (unrounded < 0 || due < 0) {
         qCInfo(lcLan).noquote() << "close of table" << number << "refused: payments taken beyond the total";
         return respond(
             Reply::refused(409, language(QStringLiteral("close_table_tenders_past_total")).arg(number)));
@@ -317,18 +343,15 @@ void closeTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, putOne(row, store::PutMode::Update));
     LAN_TRY(place, orderSumAndUpdateTable(number));
     SaveBillInput input;
-    input.cashAmount = fromSatang(due);
+    input.cashAmount = close->payMode == 1 ? fromSatang(due) : 0.0;
     input.cashChange = 0.0;
-    if (close->payMode == 2) {
-        input.cashAmount = 0;
-        if (due > 0)
-            pay.qr.emplace_back(fromSatang(due), QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
-    }
+    input.roundAmount = fromSatang(due - unrounded);
+    input.total = fromSatang(tillPaid + due);
+    if (close->payMode == 2 && due > 0)
+        pay.qr.emplace_back(fromSatang(due), QStringLiteral("KBANK"), QStringLiteral("ธนาคารกสิกรไทย"));
     input.docMode = 1;
     input.holdCode = holdCode;
-    input.roundAmount = hold.posProcess.cash_round_amount;
     input.tableNumber = number;
-    input.total = total;
     input.cashier = userLogin();
 
     LAN_TRY(place, noteTableBilled(number, QString()));
@@ -373,6 +396,21 @@ void updateTable(const PostRequest &request, const Respond &respond)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
     row->number = (*stored)->number;
+    // A table freed is ready for its next guests: money taken at the till for its order would be
+    // left for them. The cashier settles or gives it back at the till first.
+    if (row->table_status == 0) {
+        store::Store *store = objectBoxStore();
+        if (!store)
+            return failCommand(respond, place, storeNotOpen());
+        Result<bool> taken = holdsTenders(*store, QStringLiteral("T-") + row->number);
+        LAN_TRY(place, taken);
+        if (*taken) {
+            qCInfo(lcLan).noquote() << "table" << row->number
+                                    << "not freed: it holds payments taken at the till";
+            return respond(Reply::refused(
+                409, language(QStringLiteral("table_free_holds_tenders")).arg(row->number.left(40))));
+        }
+    }
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests
     // changed, 1 to 2) is the same opening and prints nothing.
@@ -434,11 +472,13 @@ VoidResult moveLines(const QString &from, const QString &to, const QString &main
     return putAll(*lines);
 }
 
-// The source table's order goes over whole, in one write: its command rows, the payments taken
-// at the till for it and its unpaid lines. A stop part-way leaves it all on the source, never the
-// money on one table and the lines on the other. The open orders' payment records follow once
-// the write is done.
-VoidResult moveOrder(const QString &from, const QString &to, const QString &main)
+// The source table's order goes over whole, in one write with the tables' own rows (`tables`):
+// its command rows, the payments taken at the till for it and its unpaid lines. A stop part-way
+// leaves it all on the source, never the money on one table and the lines on the other, nor the
+// source free with its order still on it. The open orders' payment records follow once the
+// write is done.
+VoidResult moveOrder(const QString &from, const QString &to, const QString &main,
+                     const std::function<VoidResult()> &tables)
 {
     store::Store *store = objectBoxStore();
     if (!store)
@@ -446,6 +486,8 @@ VoidResult moveOrder(const QString &from, const QString &to, const QString &main
     const QString fromHold = QStringLiteral("T-") + from;
     const QString toHold = QStringLiteral("T-") + to;
     VoidResult moved = store->runInWriteTransaction([&]() -> VoidResult {
+        if (VoidResult r = tables(); !r)
+            return r;
         if (VoidResult r = moveLog(from, to); !r)
             return r;
         if (VoidResult r = moveTenders(*store, fromHold, toHold); !r)
@@ -514,15 +556,20 @@ void moveTable(const PostRequest &request, const Respond &respond)
     t.woman_count = s.woman_count;
     t.child_count = s.child_count;
     carryOnSitting(t, s);
-    LAN_TRY(place, putOne(t));
-    LAN_TRY(place, noteTableOpened(t.number));
     s.table_status = 0;
     s.order_count = 0;
     s.amount = 0;
     s.man_count = s.woman_count = s.child_count = 0;
     s.number_main.clear();
-    LAN_TRY(place, putOne(s));
-    LAN_TRY(place, moveOrder(move.from, move.to, move.to));
+    LAN_TRY(place, moveOrder(move.from, move.to, move.to, [&]() -> VoidResult {
+                if (auto put = putOne(t); !put)
+                    return put.error();
+                if (VoidResult opened = noteTableOpened(t.number); !opened)
+                    return opened;
+                if (auto put = putOne(s); !put)
+                    return put.error();
+                return {};
+            }));
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
                                     t.number, true);
@@ -559,11 +606,16 @@ void mergeTable(const PostRequest &request, const Respond &respond)
         *into = sum;
     }
     carryOnSitting(t, s);
-    LAN_TRY(place, putOne(t));
-    LAN_TRY(place, noteTableOpened(t.number));
-    LAN_TRY(place, moveOrder(merge.from, merge.to, mainTableOf(merge.to)));
-    if (merge.from.contains(QLatin1Char('#')))
-        LAN_TRY(place, boxOf<TableProcessObjectBoxStruct>()->remove(s.id));
+    LAN_TRY(place, moveOrder(merge.from, merge.to, mainTableOf(merge.to), [&]() -> VoidResult {
+                if (auto put = putOne(t); !put)
+                    return put.error();
+                if (VoidResult opened = noteTableOpened(t.number); !opened)
+                    return opened;
+                if (merge.from.contains(QLatin1Char('#')))
+                    if (auto removed = boxOf<TableProcessObjectBoxStruct>()->remove(s.id); !removed)
+                        return removed.error();
+                return {};
+            }));
     LAN_TRY(place, orderSumAndUpdateTable(merge.from));
     LAN_TRY(place, orderSumAndUpdateTable(merge.to));
     respond(Reply::text(QString()));

@@ -136,6 +136,42 @@ void deviceMoves(Shop &shop, const QString &command, const QString &from, const 
         shop.problems << command + u" answered %1"_s.arg(reply.status);
 }
 
+// A device sets the table's state (0 frees it); `status` is the answer the case expects.
+void deviceSetsTable(Shop &shop, const QString &table, std::int64_t state, int status)
+{
+    TableProcessObjectBoxStruct row = tableByNumber(table).value().value();
+    row.table_status = state;
+    const auto reply = shop.staff->postAndWait(u"staff.update_table"_s, json::dumpText(row.toJson()));
+    if (reply.status != status)
+        shop.problems << u"update_table of %1 answered %2"_s.arg(table).arg(reply.status);
+}
+
+// The guids of the table's unpaid lines.
+QStringList lineGuids(const QString &table)
+{
+    QStringList out;
+    for (const OrderTempObjectBoxStruct &l :
+         findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table) && OT::isPaySuccess.equals(false))
+             .value())
+        out << l.orderGuid;
+    return out;
+}
+
+// A device splits one unit of each of the table's lines off onto `to`, `times` over.
+void deviceSplits(Shop &shop, const QString &from, const QString &to, int times)
+{
+    for (int i = 0; i < times; ++i)
+        for (const QString &guid : lineGuids(from)) {
+            const Json arg = Json::object({{"sourceTable", json::str(from)},
+                                           {"targetTable", json::str(to)},
+                                           {"sourceGuid", json::str(guid)}});
+            const auto reply =
+                shop.staff->postAndWait(u"staff.order_temp_update_for_split"_s, json::dumpText(arg));
+            if (reply.status != 200)
+                shop.problems << u"split answered %1"_s.arg(reply.status);
+        }
+}
+
 // The cashier picks the table at the till, as the table list does.
 void cashierTakesTable(PosScreenState &screen, const QString &table)
 {
@@ -552,6 +588,30 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         deviceCloses(shop, u"5"_s, 2);
     }) << QStringList{u"sale 300.00 table 5: qr 200.00 qr 100.00"_s}
                                                         << QStringList() << QStringList();
+    // A close in cash rounds the cash it takes, never the money already taken at the till.
+    const auto tableWithQrOf = [](double amount, std::int64_t payMode = 1) {
+        return [amount, payMode](Shop &shop) {
+            deviceOrders(shop, u"5"_s, u"4563"_s, 1);
+            PosScreenState till(PosScreenModeEnum::posSale);
+            till.open();
+            cashierTakesTable(till, u"5"_s);
+            takeQr(till, amount);
+            till.restartClearData();
+            deviceCloses(shop, u"5"_s, payMode);
+        };
+    };
+    QTest::newRow("close in cash after a QR of satang at the till")
+        << Steps(tableWithQrOf(20.10)) << QStringList{u"sale 45.60 table 5: cash 25.50 qr 20.10"_s}
+        << QStringList() << QStringList();
+    QTest::newRow("close in cash after a QR of the whole total at the till")
+        << Steps(tableWithQrOf(45.63)) << QStringList{u"sale 45.63 table 5: qr 45.63"_s} << QStringList()
+        << QStringList();
+    QTest::newRow("close by QR after a QR of satang at the till")
+        << Steps(tableWithQrOf(20.10, 2)) << QStringList{u"sale 45.63 table 5: qr 20.10 qr 25.53"_s}
+        << QStringList() << QStringList();
+    QTest::newRow("close by QR after a QR of the whole total at the till")
+        << Steps(tableWithQrOf(45.63, 2)) << QStringList{u"sale 45.63 table 5: qr 45.63"_s} << QStringList()
+        << QStringList();
     for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s}) {
         QTest::newRow(qPrintable(command + u" after a QR at the till, then new guests at the table"_s))
             << Steps([tableWithQr, command](Shop &shop) {
@@ -565,6 +625,174 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                            u"sale 50.00 table 5: cash 50.00"_s}
             << QStringList() << QStringList();
     }
+    // What leaves a table free for its next guests never leaves them its money.
+    QTest::newRow("a device frees a table that holds a QR") << Steps([tableWithQr](Shop &shop) {
+        tableWithQr(shop);
+        deviceSetsTable(shop, u"5"_s, 0, 409);
+        if (tableByNumber(u"5"_s).value()->table_status != 1)
+            shop.problems << u"table 5 was set free"_s;
+        deviceCloses(shop, u"5"_s, 1);
+    }) << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s}
+                                                            << QStringList() << QStringList();
+    QTest::newRow("every line cancelled from a device, the table freed, then given back at the till")
+        << Steps([tableWithQr](Shop &shop) {
+               tableWithQr(shop);
+               for (const QString &guid : lineGuids(u"5"_s))
+                   shop.staff->postAndWait(u"staff.order_temp_cancel_by_guid"_s,
+                                           uR"({"guid":"%1","qty":2})"_s.arg(guid));
+               deviceSetsTable(shop, u"5"_s, 0, 409);
+               {
+                   PosScreenState till(PosScreenModeEnum::posSale);
+                   till.open();
+                   cashierTakesTable(till, u"5"_s);
+                   clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
+               }
+               shop.told.clear();
+               deviceSetsTable(shop, u"5"_s, 0, 200);
+               deviceOrders(shop, u"5"_s, u"5050"_s, 1);
+               deviceCloses(shop, u"5"_s, 1);
+           })
+        << QStringList{u"sale 50.00 table 5: cash 50.00"_s} << QStringList{u"qr 200.00"_s} << QStringList();
+    for (const QString &target : {u"7"_s, u"9"_s}) {
+        QTest::newRow(qPrintable(u"every unit split onto table "_s + target +
+                                 u" after a QR at the till, then new guests at table 5"_s))
+            << Steps([tableWithQr, target](Shop &shop) {
+                   tableWithQr(shop);
+                   deviceSplits(shop, u"5"_s, target, 2);
+                   deviceSetsTable(shop, u"5"_s, 0, 200);
+                   deviceCloses(shop, target, 1);
+                   deviceOrders(shop, u"5"_s, u"5050"_s, 1);
+                   deviceCloses(shop, u"5"_s, 1);
+               })
+            << QStringList{u"sale 300.00 table %1: cash 100.00 qr 200.00"_s.arg(target),
+                           u"sale 50.00 table 5: cash 50.00"_s}
+            << QStringList() << QStringList();
+    }
+    QTest::newRow("moved while the till shows the table, then paid at the till") << Steps([](Shop &shop) {
+        deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+        PosScreenState till(PosScreenModeEnum::posSale);
+        till.open();
+        cashierTakesTable(till, u"5"_s);
+        takeQr(till, 200);
+        deviceMoves(shop, u"staff.move_table"_s, u"5"_s, u"7"_s);
+        if (dueOnPage(till) != 0.0)
+            shop.problems << u"table 5 asks %1"_s.arg(dueOnPage(till));
+        cashierTakesTable(till, u"7"_s);
+        payExact(shop, till);
+    }) << QStringList{u"sale 300.00 table 7: cash 100.00 qr 200.00"_s} << QStringList()
+                                                                                 << QStringList();
+    QTest::newRow("merged twice (a retry) when both tables hold till payments, closed twice")
+        << Steps([](Shop &shop) {
+               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+               deviceOrders(shop, u"7"_s, u"8000"_s, 1);
+               {
+                   PosScreenState till(PosScreenModeEnum::posSale);
+                   till.open();
+                   cashierTakesTable(till, u"5"_s);
+                   takeQr(till, 200);
+                   cashierTakesTable(till, u"7"_s);
+                   takeCard(till, 50);
+                   till.restartClearData();
+               }
+               deviceMoves(shop, u"staff.merge_table"_s, u"5"_s, u"7"_s);
+               deviceMoves(shop, u"staff.merge_table"_s, u"5"_s, u"7"_s);
+               deviceCloses(shop, u"7"_s, 1);
+               deviceCloses(shop, u"7"_s, 1);
+           })
+        << QStringList{u"sale 380.00 table 7: cash 130.00 card 50.00 qr 200.00"_s} << QStringList()
+        << QStringList();
+    QTest::newRow("held after a QR, another order paid, then resumed") << Steps([](Shop &shop) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        add(sale, u"3333"_s);
+        takeQr(sale, 200);
+        sale.selectHold(u"1"_s);
+        add(sale, u"3030"_s);
+        if (dueOnPage(sale) != 30.0)
+            shop.problems << u"slot 1 asks %1"_s.arg(dueOnPage(sale));
+        payExact(shop, sale);
+        sale.selectHold(u"0"_s);
+        payExact(shop, sale);
+    }) << QStringList{u"sale 30.00: cash 30.00"_s, u"sale 333.33: cash 133.33 qr 200.00"_s}
+                                                                       << QStringList() << QStringList();
+    QTest::newRow("remote copy of a table order without the QR taken here") << Steps([](Shop &shop) {
+        deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+        {
+            PosScreenState till(PosScreenModeEnum::posSale);
+            till.open();
+            cashierTakesTable(till, u"5"_s);
+            takeQr(till, 200);
+            till.restartClearData();
+        }
+        const auto reply = remoteSends(shop, u"T-5"_s, [](Json &pay) { pay["qr"] = Json::array(); });
+        if (reply.status != 200)
+            shop.problems << u"process_result answered %1"_s.arg(reply.status);
+        deviceCloses(shop, u"5"_s, 1);
+    }) << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s} << QStringList()
+                                                                            << QStringList();
+    QTest::newRow("a QR taken at the till while a device's close is being billed")
+        << Steps([](Shop &shop) {
+               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+               PosScreenState till(PosScreenModeEnum::posSale);
+               till.open();
+               const auto plain = lastDocNumberSource();
+               lastDocNumberSource() = [&till, plain](const QString &code, QObject *context,
+                                                      std::function<void(Result<QString>)> done) {
+                   // The cashier confirms a QR on the table as the bill number is fetched.
+                   cashierTakesTable(till, u"5"_s);
+                   takeQr(till, 50);
+                   till.restartClearData();
+                   plain(code, context, std::move(done));
+               };
+               deviceCloses(shop, u"5"_s, 1);
+               lastDocNumberSource() = plain;
+               deviceSetsTable(shop, u"5"_s, 0, 409);
+               if (tableByNumber(u"5"_s).value()->table_status != 1)
+                   shop.problems << u"table 5 was set free"_s;
+               shop.told << cashierNotices().takeAll();
+               cashierTakesTable(till, u"5"_s);
+               clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
+           })
+        << QStringList{u"sale 300.00 table 5: cash 300.00"_s} << QStringList{u"qr 50.00"_s}
+        << QStringList{
+               u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays with the "
+               u"order until it is given back or billed"_s,
+               u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
+               u"(void or refund each payment) and clear the order, or keep the order?"_s,
+               u"50.00 by PromptPay given back to the customer of order 5"_s};
+    QTest::newRow("a QR confirmed while the till's bill of a table is saved")
+        << Steps([](Shop &shop) {
+               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+               PosScreenState till(PosScreenModeEnum::posSale);
+               till.open();
+               cashierTakesTable(till, u"5"_s);
+               {
+                   PaymentSession page(u"T-5"_s, 1, PosScreenModeEnum::posSale);
+                   page.open();
+                   page.cashExact();
+                   QSignalSpy finished(&page, &PaymentSession::completionFinished);
+                   if (!page.payProcessSave())
+                       shop.problems << u"pay refused"_s;
+                   page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
+                   page.refresh();
+                   if (!finished.wait(5000))
+                       shop.problems << u"pay not saved"_s;
+                   (void)till.paymentCompleted(u"T-5"_s, u"5"_s);
+               }
+               shop.told << cashierNotices().takeAll();
+               if (tableByNumber(u"5"_s).value()->table_status != 1)
+                   shop.problems << u"table 5 was set free"_s;
+               deviceSetsTable(shop, u"5"_s, 0, 409);
+               cashierTakesTable(till, u"5"_s);
+               clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
+           })
+        << QStringList{u"sale 300.00 table 5: cash 300.00"_s} << QStringList{u"qr 50.00"_s}
+        << QStringList{
+               u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays with the "
+               u"order until it is given back or billed"_s,
+               u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
+               u"(void or refund each payment) and clear the order, or keep the order?"_s,
+               u"50.00 by PromptPay given back to the customer of order 5"_s};
     QTest::newRow("a device deletes the order of a table that holds a QR")
         << Steps([tableWithQr](Shop &shop) {
                tableWithQr(shop);
@@ -630,6 +858,24 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         heldBillWithTransfer(
             shop, [](Json &pay) { pay["qr"].push_back(qrLine(100)); }, 400);
     }) << heldBillPaid << QStringList() << QStringList();
+    QTest::newRow("remote copy with a QR taken there, sent twice (a retry)") << Steps([](Shop &shop) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        sale.selectHold(u"8"_s);
+        add(sale, u"8000"_s, 2);
+        takeTransfer(sale, 100);
+        const int index = findPosHoldProcessResultIndex(u"8"_s);
+        Json sent = posHoldProcessResult()[std::size_t(index)].toJson();
+        sent["payScreenData"]["qr"].push_back(qrLine(50));
+        for (int i = 0; i < 2; ++i)
+            if (const auto reply = shop.remote->postAndWait(u"process_result"_s, json::dumpText(sent));
+                reply.status != 200)
+                shop.problems << u"process_result answered %1"_s.arg(reply.status);
+        if (dueOnPage(sale) != 10.0)
+            shop.problems << u"held bill 8 asks %1"_s.arg(dueOnPage(sale));
+        payExact(shop, sale);
+    }) << QStringList{u"sale 160.00: cash 10.00 transfer 100.00 qr 50.00"_s} << QStringList()
+                                                                             << QStringList();
     QTest::newRow("remote copy with a QR of 0") << Steps([heldBillWithTransfer](Shop &shop) {
         heldBillWithTransfer(
             shop, [](Json &pay) { pay["qr"].push_back(qrLine(0)); }, 400);

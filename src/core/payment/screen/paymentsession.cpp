@@ -63,10 +63,17 @@ template <typename T> void removeAt(std::vector<T> &list, int index)
         list.erase(list.begin() + index);
 }
 
-// The table of the paid order becomes free: a child table ("#" in its number) is removed.
-VoidResult freeTable(store::Store &store, const QString &tableNumber)
+// The table of the paid order becomes free: a child table ("#" in its number) is removed. A
+// table whose order still holds money taken after the bill's figures were fixed stays open with
+// it: the money is not its next guests'.
+VoidResult freeTable(store::Store &store, const QString &tableNumber, const QString &holdCode)
 {
     if (tableNumber.isEmpty())
+        return {};
+    Result<bool> taken = holdsTenders(store, holdCode);
+    if (!taken)
+        return taken.error();
+    if (*taken)
         return {};
     auto box = store.box<TableProcessObjectBoxStruct>();
     auto row = box.query(TableProcessObjectBoxStruct_::number.equals(tableNumber)).build().findFirst();
@@ -529,7 +536,7 @@ VoidResult PaymentSession::writeCompletion(const BillNumberSeed &seed, PayComple
         Result<SaveBillResultClass> saved = writeBill(*store, seed, input, p, *h);
         if (!saved)
             return saved.error();
-        if (VoidResult r = freeTable(*store, tableNumber); !r)
+        if (VoidResult r = freeTable(*store, tableNumber, m_holdCode); !r)
             return r;
         if (VoidResult r = deleteOrderLog(*store, m_holdCode, m_docMode); !r)
             return r;
