@@ -137,7 +137,11 @@ VoidResult PosScreenState::storeRow(PosLogObjectBoxStruct &row)
 
 VoidResult PosScreenState::keepsBounds(const QString &holdCode, const PosLogObjectBoxStruct &row)
 {
-    const VoidResult kept = checkRowKeepsBounds(processArgs(holdCode), row);
+    return boundsTold(checkRowKeepsBounds(processArgs(holdCode), row));
+}
+
+VoidResult PosScreenState::boundsTold(const VoidResult &kept)
+{
     if (kept)
         return {};
     if (kept.error().code == QStringLiteral("bounds.order"))

@@ -175,6 +175,8 @@ private:
     // Whether the row leaves its order within the bounds (checkRowKeepsBounds); a refusal is
     // told to the cashier and returned.
     VoidResult keepsBounds(const QString &holdCode, const PosLogObjectBoxStruct &row);
+    // A bounds check's answer, a refusal told to the cashier.
+    VoidResult boundsTold(const VoidResult &kept);
     VoidResult addItem(int holdIndex, double qty, const LogInsertArgs &args);
     Result<bool> lineExists(const QString &guid) const;
     Result<double> storedLineQty(const QString &holdCode, const QString &guid) const;
