@@ -239,4 +239,22 @@ VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes)
     return checkOrderBounds(*order, cashRoundingAhead(args.holdCode));
 }
 
+VoidResult checkArgsKeepBounds(const ProcessArgs &before, const ProcessArgs &after)
+{
+    Result<std::vector<ReplayRow>> rows = storedRows(after);
+    if (!rows)
+        return rows.error();
+    Result<PosProcessModel> changed = replayed(after, *rows);
+    if (!changed)
+        return changed.error();
+    const bool rounding = cashRoundingAhead(after.holdCode);
+    VoidResult kept = checkOrderBounds(*changed, rounding);
+    if (kept)
+        return kept;
+    Result<PosProcessModel> was = replayed(before, std::move(rows).value());
+    if (!was)
+        return was.error();
+    return checkOrderBounds(*was, rounding) ? kept : VoidResult{};
+}
+
 } // namespace zelu

@@ -45,4 +45,9 @@ VoidResult checkOptionRemovalKeepsBounds(const ProcessArgs &args, const QString 
 // the rows the till added to a table count as much as the lines its devices sent.
 VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes);
 
+// Whether the order of `after`'s hold, computed with `after` (another bill discount), keeps the
+// bounds where computed with `before` it did: taking a bill discount off raises the bill and its
+// VAT. An order already past them may always be changed.
+VoidResult checkArgsKeepBounds(const ProcessArgs &before, const ProcessArgs &after);
+
 } // namespace zelu

@@ -91,8 +91,14 @@ ProcessArgs PosScreenState::processArgs(const QString &holdCode) const
 
 void PosScreenState::setBillDiscountFormula(const QString &formula)
 {
-    if (PosHoldProcessModel *hold = activeHold())
+    if (PosHoldProcessModel *hold = activeHold()) {
+        // A smaller discount or none raises the bill: never past the bounds.
+        ProcessArgs changed = processArgs(hold->code);
+        changed.detailDiscountFormula = formula;
+        if (!boundsTold(checkArgsKeepBounds(processArgs(hold->code), changed)))
+            return;
         hold->detailDiscountFormula = formula;
+    }
     processEvent(QString(), appState().activeHoldCode);
 }
 

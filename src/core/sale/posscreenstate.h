@@ -112,7 +112,8 @@ public:
     VoidResult restart(TakenMoney money = TakenMoney::ask);
 
     // The bill discount of the order on screen; it belongs to that order, so switching orders
-    // shows each order's own formula.
+    // shows each order's own formula. A formula that would take the bill past the bounds (a
+    // discount taken off a bill whose VAT then passes 9,999,999.99) is refused and told.
     QString billDiscountFormula() const;
     void setBillDiscountFormula(const QString &formula);
     // How this screen replays an open order into its totals: the order's own bill discount,

@@ -26,7 +26,7 @@ namespace
 struct SaleStep {
     QString op;  // "scan" (the pad holds `qty`), "tap", "submit" (the pad's check key), "search",
                  // "plus", "qty", "price", "option", "line" (the row at `arg` tapped in the list),
-                 // "void", "minus"
+                 // "void", "minus", "discount" (the bill discount pad's formula)
     QString arg; // the barcode, the submitted text, or the pad's quantity for "qty"
     QString qty;
     double price = 0.0;
@@ -318,6 +318,13 @@ void TestSaleOrders::linesAndBillsKeepTheBounds_data()
     QTest::newRow("9,998 then +1") << QList<SaleStep>{scan(u"9998"_s, u"ONE"_s), step("plus", {})} << false << 0 << 9999.0;
     QTest::newRow("an option under the bound")
         << QList<SaleStep>{step("tap", u"OPTOK"_s), step("option", {})} << false << 0 << 9999999.0;
+    // 9,500,000 less 10 % with 7 % VAT added is 9,148,500.00; without the discount, 10,165,000.00.
+    QTest::newRow("a bill discount taken off past the bill")
+        << QList<SaleStep>{step("discount", u"10%"_s), step("tap", u"VAT"_s), step("discount", {}, bill)} << true << 0
+        << 9148500.0;
+    QTest::newRow("a bill discount made smaller under the bound")
+        << QList<SaleStep>{step("discount", u"10%"_s), step("tap", u"VATOK"_s), step("discount", u"5%"_s)} << true << 0
+        << 9453450.0;
     QTest::newRow("a line repriced below its negative option")
         << QList<SaleStep>{step("tap", u"NOEGG"_s), step("option", {}), price(0, u"line_amount_negative"_s)}
         << false << 0 << 5.0;
@@ -393,6 +400,8 @@ void TestSaleOrders::linesAndBillsKeepTheBounds()
             (void)state.logInsert(salecommand::setPrice, lineGuid, {.price = s.price});
         } else if (s.op == u"option") {
             (void)state.toggleOption(0, 0);
+        } else if (s.op == u"discount") {
+            state.setBillDiscountFormula(s.arg);
         } else if (s.op == u"line") {
             const PosProcessDetailModel &l = state.activeHold()->posProcess.details[s.arg.toULong()];
             state.activeHold()->activeLineGuid = l.guid;
