@@ -185,7 +185,8 @@ VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStr
     // No sold line below 0 either: a negative option ("no egg -5") may bring its line down, not
     // past 0, whether the option comes last or the line is repriced under it.
     for (const PosProcessDetailModel &line : order->details) {
-        if (line.is_void)
+        // The line the row acts on or adds; another line's sign is not this row's doing.
+        if (line.is_void || (line.guid != row.guid_ref && line.guid != row.guid_auto_fixed))
             continue;
         std::optional<qint64> gross = lineSatang(line.qty, line.price);
         for (const PosProcessDetailExtraModel &option : line.extra)
