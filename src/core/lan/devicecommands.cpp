@@ -12,6 +12,7 @@
 #include "order/billbounds.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
+#include "order/replayrows.h"
 #include "order/takentenders.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/helpers/posloghelper.h"
@@ -189,7 +190,10 @@ Result<PosLogObjectBoxStruct> checkedLogRow(PosLogObjectBoxStruct row)
             return checked.error();
         *qty = *checked;
     }
-    Result<double> price = checkAmount(row.price);
+    // An option's price may be below 0 ("no egg -5"), as on the sale screen: its line is bounded
+    // when the row is judged against the order.
+    Result<double> price =
+        row.command_code == LogCommand::AddOption ? checkOptionPrice(row.price) : checkAmount(row.price);
     if (!price)
         return price.error();
     row.price = *price;

@@ -229,6 +229,27 @@ void markClosedOnline(const QString &number, QObject *context)
                           });
 }
 
+// A table whose close made no bill: back to `status` (waiting or open, as the close found it),
+// its figures recounted, and no close standing for a retry to answer with an earlier bill.
+void reopenUnbilledTable(const QString &number, std::int64_t status)
+{
+    auto table = tableByNumber(number);
+    VoidResult reopened = table ? VoidResult{} : VoidResult(table.error());
+    if (reopened && *table) {
+        TableProcessObjectBoxStruct row = **table;
+        row.table_status = status;
+        if (Result<std::int64_t> put = putOne(row, store::PutMode::Update); !put)
+            reopened = put.error();
+        else
+            reopened = orderSumAndUpdateTable(number);
+    }
+    if (reopened)
+        reopened = noteTableOpened(number);
+    if (!reopened)
+        qCWarning(lcLan).noquote() << "table" << number << "was not reopened after its close made no bill:"
+                                   << reopened.error().toString();
+}
+
 void closeTable(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.close_table");
@@ -359,9 +380,12 @@ void closeTable(const PostRequest &request, const Respond &respond)
     QObject *context = closeContext();
     const CloseTableModel model = close.value();
     const BilledLines lines = billed.value();
-    saveBill(input, pay, context, [number, model, lines, context](Result<SaveBillResultClass> saved) {
-        markClosedOnline(number, context);
+    const std::int64_t was = (*stored)->table_status;
+    saveBill(input, pay, context, [number, model, lines, context, was](Result<SaveBillResultClass> saved) {
         if (!saved) {
+            // No bill was made: the table goes back to the state the close found it in, to be put
+            // right from a device or at the till, and stays open online.
+            reopenUnbilledTable(number, was);
             // A bill whose figures the writer refuses is the order's fault, not the terminal's.
             if (saved.error().code == kBillRefused) {
                 qCInfo(lcLan).noquote() << "close of table" << number << "refused:" << saved.error().message;
@@ -374,6 +398,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
             finishClose(number, Reply::refused(500, saved.error().message));
             return;
         }
+        markClosedOnline(number, context);
         if (const VoidResult kept = noteTableBilled(number, saved->docNumber); !kept)
             qCWarning(lcLan).noquote()
                 << "the bill of table" << number << "was not noted for a retry:" << kept.error().toString();

@@ -6,6 +6,7 @@
 #include "common/numberinput.h"
 #include "common/translation.h"
 
+#include "order/billbounds.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
@@ -376,7 +377,21 @@ VoidResult checkJoinedTotal(const QStringList &tables, const QString &named)
             if (VoidResult added = sum.add(l); !added)
                 return added;
     }
-    return sum.check(named);
+    if (VoidResult checked = sum.check(named); !checked)
+        return checked;
+    // The orders as the till holds them, with the rows added at the till; the named table last.
+    QStringList holds;
+    for (const QString &number : tables)
+        if (number != named)
+            holds.append(QStringLiteral("T-") + number);
+    holds.append(QStringLiteral("T-") + named);
+    if (VoidResult joined = checkJoinedOrdersKeepBounds(holds); !joined) {
+        if (joined.error().code != QStringLiteral("bounds.order"))
+            return joined;
+        return makeError(QStringLiteral("bounds.order"),
+                         language(QStringLiteral("table_total_too_large")).arg(named));
+    }
+    return {};
 }
 
 VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &lines)

@@ -40,6 +40,15 @@ VoidResult checkLineBounds(const PosProcessDetailModel &line)
         if (!withinAmountBound(amount))
             return orderRefused(QStringLiteral("line_amount_too_large"),
                                 QStringLiteral("line ") + line.barcode, amount);
+    // Its quantity times its prices, whatever its sums say: a remote terminal's order comes with
+    // sums of its own making.
+    std::optional<qint64> gross = lineSatang(line.qty, line.price);
+    for (const PosProcessDetailExtraModel &option : line.extra)
+        if (!option.is_void)
+            gross = addSatang(gross, lineSatang(line.qty, option.price));
+    if (!gross || *gross > maxAmountSatang || *gross < -maxAmountSatang)
+        return orderRefused(QStringLiteral("line_amount_too_large"),
+                            QStringLiteral("qty x price of ") + line.barcode, line.qty * line.price);
     // The line with its options, summed here: the line's own sum may predate its last option.
     std::optional<qint64> withOptions = satangOf(line.total_amount);
     for (const PosProcessDetailExtraModel &option : line.extra) {
@@ -91,21 +100,57 @@ VoidResult checkOrderBounds(const PosProcessModel &order, bool cashRounding)
     return {};
 }
 
-Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObjectBoxStruct &row)
+namespace
+{
+
+Result<std::vector<ReplayRow>> storedRows(const ProcessArgs &args)
 {
     store::Store *store = objectBoxStore();
     if (!store)
         return storeNotOpen();
-    Result<std::vector<ReplayRow>> rows = selectReplayRows(*store, args.holdCode, args.docMode);
+    return selectReplayRows(*store, args.holdCode, args.docMode);
+}
+
+Result<PosProcessModel> replayed(const ProcessArgs &args, std::vector<ReplayRow> rows)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    PosProcess process;
+    return process.replayRows(std::move(rows), args, productFactsCache().lookup(*store), currentVatSetting());
+}
+
+// A change that may take away (a void, a -1, an option taken off) is refused only when it takes an
+// order within the bounds past them: a negative option ("no egg -5") voided or taken off raises
+// its line and the bill. An order already past them may always be brought down.
+VoidResult keepsBoundsFrom(const ProcessArgs &args, const std::vector<ReplayRow> &before,
+                           std::vector<ReplayRow> after)
+{
+    Result<PosProcessModel> changed = replayed(args, std::move(after));
+    if (!changed)
+        return changed.error();
+    const bool rounding = cashRoundingAhead(args.holdCode);
+    VoidResult kept = checkOrderBounds(*changed, rounding);
+    if (kept)
+        return kept;
+    Result<PosProcessModel> was = replayed(args, before);
+    if (!was)
+        return was.error();
+    return checkOrderBounds(*was, rounding) ? kept : VoidResult{};
+}
+
+} // namespace
+
+Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObjectBoxStruct &row)
+{
+    Result<std::vector<ReplayRow>> rows = storedRows(args);
     if (!rows)
         return rows.error();
     ReplayRow added = replayRowOf(row);
     // After every stored row, even one stored in the same millisecond.
     added.id = std::numeric_limits<std::int64_t>::max();
     rows->push_back(std::move(added));
-    PosProcess process;
-    return process.replayRows(std::move(rows).value(), args, productFactsCache().lookup(*store),
-                              currentVatSetting());
+    return replayed(args, std::move(rows).value());
 }
 
 VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &row)
@@ -118,13 +163,99 @@ VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStr
     case LogCommand::LineDiscount:
     case LogCommand::AddOption:
         break;
+    case LogCommand::QtyMinusOne:
+    case LogCommand::VoidLine: {
+        Result<std::vector<ReplayRow>> before = storedRows(args);
+        if (!before)
+            return before.error();
+        std::vector<ReplayRow> after = *before;
+        ReplayRow added = replayRowOf(row);
+        added.id = std::numeric_limits<std::int64_t>::max();
+        after.push_back(std::move(added));
+        return keepsBoundsFrom(args, *before, std::move(after));
+    }
     default:
         return {};
     }
     Result<PosProcessModel> order = orderWithRow(args, row);
     if (!order)
         return order.error();
+    if (VoidResult kept = checkOrderBounds(*order, cashRoundingAhead(args.holdCode)); !kept)
+        return kept;
+    // No sold line below 0 either: a negative option ("no egg -5") may bring its line down, not
+    // past 0, whether the option comes last or the line is repriced under it.
+    for (const PosProcessDetailModel &line : order->details) {
+        // The line the row acts on or adds; another line's sign is not this row's doing.
+        if (line.is_void || (line.guid != row.guid_ref && line.guid != row.guid_auto_fixed))
+            continue;
+        std::optional<qint64> gross = lineSatang(line.qty, line.price);
+        for (const PosProcessDetailExtraModel &option : line.extra)
+            if (!option.is_void)
+                gross = addSatang(gross, lineSatang(line.qty, option.price));
+        if (gross && *gross < 0)
+            return orderRefused(QStringLiteral("line_amount_negative"),
+                                QStringLiteral("line ") + line.barcode, fromSatang(*gross));
+    }
+    return {};
+}
+
+VoidResult checkOptionRemovalKeepsBounds(const ProcessArgs &args, const QString &choiceGuid,
+                                         const QString &lineGuid)
+{
+    Result<std::vector<ReplayRow>> before = storedRows(args);
+    if (!before)
+        return before.error();
+    // The row the removal takes: the first stored of that choice on that line.
+    std::vector<ReplayRow> after = *before;
+    auto first = after.end();
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (it->commandCode == LogCommand::AddOption && it->guidCodeRef == choiceGuid &&
+            it->guidRef == lineGuid && (first == after.end() || it->id < first->id))
+            first = it;
+    if (first == after.end())
+        return {};
+    after.erase(first);
+    return keepsBoundsFrom(args, *before, std::move(after));
+}
+
+VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes)
+{
+    std::vector<ReplayRow> joined;
+    ProcessArgs args{.cashRoundAmount = false,
+                     .detailDiscountFormula = QString(),
+                     .discountFoodOnly = false,
+                     .docMode = 1,
+                     .holdCode = QString()};
+    for (const QString &holdCode : holdCodes) {
+        args.holdCode = holdCode;
+        Result<std::vector<ReplayRow>> rows = storedRows(args);
+        if (!rows)
+            return rows.error();
+        joined.insert(joined.end(), std::make_move_iterator(rows->begin()),
+                      std::make_move_iterator(rows->end()));
+    }
+    Result<PosProcessModel> order = replayed(args, std::move(joined));
+    if (!order)
+        return order.error();
     return checkOrderBounds(*order, cashRoundingAhead(args.holdCode));
+}
+
+VoidResult checkArgsKeepBounds(const ProcessArgs &before, const ProcessArgs &after)
+{
+    Result<std::vector<ReplayRow>> rows = storedRows(after);
+    if (!rows)
+        return rows.error();
+    Result<PosProcessModel> changed = replayed(after, *rows);
+    if (!changed)
+        return changed.error();
+    const bool rounding = cashRoundingAhead(after.holdCode);
+    VoidResult kept = checkOrderBounds(*changed, rounding);
+    if (kept)
+        return kept;
+    Result<PosProcessModel> was = replayed(before, std::move(rows).value());
+    if (!was)
+        return was.error();
+    return checkOrderBounds(*was, rounding) ? kept : VoidResult{};
 }
 
 } // namespace zelu

@@ -6,6 +6,8 @@
 #include "common/result.h"
 #include "store/entities/poslogobjectboxstruct.h"
 
+#include <QStringList>
+
 namespace zelu
 {
 
@@ -27,8 +29,25 @@ Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObject
 
 // Whether a command row may join its order's log: a row that adds to the order (an item, +1, a
 // quantity, a price, a line discount, an option) is refused when the order it leads to breaks
-// the bounds above, with the rounding its bill may yet get (cashRoundingAhead). Rows that only
-// take away are always taken.
+// the bounds above, with the rounding its bill may yet get (cashRoundingAhead). A void or a -1
+// is refused only when it takes an order within the bounds past them (a line brought below 0 by
+// a negative option, voided); an order already past them may always be brought down.
 VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &row);
+
+// Whether taking the option `choiceGuid` off the line `lineGuid` (its first stored row, as the
+// sale screen takes it off) keeps the order within the bounds: a negative option taken off
+// raises the line and the bill. Judged as a void is.
+VoidResult checkOptionRemovalKeepsBounds(const ProcessArgs &args, const QString &choiceGuid,
+                                         const QString &lineGuid);
+
+// Whether the open orders (document mode 1) of `holdCodes`, joined into the last one as a move or a
+// merge of tables joins them, keep the bounds above with the rounding the last one's bill may get:
+// the rows the till added to a table count as much as the lines its devices sent.
+VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes);
+
+// Whether the order of `after`'s hold, computed with `after` (another bill discount), keeps the
+// bounds where computed with `before` it did: taking a bill discount off raises the bill and its
+// VAT. An order already past them may always be changed.
+VoidResult checkArgsKeepBounds(const ProcessArgs &before, const ProcessArgs &after);
 
 } // namespace zelu

@@ -8,6 +8,7 @@
 #include "common/log.h"
 #include "common/numberinput.h"
 #include "common/translation.h"
+#include "order/billbounds.h"
 #include "order/holdresults.h"
 #include "payment/pospaymodel.h"
 #include "store/helpers/posloghelper.h"
@@ -117,6 +118,13 @@ VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
     PosHoldProcessModel *hold = activeHold();
     const QString holdCode = appState().activeHoldCode;
     if (choice.selected.value_or(false)) {
+        // Taking a negative option ("no egg -5") off raises the line and the bill.
+        if (hold) {
+            const VoidResult kept =
+                checkOptionRemovalKeepsBounds(processArgs(holdCode), choice.guid, hold->activeLineGuid);
+            if (VoidResult told = boundsTold(kept); !told)
+                return told;
+        }
         // The row of this choice on the active line only: the same choice on another line stays.
         auto removed = posLogHelper().deleteByGuidCodeRefHoldCodeCommandCode(
             choice.guid, holdCode, hold ? std::optional<QString>(hold->activeLineGuid) : std::nullopt);

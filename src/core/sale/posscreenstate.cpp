@@ -91,8 +91,14 @@ ProcessArgs PosScreenState::processArgs(const QString &holdCode) const
 
 void PosScreenState::setBillDiscountFormula(const QString &formula)
 {
-    if (PosHoldProcessModel *hold = activeHold())
+    if (PosHoldProcessModel *hold = activeHold()) {
+        // A smaller discount or none raises the bill: never past the bounds.
+        ProcessArgs changed = processArgs(hold->code);
+        changed.detailDiscountFormula = formula;
+        if (!boundsTold(checkArgsKeepBounds(processArgs(hold->code), changed)))
+            return;
         hold->detailDiscountFormula = formula;
+    }
     processEvent(QString(), appState().activeHoldCode);
 }
 
@@ -137,7 +143,11 @@ VoidResult PosScreenState::storeRow(PosLogObjectBoxStruct &row)
 
 VoidResult PosScreenState::keepsBounds(const QString &holdCode, const PosLogObjectBoxStruct &row)
 {
-    const VoidResult kept = checkRowKeepsBounds(processArgs(holdCode), row);
+    return boundsTold(checkRowKeepsBounds(processArgs(holdCode), row));
+}
+
+VoidResult PosScreenState::boundsTold(const VoidResult &kept)
+{
     if (kept)
         return {};
     if (kept.error().code == QStringLiteral("bounds.order"))

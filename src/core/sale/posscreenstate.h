@@ -112,7 +112,8 @@ public:
     VoidResult restart(TakenMoney money = TakenMoney::ask);
 
     // The bill discount of the order on screen; it belongs to that order, so switching orders
-    // shows each order's own formula.
+    // shows each order's own formula. A formula that would take the bill past the bounds (a
+    // discount taken off a bill whose VAT then passes 9,999,999.99) is refused and told.
     QString billDiscountFormula() const;
     void setBillDiscountFormula(const QString &formula);
     // How this screen replays an open order into its totals: the order's own bill discount,
@@ -175,6 +176,8 @@ private:
     // Whether the row leaves its order within the bounds (checkRowKeepsBounds); a refusal is
     // told to the cashier and returned.
     VoidResult keepsBounds(const QString &holdCode, const PosLogObjectBoxStruct &row);
+    // A bounds check's answer, a refusal told to the cashier.
+    VoidResult boundsTold(const VoidResult &kept);
     VoidResult addItem(int holdIndex, double qty, const LogInsertArgs &args);
     Result<bool> lineExists(const QString &guid) const;
     Result<double> storedLineQty(const QString &holdCode, const QString &guid) const;

@@ -31,12 +31,13 @@ using namespace Qt::StringLiterals;
 namespace
 {
 // A row a remote terminal sends for its order, and whether the terminal must refuse it. A +1 row
-// names the line of the add row before it.
+// names the line of the add row before it, or of the add row numbered `of` (from 0).
 struct RemoteRow {
     int command = 1;
     double qty = 0.0;
     double price = 0.0;
     bool refused = false;
+    int of = -1;
 };
 } // namespace
 Q_DECLARE_METATYPE(QList<RemoteRow>)
@@ -1230,10 +1231,24 @@ void TestLocalServer::remoteTerminalOrderKeepsTheBounds_data()
     QTest::newRow("repriced to 9,999,999")
         << QList<RemoteRow>{{1, 2, 1, false}, {5, 0, 9999999, true}} << false << 0 << 2.0;
     QTest::newRow("VAT added past the bound") << QList<RemoteRow>{{1, 1, 9500000, true}} << true << 0 << 0.0;
-    QTest::newRow("cash rounding past the bound") << QList<RemoteRow>{{1, 1, 9999999.9, true}} << false << 1 << 0.0;
-    QTest::newRow("9,999,999.90 not rounded") << QList<RemoteRow>{{1, 1, 9999999.9, false}} << false << 0 << 9999999.9;
-    QTest::newRow("9,999,999 is taken") << QList<RemoteRow>{{1, 1, 9999999, false}} << false << 0 << 9999999.0;
-    QTest::newRow("VAT added under the bound") << QList<RemoteRow>{{1, 1, 9300000, false}} << true << 0 << 9951000.0;
+    QTest::newRow("cash rounding past the bound")
+        << QList<RemoteRow>{{1, 1, 9999999.9, true}} << false << 1 << 0.0;
+    QTest::newRow("9,999,999.90 not rounded")
+        << QList<RemoteRow>{{1, 1, 9999999.9, false}} << false << 0 << 9999999.9;
+    QTest::newRow("9,999,999 is taken")
+        << QList<RemoteRow>{{1, 1, 9999999, false}} << false << 0 << 9999999.0;
+    QTest::newRow("VAT added under the bound")
+        << QList<RemoteRow>{{1, 1, 9300000, false}} << true << 0 << 9951000.0;
+    // An option may be below 0 ("no egg -5"), as on the sale screen; its line may not.
+    QTest::newRow("an option of -5") << QList<RemoteRow>{{1, 1, 10, false}, {101, 1, -5, false, 0}} << false
+                                     << 0 << 5.0;
+    QTest::newRow("an option taking its line below 0")
+        << QList<RemoteRow>{{1, 1, 3, false}, {101, 1, -5, true, 0}} << false << 0 << 3.0;
+    QTest::newRow("a line repriced below its option")
+        << QList<RemoteRow>{{1, 1, 10, false}, {101, 1, -5, false, 0}, {5, 0, 0, true, 0}} << false << 0
+        << 5.0;
+    QTest::newRow("a line -1'd and voided")
+        << QList<RemoteRow>{{1, 2, 10, false}, {3, 0, 0, false}, {9, 0, 0, false}} << false << 0 << 0.0;
 }
 
 void TestLocalServer::remoteTerminalOrderKeepsTheBounds()
@@ -1258,17 +1273,18 @@ void TestLocalServer::remoteTerminalOrderKeepsTheBounds()
     auto remote = peerAt(32);
     QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
                            deviceJson(QStringLiteral("r3"), QString(), true, QStringLiteral("9"))));
-    QString line;
+    QStringList lines;
     std::int64_t stored = 0;
     for (const RemoteRow &r : rows) {
+        const QString named = r.command == 1 || lines.isEmpty() ? QString()
+                              : r.of < 0                        ? lines.last()
+                                                                : lines.at(r.of);
         PosLogObjectBoxStruct row(r.command, 1, QStringLiteral("9"), Timestamp::now(),
-                                  {.guid_ref = r.command == 1 ? QString() : line,
-                                   .price = r.price,
-                                   .qty = r.qty,
-                                   .barcode = u"1009"_s});
+                                  {.guid_ref = named, .price = r.price, .qty = r.qty, .barcode = u"1009"_s});
         if (r.command == 1)
-            line = row.guid_auto_fixed;
-        const auto reply = remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(row.toJson()));
+            lines.append(row.guid_auto_fixed);
+        const auto reply =
+            remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(row.toJson()));
         QCOMPARE(reply.status, r.refused ? 400 : 200);
         stored += r.refused ? 0 : 1;
         QCOMPARE(posLogHelper().holdCount(QStringLiteral("9")).value(), stored);
@@ -1287,12 +1303,14 @@ void TestLocalServer::processResultPastTheBoundsIsRefused_data()
     QTest::addColumn<double>("total");
     QTest::addColumn<int>("roundMode");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("a line of 10,000 units") << 10000.0 << 1.0 << 10000.0 << 0 << true;
-    QTest::newRow("a line of 20,000,067") << 2.0 << 10000033.5 << 20000067.0 << 0 << true;
-    QTest::newRow("a total past the bound") << 1.0 << 9999999.0 << 10000000.5 << 0 << true;
-    QTest::newRow("a total that rounds past the bound") << 1.0 << 9999999.9 << 9999999.9 << 1 << true;
-    QTest::newRow("9,999,999.90 not rounded") << 1.0 << 9999999.9 << 9999999.9 << 0 << false;
-    QTest::newRow("9,999,999") << 1.0 << 9999999.0 << 9999999.0 << 1 << false;
+    QTest::addColumn<double>("lineSum"); // the line's sums as sent; -1: qty x price
+    QTest::newRow("a line of 10,000 units") << 10000.0 << 1.0 << 10000.0 << 0 << true << -1.0;
+    QTest::newRow("a line of 20,000,067") << 2.0 << 10000033.5 << 20000067.0 << 0 << true << -1.0;
+    QTest::newRow("a total past the bound") << 1.0 << 9999999.0 << 10000000.5 << 0 << true << -1.0;
+    QTest::newRow("a total that rounds past the bound") << 1.0 << 9999999.9 << 9999999.9 << 1 << true << -1.0;
+    QTest::newRow("9,999,999.90 not rounded") << 1.0 << 9999999.9 << 9999999.9 << 0 << false << -1.0;
+    QTest::newRow("9,999,999") << 1.0 << 9999999.0 << 9999999.0 << 1 << false << -1.0;
+    QTest::newRow("9,999 x 9,999,999 with sums of 1") << 9999.0 << 9999999.0 << 1.0 << 0 << true << 1.0;
 }
 
 void TestLocalServer::processResultPastTheBoundsIsRefused()
@@ -1302,6 +1320,7 @@ void TestLocalServer::processResultPastTheBoundsIsRefused()
     QFETCH(double, total);
     QFETCH(int, roundMode);
     QFETCH(bool, refused);
+    QFETCH(double, lineSum);
     payTotalMoneyRoundMode() = roundMode;
     auto restore = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
     auto remote = peerAt(33);
@@ -1315,7 +1334,7 @@ void TestLocalServer::processResultPastTheBoundsIsRefused()
     sold.barcode = u"1002"_s;
     sold.qty = qty;
     sold.price = price;
-    sold.total_amount = qty * price;
+    sold.total_amount = lineSum < 0 ? qty * price : lineSum;
     sold.total_amount_with_extra = sold.total_amount;
     sent.posProcess.details = {sold};
     sent.posProcess.total_amount = total;

@@ -502,9 +502,17 @@ void TestTableOrders::tablesJoinedPastTheBoundAreRefused_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<double>("otherPrice");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("move onto 9,999,950.00") << u"staff.move_table"_s << 9999950.0 << true;
-    QTest::newRow("merge onto 9,999,950.00") << u"staff.merge_table"_s << 9999950.0 << true;
-    QTest::newRow("merge onto 100.00") << u"staff.merge_table"_s << 100.0 << false;
+    QTest::addColumn<double>("tillPrice"); // a line the cashier added to each table at the till; 0: none
+    QTest::newRow("move onto 9,999,950.00") << u"staff.move_table"_s << 9999950.0 << true << 0.0;
+    QTest::newRow("merge onto 9,999,950.00") << u"staff.merge_table"_s << 9999950.0 << true << 0.0;
+    QTest::newRow("merge onto 100.00") << u"staff.merge_table"_s << 100.0 << false << 0.0;
+    // The rows the till added count as much as the lines the devices sent.
+    QTest::newRow("merge with till lines past the bound")
+        << u"staff.merge_table"_s << 100.0 << true << 5000000.0;
+    QTest::newRow("move with till lines past the bound")
+        << u"staff.move_table"_s << 100.0 << true << 5000000.0;
+    QTest::newRow("merge with till lines under the bound")
+        << u"staff.merge_table"_s << 100.0 << false << 4000000.0;
 }
 
 // Table 5 holds 2 x 50; table 7 a line of its own. Guests moved or merged onto table 7 bring their
@@ -514,12 +522,19 @@ void TestTableOrders::tablesJoinedPastTheBoundAreRefused()
     QFETCH(QString, command);
     QFETCH(double, otherPrice);
     QFETCH(bool, refused);
+    QFETCH(double, tillPrice);
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
                          text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
                          text(cartLine(u"7"_s, u"b"_s, u"1002"_s, 1, otherPrice)));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     QVERIFY(sendAndAccept(*m_staff, u"7"_s));
+    for (const QString &hold : {u"T-5"_s, u"T-7"_s}) {
+        PosLogObjectBoxStruct till(1, 1, hold, Timestamp::now(),
+                                   {.price = tillPrice, .qty = 1, .barcode = u"1003"_s});
+        if (tillPrice > 0)
+            QVERIFY(posLogHelper().insert(till).ok());
+    }
     const auto linesBefore = boxOf<OrderTempObjectBoxStruct>()->getAll().value();
     const auto tablesBefore = boxOf<TableProcessObjectBoxStruct>()->getAll().value();
 
@@ -532,7 +547,8 @@ void TestTableOrders::tablesJoinedPastTheBoundAreRefused()
     } else {
         QCOMPARE(reply.status, 200);
         QCOMPARE(linesOf(u"7"_s).size(), std::size_t(2));
-        QCOMPARE(tableByNumber(u"7"_s).value()->amount, 200.0);
+        if (tillPrice == 0)
+            QCOMPARE(tableByNumber(u"7"_s).value()->amount, 200.0);
     }
 }
 
@@ -989,12 +1005,22 @@ void TestTableOrders::billTheWriterRefusesIsAnsweredAsRefused()
     CloseTableModel close;
     close.table = tableByNumber(u"5"_s).value().value();
     close.payMode = 1;
+    const std::int64_t open = close.table.table_status;
+    QVERIFY(open != 3);
     const auto reply =
         m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
     QCOMPARE(reply.status, 409);
     QCOMPARE(reply.text(), language(QStringLiteral("bill_past_bounds")));
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
     QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1));
+    // The table is not left "being billed": it is as the close found it, to be put right.
+    QCOMPARE(tableByNumber(u"5"_s).value().value().table_status, open);
+    // Once the stale row is gone, the table closes.
+    QVERIFY(objectBoxStore()->box<PosLogObjectBoxStruct>().remove(stale.id).ok());
+    const auto again =
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    QCOMPARE(again.status, 200);
+    QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(1));
 }
 
 void TestTableOrders::failedBillIsNotReportedAsClosed()
@@ -1013,6 +1039,7 @@ void TestTableOrders::failedBillIsNotReportedAsClosed()
     userLogin() = cashier;
     QCOMPARE(reply.status, 500);
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(0));
+    QVERIFY(tableByNumber(u"5"_s).value().value().table_status != 3);
     QCOMPARE(linesOf(u"5"_s).size(), std::size_t(1)); // the order is still there to be billed
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("T-5")).value(), std::int64_t(1));
     // Once it can be billed, it is.

@@ -591,6 +591,12 @@ void TestBillSave::brokenBillsAreRefused_data()
                line(o).total_amount = 20000067;
            })
         << u"bill_past_bounds"_s;
+    QTest::newRow("9,999 x 9,999,999 with the sums of one")
+        << BillBreak([line](SaveBillInput &, PosPayModel &, PosProcessModel &o) {
+               line(o).qty = 9999;
+               line(o).price = 9999999;
+           })
+        << u"bill_past_bounds"_s;
     QTest::newRow("an option past the bound")
         << BillBreak([line](SaveBillInput &, PosPayModel &, PosProcessModel &o) {
                line(o).extra.front().total_amount = 10000000;

@@ -439,6 +439,95 @@ private Q_SLOTS:
                              QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
     }
 
+    // Every number of a printed row (an amount, a count, a quantity times a price) keeps its
+    // digits on one line: on every form at both widths, with lines of 9,999 units and seven-digit
+    // amounts, and on the shift slip of seven-digit amounts.
+    void sevenDigitNumbersStayWhole_data()
+    {
+        QTest::addColumn<qint64>("paper");
+        QTest::addColumn<QString>("form");
+        loadFormDesign();
+        for (qint64 paper : {1, 2}) {
+            for (const FormDesignObjectBoxStruct &f : formDesignList())
+                QTest::addRow("%s-%s", qPrintable(f.code), paper == 1 ? "58mm" : "80mm") << paper << f.code;
+            QTest::addRow("shift-%s", paper == 1 ? "58mm" : "80mm") << paper << QString();
+        }
+    }
+    void sevenDigitNumbersStayWhole()
+    {
+        QFETCH(qint64, paper);
+        QFETCH(QString, form);
+        loadFormDesign();
+        Result<PrintCommands> cmds = PrintCommands();
+        if (form.isEmpty()) {
+            ShiftObjectBoxStruct shift;
+            shift.doctype = 2;
+            for (double *a : {&shift.amount, &shift.creditcard, &shift.promptpay, &shift.transfer, &shift.cheque,
+                              &shift.coupon})
+                *a = 9999999.99;
+            cmds = shiftSlipCommands(shift, QStringLiteral("ร้าน"), QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+        } else {
+            BillObjectBoxStruct bill = cashBill(true, 1);
+            bill.total_qty = 9999;
+            for (double *amount : {&bill.total_amount, &bill.total_item_vat_amount, &bill.detail_total_amount})
+                *amount = 9999999.99;
+            bill.total_amount_after_discount = 9999999.99;
+            bill.detail_total_amount_before_discount = 9999999.99;
+            bill.food_amount = 9999999.99;
+            bill.pay_cash_amount = 9999999.99;
+            bill.total_discount = bill.detail_total_discount = 1234567.89;
+            bill.pay_cash_change = 0;
+            const std::vector<BillDetailObjectBoxStruct> lines{
+                billLine(1, QStringLiteral("A1"), QStringLiteral("ข้าวมันไก่ต้ม"), 9999, 1000),
+                billLine(2, QStringLiteral("A2"), QStringLiteral("กะเพราหมูสับ"), 1, 999.99)};
+            BillPrintRequest request{bill.doc_number, PosScreenModeEnum::posSale, QStringLiteral("th"), true, false, {}};
+            const FormDesignObjectBoxStruct &design = formDesignList().at(findFormByCode(form));
+            cmds = billCommands(bill, lines, design, request);
+            if (form == QLatin1String("S-01")) {
+                // The summary statement of an open order.
+                PosProcessDetailModel sold;
+                sold.barcode = QStringLiteral("A1");
+                sold.item_name = names(QStringLiteral("ข้าวมันไก่ต้ม"));
+                sold.unit_name = names(QStringLiteral("จาน"));
+                sold.qty = 9999;
+                sold.price = 1000;
+                sold.total_amount = 9999000;
+                PosProcessModel order;
+                order.details = {sold};
+                order.total_piece = 9999;
+                order.total_item_vat_amount = order.total_amount = 9999999.99;
+                order.total_vat_amount = 654205.60;
+                order.vat_rate = 7;
+                cmds = holdBillCommands(QStringLiteral("T-12"), order, design, QStringLiteral("th"));
+            }
+        }
+        QVERIFY(cmds);
+        static const QRegularExpression number(QStringLiteral("[0-9][0-9,]*(\\.[0-9]+)?"));
+        const PrinterLocalStrongDataModel printer = network(cashierPrinterKey, QStringLiteral("cashier"), paper);
+        for (const PosPrintBillCommandModel &cmd : *cmds) {
+            if (cmd.command != int(PrintCommandKind::Row))
+                continue;
+            PrintProcess painter(printer);
+            for (const FormDesignColumnModel &c : cmd.columns) {
+                painter.widths.append(c.width);
+                painter.columns.append(PrintColumn{c.text, c.text_align, c.font_size, c.font_weight_bold});
+            }
+            const QList<QStringList> drawn = painter.wrapLines();
+            for (qsizetype k = 0; k < cmd.columns.size(); ++k) {
+                auto it = number.globalMatch(cmd.columns.at(k).text);
+                while (it.hasNext()) {
+                    const QString n = it.next().captured();
+                    if (n.size() < 5)
+                        continue;
+                    bool whole = false;
+                    for (const QStringList &line : drawn)
+                        whole = whole || line.at(k).contains(n);
+                    QVERIFY2(whole, qPrintable(n + QStringLiteral(" was cut in \"") + cmd.columns.at(k).text + u'"'));
+                }
+            }
+        }
+    }
+
     // A sale's receipt is on the sale's form, with no buyer; its full tax invoice is on the full
     // form ("S-03") whatever the sale's tax type, with the buyer the cashier recorded. A shop that
     // is not VAT-registered has only its plain receipt.

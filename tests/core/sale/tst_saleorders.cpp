@@ -25,7 +25,8 @@ namespace
 // refused (an empty key) or the translation key of its refusal.
 struct SaleStep {
     QString op;  // "scan" (the pad holds `qty`), "tap", "submit" (the pad's check key), "search",
-                 // "plus", "qty", "price", "option"
+                 // "plus", "qty", "price", "option", "line" (the row at `arg` tapped in the list),
+                 // "void", "minus", "discount" (the bill discount pad's formula)
     QString arg; // the barcode, the submitted text, or the pad's quantity for "qty"
     QString qty;
     double price = 0.0;
@@ -304,6 +305,11 @@ void TestSaleOrders::linesAndBillsKeepTheBounds_data()
         << QList<SaleStep>{step("table", u"5"_s), step("tap", u"NEAR"_s, bill)} << false << 0 << 0.0;
     QTest::newRow("an option past the line")
         << QList<SaleStep>{step("tap", u"OPT"_s), step("option", {}, line)} << false << 0 << 9999995.0;
+    // "no egg -5" brings a line down; taking it off again raises the bill past the bound.
+    QTest::newRow("a negative option taken off past the bill")
+        << QList<SaleStep>{step("tap", u"NOEGG"_s), step("option", {}), step("tap", u"FIVELESS"_s),
+                           step("line", u"0"_s), step("option", {}, bill)}
+        << false << 0 << 9999999.99;
     // Controls: just under the bound, with VAT and with an option, is taken.
     QTest::newRow("9,999,999 tapped") << QList<SaleStep>{step("tap", u"BIG"_s)} << false << 0 << 9999999.0;
     QTest::newRow("9,999,999 rounded") << QList<SaleStep>{step("tap", u"BIG"_s)} << false << 1 << 9999999.0;
@@ -312,6 +318,24 @@ void TestSaleOrders::linesAndBillsKeepTheBounds_data()
     QTest::newRow("9,998 then +1") << QList<SaleStep>{scan(u"9998"_s, u"ONE"_s), step("plus", {})} << false << 0 << 9999.0;
     QTest::newRow("an option under the bound")
         << QList<SaleStep>{step("tap", u"OPTOK"_s), step("option", {})} << false << 0 << 9999999.0;
+    // 9,500,000 less 10 % with 7 % VAT added is 9,148,500.00; without the discount, 10,165,000.00.
+    QTest::newRow("a bill discount taken off past the bill")
+        << QList<SaleStep>{step("discount", u"10%"_s), step("tap", u"VAT"_s), step("discount", {}, bill)} << true << 0
+        << 9148500.0;
+    QTest::newRow("a bill discount made smaller under the bound")
+        << QList<SaleStep>{step("discount", u"10%"_s), step("tap", u"VATOK"_s), step("discount", u"5%"_s)} << true << 0
+        << 9453450.0;
+    QTest::newRow("a line repriced below its negative option")
+        << QList<SaleStep>{step("tap", u"NOEGG"_s), step("option", {}), price(0, u"line_amount_negative"_s)}
+        << false << 0 << 5.0;
+    QTest::newRow("a negative option taken off under the bound")
+        << QList<SaleStep>{step("tap", u"NOEGG"_s), step("option", {}), step("tap", u"ONE"_s),
+                           step("line", u"0"_s), step("option", {})}
+        << false << 0 << 11.0;
+    QTest::newRow("a line voided and -1 under the bound")
+        << QList<SaleStep>{step("tap", u"ONE"_s), step("tap", u"ONE"_s), step("line", u"0"_s),
+                           step("minus", {}), step("void", {})}
+        << false << 0 << 0.0;
 }
 
 void TestSaleOrders::linesAndBillsKeepTheBounds()
@@ -324,16 +348,21 @@ void TestSaleOrders::linesAndBillsKeepTheBounds()
     const QString option =
         uR"([{"guid":"o","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"พิเศษ"}],
              "choices":[{"guid":"x","names":[{"code":"th","name":"ไข่"}],"price":"10","qty":1}]}])"_s;
+    const QString lessOption =
+        uR"([{"guid":"n","choicetype":0,"maxselect":1,"names":[{"code":"th","name":"ไม่ใส่"}],
+             "choices":[{"guid":"y","names":[{"code":"th","name":"ไม่ใส่ไข่"}],"price":"-5","qty":1}]}])"_s;
     // Prices written out in full: seven digits are past what a default number text shows.
     auto priced = [](const QString &barcode, const QString &name, double price, const QString &options = u"[]"_s) {
         ProductBarcodeObjectBoxStruct p = product(barcode, name, 0, options);
         p.prices = uR"([{"keynumber":1,"price":%1}])"_s.arg(QString::number(price, 'f', 2));
         return p;
     };
-    m_fixture.reset({priced(u"BIG"_s, u"ทอง"_s, 9999999), priced(u"ONE"_s, u"น้ำ"_s, 1),
-                     priced(u"HALF"_s, u"เพชร"_s, 5000000), priced(u"VAT"_s, u"รถ"_s, 9500000),
-                     priced(u"VATOK"_s, u"เรือ"_s, 9300000), priced(u"NEAR"_s, u"บ้าน"_s, 9999999.9),
-                     priced(u"OPT"_s, u"ที่ดิน"_s, 9999995, option), priced(u"OPTOK"_s, u"ตึก"_s, 9999989, option)});
+    m_fixture.reset(
+        {priced(u"BIG"_s, u"ทอง"_s, 9999999), priced(u"ONE"_s, u"น้ำ"_s, 1),
+         priced(u"HALF"_s, u"เพชร"_s, 5000000), priced(u"VAT"_s, u"รถ"_s, 9500000),
+         priced(u"VATOK"_s, u"เรือ"_s, 9300000), priced(u"NEAR"_s, u"บ้าน"_s, 9999999.9),
+         priced(u"OPT"_s, u"ที่ดิน"_s, 9999995, option), priced(u"OPTOK"_s, u"ตึก"_s, 9999989, option),
+         priced(u"NOEGG"_s, u"ข้าวไข่"_s, 10, lessOption), priced(u"FIVELESS"_s, u"ที่นา"_s, 9999994.99)});
     const PosConfigModel config = posConfig();
     auto restore = qScopeGuard([config] {
         posConfig() = config;
@@ -371,6 +400,16 @@ void TestSaleOrders::linesAndBillsKeepTheBounds()
             (void)state.logInsert(salecommand::setPrice, lineGuid, {.price = s.price});
         } else if (s.op == u"option") {
             (void)state.toggleOption(0, 0);
+        } else if (s.op == u"discount") {
+            state.setBillDiscountFormula(s.arg);
+        } else if (s.op == u"line") {
+            const PosProcessDetailModel &l = state.activeHold()->posProcess.details[s.arg.toULong()];
+            state.activeHold()->activeLineGuid = l.guid;
+            state.showOptionsOf(l.barcode);
+        } else if (s.op == u"minus") {
+            (void)state.logInsert(salecommand::qtyMinusOne, lineGuid);
+        } else if (s.op == u"void") {
+            (void)state.logInsert(salecommand::voidLine, lineGuid);
         } else if (s.op == u"table") {
             state.selectTable(u"T-"_s + s.arg, s.arg, QString());
         }

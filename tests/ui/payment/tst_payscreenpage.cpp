@@ -244,6 +244,8 @@ private Q_SLOTS:
     void discountRefusalFitsThePage();
     void discountKeys_data();
     void discountKeys();
+    void discountHeldToWhatPaymentsLeave_data();
+    void discountHeldToWhatPaymentsLeave();
     void lineTabsFollowTheirRules();
     void printFailureOffersReprint();
     void successDialogClosesByItself();
@@ -598,6 +600,32 @@ void TestPayScreenPage::discountKeys()
     QCOMPARE(tab.findChild<QLabel *>(u"discountDisplay"_s)->text(), moneyFormat().format(discount));
     // The figures the page pays by take the discount on show, and no other.
     QCOMPARE(session.reCalc().discount, toSatang(discount));
+}
+
+// A coupon of 400.00 is entered on the order of 411.13 before the discount: 50 % is held to the
+// 11.13 the coupon leaves, and the tab says so; 1 % is taken whole without a word.
+void TestPayScreenPage::discountHeldToWhatPaymentsLeave_data()
+{
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("50 % held to 11.13") << u"50"_s << 11.13 << true;
+    QTest::newRow("1 % taken") << u"1"_s << 4.11 << false;
+}
+
+void TestPayScreenPage::discountHeldToWhatPaymentsLeave()
+{
+    QFETCH(QString, percent);
+    QFETCH(double, discount);
+    QFETCH(bool, told);
+    prepare(QStringLiteral("0"));
+    PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
+    QVERIFY(session.addCoupon(PayCouponModel{u"C1"_s, QString(), 400}).ok());
+    ui::PayDiscountTab tab(session);
+    for (const QString &k : percent.split(QString(), Qt::SkipEmptyParts) + QStringList{u"%"_s})
+        QTest::mouseClick(tab.findChild<QPushButton *>(QStringLiteral("key_") + k), Qt::LeftButton);
+    QCOMPARE(session.pay().discount_amount, discount);
+    QCOMPARE(tab.notice(), told ? language(u"discount_held_to_due"_s).arg(moneyFormat().format(discount)) : QString());
 }
 
 // The line tabs: inert fields until a bank is picked, silent refusal of an incomplete form, a

@@ -4,6 +4,7 @@
 #include "common/discountformula.h"
 #include "common/entrybounds.h"
 #include "common/log.h"
+#include "common/numberformat.h"
 #include "common/numberinput.h"
 #include "common/translation.h"
 #include "order/billsave.h"
@@ -367,6 +368,12 @@ PaymentSession::DiscountEntry PaymentSession::typeDiscountFormula(const QString 
         return {true, language(QStringLiteral("discount_more_than_bill"))};
     }
     applyDiscountFormula(formula);
+    // Payments other than cash entered before cover part of the bill: the discount is held to
+    // what they leave, and the cashier hears it.
+    if (const qint64 held = toSatang(pay().discount_amount); held < *worth) {
+        qCInfo(lcOrder).noquote() << "discount" << formula << "held to" << held << "satang by the payments entered";
+        return {true, language(QStringLiteral("discount_held_to_due")).arg(moneyFormat().format(fromSatang(held)))};
+    }
     return {true, QString()};
 }
 

@@ -109,7 +109,8 @@ public:
     // it (a percentage over 100, an amount past 9,999,999.99 or finer than a satang, a term that
     // is no number): the text is not taken. A formula worth more than the bill is taken as
     // typed, since the next key may still make it a percentage, but grants nothing. Either way
-    // the record then holds no discount until a formula that passes is typed.
+    // the record then holds no discount until a formula that passes is typed. A formula worth more
+    // than the payments other than cash leave is held to what they leave, and says so.
     DiscountEntry typeDiscountFormula(const QString &formula);
 
     // Line tabs. Each refuses an incomplete form (kIncomplete) and an amount beyond what payments
