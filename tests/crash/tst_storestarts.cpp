@@ -370,19 +370,25 @@ void TestStoreStarts::strangerChildIsRefused()
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += terminal.process.readAllStandardOutput()).contains("done\n"), 60000);
     const QByteArray before = fileHash(folder + QStringLiteral("/data.mdb"));
+    const QString elsewhere = caseDir(QStringLiteral("stranger-elsewhere")) + u'/' + kStoreName;
+    QVERIFY(copyTree(m_template, caseDir(QStringLiteral("stranger-elsewhere"))));
     const QList<QStringList> strangers{
         {QStringLiteral("--check-store"), folder},
         {QStringLiteral("--salvage-store"), folder, folder + QStringLiteral(".staging"), QStringLiteral("0"),
          QStringLiteral("0")},
         {QStringLiteral("--scan-store"), folder, folder + QStringLiteral(".staging")},
         {QStringLiteral("--takeover-store"), folder + QStringLiteral(".broken-20240101-000000"), folder},
+        // The store to read named in another folder: the store written is still the terminal's.
+        {QStringLiteral("--salvage-store"), elsewhere, folder, QStringLiteral("0"), QStringLiteral("0")},
+        {QStringLiteral("--scan-store"), elsewhere, folder},
+        {QStringLiteral("--takeover-store"), elsewhere, folder},
     };
     for (const QStringList &arguments : strangers) {
         QProcess stranger;
         stranger.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stranger.start(probe(), arguments);
         QVERIFY(stranger.waitForFinished(30000));
-        QCOMPARE(stranger.exitCode(), 3);
+        QVERIFY2(stranger.exitCode() == 3, qPrintable(arguments.join(u' ')));
         QVERIFY(stranger.readAllStandardOutput().startsWith("refused "));
     }
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
