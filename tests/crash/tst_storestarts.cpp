@@ -283,6 +283,7 @@ private Q_SLOTS:
     void twoStartsOnOneFolder_data();
     void twoStartsOnOneFolder();
     void strangerChildIsRefused();
+    void killedInItsRecoveryThenStartedAgain();
     void diskWithoutRoomForTheCopy_data();
     void diskWithoutRoomForTheCopy();
     void cutAtEachStepOfTheSwap_data();
@@ -395,6 +396,29 @@ void TestStoreStarts::strangerChildIsRefused()
     QCOMPARE(fileHash(folder + QStringLiteral("/data.mdb")), before);
     terminal.process.kill();
     QVERIFY(terminal.finish());
+}
+
+// A terminal killed while its child copies the store: the child ends with it and lets the folder
+// go, so a start at once is not refused and keeps every bill.
+void TestStoreStarts::killedInItsRecoveryThenStartedAgain()
+{
+    const QString dataDir = caseDir(QStringLiteral("killed-in-recovery"));
+    const QString folder = dataDir + u'/' + kStoreName;
+    QVERIFY(copyTree(m_template, dataDir));
+    QVERIFY(damageFreeList(dataDir));
+    Start killed;
+    killed.begin(dataDir);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(folder + QStringLiteral(".staging")); }, 60000));
+    killed.process.kill();
+    QVERIFY(killed.process.waitForFinished(10000));
+    Start next;
+    next.begin(dataDir);
+    QVERIFY(next.finish());
+    QVERIFY2(next.done(), qPrintable(next.all()));
+    QCOMPARE(next.line(QStringLiteral("bills ")),
+             QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+    QCOMPARE(everyBillKept(dataDir, kBills, 1), QString());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
 }
 
 void TestStoreStarts::diskWithoutRoomForTheCopy_data()
@@ -546,6 +570,9 @@ void TestStoreStarts::leftBesideTheStore_data()
     QTest::newRow("a stale new store with no store beside it") << u"none"_s << u"other"_s << u"none"_s;
     QTest::newRow("a salvage note with no store") << u"none"_s << u"none"_s << u"salvage"_s;
     QTest::newRow("a note that does not read") << u"whole"_s << u"none"_s << u"empty"_s;
+    // The notes' temporary files left as links to a file of the shop's: never written through.
+    QTest::newRow("links where the notes are written, damaged store")
+        << u"damaged"_s << u"none"_s << u"links"_s;
 }
 
 // Only a new store this recovery checked whole is ever put in place; anything else beside the
@@ -574,7 +601,16 @@ void TestStoreStarts::leftBesideTheStore()
         QVERIFY(fill.waitForFinished(60000));
         QVERIFY(QDir().rename(other + u'/' + kStoreName, folder + QStringLiteral(".staging")));
     }
-    if (note != QLatin1String("none")) {
+    const QString bystander = dataDir + QStringLiteral("/bystander.json");
+    const QByteArray bystanderText = R"({"kept":true})";
+    if (note == QLatin1String("links")) {
+        QFile file(bystander);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bystanderText);
+        file.close();
+        for (const QString &name : {u".recovery.new"_s, u".takeover.new"_s})
+            QVERIFY(QFile::link(bystander, folder + name));
+    } else if (note != QLatin1String("none")) {
         QFile file(folder + QStringLiteral(".recovery"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (note == QLatin1String("swap"))
@@ -599,6 +635,11 @@ void TestStoreStarts::leftBesideTheStore()
     QVERIFY2(start.done(), qPrintable(start.all()));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
+    if (note == QLatin1String("links")) {
+        QFile file(bystander);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bystanderText);
+    }
     if (storeKind == QLatin1String("none")) {
         // Nothing of another store is taken for this one; numbering goes on after the bills noted.
         QCOMPARE(start.line(QStringLiteral("bills ")), QStringLiteral("bills 0 lines 0 bad 0"));
