@@ -573,6 +573,7 @@ void TestStoreStarts::leftBesideTheStore_data()
     // The notes' temporary files left as links to a file of the shop's: never written through.
     QTest::newRow("links where the notes are written, damaged store")
         << u"damaged"_s << u"none"_s << u"links"_s;
+    QTest::newRow("folders where the notes go, damaged store") << u"damaged"_s << u"none"_s << u"folders"_s;
 }
 
 // Only a new store this recovery checked whole is ever put in place; anything else beside the
@@ -610,6 +611,9 @@ void TestStoreStarts::leftBesideTheStore()
         file.close();
         for (const QString &name : {u".recovery.new"_s, u".takeover.new"_s})
             QVERIFY(QFile::link(bystander, folder + name));
+    } else if (note == QLatin1String("folders")) {
+        for (const QString &name : {u".recovery"_s, u".takeover"_s})
+            QVERIFY(QDir().mkpath(folder + name + QStringLiteral("/inside")));
     } else if (note != QLatin1String("none")) {
         QFile file(folder + QStringLiteral(".recovery"));
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelu
@@ -29,6 +30,25 @@ void syncFolderOf(const QString &path)
         return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+// Removes the note at `path`. What is no file of ours under its name (a folder, made by a hand
+// or a copy) is moved aside under another name, so that the note can be written again.
+void removeNote(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat seen {
+    };
+    if (::lstat(name.constData(), &seen) == 0 && S_ISDIR(seen.st_mode)) {
+        const QByteArray aside =
+            name + ".not-a-note-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        if (::rename(name.constData(), aside.constData()) == 0)
+            qCWarning(lcStore).noquote() << "The folder" << path << "stood where a note goes; it is kept as"
+                                         << QFile::decodeName(aside);
+    } else {
+        QFile::remove(path);
+    }
+    syncFolderOf(path);
 }
 
 } // namespace
@@ -196,14 +216,12 @@ bool writeTakeoverNote(const QString &folder, const QStringList &asides)
 
 void removeTakeoverNote(const QString &folder)
 {
-    QFile::remove(takeoverNotePath(folder));
-    syncFolderOf(takeoverNotePath(folder));
+    removeNote(takeoverNotePath(folder));
 }
 
 void removeRecoveryNote(const QString &folder)
 {
-    QFile::remove(recoveryNotePath(folder));
-    syncFolderOf(recoveryNotePath(folder));
+    removeNote(recoveryNotePath(folder));
 }
 
 bool isAsideFolderName(const QString &folder, const QString &aside)
