@@ -574,6 +574,10 @@ void TestStoreStarts::leftBesideTheStore_data()
     QTest::newRow("links where the notes are written, damaged store")
         << u"damaged"_s << u"none"_s << u"links"_s;
     QTest::newRow("folders where the notes go, damaged store") << u"damaged"_s << u"none"_s << u"folders"_s;
+    QTest::newRow("a link to the store as the new store") << u"whole"_s << u"link"_s << u"none"_s;
+    QTest::newRow("a link to the store as the new store, damaged store")
+        << u"damaged"_s << u"link"_s << u"none"_s;
+    QTest::newRow("a file as the new store, damaged store") << u"damaged"_s << u"file"_s << u"none"_s;
 }
 
 // Only a new store this recovery checked whole is ever put in place; anything else beside the
@@ -593,6 +597,13 @@ void TestStoreStarts::leftBesideTheStore()
         QVERIFY(damageFreeList(dataDir));
     else if (storeKind == QLatin1String("none"))
         QVERIFY(QDir(folder).removeRecursively());
+    if (staging == QLatin1String("link"))
+        QVERIFY(QFile::link(folder, folder + QStringLiteral(".staging")));
+    if (staging == QLatin1String("file")) {
+        QFile file(folder + QStringLiteral(".staging"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a store");
+    }
     if (staging == QLatin1String("other")) {
         const QString other =
             caseDir(QStringLiteral("other-") + QString::fromLatin1(QTest::currentDataTag()));
@@ -638,6 +649,7 @@ void TestStoreStarts::leftBesideTheStore()
     QVERIFY(start.finish());
     QVERIFY2(start.done(), qPrintable(start.all()));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
+    QVERIFY(!QFileInfo(folder + QStringLiteral(".staging")).isSymLink());
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
     if (note == QLatin1String("links")) {
         QFile file(bystander);

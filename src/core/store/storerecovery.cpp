@@ -240,6 +240,19 @@ QString asideFolderName(const QString &folder)
     return target;
 }
 
+bool removeNewStore(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat seen {
+    };
+    if (::lstat(name.constData(), &seen) != 0)
+        return errno == ENOENT;
+    // A link is taken away, never what it points at (the store in place, it may be).
+    if (!S_ISDIR(seen.st_mode))
+        return ::unlink(name.constData()) == 0;
+    return QDir(folder).removeRecursively();
+}
+
 bool renameDurably(const QString &from, const QString &to)
 {
     if (!QDir().rename(from, to))
