@@ -10,12 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace zelu;
 
@@ -63,6 +65,8 @@ private:
 private Q_SLOTS:
     void secondStartIsRefused_data();
     void secondStartIsRefused();
+    void aLockFileTamperedWithStillKeepsOneTerminal_data();
+    void aLockFileTamperedWithStillKeepsOneTerminal();
 };
 
 void TestSecondStart::secondStartIsRefused_data()
@@ -121,6 +125,80 @@ void TestSecondStart::secondStartIsRefused()
     QVERIFY(third.state() == QProcess::Running);
     third.kill();
     QVERIFY(third.waitForFinished(10000));
+}
+
+void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal_data()
+{
+    QTest::addColumn<QString>("tamper");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::newRow("a folder in its place") << QStringLiteral("folder") << false;
+    QTest::newRow("a link to the settings") << QStringLiteral("link") << false;
+    QTest::newRow("no access before the start") << QStringLiteral("mode") << false;
+    QTest::newRow("no access while a terminal runs") << QStringLiteral("mode") << true;
+}
+
+// Whatever was made of the lock file, one terminal runs on the folder, and nothing the lock's
+// name points at is written.
+void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal()
+{
+    QFETCH(QString, tamper);
+    QFETCH(bool, whileRunning);
+    if (tamper == QLatin1String("mode") && ::geteuid() == 0)
+        QSKIP("the owner's rights do not hold for root");
+    QTemporaryDir dataDir;
+    QVERIFY(dataDir.isValid());
+    const QString lockPath = dataDir.filePath(QStringLiteral("zelupos.lock"));
+    const QByteArray settingsText = R"({"language":"en"})";
+    {
+        QFile settings(dataDir.filePath(QStringLiteral("settings.json")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(settingsText);
+    }
+    const auto spoil = [&] {
+        if (tamper == QLatin1String("folder"))
+            return QDir(dataDir.path()).mkdir(QStringLiteral("zelupos.lock"));
+        if (tamper == QLatin1String("link"))
+            return QFile::link(dataDir.filePath(QStringLiteral("settings.json")), lockPath);
+        if (!QFileInfo::exists(lockPath)) {
+            QFile made(lockPath);
+            if (!made.open(QIODevice::WriteOnly))
+                return false;
+        }
+        return QFile::setPermissions(lockPath, QFileDevice::Permissions());
+    };
+    if (!whileRunning)
+        QVERIFY(spoil());
+
+    QProcess first;
+    first.setProcessEnvironment(environment(dataDir.path()));
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(ZELUPOS_PROGRAM), {});
+    QVERIFY(first.waitForStarted(10000));
+    const auto endFirst = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(10000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(lockPath).isSymLink() && QFileInfo(lockPath).isFile() &&
+                                 QFileInfo(lockPath).size() > 0 &&
+                                 QFileInfo(lockPath).permissions() != QFileDevice::Permissions(),
+                             30000);
+    if (whileRunning)
+        QVERIFY(spoil());
+
+    QProcess second;
+    second.setProcessEnvironment(environment(dataDir.path()));
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.start(QStringLiteral(ZELUPOS_PROGRAM), {});
+    const bool ended = second.waitForFinished(20000);
+    if (!ended) {
+        second.kill();
+        second.waitForFinished(10000);
+    }
+    QVERIFY2(ended, "a second terminal ran on the folder");
+    QCOMPARE(second.exitCode(), 3);
+    QFile settings(dataDir.filePath(QStringLiteral("settings.json")));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QVERIFY(settings.readAll().startsWith(settingsText.left(settingsText.size() - 1)));
 }
 
 QTEST_GUILESS_MAIN(TestSecondStart)

@@ -283,6 +283,7 @@ private Q_SLOTS:
     void twoStartsOnOneFolder_data();
     void twoStartsOnOneFolder();
     void strangerChildIsRefused();
+    void killedInItsRecoveryThenStartedAgain();
     void diskWithoutRoomForTheCopy_data();
     void diskWithoutRoomForTheCopy();
     void cutAtEachStepOfTheSwap_data();
@@ -370,25 +371,54 @@ void TestStoreStarts::strangerChildIsRefused()
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += terminal.process.readAllStandardOutput()).contains("done\n"), 60000);
     const QByteArray before = fileHash(folder + QStringLiteral("/data.mdb"));
+    const QString elsewhere = caseDir(QStringLiteral("stranger-elsewhere")) + u'/' + kStoreName;
+    QVERIFY(copyTree(m_template, caseDir(QStringLiteral("stranger-elsewhere"))));
     const QList<QStringList> strangers{
         {QStringLiteral("--check-store"), folder},
         {QStringLiteral("--salvage-store"), folder, folder + QStringLiteral(".staging"), QStringLiteral("0"),
          QStringLiteral("0")},
         {QStringLiteral("--scan-store"), folder, folder + QStringLiteral(".staging")},
         {QStringLiteral("--takeover-store"), folder + QStringLiteral(".broken-20240101-000000"), folder},
+        // The store to read named in another folder: the store written is still the terminal's.
+        {QStringLiteral("--salvage-store"), elsewhere, folder, QStringLiteral("0"), QStringLiteral("0")},
+        {QStringLiteral("--scan-store"), elsewhere, folder},
+        {QStringLiteral("--takeover-store"), elsewhere, folder},
     };
     for (const QStringList &arguments : strangers) {
         QProcess stranger;
         stranger.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stranger.start(probe(), arguments);
         QVERIFY(stranger.waitForFinished(30000));
-        QCOMPARE(stranger.exitCode(), 3);
+        QVERIFY2(stranger.exitCode() == 3, qPrintable(arguments.join(u' ')));
         QVERIFY(stranger.readAllStandardOutput().startsWith("refused "));
     }
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
     QCOMPARE(fileHash(folder + QStringLiteral("/data.mdb")), before);
     terminal.process.kill();
     QVERIFY(terminal.finish());
+}
+
+// A terminal killed while its child copies the store: the child ends with it and lets the folder
+// go, so a start at once is not refused and keeps every bill.
+void TestStoreStarts::killedInItsRecoveryThenStartedAgain()
+{
+    const QString dataDir = caseDir(QStringLiteral("killed-in-recovery"));
+    const QString folder = dataDir + u'/' + kStoreName;
+    QVERIFY(copyTree(m_template, dataDir));
+    QVERIFY(damageFreeList(dataDir));
+    Start killed;
+    killed.begin(dataDir);
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(folder + QStringLiteral(".staging")); }, 60000));
+    killed.process.kill();
+    QVERIFY(killed.process.waitForFinished(10000));
+    Start next;
+    next.begin(dataDir);
+    QVERIFY(next.finish());
+    QVERIFY2(next.done(), qPrintable(next.all()));
+    QCOMPARE(next.line(QStringLiteral("bills ")),
+             QStringLiteral("bills %1 lines %2 bad 0").arg(kBills).arg(kLines));
+    QCOMPARE(everyBillKept(dataDir, kBills, 1), QString());
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
 }
 
 void TestStoreStarts::diskWithoutRoomForTheCopy_data()
@@ -540,6 +570,14 @@ void TestStoreStarts::leftBesideTheStore_data()
     QTest::newRow("a stale new store with no store beside it") << u"none"_s << u"other"_s << u"none"_s;
     QTest::newRow("a salvage note with no store") << u"none"_s << u"none"_s << u"salvage"_s;
     QTest::newRow("a note that does not read") << u"whole"_s << u"none"_s << u"empty"_s;
+    // The notes' temporary files left as links to a file of the shop's: never written through.
+    QTest::newRow("links where the notes are written, damaged store")
+        << u"damaged"_s << u"none"_s << u"links"_s;
+    QTest::newRow("folders where the notes go, damaged store") << u"damaged"_s << u"none"_s << u"folders"_s;
+    QTest::newRow("a link to the store as the new store") << u"whole"_s << u"link"_s << u"none"_s;
+    QTest::newRow("a link to the store as the new store, damaged store")
+        << u"damaged"_s << u"link"_s << u"none"_s;
+    QTest::newRow("a file as the new store, damaged store") << u"damaged"_s << u"file"_s << u"none"_s;
 }
 
 // Only a new store this recovery checked whole is ever put in place; anything else beside the
@@ -559,6 +597,13 @@ void TestStoreStarts::leftBesideTheStore()
         QVERIFY(damageFreeList(dataDir));
     else if (storeKind == QLatin1String("none"))
         QVERIFY(QDir(folder).removeRecursively());
+    if (staging == QLatin1String("link"))
+        QVERIFY(QFile::link(folder, folder + QStringLiteral(".staging")));
+    if (staging == QLatin1String("file")) {
+        QFile file(folder + QStringLiteral(".staging"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a store");
+    }
     if (staging == QLatin1String("other")) {
         const QString other =
             caseDir(QStringLiteral("other-") + QString::fromLatin1(QTest::currentDataTag()));
@@ -568,7 +613,19 @@ void TestStoreStarts::leftBesideTheStore()
         QVERIFY(fill.waitForFinished(60000));
         QVERIFY(QDir().rename(other + u'/' + kStoreName, folder + QStringLiteral(".staging")));
     }
-    if (note != QLatin1String("none")) {
+    const QString bystander = dataDir + QStringLiteral("/bystander.json");
+    const QByteArray bystanderText = R"({"kept":true})";
+    if (note == QLatin1String("links")) {
+        QFile file(bystander);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bystanderText);
+        file.close();
+        for (const QString &name : {u".recovery.new"_s, u".takeover.new"_s})
+            QVERIFY(QFile::link(bystander, folder + name));
+    } else if (note == QLatin1String("folders")) {
+        for (const QString &name : {u".recovery"_s, u".takeover"_s})
+            QVERIFY(QDir().mkpath(folder + name + QStringLiteral("/inside")));
+    } else if (note != QLatin1String("none")) {
         QFile file(folder + QStringLiteral(".recovery"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         if (note == QLatin1String("swap"))
@@ -592,7 +649,13 @@ void TestStoreStarts::leftBesideTheStore()
     QVERIFY(start.finish());
     QVERIFY2(start.done(), qPrintable(start.all()));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".staging")));
+    QVERIFY(!QFileInfo(folder + QStringLiteral(".staging")).isSymLink());
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".recovery")));
+    if (note == QLatin1String("links")) {
+        QFile file(bystander);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bystanderText);
+    }
     if (storeKind == QLatin1String("none")) {
         // Nothing of another store is taken for this one; numbering goes on after the bills noted.
         QCOMPARE(start.line(QStringLiteral("bills ")), QStringLiteral("bills 0 lines 0 bad 0"));

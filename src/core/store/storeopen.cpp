@@ -449,13 +449,13 @@ void StoreOpening::start()
             return swap();
         return startSalvage();
     }
-    if (QDir(staging()).exists()) {
+    if (QFileInfo(staging()).exists() || QFileInfo(staging()).isSymLink()) {
         // No recovery swaps without its note, so a new store without one is none of ours to put
         // in place, with or without a store beside it: a salvage cut before its note, or a folder
         // left by another store.
         qCWarning(lcStore).noquote() << "A new store was left in" << staging()
                                      << "without a note; it is removed.";
-        QDir(staging()).removeRecursively();
+        removeNewStore(staging());
     }
     if (QDir(m_folder).exists())
         return check();
@@ -694,7 +694,7 @@ void StoreOpening::recover(const QString &why, const QString &cashierKey)
 
 void StoreOpening::startSalvage()
 {
-    if (QDir(staging()).exists() && !QDir(staging()).removeRecursively())
+    if (!removeNewStore(staging()))
         qCWarning(lcStore).noquote() << "The unfinished new store" << staging() << "could not be removed.";
     m_salvage = Salvage{};
     m_budget = QDeadlineTimer(storeCheckProcess().recoveryBudgetMs);
@@ -956,7 +956,7 @@ void StoreOpening::stagingChecked(const CheckVerdict &verdict)
 // in this run: it is the one that could not be read.
 void StoreOpening::keepOldStore(const Error &why)
 {
-    QDir(staging()).removeRecursively();
+    removeNewStore(staging());
     removeRecoveryNote(m_folder);
     // The copy needs about the room the damaged store takes, and a margin for its notes. A write
     // refused on a disk with less room than that is a full disk, whatever error it came with (a
@@ -995,8 +995,8 @@ void StoreOpening::swap()
 {
     const QString newStore = staging();
     const bool noted = !m_note.recovery.isEmpty();
-    const bool stagingOurs =
-        noted && QDir(newStore).exists() && readRecoveryMarker(newStore) == m_note.recovery;
+    const bool stagingOurs = noted && QDir(newStore).exists() && !QFileInfo(newStore).isSymLink() &&
+                             readRecoveryMarker(newStore) == m_note.recovery;
     const bool swapDone = noted && !QDir(newStore).exists() && QFileInfo::exists(m_note.aside) &&
                           readRecoveryMarker(m_folder) == m_note.recovery;
     if (!stagingOurs && !swapDone)
@@ -1032,7 +1032,7 @@ void StoreOpening::abandonSwap(const QString &why)
 {
     qCWarning(lcStore).noquote() << "The recovery note of" << m_folder << "tells a swap, but" << why
                                  << "; the store in place is checked again.";
-    QDir(staging()).removeRecursively();
+    removeNewStore(staging());
     removeRecoveryNote(m_folder);
     m_recovered = false;
     m_note = RecoveryNote{};
@@ -1083,8 +1083,9 @@ void StoreOpening::afterSwap()
     else if (salvaged.copied > 0)
         cashierText += QLatin1Char(' ') + language(QStringLiteral("store_bills_taken_over")).arg(carried);
     if (!notWhole.isEmpty())
-        cashierText += QLatin1Char(' ') +
-                       language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
+        cashierText +=
+            QLatin1Char(' ') +
+            language(QStringLiteral("store_bills_not_whole")).arg(notWhole.join(QStringLiteral(", ")));
     if (!m_note.reachedEnd)
         cashierText += QLatin1Char(' ') + language(QStringLiteral("store_takeover_pending"));
     report(QStringLiteral("The local store could not be used (%1). It was kept as %2 and a new store opened.")

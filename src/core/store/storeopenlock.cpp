@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -62,6 +63,41 @@ QString key(const QString &dataFolder)
     return QDir::cleanPath(QDir(dataFolder).absolutePath());
 }
 
+// Opens the lock file, made when missing. A lock file is only ever a plain file the terminal made:
+// the name is never followed to another file (whose content taking the lock would overwrite),
+// a folder or link put in its place is moved aside under another name, and a lock file of ours
+// whose rights were taken away gets them back (the lock is in the open file, not in its mode,
+// so a terminal that runs keeps it).
+int openLockFile(const QByteArray &path)
+{
+    int error = 0;
+    // A few times: another start may be moving the same thing aside and making the file at once.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return fd;
+        if (attempt == 0)
+            error = errno;
+        struct stat seen {
+        };
+        if (::lstat(path.constData(), &seen) != 0)
+            continue;
+        if (S_ISREG(seen.st_mode)) {
+            if (seen.st_uid != ::geteuid() || ::chmod(path.constData(), 0600) != 0)
+                break;
+            continue;
+        }
+        const QByteArray aside =
+            path + ".not-a-lock-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        if (::rename(path.constData(), aside.constData()) == 0)
+            qCWarning(lcStore).noquote()
+                << "What was in the place of the data folder's lock" << QFile::decodeName(path)
+                << "is kept as" << QFile::decodeName(aside) << ".";
+    }
+    errno = error;
+    return -1;
+}
+
 } // namespace
 
 FolderLock lockDataFolder(const QString &dataFolder)
@@ -71,7 +107,7 @@ FolderLock lockDataFolder(const QString &dataFolder)
         return FolderLock::Held;
     QDir().mkpath(folder);
     const QByteArray path = QFile::encodeName(lockPath(folder));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openLockFile(path);
     if (fd < 0) {
         qCWarning(lcStore).noquote() << "The data folder's lock" << lockPath(folder)
                                      << "cannot be made:" << qt_error_string(errno);

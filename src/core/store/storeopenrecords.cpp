@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -256,11 +257,13 @@ int runStoreChild(const QStringList &arguments, const std::vector<store::EntityD
     if (arguments.size() < 2 || !flags.contains(arguments[0]))
         return -1;
     // A child works under its terminal's lock of the data folder; one started by anyone else
-    // while a terminal runs there is refused. Every folder it is given lies in that data folder.
-    if (joinDataFolderLock(QFileInfo(arguments[1]).absolutePath()) == FolderLock::Busy) {
-        say(QStringLiteral("refused another terminal runs on this data folder"));
-        return 3;
-    }
+    // while a terminal runs there is refused. The folders of both stores it is given are taken:
+    // a stranger may name the store to read apart from the terminal's store it writes.
+    for (int i = 1; i < std::min<qsizetype>(arguments.size(), 3); ++i)
+        if (joinDataFolderLock(QFileInfo(arguments[i]).absolutePath()) == FolderLock::Busy) {
+            say(QStringLiteral("refused another terminal runs on this data folder"));
+            return 3;
+        }
     // A file that may grow no further fails its write, as a full disk does, rather than ending
     // the child as if a damaged page had.
     std::signal(SIGXFSZ, SIG_IGN);

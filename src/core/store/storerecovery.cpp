@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelu
@@ -29,6 +30,25 @@ void syncFolderOf(const QString &path)
         return;
     (void)::fsync(fd);
     ::close(fd);
+}
+
+// Removes the note at `path`. What is no file of ours under its name (a folder, made by a hand
+// or a copy) is moved aside under another name, so that the note can be written again.
+void removeNote(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat seen {
+    };
+    if (::lstat(name.constData(), &seen) == 0 && S_ISDIR(seen.st_mode)) {
+        const QByteArray aside =
+            name + ".not-a-note-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        if (::rename(name.constData(), aside.constData()) == 0)
+            qCWarning(lcStore).noquote() << "The folder" << path << "stood where a note goes; it is kept as"
+                                         << QFile::decodeName(aside);
+    } else {
+        QFile::remove(path);
+    }
+    syncFolderOf(path);
 }
 
 } // namespace
@@ -110,7 +130,10 @@ bool writeFileDurably(const QString &path, const QByteArray &bytes)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary = target + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file of its own: whatever an earlier run or a hand left under the name (a link to
+    // another file among them) goes, and is never written through.
+    (void)::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool written = fd >= 0;
     for (qsizetype at = 0; written && at < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
@@ -193,14 +216,12 @@ bool writeTakeoverNote(const QString &folder, const QStringList &asides)
 
 void removeTakeoverNote(const QString &folder)
 {
-    QFile::remove(takeoverNotePath(folder));
-    syncFolderOf(takeoverNotePath(folder));
+    removeNote(takeoverNotePath(folder));
 }
 
 void removeRecoveryNote(const QString &folder)
 {
-    QFile::remove(recoveryNotePath(folder));
-    syncFolderOf(recoveryNotePath(folder));
+    removeNote(recoveryNotePath(folder));
 }
 
 bool isAsideFolderName(const QString &folder, const QString &aside)
@@ -217,6 +238,19 @@ QString asideFolderName(const QString &folder)
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = folder + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(n);
     return target;
+}
+
+bool removeNewStore(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat seen {
+    };
+    if (::lstat(name.constData(), &seen) != 0)
+        return errno == ENOENT;
+    // A link is taken away, never what it points at (the store in place, it may be).
+    if (!S_ISDIR(seen.st_mode))
+        return ::unlink(name.constData()) == 0;
+    return QDir(folder).removeRecursively();
 }
 
 bool renameDurably(const QString &from, const QString &to)

@@ -71,6 +71,10 @@ bool isAsideFolderName(const QString &folder, const QString &aside);
 // counter when that is taken.
 QString asideFolderName(const QString &folder);
 
+// Removes a new store left at `folder`: a folder with all in it, or whatever else stands under the
+// name (a file, a link, which is never followed). True when nothing is left there.
+bool removeNewStore(const QString &folder);
+
 // Renames `from` to `to` and flushes the folder that holds them, so that the rename outlasts a
 // power cut. False when the rename failed.
 bool renameDurably(const QString &from, const QString &to);
