@@ -483,6 +483,15 @@ void TestKeypads::paceTellsAPersonFromAScanner_data()
                 << pad << code << 5 << true << none;
         QTest::addRow("%s 1,5", qPrintable(pad))
             << pad << u"1,5"_s << 120 << true << (pad == u"discount" ? u"1,5"_s : u"1.5"_s);
+        // Digits and marks of other scripts and of full-width input are the keys they stand for.
+        QTest::addRow("%s Thai digits", qPrintable(pad))
+            << pad << u"\u0E51\u0E52"_s << 120 << true << u"12"_s;
+        QTest::addRow("%s full-width 1,5", qPrintable(pad))
+            << pad << u"\uFF11\uFF0C\uFF15"_s << 120 << true << (pad == u"discount" ? u"1,5"_s : u"1.5"_s);
+        QTest::addRow("%s full-width 1.5", qPrintable(pad))
+            << pad << u"\uFF11\uFF0E\uFF15"_s << 120 << true << u"1.5"_s;
+        QTest::addRow("%s full-width code scanned", qPrintable(pad))
+            << pad << u"\uFF18\uFF18\uFF15\uFF11"_s << 5 << true << none;
         QTest::addRow("%s really at 2 ms", qPrintable(pad)) << pad << typed << 2 << false << none;
         QTest::addRow("%s really at 120 ms", qPrintable(pad)) << pad << typed << 120 << false << typed;
     }
