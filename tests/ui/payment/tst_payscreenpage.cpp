@@ -1439,6 +1439,8 @@ void TestPayScreenPage::cashAtEveryPace_data()
         QTest::addRow("scanned %s", qPrintable(code))
             << code + u"\n"_s << 5 << none << false << 0.0 << false << u"scan_not_a_value"_s;
     QTest::newRow("decimal comma") << u"1,5"_s << 120 << none << false << 1.5 << false << none;
+    QTest::newRow("full-width 1,5") << u"\uFF11\uFF0C\uFF15"_s << 120 << none << false << 1.5 << false << none;
+    QTest::newRow("Thai 500") << u"\u0E55\u0E50\u0E50\n"_s << 120 << none << false << 500.0 << true << none;
     QTest::newRow("twenty digits, tap")
         << u"12345678901234567890"_s << 150 << none << true << 0.0 << false << u"amount_cut_not_taken"_s;
     QTest::newRow("4 and a scan of 12, tap")
