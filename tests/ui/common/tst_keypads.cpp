@@ -65,6 +65,8 @@ private Q_SLOTS:
     void shiftDialogKeys_data();
     void shiftDialogKeys();
     void paceTellsAPersonFromAScanner_data();
+    void paceOfEachKey_data();
+    void paceOfEachKey();
     void paceTellsAPersonFromAScanner();
     void refusedIsNotTakenByATap_data();
     void refusedIsNotTakenByATap();
@@ -511,6 +513,57 @@ void TestKeypads::paceTellsAPersonFromAScanner()
     const OpenPad open = openPad(pad, &host, got);
     std::uint64_t moment = 1'000'000;
     typeAtPace(open.dialog, keys + u"\n"_s, gapMs, stamped, moment);
+    QVERIFY2(handed.isNull() ? !got : got && *got == handed,
+             qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
+    QCOMPARE(open.dialog->isVisible(), handed.isNull());
+    if (handed.isNull()) {
+        QCOMPARE(open.notice(), language(u"scan_not_a_value"_s));
+        delete open.dialog;
+    }
+}
+
+// Keys whose gaps differ one from the next: a person's quickest pair of keys (two fingers
+// rolling over, 30 ms apart) within typing at a person's pace is still typing, and a scanner
+// whose keys' stamps go back is still a scanner.
+void TestKeypads::paceOfEachKey_data()
+{
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QList<int>>("gaps"); // before each key; the last repeats
+    QTest::addColumn<QString>("handed");  // none when the pad stays open with the scan refused
+    const QString none;
+    for (const QString &pad : {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"shift1"_s}) {
+        QTest::addRow("%s quick pair inside", qPrintable(pad))
+            << pad << u"2050\n"_s << QList<int>{120, 120, 30, 120} << u"2050"_s;
+        QTest::addRow("%s quick pair first", qPrintable(pad))
+            << pad << u"2050\n"_s << QList<int>{300, 30, 150} << u"2050"_s;
+        QTest::addRow("%s quick pair last", qPrintable(pad))
+            << pad << u"2050\n"_s << QList<int>{50, 80, 60, 30, 200} << u"2050"_s;
+        QTest::addRow("%s scanner at 20 ms", qPrintable(pad))
+            << pad << u"8851234\n"_s << QList<int>{400, 20} << none;
+        QTest::addRow("%s scanner whose stamps go back", qPrintable(pad))
+            << pad << u"8851234\n"_s << QList<int>{400, -5} << none;
+        QTest::addRow("%s scanner of 2 whose stamps go back", qPrintable(pad))
+            << pad << u"12\n"_s << QList<int>{400, -3} << none;
+    }
+}
+
+void TestKeypads::paceOfEachKey()
+{
+    QFETCH(QString, pad);
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, gaps);
+    QFETCH(QString, handed);
+    QWidget host;
+    host.resize(800, 700);
+    host.show();
+    std::optional<QString> got;
+    const OpenPad open = openPad(pad, &host, got);
+    std::uint64_t moment = 1'000'000;
+    for (qsizetype i = 0; i < keys.size() && open.dialog->isVisible(); ++i) {
+        moment += gaps.value(i, gaps.last());
+        sendKey(open.dialog, keys[i], moment);
+    }
     QVERIFY2(handed.isNull() ? !got : got && *got == handed,
              qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
     QCOMPARE(open.dialog->isVisible(), handed.isNull());
