@@ -5,6 +5,7 @@
 #include "ui/common/iconstatus.h"
 #include "ui/common/numberpad.h"
 #include "ui/common/scanburst.h"
+#include "ui/payment/openpayscreen.h"
 #include "ui/payment/payscreenpage.h"
 #include "ui/sale/billhistory.h"
 #include "ui/sale/holdbillpage.h"
@@ -1088,6 +1089,11 @@ void TestSaleScreen::scanReachesTheScreenAfterEveryClose_data()
         QTest::addRow("heldBills by %s", qPrintable(close)) << u"heldBills"_s << close;
     QTest::newRow("lineDelete by cancel") << u"lineDelete"_s << u"cancel"_s;
     QTest::newRow("restart by cancel") << u"restart"_s << u"cancel"_s;
+    // The payment page over the screen, left by its cancel or Escape, and the bill history.
+    QTest::newRow("payment by cancel") << u"payment"_s << u"cancel"_s;
+    QTest::newRow("payment by outside") << u"payment"_s << u"outside"_s;
+    for (const QString &close : {u"cancel"_s, u"outside"_s})
+        QTest::addRow("billHistory by %s", qPrintable(close)) << u"billHistory"_s << close;
 }
 
 void TestSaleScreen::scanReachesTheScreenAfterEveryClose()
@@ -1127,6 +1133,15 @@ void TestSaleScreen::scanReachesTheScreenAfterEveryClose()
         screen->holdBill(1);
     else if (opener == u"restart")
         screen->restart();
+    else if (opener == u"billHistory")
+        screen->openBillHistory(0);
+    else if (opener == u"payment") {
+        saleHooks().openPayment = [](PosScreenModeEnum mode, PosHoldProcessModel &order, int tab, int,
+                                     QWidget *parent, std::function<void(bool)> paid) {
+            openPayScreen(parent, order.code, mode, tab, std::move(paid));
+        };
+        screen->payScreen(0);
+    }
     else
         QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(opener), Qt::LeftButton);
     QTRY_VERIFY(done);
