@@ -53,7 +53,7 @@ private:
     int m_gapMs;
     QString m_buffer;
     std::optional<std::int64_t> m_lastKeyMs;
-    bool m_lastStamped = false; // the last key's moment came from its event, not the clock
+    bool m_lastStamped = false;       // the last key's moment came from its event, not the clock
     std::int64_t m_lastArrivalMs = 0; // the clock when the last key arrived, stamped or not
 };
 

@@ -1141,8 +1141,7 @@ void TestSaleScreen::scanReachesTheScreenAfterEveryClose()
             openPayScreen(parent, order.code, mode, tab, std::move(paid));
         };
         screen->payScreen(0);
-    }
-    else
+    } else
         QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(opener), Qt::LeftButton);
     QTRY_VERIFY(done);
     QTRY_VERIFY(!QApplication::activeModalWidget());
