@@ -635,12 +635,15 @@ void TestKeypads::padKeepsItsSize_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("pad");
     QTest::addColumn<int>("digits");
-    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)})
-        for (const QString &pad :
-             {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"payDigits"_s, u"shift2"_s})
-            for (int digits : {20, 60})
-                QTest::addRow("%dx%d %s %d digits", size.width(), size.height(), qPrintable(pad), digits)
-                    << size << pad << digits;
+    QTest::addColumn<QString>("lang");
+    for (const QString &lang : {u"th"_s, u"en"_s})
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+            for (const QString &pad :
+                 {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"payDigits"_s, u"shift2"_s})
+                for (int digits : {20, 60})
+                    QTest::addRow("%s %dx%d %s %d digits", qPrintable(lang), size.width(), size.height(),
+                                  qPrintable(pad), digits)
+                        << size << pad << digits << lang;
 }
 
 void TestKeypads::padKeepsItsSize()
@@ -648,7 +651,10 @@ void TestKeypads::padKeepsItsSize()
     QFETCH(QSize, size);
     QFETCH(QString, pad);
     QFETCH(int, digits);
+    QFETCH(QString, lang);
     ZELU_ON_SCREEN_OF(size);
+    appState().userLanguage = lang;
+    auto thai = qScopeGuard([] { appState().userLanguage = QStringLiteral("th"); });
     QWidget host; // the till's screen, edge to edge
     host.setWindowFlag(Qt::FramelessWindowHint);
     host.setGeometry(QRect(QPoint(0, 0), size));
@@ -671,7 +677,7 @@ void TestKeypads::padKeepsItsSize()
     const QString why = zelu::testsupport::cashierReaches(confirmKey(open.dialog));
     QVERIFY2(why.isEmpty(), qPrintable(why));
     zelu::testsupport::saveScreenshot(
-        open.dialog, u"pad_%1_%2_digits_%3x%4"_s.arg(pad).arg(digits).arg(size.width()).arg(size.height()));
+        open.dialog, u"pad_%1_%2_digits_%3x%4_%5"_s.arg(pad).arg(digits).arg(size.width()).arg(size.height()).arg(lang));
     delete open.dialog;
 }
 
