@@ -654,7 +654,11 @@ void TestKeypads::padKeepsItsSize()
     QFETCH(QString, lang);
     ZELU_ON_SCREEN_OF(size);
     appState().userLanguage = lang;
-    auto thai = qScopeGuard([] { appState().userLanguage = QStringLiteral("th"); });
+    languageSelect();
+    auto thai = qScopeGuard([] {
+        appState().userLanguage = QStringLiteral("th");
+        languageSelect();
+    });
     QWidget host; // the till's screen, edge to edge
     host.setWindowFlag(Qt::FramelessWindowHint);
     host.setGeometry(QRect(QPoint(0, 0), size));
