@@ -397,6 +397,12 @@ void TestKeypads::shiftDialogKeys_data()
         << 1 << false << u"5\n"_s << false << u"5"_s << u""_s << none << none;
     QTest::newRow("remark tapped") << 3 << true << u"coins 5\n"_s << true << u""_s << u"coins 5"_s << none
                                    << none;
+    // A code scanned while the remark has the focus is no remark, and its Enter closes no shift.
+    for (int kind : {2, 3})
+        for (const QString &scan : {u"8850001000019"_s, u"12"_s})
+            QTest::addRow("kind %d remark tapped, scanned %s", kind, qPrintable(scan))
+                << kind << true << scan + u"\n"_s << false << none << u""_s << u"scan_not_a_value"_s
+                << u"scan_not_a_value"_s;
     QTest::newRow("cut, backspace, typed again")
         << 1 << false << u"12345678\b820\n"_s << true << u"820"_s << u""_s << none << none;
     for (int kind : {1, 2, 3, 4}) {
@@ -454,6 +460,8 @@ void TestKeypads::shiftDialogKeys()
     QCOMPARE(dialog->isVisible(), !enterSays.isNull());
     if (dialog->isVisible())
         QCOMPARE(dialog->notice(), language(enterSays));
+    if (auto *field = dialog->findChild<QLineEdit *>(u"remark"_s); field && !confirmed)
+        QCOMPARE(field->text(), remark);
     QCOMPARE(confirmed.has_value(), !handed.isNull());
     if (confirmed) {
         QCOMPARE(confirmed->first, handed);
