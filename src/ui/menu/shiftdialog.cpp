@@ -76,7 +76,9 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent)
         // Only a tap puts the cursor in the remark: the counted cash typed on the keyboard
         // belongs to the amount.
         m_remark->setFocusPolicy(Qt::ClickFocus);
-        m_remark->installEventFilter(this);
+        // A code scanned while the remark has the focus is no remark, and its Enter confirms
+        // no shift.
+        new ScanRefusal(m_remark, [this] { showNotice(language(QStringLiteral("scan_not_a_value"))); });
         auto *row = new QVBoxLayout;
         row->setContentsMargins(10, 0, 10, 0);
         row->addWidget(m_remark);
@@ -215,26 +217,6 @@ void ShiftDialog::keyPressEvent(QKeyEvent *event)
         return QDialog::keyPressEvent(event);
     event->accept();
     press(key == QLatin1String("backspace") ? kBackspace : key);
-}
-
-bool ShiftDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_remark || event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    // A code scanned while the remark has the focus is no remark: the remark gets back what it
-    // held before, and the rest of the scan, its Enter included, goes nowhere, so a scanner's
-    // Enter never confirms the dialog.
-    switch (m_remarkBurst.key(static_cast<QKeyEvent *>(event), m_remark->text())) {
-    case ScanBurst::Key::scanFound:
-        m_remark->setText(m_remarkBurst.before());
-        showNotice(language(QStringLiteral("scan_not_a_value")));
-        return true;
-    case ScanBurst::Key::inScan:
-        return true;
-    case ScanBurst::Key::typed:
-        break;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void ShiftDialog::redraw()

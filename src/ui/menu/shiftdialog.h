@@ -36,7 +36,6 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void redraw();
@@ -49,7 +48,6 @@ private:
     QLabel *m_notice;
     QPushButton *m_confirm = nullptr;
     ScanBurst m_burst;
-    ScanBurst m_remarkBurst; // a code scanned into the remark is no remark
     // A digit went past the bound since the amount was last taken back or cleared: the amount
     // was emptied and nothing is confirmed until then.
     bool m_cut = false;
