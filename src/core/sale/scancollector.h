@@ -27,11 +27,12 @@ public:
     // The sale screen's collection of scans: a person slower than five keys a second hands
     // over nothing.
     static constexpr int defaultGapMs = 200;
-    // A scanner's pace: a keyboard-wedge scanner types a key every 1 to 20 ms; a person leaves
-    // 50 ms or more between two keys, and a fast typist's quickest pair of keys (two fingers
-    // rolling over) comes 30 ms apart. Keys closer together than this are a scanner's; the pads
-    // and the cash tab refuse such a burst as a scan and take anything slower as typing.
-    static constexpr int scannerPaceMs = 25;
+    // A scanner's pace: a keyboard-wedge scanner types a key every 1 to 20 ms, and the 8 ms at
+    // which the keyboard port is polled can stretch one gap to 28 ms; a person leaves 50 ms or
+    // more between two keys, and a fast typist's quickest pair of keys (two fingers rolling
+    // over) comes 30 ms apart. Keys this close together are a scanner's; the pads and the cash
+    // tab refuse such a burst as a scan and take anything slower as typing.
+    static constexpr int scannerPaceMs = 28;
 
     explicit ScanCollector(Clock clock = {}, int gapMs = defaultGapMs);
 

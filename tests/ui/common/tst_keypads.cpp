@@ -532,7 +532,8 @@ void TestKeypads::paceTellsAPersonFromAScanner()
 
 // Keys whose gaps differ one from the next: a person's quickest pair of keys (two fingers
 // rolling over, 30 ms apart) within typing at a person's pace is still typing, and a scanner
-// whose keys' stamps go back is still a scanner.
+// whose gaps the keyboard port's polling stretched, or whose keys' stamps go back, is still a
+// scanner.
 void TestKeypads::paceOfEachKey_data()
 {
     QTest::addColumn<QString>("pad");
@@ -549,6 +550,9 @@ void TestKeypads::paceOfEachKey_data()
             << pad << u"2050\n"_s << QList<int>{50, 80, 60, 30, 200} << u"2050"_s;
         QTest::addRow("%s scanner at 20 ms", qPrintable(pad))
             << pad << u"8851234\n"_s << QList<int>{400, 20} << none;
+        // A scanner's 20 ms a key, each gap stretched or shortened to the port's 8 ms polling.
+        QTest::addRow("%s scanner at 20 ms, polled", qPrintable(pad))
+            << pad << u"8851234\n"_s << QList<int>{400, 16, 24, 28, 12, 28, 20, 28} << none;
         QTest::addRow("%s scanner whose stamps go back", qPrintable(pad))
             << pad << u"8851234\n"_s << QList<int>{400, -5} << none;
         QTest::addRow("%s scanner of 2 whose stamps go back", qPrintable(pad))
