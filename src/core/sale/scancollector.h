@@ -17,7 +17,8 @@ namespace zelu
 //
 // A key's moment is the time the window system stamped on its event when it carries one (the
 // moment the key went down, whatever the program was busy with then); a key without a stamp
-// is timed by the clock as it arrives.
+// is timed by the clock as it arrives, and so is a key whose stamp cannot be compared with the
+// last one's (one of the two had none, or the stamp went back).
 class ScanCollector
 {
 public:
@@ -26,11 +27,12 @@ public:
     // The sale screen's collection of scans: a person slower than five keys a second hands
     // over nothing.
     static constexpr int defaultGapMs = 200;
-    // A scanner's pace: a keyboard-wedge scanner types a key every 1 to 20 ms, a person, even a
-    // fast typist, leaves 50 ms or more between two keys. Keys this close together are a
-    // scanner's; the pads and the cash tab refuse such a burst as a scan and take anything
-    // slower as typing.
-    static constexpr int scannerPaceMs = 35;
+    // A scanner's pace: a keyboard-wedge scanner types a key every 1 to 20 ms, and the 8 ms at
+    // which the keyboard port is polled can stretch one gap to 28 ms; a person leaves 50 ms or
+    // more between two keys, and a fast typist's quickest pair of keys (two fingers rolling
+    // over) comes 30 ms apart. Keys this close together are a scanner's; the pads and the cash
+    // tab refuse such a burst as a scan and take anything slower as typing.
+    static constexpr int scannerPaceMs = 28;
 
     explicit ScanCollector(Clock clock = {}, int gapMs = defaultGapMs);
 
@@ -52,7 +54,8 @@ private:
     int m_gapMs;
     QString m_buffer;
     std::optional<std::int64_t> m_lastKeyMs;
-    bool m_lastStamped = false; // the last key's moment came from its event, not the clock
+    bool m_lastStamped = false;       // the last key's moment came from its event, not the clock
+    std::int64_t m_lastArrivalMs = 0; // the clock when the last key arrived, stamped or not
 };
 
 } // namespace zelu

@@ -46,9 +46,13 @@ QString padKeyOf(const QKeyEvent *event, QStringView extra)
     const QString text = event->text();
     if (text.size() != 1)
         return {};
-    const QChar c = text.at(0);
+    QChar c = text.at(0);
+    // Full-width input gives its own forms of the point, the comma and the percent sign: they
+    // are the keys they stand for, or "1，5" would lose its comma and be taken as fifteen.
+    if (c.decompositionTag() == QChar::Wide && c.decomposition().size() == 1)
+        c = c.decomposition().at(0);
     if (extra.contains(c))
-        return text;
+        return QString(c);
     // A digit of any script (Thai, full-width) is that digit; the decimal comma of a keyboard
     // layout is a point, as on the sale screen's number block.
     if (c.isDigit() && c.digitValue() >= 0 && c.digitValue() <= 9)

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace zelu::ui
 {
@@ -55,6 +56,30 @@ ScanBurst::Key ScanBurst::key(const QKeyEvent *event, const QString &shown)
         return Key::typed;
     m_scanning = true;
     return Key::scanFound;
+}
+
+ScanRefusal::ScanRefusal(QLineEdit *field, std::function<void()> refused)
+    : QObject(field), m_field(field), m_refused(std::move(refused))
+{
+    field->installEventFilter(this);
+}
+
+bool ScanRefusal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field || event->type() != QEvent::KeyPress)
+        return false;
+    switch (m_burst.key(static_cast<QKeyEvent *>(event), m_field->text())) {
+    case ScanBurst::Key::scanFound:
+        m_field->setText(m_burst.before());
+        if (m_refused)
+            m_refused();
+        return true;
+    case ScanBurst::Key::inScan:
+        return true;
+    case ScanBurst::Key::typed:
+        break;
+    }
+    return false;
 }
 
 } // namespace zelu::ui

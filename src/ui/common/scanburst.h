@@ -2,9 +2,13 @@
 
 #include "sale/scancollector.h"
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QKeyEvent;
+class QLineEdit;
 
 namespace zelu::ui
 {
@@ -47,6 +51,24 @@ private:
     QString m_before;
     bool m_began = false;
     bool m_scanning = false;
+};
+
+// Keeps a scanner's code out of a text field (a remark): a burst at a scanner's pace typed into
+// it is taken back out, the field gets back what it held before, and the rest of the scan, its
+// Enter included, goes nowhere, so a scanner's Enter confirms no dialog. `refused` is told so
+// that the dialog can say why. A person's typing stays the field's at any pace.
+class ScanRefusal : public QObject
+{
+public:
+    ScanRefusal(QLineEdit *field, std::function<void()> refused);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *m_field;
+    std::function<void()> m_refused;
+    ScanBurst m_burst;
 };
 
 } // namespace zelu::ui

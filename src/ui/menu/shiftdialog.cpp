@@ -76,6 +76,9 @@ ShiftDialog::ShiftDialog(int kind, QWidget *parent)
         // Only a tap puts the cursor in the remark: the counted cash typed on the keyboard
         // belongs to the amount.
         m_remark->setFocusPolicy(Qt::ClickFocus);
+        // A code scanned while the remark has the focus is no remark, and its Enter confirms
+        // no shift.
+        new ScanRefusal(m_remark, [this] { showNotice(language(QStringLiteral("scan_not_a_value"))); });
         auto *row = new QVBoxLayout;
         row->setContentsMargins(10, 0, 10, 0);
         row->addWidget(m_remark);

@@ -2,6 +2,7 @@
 
 #include "common/entrybounds.h"
 #include "common/translation.h"
+#include "ui/common/keypadgrid.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
@@ -112,6 +113,16 @@ bool CardEntryDialog::eventFilter(QObject *watched, QEvent *event)
         return true;
     case ScanBurst::Key::typed:
         break;
+    }
+    // A decimal comma is a point, and a digit of Thai or full-width input is that digit, as on
+    // every keypad: the field's own rule would drop them, and "1,5" would be taken as fifteen.
+    const QString typed = key->text();
+    const QString meant = padKeyOf(key);
+    if (typed.size() == 1 && (meant == QLatin1String(".") || (meant.size() == 1 && meant.at(0).isDigit())) &&
+        meant != typed) {
+        m_field->insert(meant);
+        showNotice(QString());
+        return true;
     }
     return false;
 }

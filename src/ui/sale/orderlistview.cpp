@@ -4,6 +4,7 @@
 #include "sale/posscreenstate.h"
 #include "ui/common/discountpad.h"
 #include "ui/common/numberpad.h"
+#include "ui/common/scanburst.h"
 
 #include "common/appstate.h"
 #include "common/numberformat.h"
@@ -597,6 +598,18 @@ void OrderListPanel::openRemarkDialog()
     field->setPlaceholderText(language(QStringLiteral("remark")));
     field->setClearButtonEnabled(true);
     column->addWidget(field);
+    auto *notice = new QLabel(&dialog);
+    notice->setObjectName(QStringLiteral("remarkNotice"));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral("color:#c62828;font-weight:bold"));
+    notice->hide();
+    column->addWidget(notice);
+    // A code scanned while the remark is open is no remark, and its Enter saves nothing.
+    new ScanRefusal(field, [notice] {
+        notice->setText(language(QStringLiteral("scan_not_a_value")));
+        notice->show();
+    });
+    connect(field, &QLineEdit::textEdited, notice, &QLabel::hide);
     auto *buttons = new QDialogButtonBox(&dialog);
     buttons->addButton(language(QStringLiteral("save")), QDialogButtonBox::AcceptRole);
     buttons->addButton(language(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void shiftDialogKeys_data();
     void shiftDialogKeys();
     void paceTellsAPersonFromAScanner_data();
+    void paceOfEachKey_data();
+    void paceOfEachKey();
     void paceTellsAPersonFromAScanner();
     void refusedIsNotTakenByATap_data();
     void refusedIsNotTakenByATap();
@@ -395,6 +397,12 @@ void TestKeypads::shiftDialogKeys_data()
         << 1 << false << u"5\n"_s << false << u"5"_s << u""_s << none << none;
     QTest::newRow("remark tapped") << 3 << true << u"coins 5\n"_s << true << u""_s << u"coins 5"_s << none
                                    << none;
+    // A code scanned while the remark has the focus is no remark, and its Enter closes no shift.
+    for (int kind : {2, 3})
+        for (const QString &scan : {u"8850001000019"_s, u"12"_s})
+            QTest::addRow("kind %d remark tapped, scanned %s", kind, qPrintable(scan))
+                << kind << true << scan + u"\n"_s << false << none << u""_s << u"scan_not_a_value"_s
+                << u"scan_not_a_value"_s;
     QTest::newRow("cut, backspace, typed again")
         << 1 << false << u"12345678\b820\n"_s << true << u"820"_s << u""_s << none << none;
     for (int kind : {1, 2, 3, 4}) {
@@ -452,6 +460,8 @@ void TestKeypads::shiftDialogKeys()
     QCOMPARE(dialog->isVisible(), !enterSays.isNull());
     if (dialog->isVisible())
         QCOMPARE(dialog->notice(), language(enterSays));
+    if (auto *field = dialog->findChild<QLineEdit *>(u"remark"_s); field && !confirmed)
+        QCOMPARE(field->text(), remark);
     QCOMPARE(confirmed.has_value(), !handed.isNull());
     if (confirmed) {
         QCOMPARE(confirmed->first, handed);
@@ -483,6 +493,15 @@ void TestKeypads::paceTellsAPersonFromAScanner_data()
                 << pad << code << 5 << true << none;
         QTest::addRow("%s 1,5", qPrintable(pad))
             << pad << u"1,5"_s << 120 << true << (pad == u"discount" ? u"1,5"_s : u"1.5"_s);
+        // Digits and marks of other scripts and of full-width input are the keys they stand for.
+        QTest::addRow("%s Thai digits", qPrintable(pad))
+            << pad << u"\u0E51\u0E52"_s << 120 << true << u"12"_s;
+        QTest::addRow("%s full-width 1,5", qPrintable(pad))
+            << pad << u"\uFF11\uFF0C\uFF15"_s << 120 << true << (pad == u"discount" ? u"1,5"_s : u"1.5"_s);
+        QTest::addRow("%s full-width 1.5", qPrintable(pad))
+            << pad << u"\uFF11\uFF0E\uFF15"_s << 120 << true << u"1.5"_s;
+        QTest::addRow("%s full-width code scanned", qPrintable(pad))
+            << pad << u"\uFF18\uFF18\uFF15\uFF11"_s << 5 << true << none;
         QTest::addRow("%s really at 2 ms", qPrintable(pad)) << pad << typed << 2 << false << none;
         QTest::addRow("%s really at 120 ms", qPrintable(pad)) << pad << typed << 120 << false << typed;
     }
@@ -502,6 +521,61 @@ void TestKeypads::paceTellsAPersonFromAScanner()
     const OpenPad open = openPad(pad, &host, got);
     std::uint64_t moment = 1'000'000;
     typeAtPace(open.dialog, keys + u"\n"_s, gapMs, stamped, moment);
+    QVERIFY2(handed.isNull() ? !got : got && *got == handed,
+             qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
+    QCOMPARE(open.dialog->isVisible(), handed.isNull());
+    if (handed.isNull()) {
+        QCOMPARE(open.notice(), language(u"scan_not_a_value"_s));
+        delete open.dialog;
+    }
+}
+
+// Keys whose gaps differ one from the next: a person's quickest pair of keys (two fingers
+// rolling over, 30 ms apart) within typing at a person's pace is still typing, and a scanner
+// whose gaps the keyboard port's polling stretched, or whose keys' stamps go back, is still a
+// scanner.
+void TestKeypads::paceOfEachKey_data()
+{
+    QTest::addColumn<QString>("pad");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QList<int>>("gaps"); // before each key; the last repeats
+    QTest::addColumn<QString>("handed");  // none when the pad stays open with the scan refused
+    const QString none;
+    for (const QString &pad : {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"shift1"_s}) {
+        QTest::addRow("%s quick pair inside", qPrintable(pad))
+            << pad << u"2050\n"_s << QList<int>{120, 120, 30, 120} << u"2050"_s;
+        QTest::addRow("%s quick pair first", qPrintable(pad))
+            << pad << u"2050\n"_s << QList<int>{300, 30, 150} << u"2050"_s;
+        QTest::addRow("%s quick pair last", qPrintable(pad))
+            << pad << u"2050\n"_s << QList<int>{50, 80, 60, 30, 200} << u"2050"_s;
+        QTest::addRow("%s scanner at 20 ms", qPrintable(pad))
+            << pad << u"8851234\n"_s << QList<int>{400, 20} << none;
+        // A scanner's 20 ms a key, each gap stretched or shortened to the port's 8 ms polling.
+        QTest::addRow("%s scanner at 20 ms, polled", qPrintable(pad))
+            << pad << u"8851234\n"_s << QList<int>{400, 16, 24, 28, 12, 28, 20, 28} << none;
+        QTest::addRow("%s scanner whose stamps go back", qPrintable(pad))
+            << pad << u"8851234\n"_s << QList<int>{400, -5} << none;
+        QTest::addRow("%s scanner of 2 whose stamps go back", qPrintable(pad))
+            << pad << u"12\n"_s << QList<int>{400, -3} << none;
+    }
+}
+
+void TestKeypads::paceOfEachKey()
+{
+    QFETCH(QString, pad);
+    QFETCH(QString, keys);
+    QFETCH(QList<int>, gaps);
+    QFETCH(QString, handed);
+    QWidget host;
+    host.resize(800, 700);
+    host.show();
+    std::optional<QString> got;
+    const OpenPad open = openPad(pad, &host, got);
+    std::uint64_t moment = 1'000'000;
+    for (qsizetype i = 0; i < keys.size() && open.dialog->isVisible(); ++i) {
+        moment += gaps.value(i, gaps.last());
+        sendKey(open.dialog, keys[i], moment);
+    }
     QVERIFY2(handed.isNull() ? !got : got && *got == handed,
              qPrintable(u"handed "_s + got.value_or(u"(none)"_s)));
     QCOMPARE(open.dialog->isVisible(), handed.isNull());
@@ -573,12 +647,15 @@ void TestKeypads::padKeepsItsSize_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("pad");
     QTest::addColumn<int>("digits");
-    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)})
-        for (const QString &pad :
-             {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"payDigits"_s, u"shift2"_s})
-            for (int digits : {20, 60})
-                QTest::addRow("%dx%d %s %d digits", size.width(), size.height(), qPrintable(pad), digits)
-                    << size << pad << digits;
+    QTest::addColumn<QString>("lang");
+    for (const QString &lang : {u"th"_s, u"en"_s})
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)})
+            for (const QString &pad :
+                 {u"quantity"_s, u"price"_s, u"discount"_s, u"payAmount"_s, u"payDigits"_s, u"shift2"_s})
+                for (int digits : {20, 60})
+                    QTest::addRow("%s %dx%d %s %d digits", qPrintable(lang), size.width(), size.height(),
+                                  qPrintable(pad), digits)
+                        << size << pad << digits << lang;
 }
 
 void TestKeypads::padKeepsItsSize()
@@ -586,7 +663,14 @@ void TestKeypads::padKeepsItsSize()
     QFETCH(QSize, size);
     QFETCH(QString, pad);
     QFETCH(int, digits);
+    QFETCH(QString, lang);
     ZELU_ON_SCREEN_OF(size);
+    appState().userLanguage = lang;
+    languageSelect();
+    auto thai = qScopeGuard([] {
+        appState().userLanguage = QStringLiteral("th");
+        languageSelect();
+    });
     QWidget host; // the till's screen, edge to edge
     host.setWindowFlag(Qt::FramelessWindowHint);
     host.setGeometry(QRect(QPoint(0, 0), size));
@@ -609,7 +693,7 @@ void TestKeypads::padKeepsItsSize()
     const QString why = zelu::testsupport::cashierReaches(confirmKey(open.dialog));
     QVERIFY2(why.isEmpty(), qPrintable(why));
     zelu::testsupport::saveScreenshot(
-        open.dialog, u"pad_%1_%2_digits_%3x%4"_s.arg(pad).arg(digits).arg(size.width()).arg(size.height()));
+        open.dialog, u"pad_%1_%2_digits_%3x%4_%5"_s.arg(pad).arg(digits).arg(size.width()).arg(size.height()).arg(lang));
     delete open.dialog;
 }
 

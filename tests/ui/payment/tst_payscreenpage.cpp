@@ -570,7 +570,8 @@ void TestPayScreenPage::discountKeys_data()
                           << u"discount_percent_too_large"_s;
     QTest::newRow("twenty nines") << QStringList(20, u"9"_s) << u"9999999"_s << QString() << 0.0 << 20
                                   << u"amount_too_large"_s;
-    QTest::newRow("0.005") << keys("0 . 0 0 5") << u"0.00"_s << QString() << 0.0 << 5 << u"amount_below_satang"_s;
+    QTest::newRow("0.005") << keys("0 . 0 0 5") << u"0.00"_s << QString() << 0.0 << 5
+                           << u"amount_below_satang"_s;
     QTest::newRow("more than the bill grants nothing")
         << keys("1 0 0 % , 1 0") << u"100%,10"_s << QString() << 0.0 << 7 << u"discount_more_than_bill"_s;
     QTest::newRow("past the bill on the way to a percentage")
@@ -1467,6 +1468,9 @@ void TestPayScreenPage::cashAtEveryPace_data()
         QTest::addRow("scanned %s", qPrintable(code))
             << code + u"\n"_s << 5 << none << false << 0.0 << false << u"scan_not_a_value"_s;
     QTest::newRow("decimal comma") << u"1,5"_s << 120 << none << false << 1.5 << false << none;
+    QTest::newRow("full-width 1,5") << u"\uFF11\uFF0C\uFF15"_s << 120 << none << false << 1.5 << false
+                                    << none;
+    QTest::newRow("Thai 500") << u"\u0E55\u0E50\u0E50\n"_s << 120 << none << false << 500.0 << true << none;
     QTest::newRow("twenty digits, tap")
         << u"12345678901234567890"_s << 150 << none << true << 0.0 << false << u"amount_cut_not_taken"_s;
     QTest::newRow("4 and a scan of 12, tap")
@@ -1537,8 +1541,15 @@ void TestPayScreenPage::amountEntriesFromTheKeyboard_data()
             << entry << u"12345678901234567890"_s << true << none
             << (keypad ? u"amount_cut_not_taken"_s : u"amount_too_large"_s);
         // Charging the terminal is a sale of its own, tried elsewhere.
-        if (entry != u"terminal")
+        if (entry != u"terminal") {
             QTest::addRow("%s 50", qPrintable(entry)) << entry << u"50"_s << true << u"50"_s << none;
+            // A decimal comma is a point, and digits of Thai or full-width input are digits.
+            QTest::addRow("%s 1,5", qPrintable(entry)) << entry << u"1,5"_s << true << u"1.5"_s << none;
+            QTest::addRow("%s full-width 1，5", qPrintable(entry))
+                << entry << u"\uFF11\uFF0C\uFF15"_s << true << u"1.5"_s << none;
+            QTest::addRow("%s Thai 50", qPrintable(entry))
+                << entry << u"\u0E55\u0E50"_s << true << u"50"_s << none;
+        }
     }
     QTest::newRow("transfer 7 at a scanner's pace") << u"transfer"_s << u"7"_s << false << u"7"_s << none;
 }
@@ -1599,8 +1610,12 @@ void TestPayScreenPage::amountEntriesFromTheKeyboard()
     if (field)
         field->field()->selectAll(); // the cashier types over what the field offers
 
-    for (QChar c : keys)
-        QTest::keyClick(target, c.toLatin1());
+    for (QChar c : keys) {
+        if (c.unicode() < 128)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     QTest::keyClick(target, Qt::Key_Return);
 
     const QString shown = pad ? pad->notice() : field->notice();

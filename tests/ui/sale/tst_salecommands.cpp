@@ -239,9 +239,11 @@ void TestSaleCommands::badgesFollowEveryChange()
     QTRY_VERIFY(panel->findChild<QPushButton *>(QStringLiteral("category_food")));
     QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("category_food")), Qt::LeftButton);
     QCOMPARE(catalogue().products()[0].barcode, u"885"_s);
-    auto scan = [] {
-        QWindow *window = QGuiApplication::focusWindow();
-        QVERIFY(window);
+    auto scan = [&screen] {
+        // The system hands keys to the window that has the focus, or with none (a dialog
+        // closed and left no window active), to the screen's.
+        QWindow *window =
+            QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : screen->windowHandle();
         for (char c : {'8', '8', '5'})
             QTest::keyClick(window, c);
         QTest::keyClick(window, Qt::Key_Return);
@@ -276,6 +278,20 @@ void TestSaleCommands::badgesFollowEveryChange()
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QCOMPARE(holdOf(u"0"_s).posProcess.details[0].qty, 6.0);
     QCOMPARE(badge(), 6.0);
+    QTRY_VERIFY(shownAsDrawn());
+    // The line voided, the card has no count left.
+    whenDialogShown([](QWidget *dialog) {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == language(u"delete"_s))
+                return b->click();
+    });
+    QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(u"lineDelete"_s), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(badge(), 0.0);
+    QTRY_VERIFY(shownAsDrawn());
+    // Scanned again after the delete, the count starts afresh.
+    scan();
+    QCOMPARE(badge(), 1.0);
     QTRY_VERIFY(shownAsDrawn());
 }
 

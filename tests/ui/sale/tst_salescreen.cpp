@@ -5,6 +5,7 @@
 #include "ui/common/iconstatus.h"
 #include "ui/common/numberpad.h"
 #include "ui/common/scanburst.h"
+#include "ui/payment/openpayscreen.h"
 #include "ui/payment/payscreenpage.h"
 #include "ui/sale/billhistory.h"
 #include "ui/sale/holdbillpage.h"
@@ -194,6 +195,8 @@ private Q_SLOTS:
     void longOrderUpdatesOneRow();
     void searchFieldTellsAPersonFromAScanner_data();
     void searchFieldTellsAPersonFromAScanner();
+    void scanIsNoLineRemark_data();
+    void scanIsNoLineRemark();
     void scanReachesTheScreenAfterEveryClose_data();
     void scanReachesTheScreenAfterEveryClose();
     void kitchenFailuresShownOnceOnTheBanner();
@@ -1071,6 +1074,63 @@ void TestSaleScreen::searchFieldTellsAPersonFromAScanner()
     QCOMPARE(field->text(), scan ? QString() : u"885"_s);
 }
 
+// A code scanned while a line's remark is open is no remark: the field keeps what it held, the
+// dialog says why and its Enter saves nothing; a person's remark is saved at any pace.
+void TestSaleScreen::scanIsNoLineRemark_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QString>("remark"); // saved; none when the dialog stays open
+    const QString none;
+    for (const QString &code : {u"8850001000019"_s, u"8851234"_s, u"12"_s})
+        for (int gap : {1, 5, 20})
+            QTest::addRow("%s at %d ms", qPrintable(code), gap) << code << gap << none;
+    for (int gap : {50, 120, 300})
+        QTest::addRow("a person at %d ms", gap) << u"no ice"_s << gap << u"no ice"_s;
+}
+
+void TestSaleScreen::scanIsNoLineRemark()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, gapMs);
+    QFETCH(QString, remark);
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    screen->state().onScan(QStringLiteral("885"));
+    QString field;
+    QString notice;
+    bool open = false;
+    whenDialogShown(screen.get(), [&](QWidget *dialog) {
+        std::uint64_t moment = 1'000'000;
+        for (QChar c : QString(keys + u"\n"_s)) {
+            moment += gapMs;
+            const bool enter = c == u'\n';
+            QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(type, enter ? Qt::Key_Return : Qt::Key(c.toUpper().unicode()), Qt::NoModifier,
+                              enter ? u"\r"_s : QString(c));
+                key.setTimestamp(moment);
+                QApplication::sendEvent(target, &key);
+            }
+        }
+        open = dialog->isVisible();
+        if (open) {
+            field = dialog->findChild<QLineEdit *>(u"remarkField"_s)->text();
+            notice = dialog->findChild<QLabel *>(u"remarkNotice"_s)->text();
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+        }
+    });
+    QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(u"lineRemark"_s), Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(open, remark.isNull());
+    if (open) {
+        QCOMPARE(field, QString());
+        QCOMPARE(notice, language(u"scan_not_a_value"_s));
+    }
+    QCOMPARE(screen->orderList()->model()->line(0).remark, remark.isNull() ? QString() : remark);
+    if (remark.isNull())
+        QCOMPARE(storedRows().size(), std::size_t(1)); // nor was the code added as an item
+}
+
 // Whatever closes over the sale screen (a pad, a dialog, a page; by Enter, by its cancel or
 // Escape, by a tap outside it), the scanner's next code reaches the screen's listener with no
 // tap in between. A closed modal dialog may leave no window of the program active: the keys then
@@ -1088,6 +1148,11 @@ void TestSaleScreen::scanReachesTheScreenAfterEveryClose_data()
         QTest::addRow("heldBills by %s", qPrintable(close)) << u"heldBills"_s << close;
     QTest::newRow("lineDelete by cancel") << u"lineDelete"_s << u"cancel"_s;
     QTest::newRow("restart by cancel") << u"restart"_s << u"cancel"_s;
+    // The payment page over the screen, left by its cancel or Escape, and the bill history.
+    QTest::newRow("payment by cancel") << u"payment"_s << u"cancel"_s;
+    QTest::newRow("payment by outside") << u"payment"_s << u"outside"_s;
+    for (const QString &close : {u"cancel"_s, u"outside"_s})
+        QTest::addRow("billHistory by %s", qPrintable(close)) << u"billHistory"_s << close;
 }
 
 void TestSaleScreen::scanReachesTheScreenAfterEveryClose()
@@ -1127,7 +1192,15 @@ void TestSaleScreen::scanReachesTheScreenAfterEveryClose()
         screen->holdBill(1);
     else if (opener == u"restart")
         screen->restart();
-    else
+    else if (opener == u"billHistory")
+        screen->openBillHistory(0);
+    else if (opener == u"payment") {
+        saleHooks().openPayment = [](PosScreenModeEnum mode, PosHoldProcessModel &order, int tab, int,
+                                     QWidget *parent, std::function<void(bool)> paid) {
+            openPayScreen(parent, order.code, mode, tab, std::move(paid));
+        };
+        screen->payScreen(0);
+    } else
         QTest::mouseClick(screen->orderList()->findChild<QPushButton *>(opener), Qt::LeftButton);
     QTRY_VERIFY(done);
     QTRY_VERIFY(!QApplication::activeModalWidget());
