@@ -358,6 +358,14 @@ void PayScreenPage::reCalcAndShow()
     const PayFigures &f = m_session->reCalc();
     if (m_cashTab && !m_session->completed())
         m_cashTab->setPayAmount(fromSatang(f.remaining));
+    // Once the cash stands again (taken back, cleared, typed afresh), what was said of the cash
+    // refused before no longer holds; a refusal of this very change is said after it.
+    if (!m_session->cashCut()) {
+        const QString said = m_failure->text();
+        for (const char *key : {"amount_too_large", "amount_cut_not_taken", "scan_not_a_value"})
+            if (!m_failure->isHidden() && said == language(QString::fromLatin1(key)))
+                m_failure->hide();
+    }
     showSummary();
 }
 

@@ -9,13 +9,39 @@
 #include "model/languagedatamodel.h"
 #include "order/holdresults.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zelu::ui
 {
+
+namespace
+{
+
+// The text broken at blanks into lines no wider than `width` as `metrics` draws it; a word wider
+// than a line stays whole on its own line.
+QString wrapped(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines.append(line);
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines.append(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 OptionsPanel::OptionsPanel(PosScreenState &state, QWidget *parent) : QScrollArea(parent), m_state(state)
 {
@@ -55,6 +81,7 @@ void OptionsPanel::refresh()
                                     getNameFromJsonLanguage(product.unit_names, lang),
                                 content);
         name->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        name->setWordWrap(true);
         column->addWidget(name);
     }
     for (int g = 0; g < groups.size(); ++g) {
@@ -71,6 +98,10 @@ void OptionsPanel::refresh()
         auto *hintLabel = new QLabel(hint, title);
         hintLabel->setObjectName(QStringLiteral("optionHint"));
         hintLabel->setStyleSheet(QStringLiteral("color: #d32f2f; font-size: 8pt;"));
+        // A long name or limit wraps inside the narrow column instead of widening it past its edge.
+        groupName->setWordWrap(true);
+        hintLabel->setWordWrap(true);
+        hintLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         titleRow->addWidget(groupName, 1);
         titleRow->addWidget(hintLabel);
         column->addWidget(title);
@@ -83,7 +114,11 @@ void OptionsPanel::refresh()
             const double price = optionPriceFromText(choice.price).valueOr(0.0);
             if (price != 0.0)
                 text += (price > 0 ? QStringLiteral("  +") : QStringLiteral("  ")) + choice.price.trimmed();
-            auto *row = new QPushButton(text, content);
+            // Each choice keeps its whole frame in the column: its text takes more lines instead.
+            const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - 8 - 16;
+            auto *row = new QPushButton(content);
+            row->setText(wrapped(text, row->fontMetrics(), room));
+            row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             row->setObjectName(QStringLiteral("choice_%1_%2").arg(g).arg(c));
             row->setCheckable(true);
             row->setChecked(ticked);

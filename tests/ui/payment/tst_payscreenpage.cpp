@@ -1398,6 +1398,11 @@ void TestPayScreenPage::cashFromTheKeyboard_data()
         << u"123456789.5\n"_s << 0.0 << false << true << u"amount_cut_not_taken"_s;
     QTest::newRow("cut, backspace, typed again")
         << u"12345678\b500\n"_s << 500.0 << true << true << QString();
+    // Cash that stands again is not told it was refused.
+    QTest::newRow("cut, backspace, typed again without Enter")
+        << u"12345678\b500"_s << 500.0 << false << true << QString();
+    QTest::newRow("twenty typed, backspace, typed again without Enter")
+        << u"12345678901234567890\b500"_s << 500.0 << false << true << QString();
 }
 
 void TestPayScreenPage::cashFromTheKeyboard()

@@ -180,6 +180,7 @@ private Q_SLOTS:
     void slowTypistAndHiddenScreen();
     void optionsTickAndUntick();
     void optionPricesAsTheBackOfficeWritesThem();
+    void optionsKeepToTheirPanel();
     void billDiscountSetAndCleared();
     void padsTakeNoScanAndNoValuePastTheBounds_data();
     void padsTakeNoScanAndNoValuePastTheBounds();
@@ -653,6 +654,47 @@ void TestSaleScreen::optionPricesAsTheBackOfficeWritesThem()
     }
     QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_desktop_negative_option")).isEmpty());
     QCOMPARE(storedRows().size(), std::size_t(3));
+}
+
+// The option column is narrow: a long product name, group name or limit in English wraps, and each
+// choice keeps its whole frame inside the column, where a cashier sees and taps it.
+void TestSaleScreen::optionsKeepToTheirPanel()
+{
+    appState().userLanguage = u"en"_s;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+    });
+    const QString options = uR"([
+ {"guid":"spice","choicetype":0,"maxselect":1,"names":[{"code":"en","name":"Spice level"}],
+  "choices":[{"guid":"mild","names":[{"code":"en","name":"Not spicy"}],"price":"0","qty":1}]},
+ {"guid":"extra","choicetype":0,"maxselect":2,"names":[{"code":"en","name":"Extras"}],
+  "choices":[{"guid":"omelette","names":[{"code":"en","name":"Thai omelette with minced pork"}],"price":"15","qty":1},
+             {"guid":"noegg","names":[{"code":"en","name":"No egg"}],"price":"-5","qty":1}]}])"_s;
+    ProductBarcodeObjectBoxStruct basil = product(u"902"_s, u"ผัดกะเพราหมูสับ"_s, 75, options);
+    basil.names = uR"([{"code":"th","name":"ผัดกะเพราหมูสับ"},{"code":"en","name":"Stir-fried basil pork"}])"_s;
+    m_fixture.reset({basil});
+    auto screen = openScreen(PosScreen::Arrangement::desktop, {1366, 768});
+    screen->state().onScan(QStringLiteral("902"));
+    OptionsPanel *panel = screen->optionsPanel();
+    QTRY_VERIFY(panel->isVisible() && panel->findChild<QPushButton *>(u"choice_1_1"_s));
+    QCoreApplication::sendPostedEvents();
+    const int room = panel->viewport()->width();
+    QVERIFY2(panel->widget()->width() <= room,
+             qPrintable(
+                 u"the options are %1 px wide in a column of %2"_s.arg(panel->widget()->width()).arg(room)));
+    for (QWidget *w : panel->widget()->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(panel))
+            continue;
+        const QRect at(w->mapTo(panel->viewport(), QPoint(0, 0)), w->size());
+        QVERIFY2(at.left() >= 0 && at.right() < room,
+                 qPrintable(describe(w) +
+                            u" lies at %1..%2 in a column of %3"_s.arg(at.left()).arg(at.right()).arg(room)));
+        if (auto *choice = qobject_cast<QPushButton *>(w))
+            QVERIFY2(textOverflow(choice) == 0, qPrintable(describe(w) + u": its text is wider than it"_s));
+    }
+    QVERIFY(!saveScreenshot(screen.get(), QStringLiteral("sale_desktop_options_en_1366x768")).isEmpty());
 }
 
 void TestSaleScreen::billDiscountSetAndCleared()
