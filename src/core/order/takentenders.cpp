@@ -369,10 +369,15 @@ Result<QStringList> giveBackTenders(store::Store &store, PosHoldProcessModel &ho
             forEachList(from, [&](const QString &kind, const auto &list) {
                 for (const auto &line : list) {
                     // A return's refund not made is voided; a sale's payment is given back.
+                    // The cashier knows a table by its number; a plain sale's slot number means
+                    // nothing to them, so it is not named.
+                    const QString money = moneyFormatAndDot().format(line.amount);
                     const QString text =
-                        language(docMode == 2 ? QStringLiteral("tender_refund_voided")
-                                              : QStringLiteral("tender_given_back"))
-                            .arg(moneyFormatAndDot().format(line.amount), nameOf(line), order);
+                        docMode == 2 ? language(QStringLiteral("tender_refund_voided")).arg(money, nameOf(line))
+                        : hold.tableNumber.isEmpty()
+                            ? language(QStringLiteral("tender_given_back")).arg(money, nameOf(line))
+                            : language(QStringLiteral("tender_given_back_table"))
+                                  .arg(money, nameOf(line), hold.tableNumber);
                     ShiftObjectBoxStruct s;
                     s.guidfixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
                     s.doctype = 4; // money out of the drawer's account: given back, not sold

@@ -444,7 +444,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         << QStringList{
                u"This order holds money already taken:\n200.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s,
-               u"200.00 by PromptPay given back to the customer of order 0"_s};
+               u"200.00 by PromptPay given back to the customer"_s};
     QTest::newRow("cleared after a QR, the order kept")
         << Steps([](Shop &shop) {
                PosScreenState sale(PosScreenModeEnum::posSale);
@@ -489,7 +489,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                u"until it is given back or billed"_s,
                u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s,
-               u"50.00 by PromptPay given back to the customer of order 0"_s};
+               u"50.00 by PromptPay given back to the customer"_s};
     QTest::newRow("cleared with nothing taken") << Steps([](Shop &shop) {
         PosScreenState sale(PosScreenModeEnum::posSale);
         sale.open();
@@ -558,7 +558,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         << QStringList{
                u"This order holds money already taken:\n45.63 by Credit card VISA\nGive it back to the "
                u"customer (void or refund each payment) and clear the order, or keep the order?"_s,
-               u"The refund of 45.63 by Credit card VISA for return 0 is voided"_s};
+               u"The refund of 45.63 by Credit card VISA for the return is voided"_s};
 
     // A staff device's table commands.
     const auto tableWithQr = [](Shop &shop) {
@@ -759,7 +759,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                u"order until it is given back or billed"_s,
                u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s,
-               u"50.00 by PromptPay given back to the customer of order 5"_s};
+               u"50.00 by PromptPay given back to the customer of table 5"_s};
     QTest::newRow("a QR confirmed while the till's bill of a table is saved")
         << Steps([](Shop &shop) {
                deviceOrders(shop, u"5"_s, u"1500"_s, 2);
@@ -792,7 +792,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                u"order until it is given back or billed"_s,
                u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s,
-               u"50.00 by PromptPay given back to the customer of order 5"_s};
+               u"50.00 by PromptPay given back to the customer of table 5"_s};
     QTest::newRow("a device deletes the order of a table that holds a QR")
         << Steps([tableWithQr](Shop &shop) {
                tableWithQr(shop);
