@@ -342,6 +342,77 @@ struct BillSum {
 
 } // namespace
 
+namespace
+{
+
+// The rows a line adds to its table's open order `holdCode`: an add-item row at the catalogue's
+// price and a row per selected choice; none for a product not in the catalogue, which the bill
+// leaves out.
+Result<std::vector<PosLogObjectBoxStruct>> holdRowsOf(const OrderTempObjectBoxStruct &line,
+                                                      const QString &holdCode)
+{
+    std::vector<PosLogObjectBoxStruct> rows;
+    auto product =
+        productBarcodeHelper().selectByBarcodeFirst(line.barcode, ProductBarcodeHelper::kLineTexts);
+    if (!product)
+        return product.error();
+    if (!*product)
+        return rows;
+    Result<double> price = getProductPrice((*product)->prices);
+    if (!price)
+        return price.error();
+    Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
+    if (!choices)
+        return choices.error();
+    const Timestamp now = Timestamp::now();
+    rows.emplace_back(1, 1, holdCode, now,
+                      PosLogOptions{.price = *price,
+                                    .name = (*product)->names,
+                                    .qty = line.qty,
+                                    .unit_code = (*product)->unit_code,
+                                    .unit_name = (*product)->unit_names,
+                                    .barcode = line.barcode});
+    const QString item = rows.front().guid_auto_fixed;
+    for (const SelectedChoice &c : *choices)
+        rows.emplace_back(101, 1, holdCode, now,
+                          PosLogOptions{.guid_ref = item,
+                                        .code = c.guid,
+                                        .price = c.priceValue,
+                                        .name = json::dumpText(c.names),
+                                        .qty = c.qty,
+                                        .qty_fixed = c.qty,
+                                        .selected = true});
+    return rows;
+}
+
+// Whether a line is in its table's open order: the order pipeline took it (saveOrderToHoldBill).
+bool inTablesOrder(const OrderTempObjectBoxStruct &line)
+{
+    return !line.isOrder && line.isOrderSuccess;
+}
+
+// Whether the open orders of `tables`, joined onto `named`, with `moreRows` not stored yet, keep the
+// bounds of a bill with the cash rounding a table's close gives it; the reason names `named`.
+VoidResult tablesBillKeepsBounds(const QStringList &tables, const QString &named,
+                                 const std::vector<PosLogObjectBoxStruct> &moreRows = {})
+{
+    // The named table last: the joined order is its order.
+    QStringList holds;
+    for (const QString &number : tables)
+        if (number != named)
+            holds.append(QStringLiteral("T-") + number);
+    holds.append(QStringLiteral("T-") + named);
+    if (VoidResult joined = checkJoinedOrdersKeepBounds(holds, moreRows); !joined) {
+        if (joined.error().code != QStringLiteral("bounds.order"))
+            return joined;
+        return makeError(QStringLiteral("bounds.order"),
+                         language(QStringLiteral("table_total_too_large")).arg(named));
+    }
+    return {};
+}
+
+} // namespace
+
 VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
 {
     // The line itself as its bill prices it: an option that takes off ("no egg -5") never takes
@@ -363,7 +434,34 @@ VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSata
                 return added;
     if (VoidResult added = sum.add(line); !added)
         return added;
-    return sum.check(line.orderId);
+    if (VoidResult checked = sum.check(line.orderId); !checked)
+        return checked;
+    // The bill as the till will make it: the table's open order (the rows the cashier added at the
+    // till and the lines the order took), the lines it has not taken yet, and `line`; of a line
+    // it took that `line` replaces, only what `line` adds to it.
+    const QString holdCode = QStringLiteral("T-") + line.orderId;
+    std::vector<PosLogObjectBoxStruct> rows;
+    OrderTempObjectBoxStruct adding = line;
+    for (const OrderTempObjectBoxStruct &l : *lines) {
+        if (line.id != 0 && l.id == line.id) {
+            if (inTablesOrder(l))
+                adding.qty -= l.qty;
+            continue;
+        }
+        if (inTablesOrder(l) || l.qty <= 0)
+            continue;
+        Result<std::vector<PosLogObjectBoxStruct>> more = holdRowsOf(l, holdCode);
+        if (!more)
+            return more.error();
+        rows.insert(rows.end(), more->begin(), more->end());
+    }
+    if (adding.qty > 0) {
+        Result<std::vector<PosLogObjectBoxStruct>> more = holdRowsOf(adding, holdCode);
+        if (!more)
+            return more.error();
+        rows.insert(rows.end(), more->begin(), more->end());
+    }
+    return tablesBillKeepsBounds({line.orderId}, line.orderId, rows);
 }
 
 VoidResult checkJoinedTotal(const QStringList &tables, const QString &named)
@@ -379,19 +477,8 @@ VoidResult checkJoinedTotal(const QStringList &tables, const QString &named)
     }
     if (VoidResult checked = sum.check(named); !checked)
         return checked;
-    // The orders as the till holds them, with the rows added at the till; the named table last.
-    QStringList holds;
-    for (const QString &number : tables)
-        if (number != named)
-            holds.append(QStringLiteral("T-") + number);
-    holds.append(QStringLiteral("T-") + named);
-    if (VoidResult joined = checkJoinedOrdersKeepBounds(holds); !joined) {
-        if (joined.error().code != QStringLiteral("bounds.order"))
-            return joined;
-        return makeError(QStringLiteral("bounds.order"),
-                         language(QStringLiteral("table_total_too_large")).arg(named));
-    }
-    return {};
+    // The orders as the till holds them, with the rows added at the till.
+    return tablesBillKeepsBounds(tables, named);
 }
 
 VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &lines)
@@ -399,40 +486,14 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
     QStringList holds;
     for (const OrderTempObjectBoxStruct &line : lines) {
         const QString holdCode = QStringLiteral("T-") + line.orderId;
-        auto product =
-            productBarcodeHelper().selectByBarcodeFirst(line.barcode, ProductBarcodeHelper::kLineTexts);
-        if (!product)
-            return product.error();
-        if (!*product)
+        Result<std::vector<PosLogObjectBoxStruct>> rows = holdRowsOf(line, holdCode);
+        if (!rows)
+            return rows.error();
+        if (rows->empty())
             continue;
-        Result<double> price = getProductPrice((*product)->prices);
-        if (!price)
-            return price.error();
-        Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
-        if (!choices)
-            return choices.error();
-        const Timestamp now = Timestamp::now();
-        PosLogObjectBoxStruct item(1, 1, holdCode, now,
-                                   {.price = *price,
-                                    .name = (*product)->names,
-                                    .qty = line.qty,
-                                    .unit_code = (*product)->unit_code,
-                                    .unit_name = (*product)->unit_names,
-                                    .barcode = line.barcode});
-        if (auto put = posLogHelper().insert(item); !put)
-            return put.error();
-        for (const SelectedChoice &c : *choices) {
-            PosLogObjectBoxStruct option(101, 1, holdCode, now,
-                                         {.guid_ref = item.guid_auto_fixed,
-                                          .code = c.guid,
-                                          .price = c.priceValue,
-                                          .name = json::dumpText(c.names),
-                                          .qty = c.qty,
-                                          .qty_fixed = c.qty,
-                                          .selected = true});
-            if (auto put = posLogHelper().insert(option); !put)
+        for (PosLogObjectBoxStruct &row : *rows)
+            if (auto put = posLogHelper().insert(row); !put)
                 return put.error();
-        }
         if (!holds.contains(holdCode))
             holds.append(holdCode);
     }

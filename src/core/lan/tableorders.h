@@ -44,7 +44,9 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
 // Whether the unpaid lines of `line.orderId`, with `line` in place of the stored line of the
 // same id (none when its id is 0) and `moreSatang` of lines not stored yet, stay within the
 // amount bound, and whether `line` itself stays at 0 or more at the prices its bill takes (the
-// catalogue's); the error carries the translated reason.
+// catalogue's). The bill is bounded as the close will make it, too: the table's open order with
+// the rows the cashier added at the till, its lines the order has not taken yet and `line`, after
+// VAT and the cash rounding of a table's close. The error carries the translated reason.
 VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang = 0);
 // Whether the unpaid lines of the tables together (guests moved or merged onto `named`) stay
 // within the amount bound. Both checks hold on the lines' own prices and on the catalogue's,

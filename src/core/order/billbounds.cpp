@@ -218,7 +218,8 @@ VoidResult checkOptionRemovalKeepsBounds(const ProcessArgs &args, const QString 
     return keepsBoundsFrom(args, *before, std::move(after));
 }
 
-VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes)
+VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes,
+                                       const std::vector<PosLogObjectBoxStruct> &moreRows)
 {
     std::vector<ReplayRow> joined;
     ProcessArgs args{.cashRoundAmount = false,
@@ -233,6 +234,13 @@ VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes)
             return rows.error();
         joined.insert(joined.end(), std::make_move_iterator(rows->begin()),
                       std::make_move_iterator(rows->end()));
+    }
+    for (const PosLogObjectBoxStruct &row : moreRows) {
+        ReplayRow added = replayRowOf(row);
+        // After every stored row, even one stored in the same millisecond; among themselves in
+        // the order given (an option after its line).
+        added.id = std::numeric_limits<std::int64_t>::max();
+        joined.push_back(std::move(added));
     }
     Result<PosProcessModel> order = replayed(args, std::move(joined));
     if (!order)

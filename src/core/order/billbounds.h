@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace zelu
 {
 
@@ -42,8 +44,10 @@ VoidResult checkOptionRemovalKeepsBounds(const ProcessArgs &args, const QString 
 
 // Whether the open orders (document mode 1) of `holdCodes`, joined into the last one as a move or a
 // merge of tables joins them, keep the bounds above with the rounding the last one's bill may get:
-// the rows the till added to a table count as much as the lines its devices sent.
-VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes);
+// the rows the till added to a table count as much as the lines its devices sent. `moreRows`, not
+// stored (a staff device's lines the order has not taken yet), are replayed after the stored rows.
+VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes,
+                                       const std::vector<PosLogObjectBoxStruct> &moreRows = {});
 
 // Whether the order of `after`'s hold, computed with `after` (another bill discount), keeps the
 // bounds where computed with `before` it did: taking a bill discount off raises the bill and its

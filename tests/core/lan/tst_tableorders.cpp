@@ -185,6 +185,8 @@ private Q_SLOTS:
     void valuesAreTakenInWholeUnits();
     void tablesJoinedPastTheBoundAreRefused_data();
     void tablesJoinedPastTheBoundAreRefused();
+    void deviceLineOntoTillRowsPastTheBoundIsRefused_data();
+    void deviceLineOntoTillRowsPastTheBoundIsRefused();
     void cartUpdateAndDelete();
     void sentOrderIsAcceptedAndPrintedOnce();
     void ticketIsMarkedSentOnlyWhenPrinted();
@@ -550,6 +552,84 @@ void TestTableOrders::tablesJoinedPastTheBoundAreRefused()
         if (tillPrice == 0)
             QCOMPARE(tableByNumber(u"7"_s).value()->amount, 200.0);
     }
+}
+
+void TestTableOrders::deviceLineOntoTillRowsPastTheBoundIsRefused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<double>("optionPrice"); // on 1 x 50.00 of product 1001
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<double>("billed"); // the close's bill before its cash rounding
+    // 9,999,000.00 on the table and 1,000.00 from the device: 10,000,000.00.
+    QTest::newRow("insert of 1,000.00") << u"staff.order_temp_insert"_s << 950.0 << true << 9999000.0;
+    QTest::newRow("update to 1,000.00") << u"staff.order_temp_update"_s << 950.0 << true << 9999050.0;
+    QTest::newRow("split of 1,000.00")
+        << u"staff.order_temp_update_for_split"_s << 950.0 << true << 9999000.0;
+    // 9,999,999.99 is cash-rounded up to 10,000,000.00 when the table is closed.
+    QTest::newRow("insert of 999.99") << u"staff.order_temp_insert"_s << 949.99 << true << 9999000.0;
+    QTest::newRow("control: insert of 999.87")
+        << u"staff.order_temp_insert"_s << 949.87 << false << 9999999.87;
+    QTest::newRow("control: update to 999.87")
+        << u"staff.order_temp_update"_s << 949.87 << false << 9999999.87;
+}
+
+// Table 7's open order holds a line of 20.00 its device sent and a row of 9,998,980.00 the cashier
+// added at the till. A device's new line is bounded with both: one that would take the bill
+// past 9,999,999.99 is refused and never cooked; one within it is cooked and billed.
+void TestTableOrders::deviceLineOntoTillRowsPastTheBoundIsRefused()
+{
+    QFETCH(QString, command);
+    QFETCH(double, optionPrice);
+    QFETCH(bool, refused);
+    QFETCH(double, billed);
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"7"_s, u"s"_s, u"1003"_s, 1, 20)))
+                 .text(),
+             QStringLiteral("0"));
+    QVERIFY(sendAndAccept(*m_staff, u"7"_s));
+    PosLogObjectBoxStruct till(1, 1, u"T-7"_s, Timestamp::now(),
+                               {.price = 9998980, .qty = 1, .barcode = u"1002"_s});
+    QVERIFY(posLogHelper().insert(till).ok());
+    const OrderTempObjectBoxStruct line = cartLine(
+        u"7"_s, u"n"_s, u"1001"_s, 1, 50, optionAt(optionPrice, QString::number(optionPrice, 'f', 2)));
+    QString body = text(line);
+    if (command == u"staff.order_temp_update") {
+        QCOMPARE(m_staff
+                     ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                                   text(cartLine(u"7"_s, u"n"_s, u"1001"_s, 1, 50)))
+                     .text(),
+                 QStringLiteral("0"));
+    } else if (command == u"staff.order_temp_update_for_split") {
+        OrderTempObjectBoxStruct onFive = line;
+        onFive.orderId = u"5"_s;
+        onFive.orderIdMain = u"5"_s;
+        onFive.qty = onFive.orderQty = 2;
+        QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"), text(onFive)).text(),
+                 QStringLiteral("0"));
+        QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+        body = QStringLiteral(R"({"sourceTable":"5","targetTable":"7","sourceGuid":"n"})");
+    }
+    const auto linesBefore = linesOf(u"7"_s);
+    const std::size_t ticketsBefore = m_neighbours.kitchenLines.size();
+
+    const auto reply = m_staff->postAndWait(command, body);
+    if (refused) {
+        QCOMPARE(reply.status, 400);
+        QVERIFY(reply.text().contains(QStringLiteral("9,999,999.99")));
+        QCOMPARE(linesOf(u"7"_s), linesBefore);
+    } else {
+        QCOMPARE(reply.status, 200);
+    }
+    QVERIFY(sendAndAccept(*m_staff, u"7"_s));
+    // The line is cooked only when taken; an update refused leaves the cart's 1 x 50.00 to cook.
+    const bool cooked = !refused || command == u"staff.order_temp_update";
+    QCOMPARE(m_neighbours.kitchenLines.size(), ticketsBefore + (cooked ? 1 : 0));
+    const auto closed = closeWithCash(*m_staff, tableByNumber(u"7"_s).value().value());
+    QCOMPARE(closed.status, 200);
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount - bills[0].round_amount, billed);
 }
 
 void TestTableOrders::cartUpdateAndDelete()
