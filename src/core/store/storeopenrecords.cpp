@@ -38,6 +38,75 @@ bool preferUnsentBill(int entityId, QByteArrayView candidate, QByteArrayView cho
     return prefer && prefer(entityId, candidate, chosen);
 }
 
+// How a page scan reads a store set aside. Bills and their lines are never removed by the
+// till's work, so a version on a freed page is an older state of a bill, never one taken away on
+// purpose.
+store::PageScanPolicy scanPolicy()
+{
+    store::PageScanPolicy policy;
+    policy.fromFreedPages = [](int entityId) {
+        return entityId == kBillEntityId || entityId == kBillLineEntityId;
+    };
+    policy.prefer = preferUnsentBill;
+    return policy;
+}
+
+// Records a page scan finds, written into the target store in batches, each batch one write
+// transaction. `put` writes one record and fails only for a write the store could not make;
+// `committed` is told after each full batch. The first failure stops the rest.
+class ScanBatches
+{
+public:
+    using Put = std::function<VoidResult(int entityId, std::int64_t id, const QByteArray &record)>;
+
+    ScanBatches(store::Store &target, Put put, std::function<void()> committed)
+        : m_target(target), m_put(std::move(put)), m_committed(std::move(committed))
+    {
+    }
+
+    void add(int entityId, std::int64_t id, QByteArray record)
+    {
+        if (m_failed)
+            return;
+        m_pending.emplace_back(entityId, id, std::move(record));
+        if (m_pending.size() >= 500)
+            commit(true);
+    }
+
+    // Writes what is left, without telling `committed`; the first failure of any batch, if one
+    // failed.
+    VoidResult finish()
+    {
+        if (!m_failed)
+            commit(false);
+        if (m_failed)
+            return *m_failed;
+        return {};
+    }
+
+private:
+    void commit(bool tell)
+    {
+        const VoidResult done = m_target.runInWriteTransaction([&]() -> VoidResult {
+            for (const auto &[entityId, id, record] : m_pending)
+                if (VoidResult put = m_put(entityId, id, record); !put)
+                    return put;
+            return {};
+        });
+        m_pending.clear();
+        if (!done)
+            m_failed = done.error();
+        else if (tell && m_committed)
+            m_committed();
+    }
+
+    store::Store &m_target;
+    Put m_put;
+    std::function<void()> m_committed;
+    std::vector<std::tuple<int, std::int64_t, QByteArray>> m_pending;
+    std::optional<Error> m_failed;
+};
+
 } // namespace
 
 CheckVerdict checkHere(const QString &folder, const std::vector<store::EntityDef> &model,
@@ -87,18 +156,10 @@ Result<std::int64_t> takeScannedRecords(const QString &aside, store::Store &targ
         entities.push_back(&e);
     for (const store::EntityDef *e : store::extraEntityList())
         entities.push_back(e);
-    store::PageScanPolicy policy;
-    // Bills and their lines are never removed by the till's work, so a version on a freed page
-    // is an older state of a bill, never one taken away on purpose.
-    policy.fromFreedPages = [](int entityId) {
-        return entityId == kBillEntityId || entityId == kBillLineEntityId;
-    };
-    policy.prefer = preferUnsentBill;
     std::int64_t taken = 0;
-    std::vector<std::tuple<int, std::int64_t, QByteArray>> pending;
-    std::optional<Error> failed;
-    const auto flush = [&]() -> VoidResult {
-        for (auto &[entityId, id, record] : pending) {
+    ScanBatches batches(
+        target,
+        [&](int entityId, std::int64_t id, const QByteArray &record) -> VoidResult {
             const Result<std::int64_t> put =
                 store::BoxCore(&target, entityId).put(id, record, store::PutMode::Insert);
             if (put)
@@ -107,27 +168,18 @@ Result<std::int64_t> takeScannedRecords(const QString &aside, store::Store &targ
                 return put.error();
             else if (put.error().code != store::errors::kExists)
                 qCWarning(lcStore).noquote() << "Not taken over:" << put.error().toString();
-        }
-        pending.clear();
-        return {};
-    };
-    const auto scanned = store::scanDataFile(
-        aside + QStringLiteral("/data.mdb"), entities, policy, [&](const store::ScannedRecord &r) {
-            if (failed)
-                return;
-            pending.emplace_back(r.entityId, r.id, r.bytes.toByteArray());
-            if (pending.size() < 500)
-                return;
-            if (VoidResult done = target.runInWriteTransaction(flush); !done)
-                failed = done.error();
-            else if (committed)
+            return {};
+        },
+        [&] {
+            if (committed)
                 committed(taken);
         });
+    const auto scanned = store::scanDataFile(
+        aside + QStringLiteral("/data.mdb"), entities, scanPolicy(),
+        [&](const store::ScannedRecord &r) { batches.add(r.entityId, r.id, r.bytes.toByteArray()); });
     if (!scanned)
         return scanned.error();
-    if (!failed)
-        if (VoidResult done = target.runInWriteTransaction(flush); !done)
-            failed = done.error();
+    const VoidResult written = batches.finish();
     qCInfo(lcStore).noquote()
         << QStringLiteral("Page scan of %1: %2 pages, %3 leaf pages, %4 header page(s) read, %5 record(s) "
                           "found, %6 taken, %7 found in differing versions, %8 only on freed pages left out.")
@@ -139,8 +191,8 @@ Result<std::int64_t> takeScannedRecords(const QString &aside, store::Store &targ
                .arg(taken)
                .arg(scanned->versionsDiffering)
                .arg(scanned->freedLeftOut);
-    if (failed)
-        return *failed;
+    if (!written)
+        return written.error();
     return taken;
 }
 
@@ -193,15 +245,9 @@ Result<Takeover> takeOverRecords(const QString &aside, store::Store &target,
         if (!read)
             return read.error();
     }
-    store::PageScanPolicy policy;
-    policy.fromFreedPages = [](int entityId) {
-        return entityId == kBillEntityId || entityId == kBillLineEntityId;
-    };
-    policy.prefer = preferUnsentBill;
-    std::vector<std::tuple<int, std::int64_t, QByteArray>> pending;
-    std::optional<Error> failed;
-    const auto flush = [&]() -> VoidResult {
-        for (auto &[entityId, id, record] : pending) {
+    ScanBatches batches(
+        target,
+        [&](int entityId, std::int64_t id, const QByteArray &record) -> VoidResult {
             store::BoxCore box(&target, entityId);
             Result<std::int64_t> put = box.put(id, record, store::PutMode::Insert);
             if (!put && put.error().code == store::errors::kExists)
@@ -214,33 +260,24 @@ Result<Takeover> takeOverRecords(const QString &aside, store::Store &target,
             } else {
                 qCWarning(lcStore).noquote() << "Not taken over:" << put.error().toString();
             }
-        }
-        pending.clear();
-        return {};
-    };
+            return {};
+        },
+        [&] {
+            if (committed)
+                committed(taken);
+        });
     const auto scanned = store::scanDataFile(
-        aside + QStringLiteral("/data.mdb"), entities, policy, [&](const store::ScannedRecord &r) {
-            if (failed)
-                return;
+        aside + QStringLiteral("/data.mdb"), entities, scanPolicy(), [&](const store::ScannedRecord &r) {
             const QString key = keyOf(*boxOf.value(r.entityId), r.bytes);
             if (key.isEmpty() || held[r.entityId].contains(key))
                 return;
             held[r.entityId].insert(key);
-            pending.emplace_back(r.entityId, r.id, r.bytes.toByteArray());
-            if (pending.size() < 500)
-                return;
-            if (VoidResult done = target.runInWriteTransaction(flush); !done)
-                failed = done.error();
-            else if (committed)
-                committed(taken);
+            batches.add(r.entityId, r.id, r.bytes.toByteArray());
         });
     if (!scanned)
         return scanned.error();
-    if (!failed)
-        if (VoidResult done = target.runInWriteTransaction(flush); !done)
-            failed = done.error();
-    if (failed)
-        return *failed;
+    if (VoidResult written = batches.finish(); !written)
+        return written.error();
     if (committed)
         committed(taken);
     return taken;

@@ -61,20 +61,12 @@ DiscountPad::DiscountPad(const QString &title, const QString &header,
 
 void DiscountPad::keyPressEvent(QKeyEvent *event)
 {
-    switch (m_burst.key(event, m_value)) {
-    case ScanBurst::Key::scanFound:
-        // A code scanned while the pad is open is no discount: what the pad held before stays.
-        event->accept();
-        m_value = m_burst.before();
-        redraw();
-        showNotice(language(QStringLiteral("scan_not_a_value")));
+    // A code scanned while the pad is open is no discount: what the pad held before it stays.
+    if (m_burst.keepOut(event, m_value, [this] {
+            redraw();
+            showNotice(language(QStringLiteral("scan_not_a_value")));
+        }))
         return;
-    case ScanBurst::Key::inScan:
-        event->accept();
-        return;
-    case ScanBurst::Key::typed:
-        break;
-    }
     // The comma is the pad's own key here: it chains the parts of a formula.
     const QString key = padKeyOf(event, u",%");
     if (key.isEmpty())

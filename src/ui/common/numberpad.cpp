@@ -64,20 +64,12 @@ NumberPad::NumberPad(Options options, PadCallback onChange, QWidget *parent)
 
 void NumberPad::keyPressEvent(QKeyEvent *event)
 {
-    switch (m_burst.key(event, m_text)) {
-    case ScanBurst::Key::scanFound:
-        // A code scanned while the pad is open is no value: what the pad held before it stays.
-        event->accept();
-        m_text = m_burst.before();
-        redraw();
-        showNotice(language(QStringLiteral("scan_not_a_value")));
+    // A code scanned while the pad is open is no value: what the pad held before it stays.
+    if (m_burst.keepOut(event, m_text, [this] {
+            redraw();
+            showNotice(language(QStringLiteral("scan_not_a_value")));
+        }))
         return;
-    case ScanBurst::Key::inScan:
-        event->accept();
-        return;
-    case ScanBurst::Key::typed:
-        break;
-    }
     const QString key = padKeyOf(event);
     if (key.isEmpty())
         return QWidget::keyPressEvent(event);

@@ -27,6 +27,23 @@ ScanBurst::ScanBurst()
 {
 }
 
+bool ScanBurst::keepOut(QKeyEvent *event, QString &held, const std::function<void()> &refused)
+{
+    switch (key(event, held)) {
+    case Key::scanFound:
+        event->accept();
+        held = m_before;
+        refused();
+        return true;
+    case Key::inScan:
+        event->accept();
+        return true;
+    case Key::typed:
+        break;
+    }
+    return false;
+}
+
 ScanBurst::Key ScanBurst::key(const QKeyEvent *event, const QString &shown)
 {
     m_began = false;

@@ -40,6 +40,11 @@ public:
 
     // A key on its way to the pad; `shown` is the pad's text before the key.
     Key key(const QKeyEvent *event, const QString &shown);
+    // The whole handling of a pad that holds its text in `held`: true when the key was a scan's
+    // and is dropped (accepted); when it showed the burst to be a scan, `held` gets back what
+    // the pad held before the burst and `refused` is told, so that the pad redraws and says so.
+    // False for a person's key, which the pad then takes as its own.
+    bool keepOut(QKeyEvent *event, QString &held, const std::function<void()> &refused);
     // Whether the last key began a new burst, so a pad can note what else it must put back
     // should the burst be a scan.
     bool began() const { return m_began; }
