@@ -24,6 +24,8 @@
 #include "store/entities/terminalmodel.h"
 #include "store/store.h"
 
+#include "crashfixture.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -45,6 +47,8 @@
 using namespace zelu;
 using namespace Qt::StringLiterals;
 
+using namespace crashfixture;
+
 namespace
 {
 
@@ -52,31 +56,6 @@ constexpr int kBills = 3000;
 constexpr int kLines = 7500; // bill i has 1 + i % 4 lines
 constexpr int kUnsentEvery = 10;
 constexpr qint64 kPage = 4096;
-const QString kStoreName = QStringLiteral("objectboxcrash");
-
-QString probe()
-{
-    const QString other = qEnvironmentVariable("ZELU_CRASHPROBE");
-    return other.isEmpty() ? QStringLiteral(CRASHPROBE_PATH) : other;
-}
-
-QString billNumber(int n)
-{
-    return QStringLiteral("POS2403-%1").arg(n, 4, 10, QLatin1Char('0'));
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    QDir().mkpath(to);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + path.mid(from.size());
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
 
 // One entry of the free-page list is made a page far past the end of the file: LMDB cannot be
 // trusted with the store, and a start recovers it.
