@@ -337,6 +337,12 @@ void processResult(const PostRequest &request, const Respond &respond)
             respond, QStringLiteral("process_result"),
             makeError(QStringLiteral("lan.hold"), QStringLiteral("no open order ") + hold->code));
     PosHoldProcessModel &current = posHoldProcessResult()[std::size_t(index)];
+    // A copy made before a row stored here would put an older order where the payment bills it.
+    if (VoidResult fresh = checkCopyHoldsStoredOrder(*hold, int(current.payDocMode)); !fresh) {
+        if (fresh.error().code != QStringLiteral("order.stale"))
+            return failCommand(respond, QStringLiteral("process_result"), fresh.error());
+        return respond(Reply::refused(409, fresh.error().message));
+    }
     store::Store *store = objectBoxStore();
     if (!store)
         return failCommand(respond, QStringLiteral("process_result"), storeNotOpen());

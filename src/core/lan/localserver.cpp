@@ -1,5 +1,6 @@
 #include "localserver.h"
 
+#include "billingguard.h"
 #include "getcommands.h"
 #include "lanhooks.h"
 #include "lanpolicy.h"
@@ -651,6 +652,9 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
             Q_EMIT self->commandReplied(command, status);
     };
     PostRequest postRequest{std::move(post).value(), peer, request.remoteAddress(), this};
+    // Nothing changes an order while its bill is being made: judged here, once, for every command.
+    if (std::optional<Reply> refused = refusedWhileBilled(command, postRequest))
+        return counted(std::move(*refused));
     runCommitted(*it, postRequest, counted);
 }
 

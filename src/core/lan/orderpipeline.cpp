@@ -11,6 +11,7 @@
 #include "common/entrybounds.h"
 #include "common/numberinput.h"
 #include "common/translation.h"
+#include "order/tablebilling.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/textfold.h"
 
@@ -166,6 +167,10 @@ VoidResult acceptSentLines(const std::optional<QString> &table)
         return pending.error();
     std::vector<Line> accepted;
     for (Line &line : *pending) {
+        // A table whose bill is being made takes it once the bill is done: its order stays as
+        // its total was computed.
+        if (billingOfTable(line.orderId))
+            continue;
         auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode, {}); // whether there is one
         if (!product)
             return product.error();
@@ -310,7 +315,8 @@ void OrderPipeline::takeOnlineRows(Result<Json> reply)
         }
         // A line the terminal cannot bill waits unaccepted, out of the kitchen's reach, until its
         // product is in the catalogue.
-        line.isOrderSuccess = bool(*product);
+        // Nor does a table whose bill is being made: the line joins its order at the next run.
+        line.isOrderSuccess = bool(*product) && !billingOfTable(line.orderId);
         line.isOrderReadySendKds = true;
         fresh.push_back(line);
         markTaken();
@@ -368,14 +374,17 @@ void OrderPipeline::acceptStaffOrders()
 // summary. A line is marked sent only once its ticket has been handed to the printer queue.
 void OrderPipeline::sendToKitchen()
 {
+    // A line billed before its ticket went is cooked all the same.
     auto ready = findAll<Line>(OT::isOrder.equals(false) && OT::isOrderReadySendKds.equals(true) &&
-                               OT::isOrderSendKdsSuccess.equals(false) && OT::isPaySuccess.equals(false) &&
-                               OT::isOrderSuccess.equals(true));
+                               OT::isOrderSendKdsSuccess.equals(false) && OT::isOrderSuccess.equals(true));
     if (!ready) {
         m_problems.append(QStringLiteral("kitchen: ") + ready.error().toString());
         return finish();
     }
-    sendNextTable(distinctOrderIds(*ready));
+    // A table a device's close is billing has its lines' tickets sent by that close.
+    QStringList tables = distinctOrderIds(*ready);
+    tables.removeIf([](const QString &number) { return billingOfTable(number) == BillingBy::tableClose; });
+    sendNextTable(tables);
 }
 
 void OrderPipeline::sendNextTable(QStringList tables)
@@ -386,7 +395,7 @@ void OrderPipeline::sendNextTable(QStringList tables)
     auto lines =
         findAll<Line>(OT::orderId.equals(number) && OT::isOrder.equals(false) &&
                       OT::isOrderReadySendKds.equals(true) && OT::isOrderSendKdsSuccess.equals(false) &&
-                      OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
+                      OT::isOrderSuccess.equals(true));
     if (!lines) {
         m_problems.append(QStringLiteral("kitchen ") + number + QStringLiteral(": ") +
                           lines.error().toString());

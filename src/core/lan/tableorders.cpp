@@ -372,6 +372,9 @@ Result<std::vector<PosLogObjectBoxStruct>> holdRowsOf(const OrderTempObjectBoxSt
                                     .unit_code = (*product)->unit_code,
                                     .unit_name = (*product)->unit_names,
                                     .barcode = line.barcode});
+    // The device line and the order's line are one: the bill marks paid the lines it holds.
+    if (!line.orderGuid.isEmpty())
+        rows.front().guid_auto_fixed = line.orderGuid;
     const QString item = rows.front().guid_auto_fixed;
     for (const SelectedChoice &c : *choices)
         rows.emplace_back(101, 1, holdCode, now,

@@ -10,6 +10,7 @@
 #include "common/translation.h"
 #include "store/storeopen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -264,6 +265,54 @@ VoidResult checkArgsKeepBounds(const ProcessArgs &before, const ProcessArgs &aft
     if (!was)
         return was.error();
     return checkOrderBounds(*was, rounding) ? kept : VoidResult{};
+}
+
+namespace
+{
+
+bool sameFigure(double a, double b)
+{
+    return std::fabs(a - b) < 1e-6;
+}
+
+int soldOptions(const PosProcessDetailModel &line)
+{
+    int n = 0;
+    for (const PosProcessDetailExtraModel &option : line.extra)
+        n += option.is_void ? 0 : 1;
+    return n;
+}
+
+} // namespace
+
+VoidResult checkCopyHoldsStoredOrder(const PosHoldProcessModel &copy, int docMode)
+{
+    const ProcessArgs args{.cashRoundAmount = false,
+                           .detailDiscountFormula = QString(),
+                           .discountFoodOnly = false,
+                           .docMode = docMode,
+                           .holdCode = copy.code};
+    Result<std::vector<ReplayRow>> rows = storedRows(args);
+    if (!rows)
+        return rows.error();
+    Result<PosProcessModel> stored = replayed(args, std::move(rows).value());
+    if (!stored)
+        return stored.error();
+    for (const PosProcessDetailModel &line : stored->details) {
+        const auto found = std::find_if(copy.posProcess.details.cbegin(), copy.posProcess.details.cend(),
+                                        [&](const PosProcessDetailModel &d) { return d.guid == line.guid; });
+        const bool same = found != copy.posProcess.details.cend() && found->is_void == line.is_void &&
+                          (line.is_void || (sameFigure(found->qty, line.qty) && sameFigure(found->price, line.price) &&
+                                            found->discount_text == line.discount_text &&
+                                            soldOptions(*found) == soldOptions(line)));
+        if (!same) {
+            qCInfo(lcOrder).noquote() << "copy of" << copy.code << "lacks line" << line.guid << line.barcode
+                                      << "as stored here";
+            return makeError(QStringLiteral("order.stale"),
+                             language(QStringLiteral("remote_copy_stale")).arg(copy.code.left(40)));
+        }
+    }
+    return {};
 }
 
 } // namespace zelu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "posholdprocessmodel.h"
 #include "posprocess.h"
 #include "posprocessmodel.h"
 
@@ -53,5 +54,13 @@ VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes,
 // bounds where computed with `before` it did: taking a bill discount off raises the bill and its
 // VAT. An order already past them may always be changed.
 VoidResult checkArgsKeepBounds(const ProcessArgs &before, const ProcessArgs &after);
+
+// Whether a copy of the open order `copy.code` (a remote terminal's) holds every line this
+// terminal's stored rows of `docMode` make, as they make it: each line there, voided or not as
+// here, and a sold line with the same quantity, price, discount and sold options. A copy made
+// before a row stored here (a line the cashier added at this till since) is refused with code
+// "order.stale" and a translated message; a copy with lines of its own beside them is not this
+// check's business.
+VoidResult checkCopyHoldsStoredOrder(const PosHoldProcessModel &copy, int docMode);
 
 } // namespace zelu

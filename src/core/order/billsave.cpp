@@ -3,6 +3,7 @@
 
 #include "billbounds.h"
 #include "holdresults.h"
+#include "tablebilling.h"
 #include "takentenders.h"
 
 #include "common/entrybounds.h"
@@ -19,9 +20,11 @@
 #include "store/query.h"
 #include "store/store.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 namespace zelu
 {
@@ -74,11 +77,18 @@ VoidResult checkpoint(const QString &step)
     return probe ? probe(step) : VoidResult{};
 }
 
-// Waiting order lines of the table that are not paid yet become paid.
-VoidResult markOrderTempPaid(store::Store &store, const QString &tableNumber)
+// The table's device lines that the bill closes become paid: those whose rows are in the order it
+// was made from (a line voided at the till included, so that it never comes back). A line the
+// order has not taken yet (in a device's cart, sent and not yet taken) stays unpaid with the
+// table for its next bill. A device line and the line it adds to the order share one key.
+VoidResult markOrderTempPaid(store::Store &store, const QString &tableNumber, const PosProcessModel &order)
 {
     if (tableNumber.isEmpty())
         return {};
+    QSet<QString> billed;
+    for (const PosProcessDetailModel &line : order.details)
+        if (!line.guid.isEmpty())
+            billed.insert(line.guid);
     auto box = store.box<OrderTempObjectBoxStruct>();
     auto lines = box.query(OrderTempObjectBoxStruct_::orderId.equals(tableNumber) &&
                            OrderTempObjectBoxStruct_::isPaySuccess.equals(false))
@@ -87,6 +97,8 @@ VoidResult markOrderTempPaid(store::Store &store, const QString &tableNumber)
     if (!lines)
         return lines.error();
     for (OrderTempObjectBoxStruct &line : *lines) {
+        if (!billed.contains(line.orderGuid))
+            continue;
         line.isPaySuccess = true;
         if (auto put = box.put(line, store::PutMode::Update); !put)
             return put.error();
@@ -153,6 +165,42 @@ template <typename Line> Result<qint64> sumPaymentLines(const std::vector<Line> 
     return sum;
 }
 
+// The bill's lines make its total: each sold line's amount less its discount, with its sold
+// options, less the bill discount, with the VAT where it is added on top, is the order's total;
+// that total less the payment page's discount, with the cash rounding, is the bill's. A bill
+// whose lines were changed after its total was fixed (or a copy of an order whose sums are its
+// own) is refused rather than written with lines nobody paid for.
+VoidResult checkLinesMakeTotal(const SaveBillInput &input, const PosProcessModel &order)
+{
+    std::optional<qint64> lines = 0;
+    for (const PosProcessDetailModel &line : order.details) {
+        if (line.is_void)
+            continue;
+        const std::optional<qint64> discount = satangOf(line.discount);
+        lines = addSatang(addSatang(lines, satangOf(line.total_amount)),
+                          discount ? std::optional<qint64>(-*discount) : std::nullopt);
+        for (const PosProcessDetailExtraModel &option : line.extra)
+            if (!option.is_void)
+                lines = addSatang(lines, satangOf(option.total_amount));
+    }
+    const std::optional<qint64> billDiscount = satangOf(order.detail_total_discount);
+    const std::optional<qint64> vatOnTop =
+        order.is_vat_register && order.vat_type != 0 ? satangOf(order.total_vat_amount) : std::optional<qint64>(0);
+    const std::optional<qint64> orderTotal = satangOf(order.total_amount);
+    std::optional<qint64> fromLines = addSatang(lines, vatOnTop);
+    if (fromLines && billDiscount)
+        fromLines = *fromLines - *billDiscount;
+    if (!fromLines || !billDiscount || !orderTotal || *fromLines != *orderTotal)
+        return billRefused(QStringLiteral("bill_lines_not_total"), QStringLiteral("lines less discounts"), fromLines);
+    const std::optional<qint64> total = satangOf(input.total);
+    const std::optional<qint64> discount = satangOf(input.discountAmount);
+    const std::optional<qint64> round = satangOf(input.roundAmount);
+    if (!total || !discount || !round || *orderTotal - *discount + *round != *total)
+        return billRefused(QStringLiteral("bill_lines_not_total"), QStringLiteral("order total to bill total"),
+                           discount && round ? std::optional<qint64>(*orderTotal - *discount + *round) : std::nullopt);
+    return {};
+}
+
 } // namespace
 
 VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, const PosHoldProcessModel &hold)
@@ -201,7 +249,7 @@ VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, 
     if (*cash + nonCash - *change != *total)
         return billRefused(QStringLiteral("bill_tenders_not_total"), QStringLiteral("payments less change"),
                            *cash + nonCash - *change);
-    return {};
+    return checkLinesMakeTotal(input, hold.posProcess);
 }
 
 QList<BillPayObjectBoxStruct> billPayments(const PosPayModel &pay, const Timestamp &when)
@@ -380,7 +428,7 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
         if (VoidResult r = checkpoint(QStringLiteral("lines")); !r)
             return r;
 
-        if (VoidResult r = markOrderTempPaid(store, input.tableNumber); !r)
+        if (VoidResult r = markOrderTempPaid(store, input.tableNumber, hold.posProcess); !r)
             return r;
         if (VoidResult r = checkpoint(QStringLiteral("order_temp")); !r)
             return r;
@@ -414,20 +462,28 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
         });
         return;
     }
-    prepareBillNumber(context, [input, pay, done = std::move(done)](const BillNumberSeed &seed) {
+    // The order as its total was computed for this bill: what the bill holds, whatever becomes of
+    // the open order while the number is fetched. Nothing may change it meanwhile.
+    const int at = findPosHoldProcessResultIndex(input.holdCode);
+    std::optional<PosHoldProcessModel> computed;
+    if (at >= 0)
+        computed = posHoldProcessResult()[std::size_t(at)];
+    // Ended when the number is there, or when the wait is given up with `context`.
+    auto billing = std::make_shared<BillingMark>(input.holdCode, BillingBy::tableClose);
+    prepareBillNumber(context, [input, pay, computed, billing, done = std::move(done)](const BillNumberSeed &seed) {
+        billing->end();
         const int index = findPosHoldProcessResultIndex(input.holdCode);
-        if (index < 0)
+        if (index < 0 || !computed)
             return done(makeError(QStringLiteral("bill.hold"),
                                   QStringLiteral("there is no open order \"%1\"").arg(input.holdCode)));
         store::Store *store = objectBoxStore();
         if (!store)
             return done(storeNotOpen());
-        PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
-        Result<SaveBillResultClass> saved = writeBill(*store, seed, input, pay, hold);
+        Result<SaveBillResultClass> saved = writeBill(*store, seed, input, pay, *computed);
         // The open order no longer holds the payments its bill took over: a later bill of the
         // same order does not count them again.
         if (saved)
-            dropBilledLines(hold.payScreenData, pay);
+            dropBilledLines(posHoldProcessResult()[std::size_t(index)].payScreenData, pay);
         done(std::move(saved));
     });
 }

@@ -72,14 +72,16 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
 // not below 0; each payment line above 0 and in whole satang (cash and on account may be 0: none
 // given); payments
 // other than cash not past the total; the change not below 0 and not above the cash; payments
-// less change equal to the total, to the satang. Refused with code kBillRefused and a message
-// translated for the cashier.
+// less change equal to the total, to the satang; and the order's lines making its total (each sold
+// line less its discount with its sold options, less the bill discount, with VAT added on top
+// where it is) and that total, less the discount and with the rounding of `input`, the bill's.
+// Refused with code kBillRefused and a message translated for the cashier.
 inline const QString kBillRefused = QStringLiteral("bill.bounds");
 VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, const PosHoldProcessModel &hold);
 
 // Writes one paid order as a bill in one write transaction of `store`: the number (from the
-// seed and the bills stored at that moment), the header, its lines, the table's unpaid waiting
-// order lines marked paid, the hold's open command rows of the bill's document mode marked
+// seed and the bills stored at that moment), the header, its lines, the table's device lines whose
+// rows are in the order marked paid (a line the order has not taken stays unpaid), the hold's open command rows of the bill's document mode marked
 // billed and the payments kept for the hold that `pay` holds taken over (removed). A bill that
 // fails checkBillFigures is refused before anything is written. A failure anywhere leaves the
 // store as it was and is returned.
@@ -88,8 +90,10 @@ Result<SaveBillResultClass> writeBill(store::Store &store, const BillNumberSeed 
                                       const PosHoldProcessModel &hold);
 
 // Saves the paid open order `input.holdCode` of the hold results as a bill in the open store,
-// with the payments of `pay` (copied when called, so later edits of a working record do not
-// reach this bill). Waits only for the back office, when the number needs it. Once saved, the
+// with the payments of `pay` and the order as it is computed when called (both copied then, so
+// later edits of a working record or a recompute do not reach this bill). Waits only for the
+// back office, when the number needs it; meanwhile the order is marked as being billed (a table's
+// close), so that every command that would change it is refused. Once saved, the
 // open order's own payment record no longer holds the payments of `pay`. `done` gets the
 // number and date of the bill or why nothing was saved: no cashier, no open order of that code,
 // figures that fail checkBillFigures, a store failure. It is called on the event loop, and not

@@ -109,6 +109,8 @@ QList<ProductOptionModel> PosScreenState::optionGroupsWithTicks() const
 
 VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
 {
+    if (VoidResult free = refuseWhileBilled(); !free)
+        return free;
     const QList<ProductOptionModel> groups = optionGroupsWithTicks();
     if (groupIndex < 0 || groupIndex >= groups.size() || choiceIndex < 0 ||
         choiceIndex >= groups[groupIndex].choices.size())

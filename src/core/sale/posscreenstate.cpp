@@ -91,6 +91,8 @@ ProcessArgs PosScreenState::processArgs(const QString &holdCode) const
 
 void PosScreenState::setBillDiscountFormula(const QString &formula)
 {
+    if (!refuseWhileBilled())
+        return;
     if (PosHoldProcessModel *hold = activeHold()) {
         // A smaller discount or none raises the bill: never past the bounds.
         ProcessArgs changed = processArgs(hold->code);
@@ -183,8 +185,39 @@ Result<double> PosScreenState::storedLineQty(const QString &holdCode, const QStr
     return line.is_void ? 0.0 : line.qty;
 }
 
+VoidResult PosScreenState::refuseWhileBilled()
+{
+    if (VoidResult free = zelu::refuseWhileBilled({appState().activeHoldCode}); !free)
+        return refuse(free.error().code, free.error().message);
+    return {};
+}
+
+VoidResult PosScreenState::beginPayment()
+{
+    const QString holdCode = appState().activeHoldCode;
+    if (VoidResult free = refuseWhileBilled(); !free)
+        return free;
+    auto reread = posCompileProcess(processArgs(holdCode));
+    if (!reread) {
+        qCWarning(lcOrder) << "order" << holdCode << "not read again before its payment:" << reread.error().toString();
+        return refuse(QStringLiteral("save_failed"), language(QStringLiteral("save_failed")));
+    }
+    m_payment = std::make_unique<BillingMark>(holdCode, BillingBy::till);
+    processEventRefresh();
+    return {};
+}
+
+void PosScreenState::endPayment()
+{
+    m_payment.reset();
+}
+
 VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, const LogInsertArgs &args)
 {
+    // The drawer opens whatever the order; every other command changes it.
+    if (commandCode != salecommand::openCashDrawer)
+        if (VoidResult free = refuseWhileBilled(); !free)
+            return free;
     // The hold found now is the one the command belongs to, whatever becomes active meanwhile.
     const int holdIndex = findPosHoldProcessResultIndex(appState().activeHoldCode);
     const QString holdCode = appState().activeHoldCode;
@@ -499,6 +532,8 @@ QStringList PosScreenState::takenTenders()
 
 VoidResult PosScreenState::restart(TakenMoney money)
 {
+    if (VoidResult free = refuseWhileBilled(); !free)
+        return free;
     const QStringList taken = takenTenders();
     if (!taken.isEmpty()) {
         if (money == TakenMoney::ask)

@@ -6,6 +6,7 @@
 #include "common/result.h"
 #include "order/posholdprocessmodel.h"
 #include "order/productoptionmodel.h"
+#include "order/tablebilling.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 
@@ -13,6 +14,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace zelu
 {
@@ -135,6 +138,15 @@ public:
     // Whether any table-state row exists; the table list is refused without one.
     bool hasTables() const;
 
+    // The cashier presses pay: the order on screen is read again from the store (a device may
+    // have moved, merged, split or cancelled its table since it was shown), so the payment page
+    // bills the order as it is stored, and from then until endPayment nothing else may change it
+    // (a device's command is refused). Refused, with the reason told, while a device's close is
+    // billing that order or when it cannot be read again.
+    VoidResult beginPayment();
+    // The payment page closed, paid or not: the order may change again.
+    void endPayment();
+
     // After the payment screen closed with the order paid: the paid order's command rows of this
     // screen's document mode go, its table row is emptied, and a fresh order starts on slot "0".
     VoidResult paymentCompleted(const QString &holdCode, const QString &tableNumber);
@@ -187,7 +199,12 @@ private:
     void showLastItem(const ProductBarcodeObjectBoxStruct &product, double qty, double price);
     void showNotFound(const QString &barcode);
 
+    // Whether the active order may change now: refused, with the reason told, while its bill is
+    // being made elsewhere (a device's close) or on this screen's payment page.
+    VoidResult refuseWhileBilled();
+
     PosScreenModeEnum m_mode;
+    std::unique_ptr<BillingMark> m_payment; // the order on the payment page
     NumPadState m_numPad;
     bool m_numPadPresent = false;
     QString m_numPadText;

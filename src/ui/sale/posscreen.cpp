@@ -656,15 +656,23 @@ void PosScreen::closeEvent(QCloseEvent *event)
 
 void PosScreen::payScreen(int tab)
 {
-    PosHoldProcessModel *hold = m_state->activeHold();
-    if (!hold)
+    if (!m_state->activeHold())
         return;
+    // The order is paid as it is stored now, and nothing else changes it until the page closes.
+    if (!m_state->beginPayment())
+        return;
+    PosHoldProcessModel *hold = m_state->activeHold();
+    if (!hold) {
+        m_state->endPayment();
+        return;
+    }
     hold->payScreenActive = 1;
     if (saleHooks().sendProcessToCustomerDisplay)
         saleHooks().sendProcessToCustomerDisplay();
     const QString code = hold->code;
     const QString table = m_state->activeTableNumber();
     auto finished = [this, code, table](bool paid) {
+        m_state->endPayment();
         if (paid) {
             const VoidResult cleaned = m_state->paymentCompleted(code, table);
             if (!cleaned)

@@ -95,7 +95,7 @@ PosProcessModel computedOrder()
     o.detail_total_amount_before_discount = 155.5;
     o.total_amount = 150.5;
     o.is_vat_register = true;
-    o.vat_type = 1;
+    o.vat_type = 0; // VAT inside the prices: the lines make the total
     o.vat_rate = 7;
     o.total_item_vat_amount = 140;
     o.total_item_except_vat_amount = 25.5;
@@ -567,6 +567,8 @@ void TestBillSave::brokenBillsAreRefused_data()
         line(o).total_amount_with_extra = amount;
         line(o).extra.clear();
         line(o).discount = 0;
+        o.details = {line(o)}; // the one line makes the total
+        o.detail_total_discount = 0;
         o.total_amount = amount;
         o.total_amount_pay = amount;
         o.detail_total_amount_before_discount = amount;

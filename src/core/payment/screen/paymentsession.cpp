@@ -12,6 +12,7 @@
 #include "order/poscompileprocess.h"
 #include "order/takentenders.h"
 #include "store/box.h"
+#include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/posticketobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
@@ -66,7 +67,8 @@ template <typename T> void removeAt(std::vector<T> &list, int index)
 
 // The table of the paid order becomes free: a child table ("#" in its number) is removed. A
 // table whose order still holds money taken after the bill's figures were fixed stays open with
-// it: the money is not its next guests'.
+// it: the money is not its next guests'. So does a table with device lines the bill did not take
+// (in a cart, sent and not yet taken): they are its guests' next bill, never the next guests'.
 VoidResult freeTable(store::Store &store, const QString &tableNumber, const QString &holdCode)
 {
     if (tableNumber.isEmpty())
@@ -83,6 +85,18 @@ VoidResult freeTable(store::Store &store, const QString &tableNumber, const QStr
     if (!row->has_value())
         return {};
     TableProcessObjectBoxStruct table = **row;
+    auto left = store.box<OrderTempObjectBoxStruct>()
+                    .query(OrderTempObjectBoxStruct_::orderId.equals(tableNumber) &&
+                           OrderTempObjectBoxStruct_::isPaySuccess.equals(false))
+                    .build()
+                    .count();
+    if (!left)
+        return left.error();
+    if (*left > 0) {
+        table.table_status = 1;
+        auto put = box.put(table, store::PutMode::Update);
+        return put ? VoidResult{} : VoidResult(put.error());
+    }
     if (table.number.contains(QLatin1Char('#'))) {
         auto removed = box.remove(table.id);
         return removed ? VoidResult{} : VoidResult(removed.error());

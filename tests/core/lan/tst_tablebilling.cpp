@@ -1,0 +1,581 @@
+// A table's bill holds exactly the order its total was computed from, and marks paid exactly the
+// device lines on it: lines not yet in the order stay for the table's next bill, a line billed
+// before its kitchen ticket went is still cooked, nothing changes a table while its bill is being
+// made (a staff device's close waiting for its bill number, the cashier's payment page), the till
+// pays the order as it is stored, and a remote terminal's out-of-date copy never replaces it.
+// Every case runs through the paths the shop uses: a paired staff device posting commands over
+// HTTP, the order pipeline, the sale screen's state and the payment page's session, a remote
+// terminal's copy; and every bill saved is checked whole.
+
+#include "lanfixture.h"
+
+#include "common/backgroundwork.h"
+#include "common/cashiernotices.h"
+#include "common/translation.h"
+#include "lan/orderpipeline.h"
+#include "lan/tableorders.h"
+#include "model/posconfigmodel.h"
+#include "order/billnumber.h"
+#include "order/closetablemodel.h"
+#include "payment/pospaymodel.h"
+#include "payment/screen/paymenthooks.h"
+#include "payment/screen/paymentsession.h"
+#include "sale/posscreenstate.h"
+#include "store/entities/billdetailextraobjectboxstruct.h"
+#include "store/entities/billdetailobjectboxstruct.h"
+#include "store/entities/billobjectboxstruct.h"
+#include "store/entities/billpayobjectboxstruct.h"
+#include "store/entities/userlogin.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+using namespace zelu;
+using namespace zelu::lan;
+using namespace zelu::lan::testing;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+QString baht(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
+// The shop around a case: two paired tablets, a remote terminal, the till's sale screen, a
+// kitchen that counts its tickets and a back office whose bill number may be held.
+struct Shop {
+    std::unique_ptr<standin::PeerStandIn> tablet;
+    std::unique_ptr<standin::PeerStandIn> tablet2;
+    std::unique_ptr<standin::PeerStandIn> remote;
+    std::unique_ptr<PosScreenState> till;
+    QStringList problems; // what a step found wrong on the way
+    QStringList answers;  // what the commands of the case were answered, in order
+    std::map<QString, double> cooked; // kitchen tickets: barcode -> quantity
+    QSet<QString> tabletDishes;       // what the tablets ordered, by barcode
+    bool kitchenFails = false;
+    bool holdNumber = false; // the back office answers only when released
+    std::function<void(Result<QString>)> pendingNumber;
+};
+
+Shop *currentShop = nullptr;
+
+using Steps = std::function<void(Shop &)>;
+
+void addCatalogue()
+{
+    std::vector<ProductBarcodeObjectBoxStruct> items{product(u"5050"_s, 50, u"ข้าวผัด"_s),
+                                                     product(u"8000"_s, 80, u"ต้มยำ"_s)};
+    QVERIFY(putAll(items).ok());
+}
+
+void installNeighbours()
+{
+    lanHooks().sendOrderToKitchen = [](const QString &, const std::vector<KitchenPrintLine> &lines,
+                                       QObject *context, KitchenDone done) {
+        KitchenSendOutcome outcome;
+        for (const KitchenPrintLine &l : lines) {
+            if (currentShop->kitchenFails)
+                outcome.unsent << l.orderguid;
+            else
+                currentShop->cooked[l.barcode] += l.qty;
+        }
+        QTimer::singleShot(0, context, [done, outcome] { done(outcome); });
+    };
+    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
+                                      QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
+                                     std::function<void(Result<Json>)> done) {
+        QTimer::singleShot(0, context, [done] { done(Json::object()); });
+    };
+    lanHooks().clickHouseExecute = [](const cloud::SqlText &, QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    lanHooks().printBill = [](const QString &, const Timestamp &, bool) {};
+    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context,
+                                  std::function<void(VoidResult)> done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    paymentHooks().syncBillProcess = [] {};
+    // The back office's last number: at once, or held until the case releases it. Bills are
+    // numbered locally after the first, so the first bill of the case is the one that waits.
+    lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
+        if (currentShop->holdNumber) {
+            currentShop->pendingNumber = [context = QPointer<QObject>(context), done](Result<QString> r) {
+                if (context)
+                    QTimer::singleShot(0, context, [done, r] { done(r); });
+            };
+            return;
+        }
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    };
+}
+
+bool runPipeline()
+{
+    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    backgroundHooks().checkOrderOnline();
+    return finished.count() == 1 || finished.wait(5000);
+}
+
+int lineNumber = 0;
+
+// The tablet orders `qty` of `barcode` for the table; with `send`, sends it; with `take`, the
+// pipeline takes it into the table's order and cooks it.
+void tabletOrders(Shop &shop, const QString &table, const QString &barcode, double qty, bool send = true,
+                  bool take = true)
+{
+    OrderTempObjectBoxStruct line{.orderId = table,
+                                  .orderGuid = u"line-%1"_s.arg(++lineNumber),
+                                  .orderIdMain = mainTableOf(table),
+                                  .machineId = u"tablet"_s,
+                                  .orderDateTime = Timestamp::now(),
+                                  .barcode = barcode,
+                                  .orderQty = qty,
+                                  .qty = qty,
+                                  .isOrder = true,
+                                  .isOrderReadySendKds = true};
+    shop.tabletDishes.insert(barcode);
+    shop.tablet->postAndWait(u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
+    if (send)
+        shop.tablet->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, table);
+    if (send && take && !runPipeline())
+        shop.problems << u"the pipeline did not run"_s;
+}
+
+QString closeJson(const QString &table, std::int64_t payMode)
+{
+    CloseTableModel close;
+    close.table = tableByNumber(table).value().value();
+    close.payMode = payMode;
+    return json::dumpText(close.toJson());
+}
+
+// The tablet closes the table in cash and the case notes the answer.
+void tabletCloses(Shop &shop, const QString &table)
+{
+    const auto reply = shop.tablet->postAndWait(u"staff.close_table"_s, closeJson(table, 1));
+    shop.answers << u"close %1: %2"_s.arg(table).arg(reply.status);
+}
+
+// The tablet closes the table while the back office holds the first bill number; `meanwhile`
+// runs while the close waits, then the number comes and the close's answer is noted.
+void closeWaitingForNumber(Shop &shop, const QString &table, const std::function<void(Shop &)> &meanwhile)
+{
+    shop.holdNumber = true;
+    std::optional<standin::PeerReply> closed;
+    shop.tablet->post(u"staff.close_table"_s, closeJson(table, 1),
+                      [&closed](standin::PeerReply reply) { closed = std::move(reply); });
+    if (!QTest::qWaitFor([&] { return shop.pendingNumber != nullptr || closed.has_value(); }, 5000)) {
+        shop.problems << u"the close never asked for its number"_s;
+        return;
+    }
+    meanwhile(shop);
+    shop.holdNumber = false;
+    if (shop.pendingNumber)
+        std::exchange(shop.pendingNumber, nullptr)(QString());
+    if (!QTest::qWaitFor([&] { return closed.has_value(); }, 5000)) {
+        shop.problems << u"the close was never answered"_s;
+        return;
+    }
+    shop.answers << u"close %1: %2"_s.arg(table).arg(closed->status);
+}
+
+// A command of the second tablet, its answer noted with its text when refused.
+void tablet2Posts(Shop &shop, const QString &command, const QString &data)
+{
+    const auto reply = shop.tablet2->postAndWait(command, data);
+    shop.answers << command + u": %1"_s.arg(reply.status) +
+                        (reply.status == 200 ? QString() : u" "_s + reply.text());
+}
+
+QString fromTo(const QString &from, const QString &to)
+{
+    return uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to);
+}
+
+QString firstGuidOf(const QString &table)
+{
+    const auto lines =
+        findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table) && OT::isPaySuccess.equals(false)).value();
+    return lines.empty() ? QString() : lines.front().orderGuid;
+}
+
+void tillTakesTable(Shop &shop, const QString &table)
+{
+    shop.till->selectTable(u"T-"_s + table, table, QString());
+}
+
+void tillAdds(Shop &shop, const QString &barcode, int qty = 1)
+{
+    const VoidResult added =
+        shop.till->logInsert(salecommand::addItem, QString(), {.barcode = barcode, .qty = QString::number(qty)});
+    shop.answers << u"till adds %1: "_s.arg(barcode) + (added ? u"taken"_s : added.error().message);
+}
+
+// The cashier presses pay on the order on screen, pays it with the exact cash on the payment
+// page and the screen cleans up, as the sale screen and its payment page do.
+void tillPays(Shop &shop)
+{
+    const QString hold = appState().activeHoldCode;
+    const QString table = shop.till->activeTableNumber();
+    if (VoidResult begun = shop.till->beginPayment(); !begun) {
+        shop.answers << u"pay %1: "_s.arg(hold) + begun.error().message;
+        return;
+    }
+    {
+        PaymentSession page(hold, shop.till->docMode(), shop.till->mode());
+        page.open();
+        page.cashExact();
+        QSignalSpy finished(&page, &PaymentSession::completionFinished);
+        std::optional<QString> failed;
+        QObject::connect(&page, &PaymentSession::completionFailed, &page,
+                         [&failed](const Error &e) { failed = e.message; });
+        if (!page.payProcessSave()) {
+            shop.answers << u"pay %1: refused"_s.arg(hold);
+        } else if (!QTest::qWaitFor([&] { return finished.count() > 0 || failed; }, 5000)) {
+            shop.problems << u"pay of %1 never ended"_s.arg(hold);
+        } else if (failed) {
+            shop.answers << u"pay %1: "_s.arg(hold) + *failed;
+        } else {
+            shop.answers << u"pay %1: saved"_s.arg(hold);
+            shop.till->endPayment();
+            (void)shop.till->paymentCompleted(hold, table);
+            return;
+        }
+    }
+    shop.till->endPayment();
+}
+
+// Each bill as "total table: barcode xqty ..." in line order, checked whole on the way: its lines
+// make its total, each tender above 0, the change within the cash, the tenders less the change
+// its total. What does not hold goes to `bad`.
+QStringList billsSaved(QStringList &bad, std::map<QString, double> &billed)
+{
+    QStringList out;
+    const auto lines = boxOf<BillDetailObjectBoxStruct>()->getAll().value();
+    for (const BillObjectBoxStruct &bill : boxOf<BillObjectBoxStruct>()->getAll().value()) {
+        QString text = baht(bill.total_amount);
+        if (!bill.table_number.isEmpty())
+            text += u" table "_s + bill.table_number;
+        text += u":"_s;
+        qint64 fromLines = 0;
+        for (const BillDetailObjectBoxStruct &l : lines) {
+            if (l.doc_number != bill.doc_number)
+                continue;
+            text += u" %1 x%2"_s.arg(l.barcode).arg(l.qty);
+            billed[l.barcode] += l.qty;
+            fromLines += toSatang(l.total_amount) - toSatang(l.discount);
+            for (const auto &e : BillDetailExtraObjectBoxStruct::listFromJsonText(l.extra_json).value())
+                fromLines += toSatang(e.total_amount);
+        }
+        if (fromLines - toSatang(bill.detail_total_discount) + toSatang(bill.round_amount) -
+                toSatang(bill.total_discount) !=
+            toSatang(bill.total_amount))
+            bad << bill.doc_number + u" lines do not make the total"_s;
+        qint64 tenders = toSatang(bill.pay_cash_amount) + toSatang(bill.sum_credit);
+        for (const BillPayObjectBoxStruct &p : BillPayObjectBoxStruct::listFromJsonText(bill.pay_json).value()) {
+            if (toSatang(p.amount) <= 0)
+                bad << bill.doc_number + u" tender not above 0"_s;
+            tenders += toSatang(p.amount);
+        }
+        if (bill.pay_cash_change < 0 || toSatang(bill.pay_cash_change) > toSatang(bill.pay_cash_amount))
+            bad << bill.doc_number + u" change not within the cash"_s;
+        if (tenders - toSatang(bill.pay_cash_change) != toSatang(bill.total_amount))
+            bad << bill.doc_number + u" tenders less change are not the total"_s;
+        out << text;
+    }
+    return out;
+}
+
+QString being(const QString &table)
+{
+    return language(u"table_being_billed"_s).arg(table);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class TestTableBilling : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void aTableBillsExactlyItsOrder_data();
+    void aTableBillsExactlyItsOrder();
+
+private:
+    Shop m_shop;
+};
+
+void TestTableBilling::initTestCase()
+{
+    QVERIFY(startLan(u"tablebilling"_s));
+    posConfig().doccode = u"POS"_s;
+    posConfig().docformatinv = u"YYMM-####"_s;
+    EmployeeObjectBoxStruct cashier;
+    cashier.code = u"E01"_s;
+    cashier.name = u"สมศรี"_s;
+    userLogin() = cashier;
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = u"en"_s;
+    languageSelect();
+}
+
+void TestTableBilling::init()
+{
+    resetLan();
+    currentShop = &m_shop;
+    installNeighbours();
+    addCatalogue();
+    addTable(u"5"_s);
+    addTable(u"7"_s);
+    for (PosHoldProcessModel &hold : posHoldProcessResult()) {
+        hold.posProcess = PosProcessModel();
+        hold.payScreenData = PosPayModel();
+    }
+    resetPayScreenData();
+    (void)cashierNotices().takeAll();
+    m_shop.tablet = peerAt(60);
+    QVERIFY(pairStaff(*m_shop.tablet, u"staff-1"_s));
+    m_shop.tablet2 = peerAt(61);
+    QVERIFY(pairStaff(*m_shop.tablet2, u"staff-2"_s));
+    m_shop.remote = peerAt(62);
+    SyncDeviceModel remote;
+    remote.deviceId = u"pos-2"_s;
+    remote.connected = true;
+    remote.holdCodeActive = u"8"_s;
+    remote.docModeActive = 1;
+    QVERIFY(registerDevice(*m_shop.remote, u"register_remote_device"_s, json::dumpText(remote.toJson())));
+    m_shop.till = std::make_unique<PosScreenState>(PosScreenModeEnum::posSale);
+    m_shop.till->open();
+}
+
+void TestTableBilling::cleanup()
+{
+    m_shop = Shop();
+    currentShop = nullptr;
+}
+
+void TestTableBilling::aTableBillsExactlyItsOrder_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("bills");
+
+    // Controls.
+    QTest::newRow("a close with the number at once") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletCloses(shop, u"5"_s);
+    }) << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
+    QTest::newRow("a close waiting for its number, no command") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        closeWaitingForNumber(shop, u"5"_s, [](Shop &) {});
+    }) << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
+    QTest::newRow("the till pays a table, no command") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tillTakesTable(shop, u"5"_s);
+        tillAdds(shop, u"8000"_s);
+        tillPays(shop);
+    }) << QStringList{u"till adds 8000: taken"_s, u"pay T-5: saved"_s}
+       << QStringList{u"180.00 table 5: 5050 x2 8000 x1"_s};
+    QTest::newRow("merge, then the till pays the table it went to") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"7"_s, u"8000"_s, 1);
+        tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+        tillTakesTable(shop, u"7"_s);
+        tillPays(shop);
+    }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
+       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+
+    // The till's payment marks paid only the lines it billed.
+    QTest::newRow("a line in a tablet's cart stays for the next bill") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"5"_s, u"8000"_s, 1, false);
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+        shop.tablet->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
+        if (!runPipeline())
+            shop.problems << u"the pipeline did not run"_s;
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+    }) << QStringList{u"pay T-5: saved"_s, u"pay T-5: saved"_s}
+       << QStringList{u"100.00 table 5: 5050 x2"_s, u"80.00 table 5: 8000 x1"_s};
+    QTest::newRow("a line sent and not yet taken stays for the next bill") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"5"_s, u"8000"_s, 1, true, false);
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+        if (!runPipeline())
+            shop.problems << u"the pipeline did not run"_s;
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+    }) << QStringList{u"pay T-5: saved"_s, u"pay T-5: saved"_s}
+       << QStringList{u"100.00 table 5: 5050 x2"_s, u"80.00 table 5: 8000 x1"_s};
+    QTest::newRow("a line billed before its ticket went is still cooked") << Steps([](Shop &shop) {
+        shop.kitchenFails = true;
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+        shop.kitchenFails = false;
+        if (!runPipeline())
+            shop.problems << u"the pipeline did not run"_s;
+    }) << QStringList{u"pay T-5: saved"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
+
+    // Nothing changes a table while a tablet's close waits for its bill number.
+    const auto duringClose = [](const QString &command, const std::function<QString()> &data) {
+        return Steps([command, data](Shop &shop) {
+            tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+            closeWaitingForNumber(shop, u"5"_s, [&](Shop &s) { tablet2Posts(s, command, data()); });
+        });
+    };
+    const QStringList closedAlone{u"100.00 table 5: 5050 x2"_s};
+    QTest::newRow("split during the close")
+        << duringClose(u"staff.order_temp_update_for_split"_s,
+                       [] {
+                           return json::dumpText(Json::object({{"sourceTable", json::str(u"5"_s)},
+                                                               {"targetTable", json::str(u"7"_s)},
+                                                               {"sourceGuid", json::str(firstGuidOf(u"5"_s))}}));
+                       })
+        << QStringList{u"staff.order_temp_update_for_split: 409 "_s + being(u"5"_s), u"close 5: 200"_s}
+        << closedAlone;
+    QTest::newRow("move during the close")
+        << duringClose(u"staff.move_table"_s, [] { return fromTo(u"5"_s, u"7"_s); })
+        << QStringList{u"staff.move_table: 409 "_s + being(u"5"_s), u"close 5: 200"_s} << closedAlone;
+    QTest::newRow("merge into it during the close")
+        << duringClose(u"staff.merge_table"_s, [] { return fromTo(u"7"_s, u"5"_s); })
+        << QStringList{u"staff.merge_table: 409 "_s + being(u"5"_s), u"close 5: 200"_s} << closedAlone;
+    QTest::newRow("cancel during the close")
+        << duringClose(u"staff.order_temp_cancel_by_guid"_s,
+                       [] { return uR"({"guid":"%1","qty":1})"_s.arg(firstGuidOf(u"5"_s)); })
+        << QStringList{u"staff.order_temp_cancel_by_guid: 409 "_s + being(u"5"_s), u"close 5: 200"_s}
+        << closedAlone;
+    QTest::newRow("guests changed during the close")
+        << duringClose(u"staff.update_table"_s,
+                       [] {
+                           TableProcessObjectBoxStruct row = tableByNumber(u"5"_s).value().value();
+                           row.man_count = 4;
+                           row.table_status = 1;
+                           return json::dumpText(row.toJson());
+                       })
+        << QStringList{u"staff.update_table: 409 "_s + being(u"5"_s), u"close 5: 200"_s} << closedAlone;
+    QTest::newRow("a line ordered during the close")
+        << duringClose(u"staff.order_temp_insert"_s,
+                       [] {
+                           OrderTempObjectBoxStruct line{.orderId = u"5"_s,
+                                                         .orderGuid = u"late"_s,
+                                                         .orderIdMain = u"5"_s,
+                                                         .orderDateTime = Timestamp::now(),
+                                                         .barcode = u"8000"_s,
+                                                         .orderQty = 1,
+                                                         .qty = 1,
+                                                         .isOrder = true};
+                           return json::dumpText(line.toJson());
+                       })
+        << QStringList{u"staff.order_temp_insert: 409 "_s + being(u"5"_s), u"close 5: 200"_s} << closedAlone;
+    QTest::newRow("the till scans onto the table during the close") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        closeWaitingForNumber(shop, u"5"_s, [](Shop &s) {
+            tillTakesTable(s, u"5"_s);
+            tillAdds(s, u"8000"_s);
+            tillPays(s);
+        });
+    }) << QStringList{u"till adds 8000: "_s + being(u"5"_s), u"pay T-5: "_s + being(u"5"_s), u"close 5: 200"_s}
+       << closedAlone;
+
+    // The till pays the order as it is stored.
+    QTest::newRow("merged away while the till has it open") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"7"_s, u"8000"_s, 1);
+        tillTakesTable(shop, u"5"_s);
+        tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+        tillPays(shop);
+        tabletCloses(shop, u"7"_s);
+    }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-5: refused"_s, u"close 7: 200"_s}
+       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+    QTest::newRow("merged in while the till has the target open") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"7"_s, u"8000"_s, 1);
+        tillTakesTable(shop, u"7"_s);
+        tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+        tillPays(shop);
+    }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
+       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+    QTest::newRow("a move refused while the till's payment page is open") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tillTakesTable(shop, u"5"_s);
+        if (!shop.till->beginPayment())
+            shop.problems << u"pay refused"_s;
+        tablet2Posts(shop, u"staff.move_table"_s, fromTo(u"5"_s, u"7"_s));
+        shop.till->endPayment();
+        tillPays(shop);
+    }) << QStringList{u"staff.move_table: 409 "_s + being(u"5"_s), u"pay T-5: saved"_s}
+       << QStringList{u"100.00 table 5: 5050 x2"_s};
+
+    // A remote terminal's copy of a held bill.
+    const auto heldBill = [](bool stale) {
+        return Steps([stale](Shop &shop) {
+            shop.till->selectHold(u"8"_s);
+            tillAdds(shop, u"8000"_s, 2);
+            Json copy;
+            if (stale)
+                copy = posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(u"8"_s))].toJson();
+            tillAdds(shop, u"5050"_s);
+            if (!stale)
+                copy = posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(u"8"_s))].toJson();
+            const auto reply = shop.remote->postAndWait(u"process_result"_s, json::dumpText(copy));
+            shop.answers << u"process_result: %1"_s.arg(reply.status);
+            tillPays(shop);
+        });
+    };
+    QTest::newRow("a remote copy with every line") << heldBill(false)
+        << QStringList{u"till adds 8000: taken"_s, u"till adds 5050: taken"_s, u"process_result: 200"_s, u"pay 8: saved"_s}
+        << QStringList{u"210.00: 8000 x2 5050 x1"_s};
+    QTest::newRow("a remote copy made before a line added here") << heldBill(true)
+        << QStringList{u"till adds 8000: taken"_s, u"till adds 5050: taken"_s, u"process_result: 409"_s, u"pay 8: saved"_s}
+        << QStringList{u"210.00: 8000 x2 5050 x1"_s};
+}
+
+void TestTableBilling::aTableBillsExactlyItsOrder()
+{
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, bills);
+
+    steps(m_shop);
+    QCOMPARE(m_shop.problems.join(u" | "_s), QString());
+    QCOMPARE(m_shop.answers, answers);
+    QStringList bad;
+    std::map<QString, double> billed;
+    QCOMPARE(billsSaved(bad, billed), bills);
+    QCOMPARE(bad, QStringList());
+    // Every dish a tablet ordered is cooked once and billed once; the till's own rows are not
+    // cooked.
+    QStringList cooked, tabletBilled;
+    for (const auto &[barcode, qty] : m_shop.cooked)
+        cooked << u"%1 x%2"_s.arg(barcode).arg(qty);
+    for (const auto &[barcode, qty] : billed)
+        if (m_shop.tabletDishes.contains(barcode))
+            tabletBilled << u"%1 x%2"_s.arg(barcode).arg(qty);
+    QCOMPARE(cooked, tabletBilled);
+    // Nothing is left being billed.
+    QVERIFY(!billingOfTable(u"5"_s));
+    QVERIFY(!billingOfTable(u"7"_s));
+}
+
+QTEST_GUILESS_MAIN(TestTableBilling)
+#include "tst_tablebilling.moc"
