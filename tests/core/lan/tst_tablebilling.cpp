@@ -17,6 +17,7 @@
 #include "model/posconfigmodel.h"
 #include "order/billnumber.h"
 #include "order/closetablemodel.h"
+#include "order/tablebilling.h"
 #include "payment/pospaymodel.h"
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/paymentsession.h"
