@@ -192,7 +192,8 @@ private:
 
     std::optional<Result<SaveBillResultClass>> save(const SaveBillInput &input, const PosPayModel &pay);
     void putLog(const QString &hold, std::int64_t docMode, std::int64_t success = 0);
-    void putOrderTemp(const QString &table, bool paid);
+    // A waiting line of the table, its key `guid` (a fresh one when empty).
+    void putOrderTemp(const QString &table, bool paid, const QString &guid = {});
     // Waiting lines and command rows of two tables and two modes, to see which ones a save marks.
     void putMarksFixture();
     // "table:paid" per waiting line and "hold/mode:success" per command row, in store order.
@@ -295,11 +296,11 @@ void TestBillSave::putLog(const QString &hold, std::int64_t docMode, std::int64_
     QVERIFY(objectBoxStore()->box<PosLogObjectBoxStruct>().put(row).ok());
 }
 
-void TestBillSave::putOrderTemp(const QString &table, bool paid)
+void TestBillSave::putOrderTemp(const QString &table, bool paid, const QString &guid)
 {
     OrderTempObjectBoxStruct line;
     line.orderId = table;
-    line.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    line.orderGuid = guid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : guid;
     line.isPaySuccess = paid;
     QVERIFY(objectBoxStore()->box<OrderTempObjectBoxStruct>().put(line).ok());
 }
@@ -318,6 +319,7 @@ void TestBillSave::savedBill_data()
     mixed.cashAmount = 10;
     mixed.discountAmount = 5;
     mixed.discountFormula = QStringLiteral("5");
+    mixed.total = 145.25; // 150.50 less the discount, rounded
     mixed.isDelivery = true;
     mixed.deliveryCode = QStringLiteral("GRAB");
     mixed.deliveryNumber = QStringLiteral("G-17");
@@ -381,9 +383,11 @@ void TestBillSave::savedBill()
 
 void TestBillSave::putMarksFixture()
 {
-    putOrderTemp(QStringLiteral("7"), false);
+    // Table 7's first line is the rice of the order billed, its last one not in that order yet
+    // (in a device's cart, or sent and not taken).
+    putOrderTemp(QStringLiteral("7"), false, QStringLiteral("line-8850001"));
     putOrderTemp(QStringLiteral("7"), true);
-    putOrderTemp(QStringLiteral("8"), false);
+    putOrderTemp(QStringLiteral("8"), false, QStringLiteral("line-8850002"));
     putOrderTemp(QStringLiteral("7"), false);
     putLog(QStringLiteral("T-7"), 1);
     putLog(QStringLiteral("T-7"), 2);
@@ -410,12 +414,12 @@ void TestBillSave::marksOnlyThisOrder_data()
     SaveBillInput table = cashInput(QStringLiteral("T-7"));
     table.tableNumber = QStringLiteral("7");
     QTest::newRow("table sale") << table << QStringList{u"7:paid"_s,  u"7:paid"_s,  u"8:open"_s,
-                                                        u"7:paid"_s,  u"T-7/1:1"_s, u"T-7/2:0"_s,
+                                                        u"7:open"_s,  u"T-7/1:1"_s, u"T-7/2:0"_s,
                                                         u"T-8/1:0"_s, u"T-7/1:1"_s, u"3/1:0"_s};
     SaveBillInput tableReturn = table;
     tableReturn.docMode = 2;
     QTest::newRow("return on the table's hold")
-        << tableReturn << QStringList{u"7:paid"_s,  u"7:paid"_s,  u"8:open"_s,  u"7:paid"_s, u"T-7/1:0"_s,
+        << tableReturn << QStringList{u"7:paid"_s,  u"7:paid"_s,  u"8:open"_s,  u"7:open"_s, u"T-7/1:0"_s,
                                       u"T-7/2:1"_s, u"T-8/1:0"_s, u"T-7/1:0"_s, u"3/1:0"_s};
     QTest::newRow("no table order") << cashInput(QStringLiteral("3"))
                                     << QStringList{u"7:open"_s,  u"7:paid"_s,  u"8:open"_s,
@@ -489,7 +493,11 @@ void TestBillSave::fullStoreLeavesNothing()
     hold.posProcess = computedOrder();
     PosProcessDetailModel big = hold.posProcess.details.front();
     big.item_name = QString(4000, QLatin1Char('x'));
-    hold.posProcess.details.assign(200, big);
+    // Lines of nothing (no price, no options), so that the order's figures still hold.
+    big.price = big.total_amount = big.total_amount_with_extra = big.discount = 0;
+    big.extra.clear();
+    hold.posProcess.details.resize(3);
+    hold.posProcess.details.insert(hold.posProcess.details.end(), 197, big);
     PosLogObjectBoxStruct row(1, 1, QStringLiteral("5"), kNow);
     QVERIFY(small.box<PosLogObjectBoxStruct>().put(row).ok());
 
@@ -683,6 +691,17 @@ void TestBillSave::brokenBillsAreRefused_data()
     QTest::newRow("payments less change are not the total")
         << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.cashChange = 10; })
         << u"bill_tenders_not_total"_s;
+    QTest::newRow("a line added after the total was fixed")
+        << BillBreak([](SaveBillInput &, PosPayModel &, PosProcessModel &o) {
+               o.details.push_back(::line(QStringLiteral("8850004"), 1, 50, false));
+           })
+        << u"bill_lines_not_total"_s;
+    QTest::newRow("a bill total that is not its order's")
+        << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) {
+               in.total = 80;
+               in.cashAmount = 80;
+           })
+        << u"bill_lines_not_total"_s;
     QTest::newRow("paid short")
         << BillBreak([](SaveBillInput &in, PosPayModel &, PosProcessModel &) { in.cashAmount = 100; })
         << u"pay_not_covered"_s;
