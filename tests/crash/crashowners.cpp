@@ -14,12 +14,16 @@
 //   splits both units onto table 7, frees table 5 and closes 7 in cash), "free" (the same table;
 //   a device tries to free it, then closes it in cash), "close-cash" and "close-qr" (table 5;
 //   a device closes it), "remote" (held bill 8 of 160.00, a transfer of 100; a remote terminal
-//   sends its copy of the order without the transfer, then the bill is paid).
+//   sends its copy of the order without the transfer, then the bill is paid), "close-slow" (table
+//   5, nothing taken at the till; a device closes it in cash while the back office holds the bill
+//   number, "taken" is said once the number is asked, and after the restart the device sends the
+//   close again, as it does after a lost reply).
 
 #include "common/appstate.h"
 #include "common/entrybounds.h"
 #include "lan/lanstore.h"
 #include "lan/postcommands.h"
+#include "order/billnumber.h"
 #include "order/closetablemodel.h"
 #include "order/holdresults.h"
 #include "payment/screen/paymentsession.h"
@@ -112,6 +116,7 @@ VoidResult openTable5()
                                    .name = QStringLiteral(R"([{"code":"th","name":"อาหาร"}])"),
                                    .qty = 2,
                                    .barcode = QStringLiteral("1500")});
+        row.guid_auto_fixed = line.orderGuid; // the order's line is the device line
         if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
             return put.error();
         return {};
@@ -202,6 +207,28 @@ int take(const QString &caseName, QCoreApplication &app)
         say(QStringLiteral("failed ") + r.error().toString());
         return 2;
     }
+    if (caseName == QLatin1String("close-slow")) {
+        if (VoidResult r = openTable5(); !r.ok()) {
+            say(QStringLiteral("failed ") + r.error().toString());
+            return 2;
+        }
+        // The back office never answers: the close waits for its number until the kill.
+        lastDocNumberSource() = [](const QString &, QObject *, std::function<void(Result<QString>)>) {
+            say(QStringLiteral("taken number asked"));
+        };
+        CloseTableModel close;
+        close.table = lan::tableByNumber(QStringLiteral("5")).value().value();
+        close.payMode = 1;
+        lan::PostRequest request;
+        request.post = lan::HttpPost{QStringLiteral("staff.close_table"), json::dumpText(close.toJson())};
+        request.peer = QStringLiteral("127.0.0.1");
+        request.peerAddress = QHostAddress::LocalHost;
+        request.context = &app;
+        lan::postCommands().value(request.post.command).run(request, [](lan::Reply r) {
+            say(QStringLiteral("close 5 %1").arg(r.status));
+        });
+        return app.exec(); // until killed
+    }
     PosScreenState sale(PosScreenModeEnum::posSale);
     sale.open();
     if (caseName == QLatin1String("clear") || caseName == QLatin1String("return")) {
@@ -274,8 +301,9 @@ void next(const QString &caseName)
     } else if (caseName == QLatin1String("free")) {
         freeTable(QStringLiteral("5"));
         closeTable(QStringLiteral("5"), 1);
-    } else if (caseName == QLatin1String("close-cash") || caseName == QLatin1String("close-qr")) {
-        closeTable(QStringLiteral("5"), caseName == QLatin1String("close-cash") ? 1 : 2);
+    } else if (caseName == QLatin1String("close-cash") || caseName == QLatin1String("close-qr") ||
+               caseName == QLatin1String("close-slow")) {
+        closeTable(QStringLiteral("5"), caseName == QLatin1String("close-qr") ? 2 : 1);
     } else if (caseName == QLatin1String("remote")) {
         PosScreenState sale(PosScreenModeEnum::posSale);
         sale.open();

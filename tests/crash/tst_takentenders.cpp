@@ -5,7 +5,8 @@
 // saved holds them once, and a start after it finds none left. A sale paid in one run is billed
 // once, whatever the kill after its save. A tender taken for an order that is then cleared, moved,
 // merged, closed from a device, opened in the other mode or sent back by a remote terminal, with
-// a kill between the tender and that step, ends on the same bills as without the kill.
+// a kill between the tender and that step, ends on the same bills as without the kill; so does a
+// device's close killed while it waits for the back office's bill number.
 
 #include "common/keyvaluestore.h"
 
@@ -214,6 +215,9 @@ void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder_data()
     QTest::newRow("table closed by QR")
         << u"close-qr"_s
         << QStringList{u"close 5 200"_s, u"bill sale 300.00 table 5: qr 200.00 qr 100.00"_s, u"kept 0"_s};
+    QTest::newRow("killed while a device's close waits for its number")
+        << u"close-slow"_s
+        << QStringList{u"close 5 200"_s, u"bill sale 300.00 table 5: cash 300.00"_s, u"kept 0"_s};
     QTest::newRow("a remote copy without the transfer")
         << u"remote"_s
         << QStringList{u"process_result 200"_s, u"bill sale 160.00: cash 60.00 transfer 100.00"_s,
