@@ -172,25 +172,24 @@ template <typename Line> Result<qint64> sumPaymentLines(const std::vector<Line> 
 // own) is refused rather than written with lines nobody paid for.
 VoidResult checkLinesMakeTotal(const SaveBillInput &input, const PosProcessModel &order)
 {
-    std::optional<qint64> lines = 0;
+    // Summed as the order's total was: a line's discount may have a third decimal (3.333 % of
+    // 50), so the lines are added as they are held and the sum is judged to the satang, never
+    // each line rounded first.
+    double lines = 0;
     for (const PosProcessDetailModel &line : order.details) {
         if (line.is_void)
             continue;
-        const std::optional<qint64> discount = satangOf(line.discount);
-        lines = addSatang(addSatang(lines, satangOf(line.total_amount)),
-                          discount ? std::optional<qint64>(-*discount) : std::nullopt);
+        lines += line.total_amount - line.discount;
         for (const PosProcessDetailExtraModel &option : line.extra)
             if (!option.is_void)
-                lines = addSatang(lines, satangOf(option.total_amount));
+                lines += option.total_amount;
     }
-    const std::optional<qint64> billDiscount = satangOf(order.detail_total_discount);
-    const std::optional<qint64> vatOnTop =
-        order.is_vat_register && order.vat_type != 0 ? satangOf(order.total_vat_amount) : std::optional<qint64>(0);
+    const double vatOnTop = order.is_vat_register && order.vat_type != 0 ? order.total_vat_amount : 0.0;
+    const double made = lines + vatOnTop - order.detail_total_discount;
+    const std::optional<qint64> fromLines = satangOf(made);
     const std::optional<qint64> orderTotal = satangOf(order.total_amount);
-    std::optional<qint64> fromLines = addSatang(lines, vatOnTop);
-    if (fromLines && billDiscount)
-        fromLines = *fromLines - *billDiscount;
-    if (!fromLines || !billDiscount || !orderTotal || *fromLines != *orderTotal)
+    // Half a satang apart is the sums' own rounding; a line changed is at least a satang.
+    if (!fromLines || !orderTotal || !(std::fabs(made - order.total_amount) < 0.005))
         return billRefused(QStringLiteral("bill_lines_not_total"), QStringLiteral("lines less discounts"), fromLines);
     const std::optional<qint64> total = satangOf(input.total);
     const std::optional<qint64> discount = satangOf(input.discountAmount);

@@ -223,6 +223,27 @@ void tillAdds(Shop &shop, const QString &barcode, int qty = 1)
     shop.answers << u"till adds %1: "_s.arg(barcode) + (added ? u"taken"_s : added.error().message);
 }
 
+// The cashier taps the line of `guid` on the order on screen and gives it a command.
+void tillChangesLine(Shop &shop, const QString &guid, int command, const LogInsertArgs &args)
+{
+    const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    if (index < 0) {
+        shop.problems << u"no order on screen"_s;
+        return;
+    }
+    posHoldProcessResult()[std::size_t(index)].activeLineGuid = guid;
+    const VoidResult changed = shop.till->logInsert(command, guid, args);
+    shop.answers << u"till changes a line: "_s + (changed ? u"taken"_s : changed.error().message);
+}
+
+QString lastLineOnScreen()
+{
+    const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+    if (index < 0 || posHoldProcessResult()[std::size_t(index)].posProcess.details.empty())
+        return QString();
+    return posHoldProcessResult()[std::size_t(index)].posProcess.details.back().guid;
+}
+
 // The cashier presses pay on the order on screen, pays it with the exact cash on the payment
 // page and the screen cleans up, as the sale screen and its payment page do.
 void tillPays(Shop &shop)
@@ -269,16 +290,19 @@ QStringList billsSaved(QStringList &bad, std::map<QString, double> &billed)
         if (!bill.table_number.isEmpty())
             text += u" table "_s + bill.table_number;
         text += u":"_s;
-        qint64 fromLines = 0;
+        // Each line as it was computed (a discount of "3.333%" has a third decimal); their sum
+        // to the satang.
+        double lineSum = 0;
         for (const BillDetailObjectBoxStruct &l : lines) {
             if (l.doc_number != bill.doc_number)
                 continue;
             text += u" %1 x%2"_s.arg(l.barcode).arg(l.qty);
             billed[l.barcode] += l.qty;
-            fromLines += toSatang(l.total_amount) - toSatang(l.discount);
+            lineSum += l.total_amount - l.discount;
             for (const auto &e : BillDetailExtraObjectBoxStruct::listFromJsonText(l.extra_json).value())
-                fromLines += toSatang(e.total_amount);
+                lineSum += e.total_amount;
         }
+        const qint64 fromLines = toSatang(lineSum);
         if (fromLines - toSatang(bill.detail_total_discount) + toSatang(bill.round_amount) -
                 toSatang(bill.total_discount) !=
             toSatang(bill.total_amount))
@@ -526,6 +550,30 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tillPays(shop);
     }) << QStringList{u"staff.move_table: 409 "_s + being(u"5"_s), u"pay T-5: saved"_s}
        << QStringList{u"100.00 table 5: 5050 x2"_s};
+
+    // Line discounts whose amounts have a third decimal (3.333 % of 50 is 1.6665): the bill
+    // holds the lines as computed, and they make its total.
+    QTest::newRow("the till pays line discounts of a third decimal") << Steps([](Shop &shop) {
+        shop.till->selectHold(u"8"_s);
+        tillAdds(shop, u"5050"_s);
+        tillChangesLine(shop, lastLineOnScreen(), salecommand::lineDiscount, {.discount = u"3.333%"_s});
+        tillAdds(shop, u"8000"_s);
+        tillChangesLine(shop, lastLineOnScreen(), salecommand::lineDiscount, {.discount = u"3.333%"_s});
+        tillPays(shop);
+    }) << QStringList{u"till adds 5050: taken"_s, u"till changes a line: taken"_s, u"till adds 8000: taken"_s,
+                      u"till changes a line: taken"_s, u"pay 8: saved"_s}
+       << QStringList{u"125.67: 5050 x1 8000 x1"_s};
+    QTest::newRow("a tablet closes line discounts of a third decimal") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 1);
+        tabletOrders(shop, u"5"_s, u"8000"_s, 1);
+        tillTakesTable(shop, u"5"_s);
+        const auto details = posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(u"T-5"_s))]
+                                 .posProcess.details;
+        for (const PosProcessDetailModel &line : details)
+            tillChangesLine(shop, line.guid, salecommand::lineDiscount, {.discount = u"3.333%"_s});
+        tabletCloses(shop, u"5"_s);
+    }) << QStringList{u"till changes a line: taken"_s, u"till changes a line: taken"_s, u"close 5: 200"_s}
+       << QStringList{u"125.75 table 5: 5050 x1 8000 x1"_s};
 
     // A remote terminal's copy of a held bill.
     const auto heldBill = [](bool stale) {
