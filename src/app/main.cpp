@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
     zelu::LoopWatch::startIfAsked();
     const auto program = zelu::app::startProgram(application);
     if (!program)
-        return zelu::app::tellAlreadyRunning(); // another terminal runs on this data folder
+        return zelu::app::tellStartRefused(); // another terminal runs there, or no lock can be taken
     zelu::app::DemoSale demo(*program->window);
     if (zelu::app::DemoSale::requested())
         demo.start();

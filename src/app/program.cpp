@@ -25,14 +25,28 @@
 namespace zelu::app
 {
 
+namespace
+{
+
+// The lock of the data folder as this process's start found it.
+FolderLockResult &startLock()
+{
+    static FolderLockResult lock;
+    return lock;
+}
+
+} // namespace
+
 std::unique_ptr<Program> startProgram(QApplication &application, const BackgroundTimers::Intervals &intervals)
 {
     QApplication::setApplicationName(QStringLiteral("zelupos"));
     QApplication::setOrganizationName(QStringLiteral("Zelu"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
 
-    // One terminal per data folder, before anything of it is read or written.
-    if (lockDataFolder(paths::documentsDir()) == FolderLock::Busy)
+    // One terminal per data folder, before anything of it is read or written; none without the
+    // lock.
+    startLock() = lockDataFolder(paths::documentsDir());
+    if (startLock() != FolderLock::Held)
         return nullptr;
     // Before anything is written to the data folder.
     paths::protectDataFolder();
@@ -58,7 +72,7 @@ std::unique_ptr<Program> startProgram(QApplication &application, const Backgroun
     return program;
 }
 
-int tellAlreadyRunning()
+int tellStartRefused()
 {
     // The language as the settings hold it, read as a plain file: the terminal that runs owns it.
     QString chosen = QStringLiteral("th");
@@ -72,7 +86,9 @@ int tellAlreadyRunning()
         !loaded.ok())
         qCWarning(lcStartup).noquote() << "translation table:" << loaded.error().message;
     languageSelect();
-    const QString text = language(QStringLiteral("terminal_already_running"));
+    const bool busy = startLock() == FolderLock::Busy;
+    const QString text =
+        busy ? language(QStringLiteral("terminal_already_running")) : folderLockRefusal(startLock());
     qCWarning(lcStartup).noquote() << "Not started:" << text;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Zelu POS"), text, QMessageBox::Ok);
     ui::translateButtons(&box);
@@ -80,7 +96,7 @@ int tellAlreadyRunning()
     const int closeMs = qEnvironmentVariableIntValue("ZELUPOS_NOTICE_CLOSE_MS", &ok);
     QTimer::singleShot(ok && closeMs >= 0 ? closeMs : 10000, &box, &QMessageBox::accept);
     box.exec();
-    return kAlreadyRunningExitCode;
+    return busy ? kAlreadyRunningExitCode : kLockUnusableExitCode;
 }
 
 int runStoreChildIfAsked(const QStringList &arguments)

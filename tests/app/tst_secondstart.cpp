@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void secondStartIsRefused();
     void aLockFileTamperedWithStillKeepsOneTerminal_data();
     void aLockFileTamperedWithStillKeepsOneTerminal();
+    void aLockItCannotTakeRefusesTheStart_data();
+    void aLockItCannotTakeRefusesTheStart();
 };
 
 void TestSecondStart::secondStartIsRefused_data()
@@ -199,6 +203,85 @@ void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal()
     QFile settings(dataDir.filePath(QStringLiteral("settings.json")));
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QVERIFY(settings.readAll().startsWith(settingsText.left(settingsText.size() - 1)));
+}
+
+void TestSecondStart::aLockItCannotTakeRefusesTheStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("another account's lock file") << QStringLiteral("owner");
+    QTest::newRow("a data folder it cannot write") << QStringLiteral("folder");
+    QTest::newRow("a folder in the lock's place, in a data folder it cannot write") << QStringLiteral("both");
+}
+
+// A lock the terminal cannot open or make never lets it run without one: the start is refused
+// with the reason and what to do, in the language of the settings, and nothing in the data
+// folder changes. Run as root, the terminal is started without the rights that pass over the
+// owner's (setpriv drops them), so that a file of another account stops it as it stops anyone.
+void TestSecondStart::aLockItCannotTakeRefusesTheStart()
+{
+    QFETCH(QString, kind);
+    const bool root = ::geteuid() == 0;
+    if (kind == QLatin1String("owner") && !root)
+        QSKIP("only root can give the lock file to another account");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (root && setpriv.isEmpty())
+        QSKIP("setpriv is needed to start the terminal without root's rights over files");
+    const uid_t stranger = 65534; // nobody
+
+    QTemporaryDir dataDir;
+    QVERIFY(dataDir.isValid());
+    const QString lockPath = dataDir.filePath(QStringLiteral("zelupos.lock"));
+    {
+        QFile settings(dataDir.filePath(QStringLiteral("settings.json")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"language":"en"})");
+    }
+    const QByteArray folder = QFile::encodeName(dataDir.path());
+    if (kind == QLatin1String("owner")) {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\n");
+        lock.close();
+        QVERIFY(::chown(QFile::encodeName(lockPath).constData(), stranger, stranger) == 0);
+        QVERIFY(::chmod(QFile::encodeName(lockPath).constData(), 0600) == 0);
+    } else {
+        if (kind == QLatin1String("both"))
+            QVERIFY(QDir(dataDir.path()).mkdir(QStringLiteral("zelupos.lock")));
+        // Root loses the folder by its owner; anyone else by its mode.
+        if (root)
+            QVERIFY(::chown(folder.constData(), stranger, stranger) == 0);
+        QVERIFY(::chmod(folder.constData(), 0555) == 0);
+    }
+    const auto giveBack = qScopeGuard([&] { (void)::chmod(folder.constData(), 0700); });
+    const QStringList before = folderState(dataDir.path());
+
+    QProcess start;
+    start.setProcessEnvironment(environment(dataDir.path()));
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    if (root)
+        start.start(setpriv, {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
+                              QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
+                              QStringLiteral(ZELUPOS_PROGRAM)});
+    else
+        start.start(QStringLiteral(ZELUPOS_PROGRAM), {});
+    const bool ended = start.waitForFinished(20000);
+    if (!ended) {
+        start.kill();
+        start.waitForFinished(10000);
+    }
+    const QString said = QString::fromUtf8(start.readAll());
+    QVERIFY2(ended, qPrintable(QStringLiteral("the terminal ran without its lock: ") + said));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 4);
+
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("en");
+    languageSelect();
+    const QString told = language(QStringLiteral("data_folder_lock_unusable"));
+    QVERIFY2(said.contains(told.section(QStringLiteral("%1"), 0, 0)), qPrintable(said));
+    QVERIFY2(said.contains(lockPath), qPrintable(said));
+    QVERIFY2(said.contains(told.section(QStringLiteral("%2"), 1)), qPrintable(said));
+    QCOMPARE(folderState(dataDir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestSecondStart)

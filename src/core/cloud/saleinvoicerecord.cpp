@@ -171,6 +171,22 @@ double twoDecimals(double value)
     return value < 0 ? -rounded : rounded;
 }
 
+namespace
+{
+
+// What the bill comes to before cash rounding. Its VAT figures hold the payment page's discount
+// already (they add up to the total after that discount); a bill saved by an earlier version of
+// the terminal holds them before it, and its discount is taken off here.
+double netAmount(const BillObjectBoxStruct &bill)
+{
+    const double figures = bill.amount_after_calc_vat + bill.amount_except_vat;
+    const bool discountInside = bill.total_amount_after_discount &&
+                                twoDecimals(figures) == twoDecimals(*bill.total_amount_after_discount);
+    return discountInside ? figures : figures - bill.total_discount;
+}
+
+} // namespace
+
 QString utcText(const Timestamp &time)
 {
     return Timestamp::fromMillis(time.millis()).toUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
@@ -225,7 +241,7 @@ Result<Json> saleInvoiceRecord(const BillObjectBoxStruct &bill,
     t["taxdocdate"] = str(docDate);
     t["taxdocno"] = str(bill.doc_number);
     t["totalaftervat"] = twoDecimals(bill.amount_after_calc_vat);
-    t["totalamount"] = twoDecimals(bill.amount_after_calc_vat + bill.amount_except_vat - bill.total_discount);
+    t["totalamount"] = twoDecimals(netAmount(bill));
     t["totalbeforevat"] = twoDecimals(bill.amount_before_calc_vat);
     t["totalcost"] = 0.0;
     t["totaldiscount"] = twoDecimals(bill.total_discount);

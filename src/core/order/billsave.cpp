@@ -3,6 +3,7 @@
 
 #include "billbounds.h"
 #include "holdresults.h"
+#include "processsummery.h"
 #include "tablebilling.h"
 #include "takentenders.h"
 
@@ -330,6 +331,9 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
                                const Timestamp &docDate)
 {
     const PosProcessModel &order = hold.posProcess;
+    // The payment page's discount lowers the taxable amount as the bill discount does: the
+    // bill's VAT figures are those of the order with it, and add up to what was paid.
+    const VatFigures vat = vatFiguresWithDiscountAtPayment(order, input.discountAmount);
     BillObjectBoxStruct b;
     b.doc_number = docNumber;
     b.date_time = docDate;
@@ -343,13 +347,13 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
     b.total_item_except_vat_amount = order.total_item_except_vat_amount;
     b.discount_formula = input.discountFormula;
     b.total_discount = input.discountAmount;
-    b.total_discount_vat_amount = order.total_discount_vat_amount;
-    b.total_discount_except_vat_amount = order.total_discount_except_vat_amount;
-    b.amount_before_calc_vat = order.amount_before_calc_vat;
-    b.amount_after_calc_vat = order.amount_after_calc_vat;
-    b.amount_except_vat = order.amount_except_vat;
+    b.total_discount_vat_amount = vat.discountVat;
+    b.total_discount_except_vat_amount = vat.discountExempt;
+    b.amount_before_calc_vat = vat.beforeVat;
+    b.amount_after_calc_vat = vat.afterVat;
+    b.amount_except_vat = vat.exemptAfter;
     b.total_amount = input.total;
-    b.total_vat_amount = order.total_vat_amount;
+    b.total_vat_amount = vat.vat;
     b.vat_rate = order.vat_rate;
     b.sale_code = hold.saleCode;
     b.sale_name = hold.saleName;

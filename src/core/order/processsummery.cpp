@@ -38,6 +38,53 @@ double limitDiscount(double discount, double gross)
     return gross > 0 ? std::clamp(discount, 0.0, gross) : std::clamp(discount, gross, 0.0);
 }
 
+namespace
+{
+
+// Spreads a bill discount over the VAT-able and exempt amounts in their proportion and works out
+// VAT in the settings' mode on what remains.
+VatFigures spreadBillDiscount(double vatable, double exempt, double discount, const VatSetting &vat)
+{
+    const double all = vatable + exempt; // A
+    const double rate = vat.vatrate;
+    // The discount's share on the VAT-able amount. When the net amount is 0 while the base is
+    // not (food and non-food lines that cancel out) the share has no value; none of the
+    // discount is then put on the VAT-able amount, which keeps the VAT as it stands.
+    const double share = (discount == 0 || all == 0) ? 0.0 : round2((discount * vatable) / all);
+
+    VatFigures f;
+    f.discountVat = share;
+    double afterShare = 0; // G
+    if (!vat.isvatregister) {
+        afterShare = vatable - share;
+        f.beforeVat = afterShare;
+        f.afterVat = afterShare;
+    } else if (vat.vattype != 0) {
+        afterShare = vatable - share;
+        f.vat = round2(afterShare * (rate / 100));
+        f.beforeVat = afterShare;
+        f.afterVat = afterShare + f.vat;
+    } else {
+        // The VAT inside the share is split off and added back; the sum may differ from the
+        // share in its last binary digits, and what follows uses the sum.
+        const double inside = round2((share * rate) / (100 + rate));
+        f.discountVat = (share - inside) + inside;
+        afterShare = vatable - f.discountVat;
+        f.vat = round2((afterShare * rate) / (100 + rate));
+        f.beforeVat = afterShare - f.vat;
+        f.afterVat = afterShare;
+    }
+    f.discountExempt = discount - f.discountVat;
+    f.exemptAfter = exempt - f.discountExempt;
+    if (vat.isvatregister && vat.vattype != 0)
+        f.total = (afterShare + f.exemptAfter) + f.vat;
+    else
+        f.total = afterShare + f.exemptAfter;
+    return f;
+}
+
+} // namespace
+
 void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString &detailDiscountFormula,
                     bool discountFoodOnly, const VatSetting &vat)
 {
@@ -70,11 +117,10 @@ void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString 
         totalPiece += line.qty;
     }
     const double all = vatable + exempt; // A
-    const double rate = vat.vatrate;
 
     order.is_vat_register = vat.isvatregister;
     order.vat_type = vat.vattype;
-    order.vat_rate = rate;
+    order.vat_rate = vat.vatrate;
     order.total_piece = totalPiece;
     order.total_piece_vat = totalPieceVat;
     order.total_piece_except_vat = totalPieceExceptVat;
@@ -89,48 +135,14 @@ void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString 
     const double discount = limitDiscount(round2(calcDiscountFormula(detailDiscountFormula, base)), base);
     order.detail_total_discount = discount;
 
-    // The discount's share on the VAT-able amount. When the net amount is 0 while the base is
-    // not (food and non-food lines that cancel out) the share has no value; none of the
-    // discount is then put on the VAT-able amount, which keeps the VAT as it stands.
-    const double share = (discount == 0 || all == 0) ? 0.0 : round2((discount * vatable) / all);
-
-    double discountVat = share;
-    double vatAmount = 0;
-    double afterShare = 0; // G
-    double beforeVat = 0;
-    double afterVat = 0;
-    if (!vat.isvatregister) {
-        afterShare = vatable - share;
-        beforeVat = afterShare;
-        afterVat = afterShare;
-    } else if (vat.vattype != 0) {
-        afterShare = vatable - share;
-        vatAmount = round2(afterShare * (rate / 100));
-        beforeVat = afterShare;
-        afterVat = afterShare + vatAmount;
-    } else {
-        // The VAT inside the share is split off and added back; the sum may differ from the
-        // share in its last binary digits, and what follows uses the sum.
-        const double inside = round2((share * rate) / (100 + rate));
-        discountVat = (share - inside) + inside;
-        afterShare = vatable - discountVat;
-        vatAmount = round2((afterShare * rate) / (100 + rate));
-        beforeVat = afterShare - vatAmount;
-        afterVat = afterShare;
-    }
-    const double discountExempt = discount - discountVat;
-    const double exemptAfter = exempt - discountExempt;
-
-    order.total_discount_vat_amount = discountVat;
-    order.total_discount_except_vat_amount = discountExempt;
-    order.total_vat_amount = vatAmount;
-    order.amount_before_calc_vat = beforeVat;
-    order.amount_after_calc_vat = afterVat;
-    order.amount_except_vat = exemptAfter;
-    if (vat.isvatregister && vat.vattype != 0)
-        order.total_amount = (afterShare + exemptAfter) + vatAmount;
-    else
-        order.total_amount = afterShare + exemptAfter;
+    const VatFigures f = spreadBillDiscount(vatable, exempt, discount, vat);
+    order.total_discount_vat_amount = f.discountVat;
+    order.total_discount_except_vat_amount = f.discountExempt;
+    order.total_vat_amount = f.vat;
+    order.amount_before_calc_vat = f.beforeVat;
+    order.amount_after_calc_vat = f.afterVat;
+    order.amount_except_vat = f.exemptAfter;
+    order.total_amount = f.total;
 
     if (cashRoundAmount) {
         order.total_amount_pay = roundMoneyForPay(order.total_amount);
@@ -139,6 +151,49 @@ void processSummery(PosProcessModel &order, bool cashRoundAmount, const QString 
         order.cash_round_amount = 0;
         order.total_amount_pay = round2(order.total_amount);
     }
+}
+
+VatFigures vatFiguresOf(const PosProcessModel &order)
+{
+    VatFigures f;
+    f.discountVat = order.total_discount_vat_amount;
+    f.discountExempt = order.total_discount_except_vat_amount;
+    f.vat = order.total_vat_amount;
+    f.beforeVat = order.amount_before_calc_vat;
+    f.afterVat = order.amount_after_calc_vat;
+    f.exemptAfter = order.amount_except_vat;
+    f.total = order.total_amount;
+    return f;
+}
+
+VatFigures vatFiguresWithDiscountAtPayment(const PosProcessModel &order, double discount)
+{
+    if (std::isnan(discount) || discount == 0)
+        return vatFiguresOf(order);
+    const VatSetting vat{.isvatregister = order.is_vat_register, .vattype = order.vat_type, .vatrate = order.vat_rate};
+    if (!vat.isvatregister || vat.vattype == 0) {
+        // The total is on the lines' own footing (VAT inside or none): the discount joins the
+        // bill discount and the two are spread as one.
+        return spreadBillDiscount(order.total_item_vat_amount, order.total_item_except_vat_amount,
+                                  order.detail_total_discount + discount, vat);
+    }
+    // VAT added on top: the discount comes off the total with its VAT. It is shared between the
+    // VAT-able part (with its VAT) and the exempt part in their proportion, and the VAT inside
+    // the VAT-able share is split off, as the share of a bill discount is where prices hold VAT;
+    // so the figures still add up to the total less the discount, to the satang.
+    VatFigures f = vatFiguresOf(order);
+    const double rate = vat.vatrate;
+    const double onVatable = f.total == 0 ? 0.0 : round2((discount * f.afterVat) / f.total);
+    const double inside = round2((onVatable * rate) / (100 + rate));
+    const double onExempt = discount - onVatable;
+    f.discountVat = round2(f.discountVat + (onVatable - inside));
+    f.discountExempt = round2(f.discountExempt + onExempt);
+    f.vat = round2(f.vat - inside);
+    f.beforeVat = round2(f.beforeVat - (onVatable - inside));
+    f.afterVat = round2(f.afterVat - onVatable);
+    f.exemptAfter = round2(f.exemptAfter - onExempt);
+    f.total = round2(f.total - discount);
+    return f;
 }
 
 VatSetting currentVatSetting()

@@ -22,6 +22,34 @@ struct VatSetting {
 // 0 when the amount is 0 or the discount is not a number.
 double limitDiscount(double discount, double gross);
 
+// What a bill discount leaves of an order, and its VAT: the discount's share on the VAT-able and
+// on the exempt amount, the VAT, the VAT-able amount before and after VAT, the exempt amount and
+// the total. The computed order holds them in total_discount_vat_amount,
+// total_discount_except_vat_amount, total_vat_amount, amount_before_calc_vat,
+// amount_after_calc_vat, amount_except_vat and total_amount.
+struct VatFigures {
+    double discountVat = 0.0;
+    double discountExempt = 0.0;
+    double vat = 0.0;
+    double beforeVat = 0.0;
+    double afterVat = 0.0;
+    double exemptAfter = 0.0;
+    double total = 0.0;
+};
+
+// The figures as the order holds them.
+VatFigures vatFiguresOf(const PosProcessModel &order);
+
+// The figures of a bill of the order when the payment page also grants `discount`, money off the
+// order's total_amount. Such a discount lowers the taxable amount as the bill discount does: where
+// prices hold VAT, or there is none, it joins the order's bill discount and the two are spread
+// over the VAT-able and exempt amounts as one, and VAT is worked out on what is left; where VAT
+// is added on top, it is shared between the VAT-able part with its VAT and the exempt part, and
+// the VAT inside its VAT-able share comes off the VAT. Either way the figures add up to the total
+// less the discount. The order's own VAT settings (is_vat_register, vat_type, vat_rate) are used,
+// as the replay set them. No discount (0) gives the order's figures as they are.
+VatFigures vatFiguresWithDiscountAtPayment(const PosProcessModel &order, double discount);
+
 // The VAT settings of this terminal, from its POS settings.
 VatSetting currentVatSetting();
 

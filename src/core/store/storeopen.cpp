@@ -418,10 +418,14 @@ void StoreOpening::start()
         return finish(folder.error());
     }
     m_folder = *folder;
-    // One terminal per data folder: a second start touches nothing of the store.
-    if (lockDataFolder(QFileInfo(m_folder).absolutePath()) == FolderLock::Busy)
+    // One terminal per data folder: a second start touches nothing of the store, and none runs
+    // without the lock.
+    const FolderLockResult lock = lockDataFolder(QFileInfo(m_folder).absolutePath());
+    if (lock == FolderLock::Busy)
         return finish(
             makeError(store::errors::kLocked, language(QStringLiteral("terminal_already_running"))));
+    if (lock == FolderLock::Unusable)
+        return finish(makeError(store::errors::kLocked, folderLockRefusal(lock)));
     notedState() = NotedState{};
     m_noted = readBillState(m_folder);
     // The note an earlier version left while it opened the store says nothing any more.

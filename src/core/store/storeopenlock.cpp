@@ -1,6 +1,7 @@
 #include "storeopenlock.h"
 
 #include "common/log.h"
+#include "common/translation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -100,18 +101,21 @@ int openLockFile(const QByteArray &path)
 
 } // namespace
 
-FolderLock lockDataFolder(const QString &dataFolder)
+FolderLockResult lockDataFolder(const QString &dataFolder)
 {
     const QString folder = key(dataFolder);
+    FolderLockResult result{FolderLock::Held, lockPath(folder), 0};
     if (heldLocks().contains(folder))
-        return FolderLock::Held;
+        return result;
     QDir().mkpath(folder);
-    const QByteArray path = QFile::encodeName(lockPath(folder));
+    const QByteArray path = QFile::encodeName(result.path);
     const int fd = openLockFile(path);
     if (fd < 0) {
-        qCWarning(lcStore).noquote() << "The data folder's lock" << lockPath(folder)
-                                     << "cannot be made:" << qt_error_string(errno);
-        return FolderLock::None;
+        result.state = FolderLock::Unusable;
+        result.error = errno;
+        qCWarning(lcStore).noquote() << "The data folder's lock" << result.path
+                                     << "cannot be made or opened:" << qt_error_string(result.error);
+        return result;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -124,25 +128,34 @@ FolderLock lockDataFolder(const QString &dataFolder)
                 << QStringLiteral("Another terminal (process %1) runs on the data folder %2.")
                        .arg(n > 0 ? QString::fromLatin1(text, int(n)).trimmed() : QStringLiteral("?"),
                             folder);
-            return FolderLock::Busy;
+            result.state = FolderLock::Busy;
+            return result;
         }
         ::close(fd);
         qCWarning(lcStore).noquote() << "The data folder" << folder
                                      << "cannot be locked:" << qt_error_string(error);
-        return FolderLock::None;
+        result.state = FolderLock::Unusable;
+        result.error = error;
+        return result;
     }
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0)
         qCInfo(lcStore) << "The process id could not be written into the lock.";
     remember(folder, fd);
-    return FolderLock::Held;
+    return result;
 }
 
-FolderLock joinDataFolderLock(const QString &dataFolder)
+QString folderLockRefusal(const FolderLockResult &lock)
+{
+    return language(QStringLiteral("data_folder_lock_unusable"))
+        .arg(QDir::toNativeSeparators(lock.path), qt_error_string(lock.error));
+}
+
+FolderLockResult joinDataFolderLock(const QString &dataFolder)
 {
     const QString folder = key(dataFolder);
     if (heldLocks().contains(folder))
-        return FolderLock::Held;
+        return {FolderLock::Held, lockPath(folder), 0};
     struct stat wanted {
     };
     if (::stat(QFile::encodeName(lockPath(folder)).constData(), &wanted) == 0) {
@@ -158,7 +171,7 @@ FolderLock joinDataFolderLock(const QString &dataFolder)
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
                 remember(folder, fd);
-                return FolderLock::Held;
+                return {FolderLock::Held, lockPath(folder), 0};
             }
         }
     }

@@ -22,16 +22,33 @@ inline constexpr char kDataFolderLockName[] = "zelupos.lock";
 enum class FolderLock {
     Held, // this process holds the lock (taken now, or before)
     Busy, // another terminal holds it
-    None, // the folder cannot be locked (no file can be made there, or its filesystem cannot
-          // lock); the start goes on, as it did before there was a lock
+    // The lock cannot be taken at all: its file cannot be made or opened by this account (another
+    // account's file, a folder that cannot be written) or its filesystem cannot lock. A terminal
+    // never runs without the lock: two of them on one folder lose bills. The start is refused.
+    Unusable,
+};
+
+// What became of taking the lock: its state, and for an unusable lock the file and the system's
+// reason (errno).
+struct FolderLockResult {
+    FolderLock state = FolderLock::Unusable;
+    QString path;  // the lock file
+    int error = 0; // why it is unusable
+
+    bool operator==(FolderLock other) const { return state == other; }
 };
 
 // Takes the lock of `dataFolder` for the rest of the process. Busy while another process holds it.
-FolderLock lockDataFolder(const QString &dataFolder);
+// Touches nothing in the folder when the lock cannot be taken, but for making the folder when it
+// is missing and moving aside a folder or link found in the place of the lock file.
+FolderLockResult lockDataFolder(const QString &dataFolder);
+
+// What the cashier is told of an unusable lock, translated: which file, why, and what to do.
+QString folderLockRefusal(const FolderLockResult &lock);
 
 // The lock of a store child: the one its terminal handed down to it when that is the lock of
 // `dataFolder`, otherwise taken as lockDataFolder() does.
-FolderLock joinDataFolderLock(const QString &dataFolder);
+FolderLockResult joinDataFolderLock(const QString &dataFolder);
 
 // Lets go of every lock this process holds, for a test that runs terminals on a folder it had
 // opened the store of (objectBoxCloseForTests()); never called by the program.

@@ -296,11 +296,18 @@ int runStoreChild(const QStringList &arguments, const std::vector<store::EntityD
     // A child works under its terminal's lock of the data folder; one started by anyone else
     // while a terminal runs there is refused. The folders of both stores it is given are taken:
     // a stranger may name the store to read apart from the terminal's store it writes.
-    for (int i = 1; i < std::min<qsizetype>(arguments.size(), 3); ++i)
-        if (joinDataFolderLock(QFileInfo(arguments[i]).absolutePath()) == FolderLock::Busy) {
+    for (int i = 1; i < std::min<qsizetype>(arguments.size(), 3); ++i) {
+        const FolderLockResult lock = joinDataFolderLock(QFileInfo(arguments[i]).absolutePath());
+        if (lock == FolderLock::Busy) {
             say(QStringLiteral("refused another terminal runs on this data folder"));
             return 3;
         }
+        if (lock == FolderLock::Unusable) {
+            say(QStringLiteral("refused the data folder's lock %1 cannot be taken: %2")
+                    .arg(lock.path, qt_error_string(lock.error)));
+            return 3;
+        }
+    }
     // A file that may grow no further fails its write, as a full disk does, rather than ending
     // the child as if a damaged page had.
     std::signal(SIGXFSZ, SIG_IGN);

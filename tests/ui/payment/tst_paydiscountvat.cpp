@@ -1,0 +1,204 @@
+// A discount given on the payment page's discount tab lowers the taxable amount as the sale
+// screen's bill discount does: a bill of 99.99 with VAT (prices holding VAT 7 %) and 15.00
+// exempt, 10 % off, pays 103.49 and prints and uploads VAT 5.89, with the uploaded figures adding
+// up to what was paid. The order is sold on the sale screen's state, the discount typed on the
+// tab's keys, the cash taken exact and the bill saved by the payment's completion; the receipt
+// is built from the stored bill on the form the bill print picks, the upload from the stored bill
+// as the upload builds it.
+
+#include "core/payment/screen/payfixture.h"
+#include "core/sale/salefixture.h"
+
+#include "cloud/saleinvoicerecord.h"
+#include "common/translation.h"
+#include "payment/screen/paymentsession.h"
+#include "printing/billprint.h"
+#include "printing/formdesigns.h"
+#include "sale/posscreenstate.h"
+#include "ui/payment/paydiscounttab.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace zelu;
+using namespace zelu::paytest;
+
+namespace
+{
+
+// Compares two amounts to the satang.
+qint64 satang(double baht)
+{
+    return std::llround(baht * 100.0);
+}
+
+QStringList receiptRows(const printing::PrintCommands &commands)
+{
+    QStringList rows;
+    for (const printing::PosPrintBillCommandModel &command : commands) {
+        QStringList texts;
+        for (const FormDesignColumnModel &column : command.columns)
+            texts << column.text;
+        rows << texts.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestPayDiscountVat : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_docs;
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void vatFollowsEveryDiscount_data();
+    void vatFollowsEveryDiscount();
+};
+
+void TestPayDiscountVat::initTestCase()
+{
+    QVERIFY(m_docs.isValid());
+    QVERIFY(openShop(m_docs.path()));
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = QStringLiteral("th");
+    languageSelect();
+}
+
+void TestPayDiscountVat::cleanupTestCase()
+{
+    closeShop();
+}
+
+void TestPayDiscountVat::vatFollowsEveryDiscount_data()
+{
+    QTest::addColumn<int>("vatMode"); // 0 prices hold VAT, 1 VAT added on top, -1 not registered
+    QTest::addColumn<QString>("saleDiscount");
+    QTest::addColumn<QString>("tabKeys");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<double>("vat");
+    QTest::addColumn<double>("beforeVat");
+    QTest::addColumn<double>("exempt");
+
+    // The tab's 10 % (11.50) is spread 10.00 on the VAT-able 99.99 and 1.50 on the exempt 15.00:
+    // VAT of 89.99 is 5.89.
+    QTest::newRow("tab 10%") << 0 << QString() << QStringLiteral("10%") << 103.49 << 5.89 << 84.10 << 13.50;
+    QTest::newRow("sale screen 10% (control)")
+        << 0 << QStringLiteral("10%") << QString() << 103.49 << 5.89 << 84.10 << 13.50;
+    QTest::newRow("tab 0%") << 0 << QString() << QStringLiteral("0%") << 114.99 << 6.54 << 93.45 << 15.00;
+    QTest::newRow("tab 100%") << 0 << QString() << QStringLiteral("100%") << 0.0 << 0.0 << 0.0 << 0.0;
+    // 20.00 off: 17.39 on the VAT-able part, 2.61 on the exempt one; VAT of 82.60 is 5.40.
+    QTest::newRow("tab amount 20") << 0 << QString() << QStringLiteral("20") << 94.99 << 5.40 << 77.20 << 12.39;
+    // 10 % on the sale screen (11.50), then 10 % of the 103.49 left on the tab (10.35): 21.85
+    // spread as one, 19.00 on the VAT-able part; VAT of 80.99 is 5.30.
+    QTest::newRow("sale screen 10% and tab 10%")
+        << 0 << QStringLiteral("10%") << QStringLiteral("10%") << 93.14 << 5.30 << 75.69 << 12.15;
+    // VAT on top: 99.99 + 7.00 + 15.00 = 121.99; 12.20 off with its VAT, 10.70 on the VAT-able
+    // part with 0.70 of VAT in it: VAT 6.30 on 89.99.
+    QTest::newRow("VAT on top, tab 10%") << 1 << QString() << QStringLiteral("10%") << 109.79 << 6.30 << 89.99
+                                         << 13.50;
+    QTest::newRow("VAT on top, sale screen 10% (control)")
+        << 1 << QStringLiteral("10%") << QString() << 109.79 << 6.30 << 89.99 << 13.50;
+    QTest::newRow("not VAT-registered, tab 10%")
+        << -1 << QString() << QStringLiteral("10%") << 103.49 << 0.0 << 89.99 << 13.50;
+}
+
+void TestPayDiscountVat::vatFollowsEveryDiscount()
+{
+    QFETCH(int, vatMode);
+    QFETCH(QString, saleDiscount);
+    QFETCH(QString, tabKeys);
+    QFETCH(double, paid);
+    QFETCH(double, vat);
+    QFETCH(double, beforeVat);
+    QFETCH(double, exempt);
+
+    resetOrder(QStringLiteral("0"));
+    (void)objectBoxStore()->removeAllObjects();
+    posConfig().isvatregister = vatMode >= 0;
+    posConfig().vattype = vatMode == 1 ? 1 : 0;
+    posConfig().vatrate = 7;
+    payTotalMoneyRoundMode() = 0;
+    ProductBarcodeObjectBoxStruct taxed = testsupport::product(QStringLiteral("8851"), QStringLiteral("ข้าวผัด"), 99.99);
+    ProductBarcodeObjectBoxStruct exemptRice =
+        testsupport::product(QStringLiteral("8852"), QStringLiteral("ข้าวสาร"), 15.00);
+    exemptRice.is_except_vat = true;
+    std::vector<ProductBarcodeObjectBoxStruct> products{taxed, exemptRice};
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok());
+
+    // The sale screen: two lines and its own bill discount.
+    PosScreenState sale(PosScreenModeEnum::posSale);
+    sale.open();
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(), {.barcode = QStringLiteral("8851"), .qty = QStringLiteral("1")}));
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(), {.barcode = QStringLiteral("8852"), .qty = QStringLiteral("1")}));
+    sale.setBillDiscountFormula(saleDiscount);
+
+    // The payment page: the discount typed on the tab's keys, the cash exact, "pay".
+    PaymentSession session(QStringLiteral("0"), 1, PosScreenModeEnum::posSale);
+    session.open();
+    ui::PayDiscountTab tab(session);
+    for (const QChar key : tabKeys) {
+        auto *button = tab.findChild<QPushButton *>(QStringLiteral("key_") + key);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCOMPARE(tab.notice(), QString());
+    session.cashExact();
+    QSignalSpy finished(&session, &PaymentSession::completionFinished);
+    QVERIFY(session.payProcessSave());
+    QTRY_COMPARE(finished.count(), 1);
+
+    const std::vector<BillObjectBoxStruct> bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(1));
+    const BillObjectBoxStruct &bill = bills.front();
+    QCOMPARE(satang(bill.total_amount), satang(paid));
+    QCOMPARE(satang(bill.pay_cash_amount - bill.pay_cash_change), satang(paid));
+
+    // The stored figures add up to what was paid.
+    QCOMPARE(satang(bill.total_vat_amount), satang(vat));
+    QCOMPARE(satang(bill.amount_before_calc_vat), satang(beforeVat));
+    QCOMPARE(satang(bill.amount_except_vat), satang(exempt));
+    QCOMPARE(satang(bill.amount_before_calc_vat) + satang(bill.total_vat_amount) + satang(bill.amount_except_vat),
+             satang(paid));
+
+    // The receipt, as the bill print builds it from the stored bill.
+    std::vector<BillDetailObjectBoxStruct> lines = stored<BillDetailObjectBoxStruct>();
+    printing::loadFormDesign();
+    const int form = printing::findFormByCode(printing::receiptFormCode(bill));
+    QVERIFY(form >= 0);
+    const Result<printing::PrintCommands> receipt =
+        printing::billCommands(bill, lines, printing::formDesignList().at(form), printing::BillPrintRequest{});
+    QVERIFY(receipt.ok());
+    const QStringList rows = receiptRows(*receipt);
+    QStringList vatRows; // "ภาษีมูลค่าเพิ่ม : 7%|5.89"
+    for (const QString &row : rows)
+        if (row.startsWith(QStringLiteral("ภาษีมูลค่าเพิ่ม :")))
+            vatRows << row;
+    if (vat != 0) {
+        QVERIFY2(!vatRows.isEmpty(), qPrintable(rows.join(QLatin1Char('\n'))));
+        QVERIFY2(vatRows.front().endsWith(QLatin1Char('|') + QString::number(vat, 'f', 2)),
+                 qPrintable(vatRows.join(QLatin1Char('\n'))));
+    }
+    else
+        QVERIFY2(vatRows.isEmpty(), qPrintable(vatRows.join(QLatin1Char('\n'))));
+
+    // The upload, as the bill upload builds it from the stored bill.
+    const Result<Json> upload = cloud::buildSaleInvoice(*objectBoxStore(), bill, posConfig());
+    QVERIFY(upload.ok());
+    const auto figure = [&](const char *key) { return satang(upload->at(key).get<double>()); };
+    QCOMPARE(figure("totalvatvalue"), satang(vat));
+    QCOMPARE(figure("totalamount"), satang(paid));
+    QCOMPARE(figure("totalbeforevat") + figure("totalvatvalue") + figure("totalexceptvat"), satang(paid));
+    QCOMPARE(satang(upload->at("paycashamount").get<double>()), satang(paid));
+}
+
+QTEST_MAIN(TestPayDiscountVat)
+#include "tst_paydiscountvat.moc"
