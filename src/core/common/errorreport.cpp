@@ -3,6 +3,7 @@
 #include "appstate.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLoggingCategory>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcErrorReport, "zelu.errorreport")
@@ -87,7 +90,59 @@ ErrorReporter &ErrorReporter::instance()
     return *reporter;
 }
 
-ErrorReporter::ErrorReporter(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+ErrorReporter::ErrorReporter(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    m_windowEnd.setSingleShot(true);
+    connect(&m_windowEnd, &QTimer::timeout, this, [this] { closeWindow(); });
+    m_windowStart = nowMs();
+}
+
+std::int64_t ErrorReporter::nowMs() const
+{
+    if (m_limits.clockMs)
+        return m_limits.clockMs();
+    static QElapsedTimer steady;
+    if (!steady.isValid())
+        steady.start();
+    return steady.elapsed();
+}
+
+void ErrorReporter::setLimits(errorreport::Limits limits)
+{
+    closeWindow();
+    m_limits = std::move(limits);
+    m_windowStart = nowMs();
+}
+
+void ErrorReporter::closeWindow()
+{
+    m_windowEnd.stop();
+    if (m_droppedInWindow > 0)
+        qCWarning(lcErrorReport).noquote()
+            << m_droppedInWindow << "error reports dropped past the bounds (" << m_limits.perWindow << "per"
+            << m_limits.windowMs / 1000 << "s," << m_limits.inFlight << "at once)";
+    m_droppedInWindow = 0;
+    m_sentInWindow = 0;
+    m_windowStart = nowMs();
+}
+
+bool ErrorReporter::takeTurn()
+{
+
+    if (nowMs() - m_windowStart >= m_limits.windowMs)
+        closeWindow();
+    if (m_inFlight < m_limits.inFlight && m_sentInWindow < m_limits.perWindow) {
+        ++m_sentInWindow;
+        return true;
+    }
+    if (m_droppedInWindow++ == 0) {
+        qCWarning(lcErrorReport) << "error reports past the bounds are dropped and counted";
+        const std::int64_t left = m_limits.windowMs - (nowMs() - m_windowStart);
+        m_windowEnd.start(int(std::clamp<std::int64_t>(left, 0, std::numeric_limits<int>::max())));
+    }
+    ++m_droppedTotal;
+    return false;
+}
 
 void ErrorReporter::post(const QString &line)
 {
@@ -101,6 +156,11 @@ void ErrorReporter::post(const QString &line)
     if (!isAcceptableEndpoint(url)) {
         qCWarning(lcErrorReport) << "error report not sent: the endpoint is not an https address";
         QTimer::singleShot(0, this, [this] { Q_EMIT dropped(QStringLiteral("endpoint refused")); });
+        return;
+    }
+
+    if (!takeTurn()) {
+        Q_EMIT dropped(QStringLiteral("past the bounds of error reports"));
         return;
     }
 

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <QTimer>
+
+#include <cstdint>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -30,6 +33,17 @@ inline constexpr int maxPlaceLength = 120;
 
 inline constexpr int sendTimeoutMs = 15000;
 inline constexpr int presenceTimeoutMs = 5000;
+
+// How many reports go out: at most `perWindow` in any window of `windowMs`, and at most `inFlight`
+// posts open at once. A report past either bound is dropped and counted; the log gives the count
+// once per window. So a failure that repeats, or a flood that causes one, costs the terminal and
+// the support team's chat a few reports, never one per request.
+struct Limits {
+    int perWindow = 10;
+    std::int64_t windowMs = 10 * 60 * 1000;
+    int inFlight = 3;
+    std::function<std::int64_t()> clockMs; // monotonic milliseconds; the steady clock when empty
+};
 } // namespace errorreport
 
 // "ZELUPOS : <shop> : <branch> : <message> : <place>" with the shop id and branch code of the
@@ -54,6 +68,11 @@ public:
 
     void post(const QString &line);
     int inFlight() const { return m_inFlight; }
+    // Reports dropped for the bounds since the reporter was made.
+    std::int64_t droppedForBounds() const { return m_droppedTotal; }
+    // Replaces the bounds and starts a new window (tests shorten them).
+    void setLimits(errorreport::Limits limits);
+    const errorreport::Limits &limits() const { return m_limits; }
 
 Q_SIGNALS:
     // The service answered, whatever it answered.
@@ -63,9 +82,20 @@ Q_SIGNALS:
 
 private:
     explicit ErrorReporter(QObject *parent);
+    std::int64_t nowMs() const;
+    // Whether one more report may go out now; counts it as sent in the window when it may.
+    bool takeTurn();
+    // Logs how many were dropped in the window that ended, if any.
+    void closeWindow();
 
     QNetworkAccessManager *m_network;
     int m_inFlight = 0;
+    errorreport::Limits m_limits;
+    std::int64_t m_windowStart = 0;
+    int m_sentInWindow = 0;
+    std::int64_t m_droppedInWindow = 0;
+    std::int64_t m_droppedTotal = 0;
+    QTimer m_windowEnd; // logs the drops of a window when it ends, if nobody posts after it
 };
 
 // Whether the terminal reaches the internet: a name look-up of the configured public host.

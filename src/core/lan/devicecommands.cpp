@@ -59,13 +59,21 @@ Reply registrationClosed()
                           QStringLiteral("Open the pairing page on the terminal to register this device"));
 }
 
+// The page's code has taken its share of wrong guesses: it pairs nothing more, and every request
+// is answered alike, so that no answer tells a right code from a wrong one.
+Reply codeSpent()
+{
+    return Reply::refused(403, language(QStringLiteral("pairing_code_spent_device")));
+}
+
 Reply tooManyWaiting()
 {
     return Reply::refused(503, QStringLiteral("Too many devices are waiting for approval on the terminal"));
 }
 
 // A code sent with a pairing or registration, against the code in force. A wrong one counts
-// towards the page's guesses, from whatever address it came.
+// towards the page's guesses, from whatever address it came. Once the code is spent no code is
+// right: none pairs and none marks a waiting device until the page shows a new one.
 enum class CodeCheck { none, right, wrong };
 CodeCheck checkCode(const std::optional<QString> &sent)
 {
@@ -77,17 +85,11 @@ CodeCheck checkCode(const std::optional<QString> &sent)
     return CodeCheck::wrong;
 }
 
-// Whether a device waiting for the cashier sent the page's code. Not a guess: it pairs nothing by
-// itself, and the reply is the same either way.
-bool sentPageCode(const std::optional<QString> &sent)
-{
-    return sent && !sent->isEmpty() && *sent == staffPairingCodeInForce();
-}
-
 // Pairing. The device is known by the request's address. The code is in force only while the
 // pairing page is open; a wrong code changes nothing (a paired device stays paired). Once the
-// page's code has taken its share of wrong guesses, a device asking to pair waits on the page for
-// the cashier, so guessing never pairs and the shop's own tablet is still taken.
+// page's code has taken its share of wrong guesses it is spent: a device asking to pair is refused,
+// whatever code it sends, until the cashier opens the page again for a new code. So guessing past
+// the share learns nothing and pairs nothing.
 void registerStaffDevice(const PostRequest &request, const Respond &respond)
 {
     Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
@@ -100,13 +102,12 @@ void registerStaffDevice(const PostRequest &request, const Respond &respond)
     if (pairingGuard().codeSpent()) {
         for (const StaffClientObjectBoxStruct &c : list)
             if (c.client_guid == model->clientGuid && c.client_ip == request.peer)
-                return respond(Reply::text(shopName())); // approved already
-        qCInfo(lcLan).noquote() << "staff device" << shownDeviceText(model->clientGuid) << "at"
-                                << request.peer << "waits for approval";
-        if (!addPendingDevice(PendingDevice{DeviceKind::staffDevice, model->clientGuid, model->clientName,
-                                            request.peer, {}, sentPageCode(model->securityCode)}))
-            return respond(tooManyWaiting());
-        return respond(waitingForApproval());
+                return respond(Reply::text(shopName())); // paired already, from this address
+        static std::int64_t refused = 0; // the log names the first and then one in a thousand
+        if (refused++ % 1000 == 0)
+            qCInfo(lcLan).noquote() << refused << "staff devices refused as the pairing code is spent; the last at"
+                                    << request.peer;
+        return respond(codeSpent());
     }
     if (checkCode(std::optional<QString>(model->securityCode)) != CodeCheck::right) {
         qCInfo(lcLan).noquote() << "wrong pairing code from" << request.peer;
@@ -162,8 +163,8 @@ void registerDevice(DeviceKind kind, const PostRequest &request, const Respond &
     qCInfo(lcLan).noquote() << place << shownDeviceText(model->deviceId) << "at" << request.peer
                             << "waits for approval";
     const QString name = model->deviceName.value_or(QString());
-    if (!addPendingDevice(PendingDevice{kind, model->deviceId, name, request.peer, *model,
-                                        checked != CodeCheck::wrong && sentPageCode(*code)}))
+    if (!addPendingDevice(
+            PendingDevice{kind, model->deviceId, name, request.peer, *model, checked == CodeCheck::right}))
         return respond(tooManyWaiting());
     respond(waitingForApproval());
 }

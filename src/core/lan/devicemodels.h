@@ -121,10 +121,10 @@ bool staffPairingOpen();
 // The code a device may pair with now; empty while pairing is closed.
 QString staffPairingCodeInForce();
 
-// A device that asked to pair or register while the pairing page was open and waits for the
-// cashier: a remote terminal or customer display without the page's code, one that asks to move
-// to another address, or a staff device once the page's code is spent. Its commands are refused
-// until the cashier approves it on the page.
+// A device that asked to register while the pairing page was open and waits for the cashier: a
+// remote terminal or customer display without the page's code, or one that asks to move to another
+// address. Its commands are refused until the cashier approves it on the page. Only a request that
+// sent the code while it was in force, and not yet spent, is marked as having sent it.
 enum class DeviceKind { staffDevice = 1, remoteTerminal, customerDisplay };
 struct PendingDevice {
     DeviceKind kind = DeviceKind::staffDevice;
@@ -141,9 +141,8 @@ const std::vector<PendingDevice> &pendingDevices();
 // most one entry per kind. When the list is full (LanSettings::pendingDevicesLimit) the oldest
 // entry without the page's code makes room. So the shop's own device, which sends the code shown
 // on the page, is always listed for the cashier: an entry with the code is never pushed out by one
-// without it, and once the code's wrong guesses are spent (PairingGuard) a reply no longer tells a
-// right code from a wrong one, so no number of requests or addresses lets strangers fill the list
-// with the code. A device without the code stays listed while fewer than the list's size of other
+// without it, and once the code's wrong guesses are spent (PairingGuard) no request is marked at
+// all, so no number of requests or addresses lets strangers fill the list with the code. A device without the code stays listed while fewer than the list's size of other
 // addresses and kinds ask after it. False only when every entry has the code.
 bool addPendingDevice(PendingDevice device);
 // What the cashier's approval of a waiting device does. A staff device pairs only with the page's

@@ -25,8 +25,8 @@ struct LanSettings {
     int pushQueueLimit = 64; // pushes waiting for one device; beyond it the oldest "info" goes first
     // Pairing: the code is in force while the pairing page is open, for at most pairingOpenMs.
     // One opening's code takes `pairingWrongCodes` wrong guesses in all, from whatever addresses;
-    // after that a device asking to pair waits on the page for the cashier's approval. With 9,000
-    // codes, guessing then pairs a device in at most 8 of 9,000 openings (under 0.1 %).
+    // after that it is spent and pairs nothing until the page is opened again for a new code. With
+    // 9,000 codes, guessing then pairs a device in at most 8 of 9,000 openings (under 0.1 %).
     std::int64_t pairingOpenMs = 10 * 60 * 1000;
     int pairingWrongCodes = 8;
     // Devices waiting for the cashier's approval on the pairing page, one per address and kind.
@@ -79,9 +79,9 @@ bool isLocalNetworkAddress(const QHostAddress &address);
 
 // Counts the wrong pairing codes sent since the pairing page made its code, from whatever
 // addresses, since a guesser may change address at will. Once they reach `pairingWrongCodes` the
-// code is spent: it no longer pairs anything by itself, and devices that ask to pair wait on the
-// page for the cashier. Wrong codes never turn the right one away: past the share, the shop's
-// tablet waits for the cashier's tap instead.
+// code is spent: no request pairs with it or is marked as having sent it, and every staff device
+// that asks to pair is refused alike, so the answers tell a guesser nothing. The page says so; the
+// cashier opens it again for a new code with a fresh share.
 class PairingGuard
 {
 public:

@@ -296,6 +296,23 @@ Result<HttpPost> decodePost(const QByteArray &body)
     return HttpPost::fromJson(*parsed);
 }
 
+// A failure met while serving a request. Reported to the support team only when the request came
+// from a paired or registered device: a stranger's malformed requests are its own doing, and
+// reporting them would let anyone on the network post reports with the shop's token. Those are
+// logged, the first and then one line per thousand, with their count.
+void noteFailure(const FailureReport &failure, const QString &peer, bool fromKnownDevice)
+{
+    if (fromKnownDevice) {
+        qCWarning(lcLan).noquote() << failure.place << "from" << peer << ":" << failure.message;
+        sendErrorToDevTeam(failure.place, failure.message);
+        return;
+    }
+    static std::int64_t strangers = 0;
+    if (strangers++ % 1000 == 0)
+        qCInfo(lcLan).noquote() << strangers << "failed requests of never-paired senders, not reported; the last:"
+                                << failure.place << "from" << peer << ":" << failure.message;
+}
+
 // Whether a request is a registration while the pairing page is open: one that may carry the
 // page's code, so it is never turned away for want of a connection.
 bool comesToPair(const QHttpServerRequest &request)
@@ -584,9 +601,10 @@ bool LocalServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
             }
         }
         if (!reply) {
-            sendErrorToDevTeam(QStringLiteral("server->startServer"),
-                               QStringLiteral("GET : ") + reply.error().toString() + QStringLiteral(" : ") +
-                                   requestText(request));
+            noteFailure({QStringLiteral("server->startServer"),
+                         QStringLiteral("GET : ") + reply.error().toString() + QStringLiteral(" : ") +
+                             requestText(request)},
+                        peer, known);
             respond(Reply::refused(400, reply.error().message));
         } else {
             respond(reply.value());
@@ -618,10 +636,12 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
         respond(Reply::refused(413, QStringLiteral("The body is too large")));
         return;
     }
+    const QString peer = hostText(request.remoteAddress());
     Result<HttpPost> post = decodePost(body);
     if (!post) {
-        sendErrorToDevTeam(QStringLiteral("server->startServer"),
-                           QStringLiteral("POST startServer 4 : ") + post.error().toString());
+        noteFailure({QStringLiteral("server->startServer"),
+                     QStringLiteral("POST startServer 4 : ") + post.error().toString()},
+                    peer, isKnownDevice(peer));
         respond(Reply::refused(400, post.error().message));
         return;
     }
@@ -631,7 +651,6 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
         respond(Reply::text(QString())); // an unknown command is ignored
         return;
     }
-    const QString peer = hostText(request.remoteAddress());
     if (VoidResult allowed = checkSender(it->sender, peer, request.remoteAddress()); !allowed) {
         qCWarning(lcLan).noquote() << "refused" << post->command << "from" << peer << ":"
                                    << allowed.error().message;
@@ -642,8 +661,13 @@ void LocalServer::servePost(const QHttpServerRequest &request, const Respond &re
         qCInfo(lcLan).noquote() << "kitchen display" << post->command << "from" << peer;
     const QString command = post->command;
     QPointer<LocalServer> self(this);
-    Respond counted = [respond, self, command](Reply reply) {
+    // Whether the sender was a device when it asked; a registration that fails is judged as its
+    // sender was before it.
+    const bool fromKnownDevice = isKnownDevice(peer);
+    Respond counted = [respond, self, command, peer, fromKnownDevice](Reply reply) {
         const int status = reply.status;
+        if (reply.report)
+            noteFailure(*reply.report, peer, fromKnownDevice);
         respond(std::move(reply));
         // The table state follows every command that was taken.
         if (status == 200 && lanHooks().systemInfoSendToServer)

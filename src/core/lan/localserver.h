@@ -11,17 +11,26 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace zelu::lan
 {
 
 struct PostCommand;
 
+// A failure a command met, for the support team: where ("unit->function") and what. The server
+// sends it as an error report only for a request of a paired or registered device.
+struct FailureReport {
+    QString place;
+    QString message;
+};
+
 // One reply of the local server: plain UTF-8 text unless a command says otherwise.
 struct Reply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = QByteArrayLiteral("text/plain; charset=utf-8");
+    std::optional<FailureReport> report{}; // never sent to the device
 
     static Reply text(const QString &text)
     {

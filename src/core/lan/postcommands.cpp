@@ -3,7 +3,6 @@
 #include "devicemodels.h"
 #include "lanpolicy.h"
 
-#include "common/errorreport.h"
 #include "common/json.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 
@@ -96,9 +95,9 @@ Result<Json> objectOf(const QString &data)
 
 void failCommand(const Respond &respond, const QString &place, const Error &error)
 {
-    qCWarning(lcLan).noquote() << place << ":" << error.toString();
-    sendErrorToDevTeam(QStringLiteral("server_post->") + place, error.toString());
-    respond(Reply::refused(error.code == QLatin1String("json") ? 400 : 500, error.message));
+    Reply reply = Reply::refused(error.code == QLatin1String("json") ? 400 : 500, error.message);
+    reply.report = FailureReport{QStringLiteral("server_post->") + place, error.toString()};
+    respond(std::move(reply));
 }
 
 } // namespace zelu::lan

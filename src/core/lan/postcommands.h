@@ -59,7 +59,8 @@ auto readArgument(const QString &data, const char *what, F &&read) -> Result<dec
     return json::guard(what, [&] { return read(*arg); });
 }
 
-// Reports a failure of a command ("server_post->" + place) and answers it with a clear error.
+// Answers a failed command with a clear error and hands the failure ("server_post->" + place) to
+// the server, which logs it and reports it when the request came from a known device.
 void failCommand(const Respond &respond, const QString &place, const Error &error);
 
 // In a command handler (which has `respond`): ends the command on a failed Result, reported and

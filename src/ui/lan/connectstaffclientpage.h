@@ -35,8 +35,8 @@ struct PairingRow {
 // Each row shows what a device sent about itself on one line, and apart from it, in fields no
 // sent text can imitate, the address its request came from, its kind and state, and for a waiting
 // device the mark of the page's code or what approving it does. The cashier may remove a listed
-// device; the page says when the code has taken too many wrong guesses (devices then wait for
-// approval), or when it has expired.
+// device; the page says when the code has taken too many wrong guesses (it then pairs and marks
+// nothing until the page is opened again), or when it has expired.
 class ConnectStaffClientPage : public QWidget
 {
     Q_OBJECT

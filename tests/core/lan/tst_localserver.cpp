@@ -351,29 +351,31 @@ QString wrongCode(const QString &code, int n)
 void TestLocalServer::wrongCodesNeverRefuseTheRightCode_data()
 {
     QTest::addColumn<int>("wrongCodes");
-    QTest::addColumn<bool>("waits");
+    QTest::addColumn<bool>("spent");
     QTest::newRow("no wrong code") << 0 << false;
     QTest::newRow("a few wrong codes") << 3 << false;
     QTest::newRow("short of the code's share") << lanSettings().pairingWrongCodes - 2 << false;
-    // Past it the tablet is not refused: it waits on the page and the cashier approves it.
+    // Past it the code is spent: the page's code pairs nothing until the page is opened again.
     QTest::newRow("ten wrong codes") << 10 << true;
     QTest::newRow("hundreds of wrong codes") << 300 << true;
 }
 
 // A stranger at 127.0.0.77 sends wrong codes; the shop's tablet then sends the code shown on the
-// page. It pairs, at once or with the cashier's approval, and is never told to wait a minute.
+// page. Within the code's share of guesses it pairs at once; past it the spent code is refused and
+// nothing waits, and the tablet pairs with the code of the page opened again. It is never told to
+// wait a minute.
 void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
 {
     QFETCH(int, wrongCodes);
-    QFETCH(bool, waits);
+    QFETCH(bool, spent);
     auto paired = peerAt(5);
     QVERIFY(pairStaff(*paired, QStringLiteral("s5")));
-    const QString code = newStaffPairingCode();
+    QString code = newStaffPairingCode();
     auto stranger = peerAt(77);
     for (int i = 0; i < wrongCodes; ++i) {
         const auto reply = stranger->postAndWait(QStringLiteral("register_staff_device"),
                                                  staffJson(u"x"_s, wrongCode(code, i)));
-        QVERIFY(reply.status == 200 || reply.status == 202);
+        QVERIFY(reply.status == 200 || reply.status == 403);
     }
     // A wrong code from a paired address never unpairs it.
     paired->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s5"_s, wrongCode(code, 1)));
@@ -381,23 +383,16 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
 
     auto tablet = peerAt(6);
     const auto reply = tablet->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s6"_s, code));
-    QCOMPARE(reply.status, waits ? 202 : 200);
-    QCOMPARE(pairingGuard().codeSpent(), waits);
+    QCOMPARE(reply.status, spent ? 403 : 200);
+    QCOMPARE(pairingGuard().codeSpent(), spent);
     const auto pairedAt = [](const QString &host) {
         return std::count_if(staffClientList().cbegin(), staffClientList().cend(),
                              [&](const auto &c) { return c.client_ip == host; });
     };
-    if (waits) {
+    if (spent) {
         QCOMPARE(pairedAt(u"127.0.0.6"_s), 0);
-        // The page lists the tablet with its address; the stranger is listed too, and refused.
-        const auto &pending = pendingDevices();
-        const auto at = std::find_if(pending.cbegin(), pending.cend(),
-                                     [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
-        QVERIFY(at != pending.cend());
-        QCOMPARE(at->kind, DeviceKind::staffDevice);
-        QCOMPARE(at->id, u"s6"_s);
-        approvePendingDevice(std::size_t(at - pending.cbegin()));
-        // Asking again, the tablet is answered as a paired device.
+        QVERIFY(pendingDevices().empty());
+        code = newStaffPairingCode(); // the cashier opens the page again
         QCOMPARE(
             tablet->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s6"_s, code)).status,
             200);

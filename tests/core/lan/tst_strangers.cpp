@@ -6,7 +6,16 @@
 
 #include "lan/postcommands.h"
 
+#include "common/errorreport.h"
+#include "common/keyvaluestore.h"
+#include "common/memorytrim.h"
+
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QScopeGuard>
 #include <QEventLoop>
 #include <QTcpSocket>
@@ -15,6 +24,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 using namespace zelu;
 using namespace zelu::lan;
@@ -102,19 +112,231 @@ QByteArray postRequest(const QByteArray &method, const QByteArray &body, bool ch
     return out + "0\r\n\r\n";
 }
 
+
+// Sends requests from several loopback addresses at once over kept-alive connections, one
+// connection per address, each waiting for its answer before sending the next. `make(n)` builds
+// the n-th request; `answered(n, status, body)` hears its answer (status 0: the connection broke
+// first). A connection the server closes is opened again. Ends when `total` requests have their
+// answers or after `timeoutMs`; returns how many were answered.
+class Flood : public QObject
+{
+public:
+    using Make = std::function<QByteArray(int n)>;
+    using Answered = std::function<void(int n, int status, const QByteArray &body)>;
+
+    int run(const QStringList &hosts, int total, Make make, Answered answered, int timeoutMs = 120000)
+    {
+        m_total = total;
+        m_make = std::move(make);
+        m_answered = std::move(answered);
+        for (const QString &host : hosts)
+            open(host);
+        QTimer::singleShot(timeoutMs, &m_loop, &QEventLoop::quit);
+        if (m_done < m_total)
+            m_loop.exec();
+        m_links.clear();
+        return m_done;
+    }
+
+private:
+    struct Link {
+        QString host;
+        std::unique_ptr<QTcpSocket> socket;
+        QByteArray buffer;
+        int n = -1; // the request awaiting its answer
+    };
+
+    void open(const QString &host)
+    {
+        auto link = std::make_shared<Link>();
+        link->host = host;
+        link->socket = std::make_unique<QTcpSocket>();
+        QTcpSocket *s = link->socket.get();
+        connect(s, &QTcpSocket::connected, this, [this, link] { next(*link); });
+        connect(s, &QTcpSocket::readyRead, this, [this, link] { read(*link); });
+        connect(s, &QTcpSocket::disconnected, this, [this, link] { broken(link); });
+        connect(s, &QTcpSocket::errorOccurred, this, [this, link] { broken(link); });
+        m_links.push_back(link);
+        s->bind(QHostAddress(host));
+        s->connectToHost(QHostAddress::LocalHost, localServer()->port());
+    }
+
+    void next(Link &link)
+    {
+        if (m_sent >= m_total)
+            return;
+        link.n = m_sent++;
+        link.socket->write(m_make(link.n));
+    }
+
+    void read(Link &link)
+    {
+        link.buffer += link.socket->readAll();
+        for (;;) {
+            const qsizetype end = link.buffer.indexOf("\r\n\r\n");
+            if (end < 0 || link.n < 0)
+                return;
+            qint64 length = 0;
+            for (const QByteArray &line : link.buffer.left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (link.buffer.size() < end + 4 + length)
+                return;
+            const int status = link.buffer.startsWith("HTTP/1.1 ") ? link.buffer.mid(9, 3).toInt() : 0;
+            const QByteArray body = link.buffer.mid(end + 4, length);
+            link.buffer.remove(0, end + 4 + length);
+            finish(link, status, body);
+            next(link);
+        }
+    }
+
+    void broken(const std::shared_ptr<Link> &link)
+    {
+        if (!link->socket)
+            return;
+        if (link->n >= 0)
+            finish(*link, 0, {});
+        link->socket.release()->deleteLater();
+        std::erase(m_links, link);
+        if (m_sent < m_total)
+            QTimer::singleShot(0, this, [this, host = link->host] { open(host); });
+    }
+
+    void finish(Link &link, int status, const QByteArray &body)
+    {
+        const int n = std::exchange(link.n, -1);
+        m_answered(n, status, body);
+        if (++m_done >= m_total)
+            m_loop.quit();
+    }
+
+    int m_total = 0;
+    int m_sent = 0;
+    int m_done = 0;
+    Make m_make;
+    Answered m_answered;
+    std::vector<std::shared_ptr<Link>> m_links;
+    QEventLoop m_loop;
+};
+
+// A POST of `body` as sent on a kept-alive connection.
+QByteArray keptAlivePost(const QByteArray &body)
+{
+    return "POST / HTTP/1.1\r\nHost: terminal\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray message(const QString &command, const QString &data)
+{
+    return json::dump(HttpPost{command, data}.toJson());
+}
+
+// The addresses 127.0.0.<first> .. 127.0.0.<first + count - 1>.
+QStringList loopbackHosts(int first, int count)
+{
+    QStringList hosts;
+    for (int i = 0; i < count; ++i)
+        hosts << u"127.0.0.%1"_s.arg(first + i);
+    return hosts;
+}
+
+// The process's resident memory in KB, from the kernel's account of it.
+qint64 residentKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// A stand-in for the messaging service that takes error reports, on 127.0.0.1 at a free port. It
+// counts the reports it received and the most connections it had open at once; while holding, it
+// answers none, so the posts stay in flight.
+class ReportService : public QObject
+{
+public:
+    ReportService()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++m_open;
+                mostOpen = std::max(mostOpen, m_open);
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { take(socket, *buffer); });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    --m_open;
+                    socket->deleteLater();
+                });
+                m_sockets.push_back(socket);
+            }
+        });
+    }
+
+    QString endpoint() const { return u"http://127.0.0.1:%1/api/notify"_s.arg(m_server.serverPort()); }
+    void hold(bool on) { m_hold = on; }
+    // Drops every connection, so that posts held in flight end.
+    void closeAll()
+    {
+        for (const QPointer<QTcpSocket> &s : m_sockets)
+            if (s)
+                s->abort();
+        m_sockets.clear();
+    }
+
+    int reports = 0;
+    int mostOpen = 0;
+
+private:
+    void take(QTcpSocket *socket, QByteArray &buffer)
+    {
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qint64 length = 0;
+            for (const QByteArray &line : buffer.left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer.size() < end + 4 + length)
+                return;
+            buffer.remove(0, end + 4 + length);
+            ++reports;
+            if (!m_hold)
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+        }
+    }
+
+    QTcpServer m_server;
+    std::vector<QPointer<QTcpSocket>> m_sockets;
+    int m_open = 0;
+    bool m_hold = false;
+};
 } // namespace
 
 class TestStrangers : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(startLan(QStringLiteral("strangers"))); }
+    void initTestCase()
+    {
+        QVERIFY(startLan(QStringLiteral("strangers")));
+        appState().appStorage = std::make_shared<KeyValueStore>(docsDir().filePath(u"settings.json"_s));
+    }
     void init()
     {
         resetLan();
         closeStaffPairing();
     }
-    void cleanup() { closeStaffPairing(); }
+    void cleanup()
+    {
+        closeStaffPairing();
+        QVERIFY(appState().appStorage->removeMany({errorreport::endpointKey, errorreport::tokenKey}).ok());
+    }
     void shopDevicePairsWhateverStrangersSend_data();
     void shopDevicePairsWhateverStrangersSend();
     void bodiesAreBoundBySender_data();
@@ -124,6 +346,20 @@ private Q_SLOTS:
     void bigBodiesDoNotStallTheTill();
     void codeBearersPairWhileStrangersHoldConnections_data();
     void codeBearersPairWhileStrangersHoldConnections();
+    void spentCodePairsAndMarksNothing_data();
+    void spentCodePairsAndMarksNothing();
+    void badRequestsPostFewReports_data();
+    void badRequestsPostFewReports();
+    void reportsInFlightAreFew();
+
+private:
+    // Error reports go to a stand-in service at `endpoint`, with a fresh window of the bounds.
+    static void reportTo(const QString &endpoint)
+    {
+        QVERIFY(appState().appStorage->setText(errorreport::endpointKey, endpoint).ok());
+        QVERIFY(appState().appStorage->setText(errorreport::tokenKey, u"TestToken43"_s).ok());
+        ErrorReporter::instance().setLimits(errorreport::Limits{});
+    }
 };
 
 void TestStrangers::shopDevicePairsWhateverStrangersSend_data()
@@ -144,15 +380,17 @@ void TestStrangers::shopDevicePairsWhateverStrangersSend_data()
 }
 
 // Strangers at 11 or 40 addresses send every kind of registration with wrong codes, which spends
-// the page's code and fills the waiting list. The shop's device then asks (the tablet with the
-// code on the page): it is listed for the cashier, stays listed while the strangers go on, and one
-// tap pairs it. No stranger pairs.
+// the page's code and fills the waiting list. The shop's device then asks. With the page's code it
+// is not paired or marked by the spent code; the cashier opens the page again and the device pairs
+// with the new code at once, and stays paired while the strangers go on. Without a code (a remote
+// terminal or display of its own) it is listed for the cashier and one tap adds it. No stranger
+// pairs.
 void TestStrangers::shopDevicePairsWhateverStrangersSend()
 {
     QFETCH(int, strangers);
     QFETCH(QString, command);
     QFETCH(bool, withPageCode);
-    const QString code = newStaffPairingCode();
+    QString code = newStaffPairingCode();
     std::vector<std::unique_ptr<standin::PeerStandIn>> peers;
     for (int i = 0; i < strangers; ++i) {
         auto peer = std::make_unique<standin::PeerStandIn>(QHostAddress(u"127.0.3.%1"_s.arg(1 + i)));
@@ -165,31 +403,45 @@ void TestStrangers::shopDevicePairsWhateverStrangersSend()
             for (const QString &kind : kRegistrations) {
                 const int status =
                     peers[i]->postAndWait(kind, registration(kind, u"x%1"_s.arg(i), wrongCode(code, ++guess))).status;
-                QVERIFY2(status == 200 || status == 202, qPrintable(QString::number(status)));
+                QVERIFY2(status == 200 || status == 202 || status == 403, qPrintable(QString::number(status)));
             }
     };
     flood();
     flood();
     QVERIFY(pairingGuard().codeSpent());
-    QCOMPARE(int(pendingDevices().size()), lanSettings().pendingDevicesLimit);
+    // Remote terminals and displays wait for the cashier; staff devices are refused, never listed.
+    const int listedKinds = 2;
+    QCOMPARE(int(pendingDevices().size()), std::min(lanSettings().pendingDevicesLimit, listedKinds * strangers));
 
     auto shop = peerAt(6);
     const QString id = u"shop-device"_s;
-    QCOMPARE(shop->postAndWait(command, registration(command, id, withPageCode ? code : QString())).status, 202);
+    const bool staff = command == u"register_staff_device"_s;
+    const auto shopRequest = [&](const QString &sent) {
+        return shop->postAndWait(command, registration(command, id, sent)).status;
+    };
+    const auto &pending = pendingDevices();
+    const auto waitingShop = [&pending] {
+        return std::find_if(pending.cbegin(), pending.cend(),
+                            [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
+    };
     if (withPageCode) {
+        QCOMPARE(shopRequest(code), staff ? 403 : 202);
+        QVERIFY(staff ? waitingShop() == pending.cend() : !waitingShop()->withCode);
+        code = newStaffPairingCode(); // the cashier opens the page again
+        QCOMPARE(shopRequest(code), 200);
         flood(); // the strangers go on
         flood();
+    } else {
+        QCOMPARE(shopRequest(QString()), 202);
+        const auto at = waitingShop();
+        QVERIFY(at != pending.cend());
+        QCOMPARE(at->id, id);
+        QVERIFY(!at->withCode);
+        QCOMPARE(int(pending.size()), std::min(lanSettings().pendingDevicesLimit, listedKinds * strangers + 1));
+        QVERIFY(approvePendingDevice(std::size_t(at - pending.cbegin()))); // the cashier's tap
     }
-    const auto &pending = pendingDevices();
-    const auto at = std::find_if(pending.cbegin(), pending.cend(),
-                                 [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
-    QVERIFY(at != pending.cend());
-    QCOMPARE(at->id, id);
-    QCOMPARE(at->withCode, withPageCode);
-    QCOMPARE(int(pending.size()), lanSettings().pendingDevicesLimit);
-    approvePendingDevice(std::size_t(at - pending.cbegin())); // the cashier's tap
 
-    if (command == u"register_staff_device"_s) {
+    if (staff) {
         QCOMPARE(staffClientList().size(), std::size_t(1));
         QCOMPARE(staffClientList()[0].client_ip, u"127.0.0.6"_s);
         QCOMPARE(shop->getAndWait(QStringLiteral("get_connect"), QString()).text(), u"connected"_s);
@@ -478,6 +730,183 @@ void TestStrangers::codeBearersPairWhileStrangersHoldConnections()
     QCOMPARE(customerDisplayDeviceList()[0].ip, u"127.0.0.7"_s);
     QCOMPARE(served.text(), u"connected"_s);
     QVERIFY2(longestStall < 1000, qPrintable(u"the event loop stalled %1 ms"_s.arg(longestStall)));
+}
+
+void TestStrangers::spentCodePairsAndMarksNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const QString &command : kRegistrations)
+        QTest::newRow(qPrintable(command)) << command;
+}
+
+// Wrong codes spend the page's code; then every code from 1000 to 9999 is sent, from 150
+// addresses, through the registration command, the right one last. None pairs or registers a device, none is marked
+// as having sent the page's code (so the right one is not listed first), and the right code is
+// answered as every wrong one. The code stays spent. Once the cashier opens the page again, the
+// shop's device pairs with the new code at once.
+void TestStrangers::spentCodePairsAndMarksNothing()
+{
+    QFETCH(QString, command);
+    const QString code = newStaffPairingCode();
+    auto guesser = peerAt(90);
+    for (int i = 0; i < lanSettings().pairingWrongCodes; ++i)
+        guesser->postAndWait(command, registration(command, u"w%1"_s.arg(i), wrongCode(code, i)));
+    QVERIFY(pairingGuard().codeSpent());
+
+    QMap<QByteArray, int> answers; // "status body" and how often
+    QByteArray rightAnswer;
+    // Every code from 1000 to 9999, the page's own last: no later request from its address takes
+    // its place on the page.
+    const auto guessOf = [right = code.toInt()](int n) {
+        const int guess = 1000 + n;
+        return QString::number(n == 8999 ? right : guess >= right ? guess + 1 : guess);
+    };
+    const int answered = Flood().run(
+        loopbackHosts(100, 150), 9000,
+        [&](int n) { return keptAlivePost(message(command, registration(command, u"g%1"_s.arg(n), guessOf(n)))); },
+        [&](int n, int status, const QByteArray &body) {
+            const QByteArray answer = QByteArray::number(status) + ' ' + body;
+            ++answers[answer];
+            if (guessOf(n) == code)
+                rightAnswer = answer;
+        });
+    QCOMPARE(answered, 9000);
+    QVERIFY(staffPairingOpen()); // all of it within one opening of the page
+    QCOMPARE(staffPairingCodeInForce(), code);
+    QVERIFY(pairingGuard().codeSpent());
+    QCOMPARE(pairingGuard().wrongCodes(), lanSettings().pairingWrongCodes);
+
+    QVERIFY(staffClientList().empty());
+    QVERIFY(posRemoteDeviceList().empty());
+    QVERIFY(customerDisplayDeviceList().empty());
+    for (const PendingDevice &waiting : pendingDevices()) {
+        QVERIFY2(!waiting.withCode, qPrintable(u"%1 from %2 is marked"_s.arg(waiting.id, waiting.peer)));
+        QVERIFY(approvalOf(waiting) != Approval::pairs);
+    }
+    // A staff device is refused outright: nothing waits for the cashier's tap.
+    if (command == u"register_staff_device"_s)
+        QVERIFY(pendingDevices().empty());
+    QVERIFY(!rightAnswer.isEmpty());
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.firstKey(), rightAnswer);
+    QVERIFY2(!rightAnswer.startsWith("200"), rightAnswer.constData());
+
+    // The cashier opens the page again: the shop's device pairs with the new code.
+    const QString fresh = newStaffPairingCode();
+    auto shop = peerAt(6);
+    QCOMPARE(shop->postAndWait(command, registration(command, u"shop-device"_s, fresh)).status, 200);
+    QCOMPARE(staffClientList().size() + posRemoteDeviceList().size() + customerDisplayDeviceList().size(),
+             std::size_t(1));
+}
+
+namespace
+{
+
+// The n-th of the malformed requests a sender makes: bodies that are not UTF-8 or not an object,
+// a message whose argument is not text, registrations and a kitchen display's command whose
+// records do not read, and a GET whose argument does not decode.
+QByteArray malformed(int n)
+{
+    switch (n % 7) {
+    case 0:
+        return keptAlivePost("\xff\xfe{}");
+    case 1:
+        return keptAlivePost("[1,2,3]");
+    case 2:
+        return keptAlivePost(R"({"command":"register_staff_device","data":{}})");
+    case 3:
+        return keptAlivePost(message(u"register_staff_device"_s, u"not json"_s));
+    case 4:
+        return keptAlivePost(message(u"register_customer_display_device"_s, u"{"_s));
+    case 5:
+        return keptAlivePost(message(u"kds.order_temp_update_kds_success_status"_s, u"[]"_s));
+    default:
+        return "GET /?json=%25%25notbase64 HTTP/1.1\r\nHost: terminal\r\n\r\n";
+    }
+}
+
+} // namespace
+
+void TestStrangers::badRequestsPostFewReports_data()
+{
+    QTest::addColumn<QString>("sender"); // "strangers" or "paired"
+    QTest::addColumn<int>("fewestReports");
+    QTest::addColumn<int>("mostReports");
+    // Never-paired senders at 20 addresses: their malformed requests are theirs, not the terminal's.
+    QTest::newRow("strangers") << u"strangers"_s << 0 << 0;
+    // A paired tablet gone wrong: its failures are reported, a few in each window.
+    QTest::newRow("paired device") << u"paired"_s << 1 << 20;
+}
+
+// 20,000 malformed requests (after 1,000 to warm up) post at most a few error reports to the
+// messaging service, none for senders that never paired, and the terminal grows less than 20 MB
+// (its resident memory, measured by the kernel). What is not reported is counted.
+void TestStrangers::badRequestsPostFewReports()
+{
+    QFETCH(QString, sender);
+    QFETCH(int, fewestReports);
+    QFETCH(int, mostReports);
+    ReportService service;
+    reportTo(service.endpoint());
+    ErrorReporter &reporter = ErrorReporter::instance();
+    QStringList hosts = loopbackHosts(100, 20);
+    if (sender == u"paired"_s) {
+        auto tablet = peerAt(6);
+        QVERIFY(pairStaff(*tablet));
+        hosts = {u"127.0.0.6"_s};
+    }
+    QLoggingCategory::setFilterRules(u"zelu.lan.info=false\nzelu.lan.warning=false\nzelu.errorreport.warning=false"_s);
+    const auto logAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QMap<int, int> statuses;
+    const auto count = [&statuses](int, int status, const QByteArray &) { ++statuses[status]; };
+
+    QCOMPARE(Flood().run(hosts, 1000, malformed, count), 1000);
+    QTRY_COMPARE(reporter.inFlight(), 0);
+    releaseFreedMemory();
+    const qint64 before = residentKb();
+    const std::int64_t droppedBefore = reporter.droppedForBounds();
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(Flood().run(hosts, 20000, malformed, count), 20000);
+    const qint64 tookMs = clock.elapsed();
+    QTRY_COMPARE(reporter.inFlight(), 0);
+    releaseFreedMemory();
+    const qint64 after = residentKb();
+    qInfo().noquote() << sender << ": 20,000 requests in" << tookMs << "ms;" << service.reports
+                      << "reports; dropped past the bounds:" << reporter.droppedForBounds() - droppedBefore
+                      << "; resident" << before / 1024 << "MB then" << after / 1024 << "MB; answers" << statuses;
+
+    QVERIFY(!statuses.contains(200));
+    QVERIFY2(service.reports >= fewestReports && service.reports <= mostReports,
+             qPrintable(u"%1 reports"_s.arg(service.reports)));
+    if (mostReports > 0)
+        QVERIFY(reporter.droppedForBounds() - droppedBefore > 0);
+    QVERIFY(before > 0);
+    QVERIFY2(after - before < 20 * 1024, qPrintable(u"grew %1 KB"_s.arg(after - before)));
+}
+
+// While the messaging service holds its answers, a paired device's failures keep at most three
+// reports in flight; the rest are dropped and counted, and the held ones end when the service
+// lets go.
+void TestStrangers::reportsInFlightAreFew()
+{
+    ReportService service;
+    service.hold(true);
+    reportTo(service.endpoint());
+    ErrorReporter &reporter = ErrorReporter::instance();
+    auto tablet = peerAt(6);
+    QVERIFY(pairStaff(*tablet));
+    QLoggingCategory::setFilterRules(u"zelu.lan.warning=false\nzelu.errorreport.warning=false"_s);
+    const auto logAgain = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const std::int64_t droppedBefore = reporter.droppedForBounds();
+    QCOMPARE(Flood().run({u"127.0.0.6"_s}, 60, malformed, [](int, int, const QByteArray &) {}), 60);
+    QTRY_COMPARE(service.reports, reporter.limits().inFlight);
+    QCOMPARE(reporter.inFlight(), reporter.limits().inFlight);
+    QVERIFY(service.mostOpen <= reporter.limits().inFlight);
+    QVERIFY(reporter.droppedForBounds() - droppedBefore >= 60 - 2 * reporter.limits().inFlight);
+    service.hold(false);
+    service.closeAll();
+    QTRY_COMPARE_WITH_TIMEOUT(reporter.inFlight(), 0, 20000);
 }
 
 QTEST_GUILESS_MAIN(TestStrangers)

@@ -288,8 +288,8 @@ void TestConnectStaffClientPage::pageTellsWhenTheCodeIsSpentOrOver()
     lan::lanSettings().clockMs = nullptr;
 }
 
-// Once the code is spent, the device that sent the page's code still waits at the top of the list,
-// marked, above strangers that came before it, so the cashier taps the right one.
+// A device that sent the page's code while it was in force waits at the top of the list, marked,
+// above strangers that came before it, so the cashier taps the right one.
 void TestConnectStaffClientPage::deviceWithThePageCodeIsListedFirst()
 {
     staffClientList().clear();

@@ -157,11 +157,13 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn_data()
         << remote << u"forger-pos"_s << thaiForgery << true;
 }
 
-// The page's code is spent by wrong guesses, so devices wait for the cashier. The shop's tablet
-// sends the page's code; a stranger registers with a name (or id) made to read as the tablet's row.
-// On the page every name is one safe line, each row shows the address the request came from and
-// only the tablet's row bears the code mark. Tapping the stranger's row and then approve pairs
-// nothing that did not send the code, and the row says why; the tablet's row pairs the tablet.
+// The page's code is spent by wrong guesses. The shop's tablet then sends the page's code, and a
+// stranger registers with a name (or id) made to read as the tablet's row. The spent code pairs
+// and marks nothing: the tablet is refused and not listed, and no row bears the code mark. A staff
+// device is refused outright; a display or remote terminal waits for the cashier. On the page every
+// name is one safe line beside the address the request came from. Tapping the stranger's row and
+// then approve pairs nothing that did not send the code, and the row says why. The cashier opens
+// the page again and the tablet pairs with the new code.
 void TestPairingRows::forgedRowsAreShownAsTheirOwn()
 {
     QFETCH(QString, command);
@@ -193,14 +195,20 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
     auto tablet = peerAt(6);
     QCOMPARE(tablet->postAndWait(u"register_staff_device"_s, staffJson(u"shop-tablet"_s, u"Tablet-1"_s, code))
                  .status,
-             202);
+             403);
+    const bool staff = command == u"register_staff_device"_s;
     auto forger = peerAt(66);
-    const QString sent = command == u"register_staff_device"_s ? staffJson(id, name, QString())
-                                                               : deviceJson(id, name, QString());
-    QCOMPARE(forger->postAndWait(command, sent).status, 202);
-    QTRY_VERIFY(rowOf(list, kForger) && rowOf(list, kTablet));
+    const QString sent = staff ? staffJson(id, name, QString()) : deviceJson(id, name, QString());
+    QCOMPARE(forger->postAndWait(command, sent).status, staff ? 403 : 202);
+    if (!staff)
+        QTRY_VERIFY(rowOf(list, kForger));
+    page->refresh();
+    QCOMPARE(page->findChild<QLabel *>(u"status"_s)->text(), language(u"pairing_code_spent"_s));
+    QVERIFY(rowOf(list, kDisplay));
+    QVERIFY(!rowOf(list, kTablet));
+    QCOMPARE(rowOf(list, kForger) != nullptr, !staff);
 
-    // Every row: its name one safe line; the address it came from in a field of its own.
+    // Every row: its name one safe line; the address it came from in a field of its own; no mark.
     for (int i = 0; i < list->count(); ++i) {
         QLabel *shownName = field(list, list->item(i), u"name"_s);
         QVERIFY(shownName);
@@ -212,25 +220,24 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
         QCOMPARE(tip.toPlainText(), shownName->text());
         QVERIFY2(shownName->height() <= shownName->fontMetrics().lineSpacing() * 2,
                  qPrintable(u"the name is %1 px high"_s.arg(shownName->height())));
+        const QLabel *mark = field(list, list->item(i), u"codeMark"_s);
+        QVERIFY(!mark || !mark->isVisible());
     }
-    QListWidgetItem *forged = rowOf(list, kForger);
-    QListWidgetItem *real = rowOf(list, kTablet);
-    QVERIFY(field(list, real, u"codeMark"_s)->isVisible());
-    QVERIFY(!field(list, forged, u"codeMark"_s)->isVisible());
-    QCOMPARE(rowOf(list, kDisplay) != nullptr, true);
     QVERIFY(
         !testsupport::saveScreenshot(&root, u"lan_pairing_forged_"_s +
                                                 QString::fromLatin1(QTest::currentDataTag())
                                                     .replace(QRegularExpression(u"[^A-Za-z0-9]+"_s), u"_"_s))
              .isEmpty());
 
-    // The cashier taps the forged row, then approve.
-    list->scrollToItem(forged);
-    QCOMPARE(tap(list->itemWidget(forged)), QString());
-    QTRY_COMPARE(list->currentItem() ? field(list, list->currentItem(), u"address"_s)->text() : QString(),
-                 kForger);
-    QCOMPARE(approve->isEnabled(), added);
-    QCOMPARE(tap(approve), QString());
+    if (QListWidgetItem *forged = rowOf(list, kForger)) {
+        // The cashier taps the forged row, then approve.
+        list->scrollToItem(forged);
+        QCOMPARE(tap(list->itemWidget(forged)), QString());
+        QTRY_COMPARE(list->currentItem() ? field(list, list->currentItem(), u"address"_s)->text() : QString(),
+                     kForger);
+        QCOMPARE(approve->isEnabled(), added);
+        QCOMPARE(tap(approve), QString());
+    }
     QVERIFY(staffClientList().empty());
     QVERIFY(!isPairedStaffDevice(kForger));
     if (!added) // a display of its own may read what displays read
@@ -248,7 +255,7 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
         QVERIFY(at >= 0);
         QCOMPARE(listed[std::size_t(at)].ip, kForger);
         QVERIFY(unsafeLine(listed[std::size_t(at)].deviceName.value_or(QString())).isEmpty());
-    } else {
+    } else if (!staff) {
         // Still waiting, and its row says why approving does nothing.
         QTRY_VERIFY(rowOf(list, kForger));
         QLabel *why = field(list, rowOf(list, kForger), u"why"_s);
@@ -256,18 +263,20 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
     }
     QCOMPARE(customerDisplayDeviceList().size() + posRemoteDeviceList().size(), std::size_t(added ? 3 : 2));
 
-    // The tablet's row pairs the tablet.
-    real = rowOf(list, kTablet);
-    list->scrollToItem(real);
-    QCOMPARE(tap(list->itemWidget(real)), QString());
-    QTRY_COMPARE(list->currentItem() ? field(list, list->currentItem(), u"address"_s)->text() : QString(),
-                 kTablet);
-    QVERIFY(approve->isEnabled());
-    QCOMPARE(tap(approve), QString());
+    // The cashier opens the page again; the tablet pairs with its new code.
+    root.pop();
+    auto *again = new ui::ConnectStaffClientPage(nullptr, 20);
+    root.push(again);
+    QCOMPARE(tablet->postAndWait(u"register_staff_device"_s,
+                                 staffJson(u"shop-tablet"_s, u"Tablet-1"_s, again->code()))
+                 .status,
+             200);
     QCOMPARE(staffClientList().size(), std::size_t(1));
     QCOMPARE(staffClientList()[0].client_ip, kTablet);
     QCOMPARE(tablet->getAndWait(u"get_connect"_s, QString()).text(), u"connected"_s);
     QVERIFY(!isPairedStaffDevice(kForger));
+    auto *newList = again->findChild<QListWidget *>(u"devices"_s);
+    QTRY_VERIFY(rowOf(newList, kTablet));
 }
 
 void TestPairingRows::realNamesAreShownWhole_data()
@@ -331,12 +340,14 @@ void TestPairingRows::pageFitsWithLongNames()
     QCOMPARE(
         remote->postAndWait(u"register_remote_device"_s, deviceJson(u"pos-2"_s, thai, page->code())).status,
         200);
-    for (int i = 0; i < lanSettings().pairingWrongCodes; ++i)
-        pairingGuard().wrongCode();
-    auto waitingTablet = peerAt(40);
-    QCOMPARE(waitingTablet->postAndWait(u"register_staff_device"_s, staffJson(u"g9"_s, english, page->code()))
+    // The shop's remote terminal moving here with the page's code waits, marked, for the cashier.
+    auto movingWithCode = peerAt(40);
+    QCOMPARE(movingWithCode
+                 ->postAndWait(u"register_remote_device"_s, deviceJson(u"pos-2"_s, english, page->code()))
                  .status,
              202);
+    for (int i = 0; i < lanSettings().pairingWrongCodes; ++i)
+        pairingGuard().wrongCode();
     auto waitingDisplay = peerAt(41);
     QCOMPARE(waitingDisplay
                  ->postAndWait(u"register_customer_display_device"_s, deviceJson(u"pos-2"_s, thai, QString()))
@@ -352,8 +363,8 @@ void TestPairingRows::pageFitsWithLongNames()
     for (int i = 0; i < 24; ++i) {
         crowd.push_back(peerAt(100 + i));
         QCOMPARE(crowd.back()
-                     ->postAndWait(u"register_staff_device"_s,
-                                   staffJson(u"w%1"_s.arg(i), i % 2 ? english : thai, QString()))
+                     ->postAndWait(u"register_customer_display_device"_s,
+                                   deviceJson(u"w%1"_s.arg(i), i % 2 ? english : thai, QString()))
                      .status,
                  202);
     }
