@@ -78,10 +78,11 @@ VoidResult checkpoint(const QString &step)
     return probe ? probe(step) : VoidResult{};
 }
 
-// The table's device lines that the bill closes become paid: those whose rows are in the order it
-// was made from (a line voided at the till included, so that it never comes back). A line the
-// order has not taken yet (in a device's cart, sent and not yet taken) stays unpaid with the
-// table for its next bill. A device line and the line it adds to the order share one key.
+// The table's device lines that the bill closes become paid: those the order took (nothing takes
+// a line into an order while its bill is made) and those whose rows are in the order it was made
+// from (a line voided at the till included, so that it never comes back). A line the order has
+// not taken yet (in a device's cart, sent and not yet taken) stays unpaid with the table for its
+// next bill. A device line and the line it adds to the order share one key.
 VoidResult markOrderTempPaid(store::Store &store, const QString &tableNumber, const PosProcessModel &order)
 {
     if (tableNumber.isEmpty())
@@ -98,7 +99,11 @@ VoidResult markOrderTempPaid(store::Store &store, const QString &tableNumber, co
     if (!lines)
         return lines.error();
     for (OrderTempObjectBoxStruct &line : *lines) {
-        if (!billed.contains(line.orderGuid))
+        // A line the order took is in it even when its row no longer shows it (a quantity set
+        // to 0 at the till drops it) or its row has a key of its own (rows an earlier version
+        // stored): its guests' bill closes it, never the next guests'.
+        const bool taken = !line.isOrder && line.isOrderSuccess;
+        if (!taken && !billed.contains(line.orderGuid))
             continue;
         line.isPaySuccess = true;
         if (auto put = box.put(line, store::PutMode::Update); !put)

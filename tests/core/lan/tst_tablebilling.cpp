@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <functional>
 #include <map>
@@ -342,6 +343,8 @@ private Q_SLOTS:
 
     void aTableBillsExactlyItsOrder_data();
     void aTableBillsExactlyItsOrder();
+    void theTillsBillClosesEveryLineItTook_data();
+    void theTillsBillClosesEveryLineItTook();
 
 private:
     Shop m_shop;
@@ -624,6 +627,55 @@ void TestTableBilling::aTableBillsExactlyItsOrder()
     // Nothing is left being billed.
     QVERIFY(!billingOfTable(u"5"_s));
     QVERIFY(!billingOfTable(u"7"_s));
+}
+
+// Every device line the table's order took is closed by the till's bill, whatever the cashier
+// did to its row (a quantity set to 0 drops it from the order) or however its row was keyed (a
+// store an earlier version of the terminal wrote keys rows at random): none is billed again to
+// the table's next guests, and the table is free.
+void TestTableBilling::theTillsBillClosesEveryLineItTook_data()
+{
+    QTest::addColumn<Steps>("atTheTill");
+    QTest::addColumn<QString>("bill");
+
+    QTest::newRow("a line set to 0 at the till") << Steps([](Shop &shop) {
+        tillChangesLine(shop, firstGuidOf(u"5"_s), salecommand::setQty, {.qty = u"0"_s});
+    }) << u"80.00 table 5: 8000 x1"_s;
+    QTest::newRow("rows keyed by an earlier version") << Steps([](Shop &shop) {
+        auto rows = boxOf<PosLogObjectBoxStruct>()->getAll().value();
+        for (PosLogObjectBoxStruct &row : rows)
+            if (row.command_code == 1)
+                row.guid_auto_fixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (!putAll(rows, store::PutMode::Update).ok())
+            shop.problems << u"rows not rekeyed"_s;
+        tillTakesTable(shop, u"5"_s);
+    }) << u"180.00 table 5: 5050 x2 8000 x1"_s;
+}
+
+void TestTableBilling::theTillsBillClosesEveryLineItTook()
+{
+    QFETCH(Steps, atTheTill);
+    QFETCH(QString, bill);
+
+    tabletOrders(m_shop, u"5"_s, u"5050"_s, 2);
+    tabletOrders(m_shop, u"5"_s, u"8000"_s, 1);
+    tillTakesTable(m_shop, u"5"_s);
+    atTheTill(m_shop);
+    tillPays(m_shop);
+    QCOMPARE(m_shop.answers.last(), u"pay T-5: saved"_s);
+    QCOMPARE(tableByNumber(u"5"_s).value().value().table_status, 0);
+    // The next guests sit down and ask for their bill: nothing of the last guests' is on it.
+    TableProcessObjectBoxStruct row = tableByNumber(u"5"_s).value().value();
+    row.man_count = 2;
+    row.table_status = 1;
+    tablet2Posts(m_shop, u"staff.update_table"_s, json::dumpText(row.toJson()));
+    tabletCloses(m_shop, u"5"_s);
+    QCOMPARE(m_shop.answers.mid(m_shop.answers.size() - 2),
+             (QStringList{u"staff.update_table: 200"_s, u"close 5: 409"_s}));
+    QStringList bad;
+    std::map<QString, double> billed;
+    QCOMPARE(billsSaved(bad, billed), QStringList{bill});
+    QCOMPARE(bad, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestTableBilling)
