@@ -61,8 +61,8 @@ Result<std::optional<Stock>> trackedStock(const QString &barcode)
 bool sameKitchenState(const Line &a, const Line &b)
 {
     return a.isOrder == b.isOrder && a.isOrderSuccess == b.isOrderSuccess &&
-           a.isOrderReadySendKds == b.isOrderReadySendKds && a.isOrderSendKdsSuccess == b.isOrderSendKdsSuccess &&
-           a.kdsSuccess == b.kdsSuccess;
+           a.isOrderReadySendKds == b.isOrderReadySendKds &&
+           a.isOrderSendKdsSuccess == b.isOrderSendKdsSuccess && a.kdsSuccess == b.kdsSuccess;
 }
 
 // Gives `qty` back to (or, negative, takes it from) a tracked product's stock.
@@ -141,17 +141,19 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
     // keep their own shares, which an update, delete or cancel of either guid acts on alone. A
     // line comes into the cart with nothing cancelled yet.
     if (line->cancelQty != 0.0)
-        return respond(refusal(makeError(QStringLiteral("lan.refused"),
-                                         language(QStringLiteral("order_qty_refused"))
-                                             .arg(QString::number(line->orderQty, 'g', 12),
-                                                  QString::number(line->qty, 'g', 12), QStringLiteral("0")))));
+        return respond(
+            refusal(makeError(QStringLiteral("lan.refused"),
+                              language(QStringLiteral("order_qty_refused"))
+                                  .arg(QString::number(line->orderQty, 'g', 12),
+                                       QString::number(line->qty, 'g', 12), QStringLiteral("0")))));
     // Equal lines are one line on the bill (the order joins equal dishes at one price): together
     // they stay within the bounds of a line.
     auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
     LAN_TRY(place, cart);
     Line together = *line;
     for (const Line &l : *cart)
-        if (l.remark == line->remark && l.optionSelected == line->optionSelected && l.takeAway == line->takeAway) {
+        if (l.remark == line->remark && l.optionSelected == line->optionSelected &&
+            l.takeAway == line->takeAway) {
             together.qty += l.qty;
             together.orderQty += l.orderQty;
         }
@@ -455,8 +457,9 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                         return put.error();
                     if (VoidResult r = changeDeviceLineQty(fromHold, from.orderGuid, -1); !r)
                         return r;
-                    if (VoidResult r = joins ? changeDeviceLineQty(toHold, onto.orderGuid, 1)
-                                             : copyDeviceLineRows(fromHold, from.orderGuid, toHold, onto.orderGuid, 1);
+                    if (VoidResult r =
+                            joins ? changeDeviceLineQty(toHold, onto.orderGuid, 1)
+                                  : copyDeviceLineRows(fromHold, from.orderGuid, toHold, onto.orderGuid, 1);
                         !r)
                         return r;
                     Result<bool> empty = tableOrderEmpty(split->source);
@@ -488,7 +491,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         if (l.orderQty == 0 && l.qty == 0)
             gone.push_back(l);
     LAN_TRY(place, removeLines(gone));
-    for (const QString &hold : {QString(QStringLiteral("T-") + split->source), QString(QStringLiteral("T-") + split->target)})
+    for (const QString &hold :
+         {QString(QStringLiteral("T-") + split->source), QString(QStringLiteral("T-") + split->target)})
         if (findPosHoldProcessResultIndex(hold) >= 0)
             LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = hold}));
     LAN_TRY(place, orderSumAndUpdateTable(split->source));

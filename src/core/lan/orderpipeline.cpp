@@ -158,8 +158,9 @@ std::variant<Line, RowRefusal> onlineLine(const Json &row)
         if (!table)
             return RowRefusal{table.error().message, table.error().toString()};
         if (!*table || (*table)->table_status == 0)
-            return RowRefusal{language(QStringLiteral("online_order_went_free")).arg(left.left(40), sitting->left(40)),
-                              QStringLiteral("the table's order went to a table that is free")};
+            return RowRefusal{
+                language(QStringLiteral("online_order_went_free")).arg(left.left(40), sitting->left(40)),
+                QStringLiteral("the table's order went to a table that is free")};
     }
     line.orderId = (*table)->number;
     line.orderIdMain = mainTableOf(line.orderId);

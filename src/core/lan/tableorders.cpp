@@ -608,7 +608,8 @@ Result<bool> tableOrderEmpty(const QString &number)
     auto lines = unpaidLines(number);
     if (!lines)
         return lines.error();
-    if (std::any_of(lines->cbegin(), lines->cend(), [](const OrderTempObjectBoxStruct &l) { return l.qty > 0; }))
+    if (std::any_of(lines->cbegin(), lines->cend(),
+                    [](const OrderTempObjectBoxStruct &l) { return l.qty > 0; }))
         return false;
     PosProcess replay;
     Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = QStringLiteral("T-") + number});

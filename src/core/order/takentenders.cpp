@@ -329,8 +329,8 @@ void moveHeldPayments(const QString &fromHold, const QString &toHold)
         return;
     // So does the amount put on account: no money taken, but the guests' own.
     if (target.payDocMode == 1)
-        target.payScreenData.credit_amount =
-            fromSatang(toSatang(target.payScreenData.credit_amount) + toSatang(source->payScreenData.credit_amount));
+        target.payScreenData.credit_amount = fromSatang(toSatang(target.payScreenData.credit_amount) +
+                                                        toSatang(source->payScreenData.credit_amount));
     source->payScreenData.credit_amount = 0.0;
     const PosPayModel lines = source->payScreenData.paymentLinesOnly();
     dropBilledLines(source->payScreenData, lines);

@@ -65,8 +65,12 @@ inline QString bahtText(double amount)
 
 inline QStringList billKinds()
 {
-    return {QString(), QStringLiteral("card"), QStringLiteral("transfer"), QStringLiteral("cheque"),
-            QStringLiteral("coupon"), QStringLiteral("qr")};
+    return {QString(),
+            QStringLiteral("card"),
+            QStringLiteral("transfer"),
+            QStringLiteral("cheque"),
+            QStringLiteral("coupon"),
+            QStringLiteral("qr")};
 }
 
 // Each saved bill as "total table n: kind amount ...", in the order they were saved; a member's
@@ -81,8 +85,10 @@ inline QStringList billTexts()
         line += QLatin1Char(':');
         if (bill.pay_cash_amount != 0.0)
             line += QStringLiteral(" cash ") + bahtText(bill.pay_cash_amount - bill.pay_cash_change);
-        for (const BillPayObjectBoxStruct &p : BillPayObjectBoxStruct::listFromJsonText(bill.pay_json).value())
-            line += QLatin1Char(' ') + billKinds().value(int(p.trans_flag)) + QLatin1Char(' ') + bahtText(p.amount);
+        for (const BillPayObjectBoxStruct &p :
+             BillPayObjectBoxStruct::listFromJsonText(bill.pay_json).value())
+            line += QLatin1Char(' ') + billKinds().value(int(p.trans_flag)) + QLatin1Char(' ') +
+                    bahtText(p.amount);
         if (bill.sum_credit != 0.0)
             line += QStringLiteral(" on account ") + bahtText(bill.sum_credit);
         if (!bill.customer_code.isEmpty())
@@ -97,7 +103,8 @@ inline QStringList checkBills(const Ledger &ledger)
 {
     QStringList faults;
     const std::vector<BillObjectBoxStruct> bills = boxOf<BillObjectBoxStruct>()->getAll().value();
-    const std::vector<BillDetailObjectBoxStruct> details = boxOf<BillDetailObjectBoxStruct>()->getAll().value();
+    const std::vector<BillDetailObjectBoxStruct> details =
+        boxOf<BillDetailObjectBoxStruct>()->getAll().value();
     QMap<QString, double> billed;
     for (const BillObjectBoxStruct &bill : bills) {
         qint64 lines = 0;
@@ -136,7 +143,8 @@ inline QStringList checkBills(const Ledger &ledger)
         QStringList on;
         for (std::size_t i = 0; i < bills.size(); ++i)
             for (auto p = pays[i].begin(); p != pays[i].end(); ++p)
-                if (billKinds().value(int(p->trans_flag)) == t.kind && toSatang(p->amount) == toSatang(t.amount)) {
+                if (billKinds().value(int(p->trans_flag)) == t.kind &&
+                    toSatang(p->amount) == toSatang(t.amount)) {
                     on << bills[i].table_number;
                     pays[i].erase(p); // a tender is counted once
                     break;

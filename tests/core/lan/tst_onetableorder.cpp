@@ -66,8 +66,10 @@ void installNeighbours()
         if (tonight)
             tonight->ledger.countTickets(lines, -1.0);
     };
-    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &, QObject *context,
-                                      DoneCallback done) { QTimer::singleShot(0, context, [done] { done({}); }); };
+    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
+                                      QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
     lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
                                      std::function<void(Result<Json>)> done) {
         Json reply = Json::object();
@@ -81,7 +83,8 @@ void installNeighbours()
         QTimer::singleShot(0, context, [done] { done({}); });
     };
     lanHooks().printBill = [](const QString &, const Timestamp &, bool) {};
-    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context, std::function<void(VoidResult)> done) {
+    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context,
+                                  std::function<void(VoidResult)> done) {
         QTimer::singleShot(0, context, [done] { done({}); });
     };
     paymentHooks().syncBillProcess = [] {};
@@ -95,7 +98,8 @@ void runPipeline(Evening &e)
         e.problems << u"the pipeline did not run"_s;
 }
 
-OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, const QString &barcode, double qty)
+OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, const QString &barcode,
+                                    double qty)
 {
     return OrderTempObjectBoxStruct{.orderId = table,
                                     .orderGuid = guid,
@@ -237,7 +241,8 @@ void takesQr(Evening &e, const QString &table, double amount, const QString &bil
 }
 
 // The cashier picks the member on the table's order and puts `amount` on their account.
-void putsOnAccount(Evening &e, const QString &table, const QString &member, double amount, const QString &billedOn)
+void putsOnAccount(Evening &e, const QString &table, const QString &member, double amount,
+                   const QString &billedOn)
 {
     atTill(e, table, [&](PosScreenState &till) {
         const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
@@ -402,14 +407,16 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         cancels(e, guid, 1);
         closes(e, five);
     }) << QStringList{u"130.00 table 5: cash 30.00 qr 100.00"_s};
-    QTest::newRow("the last tablet units split away from the till's dish and QR") << Steps([five, seven](Evening &e) {
-        const QString guid = fiveWithTillRow(e);
-        takesQr(e, five, 80, five);
-        splits(e, five, seven, guid);
-        splits(e, five, seven, guid);
-        closes(e, seven);
-        closes(e, five);
-    }) << QStringList{u"100.00 table 7: cash 100.00"_s, u"80.00 table 5: qr 80.00"_s};
+    QTest::newRow("the last tablet units split away from the till's dish and QR")
+        << Steps([five, seven](Evening &e) {
+               const QString guid = fiveWithTillRow(e);
+               takesQr(e, five, 80, five);
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid);
+               closes(e, seven);
+               closes(e, five);
+           })
+        << QStringList{u"100.00 table 7: cash 100.00"_s, u"80.00 table 5: qr 80.00"_s};
 
     // The till's corrections on a tablet's line stay.
     const auto ordered = [five](Evening &e) {
@@ -462,7 +469,8 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
     QTest::newRow("the catalogue's price changed, guests changed") << Steps([five](Evening &e) {
         orders(e, five, u"1001"_s, 2);
         ProductBarcodeObjectBoxStruct dearer = product(u"1001"_s, 70, u"ข้าวผัด"_s);
-        dearer.id = findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(u"1001"_s))
+        dearer.id = findFirst<ProductBarcodeObjectBoxStruct>(
+                        ProductBarcodeObjectBoxStruct_::barcode.equals(u"1001"_s))
                         .value()
                         ->id;
         if (!putOne(dearer))
@@ -495,7 +503,8 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
     }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"50.00 table 7: on account 50.00 member M001"_s};
     QTest::newRow("on account, split away") << Steps([five, seven, onAccount, nextGuests](Evening &e) {
         onAccount(e, seven);
-        splits(e, five, seven, findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid);
+        splits(e, five, seven,
+               findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid);
         setsTable(e, five, 0, 0);
         nextGuests(e);
         closes(e, seven);
@@ -553,8 +562,8 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
     };
     QTest::newRow("the first diner's line lowered") << Steps([five, twoDiners](Evening &e) {
         const auto [first, second] = twoDiners(e);
-        posts(e, u"staff.order_temp_update"_s,
-              json::dumpText(tabletLine(five, first, u"1001"_s, 1).toJson()), 200);
+        posts(e, u"staff.order_temp_update"_s, json::dumpText(tabletLine(five, first, u"1001"_s, 1).toJson()),
+              200);
         sends(e, five);
         runPipeline(e);
         closes(e, five);

@@ -752,8 +752,9 @@ void TestTableOrders::cancelPartOfALine()
     QFETCH(double, cancel);
     QFETCH(double, left);
     QFETCH(QString, ticket);
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
-                                  text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 3, 45)))
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 3, 45)))
                  .text(),
              QStringLiteral("0"));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
@@ -856,8 +857,9 @@ void TestTableOrders::openingATablePrintsItsSlip()
     lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) {
         mirrored.append(t);
     };
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
-                                  text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)))
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)))
                  .text(),
              QStringLiteral("0"));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
@@ -887,7 +889,8 @@ void TestTableOrders::openingATablePrintsItsSlip()
     QCOMPARE(slips.size(), 1);
     QCOMPARE(mirrored.size(), 5);
     // A table is freed once nothing of its order is left to bill.
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"), QStringLiteral(R"({"guid":"a","qty":2})"));
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
+                         QStringLiteral(R"({"guid":"a","qty":2})"));
     QCOMPARE(update(0), 200);
     QCOMPARE(update(opening), 200);
     QCOMPARE(slips.size(), 2);
@@ -970,8 +973,9 @@ void TestTableOrders::moveAndMergeTables()
     three.man_count = 2;
     three.table_open_datetime = Timestamp::fromMillis(1700000000000);
     QVERIFY(putOne(three).ok());
-    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
-                                  text(cartLine(u"3"_s, u"a"_s, u"1001"_s, 1, 50)))
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"3"_s, u"a"_s, u"1001"_s, 1, 50)))
                  .text(),
              QStringLiteral("0"));
     QVERIFY(sendAndAccept(*m_staff, u"3"_s));
