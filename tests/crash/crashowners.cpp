@@ -116,7 +116,7 @@ VoidResult openTable5()
                                    .name = QStringLiteral(R"([{"code":"th","name":"อาหาร"}])"),
                                    .qty = 2,
                                    .barcode = QStringLiteral("1500")});
-        row.guid_auto_fixed = line.orderGuid; // the order's line is the device line
+        row.guid_auto_fixed = line.orderGuid; // the order took the line: its row carries the line's guid
         if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
             return put.error();
         return {};

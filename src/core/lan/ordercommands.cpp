@@ -7,6 +7,8 @@
 
 #include "common/entrybounds.h"
 #include "common/translation.h"
+#include "order/holdresults.h"
+#include "order/poscompileprocess.h"
 #include "order/takentenders.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
@@ -52,6 +54,15 @@ Result<std::optional<Stock>> trackedStock(const QString &barcode)
     if (*row && (*row)->orderAutoStock)
         return row;
     return std::optional<Stock>();
+}
+
+// Whether two lines stand at the same step on the way to the table: in a cart, sent, taken into
+// the order, their ticket sent to the kitchen. A unit joins a line only at its own step.
+bool sameKitchenState(const Line &a, const Line &b)
+{
+    return a.isOrder == b.isOrder && a.isOrderSuccess == b.isOrderSuccess &&
+           a.isOrderReadySendKds == b.isOrderReadySendKds &&
+           a.isOrderSendKdsSuccess == b.isOrderSendKdsSuccess && a.kdsSuccess == b.kdsSuccess;
 }
 
 // Gives `qty` back to (or, negative, takes it from) a tracked product's stock.
@@ -126,28 +137,30 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
         return respond(
             Reply::refused(409, language(QStringLiteral("line_guid_taken")).arg(line->orderGuid.left(40))));
     }
+    // Each guid is a line of its own, even beside an equal line of the cart: two diners' dishes
+    // keep their own shares, which an update, delete or cancel of either guid acts on alone. A
+    // line comes into the cart with nothing cancelled yet.
+    if (line->cancelQty != 0.0)
+        return respond(
+            refusal(makeError(QStringLiteral("lan.refused"),
+                              language(QStringLiteral("order_qty_refused"))
+                                  .arg(QString::number(line->orderQty, 'g', 12),
+                                       QString::number(line->qty, 'g', 12), QStringLiteral("0")))));
+    // Equal lines are one line on the bill (the order joins equal dishes at one price): together
+    // they stay within the bounds of a line.
     auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
     LAN_TRY(place, cart);
-    auto same = std::find_if(cart->begin(), cart->end(), [&](const Line &l) {
-        return l.remark == line->remark && l.optionSelected == line->optionSelected &&
-               l.takeAway == line->takeAway;
-    });
-    // The line as it will be stored (a new one, or the cart line it merges into) must stay within
-    // the bounds, and so must its table's bill.
+    Line together = *line;
+    for (const Line &l : *cart)
+        if (l.remark == line->remark && l.optionSelected == line->optionSelected &&
+            l.takeAway == line->takeAway) {
+            together.qty += l.qty;
+            together.orderQty += l.orderQty;
+        }
+    if (Result<Line> bounded = checkedOrderLine(together); !bounded)
+        return respond(refusal(bounded.error()));
     Line result = *line;
     result.id = 0;
-    const bool joins = same != cart->end();
-    if (joins) {
-        result = *same;
-        result.qty += line->qty;
-        result.orderQty += line->orderQty;
-        Result<Line> merged = checkedOrderLine(result);
-        if (!merged)
-            return respond(refusal(merged.error()));
-        if (VoidResult ordered = checkOrderedQuantity(*merged); !ordered)
-            return respond(refusal(ordered.error()));
-        result = *merged;
-    }
     STAFF_TRY(place, checkTableTotal(result));
     auto stock = trackedStock(line->barcode);
     LAN_TRY(place, stock);
@@ -157,14 +170,14 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
             return respond(Reply::text(QStringLiteral("1")));
         (*stock)->qtyBalance = balance;
     }
-    // The stock taken, the line and the note of a joined guid go together or not at all.
+    // The stock taken and the line go together or not at all.
     LAN_TRY(place, inOneWrite([&]() -> VoidResult {
                 if (*stock)
                     if (auto put = putOne(**stock); !put)
                         return put.error();
                 if (auto put = putOne(result); !put)
                     return put.error();
-                return joins ? noteLineJoined(line->orderGuid, result) : VoidResult{};
+                return {};
             }));
     LAN_TRY(place, noteTableOpened(line->orderId)); // an earlier bill answers no later close
     updateTotals(line->orderId);
@@ -174,7 +187,7 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
 void orderTempUpdate(const PostRequest &request, const Respond &respond)
 {
     const QString place = QStringLiteral("staff.order_temp_update");
-    Result<Line> line = readStaffLine(request.post.data);
+    Result<Line> line = readStaffLine(request.post.data, StaffLineUse::cartUpdate);
     STAFF_TRY(place, line);
     auto stored = findFirst<Line>(cartLines(line->orderId) && OT::orderGuid.equals(line->orderGuid));
     LAN_TRY(place, stored);
@@ -260,7 +273,26 @@ void orderTempDeleteByOrderId(const PostRequest &request, const Respond &respond
     for (const Line &l : *lines)
         if (!l.isPaySuccess) // stock of billed lines was sold
             LAN_TRY(place, giveBack(l.barcode, l.qty));
-    LAN_TRY(place, removeLines(*lines));
+    // A deleted line's guid stays known: offered again (an online row whose marking was lost), it
+    // is not ordered a second time.
+    // The lines' rows leave the table's order with them; the rows the cashier added stay.
+    LAN_TRY(place, inOneWrite([&]() -> VoidResult {
+                std::vector<std::int64_t> rows;
+                for (const Line &l : *lines) {
+                    if (VoidResult kept = rememberLine(l); !kept)
+                        return kept;
+                    auto own = deviceLineRows(QStringLiteral("T-") + orderId, l.orderGuid);
+                    if (!own)
+                        return own.error();
+                    for (const PosLogObjectBoxStruct &r : *own)
+                        rows.push_back(r.id);
+                }
+                if (auto removed = boxOf<PosLogObjectBoxStruct>()->removeMany(rows); !removed)
+                    return removed.error();
+                return removeLines(*lines);
+            }));
+    if (findPosHoldProcessResultIndex(QStringLiteral("T-") + orderId) >= 0)
+        LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + orderId}));
     respond(Reply::text(QString()));
     updateTotals(orderId);
 }
@@ -301,10 +333,15 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     if (line.qty == 0)
         line.kdsSuccess = true;
     LAN_TRY(place, setAmount(line));
-    LAN_TRY(place, putOne(line));
-    // The open order is rebuilt from the lines left, at the prices every bill of a table takes
-    // (the catalogue's): a device's own price never becomes the bill by way of a cancel.
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + line.orderId, line.orderId));
+    // The line and its rows in the table's order change together: only its quantity, at the
+    // price it was sold at; what the till did to it (a void, a discount) stays.
+    LAN_TRY(place, inOneWrite([&]() -> VoidResult {
+                if (auto put = putOne(line); !put)
+                    return put.error();
+                return changeDeviceLineQty(QStringLiteral("T-") + line.orderId, line.orderGuid, -cancel);
+            }));
+    if (findPosHoldProcessResultIndex(QStringLiteral("T-") + line.orderId) >= 0)
+        LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + line.orderId}));
     respond(Reply::text(QString()));
     updateTotals(line.orderId);
     if (lanHooks().sendOrderCancelToKitchen)
@@ -371,14 +408,17 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         // One unit goes: a line of less (half a kilo) would be left below nothing.
         if (from.qty < 1.0)
             return respond(Reply::refused(400, language(QStringLiteral("split_needs_one_unit"))));
+        // The unit joins an equal line of the target table in the same kitchen state (a cooked
+        // unit never onto a line still to be cooked, nor the other way round: the kitchen would
+        // cook it twice or never), or starts a line of its own; either way the target line and the
+        // target table's bill stay within the bounds.
         auto same = std::find_if(targets->begin(), targets->end(), [&](const Line &l) {
             return l.barcode == from.barcode && l.remark == from.remark &&
-                   l.optionSelected == from.optionSelected;
+                   l.optionSelected == from.optionSelected && sameKitchenState(l, from);
         });
-        // The unit joins an equal line of the target table or starts one; either way the target
-        // line and the target table's bill stay within the bounds.
+        const bool joins = same != targets->end();
         Line onto;
-        if (same != targets->end()) {
+        if (joins) {
             onto = *same;
             onto.qty += 1;
             onto.orderQty += 1;
@@ -399,18 +439,14 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         from.qty -= 1;
         from.orderQty -= 1;
         LAN_TRY(place, setAmount(from));
-        // The last unit to leave the source takes the money taken at the till for its order
-        // along, as a move does: nothing stays behind for the table's next guests. The unit and
-        // the money go over in one write. A line whose last unit went is removed below; its guid
-        // stays known as ordered here, so the line sent again after a lost reply is not ordered a
-        // second time.
-        auto left = unpaidLines(split->source);
-        LAN_TRY(place, left);
-        const bool emptied = std::none_of(left->cbegin(), left->cend(), [&](const Line &l) {
-            return l.id == from.id ? from.qty > 0 : l.qty > 0;
-        });
         const QString fromHold = QStringLiteral("T-") + split->source;
         const QString toHold = QStringLiteral("T-") + split->target;
+        // The unit's rows go with it, at the price it was sold at; the rest of either order stays
+        // as it is. A line whose last unit went is removed below; its guid stays known as ordered
+        // here, so the line sent again after a lost reply is not ordered a second time. Once
+        // nothing at all is left on the source (no line, no row the till added), the money taken
+        // at the till for its order goes along, as in a move.
+        bool emptied = false;
         LAN_TRY(place, inOneWrite([&]() -> VoidResult {
                     if (auto put = putOne(from); !put)
                         return put.error();
@@ -419,6 +455,17 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                             return kept;
                     if (auto put = putOne(onto); !put)
                         return put.error();
+                    if (VoidResult r = changeDeviceLineQty(fromHold, from.orderGuid, -1); !r)
+                        return r;
+                    if (VoidResult r =
+                            joins ? changeDeviceLineQty(toHold, onto.orderGuid, 1)
+                                  : copyDeviceLineRows(fromHold, from.orderGuid, toHold, onto.orderGuid, 1);
+                        !r)
+                        return r;
+                    Result<bool> empty = tableOrderEmpty(split->source);
+                    if (!empty)
+                        return empty.error();
+                    emptied = *empty;
                     store::Store *store = objectBoxStore();
                     if (!emptied || !store)
                         return {};
@@ -444,8 +491,10 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         if (l.orderQty == 0 && l.qty == 0)
             gone.push_back(l);
     LAN_TRY(place, removeLines(gone));
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + split->source, split->source));
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + split->target, split->target));
+    for (const QString &hold :
+         {QString(QStringLiteral("T-") + split->source), QString(QStringLiteral("T-") + split->target)})
+        if (findPosHoldProcessResultIndex(hold) >= 0)
+            LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = hold}));
     LAN_TRY(place, orderSumAndUpdateTable(split->source));
     LAN_TRY(place, orderSumAndUpdateTable(split->target));
     respond(Reply::text(QStringLiteral("true")));

@@ -147,6 +147,22 @@ std::variant<Line, RowRefusal> onlineLine(const Json &row)
     if (!*table)
         return RowRefusal{language(QStringLiteral("online_table_unknown")).arg(line.orderId.left(40)),
                           QStringLiteral("no such table")};
+    // Guests moved or merged onto another table still order from their page of the table they
+    // left: the dish goes where their order went, never to the next guests of the table left.
+    // Where that table is free again (its bill made), the row waits for the cashier.
+    auto sitting = tableOrderNow((*table)->number);
+    if (!sitting)
+        return RowRefusal{sitting.error().message, sitting.error().toString()};
+    if (!sameTableNumber(*sitting, (*table)->number)) {
+        const QString left = (*table)->number;
+        table = tableByNumber(*sitting);
+        if (!table)
+            return RowRefusal{table.error().message, table.error().toString()};
+        if (!*table || (*table)->table_status == 0)
+            return RowRefusal{
+                language(QStringLiteral("online_order_went_free")).arg(left.left(40), sitting->left(40)),
+                QStringLiteral("the table's order went to a table that is free")};
+    }
     line.orderId = (*table)->number;
     line.orderIdMain = mainTableOf(line.orderId);
     const Timestamp now = Timestamp::now();

@@ -161,7 +161,7 @@ bool newTableNameReads(const QString &number)
     return true;
 }
 
-Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data)
+Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data, StaffLineUse use)
 {
     Result<OrderTempObjectBoxStruct> read = readRecord<OrderTempObjectBoxStruct>(data);
     if (!read)
@@ -174,6 +174,11 @@ Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data)
     Result<OrderTempObjectBoxStruct> line = checkedOrderLine(std::move(read).value());
     if (!line)
         return line.error();
+    if (use == StaffLineUse::cartUpdate) {
+        const auto thousandths = [](double q) { return std::llround(q * 1000.0); };
+        if (thousandths(line->orderQty) > thousandths(line->qty) + thousandths(line->cancelQty))
+            line->orderQty = double(thousandths(line->qty) + thousandths(line->cancelQty)) / 1000.0;
+    }
     if (VoidResult ordered = checkOrderedQuantity(*line); !ordered)
         return ordered.error();
     Result<TableProcessObjectBoxStruct> table = heldTable(line->orderId);

@@ -25,7 +25,11 @@ bool staffRefusal(const Error &error);
 // (checkedOrderLine), it carries its own guid, the ordered quantity is the quantity plus what was cancelled,
 // the product is in the catalogue, and the line names a table the terminal holds: it comes back with the
 // table's number as the terminal holds it.
-Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data);
+// A cart update (`cartUpdate`) may lower the quantity and leave the ordered quantity as it was: in
+// the cart the ordered quantity follows the quantity, so it comes back as the quantity and what
+// was cancelled; an ordered quantity below them is refused all the same.
+enum class StaffLineUse { insert, cartUpdate };
+Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data, StaffLineUse use = StaffLineUse::insert);
 
 // Whether the line's ordered quantity is its quantity and what was cancelled (in thousandths).
 VoidResult checkOrderedQuantity(const OrderTempObjectBoxStruct &line);

@@ -435,6 +435,15 @@ void updateTable(const PostRequest &request, const Respond &respond)
             return respond(Reply::refused(
                 409, language(QStringLiteral("table_free_holds_tenders")).arg(row->number.left(40))));
         }
+        // Nor the dishes of its order: the next guests would be billed them. A table is freed
+        // once its order is billed, moved away or empty.
+        Result<bool> empty = tableOrderEmpty(row->number);
+        LAN_TRY(place, empty);
+        if (!*empty) {
+            qCInfo(lcLan).noquote() << "table" << row->number << "not freed: its order is not billed";
+            return respond(Reply::refused(
+                409, language(QStringLiteral("table_free_holds_order")).arg(row->number.left(40))));
+        }
     }
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests
@@ -447,7 +456,6 @@ void updateTable(const PostRequest &request, const Respond &respond)
     if (opens && lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(row->qr_code), *row, TableSlipAction::open, QString(),
                                     QString(), true);
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + row->number, row->number));
     if (lanHooks().clickHouseTableUpdate)
         lanHooks().clickHouseTableUpdate(*row);
     respond(Reply::text(QString()));
@@ -498,7 +506,8 @@ VoidResult moveLines(const QString &from, const QString &to, const QString &main
 }
 
 // The source table's order goes over whole, in one write with the tables' own rows (`tables`):
-// its command rows, the payments taken at the till for it and its unpaid lines. A stop part-way
+// its command rows as they are (the till's rows and corrections, at the prices they were sold
+// at), the payments taken at the till for it, its unpaid lines and the note of where it went. A stop part-way
 // leaves it all on the source, never the money on one table and the lines on the other, nor the
 // source free with its order still on it. The open orders' payment records follow once the
 // write is done.
@@ -517,11 +526,20 @@ VoidResult moveOrder(const QString &from, const QString &to, const QString &main
             return r;
         if (VoidResult r = moveTenders(*store, fromHold, toHold); !r)
             return r;
+        if (VoidResult r = noteTableOrderWent(from, to); !r)
+            return r;
         return moveLines(from, to, main);
     });
-    if (moved)
-        moveHeldPayments(fromHold, toHold);
-    return moved;
+    // The order's money, the amount put on account and its member go with it.
+    if (!moved)
+        return moved;
+    moveHeldPayments(fromHold, toHold);
+    // Both open orders are shown as they now are: the till never pays the order that left.
+    for (const QString &hold : {fromHold, toHold})
+        if (findPosHoldProcessResultIndex(hold) >= 0)
+            if (auto done = posCompileProcess(ProcessArgs{.holdCode = hold}); !done)
+                return done.error();
+    return {};
 }
 
 // The two tables a move or a merge names, as stored; none when either is unknown or both are
@@ -598,8 +616,6 @@ void moveTable(const PostRequest &request, const Respond &respond)
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
                                     t.number, true);
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move.from, move.from));
-    LAN_TRY(place, rebuildOrderToHoldBill(QStringLiteral("T-") + move.to, move.to));
     LAN_TRY(place, orderSumAndUpdateTable(move.from));
     LAN_TRY(place, orderSumAndUpdateTable(move.to));
     respond(Reply::text(QString()));

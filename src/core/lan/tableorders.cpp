@@ -20,7 +20,9 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace zelu::lan
 {
@@ -166,6 +168,11 @@ QString billedCloseKey(const QString &number)
 
 const QByteArray billedMark = "billed\n";
 
+QString wentKey(const QString &number)
+{
+    return QStringLiteral("lan.table-went/") + QString::fromStdString(store::foldText(number));
+}
+
 // The latest bill saved for a table, "" when none.
 Result<QString> lastBillOfTable(const QString &number)
 {
@@ -217,6 +224,13 @@ VoidResult noteTableOpened(const QString &number)
     auto db = tableStore();
     if (!db)
         return db.error();
+    // New guests: an order that went from the table earlier is no longer the table's.
+    auto went = (*db)->keptValue(wentKey(number));
+    if (!went)
+        return went.error();
+    if (went->has_value() && !(*went)->isEmpty())
+        if (VoidResult cleared = (*db)->setKeptValue(wentKey(number), QByteArray()); !cleared)
+            return cleared;
     auto close = standingClose(**db, number);
     if (!close)
         return close.error();
@@ -372,9 +386,9 @@ Result<std::vector<PosLogObjectBoxStruct>> holdRowsOf(const OrderTempObjectBoxSt
                                     .unit_code = (*product)->unit_code,
                                     .unit_name = (*product)->unit_names,
                                     .barcode = line.barcode});
-    // The device line and the order's line are one: the bill marks paid the lines it holds.
-    if (!line.orderGuid.isEmpty())
-        rows.front().guid_auto_fixed = line.orderGuid;
+    // The line's rows are known by its guid: the till's corrections name it, and so do the
+    // device commands that change the line later.
+    rows.front().guid_auto_fixed = line.orderGuid;
     const QString item = rows.front().guid_auto_fixed;
     for (const SelectedChoice &c : *choices)
         rows.emplace_back(101, 1, holdCode, now,
@@ -386,6 +400,12 @@ Result<std::vector<PosLogObjectBoxStruct>> holdRowsOf(const OrderTempObjectBoxSt
                                         .qty_fixed = c.qty,
                                         .selected = true});
     return rows;
+}
+
+// Quantities are kept in whole thousandths: a sum of them is too.
+double addQuantities(double a, double b)
+{
+    return double(std::llround(a * 1000.0) + std::llround(b * 1000.0)) / 1000.0;
 }
 
 // Whether a line is in its table's open order: the order pipeline took it (saveOrderToHoldBill).
@@ -489,6 +509,12 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
     QStringList holds;
     for (const OrderTempObjectBoxStruct &line : lines) {
         const QString holdCode = QStringLiteral("T-") + line.orderId;
+        // A line joins the order once: taken again, it would be billed twice.
+        Result<std::vector<PosLogObjectBoxStruct>> held = deviceLineRows(holdCode, line.orderGuid);
+        if (!held)
+            return held.error();
+        if (!held->empty())
+            continue;
         Result<std::vector<PosLogObjectBoxStruct>> rows = holdRowsOf(line, holdCode);
         if (!rows)
             return rows.error();
@@ -507,25 +533,118 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
     return {};
 }
 
-VoidResult rebuildOrderToHoldBill(const QString &holdCode, const QString &tableNumber)
+Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCode, const QString &orderGuid)
 {
-    if (auto removed = posLogHelper().deleteByHoldCode(holdCode); !removed)
-        return removed.error();
-    auto unpaid = unpaidLines(tableNumber);
-    if (!unpaid)
-        return unpaid.error();
-    // Only the lines the order pipeline has taken belong to the order: a line still in a cart, or
-    // sent and not yet taken, joins it when the pipeline takes it (and would be billed twice if
-    // it were in the rebuilt log as well).
-    auto lines = unpaid;
-    std::erase_if(*lines, [](const OrderTempObjectBoxStruct &l) { return l.isOrder || !l.isOrderSuccess; });
-    if (lines->empty()) {
-        if (findPosHoldProcessResultIndex(holdCode) >= 0)
-            if (auto done = posCompileProcess(ProcessArgs{.holdCode = holdCode}); !done)
-                return done.error();
+    std::vector<PosLogObjectBoxStruct> out;
+    if (orderGuid.isEmpty())
+        return out;
+    auto rows = selectOpenRows(holdCode, 1);
+    if (!rows)
+        return rows.error();
+    const auto add = std::find_if(rows->begin(), rows->end(), [&](const PosLogObjectBoxStruct &r) {
+        return r.command_code == LogCommand::AddItem && r.guid_auto_fixed == orderGuid;
+    });
+    if (add == rows->end())
+        return out;
+    out.push_back(*add);
+    for (const PosLogObjectBoxStruct &r : *rows)
+        if (r.guid_ref == orderGuid && r.command_code != LogCommand::AddItem)
+            out.push_back(r);
+    return out;
+}
+
+VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid, double delta)
+{
+    Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(holdCode, orderGuid);
+    if (!rows)
+        return rows.error();
+    std::vector<PosLogObjectBoxStruct> changed;
+    for (PosLogObjectBoxStruct &r : *rows)
+        if (r.command_code == LogCommand::AddItem || r.command_code == LogCommand::SetQty) {
+            r.qty = std::max(0.0, addQuantities(r.qty, delta));
+            changed.push_back(r);
+        }
+    if (changed.empty())
         return {};
+    return putAll(changed, store::PutMode::Update);
+}
+
+VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, const QString &toHold,
+                              const QString &toGuid, double qty)
+{
+    Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(fromHold, fromGuid);
+    if (!rows)
+        return rows.error();
+    if (rows->empty())
+        return {};
+    const Timestamp now = Timestamp::now();
+    std::vector<PosLogObjectBoxStruct> copies;
+    for (const PosLogObjectBoxStruct &r : *rows) {
+        // The unit keeps its choices, the price it was sold at and a void; the line's quantity
+        // rows, discount and remark stay with the line they were given to.
+        if (r.command_code != LogCommand::AddItem && r.command_code != LogCommand::AddOption &&
+            r.command_code != LogCommand::SetPrice && r.command_code != LogCommand::VoidLine)
+            continue;
+        PosLogObjectBoxStruct copy(r.command_code, r.doc_mode, toHold, now, {});
+        const QString key = copy.guid_auto_fixed;
+        copy = r;
+        copy.id = 0;
+        copy.hold_code = toHold;
+        copy.log_date_time = now;
+        if (r.command_code == LogCommand::AddItem) {
+            copy.guid_auto_fixed = toGuid;
+            copy.qty = qty;
+        } else {
+            copy.guid_auto_fixed = key;
+            copy.guid_ref = toGuid;
+        }
+        copies.push_back(copy);
     }
-    return saveOrderToHoldBill(*lines);
+    return putAll(copies, store::PutMode::Insert);
+}
+
+Result<bool> tableOrderEmpty(const QString &number)
+{
+    auto lines = unpaidLines(number);
+    if (!lines)
+        return lines.error();
+    if (std::any_of(lines->cbegin(), lines->cend(),
+                    [](const OrderTempObjectBoxStruct &l) { return l.qty > 0; }))
+        return false;
+    PosProcess replay;
+    Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
+    if (!order)
+        return order.error();
+    return std::none_of(order->details.cbegin(), order->details.cend(),
+                        [](const PosProcessDetailModel &d) { return !d.is_void && d.qty != 0; });
+}
+
+VoidResult noteTableOrderWent(const QString &from, const QString &to)
+{
+    auto db = tableStore();
+    if (!db)
+        return db.error();
+    return (*db)->setKeptValue(wentKey(from), to.toUtf8());
+}
+
+Result<QString> tableOrderNow(const QString &number)
+{
+    auto db = tableStore();
+    if (!db)
+        return db.error();
+    QString now = number;
+    QSet<QString> seen;
+    // Guests moved on and on are followed to where they sit; a loop ends where it began.
+    while (!seen.contains(QString::fromStdString(store::foldText(now)))) {
+        seen.insert(QString::fromStdString(store::foldText(now)));
+        auto went = (*db)->keptValue(wentKey(now));
+        if (!went)
+            return went.error();
+        if (!went->has_value() || (*went)->isEmpty())
+            break;
+        now = QString::fromUtf8(**went);
+    }
+    return now;
 }
 
 VoidResult orderSumAndUpdateTable(const QString &tableNumber)

@@ -4,6 +4,7 @@
 #include "common/json.h"
 #include "common/result.h"
 #include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/poslogobjectboxstruct.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,18 +61,54 @@ VoidResult checkJoinedTotal(const QStringList &tables, const QString &named);
 // then refused, and their lines are always billed.
 // noteTableBilled: the close is under way ("" while its bill is being saved) or made its bill.
 VoidResult noteTableBilled(const QString &number, const QString &docNumber);
-// noteTableOpened: the table is in use again; the earlier bill answers no later close.
+// noteTableOpened: the table is in use again; the earlier bill answers no later close, and the
+// order that went from it elsewhere is no longer its order.
 VoidResult noteTableOpened(const QString &number);
 // The bill a close of a table with nothing to bill is answered with, "" when none.
 Result<QString> billOfLastClose(const QString &number);
 
+// A table has one order: the command rows of its hold ("T-" + number). A device line joins it
+// when the order pipeline takes the line: its add-item row carries the line's orderGuid as its
+// own key (guid_auto_fixed), so the till's corrections on it (a void, a quantity, a price, a
+// discount, whose guid_ref names that key) and the line's billed state are found by the line's
+// guid. The till's own rows keep their random keys. A device command changes only the rows of
+// the lines it names; nothing rebuilds the order from the lines, and a row keeps the price it was
+// sold at.
+
 // Appends each line to its table's open order ("T-" + orderId) as an add-item row at the
-// catalogue price and a row per selected choice. A line whose product is not in the catalogue
-// is left out. The open orders touched are recomputed.
+// catalogue price, keyed by the line's orderGuid, and a row per selected choice. A line whose
+// product is not in the catalogue is left out, and so is a line the order holds already. The open
+// orders touched are recomputed.
 VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &lines);
 
-// Replaces the hold's command log by rows made from the table's unpaid lines.
-VoidResult rebuildOrderToHoldBill(const QString &holdCode, const QString &tableNumber);
+// The open rows of the device line `orderGuid` in the open order `holdCode`: its add-item row
+// first, then every row that acts on it (its choices and the till's corrections), in log order.
+// Empty when the order has not taken the line.
+Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCode, const QString &orderGuid);
+
+// The quantity of the device line in the open order changes by `delta` (a cancel, a unit split
+// away or onto it): its add-item row and a quantity the till set on it since follow, never below
+// 0; what else the till did to the line (a void, a price, a discount, a remark) stays. Nothing
+// changes for a line the order has not taken. Joins the caller's write transaction, if any.
+VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid, double delta);
+
+// A unit split off the device line `fromGuid` of `fromHold` starts the line `toGuid` of `toHold`:
+// an add-item row of quantity `qty` at the price it was sold at, with the line's choices, the
+// price and the void the till gave it. Nothing for a line the order has not taken. Joins the
+// caller's write transaction, if any.
+VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, const QString &toHold,
+                              const QString &toGuid, double qty);
+
+// Whether the table's order holds nothing to bill: no unpaid line with a quantity, and no line
+// of its open order that is not void. A table is freed from a device only then.
+Result<bool> tableOrderEmpty(const QString &number);
+
+// Where the order of a table went when its guests were moved or merged onto another table, kept
+// until the table is opened again (noteTableOpened). A row ordered later for the table (from the
+// guests' online page) goes where the order went.
+VoidResult noteTableOrderWent(const QString &from, const QString &to);
+// The table holding now the order that was at `number`: `number` itself when it did not go.
+Result<QString> tableOrderNow(const QString &number);
 
 // The table's item count and amount from its accepted unpaid lines, written to its table state,
 // and its open-order slot made when missing.

@@ -3,6 +3,7 @@
 #include "holdresults.h"
 
 #include "common/cashiernotices.h"
+#include "common/entrybounds.h"
 #include "common/json.h"
 #include "common/log.h"
 #include "common/numberformat.h"
@@ -312,12 +313,27 @@ void moveHeldPayments(const QString &fromHold, const QString &toHold)
     const int from = findPosHoldProcessResultIndex(fromHold);
     if (from < 0)
         return;
-    PosHoldProcessModel &source = posHoldProcessResult()[std::size_t(from)];
-    if (source.payDocMode != 1)
+    PosHoldProcessModel *source = &posHoldProcessResult()[std::size_t(from)];
+    PosHoldProcessModel &target = holdFor(toHold); // a deque: `source` stays where it is
+    // The member the order is billed to goes with it; the target's own member stays, when the
+    // guests sitting there had one.
+    if (target.customerCode.isEmpty() && target.customerName.isEmpty() && target.customerPhone.isEmpty()) {
+        target.customerCode = source->customerCode;
+        target.customerName = source->customerName;
+        target.customerPhone = source->customerPhone;
+    }
+    source->customerCode.clear();
+    source->customerName.clear();
+    source->customerPhone.clear();
+    if (source->payDocMode != 1)
         return;
-    const PosPayModel lines = source.payScreenData.paymentLinesOnly();
-    dropBilledLines(source.payScreenData, lines);
-    PosHoldProcessModel &target = holdFor(toHold);
+    // So does the amount put on account: no money taken, but the guests' own.
+    if (target.payDocMode == 1)
+        target.payScreenData.credit_amount = fromSatang(toSatang(target.payScreenData.credit_amount) +
+                                                        toSatang(source->payScreenData.credit_amount));
+    source->payScreenData.credit_amount = 0.0;
+    const PosPayModel lines = source->payScreenData.paymentLinesOnly();
+    dropBilledLines(source->payScreenData, lines);
     if (target.payDocMode != 1)
         return; // read from the store when the target's sale is next shown
     forEachList(target.payScreenData, [&](const QString &kind, auto &list) {

@@ -65,7 +65,9 @@ void bindPaymentsToMode(PosHoldProcessModel &hold, int docMode);
 // onto another table take their money with their lines), in the caller's write transaction when
 // one runs. Nothing is kept for `fromHold` afterwards.
 VoidResult moveTenders(store::Store &store, const QString &fromHold, const QString &toHold);
-// Once that write is done: the sale payment lines of `fromHold`'s record join `toHold`'s.
+// Once that write is done: the sale payment lines of `fromHold`'s record join `toHold`'s, and so
+// do the amount put on the customer's account and the member the order is billed to (the
+// target's own member stays when it has one). `fromHold` keeps none of them.
 void moveHeldPayments(const QString &fromHold, const QString &toHold);
 
 // What the cashier chose for the money of an order cleared: each tender is given back to the

@@ -295,14 +295,17 @@ void TestTableOrders::cartMergesAndTracksStock()
              QStringLiteral("1")); // only 1 left
     QCOMPARE(ProductBarcodeStatusHelper().selectByBarcodeFirst(u"1001"_s).value()->qtyBalance, 1.0);
     QCOMPARE(insert(cartLine(u"5"_s, u"c"_s, u"1002"_s, 1, 80)), QStringLiteral("0"));
-    QCOMPARE(insert(cartLine(u"5"_s, u"d"_s, u"1002"_s, 2, 80)), QStringLiteral("0")); // merges
+    // An equal dish under a guid of its own keeps its own line: each diner's share is changed,
+    // deleted or cancelled by its own guid.
+    QCOMPARE(insert(cartLine(u"5"_s, u"d"_s, u"1002"_s, 2, 80)), QStringLiteral("0"));
     QCOMPARE(insert(cartLine(u"5"_s, u"e"_s, u"1002"_s, 1, 80, QString(), QStringLiteral("ไม่เผ็ด"))),
              QStringLiteral("0"));
     auto lines = linesOf(u"5"_s);
-    QCOMPARE(lines.size(), std::size_t(3));
+    QCOMPARE(lines.size(), std::size_t(4));
     QCOMPARE(lines[0].amount, 120.0);
-    QCOMPARE(lines[1].qty, 3.0);
-    QCOMPARE(lines[1].amount, 240.0);
+    QCOMPARE(lines[1].qty, 1.0);
+    QCOMPARE(lines[2].qty, 2.0);
+    QCOMPARE(lines[2].amount, 160.0);
 }
 
 void TestTableOrders::lineWithoutProductIsRefused()
@@ -749,11 +752,12 @@ void TestTableOrders::cancelPartOfALine()
     QFETCH(double, cancel);
     QFETCH(double, left);
     QFETCH(QString, ticket);
-    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 3, 45);
-    line.isOrder = false;
-    line.isOrderSuccess = true;
-    std::vector<OrderTempObjectBoxStruct> lines{line};
-    QVERIFY(putAll(lines).ok());
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 3, 45)))
+                 .text(),
+             QStringLiteral("0"));
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
                          QStringLiteral(R"({"guid":"a","qty":%1})").arg(cancel));
     const auto stored = linesOf(u"5"_s).at(0);
@@ -762,7 +766,8 @@ void TestTableOrders::cancelPartOfALine()
     QCOMPARE(m_neighbours.cancelTickets.join(QLatin1Char(',')), ticket);
     if (!ticket.isEmpty()) {
         QCOMPARE(stored.cancelQty, cancel);
-        // The hold is rebuilt at the catalogue's price (50), not the 45 the device showed.
+        // The order took the line at the catalogue's price (50), not the 45 the device showed,
+        // and keeps that price; the cancel changes its quantity only.
         const auto log = boxOf<PosLogObjectBoxStruct>()->getAll().value();
         QCOMPARE(log.size(), std::size_t(1));
         QCOMPARE(log[0].price, 50.0);
@@ -852,11 +857,12 @@ void TestTableOrders::openingATablePrintsItsSlip()
     lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) {
         mirrored.append(t);
     };
-    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50);
-    line.isOrder = false;
-    line.isOrderSuccess = true;
-    std::vector<OrderTempObjectBoxStruct> lines{line};
-    QVERIFY(putAll(lines).ok());
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)))
+                 .text(),
+             QStringLiteral("0"));
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     auto row = tableByNumber(u"5"_s).value().value();
     row.table_status = 0; // free
     QVERIFY(putOne(row).ok());
@@ -882,6 +888,9 @@ void TestTableOrders::openingATablePrintsItsSlip()
         QCOMPARE(update(status), 200);
     QCOMPARE(slips.size(), 1);
     QCOMPARE(mirrored.size(), 5);
+    // A table is freed once nothing of its order is left to bill.
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
+                         QStringLiteral(R"({"guid":"a","qty":2})"));
     QCOMPARE(update(0), 200);
     QCOMPARE(update(opening), 200);
     QCOMPARE(slips.size(), 2);
@@ -964,11 +973,12 @@ void TestTableOrders::moveAndMergeTables()
     three.man_count = 2;
     three.table_open_datetime = Timestamp::fromMillis(1700000000000);
     QVERIFY(putOne(three).ok());
-    auto line = cartLine(u"3"_s, u"a"_s, u"1001"_s, 1, 50);
-    line.isOrder = false;
-    line.isOrderSuccess = true;
-    std::vector<OrderTempObjectBoxStruct> lines{line};
-    QVERIFY(putAll(lines).ok());
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_insert"),
+                               text(cartLine(u"3"_s, u"a"_s, u"1001"_s, 1, 50)))
+                 .text(),
+             QStringLiteral("0"));
+    QVERIFY(sendAndAccept(*m_staff, u"3"_s));
 
     m_staff->postAndWait(QStringLiteral("staff.move_table"),
                          QStringLiteral(R"({"from_table":"3","to_table":"7"})"));
@@ -1289,8 +1299,8 @@ void TestTableOrders::closeAnswersAnEarlierBillOnlyUntilReopened()
     }
 }
 
-// The catalogue prices a table's bill at 2 x 6,000,000.00 by the time it closes: the close is
-// refused and the order stays to be billed.
+// The catalogue prices a table's bill at 2 x 6,000,000.00 by the time its close takes the line
+// sent at 1.00: the close is refused and the order stays to be billed.
 void TestTableOrders::closePastTheBillBoundIsRefused()
 {
     // Taken at 2 x 1.00; the catalogue's price then rises (a master-data pull).
@@ -1301,10 +1311,10 @@ void TestTableOrders::closePastTheBillBoundIsRefused()
                                text(cartLine(u"5"_s, u"a"_s, u"1004"_s, 2, 1)))
                  .text(),
              QStringLiteral("0"));
-    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    // Sent; the close takes it into the order, at the catalogue's price then.
+    m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), QStringLiteral("5"));
     dear.prices = QStringLiteral(R"([{"keynumber":1,"price":6000000}])");
     QVERIFY(putOne(dear).ok());
-    // The device changes the table's guests: its open order is rebuilt at the catalogue's prices.
     QCOMPARE(m_staff
                  ->postAndWait(QStringLiteral("staff.update_table"),
                                json::dumpText(tableByNumber(u"5"_s).value().value().toJson()))

@@ -1,0 +1,656 @@
+// A table has one order, which tablets and the till change row by row: a tablet's command changes
+// only the lines it names, the cashier's rows and corrections stay, a dish keeps the price it was
+// sold at, and the order's money, on-account amount and member go where the order goes. Each case
+// is an evening at tables 5 and 7 worked as the shop works it: a paired tablet posting its
+// commands over HTTP, the order pipeline taking and cooking its lines, the cashier at the sale
+// screen and the payment page. Every bill saved is then checked whole (tableorderchecks.h).
+
+#include "lanfixture.h"
+#include "tableorderchecks.h"
+
+#include "common/backgroundwork.h"
+#include "common/cashiernotices.h"
+#include "common/translation.h"
+#include "lan/orderpipeline.h"
+#include "lan/tableorders.h"
+#include "model/posconfigmodel.h"
+#include "order/billnumber.h"
+#include "order/closetablemodel.h"
+#include "order/poscompileprocess.h"
+#include "payment/screen/paymenthooks.h"
+#include "payment/screen/paymentsession.h"
+#include "sale/posscreenstate.h"
+#include "store/entities/userlogin.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace zelu;
+using namespace zelu::lan;
+using namespace zelu::lan::testing;
+using namespace Qt::StringLiterals;
+
+namespace
+{
+
+// The evening of one case: the tablet, what the shop did (the ledger), the rows the online
+// ordering service offers, and what went wrong on the way.
+struct Evening {
+    std::unique_ptr<standin::PeerStandIn> tablet;
+    Ledger ledger;
+    Json online = Json::array();
+    QStringList problems;
+    int guids = 0;
+};
+
+using Steps = std::function<void(Evening &)>;
+
+Evening *tonight = nullptr;
+
+// The kitchen cooks what its tickets name, the online service offers the rows queued for it, the
+// prints and uploads answer at once.
+void installNeighbours()
+{
+    lanHooks().sendOrderToKitchen = [](const QString &, const std::vector<KitchenPrintLine> &lines,
+                                       QObject *context, KitchenDone done) {
+        QTimer::singleShot(0, context, [lines, done] {
+            if (tonight)
+                tonight->ledger.countTickets(lines);
+            done(KitchenSendOutcome{});
+        });
+    };
+    lanHooks().sendOrderCancelToKitchen = [](const QString &, const std::vector<KitchenPrintLine> &lines) {
+        if (tonight)
+            tonight->ledger.countTickets(lines, -1.0);
+    };
+    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
+                                      QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
+                                     std::function<void(Result<Json>)> done) {
+        Json reply = Json::object();
+        if (tonight && !tonight->online.empty()) {
+            reply["data"] = tonight->online;
+            tonight->online = Json::array();
+        }
+        QTimer::singleShot(0, context, [done, reply] { done(reply); });
+    };
+    lanHooks().clickHouseExecute = [](const cloud::SqlText &, QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    lanHooks().printBill = [](const QString &, const Timestamp &, bool) {};
+    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context,
+                                  std::function<void(VoidResult)> done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    paymentHooks().syncBillProcess = [] {};
+}
+
+void runPipeline(Evening &e)
+{
+    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    backgroundHooks().checkOrderOnline();
+    if (finished.count() != 1 && !finished.wait(5000))
+        e.problems << u"the pipeline did not run"_s;
+}
+
+OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, const QString &barcode,
+                                    double qty)
+{
+    return OrderTempObjectBoxStruct{.orderId = table,
+                                    .orderGuid = guid,
+                                    .orderIdMain = mainTableOf(table),
+                                    .machineId = u"tablet"_s,
+                                    .orderDateTime = Timestamp::now(),
+                                    .barcode = barcode,
+                                    .orderQty = qty,
+                                    .qty = qty,
+                                    .isOrder = true,
+                                    .isOrderReadySendKds = true};
+}
+
+// The tablet posts `command` with `data`; an answer other than `status` is a problem.
+standin::PeerReply posts(Evening &e, const QString &command, const QString &data, int status = 200)
+{
+    const auto reply = e.tablet->postAndWait(command, data);
+    if (reply.status != status)
+        e.problems << u"%1 answered %2 %3"_s.arg(command).arg(reply.status).arg(reply.text().left(80));
+    return reply;
+}
+
+// The tablet puts `qty` of `barcode` in the table's cart under a guid of its own.
+QString inCart(Evening &e, const QString &table, const QString &barcode, double qty)
+{
+    const QString guid = u"line-%1"_s.arg(++e.guids);
+    posts(e, u"staff.order_temp_insert"_s, json::dumpText(tabletLine(table, guid, barcode, qty).toJson()));
+    return guid;
+}
+
+void sends(Evening &e, const QString &table)
+{
+    posts(e, u"staff.order_temp_send_order_by_orderid"_s, table);
+}
+
+// The tablet orders and sends; the pipeline takes the line into the table's order and cooks it.
+QString orders(Evening &e, const QString &table, const QString &barcode, double qty, bool taken = true)
+{
+    const QString guid = inCart(e, table, barcode, qty);
+    sends(e, table);
+    if (taken)
+        runPipeline(e);
+    return guid;
+}
+
+void closes(Evening &e, const QString &table, int status = 200)
+{
+    CloseTableModel close;
+    close.table = tableByNumber(table).value().value();
+    close.payMode = 1;
+    posts(e, u"staff.close_table"_s, json::dumpText(close.toJson()), status);
+}
+
+// The tablet sets the table's state: its guests, its status (2 asks for the bill, 0 frees it).
+void setsTable(Evening &e, const QString &table, std::int64_t status, std::int64_t guests, int answer = 200)
+{
+    TableProcessObjectBoxStruct row = tableByNumber(table).value().value();
+    row.table_status = status;
+    row.man_count = guests;
+    posts(e, u"staff.update_table"_s, json::dumpText(row.toJson()), answer);
+}
+
+void moves(Evening &e, const QString &command, const QString &from, const QString &to)
+{
+    posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to));
+}
+
+void cancels(Evening &e, const QString &guid, double qty)
+{
+    posts(e, u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(qty));
+}
+
+void splits(Evening &e, const QString &from, const QString &to, const QString &guid)
+{
+    const Json arg = Json::object(
+        {{"sourceTable", json::str(from)}, {"targetTable", json::str(to)}, {"sourceGuid", json::str(guid)}});
+    posts(e, u"staff.order_temp_update_for_split"_s, json::dumpText(arg));
+}
+
+// The guid of the first line of `barcode` the till shows for the table.
+QString tillLine(const QString &table, const QString &barcode)
+{
+    const QString hold = u"T-"_s + table;
+    (void)posCompileProcess(ProcessArgs{.holdCode = hold});
+    const int index = findPosHoldProcessResultIndex(hold);
+    if (index < 0)
+        return QString();
+    for (const PosProcessDetailModel &d : posHoldProcessResult()[std::size_t(index)].posProcess.details)
+        if (d.barcode == barcode)
+            return d.guid;
+    return QString();
+}
+
+// The cashier opens the table at the till, does `work` there and leaves it.
+void atTill(Evening &e, const QString &table, const std::function<void(PosScreenState &)> &work)
+{
+    PosScreenState till(PosScreenModeEnum::posSale);
+    till.open();
+    till.selectTable(u"T-"_s + table, table, QString());
+    work(till);
+    till.selectHold(u"0"_s); // on to the next customer; the table's order stays as it is
+    (void)e;
+}
+
+void tillAdds(Evening &e, const QString &table, const QString &barcode, double qty)
+{
+    atTill(e, table, [&](PosScreenState &till) {
+        if (VoidResult added = till.logInsert(salecommand::addItem, QString(),
+                                              {.barcode = barcode, .qty = QString::number(qty)});
+            !added)
+            e.problems << u"the till did not add %1"_s.arg(barcode);
+    });
+    e.ledger.tillAdded[barcode] += qty;
+}
+
+// The cashier gives the table's line of `barcode` a command: a void, a quantity, a discount.
+void tillCorrects(Evening &e, const QString &table, const QString &barcode, int command,
+                  const LogInsertArgs &args = {})
+{
+    atTill(e, table, [&](PosScreenState &till) {
+        const QString guid = tillLine(table, barcode);
+        // The cashier taps the line in the order list first: the command is for the active line.
+        if (PosHoldProcessModel *hold = till.activeHold())
+            hold->activeLineGuid = guid;
+        if (guid.isEmpty() || !till.logInsert(command, guid, args))
+            e.problems << u"the till did not correct %1"_s.arg(barcode);
+    });
+}
+
+void takesQr(Evening &e, const QString &table, double amount, const QString &billedOn)
+{
+    atTill(e, table, [&](PosScreenState &till) {
+        PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
+        page.open();
+        page.pay().qr.emplace_back(amount, u"0812345678"_s, u"PromptPay"_s);
+        page.refresh();
+    });
+    e.ledger.tenders.push_back({u"qr"_s, amount, billedOn});
+}
+
+// The cashier picks the member on the table's order and puts `amount` on their account.
+void putsOnAccount(Evening &e, const QString &table, const QString &member, double amount,
+                   const QString &billedOn)
+{
+    atTill(e, table, [&](PosScreenState &till) {
+        const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+        posHoldProcessResult()[std::size_t(index)].customerCode = member;
+        PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
+        page.open();
+        if (!page.setCreditAmount(amount))
+            e.problems << u"the account took nothing"_s;
+    });
+    e.ledger.onAccount.push_back({member, amount, billedOn});
+}
+
+void onlineOrders(Evening &e, const QString &table, const QString &guid, const QString &barcode, double qty)
+{
+    e.online.push_back(Json::object({{"orderid", json::str(table)},
+                                     {"orderguid", json::str(guid)},
+                                     {"barcode", json::str(barcode)},
+                                     {"qty", qty},
+                                     {"optionselected", ""},
+                                     {"remark", ""},
+                                     {"orderdatetime", "2026-12-14 19:00:00"},
+                                     {"istakeaway", 0},
+                                     {"price", barcode == u"1001"_s ? 50 : 80},
+                                     {"amount", 0}}));
+    runPipeline(e);
+}
+
+// Table 5's order: 2 x 50.00 from the tablet, cooked, and 80.00 the cashier added at the till.
+QString fiveWithTillRow(Evening &e)
+{
+    const QString guid = orders(e, u"5"_s, u"1001"_s, 2);
+    tillAdds(e, u"5"_s, u"1002"_s, 1);
+    return guid;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class TestOneTableOrder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyDishIsBilledOnceWithItsOwnOrder_data();
+    void everyDishIsBilledOnceWithItsOwnOrder();
+
+private:
+    Evening m_evening;
+};
+
+void TestOneTableOrder::initTestCase()
+{
+    QVERIFY(startLan(u"onetableorder"_s));
+    posConfig().doccode = u"POS"_s;
+    posConfig().docformatinv = u"YYMM-####"_s;
+    lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
+        QTimer::singleShot(0, context, [done] { done(QString()); });
+    };
+    EmployeeObjectBoxStruct cashier;
+    cashier.code = u"E01"_s;
+    cashier.name = u"สมศรี"_s;
+    userLogin() = cashier;
+    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
+    appState().userLanguage = u"en"_s;
+    languageSelect();
+}
+
+void TestOneTableOrder::init()
+{
+    resetLan();
+    installNeighbours();
+    addProducts();
+    addTable(u"5"_s);
+    addTable(u"7"_s);
+    for (PosHoldProcessModel &hold : posHoldProcessResult()) {
+        hold.posProcess = PosProcessModel();
+        hold.payScreenData = PosPayModel();
+        hold.customerCode.clear();
+    }
+    resetPayScreenData();
+    (void)cashierNotices().takeAll();
+    m_evening = Evening();
+    m_evening.tablet = peerAt(60);
+    QVERIFY(pairStaff(*m_evening.tablet));
+    tonight = &m_evening;
+}
+
+void TestOneTableOrder::cleanup()
+{
+    tonight = nullptr;
+    m_evening = Evening();
+}
+
+void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("bills");
+
+    const QString five = u"5"_s;
+    const QString seven = u"7"_s;
+
+    // Controls: the order as it was made.
+    QTest::newRow("control: no command") << Steps([five](Evening &e) {
+        fiveWithTillRow(e);
+        closes(e, five);
+    }) << QStringList{u"180.00 table 5: cash 180.00"_s};
+    QTest::newRow("control: insert and send") << Steps([five](Evening &e) {
+        fiveWithTillRow(e);
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+    }) << QStringList{u"230.00 table 5: cash 230.00"_s};
+    QTest::newRow("control: served") << Steps([five](Evening &e) {
+        const QString guid = fiveWithTillRow(e);
+        posts(e, u"staff.order_temp_served_status_by_guid"_s, uR"({"guid":"%1","status":true})"_s.arg(guid));
+        closes(e, five);
+    }) << QStringList{u"180.00 table 5: cash 180.00"_s};
+    QTest::newRow("control: merge") << Steps([five, seven](Evening &e) {
+        fiveWithTillRow(e);
+        moves(e, u"staff.merge_table"_s, five, seven);
+        closes(e, seven);
+    }) << QStringList{u"180.00 table 7: cash 180.00"_s};
+
+    // A tablet's command leaves the till's rows.
+    QTest::newRow("guests changed") << Steps([five](Evening &e) {
+        fiveWithTillRow(e);
+        setsTable(e, five, 1, 4);
+        closes(e, five);
+    }) << QStringList{u"180.00 table 5: cash 180.00"_s};
+    QTest::newRow("bill please") << Steps([five](Evening &e) {
+        fiveWithTillRow(e);
+        setsTable(e, five, 2, 0);
+        closes(e, five);
+    }) << QStringList{u"180.00 table 5: cash 180.00"_s};
+    QTest::newRow("moved") << Steps([five, seven](Evening &e) {
+        fiveWithTillRow(e);
+        moves(e, u"staff.move_table"_s, five, seven);
+        closes(e, seven);
+    }) << QStringList{u"180.00 table 7: cash 180.00"_s};
+    QTest::newRow("one cancelled") << Steps([five](Evening &e) {
+        cancels(e, fiveWithTillRow(e), 1);
+        closes(e, five);
+    }) << QStringList{u"130.00 table 5: cash 130.00"_s};
+    QTest::newRow("one split to 7") << Steps([five, seven](Evening &e) {
+        splits(e, five, seven, fiveWithTillRow(e));
+        closes(e, five);
+        closes(e, seven);
+    }) << QStringList{u"130.00 table 5: cash 130.00"_s, u"50.00 table 7: cash 50.00"_s};
+    QTest::newRow("QR at the till, guests changed") << Steps([five](Evening &e) {
+        fiveWithTillRow(e);
+        takesQr(e, five, 100, five);
+        setsTable(e, five, 1, 4);
+        closes(e, five);
+    }) << QStringList{u"180.00 table 5: cash 80.00 qr 100.00"_s};
+    QTest::newRow("QR at the till, one cancelled") << Steps([five](Evening &e) {
+        const QString guid = fiveWithTillRow(e);
+        takesQr(e, five, 100, five);
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"130.00 table 5: cash 30.00 qr 100.00"_s};
+    QTest::newRow("the last tablet units split away from the till's dish and QR")
+        << Steps([five, seven](Evening &e) {
+               const QString guid = fiveWithTillRow(e);
+               takesQr(e, five, 80, five);
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid);
+               closes(e, seven);
+               closes(e, five);
+           })
+        << QStringList{u"100.00 table 7: cash 100.00"_s, u"80.00 table 5: qr 80.00"_s};
+
+    // The till's corrections on a tablet's line stay.
+    const auto ordered = [five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        return guid;
+    };
+    QTest::newRow("voided at the till, guests changed") << Steps([five, ordered](Evening &e) {
+        ordered(e);
+        tillCorrects(e, five, u"1002"_s, salecommand::voidLine);
+        e.ledger.voided[u"1002"_s] += 1;
+        setsTable(e, five, 1, 4);
+        closes(e, five);
+    }) << QStringList{u"100.00 table 5: cash 100.00"_s};
+    QTest::newRow("voided at the till, another cancelled") << Steps([five, ordered](Evening &e) {
+        const QString guid = ordered(e);
+        tillCorrects(e, five, u"1002"_s, salecommand::voidLine);
+        e.ledger.voided[u"1002"_s] += 1;
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("one more at the till, guests changed") << Steps([five, ordered](Evening &e) {
+        ordered(e);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"3"_s});
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        setsTable(e, five, 1, 4);
+        closes(e, five);
+    }) << QStringList{u"230.00 table 5: cash 230.00"_s};
+    QTest::newRow("one more at the till, one cancelled") << Steps([five, ordered](Evening &e) {
+        const QString guid = ordered(e);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"3"_s});
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"180.00 table 5: cash 180.00"_s};
+    QTest::newRow("a discount at the till, guests changed") << Steps([five, ordered](Evening &e) {
+        ordered(e);
+        tillCorrects(e, five, u"1002"_s, salecommand::lineDiscount, {.discount = u"20"_s});
+        setsTable(e, five, 1, 4);
+        closes(e, five);
+    }) << QStringList{u"160.00 table 5: cash 160.00"_s};
+    QTest::newRow("a discount at the till, another cancelled") << Steps([five, ordered](Evening &e) {
+        const QString guid = ordered(e);
+        tillCorrects(e, five, u"1002"_s, salecommand::lineDiscount, {.discount = u"20"_s});
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"110.00 table 5: cash 110.00"_s};
+
+    // A dish keeps the price it was sold at.
+    QTest::newRow("the catalogue's price changed, guests changed") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 2);
+        ProductBarcodeObjectBoxStruct dearer = product(u"1001"_s, 70, u"ข้าวผัด"_s);
+        dearer.id = findFirst<ProductBarcodeObjectBoxStruct>(
+                        ProductBarcodeObjectBoxStruct_::barcode.equals(u"1001"_s))
+                        .value()
+                        ->id;
+        if (!putOne(dearer))
+            e.problems << u"the new price was not stored"_s;
+        setsTable(e, five, 1, 4);
+        closes(e, five);
+    }) << QStringList{u"100.00 table 5: cash 100.00"_s};
+
+    // The amount on account and the member go with their order.
+    const auto onAccount = [five](Evening &e, const QString &billedOn) {
+        orders(e, five, u"1001"_s, 1);
+        putsOnAccount(e, five, u"M001"_s, 50, billedOn);
+    };
+    const auto nextGuests = [five](Evening &e) {
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+    };
+    QTest::newRow("on account, moved") << Steps([five, seven, onAccount, nextGuests](Evening &e) {
+        onAccount(e, seven);
+        moves(e, u"staff.move_table"_s, five, seven);
+        nextGuests(e);
+        closes(e, seven);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"50.00 table 7: on account 50.00 member M001"_s};
+    QTest::newRow("on account, merged") << Steps([five, seven, onAccount, nextGuests](Evening &e) {
+        onAccount(e, seven);
+        moves(e, u"staff.merge_table"_s, five, seven);
+        nextGuests(e);
+        closes(e, seven);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"50.00 table 7: on account 50.00 member M001"_s};
+    QTest::newRow("on account, split away") << Steps([five, seven, onAccount, nextGuests](Evening &e) {
+        onAccount(e, seven);
+        splits(e, five, seven,
+               findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid);
+        setsTable(e, five, 0, 0);
+        nextGuests(e);
+        closes(e, seven);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"50.00 table 7: on account 50.00 member M001"_s};
+
+    // A tablet frees a table only once its order is billed or empty.
+    QTest::newRow("freed with cooked dishes") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        setsTable(e, five, 0, 0, 409);
+        orders(e, five, u"1002"_s, 2);
+        closes(e, five);
+    }) << QStringList{u"210.00 table 5: cash 210.00"_s};
+    QTest::newRow("control: freed after its bill") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+        setsTable(e, five, 0, 0);
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1002"_s, 1);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("control: freed when all was cancelled") << Steps([five](Evening &e) {
+        cancels(e, orders(e, five, u"1001"_s, 1), 1);
+        setsTable(e, five, 0, 0);
+    }) << QStringList();
+
+    // A split unit joins a line only at its own step in the kitchen.
+    QTest::newRow("a cooked unit split onto a line not yet taken") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 1);
+        orders(e, seven, u"1001"_s, 1, false);
+        splits(e, five, seven, guid);
+        runPipeline(e);
+        closes(e, seven);
+    }) << QStringList{u"100.00 table 7: cash 100.00"_s};
+    QTest::newRow("a cooked unit split onto a line in the cart") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 1);
+        inCart(e, seven, u"1001"_s, 1);
+        splits(e, five, seven, guid);
+        sends(e, seven);
+        runPipeline(e);
+        closes(e, seven);
+    }) << QStringList{u"100.00 table 7: cash 100.00"_s};
+    QTest::newRow("a unit not yet taken split onto a cooked line") << Steps([five, seven](Evening &e) {
+        orders(e, seven, u"1001"_s, 1);
+        const QString guid = orders(e, five, u"1001"_s, 1, false);
+        splits(e, five, seven, guid);
+        runPipeline(e);
+        closes(e, seven);
+    }) << QStringList{u"100.00 table 7: cash 100.00"_s};
+
+    // Two tablets' lines of one dish keep their own shares.
+    const auto twoDiners = [five](Evening &e) {
+        const QString first = inCart(e, five, u"1001"_s, 2);
+        const QString second = inCart(e, five, u"1001"_s, 1);
+        return std::pair{first, second};
+    };
+    QTest::newRow("the first diner's line lowered") << Steps([five, twoDiners](Evening &e) {
+        const auto [first, second] = twoDiners(e);
+        posts(e, u"staff.order_temp_update"_s, json::dumpText(tabletLine(five, first, u"1001"_s, 1).toJson()),
+              200);
+        sends(e, five);
+        runPipeline(e);
+        closes(e, five);
+    }) << QStringList{u"100.00 table 5: cash 100.00"_s};
+    QTest::newRow("the first diner's line deleted") << Steps([five, twoDiners](Evening &e) {
+        const auto [first, second] = twoDiners(e);
+        posts(e, u"staff.order_temp_delete_by_guid"_s, uR"({"orderId":"5","guid":"%1"})"_s.arg(first));
+        sends(e, five);
+        runPipeline(e);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("the second diner's dish cancelled") << Steps([five, twoDiners](Evening &e) {
+        const auto [first, second] = twoDiners(e);
+        sends(e, five);
+        runPipeline(e);
+        cancels(e, second, 1);
+        closes(e, five);
+    }) << QStringList{u"100.00 table 5: cash 100.00"_s};
+    QTest::newRow("a cart line lowered, its ordered quantity as it was") << Steps([five](Evening &e) {
+        const QString guid = inCart(e, five, u"1001"_s, 2);
+        OrderTempObjectBoxStruct lowered = tabletLine(five, guid, u"1001"_s, 1);
+        lowered.orderQty = 2;
+        posts(e, u"staff.order_temp_update"_s, json::dumpText(lowered.toJson()), 200);
+        sends(e, five);
+        runPipeline(e);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("control: a cart line's ordered quantity below its quantity") << Steps([five](Evening &e) {
+        const QString guid = inCart(e, five, u"1001"_s, 1);
+        OrderTempObjectBoxStruct raised = tabletLine(five, guid, u"1001"_s, 2);
+        raised.orderQty = 1;
+        posts(e, u"staff.order_temp_update"_s, json::dumpText(raised.toJson()), 400);
+        sends(e, five);
+        runPipeline(e);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+
+    // Online rows follow the guests' order.
+    QTest::newRow("ordered online after a move") << Steps([five, seven](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        moves(e, u"staff.move_table"_s, five, seven);
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        closes(e, seven);
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+    }) << QStringList{u"130.00 table 7: cash 130.00"_s, u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("ordered online after a merge") << Steps([five, seven](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        moves(e, u"staff.merge_table"_s, five, seven);
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        closes(e, seven);
+    }) << QStringList{u"130.00 table 7: cash 130.00"_s};
+    QTest::newRow("ordered online after the moved guests' bill") << Steps([five, seven](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        moves(e, u"staff.move_table"_s, five, seven);
+        closes(e, seven);
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 7: cash 50.00"_s, u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("an online row offered again after the order was deleted") << Steps([five](Evening &e) {
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        posts(e, u"staff.order_temp_delete_by_orderid"_s, five);
+        e.ledger.thrownAway[u"1002"_s] += 1;
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("control: ordered online") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        closes(e, five);
+    }) << QStringList{u"130.00 table 5: cash 130.00"_s};
+}
+
+void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder()
+{
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, bills);
+
+    steps(m_evening);
+    QCOMPARE(m_evening.problems.join(u" | "_s), QString());
+    QCOMPARE(billTexts(), bills);
+    QCOMPARE(checkBills(m_evening.ledger).join(u" | "_s), QString());
+}
+
+QTEST_GUILESS_MAIN(TestOneTableOrder)
+#include "tst_onetableorder.moc"
