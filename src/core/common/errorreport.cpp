@@ -168,6 +168,9 @@ void ErrorReporter::post(const QString &line)
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader(QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + token.toUtf8());
+    // The token goes to the endpoint checked above and nowhere else: an answer that points
+    // elsewhere is not followed (the request would carry the header to that host).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(errorreport::sendTimeoutMs);
     const QByteArray body = QByteArrayLiteral("message=") + QUrl::toPercentEncoding(line);
 

@@ -157,6 +157,11 @@ void registerDevice(DeviceKind kind, const PostRequest &request, const Respond &
     if (checked == CodeCheck::right && index < 0) {
         qCInfo(lcLan).noquote() << place << shownDeviceText(model->deviceId) << "at" << request.peer
                                 << "with the page's code";
+        // What waited for the cashier about this device is answered: it is in.
+        const auto &waiting = pendingDevices();
+        for (std::size_t i = waiting.size(); i-- > 0;)
+            if (waiting[i].kind == kind && (waiting[i].peer == request.peer || waiting[i].id == model->deviceId))
+                refusePendingDevice(i);
         list.push_back(std::move(model).value());
         return respond(Reply::text(QString()));
     }

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void unreachableServiceDoesNotHoldTheCaller();
     void notSentWithoutTokenOrSafeEndpoint_data();
     void notSentWithoutTokenOrSafeEndpoint();
+    void tokenNeverFollowsARedirect_data();
+    void tokenNeverFollowsARedirect();
     void networkPresence_data();
     void networkPresence();
 
@@ -226,6 +228,44 @@ void TestErrorReport::notSentWithoutTokenOrSafeEndpoint()
     QTRY_COMPARE(dropped.size(), 1);
     QCOMPARE(ErrorReporter::instance().inFlight(), 0);
     QCOMPARE(service.requests, 0);
+}
+
+void TestErrorReport::tokenNeverFollowsARedirect_data()
+{
+    QTest::addColumn<int>("status");
+    for (int status : {301, 302, 303, 307, 308})
+        QTest::addRow("%d", status) << status;
+}
+
+// The service's address answers with a redirect to another host. The report is not posted there:
+// the token goes only to the endpoint the settings name, never where an answer points.
+void TestErrorReport::tokenNeverFollowsARedirect()
+{
+    QFETCH(int, status);
+    StandInService elsewhere; // on 127.0.0.1, another host than the endpoint's
+    QTcpServer endpoint;
+    QVERIFY(endpoint.listen(QHostAddress(u"127.0.0.2"_s), 0));
+    int asked = 0;
+    connect(&endpoint, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = endpoint.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            socket->readAll();
+            ++asked;
+            socket->write("HTTP/1.1 " + QByteArray::number(status) + " Moved\r\nLocation: http://127.0.0.1:" +
+                          QByteArray::number(elsewhere.port()) + "/api/notify\r\nContent-Length: 0\r\n\r\n");
+        });
+    });
+    setSetting(errorreport::endpointKey, u"http://127.0.0.2:%1/api/notify"_s.arg(endpoint.serverPort()));
+    setSetting(errorreport::tokenKey, QStringLiteral("TestToken43"));
+
+    ErrorReporter &reporter = ErrorReporter::instance();
+    QSignalSpy delivered(&reporter, &ErrorReporter::delivered);
+    QSignalSpy dropped(&reporter, &ErrorReporter::dropped);
+    sendErrorToDevTeam(QStringLiteral("p"), QStringLiteral("m"));
+    QTRY_COMPARE(delivered.size() + dropped.size(), 1);
+    QCOMPARE(asked, 1);
+    QCOMPARE(elsewhere.header("Authorization"), QByteArray());
+    QCOMPARE(elsewhere.requests, 0);
 }
 
 void TestErrorReport::networkPresence_data()

@@ -474,6 +474,7 @@ void TestLocalServer::strangerRegistrationWaitsForTheCashier_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("data");
     QTest::addColumn<bool>("withPageCode");
+    QTest::addColumn<bool>("waitedFirst"); // asked without the code before, and is listed
     const QString remote = u"register_remote_device"_s;
     const QString display = u"register_customer_display_device"_s;
     PosHoldProcessModel replaced(posHoldProcessResult().front().code);
@@ -481,15 +482,20 @@ void TestLocalServer::strangerRegistrationWaitsForTheCashier_data()
     const QString processResult = json::dumpText(replaced.toJson());
     const QString phone = uR"({"code":"","phone":"0800000000","name":""})"_s;
     QTest::newRow("remote terminal replaces an open order")
-        << remote << u"process_result"_s << processResult << false;
+        << remote << u"process_result"_s << processResult << false << false;
     QTest::newRow("remote terminal deletes table 5's log")
-        << remote << u"PosLogHelper.deleteByHoldCode"_s << u"T-5"_s << false;
+        << remote << u"PosLogHelper.deleteByHoldCode"_s << u"T-5"_s << false << false;
     QTest::newRow("display changes the customer")
-        << display << u"change_customer_by_phone"_s << phone << false;
+        << display << u"change_customer_by_phone"_s << phone << false << false;
     QTest::newRow("remote terminal with the page's code")
-        << remote << u"PosLogHelper.deleteByHoldCode"_s << u"T-5"_s << true;
+        << remote << u"PosLogHelper.deleteByHoldCode"_s << u"T-5"_s << true << false;
     QTest::newRow("display with the page's code")
-        << display << u"change_customer_by_phone"_s << phone << true;
+        << display << u"change_customer_by_phone"_s << phone << true << false;
+    // Told the code after it first asked without it: its waiting row goes once it is in.
+    QTest::newRow("remote terminal waiting, then with the page's code")
+        << remote << u"PosLogHelper.deleteByHoldCode"_s << u"T-5"_s << true << true;
+    QTest::newRow("display waiting, then with the page's code")
+        << display << u"change_customer_by_phone"_s << phone << true << true;
 }
 
 // While the pairing page is open, a never-paired address registers and then sends the commands
@@ -501,12 +507,17 @@ void TestLocalServer::strangerRegistrationWaitsForTheCashier()
     QFETCH(QString, command);
     QFETCH(QString, data);
     QFETCH(bool, withPageCode);
+    QFETCH(bool, waitedFirst);
     fillRestaurant();
     appState().activeHoldCode = u"T-5"_s;
     const QString code = newStaffPairingCode();
     const Snapshot before = Snapshot::take();
     auto stranger = peerAt(77);
     QString device = deviceJson(u"intruder"_s, u"127.0.0.7"_s, true, u"T-5"_s);
+    if (waitedFirst) {
+        QCOMPARE(stranger->postAndWait(registration, device).status, 202);
+        QCOMPARE(pendingDevices().size(), std::size_t(1));
+    }
     if (withPageCode)
         device = withCode(device, code);
     const auto registered = stranger->postAndWait(registration, device);

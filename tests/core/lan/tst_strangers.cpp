@@ -351,6 +351,11 @@ private Q_SLOTS:
     void badRequestsPostFewReports_data();
     void badRequestsPostFewReports();
     void reportsInFlightAreFew();
+    void knownDeviceFailureIsReportedOnce_data();
+    void knownDeviceFailureIsReportedOnce();
+    void reportsFlowAgainInTheNextWindow();
+    void rightCodeAroundTheLastWrongGuess_data();
+    void rightCodeAroundTheLastWrongGuess();
 
 private:
     // Error reports go to a stand-in service at `endpoint`, with a fresh window of the bounds.
@@ -907,6 +912,133 @@ void TestStrangers::reportsInFlightAreFew()
     service.hold(false);
     service.closeAll();
     QTRY_COMPARE_WITH_TIMEOUT(reporter.inFlight(), 0, 20000);
+}
+
+void TestStrangers::knownDeviceFailureIsReportedOnce_data()
+{
+    QTest::addColumn<QString>("sender"); // staff, remote, display, stranger
+    QTest::addColumn<QString>("request"); // command, body, get
+    for (const QString &sender : {u"staff"_s, u"remote"_s, u"display"_s, u"stranger"_s})
+        for (const QString &request : {u"command"_s, u"body"_s, u"get"_s})
+            QTest::addRow("%s, %s", qPrintable(sender), qPrintable(request)) << sender << request;
+}
+
+// One failing request of a paired tablet, a registered remote terminal or display is reported
+// once; a never-paired sender's is not. A later failure of the paired tablet (reported once)
+// shows every report the first made has been posted.
+void TestStrangers::knownDeviceFailureIsReportedOnce()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, request);
+    ReportService service;
+    reportTo(service.endpoint());
+    ErrorReporter &reporter = ErrorReporter::instance();
+    auto tablet = peerAt(6);
+    QVERIFY(pairStaff(*tablet, u"t6"_s));
+    auto remote = peerAt(7);
+    QVERIFY(registerDevice(*remote, u"register_remote_device"_s, deviceJson(u"pos-7"_s)));
+    auto display = peerAt(8);
+    QVERIFY(registerDevice(*display, u"register_customer_display_device"_s, deviceJson(u"cd-8"_s)));
+    auto stranger = peerAt(9);
+    standin::PeerStandIn &peer = sender == u"staff"_s ? *tablet
+                                 : sender == u"remote"_s ? *remote
+                                 : sender == u"display"_s ? *display
+                                                           : *stranger;
+    const QString host = peer.ownAddress().toString();
+    int status = 0;
+    if (request == u"command"_s) {
+        const QString command = sender == u"staff"_s    ? u"staff.print_table_and_qrcode"_s
+                                : sender == u"remote"_s ? u"PosLogHelper.insert"_s
+                                : sender == u"display"_s ? u"change_customer_by_phone"_s
+                                                          : u"register_customer_display_device"_s;
+        status = peer.postAndWait(command, u"{"_s).status;
+    } else if (request == u"body"_s) {
+        status = exchange(host, keptAlivePost("\xff\xfe{}"));
+    } else {
+        status = exchange(host, "GET /?json=%25%25notbase64 HTTP/1.1\r\nHost: terminal\r\n\r\n");
+    }
+    QVERIFY2(status >= 400, qPrintable(QString::number(status)));
+    const int expected = sender == u"stranger"_s ? 0 : 1;
+    QCOMPARE(tablet->postAndWait(u"staff.print_table_and_qrcode"_s, u"{"_s).status, 400);
+    QTRY_VERIFY(service.reports >= expected + 1);
+    QTRY_COMPARE(reporter.inFlight(), 0);
+    QCOMPARE(service.reports, expected + 1);
+}
+
+// Past the window's share reports are dropped; once the window has passed they flow again.
+void TestStrangers::reportsFlowAgainInTheNextWindow()
+{
+    ReportService service;
+    reportTo(service.endpoint());
+    ErrorReporter &reporter = ErrorReporter::instance();
+    std::int64_t now = 1000;
+    errorreport::Limits limits;
+    limits.clockMs = [&now] { return now; };
+    reporter.setLimits(limits);
+    const auto restore = qScopeGuard([&reporter] { reporter.setLimits(errorreport::Limits{}); });
+    auto tablet = peerAt(6);
+    QVERIFY(pairStaff(*tablet, u"t6"_s));
+    const auto fail = [&] {
+        QCOMPARE(tablet->postAndWait(u"staff.print_table_and_qrcode"_s, u"{"_s).status, 400);
+        QTRY_COMPARE(reporter.inFlight(), 0);
+    };
+    for (int i = 0; i < limits.perWindow + 5; ++i)
+        fail();
+    QCOMPARE(service.reports, limits.perWindow);
+    now += limits.windowMs - 1;
+    fail();
+    QCOMPARE(service.reports, limits.perWindow);
+    now += 1;
+    fail();
+    QCOMPARE(service.reports, limits.perWindow + 1);
+    for (int i = 0; i < limits.perWindow + 5; ++i)
+        fail();
+    QCOMPARE(service.reports, 2 * limits.perWindow);
+}
+
+void TestStrangers::rightCodeAroundTheLastWrongGuess_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("wrongBefore");
+    for (const QString &command : kRegistrations)
+        for (int wrong : {lanSettings().pairingWrongCodes - 1, lanSettings().pairingWrongCodes})
+            QTest::addRow("%s after %d wrong", qPrintable(command), wrong) << command << wrong;
+}
+
+// The shop's device sends the page's code just before or just after the wrong guess that spends
+// it: before, it pairs; after, it is refused (a staff device) or waits unmarked, and nothing pairs.
+// The cashier opens the page again: the new code has its whole share of guesses, and a device
+// sending it after one guess short of the share pairs at once.
+void TestStrangers::rightCodeAroundTheLastWrongGuess()
+{
+    QFETCH(QString, command);
+    QFETCH(int, wrongBefore);
+    const bool staff = command == u"register_staff_device"_s;
+    QString code = newStaffPairingCode();
+    auto guesser = peerAt(90);
+    const auto guess = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            guesser->postAndWait(command, registration(command, u"w%1"_s.arg(i), wrongCode(code, i)));
+    };
+    guess(wrongBefore);
+    auto shop = peerAt(6);
+    const int status = shop->postAndWait(command, registration(command, u"shop"_s, code)).status;
+    const bool spent = wrongBefore >= lanSettings().pairingWrongCodes;
+    QCOMPARE(pairingGuard().codeSpent(), spent);
+    QCOMPARE(status, !spent ? 200 : staff ? 403 : 202);
+    QCOMPARE(isKnownDevice(u"127.0.0.6"_s), !spent);
+    QVERIFY(!isKnownDevice(u"127.0.0.90"_s));
+    for (const PendingDevice &p : pendingDevices())
+        QVERIFY2(!p.withCode, qPrintable(p.peer));
+
+    code = newStaffPairingCode(); // the cashier opens the page again
+    QVERIFY(!pairingGuard().codeSpent());
+    QVERIFY(pendingDevices().empty());
+    guess(lanSettings().pairingWrongCodes - 1);
+    auto second = peerAt(16);
+    QCOMPARE(second->postAndWait(command, registration(command, u"shop-2"_s, code)).status, 200);
+    QVERIFY(isKnownDevice(u"127.0.0.16"_s));
+    QVERIFY(!isKnownDevice(u"127.0.0.90"_s));
 }
 
 QTEST_GUILESS_MAIN(TestStrangers)
