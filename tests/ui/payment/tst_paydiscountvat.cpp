@@ -212,23 +212,33 @@ void TestPayDiscountVat::figuresAddUpInEveryCombination_data()
     QTest::addColumn<QString>("tabKeys");
     QTest::addColumn<double>("transferFirst"); // taken before the discount is typed
     QTest::addColumn<bool>("cashRounding");
-    QTest::addColumn<bool>("drink"); // the VAT-able dish is a drink: the sale screen's discount skips it
+    QTest::addColumn<bool>("drink");    // the VAT-able dish is a drink: the sale screen's discount skips it
     QTest::addColumn<bool>("returned"); // a return, not a sale
 
     const QList<std::pair<int, const char *>> modes{{0, "VAT inside"}, {1, "VAT on top"}, {-1, "no VAT"}};
     for (const auto &[mode, name] : modes) {
-        const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(what)))); };
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(what))));
+        };
         row("tab 10%,5") << mode << QString() << QStringLiteral("10%,5") << 0.0 << false << false << false;
-        row("tab 7.77, cash rounding") << mode << QString() << QStringLiteral("7.77") << 0.0 << true << false << false;
-        row("sale 5%, tab 3.33, cash rounding") << mode << QStringLiteral("5%") << QStringLiteral("3.33") << 0.0 << true << false << false;
-        row("sale 10% on food only, tab 10%") << mode << QStringLiteral("10%") << QStringLiteral("10%") << 0.0 << false << true << false;
-        row("transfer 100 first, tab 50%") << mode << QString() << QStringLiteral("50%") << 100.0 << false << false << false;
-        row("transfer 100 first, tab 10%") << mode << QString() << QStringLiteral("10%") << 100.0 << false << false << false;
-        row("sale 15, tab the rest") << mode << QStringLiteral("15") << QStringLiteral("100%") << 0.0 << false << false << false;
+        row("tab 7.77, cash rounding")
+            << mode << QString() << QStringLiteral("7.77") << 0.0 << true << false << false;
+        row("sale 5%, tab 3.33, cash rounding")
+            << mode << QStringLiteral("5%") << QStringLiteral("3.33") << 0.0 << true << false << false;
+        row("sale 10% on food only, tab 10%")
+            << mode << QStringLiteral("10%") << QStringLiteral("10%") << 0.0 << false << true << false;
+        row("transfer 100 first, tab 50%")
+            << mode << QString() << QStringLiteral("50%") << 100.0 << false << false << false;
+        row("transfer 100 first, tab 10%")
+            << mode << QString() << QStringLiteral("10%") << 100.0 << false << false << false;
+        row("sale 15, tab the rest") << mode << QStringLiteral("15") << QStringLiteral("100%") << 0.0 << false
+                                     << false << false;
         row("tab 99.99") << mode << QString() << QStringLiteral("99.99") << 0.0 << true << false << false;
         row("tab 0.01") << mode << QString() << QStringLiteral("0.01") << 0.0 << false << false << false;
         row("return, tab 10%") << mode << QString() << QStringLiteral("10%") << 0.0 << false << false << true;
-        row("return, sale 5%, tab 3.33, cash rounding") << mode << QStringLiteral("5%") << QStringLiteral("3.33") << 0.0 << true << false << true;
+        row("return, sale 5%, tab 3.33, cash rounding")
+            << mode << QStringLiteral("5%") << QStringLiteral("3.33") << 0.0 << true << false << true;
     }
 }
 
@@ -254,9 +264,11 @@ void TestPayDiscountVat::figuresAddUpInEveryCombination()
     posConfig().vatrate = 7;
     payTotalMoneyRoundMode() = cashRounding ? 1 : 0;
     const auto modeBack = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
-    ProductBarcodeObjectBoxStruct taxed = testsupport::product(QStringLiteral("8851"), QStringLiteral("ข้าวผัด"), 99.99);
+    ProductBarcodeObjectBoxStruct taxed =
+        testsupport::product(QStringLiteral("8851"), QStringLiteral("ข้าวผัด"), 99.99);
     taxed.food_type = drink ? 1 : 0;
-    ProductBarcodeObjectBoxStruct second = testsupport::product(QStringLiteral("8853"), QStringLiteral("ต้มยำ"), 33.37);
+    ProductBarcodeObjectBoxStruct second =
+        testsupport::product(QStringLiteral("8853"), QStringLiteral("ต้มยำ"), 33.37);
     ProductBarcodeObjectBoxStruct exemptRice =
         testsupport::product(QStringLiteral("8852"), QStringLiteral("ข้าวสาร"), 15.00);
     exemptRice.is_except_vat = true;
@@ -265,15 +277,20 @@ void TestPayDiscountVat::figuresAddUpInEveryCombination()
 
     PosScreenState sale(screen);
     sale.open();
-    QVERIFY(sale.logInsert(salecommand::addItem, QString(), {.barcode = QStringLiteral("8851"), .qty = QStringLiteral("1")}));
-    QVERIFY(sale.logInsert(salecommand::addItem, QString(), {.barcode = QStringLiteral("8853"), .qty = QStringLiteral("3")}));
-    QVERIFY(sale.logInsert(salecommand::addItem, QString(), {.barcode = QStringLiteral("8852"), .qty = QStringLiteral("2")}));
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(),
+                           {.barcode = QStringLiteral("8851"), .qty = QStringLiteral("1")}));
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(),
+                           {.barcode = QStringLiteral("8853"), .qty = QStringLiteral("3")}));
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(),
+                           {.barcode = QStringLiteral("8852"), .qty = QStringLiteral("2")}));
     sale.setBillDiscountFormula(saleDiscount);
 
     PaymentSession session(QStringLiteral("0"), returned ? 2 : 1, screen);
     session.open();
     if (transferFirst > 0)
-        QVERIFY(session.addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), transferFirst})
+        QVERIFY(session
+                    .addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"),
+                                  transferFirst})
                     .ok());
     ui::PayDiscountTab tab(session);
     for (const QChar key : tabKeys) {
@@ -297,30 +314,37 @@ void TestPayDiscountVat::figuresAddUpInEveryCombination()
     QCOMPARE(satang(order.total_amount) - satang(bill.total_discount), beforeRound);
 
     // The stored figures add up, and the VAT is that of the VAT-able amount, to the satang.
-    QCOMPARE(satang(bill.amount_before_calc_vat) + satang(bill.total_vat_amount) + satang(bill.amount_except_vat),
+    QCOMPARE(satang(bill.amount_before_calc_vat) + satang(bill.total_vat_amount) +
+                 satang(bill.amount_except_vat),
              beforeRound);
-    QCOMPARE(satang(bill.amount_after_calc_vat), satang(bill.amount_before_calc_vat) + satang(bill.total_vat_amount));
-    QCOMPARE(satang(bill.total_discount_vat_amount) + satang(bill.total_discount_except_vat_amount) >= 0, true);
+    QCOMPARE(satang(bill.amount_after_calc_vat),
+             satang(bill.amount_before_calc_vat) + satang(bill.total_vat_amount));
+    QCOMPARE(satang(bill.total_discount_vat_amount) + satang(bill.total_discount_except_vat_amount) >= 0,
+             true);
     if (vatMode < 0)
         QCOMPARE(satang(bill.total_vat_amount), 0);
     else
-        QVERIFY2(std::llabs(satang(bill.total_vat_amount) - satang(bill.amount_before_calc_vat * 0.07)) <= 1,
-                 qPrintable(QStringLiteral("VAT %1 on %2").arg(bill.total_vat_amount).arg(bill.amount_before_calc_vat)));
-    QVERIFY(bill.amount_except_vat >= -0.005 && bill.amount_before_calc_vat >= -0.005 && bill.total_vat_amount >= -0.005);
+        QVERIFY2(
+            std::llabs(satang(bill.total_vat_amount) - satang(bill.amount_before_calc_vat * 0.07)) <= 1,
+            qPrintable(
+                QStringLiteral("VAT %1 on %2").arg(bill.total_vat_amount).arg(bill.amount_before_calc_vat)));
+    QVERIFY(bill.amount_except_vat >= -0.005 && bill.amount_before_calc_vat >= -0.005 &&
+            bill.total_vat_amount >= -0.005);
 
     // The receipt prints the stored VAT.
     std::vector<BillDetailObjectBoxStruct> lines = stored<BillDetailObjectBoxStruct>();
     printing::loadFormDesign();
     const int form = printing::findFormByCode(printing::receiptFormCode(bill));
     QVERIFY(form >= 0);
-    const Result<printing::PrintCommands> receipt =
-        printing::billCommands(bill, lines, printing::formDesignList().at(form), printing::BillPrintRequest{});
+    const Result<printing::PrintCommands> receipt = printing::billCommands(
+        bill, lines, printing::formDesignList().at(form), printing::BillPrintRequest{});
     QVERIFY(receipt.ok());
     const QStringList rows = receiptRows(*receipt);
     for (const QString &row : rows) {
         QVERIFY2(!row.contains(QStringLiteral("-0.00")), qPrintable(row));
         if (row.startsWith(QStringLiteral("ภาษีมูลค่าเพิ่ม :")))
-            QVERIFY2(row.endsWith(QLatin1Char('|') + QString::number(bill.total_vat_amount, 'f', 2)), qPrintable(row));
+            QVERIFY2(row.endsWith(QLatin1Char('|') + QString::number(bill.total_vat_amount, 'f', 2)),
+                     qPrintable(row));
     }
 
     // The upload of the bill, and of the same bill as an earlier version stored it.
