@@ -139,6 +139,9 @@ void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal_data()
     QTest::newRow("a link to the settings") << QStringLiteral("link") << false;
     QTest::newRow("no access before the start") << QStringLiteral("mode") << false;
     QTest::newRow("no access while a terminal runs") << QStringLiteral("mode") << true;
+    // As one may after being told that another account's lock file stops the start.
+    QTest::newRow("removed while a terminal runs") << QStringLiteral("removed") << true;
+    QTest::newRow("replaced by a link while a terminal runs") << QStringLiteral("link") << true;
 }
 
 // Whatever was made of the lock file, one terminal runs on the folder, and nothing the lock's
@@ -161,8 +164,11 @@ void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal()
     const auto spoil = [&] {
         if (tamper == QLatin1String("folder"))
             return QDir(dataDir.path()).mkdir(QStringLiteral("zelupos.lock"));
+        if (tamper == QLatin1String("removed"))
+            return QFile::remove(lockPath);
         if (tamper == QLatin1String("link"))
-            return QFile::link(dataDir.filePath(QStringLiteral("settings.json")), lockPath);
+            return (!QFileInfo::exists(lockPath) || QFile::remove(lockPath)) &&
+                   QFile::link(dataDir.filePath(QStringLiteral("settings.json")), lockPath);
         if (!QFileInfo::exists(lockPath)) {
             QFile made(lockPath);
             if (!made.open(QIODevice::WriteOnly))

@@ -46,12 +46,73 @@ ForkSide &forkSide()
     return side;
 }
 
-void remember(const QString &folder, int fd)
+// The data folders themselves this process holds locked, by data folder: a lock file removed or
+// replaced while a terminal runs (as one may, told that another account's lock file stops a
+// start) leaves the folder locked. Never closed either.
+QHash<QString, int> &heldFolders()
 {
-    heldLocks().insert(folder, fd);
+    static QHash<QString, int> held;
+    return held;
+}
+
+void keepForChildren(int fd)
+{
     ForkSide &side = forkSide();
     if (side.count < int(side.fds.size()))
         side.fds[std::size_t(side.count++)] = fd;
+}
+
+void remember(const QString &folder, int fd)
+{
+    heldLocks().insert(folder, fd);
+    keepForChildren(fd);
+}
+
+// Takes the folder itself as well, beside its lock file. False when another process holds it: a
+// terminal whose lock file is gone or was replaced runs there. A folder that cannot be opened or
+// locked so (its lock file was) is logged and left to the lock file.
+bool lockFolderItself(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        qCInfo(lcStore).noquote() << "The data folder" << folder
+                                  << "cannot be opened to lock it:" << qt_error_string(errno);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return false;
+        qCInfo(lcStore).noquote() << "The data folder" << folder
+                                  << "cannot be locked itself:" << qt_error_string(error);
+        return true;
+    }
+    heldFolders().insert(folder, fd);
+    keepForChildren(fd);
+    return true;
+}
+
+// The lock of the folder itself its terminal handed down beside the lock file, when it did.
+void joinFolderItself(const QString &folder)
+{
+    struct stat wanted {
+    };
+    if (heldFolders().contains(folder) || ::stat(QFile::encodeName(folder).constData(), &wanted) != 0)
+        return;
+    for (const QByteArray &text : qgetenv(kLockFdsEnv).split(',')) {
+        bool ok = false;
+        const int fd = text.toInt(&ok);
+        struct stat handed {
+        };
+        if (!ok || fd < 0 || ::fstat(fd, &handed) != 0 || handed.st_dev != wanted.st_dev ||
+            handed.st_ino != wanted.st_ino || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        heldFolders().insert(folder, fd);
+        keepForChildren(fd);
+        return;
+    }
 }
 
 QString lockPath(const QString &dataFolder)
@@ -138,6 +199,16 @@ FolderLockResult lockDataFolder(const QString &dataFolder)
         result.error = error;
         return result;
     }
+    joinFolderItself(folder); // a store child under its terminal's lock whose file went
+    if (!heldFolders().contains(folder) && !lockFolderItself(folder)) {
+        ::close(fd);
+        qCWarning(lcStore).noquote()
+            << QStringLiteral("Another terminal runs on the data folder %1; its lock file %2 was removed or "
+                              "replaced while it ran.")
+                   .arg(folder, result.path);
+        result.state = FolderLock::Busy;
+        return result;
+    }
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) < 0)
         qCInfo(lcStore) << "The process id could not be written into the lock.";
@@ -171,6 +242,7 @@ FolderLockResult joinDataFolderLock(const QString &dataFolder)
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
                 remember(folder, fd);
+                joinFolderItself(folder);
                 return {FolderLock::Held, lockPath(folder), 0};
             }
         }
@@ -183,6 +255,9 @@ void releaseDataFolderLocksForTests()
     for (const int fd : std::as_const(heldLocks()))
         ::close(fd);
     heldLocks().clear();
+    for (const int fd : std::as_const(heldFolders()))
+        ::close(fd);
+    heldFolders().clear();
     forkSide().count = 0;
 }
 
@@ -190,6 +265,8 @@ void LockInheritance::addTo(QProcessEnvironment &environment)
 {
     QStringList fds;
     for (const int fd : std::as_const(heldLocks()))
+        fds << QString::number(fd);
+    for (const int fd : std::as_const(heldFolders()))
         fds << QString::number(fd);
     if (fds.isEmpty())
         environment.remove(QString::fromLatin1(kLockFdsEnv));

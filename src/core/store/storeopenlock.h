@@ -39,6 +39,8 @@ struct FolderLockResult {
 };
 
 // Takes the lock of `dataFolder` for the rest of the process. Busy while another process holds it.
+// The folder itself is locked beside the lock file, so a lock file removed or replaced while a
+// terminal runs lets no second terminal in.
 // Touches nothing in the folder when the lock cannot be taken, but for making the folder when it
 // is missing and moving aside a folder or link found in the place of the lock file.
 FolderLockResult lockDataFolder(const QString &dataFolder);

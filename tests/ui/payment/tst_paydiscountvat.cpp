@@ -18,11 +18,14 @@
 #include "ui/payment/paydiscounttab.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 using namespace zelu;
 using namespace zelu::paytest;
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void vatFollowsEveryDiscount_data();
     void vatFollowsEveryDiscount();
+    void figuresAddUpInEveryCombination_data();
+    void figuresAddUpInEveryCombination();
 };
 
 void TestPayDiscountVat::initTestCase()
@@ -198,6 +203,174 @@ void TestPayDiscountVat::vatFollowsEveryDiscount()
     QCOMPARE(figure("totalamount"), satang(paid));
     QCOMPARE(figure("totalbeforevat") + figure("totalvatvalue") + figure("totalexceptvat"), satang(paid));
     QCOMPARE(satang(upload->at("paycashamount").get<double>()), satang(paid));
+}
+
+void TestPayDiscountVat::figuresAddUpInEveryCombination_data()
+{
+    QTest::addColumn<int>("vatMode"); // 0 prices hold VAT, 1 VAT added on top, -1 not registered
+    QTest::addColumn<QString>("saleDiscount");
+    QTest::addColumn<QString>("tabKeys");
+    QTest::addColumn<double>("transferFirst"); // taken before the discount is typed
+    QTest::addColumn<bool>("cashRounding");
+    QTest::addColumn<bool>("drink");    // the VAT-able dish is a drink: the sale screen's discount skips it
+    QTest::addColumn<bool>("returned"); // a return, not a sale
+
+    const QList<std::pair<int, const char *>> modes{{0, "VAT inside"}, {1, "VAT on top"}, {-1, "no VAT"}};
+    for (const auto &[mode, name] : modes) {
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(what))));
+        };
+        row("tab 10%,5") << mode << QString() << QStringLiteral("10%,5") << 0.0 << false << false << false;
+        row("tab 7.77, cash rounding")
+            << mode << QString() << QStringLiteral("7.77") << 0.0 << true << false << false;
+        row("sale 5%, tab 3.33, cash rounding")
+            << mode << QStringLiteral("5%") << QStringLiteral("3.33") << 0.0 << true << false << false;
+        row("sale 10% on food only, tab 10%")
+            << mode << QStringLiteral("10%") << QStringLiteral("10%") << 0.0 << false << true << false;
+        row("transfer 100 first, tab 50%")
+            << mode << QString() << QStringLiteral("50%") << 100.0 << false << false << false;
+        row("transfer 100 first, tab 10%")
+            << mode << QString() << QStringLiteral("10%") << 100.0 << false << false << false;
+        row("sale 15, tab the rest") << mode << QStringLiteral("15") << QStringLiteral("100%") << 0.0 << false
+                                     << false << false;
+        row("tab 99.99") << mode << QString() << QStringLiteral("99.99") << 0.0 << true << false << false;
+        row("tab 0.01") << mode << QString() << QStringLiteral("0.01") << 0.0 << false << false << false;
+        row("return, tab 10%") << mode << QString() << QStringLiteral("10%") << 0.0 << false << false << true;
+        row("return, sale 5%, tab 3.33, cash rounding")
+            << mode << QStringLiteral("5%") << QStringLiteral("3.33") << 0.0 << true << false << true;
+    }
+}
+
+// Whatever the discounts, tenders and rounding, the stored bill's figures add up to what was
+// paid less the rounding, the VAT is that of its VAT-able amount, the receipt prints it and the
+// upload agrees; and a bill stored as an earlier version of the terminal stored it (its figures
+// before the payment page's discount) still uploads the amount paid.
+void TestPayDiscountVat::figuresAddUpInEveryCombination()
+{
+    QFETCH(int, vatMode);
+    QFETCH(QString, saleDiscount);
+    QFETCH(QString, tabKeys);
+    QFETCH(double, transferFirst);
+    QFETCH(bool, cashRounding);
+    QFETCH(bool, drink);
+    QFETCH(bool, returned);
+    const PosScreenModeEnum screen = returned ? PosScreenModeEnum::posReturn : PosScreenModeEnum::posSale;
+
+    resetOrder(QStringLiteral("0"), returned ? 2 : 1);
+    (void)objectBoxStore()->removeAllObjects();
+    posConfig().isvatregister = vatMode >= 0;
+    posConfig().vattype = vatMode == 1 ? 1 : 0;
+    posConfig().vatrate = 7;
+    payTotalMoneyRoundMode() = cashRounding ? 1 : 0;
+    const auto modeBack = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
+    ProductBarcodeObjectBoxStruct taxed =
+        testsupport::product(QStringLiteral("8851"), QStringLiteral("ข้าวผัด"), 99.99);
+    taxed.food_type = drink ? 1 : 0;
+    ProductBarcodeObjectBoxStruct second =
+        testsupport::product(QStringLiteral("8853"), QStringLiteral("ต้มยำ"), 33.37);
+    ProductBarcodeObjectBoxStruct exemptRice =
+        testsupport::product(QStringLiteral("8852"), QStringLiteral("ข้าวสาร"), 15.00);
+    exemptRice.is_except_vat = true;
+    std::vector<ProductBarcodeObjectBoxStruct> products{taxed, second, exemptRice};
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok());
+
+    PosScreenState sale(screen);
+    sale.open();
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(),
+                           {.barcode = QStringLiteral("8851"), .qty = QStringLiteral("1")}));
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(),
+                           {.barcode = QStringLiteral("8853"), .qty = QStringLiteral("3")}));
+    QVERIFY(sale.logInsert(salecommand::addItem, QString(),
+                           {.barcode = QStringLiteral("8852"), .qty = QStringLiteral("2")}));
+    sale.setBillDiscountFormula(saleDiscount);
+
+    PaymentSession session(QStringLiteral("0"), returned ? 2 : 1, screen);
+    session.open();
+    if (transferFirst > 0)
+        QVERIFY(session
+                    .addTransfer({QStringLiteral("ACC"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"),
+                                  transferFirst})
+                    .ok());
+    ui::PayDiscountTab tab(session);
+    for (const QChar key : tabKeys) {
+        auto *button = tab.findChild<QPushButton *>(QStringLiteral("key_") + key);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    const PosProcessModel order = holdOf(QStringLiteral("0")).posProcess;
+    session.cashExact();
+    QSignalSpy finished(&session, &PaymentSession::completionFinished);
+    QVERIFY(session.payProcessSave());
+    QTRY_COMPARE(finished.count(), 1);
+
+    const std::vector<BillObjectBoxStruct> bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(1));
+    const BillObjectBoxStruct &bill = bills.front();
+    const qint64 paid = satang(bill.pay_cash_amount - bill.pay_cash_change) + satang(bill.sum_money_transfer);
+    QCOMPARE(satang(bill.total_amount), paid);
+    const qint64 beforeRound = satang(bill.total_amount) - satang(bill.round_amount);
+    QCOMPARE(satang(*bill.total_amount_after_discount), beforeRound);
+    QCOMPARE(satang(order.total_amount) - satang(bill.total_discount), beforeRound);
+
+    // The stored figures add up, and the VAT is that of the VAT-able amount, to the satang.
+    QCOMPARE(satang(bill.amount_before_calc_vat) + satang(bill.total_vat_amount) +
+                 satang(bill.amount_except_vat),
+             beforeRound);
+    QCOMPARE(satang(bill.amount_after_calc_vat),
+             satang(bill.amount_before_calc_vat) + satang(bill.total_vat_amount));
+    QCOMPARE(satang(bill.total_discount_vat_amount) + satang(bill.total_discount_except_vat_amount) >= 0,
+             true);
+    if (vatMode < 0)
+        QCOMPARE(satang(bill.total_vat_amount), 0);
+    else
+        QVERIFY2(
+            std::llabs(satang(bill.total_vat_amount) - satang(bill.amount_before_calc_vat * 0.07)) <= 1,
+            qPrintable(
+                QStringLiteral("VAT %1 on %2").arg(bill.total_vat_amount).arg(bill.amount_before_calc_vat)));
+    QVERIFY(bill.amount_except_vat >= -0.005 && bill.amount_before_calc_vat >= -0.005 &&
+            bill.total_vat_amount >= -0.005);
+
+    // The receipt prints the stored VAT.
+    std::vector<BillDetailObjectBoxStruct> lines = stored<BillDetailObjectBoxStruct>();
+    printing::loadFormDesign();
+    const int form = printing::findFormByCode(printing::receiptFormCode(bill));
+    QVERIFY(form >= 0);
+    const Result<printing::PrintCommands> receipt = printing::billCommands(
+        bill, lines, printing::formDesignList().at(form), printing::BillPrintRequest{});
+    QVERIFY(receipt.ok());
+    const QStringList rows = receiptRows(*receipt);
+    for (const QString &row : rows) {
+        QVERIFY2(!row.contains(QStringLiteral("-0.00")), qPrintable(row));
+        if (row.startsWith(QStringLiteral("ภาษีมูลค่าเพิ่ม :")))
+            QVERIFY2(row.endsWith(QLatin1Char('|') + QString::number(bill.total_vat_amount, 'f', 2)),
+                     qPrintable(row));
+    }
+
+    // The upload of the bill, and of the same bill as an earlier version stored it.
+    const auto uploaded = [&](const BillObjectBoxStruct &b) -> std::optional<std::array<qint64, 4>> {
+        const Result<Json> upload = cloud::buildSaleInvoice(*objectBoxStore(), b, posConfig());
+        if (!upload.ok())
+            return std::nullopt;
+        const auto figure = [&](const char *key) { return satang(upload->at(key).get<double>()); };
+        return std::array<qint64, 4>{figure("totalamount"), figure("totalbeforevat"), figure("totalvatvalue"),
+                                     figure("totalexceptvat")};
+    };
+    const auto now = uploaded(bill);
+    QVERIFY(now);
+    QCOMPARE((*now)[0], beforeRound);
+    QCOMPARE((*now)[1] + (*now)[2] + (*now)[3], beforeRound);
+    QCOMPARE((*now)[2], satang(bill.total_vat_amount));
+    BillObjectBoxStruct old = bill;
+    old.total_discount_vat_amount = order.total_discount_vat_amount;
+    old.total_discount_except_vat_amount = order.total_discount_except_vat_amount;
+    old.amount_before_calc_vat = order.amount_before_calc_vat;
+    old.amount_after_calc_vat = order.amount_after_calc_vat;
+    old.amount_except_vat = order.amount_except_vat;
+    old.total_vat_amount = order.total_vat_amount;
+    const auto before = uploaded(old);
+    QVERIFY(before);
+    QCOMPARE((*before)[0], beforeRound);
 }
 
 QTEST_MAIN(TestPayDiscountVat)
