@@ -29,6 +29,13 @@ bool cashRoundingAhead(const QString &holdCode);
 // after every row stored: the store's rows and the row replayed together, nothing written.
 Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObjectBoxStruct &row);
 
+// Keeps `order`, a replay of args.holdCode and args.docMode just made from the store whose last
+// row was logged at `lastLogMillis`, as what the bounds of the next change of that order are
+// judged against: the change is then weighed against the order's totals and the one line it
+// touches instead of a replay of every row. The kept order stands while the store's command rows
+// and catalogue are as they were when it was made; once either changed, the checks below replay.
+void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order, std::int64_t lastLogMillis);
+
 // Whether a command row may join its order's log: a row that adds to the order (an item, +1, a
 // quantity, a price, a line discount, an option) is refused when the order it leads to breaks
 // the bounds above, with the rounding its bill may yet get (cashRoundingAhead). A void or a -1
