@@ -185,16 +185,18 @@ bool wellWithinLineBounds(const PosProcessDetailModel &line)
     if (!std::isfinite(line.qty) || std::fabs(line.qty) > maxQuantity)
         return false;
     double prices = std::fabs(line.price);
-    double weight = std::fabs(line.price) + std::fabs(line.total_amount) + std::fabs(line.total_amount_with_extra) +
-                    std::fabs(line.discount);
+    double withOptions = std::fabs(line.total_amount);
+    double most = std::max({std::fabs(line.price), std::fabs(line.total_amount), std::fabs(line.total_amount_with_extra),
+                            std::fabs(line.discount)});
     for (const PosProcessDetailExtraModel &option : line.extra) {
         if (option.is_void)
             continue;
         prices += std::fabs(option.price);
-        weight += std::fabs(option.price) + std::fabs(option.total_amount);
+        withOptions += std::fabs(option.total_amount);
+        most = std::max({most, std::fabs(option.price), std::fabs(option.total_amount)});
     }
-    weight += std::fabs(line.qty) * prices;
-    return std::isfinite(weight) && weight + kSpare <= kAmountBound;
+    most = std::max({most, withOptions, std::fabs(line.qty) * prices});
+    return std::isfinite(most) && most + kSpare <= kAmountBound;
 }
 
 // Every figure checkOrderBounds weighs is within the bound, cash rounding included, for an order
