@@ -429,6 +429,47 @@ Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObject
     return replayed(args, std::move(rows).value());
 }
 
+bool orderSurelyWithinBounds(double amount)
+{
+    return wellWithinOrderBounds(amount);
+}
+
+Result<std::optional<OrderWeight>> standingOrderWeight(const QString &holdCode, std::int64_t docMode,
+                                                       std::int64_t addedAt)
+{
+    const KeptOrder *kept = standingOrder(holdCode, docMode);
+    if (!kept) {
+        store::Store *store = objectBoxStore();
+        if (!store)
+            return storeNotOpen();
+        // None kept, or not for the store as it is: the order computed once now serves the checks
+        // of every change until its rows change.
+        const ProcessArgs args{.docMode = docMode, .holdCode = holdCode};
+        PosProcess process;
+        Result<PosProcessModel> order = process.process(args);
+        if (!order)
+            return order.error();
+        keepComputedOrder(args, *order, process.result().lastLogMillis);
+        kept = standingOrder(holdCode, docMode);
+    }
+    if (!kept || kept->lastLogMillis > addedAt)
+        return std::optional<OrderWeight>();
+    OrderWeight weight{.amount = kept->order.detail_total_amount_before_discount};
+    if (!kept->order.details.empty()) {
+        const PosProcessDetailModel &last = kept->order.details.back();
+        weight.lastLineQty = std::fabs(last.qty);
+        weight.lastLine = std::max({std::fabs(last.price), std::fabs(last.total_amount),
+                                    std::fabs(last.total_amount_with_extra), std::fabs(last.discount),
+                                    std::fabs(last.qty * last.price)});
+        for (const PosProcessDetailExtraModel &option : last.extra)
+            if (!option.is_void) {
+                weight.lastOptions += std::fabs(option.price);
+                weight.lastLine += std::fabs(option.total_amount);
+            }
+    }
+    return std::optional<OrderWeight>(weight);
+}
+
 VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &row)
 {
     switch (row.command_code) {
