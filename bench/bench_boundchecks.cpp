@@ -10,6 +10,7 @@
 #include "lan/tableorders.h"
 
 #include "common/appstate.h"
+#include "common/entrybounds.h"
 #include "common/json.h"
 #include "lan/lanstore.h"
 #include "order/billbounds.h"
@@ -285,14 +286,36 @@ void BM_InsertCheck(benchmark::State &state)
     Fixture &f = fixture();
     const QString table = tableOf(int(state.range(0)));
     for (auto _ : state) {
-        Result<OrderTempObjectBoxStruct> line = OrderTempObjectBoxStruct::fromJson(json::parse(f.nextLine(table)).value());
-        if (!line || !lan::checkTableTotal(*line)) {
+        const OrderTempObjectBoxStruct line = deviceLine(table, QStringLiteral("sent-%1").arg(++f.sent), 7);
+        if (!lan::checkTableTotal(line)) {
             state.SkipWithError("refused");
             break;
         }
     }
 }
 BENCHMARK(BM_InsertCheck)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// The check of a new line as the terminal made it before the bounds of the whole bill (16d927c):
+// the table's unpaid lines read and summed on their own prices, for reference.
+void BM_InsertSumOfLines(benchmark::State &state)
+{
+    fixture();
+    const QString table = tableOf(int(state.range(0)));
+    for (auto _ : state) {
+        auto lines = lan::unpaidLines(table);
+        if (!lines) {
+            state.SkipWithError("lines not read");
+            break;
+        }
+        std::optional<qint64> total = 0;
+        for (const OrderTempObjectBoxStruct &l : *lines) {
+            Result<qint64> a = lan::orderLineSatang(l);
+            total = addSatang(total, a ? std::optional<qint64>(*a) : std::nullopt);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_InsertSumOfLines)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 // A tablet's insert of a line as the local server's handler serves it; the line is taken out again
 // outside the timed part.
