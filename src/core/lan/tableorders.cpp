@@ -15,9 +15,11 @@
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 #include "store/store.h"
+#include "store/binding.h"
 #include "store/storeopen.h"
 #include "store/textfold.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -436,6 +438,249 @@ VoidResult tablesBillKeepsBounds(const QStringList &tables, const QString &named
 
 } // namespace
 
+namespace
+{
+
+// What one unpaid line of a table adds to the sums its table's bounds weigh.
+struct LineWeight {
+    std::optional<qint64> own;    // its amount at its own prices
+    std::optional<qint64> billed; // at the catalogue's, as its bill prices it
+    bool taken = false;           // in the table's open order already
+    // The rows the line adds to the open order when it is not taken yet (holdRowsOf): its
+    // quantity, the catalogue's price and its options' prices, their amount at most, and whether
+    // none of them takes off. A product the catalogue lacks adds no rows.
+    double qty = 0.0;
+    double prices = 0.0;
+    double options = 0.0;
+    double amount = 0.0;
+    bool plain = true;
+};
+
+Result<LineWeight> weightOf(const OrderTempObjectBoxStruct &line)
+{
+    LineWeight w;
+    Result<qint64> own = orderLineSatang(line);
+    w.own = own ? std::optional<qint64>(*own) : std::nullopt;
+    Result<std::optional<qint64>> billed = billLineSatang(line);
+    if (!billed)
+        return billed.error();
+    w.billed = *billed;
+    w.taken = inTablesOrder(line);
+    w.qty = line.qty;
+    static constexpr std::array<QString ProductBarcodeObjectBoxStruct::*, 1> kPrices{
+        &ProductBarcodeObjectBoxStruct::prices};
+    auto product = productBarcodeHelper().selectByBarcodeFirst(line.barcode, kPrices);
+    if (!product)
+        return product.error();
+    if (!*product)
+        return w;
+    Result<double> price = getProductPrice((*product)->prices);
+    Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
+    if (!price || !choices) {
+        w.plain = false;
+        return w;
+    }
+    w.plain = *price >= 0 && line.qty >= 0;
+    w.prices = std::fabs(*price);
+    for (const SelectedChoice &c : *choices) {
+        w.plain = w.plain && c.priceValue >= 0;
+        w.options += std::fabs(c.priceValue);
+    }
+    w.prices += w.options;
+    w.amount = std::fabs(line.qty) * w.prices;
+    return w;
+}
+
+// The sums of a table's unpaid lines, kept between checks: every change of a line is weighed
+// against them instead of reading every line again. They stand for the store while its lines and
+// catalogue are as they were; lines written since are read again one by one, and a change the
+// store cannot name (or of the catalogue) reads them all.
+struct KeptTable {
+    store::Store *store = nullptr;
+    std::uint64_t lineRevision = 0;
+    std::uint64_t productRevision = 0;
+    QHash<std::int64_t, LineWeight> lines;
+    // Over every line: the sums and the lines whose amount cannot be held.
+    qint64 own = 0;
+    qint64 billed = 0;
+    int ownUnheld = 0;
+    int billedUnheld = 0;
+    // Over the lines not taken yet, of a quantity above 0: the rows they add to the open order.
+    double qty = 0.0;
+    double prices = 0.0;
+    double options = 0.0;
+    double amount = 0.0;
+    int rows = 0;
+    int notPlain = 0;
+
+    void count(const LineWeight &w, int sign)
+    {
+        if (w.own)
+            own += sign * *w.own;
+        else
+            ownUnheld += sign;
+        if (w.billed)
+            billed += sign * *w.billed;
+        else
+            billedUnheld += sign;
+        if (w.taken || w.qty <= 0)
+            return;
+        qty += sign * w.qty;
+        prices += sign * w.prices;
+        options += sign * w.options;
+        amount += sign * w.amount;
+        rows += sign;
+        notPlain += w.plain ? 0 : sign;
+    }
+    void put(std::int64_t id, const LineWeight &w)
+    {
+        drop(id);
+        lines.insert(id, w);
+        count(w, 1);
+    }
+    void drop(std::int64_t id)
+    {
+        const auto known = lines.constFind(id);
+        if (known == lines.constEnd())
+            return;
+        count(*known, -1);
+        lines.erase(known);
+    }
+};
+
+QHash<QString, KeptTable> &keptTables()
+{
+    static QHash<QString, KeptTable> kept;
+    return kept;
+}
+
+// The kept sums of the unpaid lines of `orderId`, brought up to date with the store.
+Result<const KeptTable *> tableWeights(const QString &orderId)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    constexpr int linesBox = store::Binding<OrderTempObjectBoxStruct>::entityId;
+    const std::uint64_t lineRevision = db->boxRevision(linesBox);
+    const std::uint64_t productRevision = db->boxRevision(store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
+    KeptTable &kept = keptTables()[orderId];
+    if (kept.store == db && kept.productRevision == productRevision && kept.lineRevision == lineRevision)
+        return &kept;
+    std::optional<std::vector<std::int64_t>> changed;
+    if (kept.store == db && kept.productRevision == productRevision)
+        changed = db->changedSince(linesBox, kept.lineRevision);
+    // Read before anything of the kept sums changes: a failed read leaves none standing.
+    kept.store = nullptr;
+    if (changed) {
+        std::sort(changed->begin(), changed->end());
+        changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
+        auto box = boxOf<OrderTempObjectBoxStruct>();
+        if (!box)
+            return box.error();
+        auto records = box->getMany(*changed);
+        if (!records)
+            return records.error();
+        for (std::size_t i = 0; i < changed->size(); ++i) {
+            const std::optional<OrderTempObjectBoxStruct> &line = (*records)[i];
+            if (!line || line->isPaySuccess || !sameTableNumber(line->orderId, orderId)) {
+                kept.drop((*changed)[i]);
+                continue;
+            }
+            Result<LineWeight> w = weightOf(*line);
+            if (!w)
+                return w.error();
+            kept.put(line->id, *w);
+        }
+    } else {
+        auto lines = unpaidLines(orderId);
+        if (!lines)
+            return lines.error();
+        kept = KeptTable();
+        for (const OrderTempObjectBoxStruct &line : *lines) {
+            Result<LineWeight> w = weightOf(line);
+            if (!w)
+                return w.error();
+            kept.put(line.id, *w);
+        }
+    }
+    kept.store = db;
+    kept.lineRevision = lineRevision;
+    kept.productRevision = productRevision;
+    return &kept;
+}
+
+// The table's bill with `line` (replacing the stored line of its id) and `moreSatang`, as
+// checkTableTotal weighs it, from the kept sums: the sums on the lines' own prices and on the
+// catalogue's must be exact, the joined order surely within its bounds. Nullopt when the
+// joined order cannot be weighed so; the caller then replays it.
+Result<std::optional<VoidResult>> tableTotalFromWeights(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
+{
+    Result<const KeptTable *> weights = tableWeights(line.orderId);
+    if (!weights)
+        return weights.error();
+    const KeptTable &kept = **weights;
+    Result<LineWeight> added = weightOf(line);
+    if (!added)
+        return added.error();
+    const LineWeight *replaced = nullptr;
+    if (line.id != 0)
+        if (const auto known = kept.lines.constFind(line.id); known != kept.lines.constEnd())
+            replaced = &*known;
+    // On both prices, whole satang, as the bill sums them.
+    const LineWeight &own = *added;
+    const auto total = [&](qint64 sum, int unheld, std::optional<qint64> LineWeight::*of) -> std::optional<qint64> {
+        if (replaced) {
+            if (replaced->*of)
+                sum -= *(replaced->*of);
+            else
+                --unheld;
+        }
+        if (unheld > 0 || !(own.*of))
+            return std::nullopt;
+        return addSatang(addSatang(sum, moreSatang), own.*of);
+    };
+    BillSum sum{total(kept.own, kept.ownUnheld, &LineWeight::own),
+                total(kept.billed, kept.billedUnheld, &LineWeight::billed)};
+    if (VoidResult checked = sum.check(line.orderId); !checked)
+        return std::optional<VoidResult>(checked);
+    // The open order with the rows of the lines it has not taken yet and of `line`, of which only
+    // what it adds to a taken line it replaces.
+    LineWeight adding = *added;
+    if (replaced && replaced->taken)
+        adding.qty -= replaced->qty;
+    adding.amount = std::fabs(adding.qty) * adding.prices;
+    adding.taken = false;
+    KeptTable rows;
+    rows.qty = kept.qty;
+    rows.prices = kept.prices;
+    rows.options = kept.options;
+    rows.amount = kept.amount;
+    rows.rows = kept.rows;
+    rows.notPlain = kept.notPlain;
+    if (replaced)
+        rows.count(*replaced, -1);
+    if (adding.qty > 0)
+        rows.count(adding, 1);
+    if (rows.notPlain > 0)
+        return std::optional<VoidResult>();
+    Result<std::optional<OrderWeight>> order =
+        standingOrderWeight(QStringLiteral("T-") + line.orderId, 1, Timestamp::now().millis());
+    if (!order)
+        return order.error();
+    if (!*order)
+        return std::optional<VoidResult>();
+    // An added item may join the line before it, and that line's options then grow with it: every
+    // figure of the joined order is at most the order's sum, the last line, every row added and
+    // all they may add to a line they join, with a satang for each rounding.
+    const double joins = rows.qty * ((*order)->lastOptions + rows.options);
+    const double most = (*order)->amount + (*order)->lastLine + rows.amount + rows.prices + joins + 0.02 * rows.rows;
+    if ((*order)->lastLineQty + rows.qty > maxQuantity || !orderSurelyWithinBounds(most))
+        return std::optional<VoidResult>();
+    return std::optional<VoidResult>(VoidResult{});
+}
+
+} // namespace
+
 VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSatang)
 {
     // The line itself as its bill prices it: an option that takes off ("no egg -5") never takes
@@ -447,6 +692,12 @@ VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSata
         qInfo().noquote() << "refused line_amount_negative at the catalogue's price" << **billed << "satang";
         return makeError(QStringLiteral("bounds.negative"), language(QStringLiteral("line_amount_negative")));
     }
+    // Weighed against the table's kept sums and order when they tell for sure, else read whole.
+    Result<std::optional<VoidResult>> weighed = tableTotalFromWeights(line, moreSatang);
+    if (!weighed)
+        return weighed.error();
+    if (*weighed)
+        return **weighed;
     auto lines = unpaidLines(line.orderId);
     if (!lines)
         return lines.error();

@@ -5,10 +5,15 @@
 #include "productfacts.h"
 #include "replayrows.h"
 
+#include "common/discountformula.h"
 #include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/translation.h"
+#include "store/entities/productbarcodeobjectboxstruct.h"
+#include "store/store.h"
 #include "store/storeopen.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +109,276 @@ VoidResult checkOrderBounds(const PosProcessModel &order, bool cashRounding)
 namespace
 {
 
+// The computed order the till holds for one hold and document mode, as its last replay left it,
+// and what it was made from.
+struct KeptOrder {
+    store::Store *store = nullptr;
+    std::uint64_t logRevision = 0;
+    std::uint64_t productRevision = 0;
+    std::int64_t lastLogMillis = 0;
+    PosProcessModel order;
+    QHash<QString, int> lineOf; // position by guid; -1 for a guid two lines carry
+    // Every line the replay made is there (none dropped at 0), no line or option takes off
+    // (nothing below 0) and every line is well within its bounds: only then do the order's sums
+    // bound every figure of the bill, whatever its discount.
+    bool plain = false;
+};
+
+QHash<QString, KeptOrder> &keptOrders()
+{
+    static QHash<QString, KeptOrder> kept;
+    return kept;
+}
+
+QString keptKey(const QString &holdCode, std::int64_t docMode)
+{
+    return holdCode + QLatin1Char('\x1f') + QString::number(docMode);
+}
+
+std::uint64_t logRevision(store::Store &store)
+{
+    return store.boxRevision(store::Binding<PosLogObjectBoxStruct>::entityId);
+}
+
+std::uint64_t productRevision(store::Store &store)
+{
+    return store.boxRevision(store::Binding<ProductBarcodeObjectBoxStruct>::entityId);
+}
+
+// More than the satang roundings of the few figures a change touches and the order of the sums can
+// move a figure by, and more than cash rounding adds: a change judged on the kept sums is taken
+// only with this much to spare, else the order is replayed.
+constexpr double kSpare = 5.0;
+const double kAmountBound = fromSatang(maxAmountSatang);
+
+// What a line adds to the order's sums before the bill discount: its net amount and its options.
+double shareOf(const PosProcessDetailModel &line)
+{
+    if (line.is_void)
+        return 0.0;
+    double share = line.total_amount - line.discount;
+    for (const PosProcessDetailExtraModel &option : line.extra)
+        if (!option.is_void)
+            share += option.total_amount;
+    return share;
+}
+
+// No piece of the line below 0, nor its quantity or prices: its share goes into the VAT-able,
+// exempt, food and drink sums as it is, and it passes the sign check of the line a row acts on.
+bool takesNothingOff(const PosProcessDetailModel &line)
+{
+    if (line.is_void)
+        return true;
+    if (!(line.qty >= 0) || !(line.price >= 0) || !(line.total_amount - line.discount >= 0))
+        return false;
+    for (const PosProcessDetailExtraModel &option : line.extra)
+        if (!option.is_void && (!(option.price >= 0) || !(option.total_amount >= 0)))
+            return false;
+    return true;
+}
+
+// checkLineBounds passes for the line, with kSpare to spare on every amount it weighs.
+bool wellWithinLineBounds(const PosProcessDetailModel &line)
+{
+    if (line.is_void)
+        return true;
+    if (!std::isfinite(line.qty) || std::fabs(line.qty) > maxQuantity)
+        return false;
+    double prices = std::fabs(line.price);
+    double withOptions = std::fabs(line.total_amount);
+    double most = std::max({std::fabs(line.price), std::fabs(line.total_amount), std::fabs(line.total_amount_with_extra),
+                            std::fabs(line.discount)});
+    for (const PosProcessDetailExtraModel &option : line.extra) {
+        if (option.is_void)
+            continue;
+        prices += std::fabs(option.price);
+        withOptions += std::fabs(option.total_amount);
+        most = std::max({most, std::fabs(option.price), std::fabs(option.total_amount)});
+    }
+    most = std::max({most, withOptions, std::fabs(line.qty) * prices});
+    return std::isfinite(most) && most + kSpare <= kAmountBound;
+}
+
+// Every figure checkOrderBounds weighs is within the bound, cash rounding included, for an order
+// whose lines take nothing off and whose sum before the bill discount is `amount`: the VAT-able
+// and exempt sums, the bill discount and its share are each at most that sum, the VAT at most
+// the rate of it.
+bool wellWithinOrderBounds(double amount)
+{
+    const double rate = std::fabs(currentVatSetting().vatrate);
+    const double most = std::fabs(amount) * (1.0 + rate / 100.0) + kSpare;
+    return std::isfinite(most) && most <= kAmountBound;
+}
+
+// The line's options follow its quantity and its amounts are formed again, as the replay does.
+void recalcLine(PosProcessDetailModel &line)
+{
+    double options = 0;
+    for (PosProcessDetailExtraModel &option : line.extra) {
+        option.qty = line.qty;
+        option.total_amount = option.qty * option.price;
+        options += option.total_amount;
+    }
+    line.total_amount = roundFixed2(line.qty * line.price);
+    line.total_amount_with_extra = line.total_amount + options;
+}
+
+// The line discount taken again from the line as it now stands, as the replay's last pass does.
+void rediscountLine(PosProcessDetailModel &line)
+{
+    if (line.discount_text.isEmpty())
+        return;
+    double options = 0;
+    for (const PosProcessDetailExtraModel &option : line.extra)
+        options += option.total_amount;
+    const double gross = line.qty * line.price + options;
+    line.discount = limitDiscount(calcDiscountFormula(line.discount_text, gross), gross);
+    recalcLine(line);
+}
+
+// The kept order of the hold while it still stands for the store; null when there is none, it
+// is not plain, or the store's rows or catalogue changed since it was made.
+const KeptOrder *standingOrder(const QString &holdCode, std::int64_t docMode)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return nullptr;
+    const auto kept = keptOrders().constFind(keptKey(holdCode, docMode));
+    if (kept == keptOrders().constEnd() || !kept->plain || kept->store != store ||
+        kept->logRevision != logRevision(*store) || kept->productRevision != productRevision(*store))
+        return nullptr;
+    return &*kept;
+}
+
+// The line of the kept order a row addresses by guid, as the replay finds it; null when there is
+// none or two lines carry the guid.
+const PosProcessDetailModel *keptLine(const KeptOrder &kept, const QString &guid)
+{
+    const int at = kept.lineOf.value(guid, -1);
+    return at < 0 ? nullptr : &kept.order.details[std::size_t(at)];
+}
+
+// Whether the order, with `before` (a line of the kept order, or none) become `after` (or none),
+// is surely within the bounds.
+bool changeWellWithin(const KeptOrder &kept, const PosProcessDetailModel *before, const PosProcessDetailModel *after)
+{
+    double amount = kept.order.detail_total_amount_before_discount;
+    if (before)
+        amount -= shareOf(*before);
+    if (after) {
+        if (!takesNothingOff(*after) || !wellWithinLineBounds(*after))
+            return false;
+        amount += shareOf(*after);
+    }
+    return wellWithinOrderBounds(amount);
+}
+
+// Whether the order of args with `row` replayed after every stored row is surely within the bounds
+// and leaves no line the row acts on below 0, judged on the kept order alone. False is no refusal:
+// the caller then replays the order.
+bool rowSurelyKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &row)
+{
+    const KeptOrder *kept = standingOrder(args.holdCode, args.docMode);
+    // A row logged before the last stored row would be replayed among them, not after them.
+    if (!kept || row.log_date_time.millis() < kept->lastLogMillis)
+        return false;
+    const std::vector<PosProcessDetailModel> &lines = kept->order.details;
+    if (row.command_code == LogCommand::AddItem) {
+        Result<ProductFacts> facts = productFactsCache().lookup(*kept->store)(row.barcode);
+        if (!facts)
+            return false;
+        if (facts->mayMerge && !lines.empty() && lines.back().barcode == row.barcode &&
+            lines.back().price == row.price && !lines.back().is_void) {
+            PosProcessDetailModel merged = lines.back();
+            merged.qty += row.qty;
+            recalcLine(merged);
+            rediscountLine(merged);
+            return changeWellWithin(*kept, &lines.back(), &merged);
+        }
+        PosProcessDetailModel added;
+        added.guid = row.guid_auto_fixed;
+        added.qty = row.qty;
+        added.price = row.price;
+        added.total_amount = roundFixed2(row.price * row.qty);
+        added.total_amount_with_extra = added.total_amount;
+        return changeWellWithin(*kept, nullptr, &added);
+    }
+    const PosProcessDetailModel *line = keptLine(*kept, row.guid_ref);
+    if (!line)
+        return false;
+    PosProcessDetailModel changed = *line;
+    switch (row.command_code) {
+    case LogCommand::QtyPlusOne:
+        changed.qty += 1;
+        break;
+    case LogCommand::QtyMinusOne:
+        changed.qty -= 1;
+        break;
+    case LogCommand::SetQty:
+        changed.qty = row.qty;
+        break;
+    case LogCommand::SetPrice:
+        changed.price = row.price;
+        break;
+    case LogCommand::VoidLine:
+        changed.is_void = true;
+        break;
+    case LogCommand::LineDiscount:
+        changed.discount_text = row.discount_text;
+        break;
+    case LogCommand::AddOption: {
+        PosProcessDetailExtraModel option;
+        option.guid_code_or_ref = row.guid_code_ref;
+        option.qty = row.qty;
+        option.price = row.price;
+        option.total_amount = roundFixed2(roundFixed2(row.price) * changed.qty);
+        option.is_void = changed.is_void;
+        option.is_except_vat = row.is_except_vat;
+        changed.extra.push_back(std::move(option));
+        rediscountLine(changed);
+        return changeWellWithin(*kept, line, &changed);
+    }
+    default:
+        return false;
+    }
+    recalcLine(changed);
+    rediscountLine(changed);
+    return changeWellWithin(*kept, line, &changed);
+}
+
+} // namespace
+
+void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order, std::int64_t lastLogMillis)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return;
+    KeptOrder &kept = keptOrders()[keptKey(args.holdCode, args.docMode)];
+    kept.store = store;
+    kept.logRevision = logRevision(*store);
+    kept.productRevision = productRevision(*store);
+    kept.lastLogMillis = lastLogMillis;
+    kept.order = order;
+    kept.lineOf.clear();
+    kept.lineOf.reserve(qsizetype(order.details.size()));
+    // Lines are numbered as the replay makes them: a gap is a line dropped at quantity 0, which a
+    // later row may bring back and an added item may merge into.
+    kept.plain = order.details.empty() || order.details.back().index == std::int64_t(order.details.size()) - 1;
+    for (std::size_t i = 0; i < order.details.size(); ++i) {
+        const PosProcessDetailModel &line = order.details[i];
+        const auto known = kept.lineOf.find(line.guid);
+        if (known == kept.lineOf.end())
+            kept.lineOf.insert(line.guid, int(i));
+        else
+            *known = -1;
+        if (kept.plain && (!takesNothingOff(line) || !wellWithinLineBounds(line)))
+            kept.plain = false;
+    }
+}
+
+namespace
+{
+
 Result<std::vector<ReplayRow>> storedRows(const ProcessArgs &args)
 {
     store::Store *store = objectBoxStore();
@@ -154,6 +429,47 @@ Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObject
     return replayed(args, std::move(rows).value());
 }
 
+bool orderSurelyWithinBounds(double amount)
+{
+    return wellWithinOrderBounds(amount);
+}
+
+Result<std::optional<OrderWeight>> standingOrderWeight(const QString &holdCode, std::int64_t docMode,
+                                                       std::int64_t addedAt)
+{
+    const KeptOrder *kept = standingOrder(holdCode, docMode);
+    if (!kept) {
+        store::Store *store = objectBoxStore();
+        if (!store)
+            return storeNotOpen();
+        // None kept, or not for the store as it is: the order computed once now serves the checks
+        // of every change until its rows change.
+        const ProcessArgs args{.docMode = docMode, .holdCode = holdCode};
+        PosProcess process;
+        Result<PosProcessModel> order = process.process(args);
+        if (!order)
+            return order.error();
+        keepComputedOrder(args, *order, process.result().lastLogMillis);
+        kept = standingOrder(holdCode, docMode);
+    }
+    if (!kept || kept->lastLogMillis > addedAt)
+        return std::optional<OrderWeight>();
+    OrderWeight weight{.amount = kept->order.detail_total_amount_before_discount};
+    if (!kept->order.details.empty()) {
+        const PosProcessDetailModel &last = kept->order.details.back();
+        weight.lastLineQty = std::fabs(last.qty);
+        weight.lastLine = std::max({std::fabs(last.price), std::fabs(last.total_amount),
+                                    std::fabs(last.total_amount_with_extra), std::fabs(last.discount),
+                                    std::fabs(last.qty * last.price)});
+        for (const PosProcessDetailExtraModel &option : last.extra)
+            if (!option.is_void) {
+                weight.lastOptions += std::fabs(option.price);
+                weight.lastLine += std::fabs(option.total_amount);
+            }
+    }
+    return std::optional<OrderWeight>(weight);
+}
+
 VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &row)
 {
     switch (row.command_code) {
@@ -166,6 +482,8 @@ VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStr
         break;
     case LogCommand::QtyMinusOne:
     case LogCommand::VoidLine: {
+        if (rowSurelyKeepsBounds(args, row))
+            return {};
         Result<std::vector<ReplayRow>> before = storedRows(args);
         if (!before)
             return before.error();
@@ -178,6 +496,8 @@ VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStr
     default:
         return {};
     }
+    if (rowSurelyKeepsBounds(args, row))
+        return {};
     Result<PosProcessModel> order = orderWithRow(args, row);
     if (!order)
         return order.error();
@@ -203,6 +523,22 @@ VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStr
 VoidResult checkOptionRemovalKeepsBounds(const ProcessArgs &args, const QString &choiceGuid,
                                          const QString &lineGuid)
 {
+    if (const KeptOrder *kept = standingOrder(args.holdCode, args.docMode)) {
+        if (const PosProcessDetailModel *line = keptLine(*kept, lineGuid)) {
+            const auto isChoice = [&](const PosProcessDetailExtraModel &option) {
+                return option.guid_code_or_ref == choiceGuid;
+            };
+            // One option of that choice on the line: the one the removal takes.
+            if (std::count_if(line->extra.begin(), line->extra.end(), isChoice) == 1) {
+                PosProcessDetailModel changed = *line;
+                std::erase_if(changed.extra, isChoice);
+                recalcLine(changed);
+                rediscountLine(changed);
+                if (changeWellWithin(*kept, line, &changed))
+                    return {};
+            }
+        }
+    }
     Result<std::vector<ReplayRow>> before = storedRows(args);
     if (!before)
         return before.error();
@@ -251,6 +587,10 @@ VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes,
 
 VoidResult checkArgsKeepBounds(const ProcessArgs &before, const ProcessArgs &after)
 {
+    // Whatever the bill discount, the figures of a plain order stay within its sums.
+    if (const KeptOrder *kept = standingOrder(after.holdCode, after.docMode))
+        if (wellWithinOrderBounds(kept->order.detail_total_amount_before_discount))
+            return {};
     Result<std::vector<ReplayRow>> rows = storedRows(after);
     if (!rows)
         return rows.error();

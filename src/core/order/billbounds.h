@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 #include <vector>
 
 namespace zelu
@@ -29,6 +31,30 @@ bool cashRoundingAhead(const QString &holdCode);
 // The open order of args.holdCode and args.docMode as it would be with `row` added to its log
 // after every row stored: the store's rows and the row replayed together, nothing written.
 Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObjectBoxStruct &row);
+
+// Keeps `order`, a replay of args.holdCode and args.docMode just made from the store whose last
+// row was logged at `lastLogMillis`, as what the bounds of the next change of that order are
+// judged against: the change is then weighed against the order's totals and the one line it
+// touches instead of a replay of every row. The kept order stands while the store's command rows
+// and catalogue are as they were when it was made; once either changed, the checks below replay.
+void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order, std::int64_t lastLogMillis);
+
+// What the bounds weigh of a hold's order for rows added after every stored one, without
+// replaying it: the kept order of the hold (computed again from the store when none stands). None
+// when the order cannot be weighed so (a line dropped at 0 or taking off, a line near its bounds,
+// a row logged after `addedAt`); the caller then replays. Errors: those of the replay.
+struct OrderWeight {
+    double amount = 0.0;      // the order's sum before the bill discount
+    double lastLine = 0.0;    // the largest figure of its last line, which an added item may join
+    double lastLineQty = 0.0; // that line's quantity
+    double lastOptions = 0.0; // and the prices of its options, which grow with it
+};
+Result<std::optional<OrderWeight>> standingOrderWeight(const QString &holdCode, std::int64_t docMode,
+                                                       std::int64_t addedAt);
+// Whether every figure checkOrderBounds weighs is within the bounds, with room to spare and cash
+// rounding included, for an order none of whose lines or options takes off and whose sum before
+// the bill discount, and every figure of each line, is at most `amount`.
+bool orderSurelyWithinBounds(double amount);
 
 // Whether a command row may join its order's log: a row that adds to the order (an item, +1, a
 // quantity, a price, a line discount, an option) is refused when the order it leads to breaks

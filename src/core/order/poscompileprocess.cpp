@@ -1,5 +1,6 @@
 #include "poscompileprocess.h"
 
+#include "billbounds.h"
 #include "holdresults.h"
 
 #include <QHash>
@@ -38,6 +39,7 @@ Result<PosProcessResultModel> replayInto(std::size_t index, const ProcessArgs &a
     if (serial > stored) {
         stored = serial;
         hold.posProcess = std::move(order).value();
+        keepComputedOrder(args, hold.posProcess, process.result().lastLogMillis);
     }
     if (orderHooks().recountProductBadges)
         orderHooks().recountProductBadges(hold.posProcess);

@@ -175,6 +175,8 @@ Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, cons
         if (row.commandCode == LogCommand::LineDiscount)
             applyLineDiscount(row);
     }
+    if (!rows.empty())
+        m_result.lastLogMillis = rows.back().logMillis;
 
     // Promotions: the terminal keeps none (the back office sends none to the store), so there
     // is nothing to apply; total_discount_from_promotion and both promotion lists stay empty.

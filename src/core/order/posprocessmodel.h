@@ -137,6 +137,9 @@ struct PosProcessModel {
 struct PosProcessResultModel {
     QString lineGuid;
     std::int64_t commandCode = 0;
+    // The log time of the last row replayed (0 for none): a row logged at that time or later
+    // comes after every one of them.
+    std::int64_t lastLogMillis = 0;
 
     bool operator==(const PosProcessResultModel &) const = default;
 };

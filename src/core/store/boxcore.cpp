@@ -70,13 +70,17 @@ Result<std::int64_t> BoxCore::put(std::int64_t id, QByteArray record, PutMode mo
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
         Store::Impl &d = m_store->impl();
-        return d.write(
+        const std::uint64_t change = d.noteBoxChange(m_entityId);
+        Result<std::int64_t> put = d.write(
             [&](MDB_txn *txn) -> Result<std::int64_t> {
                 Sequence seq{*e, d.meta};
                 PutScratch scratch;
                 return putOne(txn, *e, seq, id, record, mode, scratch);
             },
             Store::Impl::Nesting::Join);
+        if (put)
+            d.noteChangedIds(m_entityId, change, {*put});
+        return put;
     });
 }
 
@@ -87,6 +91,7 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
         if (records.empty())
             return {};
         Store::Impl &d = m_store->impl();
+        const std::uint64_t change = d.noteBoxChange(m_entityId);
         std::vector<std::int64_t> ids(records.size());
         // A batch that can be refused only before its first write joins the running transaction
         // as put() does: one record, or new records of a box that keeps no unique value. Any
@@ -113,9 +118,11 @@ VoidResult BoxCore::putMany(std::vector<std::pair<std::int64_t, QByteArray>> &re
                 return {};
             },
             nesting);
-        if (r)
+        if (r) {
             for (std::size_t i = 0; i < records.size(); ++i)
                 records[i].first = ids[i];
+            d.noteChangedIds(m_entityId, change, std::move(ids));
+        }
         return r;
     });
 }
@@ -193,16 +200,21 @@ VoidResult BoxCore::getAll(const RecordVisitor &visit)
 Result<bool> BoxCore::remove(std::int64_t id)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
-        return m_store->impl().write(
+        const std::uint64_t change = m_store->impl().noteBoxChange(m_entityId);
+        Result<bool> removed = m_store->impl().write(
             [&](MDB_txn *txn) { return removeOne(txn, *e, m_store->impl().meta, id); },
             Store::Impl::Nesting::Join);
+        if (removed)
+            m_store->impl().noteChangedIds(m_entityId, change, {id});
+        return removed;
     });
 }
 
 Result<std::int64_t> BoxCore::removeMany(const std::vector<std::int64_t> &ids)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
-        return m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
+        const std::uint64_t change = m_store->impl().noteBoxChange(m_entityId);
+        Result<std::int64_t> done = m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
             std::int64_t removed = 0;
             for (const std::int64_t id : ids) {
                 const Result<bool> r = removeOne(txn, *e, m_store->impl().meta, id);
@@ -212,12 +224,16 @@ Result<std::int64_t> BoxCore::removeMany(const std::vector<std::int64_t> &ids)
             }
             return removed;
         });
+        if (done)
+            m_store->impl().noteChangedIds(m_entityId, change, ids);
+        return done;
     });
 }
 
 Result<std::int64_t> BoxCore::removeAll()
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
+        m_store->impl().noteBoxChange(m_entityId);
         return m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
             MDB_stat st{};
             int rc = mdb_stat(txn, e->data, &st);
@@ -291,8 +307,10 @@ Result<std::int64_t> BoxCore::remove(const QuerySpec &spec)
 {
     return boxOf(m_store, m_info, m_entityId).andThen([&](const EntityInfo *e) {
         const QuerySpec plain{spec.condition, {}, 0, 0};
-        return m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
-            std::vector<std::int64_t> ids;
+        const std::uint64_t change = m_store->impl().noteBoxChange(m_entityId);
+        std::vector<std::int64_t> ids;
+        Result<std::int64_t> done = m_store->impl().write([&](MDB_txn *txn) -> Result<std::int64_t> {
+            ids.clear();
             const VoidResult found = runQuery(
                 txn, *e, plain, false, [&ids](std::int64_t id, const RecordView &) { ids.push_back(id); });
             if (!found)
@@ -304,6 +322,9 @@ Result<std::int64_t> BoxCore::remove(const QuerySpec &spec)
             }
             return static_cast<std::int64_t>(ids.size());
         });
+        if (done)
+            m_store->impl().noteChangedIds(m_entityId, change, std::move(ids));
+        return done;
     });
 }
 

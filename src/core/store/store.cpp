@@ -228,6 +228,62 @@ Store::Impl::~Impl()
 
 Store::Store(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
+std::uint64_t Store::Impl::nextRevision()
+{
+    static std::uint64_t clock = 0;
+    return ++clock;
+}
+
+std::uint64_t Store::Impl::noteBoxChange(int entityId)
+{
+    const std::uint64_t revision = nextRevision();
+    boxChanged[entityId] = revision;
+    BoxChanges &changes = boxChanges[entityId];
+    changes.last.push_back(BoxChange{.revision = revision, .ids = {}, .done = false});
+    if (changes.last.size() > kKeptChanges) {
+        changes.forgotten = changes.last.front().revision;
+        changes.last.pop_front();
+    }
+    return revision;
+}
+
+void Store::Impl::noteChangedIds(int entityId, std::uint64_t revision, std::vector<std::int64_t> ids)
+{
+    std::deque<BoxChange> &last = boxChanges[entityId].last;
+    for (auto change = last.rbegin(); change != last.rend(); ++change)
+        if (change->revision == revision) {
+            change->ids = std::move(ids);
+            change->done = true;
+            return;
+        }
+}
+
+std::optional<std::vector<std::int64_t>> Store::changedSince(int entityId, std::uint64_t revision) const
+{
+    if (d->wholeChanged > revision)
+        return std::nullopt;
+    const auto changes = d->boxChanges.find(entityId);
+    if (changes == d->boxChanges.end())
+        return std::vector<std::int64_t>();
+    if (changes->second.forgotten > revision)
+        return std::nullopt;
+    std::vector<std::int64_t> ids;
+    for (const Impl::BoxChange &change : changes->second.last) {
+        if (change.revision <= revision)
+            continue;
+        if (!change.done)
+            return std::nullopt;
+        ids.insert(ids.end(), change.ids.begin(), change.ids.end());
+    }
+    return ids;
+}
+
+std::uint64_t Store::boxRevision(int entityId) const
+{
+    const auto changed = d->boxChanged.find(entityId);
+    return changed == d->boxChanged.end() ? d->wholeChanged : std::max(changed->second, d->wholeChanged);
+}
+
 Store::~Store()
 {
     // A transaction still running here is a caller's bug; LMDB needs it ended before closing.
@@ -483,6 +539,7 @@ VoidResult Store::setKeptValue(const QString &key, const QByteArray &value)
 
 VoidResult Store::removeAllObjects()
 {
+    d->noteWholeChange();
     return d->write([this](MDB_txn *txn) -> VoidResult {
         // The kept values go with the objects they were kept for.
         MDB_cursor *cursor = nullptr;
@@ -787,6 +844,7 @@ VoidResult Store::setAsideRecords(const std::vector<RecordProblem> &records, con
         return {};
     if (!QDir().mkpath(keepFolder))
         return makeError(errors::kStore, QStringLiteral("Cannot create the folder %1.").arg(keepFolder));
+    d->noteWholeChange();
     return d->write([&](MDB_txn *txn) -> VoidResult {
         std::set<int> boxes;
         for (const RecordProblem &problem : records) {

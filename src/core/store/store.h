@@ -105,6 +105,19 @@ public:
                         const std::function<void(int entityId, std::int64_t id, bool saved)> &progress,
                         std::int64_t *unread = nullptr);
 
+    // A number that changes whenever the records of box `entityId` may have changed: at every
+    // write call on the box, done or refused, at every transaction undone and at every change of
+    // the store as a whole. It never takes a value it had before, in this store or in any other
+    // store of the process, so whoever keeps something worked out from a box knows it still
+    // stands for what the box holds while the number is unchanged.
+    std::uint64_t boxRevision(int entityId) const;
+    // The ids of the records of box `entityId` written or removed since boxRevision() gave
+    // `revision`, a record written twice named twice; none when that cannot be told any more (a
+    // write call failed or undone since, the box emptied, a change of the whole store, or more
+    // write calls since than the store remembers), and the reader must then read what it needs
+    // again.
+    std::optional<std::vector<std::int64_t>> changedSince(int entityId, std::uint64_t revision) const;
+
     // No more writes, as after a damaged page: each is refused with "store.damaged".
     void stopWrites();
 

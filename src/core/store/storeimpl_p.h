@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -96,6 +98,31 @@ struct Store::Impl {
     std::function<void(std::int64_t freeBytes)> onLowDisk;
     bool lowDiskTold = false;
     unsigned commitsSinceDiskCheck = 0;
+    // What Store::boxRevision() answers: the revision clock's value at the last write call on
+    // each box, and at the last change of the store as a whole (its opening, an emptying, a
+    // transaction undone).
+    std::map<int, std::uint64_t> boxChanged;
+    std::uint64_t wholeChanged = nextRevision();
+    // The last write calls on each box, with the ids each one wrote once it is done (a call that
+    // failed, or is still running, names none): what Store::changedSince() answers from.
+    struct BoxChange {
+        std::uint64_t revision = 0;
+        std::vector<std::int64_t> ids;
+        bool done = false;
+    };
+    struct BoxChanges {
+        std::deque<BoxChange> last;
+        std::uint64_t forgotten = 0; // the revision of the latest call no longer in `last`
+    };
+    std::map<int, BoxChanges> boxChanges;
+    static constexpr std::size_t kKeptChanges = 64;
+
+    // A value of the process's revision clock, later than every one given before.
+    static std::uint64_t nextRevision();
+    // A write call on the box begins; its revision, to name its ids by once it is done.
+    std::uint64_t noteBoxChange(int entityId);
+    void noteChangedIds(int entityId, std::uint64_t revision, std::vector<std::int64_t> ids);
+    void noteWholeChange() { wholeChanged = nextRevision(); }
 
     // Doubles the map (up to maxMapSize) with no transaction open; false when it cannot grow.
     bool growMap();
@@ -212,12 +239,14 @@ private:
                                 .arg(half->message)));
         if (!r) {
             mdb_txn_abort(txn);
+            noteWholeChange();
             noteFailure(r.error());
             return r;
         }
         if (damaged) {
             // Damage met inside this transaction: nothing of it reaches the store.
             mdb_txn_abort(txn);
+            noteWholeChange();
             return R(damagedError());
         }
         const bool outermost = writeStack.empty();
@@ -226,6 +255,7 @@ private:
         if (rc == EIO && diskIsFull())
             rc = ENOSPC;
         if (rc != MDB_SUCCESS) {
+            noteWholeChange();
             R failed(mdbError(rc, QStringLiteral("commit")));
             noteFailure(failed.error());
             return failed;

@@ -7,6 +7,9 @@
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
 #include "order/moneyround.h"
+#include "order/poscompileprocess.h"
+#include "store/helpers/posloghelper.h"
+#include "store/storeopen.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 
 #include <QScopeGuard>
@@ -96,6 +99,8 @@ private Q_SLOTS:
     void commandsPastTheBoundsChangeNothing();
     void linesAndBillsKeepTheBounds_data();
     void linesAndBillsKeepTheBounds();
+    void changesAreJudgedOnTheOrderAsStored_data();
+    void changesAreJudgedOnTheOrderAsStored();
     void lineRows_data();
     void lineRows();
     void footerRows_data();
@@ -526,6 +531,71 @@ void TestSaleOrders::footerRows()
     QCOMPARE(footer.size(), rows);
     QVERIFY(footer[0].label.contains(QStringLiteral(" 2 ")));
     QCOMPARE(footer.last().amount, billDiscount != 0 ? 96.3 : order.total_drink_amount);
+}
+
+
+// The screen's order is 5,000,000.00 when something other than this screen changes its rows (a
+// remote terminal's command, a change undone with its transaction): a 1-baht item tapped next is
+// judged on the order as the store holds it, never on the one the screen last computed.
+void TestSaleOrders::changesAreJudgedOnTheOrderAsStored_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<double>("total");
+    QTest::newRow("a line stored by another writer") << u"stored"_s << u"order_total_too_large"_s << 9999999.0;
+    QTest::newRow("a line stored and computed") << u"computed"_s << u"order_total_too_large"_s << 9999999.0;
+    QTest::newRow("a removal undone with its transaction") << u"undone"_s << u"order_total_too_large"_s << 9999999.0;
+    QTest::newRow("nothing else written") << u"none"_s << QString() << 5000001.0;
+}
+
+void TestSaleOrders::changesAreJudgedOnTheOrderAsStored()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, refused);
+    QFETCH(double, total);
+    auto priced = [](const QString &barcode, double price) {
+        ProductBarcodeObjectBoxStruct p = product(barcode, barcode, 0);
+        p.prices = uR"([{"keynumber":1,"price":%1}])"_s.arg(QString::number(price, 'f', 2));
+        return p;
+    };
+    m_fixture.reset({priced(u"HALF"_s, 5000000), priced(u"REST"_s, 4999999), priced(u"ONE"_s, 1)});
+    PosScreenState state(PosScreenModeEnum::posSale);
+    QSignalSpy messages(&state, &PosScreenState::message);
+    add(state, u"HALF"_s);
+    const QString hold = appState().activeHoldCode;
+    auto rest = [&hold] {
+        return PosLogObjectBoxStruct(salecommand::addItem, 1, hold, Timestamp::now(),
+                                     {.price = 4999999, .qty = 1, .barcode = u"REST"_s});
+    };
+    if (writer == u"stored" || writer == u"computed") {
+        PosLogObjectBoxStruct row = rest();
+        QVERIFY(posLogHelper().insert(row).ok());
+        if (writer == u"computed")
+            QVERIFY(posCompileProcess(state.processArgs(hold)).ok());
+    } else if (writer == u"undone") {
+        add(state, u"REST"_s);
+        const QString line = state.activeHold()->activeLineGuid;
+        const VoidResult undone = objectBoxStore()->runInWriteTransaction([&]() -> VoidResult {
+            auto rows = posLogHelper().selectByGuidFixed(line);
+            if (!rows || rows->size() != 1 || !objectBoxStore()->box<PosLogObjectBoxStruct>().remove(rows->front().id))
+                return makeError(u"test"_s, u"the line was not removed"_s);
+            if (!posCompileProcess(state.processArgs(hold)))
+                return makeError(u"test"_s, u"no recompute"_s);
+            return makeError(u"test"_s, u"undone"_s);
+        });
+        QCOMPARE(undone.error().message, u"undone"_s);
+    }
+    const VoidResult tapped = state.logInsert(salecommand::addItem, QString(), {.barcode = u"ONE"_s, .qty = u"1"_s});
+    if (refused.isEmpty()) {
+        QVERIFY(tapped.ok());
+        QVERIFY(messages.isEmpty());
+    } else {
+        QVERIFY(!tapped.ok());
+        QCOMPARE(messages.last().at(0).toString(), language(refused));
+    }
+    QVERIFY(posCompileProcess(state.processArgs(hold)).ok());
+    QCOMPARE(state.activeHold()->posProcess.total_amount, total);
+    state.restartClearData();
 }
 
 QTEST_GUILESS_MAIN(TestSaleOrders)

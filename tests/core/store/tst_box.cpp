@@ -22,6 +22,7 @@
 
 using namespace zelu;
 using namespace zelu::store;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void nonFiniteAmountIsRefused_data();
     void nonFiniteAmountIsRefused();
     void pagesReadAreLetGo();
+    void revisionsNameWhatChanged_data();
+    void revisionsNameWhatChanged();
 };
 
 void TestBox::initTestCase()
@@ -1120,6 +1123,71 @@ void TestBox::pagesReadAreLetGo()
              qPrintable(QStringLiteral("%1 KiB, then %2 KiB").arg(afterReading).arg(afterCommits)));
     // And every record still reads.
     QCOMPARE(box().getAll().value().size(), many.size() + 64);
+}
+
+// What a reader that kept something worked out from a box learns after each kind of write: the
+// box's revision moves, and the ids written are named while the store can tell them.
+void TestBox::revisionsNameWhatChanged_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("named"); // the ids written can be told
+    QTest::addColumn<int>("ids");    // how many ids are named
+    QTest::newRow("put") << u"put"_s << true << 1;
+    QTest::newRow("put of many") << u"putMany"_s << true << 2;
+    QTest::newRow("remove") << u"remove"_s << true << 1;
+    QTest::newRow("remove of a query") << u"removeQuery"_s << true << 1;
+    QTest::newRow("put refused") << u"refused"_s << false << 0;
+    QTest::newRow("transaction undone") << u"undone"_s << false << 0;
+    QTest::newRow("box emptied") << u"removeAll"_s << false << 0;
+    QTest::newRow("store emptied") << u"removeAllObjects"_s << false << 0;
+    QTest::newRow("more calls than remembered") << u"many"_s << false << 0;
+}
+
+void TestBox::revisionsNameWhatChanged()
+{
+    QFETCH(QString, write);
+    QFETCH(bool, named);
+    QFETCH(int, ids);
+    TestProduct kept = product(u"KEPT"_s);
+    QVERIFY(box().put(kept).ok());
+    const int entity = Binding<TestProduct>::entityId;
+    const std::uint64_t before = m_store->boxRevision(entity);
+    QCOMPARE(m_store->changedSince(entity, before), std::optional<std::vector<std::int64_t>>(std::vector<std::int64_t>()));
+    if (write == u"put") {
+        TestProduct p = product(u"A"_s);
+        QVERIFY(box().put(p).ok());
+    } else if (write == u"putMany") {
+        std::vector<TestProduct> many{product(u"A"_s), product(u"B"_s)};
+        QVERIFY(box().putMany(many).ok());
+    } else if (write == u"remove") {
+        QVERIFY(box().remove(kept.id).ok());
+    } else if (write == u"removeQuery") {
+        QVERIFY(box().query(StringProperty<TestProduct>(testentities::kBarcode).equals(u"KEPT"_s)).build().remove().ok());
+    } else if (write == u"refused") {
+        TestProduct p = product(u"A"_s);
+        p.id = kept.id + 1000;
+        QVERIFY(!box().put(p, PutMode::Update).ok());
+    } else if (write == u"undone") {
+        (void)m_store->runInWriteTransaction([&]() -> VoidResult {
+            TestProduct p = product(u"A"_s);
+            (void)box().put(p);
+            return makeError(u"test"_s, u"undone"_s);
+        });
+    } else if (write == u"removeAll") {
+        QVERIFY(box().removeAll().ok());
+    } else if (write == u"removeAllObjects") {
+        QVERIFY(m_store->removeAllObjects().ok());
+    } else if (write == u"many") {
+        for (int i = 0; i < 100; ++i) {
+            TestProduct p = product(u"M%1"_s.arg(i));
+            QVERIFY(box().put(p).ok());
+        }
+    }
+    QVERIFY(m_store->boxRevision(entity) != before);
+    const auto changed = m_store->changedSince(entity, before);
+    QCOMPARE(changed.has_value(), named);
+    if (changed)
+        QCOMPARE(int(changed->size()), ids);
 }
 
 QTEST_GUILESS_MAIN(TestBox)
