@@ -19,6 +19,8 @@ private Q_SLOTS:
     void sendNeedsAnOpenPort();
     void saleReadsDamagedApprovals_data();
     void saleReadsDamagedApprovals();
+    void noiseWhileTheCustomerEntersThePin_data();
+    void noiseWhileTheCustomerEntersThePin();
 };
 
 // Frames are binary: a check byte may be 0x11 (XON), 0x0D (CR) or 0x03 (ETX, also ^C). The port
@@ -105,6 +107,53 @@ void TestEdcSerialLink::saleReadsDamagedApprovals()
         QCOMPARE(approved.size(), 1);
         QCOMPARE(approved.first().first().value<edc::Reply>().cardLastFour, QStringLiteral("1111"));
         QVERIFY(!seen.contains(edc::SaleStatus::DuplicateSend));
+    }
+    edc::linkFactory() = nullptr;
+    edc::edcDeviceName().clear();
+}
+
+// With the terminal's own timing: it has taken the request (ACK) and the customer is at the PIN
+// pad when one byte of the NAK value comes down the line and the line goes quiet. A terminal
+// refuses a request instead of taking it, never after, so that byte is noise: the approval that
+// follows 3 s later pays, once. A lone NAK in place of the ACK still refuses.
+void TestEdcSerialLink::noiseWhileTheCustomerEntersThePin_data()
+{
+    using S = CardTerminalStandIn::Script;
+    QTest::addColumn<int>("script");
+    QTest::addColumn<int>("noiseDelayMs"); // from the ACK to the noise
+    QTest::addColumn<int>("status");
+    QTest::newRow("NAK 1 s after the ACK, approval 3 s later")
+        << int(S::strayNak) << 1000 << int(edc::SaleStatus::Success);
+    QTest::newRow("NAK just past the quiet time, approval 3 s later")
+        << int(S::strayNak) << 600 << int(edc::SaleStatus::Success);
+    QTest::newRow("a lone NAK instead of the ACK") << int(S::nak) << 0 << int(edc::SaleStatus::DuplicateSend);
+}
+
+void TestEdcSerialLink::noiseWhileTheCustomerEntersThePin()
+{
+    QFETCH(int, script);
+    QFETCH(int, noiseDelayMs);
+    QFETCH(int, status);
+    CardTerminalStandIn terminal;
+    terminal.setScript(CardTerminalStandIn::Script(script));
+    terminal.noiseDelayMs = noiseDelayMs;
+    terminal.strayDelayMs = 3000;
+    QVERIFY(terminal.open());
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = terminal.slavePath();
+    edc::Sale sale(edc::SaleKind::card, 15000, edc::Sale::Timing{});
+    QList<edc::SaleStatus> seen;
+    connect(&sale, &edc::Sale::statusChanged, this, [&seen](edc::SaleStatus s) { seen << s; });
+    QSignalSpy approved(&sale, &edc::Sale::approved);
+    sale.start();
+    QTRY_COMPARE_WITH_TIMEOUT(int(sale.status()), status, 15000);
+    QCOMPARE(terminal.requests().size(), 1);
+    if (status == int(edc::SaleStatus::Success)) {
+        QCOMPARE(seen, (QList<edc::SaleStatus>{edc::SaleStatus::Waiting, edc::SaleStatus::Success}));
+        QCOMPARE(approved.size(), 1);
+        QCOMPARE(approved.first().first().value<edc::Reply>().approvalCode, QStringLiteral("A1B2C3"));
+    } else {
+        QCOMPARE(approved.size(), 0);
     }
     edc::linkFactory() = nullptr;
     edc::edcDeviceName().clear();

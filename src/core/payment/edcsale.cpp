@@ -98,6 +98,7 @@ void Sale::start()
     m_ref1 = makeRef1();
     m_ref2 = makeRef2();
     m_requestSent = false;
+    m_acked = false;
     m_assembler.clear();
     m_sendTimer.start(m_timing.sendDelayMs);
 }
@@ -109,6 +110,7 @@ void Sale::sendRequest()
     // Only what the terminal says after this request can answer it.
     m_assembler.clear();
     m_requestSent = true;
+    m_acked = false;
     const auto sent = m_link->send(saleRequest(m_kind, m_satang, m_ref1, m_ref2));
     if (!sent) {
         fail(QStringLiteral("Failed to send to the device: ") + sent.error().message);
@@ -135,22 +137,30 @@ void Sale::onBytes(const QByteArray &bytes)
 
 void Sale::handle(const std::vector<Event> &events)
 {
-    const bool refused = m_status == SaleStatus::DuplicateSend;
     for (const Event &event : events) {
         if (ended() && !terminalHoldsRequest())
             return;
         switch (event.kind) {
         case Event::Kind::ack:
-            if (refused)
+            // Refused already: only an answer ends the sale now.
+            if (ended())
                 break;
+            m_acked = true;
             setStatus(SaleStatus::Waiting);
             // The terminal has taken the request; its time-out runs from here.
             m_silent = false;
             m_silenceTimer.start(m_timing.silenceMs);
             break;
         case Event::Kind::nak:
-            if (refused)
+            if (ended())
                 break;
+            if (m_acked) {
+                // The terminal refuses a request instead of taking it, never after: once it has
+                // sent its ACK (the customer is at the PIN pad) a lone byte of this value is noise.
+                qWarning().noquote() << "Card terminal: ignored a lone NAK byte after the terminal had taken "
+                                        "the request (line noise); still waiting for its answer";
+                break;
+            }
             qWarning().noquote()
                 << "Card terminal: the request was refused (NAK); listening on for a late answer";
             end(SaleStatus::DuplicateSend, m_timing.closeDelayMs);

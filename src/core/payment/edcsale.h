@@ -23,8 +23,9 @@ QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
 // are dropped unread.
 //
 // Once the request is sent the terminal holds it, and only the terminal ends it: an approval
-// ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. A NAK ends the page but not the
-// listening: the port stays open while the terminal may still answer, so an approval it sends
+// ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. A NAK is the terminal's answer
+// to the request itself, so it counts only before the terminal's ACK; a byte of that value after
+// the ACK is line noise. A NAK ends the page but not the listening: the port stays open while the terminal may still answer, so an approval it sends
 // after all is still signalled (and logged); a decline lets the port go. Anything else it sends (line
 // noise, a broken frame, a reply to another request, a reply of another code) is logged and
 // changes nothing, so an approval that follows is still taken. Only a port that cannot be opened
@@ -123,6 +124,7 @@ private:
     QTimer m_quietTimer;
     bool m_finished = false;
     bool m_requestSent = false;
+    bool m_acked = false; // the terminal took the request (ACK)
     bool m_silent = false;
     bool m_left = false;
     QString m_notice;

@@ -223,6 +223,8 @@ void TestCardTab::terminalSale_data()
         << int(S::strayEot) << int(E::Success) << u"success"_s << u"VISA"_s;
     QTest::newRow("0xFF, then the approval")
         << int(S::strayFF) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("ACK, a lone NAK of noise, then the approval")
+        << int(S::strayNak) << int(E::Success) << u"success"_s << u"VISA"_s;
     QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << u"empty"_s << u""_s;
     QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << u"empty"_s << u""_s;
     QTest::newRow("silence") << int(S::silent) << int(E::Noting) << u"empty"_s << u""_s;
@@ -249,6 +251,10 @@ void TestCardTab::terminalSale()
     const bool held = edc::SaleStatus(status) == edc::SaleStatus::Waiting ||
                       edc::SaleStatus(status) == edc::SaleStatus::Noting;
     m_terminal->setScript(early ? CardTerminalStandIn::Script::silent : CardTerminalStandIn::Script(script));
+    // The noise byte stands alone past the quiet time, and the approval comes well after a page
+    // that took it for a refusal would have closed.
+    if (script == int(CardTerminalStandIn::Script::strayNak))
+        m_terminal->strayDelayMs = 1000;
     const edc::Sale::Timing timing = EdcSalePage::defaultTiming();
     if (early)
         EdcSalePage::defaultTiming().sendDelayMs = 300; // time for the approval to arrive first
