@@ -1,5 +1,6 @@
 #include "platform/edcseriallink.h"
 
+#include "common/translation.h"
 #include "payment/edcsale.h"
 
 #include "cardterminal/cardterminalstandin.h"
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void saleReadsDamagedApprovals();
     void noiseWhileTheCustomerEntersThePin_data();
     void noiseWhileTheCustomerEntersThePin();
+    void brokenLinkWhileTheTerminalHoldsTheSale_data();
+    void brokenLinkWhileTheTerminalHoldsTheSale();
 };
 
 // Frames are binary: a check byte may be 0x11 (XON), 0x0D (CR) or 0x03 (ETX, also ^C). The port
@@ -155,6 +158,72 @@ void TestEdcSerialLink::noiseWhileTheCustomerEntersThePin()
     } else {
         QCOMPARE(approved.size(), 0);
     }
+    edc::linkFactory() = nullptr;
+    edc::edcDeviceName().clear();
+}
+
+// The cable is pulled while the terminal holds the request. The sale ends in an error that tells
+// the cashier the terminal may have approved, and keeps trying the port; once the cable is back
+// (the terminal under the same name, as a udev link gives it) the terminal's answer is read: an
+// approval pays once, whether or not the cashier has left the page meanwhile (a page left is told
+// as any page left early), and a decline pays nothing. The request is never sent twice.
+void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale_data()
+{
+    QTest::addColumn<bool>("leave");      // the cashier leaves before the cable is back
+    QTest::addColumn<QByteArray>("code"); // the terminal's answer once the cable is back
+    QTest::addColumn<int>("status");
+    QTest::newRow("approved once the cable is back")
+        << false << QByteArray("00") << int(edc::SaleStatus::Success);
+    QTest::newRow("declined once the cable is back")
+        << false << QByteArray("ND") << int(edc::SaleStatus::Cancel);
+    QTest::newRow("left, then approved once the cable is back")
+        << true << QByteArray("00") << int(edc::SaleStatus::Success);
+}
+
+void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
+{
+    QFETCH(bool, leave);
+    QFETCH(QByteArray, code);
+    QFETCH(int, status);
+    CardTerminalStandIn terminal;
+    terminal.setScript(CardTerminalStandIn::Script::ackOnly);
+    QVERIFY(terminal.open());
+    const QString path = terminal.stablePath();
+    QVERIFY(!path.isEmpty());
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = path;
+    edc::Sale::Timing timing;
+    timing.sendDelayMs = 1;
+    timing.successHoldMs = 5;
+    timing.closeDelayMs = 5;
+    timing.reopenMs = 50;
+    edc::Sale sale(edc::SaleKind::card, 15000, timing);
+    QSignalSpy approved(&sale, &edc::Sale::approved);
+    QSignalSpy finished(&sale, &edc::Sale::finished);
+    sale.start();
+    QTRY_COMPARE_WITH_TIMEOUT(int(sale.status()), int(edc::SaleStatus::Waiting), 10000);
+
+    terminal.unplug();
+    QTRY_COMPARE(int(sale.status()), int(edc::SaleStatus::Error));
+    QCOMPARE(sale.message(), language(QStringLiteral("edc_link_lost")));
+    QVERIFY(sale.linkBroken());
+    QVERIFY(!sale.linkOpen());
+    QVERIFY(sale.terminalHoldsRequest());
+    if (leave) {
+        sale.abandon();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(sale.terminalHoldsRequest()); // listening on
+    }
+
+    QVERIFY(terminal.plugIn());
+    QTRY_VERIFY(sale.linkOpen());
+    terminal.sendRaw(terminal.replyFrame(terminal.requests().first(), code));
+    QTRY_COMPARE(int(sale.status()), status);
+    QCOMPARE(approved.size(), code == "00" ? 1 : 0);
+    QCOMPARE(sale.left(), leave);
+    QTRY_VERIFY(!sale.linkOpen()); // the answer frees the port
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(terminal.requests().size(), 1);
     edc::linkFactory() = nullptr;
     edc::edcDeviceName().clear();
 }

@@ -37,6 +37,7 @@ Sale::Sale(SaleKind kind, qint64 satang, const Timing &timing, QObject *parent)
     m_silenceTimer.setSingleShot(true);
     m_closeTimer.setSingleShot(true);
     m_quietTimer.setSingleShot(true);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &Sale::reopenLink);
     connect(&m_quietTimer, &QTimer::timeout, this, [this] { handle(m_assembler.lineQuiet()); });
     connect(&m_sendTimer, &QTimer::timeout, this, &Sale::sendRequest);
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
@@ -92,9 +93,8 @@ void Sale::start()
         return;
     }
     connect(m_link.get(), &Link::received, this, &Sale::onBytes);
-    connect(m_link.get(), &Link::failed, this, [this](const QString &message) {
-        fail(QStringLiteral("The card terminal link failed: ") + message);
-    });
+    connect(m_link.get(), &Link::failed, this, &Sale::onLinkFailed);
+    m_deviceName = name;
     m_ref1 = makeRef1();
     m_ref2 = makeRef2();
     m_requestSent = false;
@@ -142,7 +142,7 @@ void Sale::handle(const std::vector<Event> &events)
             return;
         switch (event.kind) {
         case Event::Kind::ack:
-            // Refused already: only an answer ends the sale now.
+            // Refused, or heard again after the port broke: only an answer ends the sale now.
             if (ended())
                 break;
             m_acked = true;
@@ -205,12 +205,61 @@ void Sale::onReply(const Reply &reply)
         return;
     }
     m_reply = reply;
+    if (m_linkBroken && !m_left)
+        qWarning().noquote() << "Card terminal: approved after the link came back:" << m_satang << "satang";
     if (m_left)
         qWarning().noquote() << "Card terminal: APPROVED after the sale was left at the till:" << m_satang
                              << "satang, approval code" << reply.approvalCode << "card" << reply.cardLastFour
                              << "references" << m_ref1 << m_ref2;
     end(SaleStatus::Success, m_timing.successHoldMs);
     Q_EMIT approved(m_reply);
+}
+
+void Sale::onLinkFailed(const QString &message)
+{
+    if (!awaitingAnswer()) {
+        fail(QStringLiteral("The card terminal link failed: ") + message);
+        return;
+    }
+    // The terminal holds the request and may approve it whatever became of the cable: the cashier
+    // is told so, and the port is opened again as soon as it is back, so that an answer the
+    // terminal sends then is still heard.
+    qWarning().noquote() << "Card terminal: the link broke while the terminal held the sale of" << m_satang
+                         << "satang (references" << m_ref1 << m_ref2 << "):" << message
+                         << "- the terminal may have approved it; opening the port again when it is back";
+    m_linkBroken = true;
+    m_silent = false;
+    m_reopenFailureLogged = false;
+    m_silenceTimer.stop();
+    m_quietTimer.stop();
+    m_assembler.clear();
+    if (m_link && m_link->isOpen())
+        m_link->close();
+    m_reopenTimer.start(m_timing.reopenMs);
+    if (!ended()) {
+        m_message = language(QStringLiteral("edc_link_lost"));
+        setStatus(SaleStatus::Error);
+    }
+}
+
+void Sale::reopenLink()
+{
+    if (!m_link || !awaitingAnswer()) {
+        m_reopenTimer.stop();
+        return;
+    }
+    const auto opened = m_link->open(m_deviceName);
+    if (!opened) {
+        if (!m_reopenFailureLogged)
+            qWarning().noquote() << "Card terminal: the port" << m_deviceName
+                                 << "is not back yet:" << opened.error().message;
+        m_reopenFailureLogged = true;
+        return;
+    }
+    m_reopenTimer.stop();
+    m_assembler.clear();
+    qInfo().noquote() << "Card terminal: the port" << m_deviceName
+                      << "is back; listening for the answer to the sale of" << m_satang << "satang";
 }
 
 void Sale::ignore(const QString &notice, const QString &detail)
@@ -287,6 +336,7 @@ void Sale::closeLink()
     m_sendTimer.stop();
     m_silenceTimer.stop();
     m_quietTimer.stop();
+    m_reopenTimer.stop();
     m_assembler.clear();
     if (m_link) {
         m_link->disconnect(this);

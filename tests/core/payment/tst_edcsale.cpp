@@ -411,7 +411,8 @@ void TestEdcSale::damagedApprovalPaysAndNeverRefuses_data()
     QTest::newRow("STX flipped") << u"flipped"_s << int(SaleStatus::Success);
     QTest::newRow("paused in the card number's length") << u"pausedAtLength"_s << int(SaleStatus::Success);
     QTest::newRow("paused past the quiet time") << u"paused"_s << int(SaleStatus::Success);
-    QTest::newRow("a lone NAK after the ACK, then the approval") << u"nakAfterAck"_s << int(SaleStatus::Success);
+    QTest::newRow("a lone NAK after the ACK, then the approval")
+        << u"nakAfterAck"_s << int(SaleStatus::Success);
     QTest::newRow("a lone NAK") << u"nak"_s << int(SaleStatus::DuplicateSend);
 }
 
