@@ -166,24 +166,34 @@ void TestEdcSerialLink::noiseWhileTheCustomerEntersThePin()
 // the cashier the terminal may have approved, and keeps trying the port; once the cable is back
 // (the terminal under the same name, as a udev link gives it) the terminal's answer is read: an
 // approval pays once, whether or not the cashier has left the page meanwhile (a page left is told
-// as any page left early), and a decline pays nothing. The request is never sent twice.
+// as any page left early), and a decline pays nothing. An answer the terminal sends the moment
+// the cable is back, before the port is opened again, waits on the port and is read too. The
+// request is never sent twice.
 void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale_data()
 {
     QTest::addColumn<bool>("leave");      // the cashier leaves before the cable is back
     QTest::addColumn<QByteArray>("code"); // the terminal's answer once the cable is back
+    QTest::addColumn<bool>("atOnce");     // sent before the sale opens the port again
     QTest::addColumn<int>("status");
     QTest::newRow("approved once the cable is back")
-        << false << QByteArray("00") << int(edc::SaleStatus::Success);
+        << false << QByteArray("00") << false << int(edc::SaleStatus::Success);
     QTest::newRow("declined once the cable is back")
-        << false << QByteArray("ND") << int(edc::SaleStatus::Cancel);
+        << false << QByteArray("ND") << false << int(edc::SaleStatus::Cancel);
     QTest::newRow("left, then approved once the cable is back")
-        << true << QByteArray("00") << int(edc::SaleStatus::Success);
+        << true << QByteArray("00") << false << int(edc::SaleStatus::Success);
+    QTest::newRow("approved the moment the cable is back")
+        << false << QByteArray("00") << true << int(edc::SaleStatus::Success);
+    QTest::newRow("left, then approved the moment the cable is back")
+        << true << QByteArray("00") << true << int(edc::SaleStatus::Success);
+    QTest::newRow("declined the moment the cable is back")
+        << false << QByteArray("ND") << true << int(edc::SaleStatus::Cancel);
 }
 
 void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
 {
     QFETCH(bool, leave);
     QFETCH(QByteArray, code);
+    QFETCH(bool, atOnce);
     QFETCH(int, status);
     CardTerminalStandIn terminal;
     terminal.setScript(CardTerminalStandIn::Script::ackOnly);
@@ -216,8 +226,14 @@ void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
     }
 
     QVERIFY(terminal.plugIn());
-    QTRY_VERIFY(sale.linkOpen());
-    terminal.sendRaw(terminal.replyFrame(terminal.requests().first(), code));
+    if (atOnce) { // no turn of the event loop in between: the port is not open yet
+        QVERIFY(!sale.linkOpen());
+        terminal.sendRaw(terminal.replyFrame(terminal.requests().first(), code));
+    }
+    if (!atOnce) {
+        QTRY_VERIFY(sale.linkOpen());
+        terminal.sendRaw(terminal.replyFrame(terminal.requests().first(), code));
+    }
     QTRY_COMPARE(int(sale.status()), status);
     QCOMPARE(approved.size(), code == "00" ? 1 : 0);
     QCOMPARE(sale.left(), leave);

@@ -53,6 +53,13 @@ bool CardTerminalStandIn::plugIn()
     unplug();
     if (!open())
         return false;
+    // What the terminal sends before the port is opened again waits on the port as it was sent,
+    // as the bytes of a USB device do: the line is raw from the start.
+    termios raw{};
+    if (::tcgetattr(m_slave, &raw) == 0) {
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_slave, TCSANOW, &raw);
+    }
     pointStablePath();
     return true;
 }

@@ -248,7 +248,8 @@ void Sale::reopenLink()
         m_reopenTimer.stop();
         return;
     }
-    const auto opened = m_link->open(m_deviceName);
+    // What the terminal sent since the cable came back is kept: it may be the answer.
+    const auto opened = m_link->reopen(m_deviceName);
     if (!opened) {
         if (!m_reopenFailureLogged)
             qWarning().noquote() << "Card terminal: the port" << m_deviceName
