@@ -98,7 +98,7 @@ void Sale::start()
     m_ref1 = makeRef1();
     m_ref2 = makeRef2();
     m_requestSent = false;
-    m_acked = false;
+    m_heard = false;
     m_assembler.clear();
     m_sendTimer.start(m_timing.sendDelayMs);
 }
@@ -110,7 +110,7 @@ void Sale::sendRequest()
     // Only what the terminal says after this request can answer it.
     m_assembler.clear();
     m_requestSent = true;
-    m_acked = false;
+    m_heard = false;
     const auto sent = m_link->send(saleRequest(m_kind, m_satang, m_ref1, m_ref2));
     if (!sent) {
         fail(QStringLiteral("Failed to send to the device: ") + sent.error().message);
@@ -145,7 +145,7 @@ void Sale::handle(const std::vector<Event> &events)
             // Refused, or heard again after the port broke: only an answer ends the sale now.
             if (ended())
                 break;
-            m_acked = true;
+            m_heard = true;
             setStatus(SaleStatus::Waiting);
             // The terminal has taken the request; its time-out runs from here.
             m_silent = false;
@@ -154,10 +154,11 @@ void Sale::handle(const std::vector<Event> &events)
         case Event::Kind::nak:
             if (ended())
                 break;
-            if (m_acked) {
-                // The terminal refuses a request instead of taking it, never after: once it has
-                // sent its ACK (the customer is at the PIN pad) a lone byte of this value is noise.
-                qWarning().noquote() << "Card terminal: ignored a lone NAK byte after the terminal had taken "
+            if (m_heard) {
+                // The terminal refuses a request instead of taking it, at once, never after: once
+                // it has sent its ACK (the customer is at the PIN pad), or anything else came
+                // first (an ACK lost in noise), a lone byte of this value is noise.
+                qWarning().noquote() << "Card terminal: ignored a lone NAK byte after the terminal had answered "
                                         "the request (line noise); still waiting for its answer";
                 break;
             }
@@ -167,9 +168,11 @@ void Sale::handle(const std::vector<Event> &events)
             break;
         case Event::Kind::broken:
             // Line noise or a damaged frame: the terminal's real answer may still follow.
+            m_heard = true;
             qWarning().noquote() << "Card terminal: ignored" << event.error;
             break;
         case Event::Kind::reply:
+            m_heard = true;
             onReply(event.reply);
             break;
         }

@@ -24,8 +24,8 @@ QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
 //
 // Once the request is sent the terminal holds it, and only the terminal ends it: an approval
 // ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. A NAK is the terminal's answer
-// to the request itself, so it counts only before the terminal's ACK; a byte of that value after
-// the ACK is line noise. A NAK ends the page but not the listening: the port stays open while the
+// to the request itself, so it counts only as the first thing the terminal sends after it; a byte
+// of that value after the ACK (or after noise, which may have hidden the ACK) is line noise. A NAK ends the page but not the listening: the port stays open while the
 // terminal may still answer, so an approval it sends after all is still signalled (and logged); a
 // decline lets the port go. Anything else it sends (line noise, a broken frame, a reply to another
 // request, a reply of another code) is logged and changes nothing, so an approval that follows is
@@ -139,7 +139,9 @@ private:
     QString m_deviceName; // the terminal's port, opened again after it broke
     bool m_finished = false;
     bool m_requestSent = false;
-    bool m_acked = false; // the terminal took the request (ACK)
+    // Something came from the terminal after the request (its ACK, or noise that may have hidden
+    // it): a NAK, which it sends at once instead of an ACK, can no longer be its answer.
+    bool m_heard = false;
     bool m_linkBroken = false;
     bool m_reopenFailureLogged = false;
     bool m_silent = false;

@@ -413,6 +413,12 @@ void TestEdcSale::damagedApprovalPaysAndNeverRefuses_data()
     QTest::newRow("paused past the quiet time") << u"paused"_s << int(SaleStatus::Success);
     QTest::newRow("a lone NAK after the ACK, then the approval")
         << u"nakAfterAck"_s << int(SaleStatus::Success);
+    // The terminal answers the request at once, with its ACK or its NAK: once anything else was
+    // heard first (an ACK lost in noise), a lone NAK is noise too.
+    QTest::newRow("ACK and a NAK of noise together, a lone NAK, then the approval")
+        << u"ackLostThenNak"_s << int(SaleStatus::Success);
+    QTest::newRow("the ACK flipped, a lone NAK, then the approval")
+        << u"ackFlippedThenNak"_s << int(SaleStatus::Success);
     QTest::newRow("a lone NAK") << u"nak"_s << int(SaleStatus::DuplicateSend);
 }
 
@@ -437,6 +443,10 @@ void TestEdcSale::damagedApprovalPaysAndNeverRefuses()
                 return {{0, QByteArray(1, NAK)}};
             if (damage == u"nakAfterAck"_s) // alone on the line past the quiet time
                 return {{0, ack}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
+            if (damage == u"ackLostThenNak"_s)
+                return {{0, ack + NAK}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
+            if (damage == u"ackFlippedThenNak"_s)
+                return {{0, QByteArray(1, char(ACK ^ 0x80))}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
             if (damage == u"lost"_s)
                 return {{0, ack}, {pause, approval.mid(1)}, {2 * pause, approval}};
             if (damage == u"flipped"_s) {
