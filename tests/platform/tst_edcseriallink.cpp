@@ -174,19 +174,24 @@ void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale_data()
     QTest::addColumn<bool>("leave");      // the cashier leaves before the cable is back
     QTest::addColumn<QByteArray>("code"); // the terminal's answer once the cable is back
     QTest::addColumn<bool>("atOnce");     // sent before the sale opens the port again
+    QTest::addColumn<int>("pulls");       // the cable is pulled this often before the answer
     QTest::addColumn<int>("status");
     QTest::newRow("approved once the cable is back")
-        << false << QByteArray("00") << false << int(edc::SaleStatus::Success);
+        << false << QByteArray("00") << false << 1 << int(edc::SaleStatus::Success);
     QTest::newRow("declined once the cable is back")
-        << false << QByteArray("ND") << false << int(edc::SaleStatus::Cancel);
+        << false << QByteArray("ND") << false << 1 << int(edc::SaleStatus::Cancel);
     QTest::newRow("left, then approved once the cable is back")
-        << true << QByteArray("00") << false << int(edc::SaleStatus::Success);
+        << true << QByteArray("00") << false << 1 << int(edc::SaleStatus::Success);
     QTest::newRow("approved the moment the cable is back")
-        << false << QByteArray("00") << true << int(edc::SaleStatus::Success);
+        << false << QByteArray("00") << true << 1 << int(edc::SaleStatus::Success);
     QTest::newRow("left, then approved the moment the cable is back")
-        << true << QByteArray("00") << true << int(edc::SaleStatus::Success);
+        << true << QByteArray("00") << true << 1 << int(edc::SaleStatus::Success);
     QTest::newRow("declined the moment the cable is back")
-        << false << QByteArray("ND") << true << int(edc::SaleStatus::Cancel);
+        << false << QByteArray("ND") << true << 1 << int(edc::SaleStatus::Cancel);
+    QTest::newRow("pulled three times, then approved")
+        << false << QByteArray("00") << false << 3 << int(edc::SaleStatus::Success);
+    QTest::newRow("left, pulled twice, then approved the moment the cable is back")
+        << true << QByteArray("00") << true << 2 << int(edc::SaleStatus::Success);
 }
 
 void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
@@ -194,6 +199,7 @@ void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
     QFETCH(bool, leave);
     QFETCH(QByteArray, code);
     QFETCH(bool, atOnce);
+    QFETCH(int, pulls);
     QFETCH(int, status);
     CardTerminalStandIn terminal;
     terminal.setScript(CardTerminalStandIn::Script::ackOnly);
@@ -225,12 +231,19 @@ void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
         QVERIFY(sale.terminalHoldsRequest()); // listening on
     }
 
+    for (int pull = 1; pull < pulls; ++pull) {
+        QVERIFY(terminal.plugIn());
+        QTRY_VERIFY(sale.linkOpen());
+        terminal.unplug();
+        QTRY_VERIFY(!sale.linkOpen());
+        QVERIFY(sale.terminalHoldsRequest());
+        QCOMPARE(int(sale.status()), int(edc::SaleStatus::Error));
+    }
     QVERIFY(terminal.plugIn());
     if (atOnce) { // no turn of the event loop in between: the port is not open yet
         QVERIFY(!sale.linkOpen());
         terminal.sendRaw(terminal.replyFrame(terminal.requests().first(), code));
-    }
-    if (!atOnce) {
+    } else {
         QTRY_VERIFY(sale.linkOpen());
         terminal.sendRaw(terminal.replyFrame(terminal.requests().first(), code));
     }
