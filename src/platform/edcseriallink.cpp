@@ -39,6 +39,16 @@ Result<QStringList> EdcSerialLink::listDrivers()
 
 VoidResult EdcSerialLink::open(const QString &name)
 {
+    return openPort(name, true);
+}
+
+VoidResult EdcSerialLink::reopen(const QString &name)
+{
+    return openPort(name, false);
+}
+
+VoidResult EdcSerialLink::openPort(const QString &name, bool dropWaiting)
+{
     if (m_port.isOpen())
         m_port.close();
     m_port.setPortName(name);
@@ -49,7 +59,8 @@ VoidResult EdcSerialLink::open(const QString &name)
     m_port.setParity(QSerialPort::NoParity);
     m_port.setStopBits(QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
-    m_port.clear();
+    if (dropWaiting)
+        m_port.clear();
     return {};
 }
 

@@ -20,11 +20,14 @@ public:
 
     Result<QStringList> listDrivers() override;
     VoidResult open(const QString &name) override;
+    VoidResult reopen(const QString &name) override;
     VoidResult send(const QByteArray &bytes) override;
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }
 
 private:
+    VoidResult openPort(const QString &name, bool dropWaiting);
+
     QSerialPort m_port;
 };
 

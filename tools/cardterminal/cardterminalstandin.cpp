@@ -2,7 +2,9 @@
 
 #include "payment/edcframe.h"
 
+#include <QFile>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cerrno>
@@ -28,18 +30,68 @@ CardTerminalStandIn::CardTerminalStandIn(QObject *parent) : QObject(parent) {}
 
 CardTerminalStandIn::~CardTerminalStandIn()
 {
+    unplug();
+}
+
+void CardTerminalStandIn::unplug()
+{
     delete m_notifier;
+    m_notifier = nullptr;
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)
         ::close(m_slave);
+    m_master = -1;
+    m_slave = -1;
+    m_buffer.clear();
+    if (!m_stablePath.isEmpty())
+        QFile::remove(m_stablePath);
+}
+
+bool CardTerminalStandIn::plugIn()
+{
+    unplug();
+    if (!open())
+        return false;
+    // What the terminal sends before the port is opened again waits on the port as it was sent,
+    // as the bytes of a USB device do: the line is raw from the start.
+    termios raw{};
+    if (::tcgetattr(m_slave, &raw) == 0) {
+        ::cfmakeraw(&raw);
+        ::tcsetattr(m_slave, TCSANOW, &raw);
+    }
+    pointStablePath();
+    return true;
+}
+
+QString CardTerminalStandIn::stablePath()
+{
+    if (m_stablePath.isEmpty()) {
+        m_stableDir = std::make_unique<QTemporaryDir>();
+        if (!m_stableDir->isValid())
+            return {};
+        m_stablePath = m_stableDir->filePath(QStringLiteral("cardterminal"));
+        pointStablePath();
+    }
+    return m_stablePath;
+}
+
+void CardTerminalStandIn::pointStablePath()
+{
+    if (m_stablePath.isEmpty() || m_master < 0)
+        return;
+    QFile::remove(m_stablePath);
+    QFile::link(m_slavePath, m_stablePath);
 }
 
 bool CardTerminalStandIn::open()
 {
     char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        m_master = -1;
+        m_slave = -1;
         return false;
+    }
     // The device side keeps the system's defaults (echo, line editing, XON/XOFF), as a serial
     // device does before a program sets it up: the link under test must make it raw itself.
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
@@ -235,6 +287,11 @@ void CardTerminalStandIn::answer(const QByteArray &request)
         QTimer::singleShot(pauseMs, this, [this, rest] { write(rest); });
         break;
     }
+    case Script::strayNak:
+        write(ack);
+        QTimer::singleShot(noiseDelayMs, this, [this] { write(QByteArray(1, edc::NAK)); });
+        QTimer::singleShot(noiseDelayMs + strayDelayMs, this, [this, approved] { write(approved); });
+        break;
     }
 }
 

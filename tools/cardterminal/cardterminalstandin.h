@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QSocketNotifier;
+class QTemporaryDir;
 
 namespace zelu::standin
 {
@@ -38,6 +41,7 @@ public:
         strayFF,          // ACK, a stray 0xFF byte, then the approval strayDelayMs later
         stxLost,          // ACK, the approval without its STX, then the whole approval strayDelayMs later
         paused,           // ACK, the approval up to the card number's length, the rest pauseMs later
+        strayNak,         // ACK, a lone NAK byte noiseDelayMs later, the approval strayDelayMs after it
     };
 
     explicit CardTerminalStandIn(QObject *parent = nullptr);
@@ -46,6 +50,17 @@ public:
     // Opens the pseudo-terminal pair; false when the system has none to give.
     bool open();
     QString slavePath() const { return m_slavePath; }
+    // A name that stays with the terminal when it is unplugged and plugged in again, as a udev
+    // link does (the pseudo-terminal itself gets another path each time): a symbolic link to
+    // slavePath(), gone while the terminal is unplugged. Made by the first call; "" when it
+    // cannot be made.
+    QString stablePath();
+    // The cable is pulled: the terminal's side of the line goes away, so a port open on it
+    // breaks. What the terminal was asked and its script stay.
+    void unplug();
+    // The cable is back: a new line under stablePath(). False when no pseudo-terminal is left.
+    bool plugIn();
+    bool pluggedIn() const { return m_master >= 0; }
 
     void setScript(Script script) { m_script = script; }
     // The approved reply carries these.
@@ -57,6 +72,7 @@ public:
     int chunkDelayMs = 20;  // between the pieces of a split reply
     int strayDelayMs = 300; // from a stray byte to the approval
     int pauseMs = 700;      // the pause inside a paused approval
+    int noiseDelayMs = 600; // from the ACK to a noise byte
 
     // Every whole request frame received, in order, and every byte received.
     const QList<QByteArray> &requests() const { return m_requests; }
@@ -83,10 +99,13 @@ private:
     void onReadable();
     void answer(const QByteArray &request);
     void write(const QByteArray &bytes);
+    void pointStablePath();
 
     int m_master = -1;
     int m_slave = -1;
     QString m_slavePath;
+    QString m_stablePath;
+    std::unique_ptr<QTemporaryDir> m_stableDir;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_buffer;
     QByteArray m_raw;

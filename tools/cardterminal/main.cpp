@@ -2,7 +2,7 @@
 // serial port and answers every sale request as the script named on the command line says.
 //   zelu-cardterminal-standin
 //   [approve|approveTwice|decline|nak|silent|ackOnly|split|wrongLength|wrongCheck|otherCode|
-//    wrongAmount|noAmount|otherTransaction|plainApprove|otherRef1|otherRef2|strayEot|strayFF]
+//    wrongAmount|noAmount|otherTransaction|plainApprove|otherRef1|otherRef2|strayEot|strayFF|strayNak]
 
 #include "cardterminalstandin.h"
 
@@ -34,6 +34,7 @@ int main(int argc, char **argv)
         {QStringLiteral("otherRef2"), Script::otherRef2},
         {QStringLiteral("strayEot"), Script::strayEot},
         {QStringLiteral("strayFF"), Script::strayFF},
+        {QStringLiteral("strayNak"), Script::strayNak},
     };
     const QString wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("approve");
     const auto it = scripts.find(wanted);

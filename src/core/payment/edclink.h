@@ -28,6 +28,9 @@ public:
     // request can answer it.
     // Opens the terminal of that name (a port name or a device path) for a sale.
     virtual VoidResult open(const QString &name) = 0;
+    // Opens the port again after it broke while the terminal held a request, keeping whatever
+    // the terminal sent since the port came back: it came after the request and may answer it.
+    virtual VoidResult reopen(const QString &name) { return open(name); }
     virtual VoidResult send(const QByteArray &bytes) = 0;
     // Closes the port and frees it; nothing is delivered after it.
     virtual void close() = 0;

@@ -37,6 +37,7 @@ Sale::Sale(SaleKind kind, qint64 satang, const Timing &timing, QObject *parent)
     m_silenceTimer.setSingleShot(true);
     m_closeTimer.setSingleShot(true);
     m_quietTimer.setSingleShot(true);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &Sale::reopenLink);
     connect(&m_quietTimer, &QTimer::timeout, this, [this] { handle(m_assembler.lineQuiet()); });
     connect(&m_sendTimer, &QTimer::timeout, this, &Sale::sendRequest);
     connect(&m_silenceTimer, &QTimer::timeout, this, [this] {
@@ -92,12 +93,12 @@ void Sale::start()
         return;
     }
     connect(m_link.get(), &Link::received, this, &Sale::onBytes);
-    connect(m_link.get(), &Link::failed, this, [this](const QString &message) {
-        fail(QStringLiteral("The card terminal link failed: ") + message);
-    });
+    connect(m_link.get(), &Link::failed, this, &Sale::onLinkFailed);
+    m_deviceName = name;
     m_ref1 = makeRef1();
     m_ref2 = makeRef2();
     m_requestSent = false;
+    m_heard = false;
     m_assembler.clear();
     m_sendTimer.start(m_timing.sendDelayMs);
 }
@@ -109,6 +110,7 @@ void Sale::sendRequest()
     // Only what the terminal says after this request can answer it.
     m_assembler.clear();
     m_requestSent = true;
+    m_heard = false;
     const auto sent = m_link->send(saleRequest(m_kind, m_satang, m_ref1, m_ref2));
     if (!sent) {
         fail(QStringLiteral("Failed to send to the device: ") + sent.error().message);
@@ -135,31 +137,42 @@ void Sale::onBytes(const QByteArray &bytes)
 
 void Sale::handle(const std::vector<Event> &events)
 {
-    const bool refused = m_status == SaleStatus::DuplicateSend;
     for (const Event &event : events) {
         if (ended() && !terminalHoldsRequest())
             return;
         switch (event.kind) {
         case Event::Kind::ack:
-            if (refused)
+            // Refused, or heard again after the port broke: only an answer ends the sale now.
+            if (ended())
                 break;
+            m_heard = true;
             setStatus(SaleStatus::Waiting);
             // The terminal has taken the request; its time-out runs from here.
             m_silent = false;
             m_silenceTimer.start(m_timing.silenceMs);
             break;
         case Event::Kind::nak:
-            if (refused)
+            if (ended())
                 break;
+            if (m_heard) {
+                // The terminal refuses a request instead of taking it, at once, never after: once
+                // it has sent its ACK (the customer is at the PIN pad), or anything else came
+                // first (an ACK lost in noise), a lone byte of this value is noise.
+                qWarning().noquote() << "Card terminal: ignored a lone NAK byte after the terminal had answered "
+                                        "the request (line noise); still waiting for its answer";
+                break;
+            }
             qWarning().noquote()
                 << "Card terminal: the request was refused (NAK); listening on for a late answer";
             end(SaleStatus::DuplicateSend, m_timing.closeDelayMs);
             break;
         case Event::Kind::broken:
             // Line noise or a damaged frame: the terminal's real answer may still follow.
+            m_heard = true;
             qWarning().noquote() << "Card terminal: ignored" << event.error;
             break;
         case Event::Kind::reply:
+            m_heard = true;
             onReply(event.reply);
             break;
         }
@@ -195,12 +208,62 @@ void Sale::onReply(const Reply &reply)
         return;
     }
     m_reply = reply;
+    if (m_linkBroken && !m_left)
+        qWarning().noquote() << "Card terminal: approved after the link came back:" << m_satang << "satang";
     if (m_left)
         qWarning().noquote() << "Card terminal: APPROVED after the sale was left at the till:" << m_satang
                              << "satang, approval code" << reply.approvalCode << "card" << reply.cardLastFour
                              << "references" << m_ref1 << m_ref2;
     end(SaleStatus::Success, m_timing.successHoldMs);
     Q_EMIT approved(m_reply);
+}
+
+void Sale::onLinkFailed(const QString &message)
+{
+    if (!awaitingAnswer()) {
+        fail(QStringLiteral("The card terminal link failed: ") + message);
+        return;
+    }
+    // The terminal holds the request and may approve it whatever became of the cable: the cashier
+    // is told so, and the port is opened again as soon as it is back, so that an answer the
+    // terminal sends then is still heard.
+    qWarning().noquote() << "Card terminal: the link broke while the terminal held the sale of" << m_satang
+                         << "satang (references" << m_ref1 << m_ref2 << "):" << message
+                         << "- the terminal may have approved it; opening the port again when it is back";
+    m_linkBroken = true;
+    m_silent = false;
+    m_reopenFailureLogged = false;
+    m_silenceTimer.stop();
+    m_quietTimer.stop();
+    m_assembler.clear();
+    if (m_link && m_link->isOpen())
+        m_link->close();
+    m_reopenTimer.start(m_timing.reopenMs);
+    if (!ended()) {
+        m_message = language(QStringLiteral("edc_link_lost"));
+        setStatus(SaleStatus::Error);
+    }
+}
+
+void Sale::reopenLink()
+{
+    if (!m_link || !awaitingAnswer()) {
+        m_reopenTimer.stop();
+        return;
+    }
+    // What the terminal sent since the cable came back is kept: it may be the answer.
+    const auto opened = m_link->reopen(m_deviceName);
+    if (!opened) {
+        if (!m_reopenFailureLogged)
+            qWarning().noquote() << "Card terminal: the port" << m_deviceName
+                                 << "is not back yet:" << opened.error().message;
+        m_reopenFailureLogged = true;
+        return;
+    }
+    m_reopenTimer.stop();
+    m_assembler.clear();
+    qInfo().noquote() << "Card terminal: the port" << m_deviceName
+                      << "is back; listening for the answer to the sale of" << m_satang << "satang";
 }
 
 void Sale::ignore(const QString &notice, const QString &detail)
@@ -277,6 +340,7 @@ void Sale::closeLink()
     m_sendTimer.stop();
     m_silenceTimer.stop();
     m_quietTimer.stop();
+    m_reopenTimer.stop();
     m_assembler.clear();
     if (m_link) {
         m_link->disconnect(this);

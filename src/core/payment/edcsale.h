@@ -23,15 +23,19 @@ QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
 // are dropped unread.
 //
 // Once the request is sent the terminal holds it, and only the terminal ends it: an approval
-// ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. A NAK ends the page but not the
-// listening: the port stays open while the terminal may still answer, so an approval it sends
-// after all is still signalled (and logged); a decline lets the port go. Anything else it sends (line
-// noise, a broken frame, a reply to another request, a reply of another code) is logged and
-// changes nothing, so an approval that follows is still taken. Only a port that cannot be opened
-// or that breaks is an Error. When the terminal has said nothing for its own time-out the cashier
-// may leave (silenceElapsed()); a sale left while the terminal holds it goes on listening (see
-// abandon()). Whatever arrives after the outcome is ignored, so a repeated reply never counts
-// twice.
+// ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. A NAK is the terminal's answer
+// to the request itself, so it counts only as the first thing the terminal sends after it; a byte
+// of that value after the ACK (or after noise, which may have hidden the ACK) is line noise. A NAK ends the page but not the listening: the port stays open while the
+// terminal may still answer, so an approval it sends after all is still signalled (and logged); a
+// decline lets the port go. Anything else it sends (line noise, a broken frame, a reply to another
+// request, a reply of another code) is logged and changes nothing, so an approval that follows is
+// still taken. A port that cannot be opened is an Error. A port that breaks while the terminal
+// holds the request (a pulled cable) is an Error too, whose message tells the cashier the
+// terminal may have approved; the sale then opens the port again as soon as it is back and goes
+// on listening, so an answer sent after that is still heard. When the terminal has said nothing
+// for its own time-out the cashier may leave (silenceElapsed()); a sale left while the terminal
+// holds it goes on listening (see abandon()). Whatever arrives after the outcome is ignored, so a
+// repeated reply never counts twice.
 class Sale : public QObject
 {
     Q_OBJECT
@@ -45,6 +49,9 @@ public:
         // The line has been quiet this long: a lone ACK or NAK is one, the next byte may start a
         // unit again, and a frame it paused in may still be finished by what comes next.
         int quietMs = 500;
+        // While the port is broken and the terminal holds the request: how often it is opened
+        // again.
+        int reopenMs = 1000;
     };
 
     Sale(SaleKind kind, qint64 satang, QObject *parent = nullptr);
@@ -67,11 +74,11 @@ public:
     const Reply &reply() const { return m_reply; }
     bool linkOpen() const { return m_link && m_link->isOpen(); }
     // The request was sent and the terminal has not ended the sale, or has only refused it (a
-    // NAK): it may still approve.
-    bool terminalHoldsRequest() const
-    {
-        return m_requestSent && (!ended() || m_status == SaleStatus::DuplicateSend) && linkOpen();
-    }
+    // NAK), or the port broke before it answered: it may still approve, and the port is open or
+    // opened again as soon as it is back.
+    bool terminalHoldsRequest() const { return awaitingAnswer() && (linkOpen() || m_reopenTimer.isActive()); }
+    // The port broke while the terminal held the request: it may have approved unheard.
+    bool linkBroken() const { return m_linkBroken; }
     // The terminal holds the request and has been silent past its time-out.
     bool silent() const { return m_silent && terminalHoldsRequest(); }
     // What the terminal sent last that changed nothing, for the cashier ("" when nothing did).
@@ -95,6 +102,13 @@ Q_SIGNALS:
 private:
     void sendRequest();
     void onBytes(const QByteArray &bytes);
+    void onLinkFailed(const QString &message);
+    void reopenLink();
+    bool awaitingAnswer() const
+    {
+        return m_requestSent && (!ended() || m_status == SaleStatus::DuplicateSend ||
+                                 (m_linkBroken && m_status == SaleStatus::Error));
+    }
     // What the terminal said, as the bytes so far and the line's pauses make it out.
     void handle(const std::vector<Event> &events);
     void onReply(const Reply &reply);
@@ -121,8 +135,15 @@ private:
     QTimer m_silenceTimer;
     QTimer m_closeTimer;
     QTimer m_quietTimer;
+    QTimer m_reopenTimer;
+    QString m_deviceName; // the terminal's port, opened again after it broke
     bool m_finished = false;
     bool m_requestSent = false;
+    // Something came from the terminal after the request (its ACK, or noise that may have hidden
+    // it): a NAK, which it sends at once instead of an ACK, can no longer be its answer.
+    bool m_heard = false;
+    bool m_linkBroken = false;
+    bool m_reopenFailureLogged = false;
     bool m_silent = false;
     bool m_left = false;
     QString m_notice;

@@ -183,6 +183,11 @@ QString EdcSalePage::hint() const
     return m_hint->isHidden() ? QString() : m_hint->text();
 }
 
+QString EdcSalePage::errorText() const
+{
+    return screenName() == QLatin1String("error") ? m_errorText->text() : QString();
+}
+
 void EdcSalePage::showHint(const QString &text)
 {
     m_hint->setText(text);
@@ -200,7 +205,8 @@ void EdcSalePage::updateLeave()
 
 void EdcSalePage::reject()
 {
-    if (!m_sale || !m_sale->terminalHoldsRequest()) {
+    // After an error (the link broke) the cashier may leave at once: the sale listens on.
+    if (!m_sale || !m_sale->terminalHoldsRequest() || m_sale->status() == edc::SaleStatus::Error) {
         QDialog::reject();
         return;
     }

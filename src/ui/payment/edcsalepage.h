@@ -22,7 +22,11 @@ namespace zelu::ui
 // While the terminal holds the request the page stays: Escape and closing do nothing but say so.
 // Only once the terminal has been silent past its time-out may the cashier leave, after agreeing
 // that a late approval must be checked on the terminal; the sale then listens on in the
-// background, and an approval that still comes is shown to the cashier and logged.
+// background, and an approval that still comes is shown to the cashier and logged. When the link
+// to the terminal breaks while it holds the request, the error screen says that the terminal may
+// have approved and must be checked before the card is taken again; the sale listens for the
+// terminal's answer once the link is back, and an approval then still pays while the page is
+// open, or is shown to the cashier as above once it was left.
 class EdcSalePage : public QDialog
 {
     Q_OBJECT
@@ -46,7 +50,8 @@ public:
     QPushButton *leaveButton() const { return m_leave; }
     // Closes the page once the sale is approved, before it closes by itself.
     QPushButton *okButton() const { return m_ok; }
-    QString hint() const; // the line under the screen ("" when none)
+    QString hint() const;      // the line under the screen ("" when none)
+    QString errorText() const; // what the error screen says ("" on the other screens)
 
     // Escape and closing: see the class comment.
     void reject() override;

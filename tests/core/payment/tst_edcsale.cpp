@@ -400,8 +400,9 @@ void TestEdcSale::driverListing()
 
 // An approval for a 15-digit card (its field length reads 0x15, a NAK) whose STX is lost or
 // flipped, or that pauses past the quiet time, neither refuses nor ends the sale: the paused one
-// pays when its rest arrives, a damaged one when the terminal repeats it. A lone NAK is still a
-// refusal. Names of 1 to 26 letters.
+// pays when its rest arrives, a damaged one when the terminal repeats it. A NAK-valued byte of
+// noise while the customer is at the PIN pad (after the ACK) changes nothing either. A lone NAK
+// instead of the ACK is still a refusal. Names of 1 to 26 letters.
 void TestEdcSale::damagedApprovalPaysAndNeverRefuses_data()
 {
     QTest::addColumn<QString>("damage");
@@ -410,6 +411,14 @@ void TestEdcSale::damagedApprovalPaysAndNeverRefuses_data()
     QTest::newRow("STX flipped") << u"flipped"_s << int(SaleStatus::Success);
     QTest::newRow("paused in the card number's length") << u"pausedAtLength"_s << int(SaleStatus::Success);
     QTest::newRow("paused past the quiet time") << u"paused"_s << int(SaleStatus::Success);
+    QTest::newRow("a lone NAK after the ACK, then the approval")
+        << u"nakAfterAck"_s << int(SaleStatus::Success);
+    // The terminal answers the request at once, with its ACK or its NAK: once anything else was
+    // heard first (an ACK lost in noise), a lone NAK is noise too.
+    QTest::newRow("ACK and a NAK of noise together, a lone NAK, then the approval")
+        << u"ackLostThenNak"_s << int(SaleStatus::Success);
+    QTest::newRow("the ACK flipped, a lone NAK, then the approval")
+        << u"ackFlippedThenNak"_s << int(SaleStatus::Success);
     QTest::newRow("a lone NAK") << u"nak"_s << int(SaleStatus::DuplicateSend);
 }
 
@@ -432,6 +441,12 @@ void TestEdcSale::damagedApprovalPaysAndNeverRefuses()
             const QByteArray ack(1, ACK);
             if (damage == u"nak"_s)
                 return {{0, QByteArray(1, NAK)}};
+            if (damage == u"nakAfterAck"_s) // alone on the line past the quiet time
+                return {{0, ack}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
+            if (damage == u"ackLostThenNak"_s)
+                return {{0, ack + NAK}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
+            if (damage == u"ackFlippedThenNak"_s)
+                return {{0, QByteArray(1, char(ACK ^ 0x80))}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
             if (damage == u"lost"_s)
                 return {{0, ack}, {pause, approval.mid(1)}, {2 * pause, approval}};
             if (damage == u"flipped"_s) {

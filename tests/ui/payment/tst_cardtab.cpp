@@ -75,6 +75,8 @@ private Q_SLOTS:
     void escapeWhileTheTerminalHoldsTheSale();
     void closingThePageFreesThePort();
     void aLaterSaleIsHeardOnlyByItsOwnPage();
+    void brokenLinkIsToldAndTheAnswerStillHeard_data();
+    void brokenLinkIsToldAndTheAnswerStillHeard();
 
 private:
     PayFixture m_fx;
@@ -93,6 +95,7 @@ void TestCardTab::initTestCase()
     t.silenceMs = 1000; // long enough for a loaded machine, short enough for the silent cases
     t.successHoldMs = 50;
     t.closeDelayMs = 20;
+    t.reopenMs = 50;
 }
 
 void TestCardTab::init()
@@ -223,6 +226,8 @@ void TestCardTab::terminalSale_data()
         << int(S::strayEot) << int(E::Success) << u"success"_s << u"VISA"_s;
     QTest::newRow("0xFF, then the approval")
         << int(S::strayFF) << int(E::Success) << u"success"_s << u"VISA"_s;
+    QTest::newRow("ACK, a lone NAK of noise, then the approval")
+        << int(S::strayNak) << int(E::Success) << u"success"_s << u"VISA"_s;
     QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << u"empty"_s << u""_s;
     QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << u"empty"_s << u""_s;
     QTest::newRow("silence") << int(S::silent) << int(E::Noting) << u"empty"_s << u""_s;
@@ -249,6 +254,10 @@ void TestCardTab::terminalSale()
     const bool held = edc::SaleStatus(status) == edc::SaleStatus::Waiting ||
                       edc::SaleStatus(status) == edc::SaleStatus::Noting;
     m_terminal->setScript(early ? CardTerminalStandIn::Script::silent : CardTerminalStandIn::Script(script));
+    // The noise byte stands alone past the quiet time, and the approval comes well after a page
+    // that took it for a refusal would have closed.
+    if (script == int(CardTerminalStandIn::Script::strayNak))
+        m_terminal->strayDelayMs = 1000;
     const edc::Sale::Timing timing = EdcSalePage::defaultTiming();
     if (early)
         EdcSalePage::defaultTiming().sendDelayMs = 300; // time for the approval to arrive first
@@ -436,6 +445,71 @@ void TestCardTab::aLaterSaleIsHeardOnlyByItsOwnPage()
     QCOMPARE(m_fx.pay.credit_card.size(), size_t(1));
     QCOMPARE(m_fx.pay.credit_card.front().amount, 40.0);
     QCOMPARE(m_terminal->requests().size(), 2);
+}
+
+// The cable is pulled while the terminal holds the sale: the page tells the cashier, in words of
+// the table, that the terminal may have approved and must be checked before the card is taken
+// again, and nothing is paid. Once the cable is back the terminal's approval is still heard: it
+// pays once while the page is open, and is put before the cashier (nothing recorded unseen) when
+// the page was left, as for any page left early.
+void TestCardTab::brokenLinkIsToldAndTheAnswerStillHeard_data()
+{
+    QTest::addColumn<bool>("leave"); // the cashier leaves the page before the cable is back
+    QTest::newRow("the cable is back while the page is open") << false;
+    QTest::newRow("the cashier leaves, then the cable is back") << true;
+}
+
+void TestCardTab::brokenLinkIsToldAndTheAnswerStillHeard()
+{
+    QFETCH(bool, leave);
+    m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
+    const QString path = m_terminal->stablePath();
+    QVERIFY(!path.isEmpty());
+    edc::edcDeviceName() = path;
+    CardTab tab(m_fx.context());
+    tab.show();
+    QPointer<EdcSalePage> page = tab.startTerminalSale(2500);
+    REQUIRE_PAGE(page);
+    QPointer<edc::Sale> sale = page->sale();
+    QVERIFY(sale);
+    QSignalSpy finished(page.data(), &EdcSalePage::saleFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!page || !sale || sale->status() == edc::SaleStatus::Waiting, 10000);
+    REQUIRE_PAGE(page);
+
+    m_terminal->unplug();
+    QTRY_VERIFY(!page || page->screenName() == u"error"_s);
+    REQUIRE_PAGE(page);
+    QVERIFY2(page->errorText().contains(language(u"edc_link_lost"_s)), qPrintable(page->errorText()));
+    QVERIFY(language(u"edc_link_lost"_s) != u"edc_link_lost"_s); // in words, not the key
+    testsupport::saveScreenshot(page, QStringLiteral("payment_card_terminal_link_lost"));
+    QVERIFY(m_fx.pay.credit_card.empty());
+    QCOMPARE(finished.size(), 0);
+    if (leave) {
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton); // "ยกเลิก"
+        QTRY_VERIFY(!page);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Error);
+        QVERIFY(edc::hasLateListener());
+    }
+
+    QVERIFY(m_terminal->plugIn());
+    QTRY_VERIFY(sale && sale->linkOpen());
+    m_terminal->sendRaw(m_terminal->replyFrame(m_terminal->requests().first(), "00"));
+    if (leave) {
+        QTRY_VERIFY(testsupport::openDialog<QDialog>(QStringLiteral("messageDialog")));
+        auto *told = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+        QVERIFY(told && told->findChild<QLabel *>());
+        QVERIFY(told->findChild<QLabel *>()->text().contains(u"A1B2C3"_s));
+        QVERIFY(m_fx.pay.credit_card.empty());
+    } else {
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Success);
+        QCOMPARE(m_fx.pay.credit_card.size(), size_t(1));
+        QCOMPARE(m_fx.pay.credit_card.front().approved_code, QStringLiteral("A1B2C3"));
+        QCOMPARE(m_fx.pay.credit_card.front().amount, 25.0);
+        QVERIFY(!testsupport::openDialog<QDialog>(QStringLiteral("messageDialog")));
+    }
+    QCOMPARE(m_terminal->requests().size(), 1);
 }
 
 QTEST_MAIN(TestCardTab)
