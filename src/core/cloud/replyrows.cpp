@@ -1,7 +1,5 @@
 #include "replyrows.h"
 
-#include <initializer_list>
-
 namespace zelu::cloud
 {
 
