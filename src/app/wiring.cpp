@@ -255,6 +255,10 @@ void wireLocalNetwork()
     h.clickHouseSelect = [](const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done) {
         cloud::clickHouseSelect(sql, context, std::move(done));
     };
+    h.clickHouseSelectRows = [](const cloud::SqlText &sql, QObject *context,
+                                std::function<void(Result<cloud::ReplyRows>)> done) {
+        cloud::clickHouseSelectRows(sql, context, std::move(done));
+    };
     h.clickHouseExecute = [](const cloud::SqlText &sql, QObject *context, lan::DoneCallback done) {
         cloud::clickHouseExecute(sql, context, [done](const QString &reply) {
             if (!done)

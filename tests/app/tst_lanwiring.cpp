@@ -180,6 +180,7 @@ void TestLanWiring::everyNeighbourIsWired()
 {
     const LanHooks &h = lanHooks();
     QVERIFY(h.clickHouseSelect);
+    QVERIFY(h.clickHouseSelectRows);
     QVERIFY(h.clickHouseExecute);
     QVERIFY(h.clickHouseTableUpdate);
     QVERIFY(h.sendOrderToKitchen);

@@ -79,6 +79,7 @@ const std::map<QString, std::function<bool()>> &hookTable()
         {QStringLiteral("shopConfig.loadPrinter"), [] { return bool(cloud::shopConfigHooks().loadPrinter); }},
         {QStringLiteral("shopConfig.loadFormDesign"), [] { return bool(cloud::shopConfigHooks().loadFormDesign); }},
         {QStringLiteral("lan.clickHouseSelect"), [] { return bool(lan::lanHooks().clickHouseSelect); }},
+        {QStringLiteral("lan.clickHouseSelectRows"), [] { return bool(lan::lanHooks().clickHouseSelectRows); }},
         {QStringLiteral("lan.clickHouseExecute"), [] { return bool(lan::lanHooks().clickHouseExecute); }},
         {QStringLiteral("lan.clickHouseTableUpdate"), [] { return bool(lan::lanHooks().clickHouseTableUpdate); }},
         {QStringLiteral("lan.sendOrderToKitchen"), [] { return bool(lan::lanHooks().sendOrderToKitchen); }},

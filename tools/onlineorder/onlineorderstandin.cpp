@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -133,6 +134,26 @@ private:
     Action m_action;
 };
 
+// The bytes of a reply: a row that carries kRawRow is sent as those bytes, whatever they are.
+QByteArray replyBytes(const Json &reply)
+{
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_array() ||
+        std::none_of(data->begin(), data->end(), [](const Json &r) { return r.contains(kRawRow); }))
+        return json::dump(reply);
+    QByteArray out = "{\"data\":[";
+    for (std::size_t i = 0; i < data->size(); ++i) {
+        const Json &r = (*data)[i];
+        if (i > 0)
+            out += ',';
+        if (auto raw = r.find(kRawRow); raw != r.end() && raw->is_string())
+            out += QByteArray::fromStdString(raw->get<std::string>());
+        else
+            out += json::dump(r);
+    }
+    return out + "]}";
+}
+
 QString textOf(const Json &row, const char *key)
 {
     auto it = row.find(key);
@@ -161,6 +182,8 @@ Json rowsOf(const QList<Json> &table, const QStringList &columns, const std::fun
             if (it != row.end())
                 out[c.toStdString()] = *it;
         }
+        if (auto raw = row.find(kRawRow); raw != row.end())
+            out[kRawRow] = *raw;
         rows.push_back(out);
     }
     Json reply = Json::object();
@@ -427,7 +450,7 @@ void OnlineOrderStandIn::handle(const QHttpServerRequest &request, QHttpServerRe
         status = 404;
         reply["error"] = "no such route";
     }
-    responder.write(json::dump(reply), {{"Content-Type", "application/json"}},
+    responder.write(replyBytes(reply), {{"Content-Type", "application/json"}},
                     static_cast<QHttpServerResponder::StatusCode>(status));
 }
 

@@ -20,6 +20,8 @@ class QHttpServerResponder;
 namespace zelu::standin
 {
 
+inline constexpr char kRawRow[] = "__raw";
+
 // The credentials the stand-in hands to a terminal whose PIN it approves: those of the sample
 // shop of the stand-in back office.
 struct PinApproval {
@@ -35,6 +37,9 @@ struct PinApproval {
 // "/orderonlineapi/execute" over its three tables, held in memory. It understands only the fixed
 // statement shapes the terminal sends, with every value a properly escaped literal; any other
 // text is answered with status 400 and counted, so a value that breaks out of its quotes shows.
+// A row of ordertemp that holds the member kRawRow (a string of any bytes) is listed by a select
+// as those bytes in place of its columns: a row the service sends broken (text that is no UTF-8,
+// nesting past what a reader takes), while its other members still name, order and close it.
 // Control routes for a stand-in in another process:
 //   POST /__control/approve {"pincode": "..."}   approve a waiting PIN now
 //   GET  /__control/tables                        the three tables and the rejected statements

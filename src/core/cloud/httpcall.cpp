@@ -115,8 +115,9 @@ private:
 } // namespace
 
 HttpCall::HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &body,
-                   const Timeouts &timeouts, qint64 maxBodyBytes)
-    : m_verb(verb), m_request(request), m_body(body), m_timeouts(timeouts), m_maxBodyBytes(maxBodyBytes)
+                   const Timeouts &timeouts, qint64 maxBodyBytes, Overflow overflow)
+    : m_verb(verb), m_request(request), m_body(body), m_timeouts(timeouts), m_maxBodyBytes(maxBodyBytes),
+      m_overflow(overflow)
 {
     m_connectTimer.setSingleShot(true);
     m_receiveTimer.setSingleShot(true);
@@ -167,9 +168,21 @@ void HttpCall::start()
     connect(m_reply, &QNetworkReply::metaDataChanged, this, sent);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this, alive](qint64 received, qint64 total) {
         alive();
-        if (m_maxBodyBytes >= 0 && (received > m_maxBodyBytes || total > m_maxBodyBytes))
+        if (m_overflow == Overflow::Fail && m_maxBodyBytes >= 0 &&
+            (received > m_maxBodyBytes || total > m_maxBodyBytes))
             stopWith(FailureKind::TooLarge);
     });
+    // A call that keeps the start reads as the reply arrives and stops once it has the limit and
+    // one byte more, so it knows the reply was longer.
+    if (m_overflow == Overflow::KeepStart && m_maxBodyBytes >= 0)
+        connect(m_reply, &QNetworkReply::readyRead, this, [this] {
+            m_start += m_reply->read(m_maxBodyBytes + 1 - m_start.size());
+            if (m_start.size() <= m_maxBodyBytes)
+                return;
+            m_start.truncate(m_maxBodyBytes);
+            m_cutStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            stopWith(FailureKind::TooLarge);
+        });
     connect(m_reply, &QNetworkReply::sslErrors, this, [](const QList<QSslError> &errors) {
         for (const QSslError &e : errors)
             qCWarning(lcCloud).noquote() << "certificate not accepted:" << e.errorString();
@@ -203,7 +216,11 @@ void HttpCall::onFinished()
     m_totalTimer.stop();
     HttpReply out;
     QNetworkReply *reply = m_reply;
-    if (m_stoppedBy != FailureKind::None) {
+    if (m_stoppedBy == FailureKind::TooLarge && m_cutStatus > 0) {
+        out.status = m_cutStatus;
+        out.body = m_start;
+        out.cut = true;
+    } else if (m_stoppedBy != FailureKind::None) {
         out.failure = m_stoppedBy;
         out.clientMessage = failureKindName(m_stoppedBy);
     } else {
@@ -213,9 +230,14 @@ void HttpCall::onFinished()
         const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < 100;
         if (!broken && status.isValid() && status.toInt() > 0) {
             out.status = status.toInt();
-            out.body = reply->readAll();
+            out.body = m_start + reply->readAll();
             if (m_maxBodyBytes >= 0 && out.body.size() > m_maxBodyBytes) {
-                out = HttpReply{FailureKind::TooLarge, 0, {}, failureKindName(FailureKind::TooLarge)};
+                if (m_overflow == Overflow::KeepStart) {
+                    out.body.truncate(m_maxBodyBytes);
+                    out.cut = true;
+                } else {
+                    out = HttpReply{FailureKind::TooLarge, 0, {}, failureKindName(FailureKind::TooLarge)};
+                }
             }
         } else {
             out.failure = kindOf(reply->error());
@@ -239,9 +261,9 @@ void HttpCall::finish(const HttpReply &reply)
 
 void HttpCall::send(Verb verb, const QNetworkRequest &request, const QByteArray &body, QObject *context,
                     std::function<void(const HttpReply &)> done, const Timeouts &timeouts,
-                    qint64 maxBodyBytes)
+                    qint64 maxBodyBytes, Overflow overflow)
 {
-    auto *call = new HttpCall(verb, request, body, timeouts, maxBodyBytes);
+    auto *call = new HttpCall(verb, request, body, timeouts, maxBodyBytes, overflow);
     // A call deletes itself when it finishes; one still running when the program quits goes
     // with the application object.
     call->setParent(QCoreApplication::instance());

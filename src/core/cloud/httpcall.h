@@ -51,6 +51,9 @@ struct HttpReply {
     // The whole request went out on a connection: the server may have acted on it even when no
     // reply came. False when the call failed before (refused, host not found, no connection).
     bool requestSent = false;
+    // The body passed the size limit and holds its first bytes only (a call that keeps the
+    // start of a long reply); the status is the reply's own.
+    bool cut = false;
 
     bool arrived() const { return failure == FailureKind::None && status > 0; }
     bool isSuccessStatus() const { return arrived() && status >= 200 && status <= 299; }
@@ -71,9 +74,13 @@ public:
     // after the request went out ends the call (ConnectionError or General) instead of being
     // answered by a silent second post, which a back office may store twice.
     enum class Verb { Get, Post, PostOnce };
+    // What a body past the size limit comes to: a failure (TooLarge), or its first maxBodyBytes
+    // bytes with HttpReply::cut set, for a reply of rows whose start can be read on its own.
+    enum class Overflow { Fail, KeepStart };
 
     HttpCall(Verb verb, const QNetworkRequest &request, const QByteArray &body = {},
-             const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = kMaxReplyBytes);
+             const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = kMaxReplyBytes,
+             Overflow overflow = Overflow::Fail);
     ~HttpCall() override;
 
     void start();
@@ -83,7 +90,8 @@ public:
     // `context` is gone by then.
     static void send(Verb verb, const QNetworkRequest &request, const QByteArray &body, QObject *context,
                      std::function<void(const HttpReply &)> done,
-                     const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = kMaxReplyBytes);
+                     const Timeouts &timeouts = requestTimeouts(), qint64 maxBodyBytes = kMaxReplyBytes,
+                     Overflow overflow = Overflow::Fail);
 
 Q_SIGNALS:
     void finished(const zelu::cloud::HttpReply &reply);
@@ -98,6 +106,9 @@ private:
     QByteArray m_body;
     Timeouts m_timeouts;
     qint64 m_maxBodyBytes;
+    Overflow m_overflow;
+    QByteArray m_start; // what a call that keeps the start has read so far
+    int m_cutStatus = 0; // the status of a reply that was cut
     QPointer<QNetworkReply> m_reply;
     QTimer m_connectTimer;
     QTimer m_receiveTimer;

@@ -81,12 +81,13 @@ inline bool isFlag(const Json *v)
     return v && v->is_boolean();
 }
 
-// A price of the catalogue (an item's, an order type's, an option choice's) is a shop's amount:
-// checked as every amount is, where it comes in. A product with a price past the bounds does not
-// read: the page skips it, naming why, and the product stored before stays as it was.
+// A price of the catalogue (an item's, an order type's) is checked where it comes in: never
+// below 0 nor past the amount bound, with any number of decimals (0.125 a gram), as an option's
+// price, since the line is what is rounded to the satang. A product with a price past the bounds
+// does not read: the page skips it, naming why, and the product stored before stays as it was.
 inline Result<double> checkedPrice(double price)
 {
-    return checkAmount(price);
+    return checkPrice(price);
 }
 // An option choice's price travels as text and is read under the option-price rule, as the
 // sale screen and the order lines read it: it may be negative ("no egg -5") or finer than a

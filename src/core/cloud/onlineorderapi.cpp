@@ -140,13 +140,31 @@ SqlText orderTempClose(const QString &shopId, const QString &orderId)
 namespace
 {
 
-void post(const char *path, const SqlText &sql, QObject *context, std::function<void(const HttpReply &)> done)
+void post(const char *path, const SqlText &sql, QObject *context, std::function<void(const HttpReply &)> done,
+          HttpCall::Overflow overflow = HttpCall::Overflow::Fail)
 {
     QNetworkRequest request(joinUrl(onlineorder::baseUrl(), ApiPath(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     Json body = Json::object();
     body["query"] = json::str(sql.toString());
-    HttpCall::send(HttpCall::Verb::Post, request, json::dump(body), context, std::move(done));
+    HttpCall::send(HttpCall::Verb::Post, request, json::dump(body), context, std::move(done), requestTimeouts(),
+                   kMaxReplyBytes, overflow);
+}
+
+} // namespace
+
+namespace
+{
+
+// A status other than 200: a console line and an error report; the caller takes no rows.
+bool statusRefused(const HttpReply &reply)
+{
+    if (reply.status == 200)
+        return false;
+    const QString text = QStringLiteral("Error clickHouseSelect. Status code: ") + QString::number(reply.status);
+    qCWarning(lcCloud).noquote() << text;
+    sendErrorToDevTeam(QStringLiteral("clickhouse_api->clickHouseSelect"), text);
+    return true;
 }
 
 } // namespace
@@ -156,14 +174,27 @@ void clickHouseSelect(const SqlText &query, QObject *context, Done<Json> done)
     post("/orderonlineapi/select", query, context, [done = std::move(done)](const HttpReply &reply) {
         if (!reply.arrived())
             return done(transportFailure(reply));
-        if (reply.status != 200) {
-            const QString text = QStringLiteral("Error clickHouseSelect. Status code: ") + QString::number(reply.status);
-            qCWarning(lcCloud).noquote() << text;
-            sendErrorToDevTeam(QStringLiteral("clickhouse_api->clickHouseSelect"), text);
+        if (statusRefused(reply))
             return done(Json::object());
-        }
         done(decodeObject(reply.body));
     });
+}
+
+void clickHouseSelectRows(const SqlText &query, QObject *context, Done<ReplyRows> done)
+{
+    post(
+        "/orderonlineapi/select", query, context,
+        [done = std::move(done)](const HttpReply &reply) {
+            if (!reply.arrived())
+                return done(transportFailure(reply));
+            if (statusRefused(reply))
+                return done(ReplyRows{});
+            if (reply.cut)
+                qCWarning(lcCloud).noquote() << "online-ordering reply longer than" << kMaxReplyBytes
+                                             << "bytes: its start is read";
+            done(readReplyRows(reply.body, reply.cut));
+        },
+        HttpCall::Overflow::KeepStart);
 }
 
 void clickHouseExecute(const SqlText &statement, QObject *context, std::function<void(QString)> done)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client.h"
+#include "replyrows.h"
 #include "sqltext.h"
 
 #include "common/json.h"
@@ -46,6 +47,13 @@ SqlText orderTempClose(const QString &shopId, const QString &orderId);
 // an empty object, a console line and an error report. A service that cannot be reached, or a
 // 200 body that is not a JSON object: a failure.
 void clickHouseSelect(const SqlText &query, QObject *context, Done<Json> done);
+
+// Runs a query whose reply is a list of rows, reading each row on its own (readReplyRows): a row
+// that does not read is set apart and the others are read. Of a reply longer than
+// kMaxReplyBytes its first kMaxReplyBytes are read: the rows that lie whole in them, or the first
+// row set apart when not even that one does. Statuses other than 200 and a service that cannot
+// be reached end as clickHouseSelect ends them (no rows, or a failure).
+void clickHouseSelectRows(const SqlText &query, QObject *context, Done<ReplyRows> done);
 
 // Runs a statement: the text form of the reply, or "" on any failure (reported, never raised).
 void clickHouseExecute(const SqlText &statement, QObject *context, std::function<void(QString)> done);

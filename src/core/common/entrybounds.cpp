@@ -57,6 +57,16 @@ Result<double> checkAmount(double baht)
     return fromSatang(*satang);
 }
 
+Result<double> checkPrice(double baht)
+{
+    const std::optional<qint64> satang = satangOf(baht);
+    if (!satang || *satang > maxAmountSatang)
+        return refused(QStringLiteral("bounds.amount"), QStringLiteral("amount_too_large"), baht);
+    if (baht < 0)
+        return refused(QStringLiteral("bounds.negative"), QStringLiteral("amount_negative"), baht);
+    return baht == 0.0 ? 0.0 : baht; // -0 is 0
+}
+
 Result<qint64> checkGuestCount(qint64 count)
 {
     if (count < 0 || count > maxGuestCount) {

@@ -38,6 +38,11 @@ inline double fromSatang(qint64 satang)
 Result<double> checkAmount(double baht);
 // The largest count of guests of one kind at one table.
 inline constexpr qint64 maxGuestCount = 9999;
+// A price of the catalogue, or of a line sold at it: finite, not negative and at most
+// 9,999,999.99, with any number of decimals (0.125 a gram), since it is the line's amount that is
+// rounded to the satang (lineSatang), as for an option's price. The error's message is
+// translated for the cashier.
+Result<double> checkPrice(double baht);
 // A count of guests: 0 to 9,999.
 Result<qint64> checkGuestCount(qint64 count);
 

@@ -47,6 +47,26 @@ void callClickHouseSelect(const cloud::SqlText &sql, QObject *context, std::func
                         notAvailable(QStringLiteral("The online-ordering service")));
 }
 
+void callClickHouseSelectRows(const cloud::SqlText &sql, QObject *context,
+                              std::function<void(Result<cloud::ReplyRows>)> done)
+{
+    if (lanHooks().clickHouseSelectRows)
+        return lanHooks().clickHouseSelectRows(sql, context, std::move(done));
+    callClickHouseSelect(sql, context, [done = std::move(done)](Result<Json> reply) {
+        if (!reply)
+            return done(reply.error());
+        cloud::ReplyRows rows;
+        if (!reply->is_object() || reply->empty())
+            return done(rows);
+        const auto data = reply->find("data");
+        if (data == reply->end() || !data->is_array())
+            return done(makeError(QStringLiteral("format"), QStringLiteral("the reply holds no list of rows")));
+        for (Json &row : *data)
+            rows.rows.push_back(std::move(row));
+        done(std::move(rows));
+    });
+}
+
 void callClickHouseExecute(const cloud::SqlText &sql, QObject *context, DoneCallback done)
 {
     if (lanHooks().clickHouseExecute)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/replyrows.h"
 #include "cloud/sqltext.h"
 #include "common/json.h"
 #include "common/result.h"
@@ -66,6 +67,12 @@ struct LanHooks {
     std::function<void(const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done)>
         clickHouseSelect;
     std::function<void(const cloud::SqlText &sql, QObject *context, DoneCallback done)> clickHouseExecute;
+    // A select whose reply is a list of rows read one by one (cloud::clickHouseSelectRows): the
+    // table order pipeline asks for the waiting online rows here. Left empty, the select above
+    // answers and its rows are taken as they read.
+    std::function<void(const cloud::SqlText &sql, QObject *context,
+                       std::function<void(Result<cloud::ReplyRows>)> done)>
+        clickHouseSelectRows;
     // Mirrors a table state row into the service's table list.
     std::function<void(const TableProcessObjectBoxStruct &table)> clickHouseTableUpdate;
 
@@ -101,6 +108,8 @@ LanHooks &lanHooks();
 // The hooks' calls with their "not available" answers when a hook is empty.
 void callClickHouseSelect(const cloud::SqlText &sql, QObject *context, std::function<void(Result<Json>)> done);
 void callClickHouseExecute(const cloud::SqlText &sql, QObject *context, DoneCallback done);
+void callClickHouseSelectRows(const cloud::SqlText &sql, QObject *context,
+                              std::function<void(Result<cloud::ReplyRows>)> done);
 void callSendOrderToKitchen(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,
                             QObject *context, KitchenDone done);
 void callPrintOrderSummery(const QString &tableNumber, const std::vector<KitchenPrintLine> &lines,

@@ -9,6 +9,7 @@
 #include "common/appstate.h"
 #include "common/cashiernotices.h"
 #include "common/entrybounds.h"
+#include "common/kitchennote.h"
 #include "common/numberinput.h"
 #include "common/translation.h"
 #include "order/tablebilling.h"
@@ -109,6 +110,7 @@ std::variant<Line, RowRefusal> onlineLine(const Json &row)
             return unreadable(key, QStringLiteral("not a text"));
         *field = v && v->is_string() ? json::qstr(v->get<std::string>()) : QString();
     }
+    line.remark = boundedNote(line.remark, QStringLiteral("online order row ") + line.orderGuid.left(40));
     const Json *when = member(row, "orderdatetime");
     if (!when || !when->is_string())
         return unreadable("orderdatetime", QStringLiteral("not a text"));
@@ -229,7 +231,7 @@ void OrderPipeline::checkOrderOnline()
 void OrderPipeline::importOnline()
 {
     const cloud::SqlText sql = cloud::onlineorder::statements::orderTempWaiting(appState().shopId);
-    callClickHouseSelect(sql, this, [this](Result<Json> reply) {
+    callClickHouseSelectRows(sql, this, [this](Result<cloud::ReplyRows> reply) {
         // The last guard of the run: nothing the service sent may end the program or leave the
         // pipeline marked running.
         try {
@@ -263,24 +265,32 @@ void OrderPipeline::setAside(const Json &row, const QString &table, const QStrin
         language(QStringLiteral("online_line_refused")).arg(table.left(40), barcode.left(40), reason));
 }
 
-void OrderPipeline::takeOnlineRows(Result<Json> reply)
+void OrderPipeline::takeOnlineRows(Result<cloud::ReplyRows> reply)
 {
     if (!reply) {
         m_problems.append(QStringLiteral("import: ") + reply.error().toString());
-        return;
-    }
-    if (!reply->is_object() || reply->empty())
-        return;
-    const auto data = reply->find("data");
-    if (data == reply->end() || !data->is_array()) {
-        m_problems.append(QStringLiteral("import: the reply holds no list of rows"));
         return;
     }
     std::vector<Line> fresh;              // not stored yet
     QList<QPair<QString, QString>> taken; // (orderid, orderguid) as the service names them
     QSet<QString> seen;
     QHash<QString, qint64> batchSatang; // of the lines taken so far, by table as the store finds it
-    for (const Json &row : *data) {
+    if (reply->cut)
+        qCWarning(lcLan) << "online order reply cut: the rows after the last whole one wait for the next run";
+    // A row that did not read is set aside as one that reads but is not taken: marked taken when
+    // its identity read, the cashier told once, the log given its start.
+    for (const cloud::UnreadRow &unread : reply->unread) {
+        Json named = Json::object();
+        named["orderid"] = json::str(unread.orderId);
+        named["orderguid"] = json::str(unread.orderGuid);
+        named["barcode"] = json::str(unread.barcode);
+        named["start"] = json::str(QString::fromUtf8(unread.head));
+        setAside(named, unread.orderId,
+                 language(QStringLiteral("online_field_unreadable")).arg(QStringLiteral("row")), unread.reason);
+        if (!unread.orderId.isEmpty() && !unread.orderGuid.isEmpty())
+            taken.append({unread.orderId, unread.orderGuid});
+    }
+    for (const Json &row : reply->rows) {
         const QString serviceTable = row.is_object() ? serviceText(row, "orderid") : QString();
         const QString serviceGuid = row.is_object() ? serviceText(row, "orderguid") : QString();
         const auto markTaken = [&] {

@@ -32,7 +32,7 @@ Q_SIGNALS:
 
 private:
     void importOnline();
-    void takeOnlineRows(Result<Json> reply);
+    void takeOnlineRows(Result<cloud::ReplyRows> reply);
     void setAside(const Json &row, const QString &table, const QString &reason, const QString &detail);
     void afterImport();
     void acceptStaffOrders();

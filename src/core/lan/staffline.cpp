@@ -6,6 +6,7 @@
 
 #include "common/entrybounds.h"
 #include "common/json.h"
+#include "common/kitchennote.h"
 #include "common/translation.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/store.h"
@@ -169,6 +170,7 @@ Result<OrderTempObjectBoxStruct> readStaffLine(const QString &data, StaffLineUse
     // The guid is what makes a line sent again one line: a line without one is not taken.
     if (read->orderGuid.trimmed().isEmpty())
         return refusedWith(QStringLiteral("line_guid_missing"));
+    read->remark = boundedNote(read->remark, QStringLiteral("staff device line ") + shown(read->orderGuid));
     if (VoidResult kinds = checkOptionKinds(read->optionSelected); !kinds)
         return kinds.error();
     Result<OrderTempObjectBoxStruct> line = checkedOrderLine(std::move(read).value());

@@ -5,6 +5,7 @@
 #include "slips.h"
 
 #include "common/appstate.h"
+#include "common/kitchennote.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "model/orderproductoptionmodel.h"
@@ -75,8 +76,12 @@ std::optional<Product> productOf(const QString &barcode)
 Result<PrintCommands> remarkAndOptions(const OrderTempDataModel &line, double size, bool withPrices)
 {
     PrintCommands cmds;
+    // Lines take their notes bounded where they enter; a line stored before that, with a note of
+    // any length, still prints a ticket of a few lines.
     if (!line.remark.trimmed().isEmpty())
-        cmds << row1(QStringLiteral("x หมายเหตุ x : ") + line.remark, size, PrintColumnAlign::Left, true);
+        cmds << row1(QStringLiteral("x หมายเหตุ x : ") +
+                         boundedNote(line.remark, QStringLiteral("the ticket of line ") + line.orderguid.left(40)),
+                     size, PrintColumnAlign::Left, true);
     if (line.optionselected.isEmpty())
         return cmds;
     auto doc = json::parse(line.optionselected);

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -51,20 +50,32 @@ Qt::Alignment qtAlign(PrintColumnAlign a)
     return Qt::AlignLeft;
 }
 
-// A cell that holds one amount or count, read as a whole: never cut between its digits.
-bool isAmountText(const QString &text)
-{
-    static const QRegularExpression shape(QStringLiteral("^[-+]?[0-9][0-9,]*(\\.[0-9]+)?%?$"));
-    return shape.match(text).hasMatch();
-}
-
-QString stripLeading(const QString &s)
+// A cell that holds one amount or count, read as a whole: never cut between its digits. Read
+// without copying and stopping at the first letter that is no part of one, since it is asked of
+// what is left of a long text at every line.
+bool isAmountText(QStringView text)
 {
     qsizetype i = 0;
-    while (i < s.size() && s.at(i).isSpace())
+    const qsizetype n = text.size();
+    const auto digit = [&](qsizetype k) { return k < n && text.at(k) >= u'0' && text.at(k) <= u'9'; };
+    if (i < n && (text.at(i) == u'-' || text.at(i) == u'+'))
         ++i;
-    return s.mid(i);
+    if (!digit(i))
+        return false;
+    while (digit(i) || (i < n && text.at(i) == u','))
+        ++i;
+    if (i < n && text.at(i) == u'.') {
+        ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    if (i < n && text.at(i) == u'%')
+        ++i;
+    return i == n;
 }
+
 } // namespace
 
 qsizetype graphemeCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits)
@@ -82,38 +93,80 @@ qsizetype graphemeCut(const QString &text, qsizetype guess, const std::function<
     return bounds.at(i);
 }
 
-qsizetype wordCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits)
+LineCutter::LineCutter(const QString &text) : m_text(text)
 {
     // The places a line may end: after a blank, and between two Thai words (Qt finds those with
-    // the Thai dictionary of libthai).
-    QList<qsizetype> breaks;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    while (finder.toNextBoundary() != -1)
-        if (finder.position() > 0)
-            breaks.append(finder.position());
-    if (breaks.isEmpty())
-        return graphemeCut(text, guess, fits);
+    // the Thai dictionary of libthai). Found once for the whole text.
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, m_text);
+    while (lines.toNextBoundary() != -1)
+        if (lines.position() > 0)
+            m_breaks.append(lines.position());
+    m_graphemes = graphemeBoundaries(m_text);
+}
+
+qsizetype LineCutter::cut(qsizetype start, qsizetype guess, const std::function<bool(const QString &)> &fits) const
+{
+    const qsizetype size = m_text.size();
+    if (start >= size)
+        return size;
+    guess = std::max<qsizetype>(guess, 1);
+    // A start longer than this is taken not to fit without measuring it: the estimate comes from
+    // the text's mean letter width, so a line of narrow letters still finds its end within it,
+    // while an unbroken run of thousands of letters is never measured line after line.
+    const qsizetype longest = 4 * guess + 64;
     // A start that ends in blanks is measured without them: they may hang past the edge.
     const auto startFits = [&](qsizetype end) {
         qsizetype e = end;
-        while (e > 0 && text.at(e - 1).isSpace())
+        while (e > start && m_text.at(e - 1).isSpace())
             --e;
-        return fits(text.left(e));
+        if (e - start > longest)
+            return false;
+        return fits(m_text.mid(start, e - start));
     };
-    // Starts grow with every break, so the last one that fits is found by halving.
-    qsizetype lo = 0, hi = breaks.size(); // breaks[0 .. lo) fit, breaks[hi ..) do not
-    while (lo < hi) {
-        const qsizetype mid = (lo + hi) / 2;
-        if (startFits(breaks.at(mid)))
-            lo = mid + 1;
-        else
-            hi = mid;
+    const auto firstBreak = std::upper_bound(m_breaks.cbegin(), m_breaks.cend(), start);
+    const qsizetype first = firstBreak - m_breaks.cbegin();
+    const qsizetype count = m_breaks.size();
+    if (first < count && startFits(m_breaks.at(first))) {
+        // Starts grow with every break: the last one that fits is found by doubling the step
+        // from the first, then halving, so only starts about as long as the line are measured.
+        qsizetype lo = first; // fits
+        qsizetype hi = count; // breaks[hi ..) do not fit
+        qsizetype step = 1;
+        while (lo + step < hi) {
+            if (startFits(m_breaks.at(lo + step))) {
+                lo += step;
+                step *= 2;
+            } else {
+                hi = lo + step;
+                break;
+            }
+        }
+        while (lo + 1 < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (startFits(m_breaks.at(mid)))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return m_breaks.at(lo);
     }
-    if (lo > 0)
-        return breaks.at(lo - 1);
-    // The first word alone is wider than the line: it is cut between letters.
-    const QString word = text.left(breaks.first());
-    return graphemeCut(word, std::min(guess, qsizetype(word.size())), fits);
+    // The first word alone is wider than the line: it is cut between letters, at the estimate or
+    // before it, and after one letter at least.
+    const qsizetype wordEnd = first < count ? m_breaks.at(first) : size;
+    auto g = std::upper_bound(m_graphemes.cbegin(), m_graphemes.cend(), start);
+    if (g == m_graphemes.cend())
+        return size;
+    const auto firstLetter = g;
+    while (std::next(g) != m_graphemes.cend() && *std::next(g) <= std::min(start + guess, wordEnd))
+        ++g;
+    while (g != firstLetter && !fits(m_text.mid(start, *g - start)))
+        --g;
+    return *g;
+}
+
+qsizetype wordCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits)
+{
+    return LineCutter(text).cut(0, guess, fits);
 }
 
 PrintProcess::PrintProcess(PrinterLocalStrongDataModel printer)
@@ -202,50 +255,60 @@ PrintProcess::RowFit PrintProcess::fitRow()
     return fit;
 }
 
+QStringList PrintProcess::wrapCell(const QString &text, double fontSize, double room)
+{
+    const QStringView whole = QStringView(text).trimmed();
+    // An amount was given room for the whole of it.
+    if (whole.isEmpty() || isAmountText(whole))
+        return {text};
+    // Measured at regular weight, as the shares were designed.
+    const double m = advance(fontSize, false, whole.toString());
+    if (m <= room)
+        return {text};
+    const QString s = whole.toString();
+    // Letters per line if they were of even width: where each line's search begins.
+    const qsizetype guess = qsizetype(std::floor(double(s.size()) * room / m)) - 1;
+    const QFontMetricsF fm(font(fontSize, false));
+    const auto fits = [&](const QString &part) { return fm.horizontalAdvance(part) <= room; };
+    // The text's breaks are found once and each line measures only starts about its own length,
+    // so a long note costs in proportion to its length.
+    const LineCutter cutter(s);
+    QStringList pieces;
+    qsizetype start = 0;
+    while (start < s.size()) {
+        const QStringView rest = QStringView(s).mid(start);
+        if (!pieces.isEmpty() && isAmountText(rest)) {
+            pieces.append(rest.toString());
+            break;
+        }
+        const qsizetype cut = cutter.cut(start, guess, fits);
+        pieces.append(s.mid(start, cut - start));
+        // Continuation lines start at their first letter.
+        start = cut;
+        while (start < s.size() && s.at(start).isSpace())
+            ++start;
+    }
+    return pieces;
+}
+
 QList<QStringList> PrintProcess::wrapLines()
 {
     const RowFit fit = fitRow();
-    const QList<double> &px = fit.widths;
     const qsizetype n = columns.size();
-    QList<QStringList> lines;
-    QStringList first;
-    for (const PrintColumn &c : std::as_const(columns))
-        first.append(c.text);
-    lines.append(first);
-
-    for (qsizetype j = 0; j < lines.size(); ++j) {
-        for (qsizetype k = 0; k < n; ++k) {
-            const QString s = lines[j][k].trimmed();
-            // An amount was given room for the whole of it.
-            if (s.isEmpty() || isAmountText(s))
-                continue;
-            // Measured at regular weight, as the shares were designed.
-            const double m = advance(fit.fontSizes.at(k), false, s);
-            const double c = px.at(k);
-            if (m <= c)
-                continue;
-            const qsizetype guess = qsizetype(std::floor(double(s.size()) * c / m)) - 1;
-            const QFontMetricsF fm(font(fit.fontSizes.at(k), false));
-            const qsizetype cut =
-                wordCut(s, guess, [&](const QString &part) { return fm.horizontalAdvance(part) <= c; });
-            if (cut >= s.size())
-                continue;
-            lines[j][k] = s.left(cut);
-            if (j + 1 == lines.size())
-                lines.append(QStringList(QList<QString>(n)));
-            lines[j + 1][k] = s.mid(cut);
-        }
+    QList<QStringList> cells;
+    qsizetype count = 1;
+    for (qsizetype k = 0; k < n; ++k) {
+        cells.append(wrapCell(columns.at(k).text, fit.fontSizes.at(k), fit.widths.at(k)));
+        count = std::max(count, cells.last().size());
     }
-
-    // Continuation lines start at their first letter; lines left without any text go.
-    for (qsizetype j = lines.size() - 1; j >= 1; --j) {
-        bool kept = false;
-        for (qsizetype k = 0; k < n && !kept; ++k) {
-            lines[j][k] = stripLeading(lines[j][k]);
-            kept = !lines[j][k].trimmed().isEmpty();
-        }
-        if (!kept)
-            lines.removeAt(j);
+    QList<QStringList> lines;
+    lines.reserve(count);
+    for (qsizetype j = 0; j < count; ++j) {
+        QStringList line;
+        line.reserve(n);
+        for (qsizetype k = 0; k < n; ++k)
+            line.append(j < cells.at(k).size() ? cells.at(k).at(j) : QString());
+        lines.append(line);
     }
     return lines;
 }

@@ -68,6 +68,8 @@ public:
     const PrinterLocalStrongDataModel &printer() const { return m_printer; }
 
 private:
+    // The lines one cell's text takes in a column `room` dots wide.
+    QStringList wrapCell(const QString &text, double fontSize, double room);
     const QFont &font(double size, bool bold);
     // The width of `text` in that font, measured once per painter: a row's cells are measured to
     // wrap them and again to draw them, and a receipt repeats its quantities and amounts.
@@ -83,6 +85,27 @@ private:
 // when the text is not empty. `guess` is a first estimate of the number of UTF-16 units that fit.
 // Exposed for tests of the cut rules.
 qsizetype graphemeCut(const QString &text, qsizetype guess, const std::function<bool(const QString &)> &fits);
+
+// Cuts one text into lines: its break opportunities and letters are found once, and each cut
+// measures only starts about as long as the line it finds, so a text of any length is cut in
+// time that grows with its length, never with its square.
+class LineCutter
+{
+public:
+    explicit LineCutter(const QString &text);
+
+    // The end of the line that starts at `start` (a letter boundary): the longest start that
+    // `fits` accepts and that ends where a line may end, after blanks (which are not measured) or
+    // between two words. When not even the first word fits, the cut falls inside it, between
+    // letters, at most `guess` UTF-16 units on. At least one letter is taken; the text's size
+    // when `start` is at or past its end.
+    qsizetype cut(qsizetype start, qsizetype guess, const std::function<bool(const QString &)> &fits) const;
+
+private:
+    QString m_text;
+    QList<qsizetype> m_breaks;    // where a line may end, ascending, 0 left out
+    QList<qsizetype> m_graphemes; // letter boundaries, 0 and the size included
+};
 
 // The longest start of `text` that `fits` accepts and that ends where a line may end: after
 // blanks (which are not measured) or between two words. When not even the first word fits, the

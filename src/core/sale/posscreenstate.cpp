@@ -4,6 +4,7 @@
 
 #include "common/cashiernotices.h"
 #include "common/entrybounds.h"
+#include "common/kitchennote.h"
 #include "common/log.h"
 #include "common/numberformat.h"
 #include "common/numberinput.h"
@@ -300,7 +301,7 @@ VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, c
         else if (commandCode == salecommand::lineDiscount)
             change.discount_text = args.discount;
         else
-            change.remark = args.remark;
+            change.remark = boundedNote(args.remark, QStringLiteral("the till's remark"));
         if (VoidResult r = store(newRow(commandCode, change)); !r)
             return r;
         break;

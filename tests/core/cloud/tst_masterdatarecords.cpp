@@ -403,7 +403,8 @@ void TestMasterDataRecords::productRowsReadStraightFromThePage_data()
     add("a price of 9,999,999.99", product(R"({"prices":[{"keynumber":1,"price":9999999.99}]})"), true);
     add("a price negative", product(R"({"prices":[{"keynumber":1,"price":-35}]})"), false);
     add("a price past the bound", product(R"({"prices":[{"keynumber":1,"price":1e12}]})"), false);
-    add("a price below a satang", product(R"({"prices":[{"keynumber":1,"price":35.001}]})"), false);
+    add("a price below a satang", product(R"({"prices":[{"keynumber":1,"price":35.001}]})"), true);
+    add("a price of 0.125 a gram", product(R"({"prices":[{"keynumber":1,"price":0.125}]})"), true);
     add("a second price negative",
         product(R"({"prices":[{"keynumber":1,"price":35},{"keynumber":2,"price":-1}]})"), false);
     add("a choice's price negative", withChoicePrice("-500"), true);

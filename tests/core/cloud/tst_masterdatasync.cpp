@@ -393,7 +393,11 @@ void TestMasterDataSync::pricesPastTheBoundsLeaveTheStoredProduct_data()
     QTest::newRow("price 45.50") << u"/prices/0/price"_s << u"45.5"_s << true;
     QTest::newRow("price negative") << u"/prices/0/price"_s << u"-45"_s << false;
     QTest::newRow("price 1e12") << u"/prices/0/price"_s << u"1e12"_s << false;
-    QTest::newRow("price 45.001") << u"/prices/0/price"_s << u"45.001"_s << false;
+    QTest::newRow("price 45.001") << u"/prices/0/price"_s << u"45.001"_s << true;
+    QTest::newRow("price 0.125 a gram") << u"/prices/0/price"_s << u"0.125"_s << true;
+    QTest::newRow("price -0.001") << u"/prices/0/price"_s << u"-0.001"_s << false;
+    QTest::newRow("price 9,999,999.994") << u"/prices/0/price"_s << u"9999999.994"_s << true;
+    QTest::newRow("price 9,999,999.996") << u"/prices/0/price"_s << u"9999999.996"_s << false;
     QTest::newRow("price 1e308") << u"/prices/0/price"_s << u"1e308"_s << false;
 }
 
@@ -419,7 +423,8 @@ void TestMasterDataSync::pricesPastTheBoundsLeaveTheStoredProduct()
     const auto &skipped = run->value().skipped;
     if (taken) {
         QVERIFY(skipped.isEmpty());
-        QVERIFY(stored().prices.contains(QStringLiteral("45.5")));
+        const Json prices = json::parse(stored().prices).value();
+        QCOMPARE(prices[0]["price"].get<double>(), json::parse(value).value().get<double>());
         return;
     }
     QCOMPARE(skipped.size(), 1);

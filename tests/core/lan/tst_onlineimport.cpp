@@ -9,6 +9,7 @@
 #include "cloud/onlineorderapi.h"
 #include "common/backgroundwork.h"
 #include "common/cashiernotices.h"
+#include "common/kitchennote.h"
 #include "common/translation.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
@@ -18,6 +19,8 @@
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +64,27 @@ Json with(Json r, const char *key, Json value)
     return r;
 }
 
+// `r` as the service sends it with the remark's JSON text replaced by `bytes`, whatever they are.
+Json sentAs(Json r, const std::string &bytes)
+{
+    r["remark"] = "@remark@";
+    std::string text = r.dump();
+    text.replace(text.find("\"@remark@\""), 10, bytes);
+    r[standin::kRawRow] = text;
+    return r;
+}
+
+// A Thai note of `letters` UTF-16 units without a blank, as a guest pastes one.
+QString thaiNote(qsizetype letters)
+{
+    const QString words = u"ไม่ใส่ผักชีเผ็ดน้อยหวานน้อยแยกน้ำซุปใส่ถุงกลับบ้านด้วย"_s;
+    QString note;
+    while (note.size() < letters)
+        note += words;
+    note.truncate(letters);
+    return note;
+}
+
 std::vector<OrderTempObjectBoxStruct> linesOf(const QString &table)
 {
     return findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table)).value();
@@ -79,6 +103,10 @@ private Q_SLOTS:
     void eachRowOnItsOwn_data();
     void eachRowOnItsOwn();
     void aRowNobodyCanMarkIsToldOnce();
+    void aReplyPastTheLimitIsTakenInParts_data();
+    void aReplyPastTheLimitIsTakenInParts();
+    void longNotesAreCutWhereTheyEnter_data();
+    void longNotesAreCutWhereTheyEnter();
     void aRowOfferedAgainAfterItWentIsTakenOnce_data();
     void aRowOfferedAgainAfterItWentIsTakenOnce();
 
@@ -88,6 +116,7 @@ private:
 
     standin::OnlineOrderStandIn m_service;
     QStringList m_cookedGuids;
+    QHash<QString, QString> m_cookedRemarks; // by order guid, as the kitchen was given them
 };
 
 void TestOnlineImport::initTestCase()
@@ -109,16 +138,23 @@ void TestOnlineImport::init()
                                      std::function<void(Result<Json>)> done) {
         cloud::clickHouseSelect(sql, context, std::move(done));
     };
+    lanHooks().clickHouseSelectRows = [](const cloud::SqlText &sql, QObject *context,
+                                         std::function<void(Result<cloud::ReplyRows>)> done) {
+        cloud::clickHouseSelectRows(sql, context, std::move(done));
+    };
     lanHooks().clickHouseExecute = [](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
         cloud::clickHouseExecute(sql, context, [done](const QString &reply) {
             done(reply.isEmpty() ? VoidResult(makeError(u"onlineorder"_s, u"not run"_s)) : VoidResult());
         });
     };
     m_cookedGuids.clear();
+    m_cookedRemarks.clear();
     lanHooks().sendOrderToKitchen = [this](const QString &, const std::vector<KitchenPrintLine> &lines,
                                            QObject *context, KitchenDone done) {
-        for (const KitchenPrintLine &l : lines)
+        for (const KitchenPrintLine &l : lines) {
             m_cookedGuids.append(l.orderguid);
+            m_cookedRemarks.insert(l.orderguid, l.remark);
+        }
         QTimer::singleShot(0, context, [done] { done(KitchenSendOutcome{}); });
     };
     lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
@@ -181,6 +217,14 @@ void TestOnlineImport::eachRowOnItsOwn_data()
                optionsWith(R"("guid":"c1","qty":1,"selected":true,"priceValue":null)"))
         << QString() << -1.0 << u"not a number"_s;
     QTest::newRow("table a number") << row(5, "x", "1001", 2, 50) << QString() << -1.0 << unreadable;
+    // Rows the service sends broken: the reply as a whole does not read, the rows beside do.
+    QTest::newRow("remark cut inside a Thai letter")
+        << sentAs(good, "\"\xe0\xb9\x84\xe0\xb8\xa1\xe0\xb9\x88\xe0\xb8\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark holding FF FE") << sentAs(good, "\"\xff\xfe\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark nested 300 deep")
+        << sentAs(good, std::string(300, '[') + std::string(300, ']')) << QString() << -1.0 << unreadable;
+    QTest::newRow("control: remark sent as its bytes")
+        << sentAs(good, "\"\xe0\xb9\x84\xe0\xb8\xa1\xe0\xb9\x88\"") << u"5"_s << 100.0 << QString();
     QTest::newRow("remark a number") << with(good, "remark", 12) << QString() << -1.0 << unreadable;
     QTest::newRow("options a list") << with(good, "optionselected", Json::array()) << QString() << -1.0
                                     << unreadable;
@@ -196,6 +240,8 @@ void TestOnlineImport::eachRowOnItsOwn_data()
                                     << u"above 9,999"_s;
     QTest::newRow("quantity with blanks") << row("5", "x", "1001", " 2 ", 50) << u"5"_s << 100.0 << QString();
     QTest::newRow("price -0") << row("5", "x", "1001", 2, -0.0) << u"5"_s << 0.0 << QString();
+    QTest::newRow("price 0.125 a gram") << row("5", "x", "1001", 4, 0.125) << u"5"_s << 0.52 << QString();
+    QTest::newRow("price -0.125") << row("5", "x", "1001", 4, -0.125) << QString() << -1.0 << u"cannot be negative"_s;
     QTest::newRow("price 2^63") << row("5", "x", "1001", 2, 9223372036854775807ll) << QString() << -1.0
                                 << u"above 9,999,999.99"_s;
     QTest::newRow("option price 1e308")
@@ -286,6 +332,125 @@ void TestOnlineImport::aRowNobodyCanMarkIsToldOnce()
     QCOMPARE(cashierNotices().takeAll().size(), 1);
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(1));
     QCOMPARE(m_cookedGuids, QStringList{u"y"_s});
+}
+
+void TestOnlineImport::aReplyPastTheLimitIsTakenInParts_data()
+{
+    QTest::addColumn<int>("rows");        // good rows, each with a remark of `remarkBytes`
+    QTest::addColumn<int>("remarkBytes");
+    QTest::addColumn<int>("largeAt");     // where a row longer than a whole reply stands; -1: none
+    QTest::newRow("twelve rows of 400 KB") << 12 << 400 * 1024 << -1;
+    QTest::newRow("a row of 5 MB between two") << 2 << 10 << 1;
+    QTest::newRow("a row of 5 MB first") << 2 << 10 << 0;
+}
+
+// A reply longer than the terminal reads: the rows that lie whole in its start are taken, and the
+// rest at the next runs, once those are marked taken; a row longer than a whole reply is set
+// aside (marked taken, the cashier told once) and the rows behind it still come.
+void TestOnlineImport::aReplyPastTheLimitIsTakenInParts()
+{
+    QFETCH(int, rows);
+    QFETCH(int, remarkBytes);
+    QFETCH(int, largeAt);
+    // The notes are written to the log whole; thousands of kilobytes of them are not wanted here.
+    QLoggingCategory::setFilterRules(u"zelu.order.warning=false"_s);
+    QStringList good;
+    QList<Json> service;
+    for (int i = 0; i < rows; ++i) {
+        // Ordered as the row before it (the service keeps their order), or first.
+        if (i == largeAt)
+            service.append(with(with(row("5", largeAt ? "big-1" : "big-0", "1001", 1, 50), "remark", std::string(5 * 1024 * 1024, 'a')),
+                                "orderdatetime", "2026-12-14 11:00:0" + std::to_string(std::max(i - 1, 0) % 10)));
+        const std::string guid = "g" + std::to_string(i);
+        good.append(QString::fromStdString(guid));
+        service.append(with(with(row("7", guid.c_str(), "1003", 1, 20), "remark", std::string(remarkBytes, 'r')),
+                            "orderdatetime", "2026-12-14 11:00:0" + std::to_string(i % 10)));
+    }
+    m_service.ordertemp() = service;
+    QVERIFY(runTimer(6));
+    QLoggingCategory::setFilterRules(QString());
+
+    std::sort(m_cookedGuids.begin(), m_cookedGuids.end());
+    std::sort(good.begin(), good.end());
+    QCOMPARE(m_cookedGuids, good);
+    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(rows));
+    QCOMPARE(cashierNotices().takeAll().size(), largeAt >= 0 ? 1 : 0);
+    QTRY_VERIFY(std::all_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(),
+                            [](const Json &r) { return r.value("isclose", 0) == 2; }));
+}
+
+void TestOnlineImport::longNotesAreCutWhereTheyEnter_data()
+{
+    QTest::addColumn<bool>("online"); // else a staff device
+    QTest::addColumn<int>("letters");
+    for (const bool online : {true, false}) {
+        const char *from = online ? "online row" : "staff device";
+        QTest::addRow("%s, 20,000 Thai letters", from) << online << 20000;
+        QTest::addRow("%s, 100,000 Thai letters", from) << online << 100000;
+        QTest::addRow("%s, 501 letters", from) << online << 501;
+        QTest::addRow("control: %s, 500 letters", from) << online << 500;
+    }
+}
+
+// A note of thousands of letters, from a guest's phone or a waiter's tablet: the dish is taken and
+// cooked at the pipeline's next run with its note cut to what a ticket holds and marked as cut,
+// and the whole note is written to the log.
+void TestOnlineImport::longNotesAreCutWhereTheyEnter()
+{
+    QFETCH(bool, online);
+    QFETCH(int, letters);
+    const QString note = thaiNote(letters);
+    const bool cut = letters > maxNoteLength;
+    static QStringList logged;
+    static QtMessageHandler passOn = nullptr;
+    logged.clear();
+    passOn = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        logged.append(text);
+        if (text.size() < 2000)
+            passOn(type, context, text);
+    });
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(passOn); });
+    if (online) {
+        m_service.ordertemp() = {with(row("5", "x", "1001", 1, 50), "remark", note.toStdString())};
+    } else {
+        auto staff = peerAt(52);
+        QVERIFY(pairStaff(*staff));
+        OrderTempObjectBoxStruct line{.orderId = u"5"_s,
+                                      .orderGuid = u"x"_s,
+                                      .orderIdMain = u"5"_s,
+                                      .machineId = u"tablet"_s,
+                                      .orderDateTime = Timestamp::now(),
+                                      .barcode = u"1001"_s,
+                                      .orderQty = 1,
+                                      .qty = 1,
+                                      .price = 50,
+                                      .isOrder = true,
+                                      .isOrderReadySendKds = true,
+                                      .remark = note};
+        QCOMPARE(staff->postAndWait(u"staff.order_temp_insert"_s, json::dumpText(line.toJson())).status, 200);
+        QCOMPARE(staff->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s).status, 200);
+    }
+    QVERIFY(runTimer());
+    // The row is marked taken (without waiting for it) before the next case offers its own.
+    QTRY_VERIFY(std::all_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(),
+                            [](const Json &r) { return r.value("isclose", 0) == 2; }));
+
+    const auto stored = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(u"x"_s)).value();
+    QVERIFY(stored.has_value());
+    QCOMPARE(m_cookedGuids, QStringList{u"x"_s});
+    QCOMPARE(m_cookedRemarks.value(u"x"_s), stored->remark);
+    QVERIFY(cashierNotices().takeAll().isEmpty());
+    if (!cut) {
+        QCOMPARE(stored->remark, note);
+        return;
+    }
+    QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [&](const QString &line) {
+        return line.startsWith(u"note of %1 units from "_s.arg(letters)) && line.endsWith(u"the whole note: "_s + note);
+    }));
+    QVERIFY(stored->remark.size() <= maxNoteLength);
+    QVERIFY(stored->remark.size() >= maxNoteLength - 4);
+    QVERIFY(stored->remark.endsWith(QChar(noteCutMark)));
+    QVERIFY(note.startsWith(stored->remark.chopped(1)));
 }
 
 void TestOnlineImport::aRowOfferedAgainAfterItWentIsTakenOnce_data()

@@ -4,7 +4,10 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -210,6 +213,57 @@ private Q_SLOTS:
                 for (const quint32 glyph : run.glyphIndexes())
                     QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName() + QStringLiteral(" misses a letter")));
         }
+    }
+
+    // A kitchen note of thousands of letters, Thai without a blank among them: every line fits
+    // its column and ends between two words (or inside a word only when that word alone is wider
+    // than the line), no line could have taken its next word, and the text comes out whole.
+    void longNotesWrapWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wordsWhole"); // every line ends between words
+        const QString thai = QStringLiteral("ไม่ใส่ผักชีเผ็ดน้อยหวานน้อยแยกน้ำซุปใส่ถุงกลับบ้านด้วย");
+        QString note;
+        while (note.size() < 20000)
+            note += thai;
+        QTest::newRow("20,000 Thai letters without a blank") << note.left(20000 - 20000 % thai.size()) << true;
+        QTest::newRow("Thai with a blank now and then")
+            << QString(thai + QLatin1Char(' ')).repeated(20000 / (thai.size() + 1)).trimmed() << true;
+        QTest::newRow("one Latin word of 20,000 letters") << QString(20000, QLatin1Char('m')) << false;
+    }
+    void longNotesWrapWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, wordsWhole);
+        const double size = 40; // the kitchen ticket's remark row
+        PrintProcess painter(paper(2));
+        painter.widths = {1};
+        painter.columns = {PrintColumn{text, PrintColumnAlign::Left, size, true}};
+        const QList<QStringList> lines = painter.wrapLines();
+        const double room = painter.columnPixelWidths().at(0);
+        QVERIFY(lines.size() > 100);
+
+        QList<qsizetype> breaks;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+        while (finder.toNextBoundary() != -1)
+            breaks.append(finder.position());
+        QString joined;
+        for (qsizetype j = 0; j < lines.size(); ++j) {
+            const QString line = lines.at(j).at(0);
+            QVERIFY2(textWidth(line.trimmed(), size) <= room, qPrintable(QString::number(j)));
+            if (j > 0 && text.at(joined.size()) == QLatin1Char(' '))
+                joined += QLatin1Char(' '); // the blank a continuation line starts without
+            joined += line;
+            if (!wordsWhole || j + 1 == lines.size())
+                continue;
+            const qsizetype end = joined.size();
+            QVERIFY2(breaks.contains(end), qPrintable(QStringLiteral("line %1 ends inside a word").arg(j)));
+            // The next word would not have fitted on this line.
+            const qsizetype next = *std::upper_bound(breaks.cbegin(), breaks.cend(), end);
+            const QString longer = QString(line + text.mid(end, next - end)).trimmed();
+            QVERIFY2(textWidth(longer, size) > room, qPrintable(QStringLiteral("line %1 is short").arg(j)));
+        }
+        QCOMPARE(joined, text);
     }
 
     void continuationLinesLoseLeadingBlanks()

@@ -3,6 +3,7 @@
 
 #include "salefixture.h"
 
+#include "common/kitchennote.h"
 #include "common/translation.h"
 #include "store/helpers/posloghelper.h"
 
@@ -199,6 +200,8 @@ void TestPosScreenState::lineCommands_data()
     QTest::newRow("line discount") << salecommand::lineDiscount << u""_s << 0.0 << u"10%"_s << 3.0 << 135.0
                                    << false;
     QTest::newRow("remark") << salecommand::remark << u""_s << 0.0 << u"ไม่เผ็ด"_s << 3.0 << 150.0 << false;
+    QTest::newRow("remark of 20,000 letters")
+        << salecommand::remark << u""_s << 0.0 << u"ไม่เผ็ด"_s.repeated(20000 / 7) << 3.0 << 150.0 << false;
     QTest::newRow("void") << salecommand::voidLine << u""_s << 0.0 << u""_s << 3.0 << 0.0 << true;
 }
 
@@ -230,8 +233,14 @@ void TestPosScreenState::lineCommands()
         QCOMPARE(order.details[0].qty, lineQty);
         QCOMPARE(order.total_amount, lineTotal);
     }
-    if (code == salecommand::remark)
+    // A note longer than a kitchen ticket holds is kept cut, with its mark.
+    if (code == salecommand::remark && text.size() <= maxNoteLength)
         QCOMPARE(order.details[0].remark, text);
+    if (code == salecommand::remark && text.size() > maxNoteLength) {
+        const QString kept = order.details[0].remark;
+        QVERIFY(kept.size() <= maxNoteLength && kept.endsWith(QChar(noteCutMark)));
+        QVERIFY(text.startsWith(kept.chopped(1)));
+    }
     QCOMPARE(soundsOf(soundSpy), beeps ? QList<SaleSound>{SaleSound::beep} : QList<SaleSound>{});
 }
 

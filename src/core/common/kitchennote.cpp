@@ -1,0 +1,26 @@
+#include "kitchennote.h"
+
+#include "log.h"
+
+#include <QTextBoundaryFinder>
+
+namespace zelu
+{
+
+QString boundedNote(const QString &note, const QString &from)
+{
+    if (note.size() <= maxNoteLength)
+        return note;
+    // Letters are found in the note's start only: a note of any length costs the same here.
+    const QString head = note.left(maxNoteLength + 16);
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, head);
+    letters.setPosition(maxNoteLength - 1); // one unit is left for the mark
+    qsizetype end = letters.isAtBoundary() ? letters.position() : letters.toPreviousBoundary();
+    if (end <= 0)
+        end = maxNoteLength - 1; // one letter longer than the bound: cut in it rather than drop all
+    qCWarning(lcOrder).noquote() << "note of" << note.size() << "units from" << from << "cut to"
+                                 << end << "for the kitchen; the whole note:" << note;
+    return note.left(end) + QChar(noteCutMark);
+}
+
+} // namespace zelu
