@@ -578,6 +578,16 @@ VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes,
     }
     for (const PosLogObjectBoxStruct &row : moreRows) {
         ReplayRow added = replayRowOf(row);
+        // A stored row as it is about to be rewritten (a line's quantity grown where it stands)
+        // takes the stored one's place.
+        if (row.id != 0) {
+            const auto stored = std::find_if(joined.begin(), joined.end(),
+                                             [&](const ReplayRow &r) { return r.id == row.id; });
+            if (stored != joined.end()) {
+                *stored = std::move(added);
+                continue;
+            }
+        }
         // After every stored row, even one stored in the same millisecond; among themselves in
         // the order given (an option after its line).
         added.id = std::numeric_limits<std::int64_t>::max();
