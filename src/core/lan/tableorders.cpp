@@ -643,8 +643,11 @@ Result<std::optional<VoidResult>> tableTotalFromWeights(const OrderTempObjectBox
                 total(kept.billed, kept.billedUnheld, &LineWeight::billed)};
     if (VoidResult checked = sum.check(line.orderId); !checked)
         return std::optional<VoidResult>(checked);
-    // The open order with the rows of the lines it has not taken yet and of `line`, of which only
-    // what it adds to a taken line it replaces.
+    // A line the order took grows where it stands, at the price and with the options it has
+    // there, which only the order's rows tell.
+    if (replaced && replaced->taken && added->qty > replaced->qty)
+        return std::optional<VoidResult>();
+    // The open order with the rows of the lines it has not taken yet and of `line`.
     LineWeight adding = *added;
     if (replaced && replaced->taken)
         adding.qty -= replaced->qty;
@@ -716,9 +719,11 @@ VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSata
     const QString holdCode = QStringLiteral("T-") + line.orderId;
     std::vector<PosLogObjectBoxStruct> rows;
     OrderTempObjectBoxStruct adding = line;
+    bool taken = false;
     for (const OrderTempObjectBoxStruct &l : *lines) {
         if (line.id != 0 && l.id == line.id) {
-            if (inTablesOrder(l))
+            taken = inTablesOrder(l);
+            if (taken)
                 adding.qty -= l.qty;
             continue;
         }
@@ -728,6 +733,22 @@ VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSata
         if (!more)
             return more.error();
         rows.insert(rows.end(), more->begin(), more->end());
+    }
+    if (adding.qty > 0 && taken) {
+        // A line the order took grows where it stands, as a split's unit joins it
+        // (changeDeviceLineQty): its quantity rows rewritten, the price and options it has in
+        // the order kept, a price the till gave it too.
+        Result<std::vector<PosLogObjectBoxStruct>> held = deviceLineRows(holdCode, line.orderGuid);
+        if (!held)
+            return held.error();
+        if (!held->empty()) {
+            for (PosLogObjectBoxStruct &r : *held)
+                if (r.command_code == LogCommand::AddItem || r.command_code == LogCommand::SetQty) {
+                    r.qty = std::max(0.0, addQuantities(r.qty, adding.qty));
+                    rows.push_back(r);
+                }
+            return tablesBillKeepsBounds({line.orderId}, line.orderId, rows);
+        }
     }
     if (adding.qty > 0) {
         Result<std::vector<PosLogObjectBoxStruct>> more = holdRowsOf(adding, holdCode);

@@ -202,10 +202,14 @@ bool wellWithinLineBounds(const PosProcessDetailModel &line)
 // Every figure checkOrderBounds weighs is within the bound, cash rounding included, for an order
 // whose lines take nothing off and whose sum before the bill discount is `amount`: the VAT-able
 // and exempt sums, the bill discount and its share are each at most that sum, the VAT at most
-// the rate of it.
+// the rate of it. A rate below 0 is left to the replay: inside the prices it makes the amount
+// before VAT many times the bill.
 bool wellWithinOrderBounds(double amount)
 {
-    const double rate = std::fabs(currentVatSetting().vatrate);
+    const VatSetting vat = currentVatSetting();
+    const double rate = vat.isvatregister ? vat.vatrate : 0.0;
+    if (!(rate >= 0.0))
+        return false;
     const double most = std::fabs(amount) * (1.0 + rate / 100.0) + kSpare;
     return std::isfinite(most) && most <= kAmountBound;
 }
@@ -574,6 +578,16 @@ VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes,
     }
     for (const PosLogObjectBoxStruct &row : moreRows) {
         ReplayRow added = replayRowOf(row);
+        // A stored row as it is about to be rewritten (a line's quantity grown where it stands)
+        // takes the stored one's place.
+        if (row.id != 0) {
+            const auto stored = std::find_if(joined.begin(), joined.end(),
+                                             [&](const ReplayRow &r) { return r.id == row.id; });
+            if (stored != joined.end()) {
+                *stored = std::move(added);
+                continue;
+            }
+        }
         // After every stored row, even one stored in the same millisecond; among themselves in
         // the order given (an option after its line).
         added.id = std::numeric_limits<std::int64_t>::max();

@@ -72,7 +72,8 @@ VoidResult checkOptionRemovalKeepsBounds(const ProcessArgs &args, const QString 
 // Whether the open orders (document mode 1) of `holdCodes`, joined into the last one as a move or a
 // merge of tables joins them, keep the bounds above with the rounding the last one's bill may get:
 // the rows the till added to a table count as much as the lines its devices sent. `moreRows`, not
-// stored (a staff device's lines the order has not taken yet), are replayed after the stored rows.
+// stored (a staff device's lines the order has not taken yet), are replayed after the stored rows;
+// one with the id of a stored row replaces that row where it stands.
 VoidResult checkJoinedOrdersKeepBounds(const QStringList &holdCodes,
                                        const std::vector<PosLogObjectBoxStruct> &moreRows = {});
 

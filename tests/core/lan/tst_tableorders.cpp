@@ -187,6 +187,8 @@ private Q_SLOTS:
     void tablesJoinedPastTheBoundAreRefused();
     void deviceLineOntoTillRowsPastTheBoundIsRefused_data();
     void deviceLineOntoTillRowsPastTheBoundIsRefused();
+    void splitGrowsTheLineItJoinsWhereItStands_data();
+    void splitGrowsTheLineItJoinsWhereItStands();
     void cartUpdateAndDelete();
     void sentOrderIsAcceptedAndPrintedOnce();
     void ticketIsMarkedSentOnlyWhenPrinted();
@@ -628,6 +630,64 @@ void TestTableOrders::deviceLineOntoTillRowsPastTheBoundIsRefused()
     // The line is cooked only when taken; an update refused leaves the cart's 1 x 50.00 to cook.
     const bool cooked = !refused || command == u"staff.order_temp_update";
     QCOMPARE(m_neighbours.kitchenLines.size(), ticketsBefore + (cooked ? 1 : 0));
+    const auto closed = closeWithCash(*m_staff, tableByNumber(u"7"_s).value().value());
+    QCOMPARE(closed.status, 200);
+    const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();
+    QCOMPARE(bills.size(), std::size_t(1));
+    QCOMPARE(bills[0].total_amount - bills[0].round_amount, billed);
+}
+
+void TestTableOrders::splitGrowsTheLineItJoinsWhereItStands_data()
+{
+    QTest::addColumn<double>("qty");       // of table 7's cooked line of 1001 with a 950.00 option
+    QTest::addColumn<double>("tillPrice"); // the price the cashier gave it at the till, or 0
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<double>("billed"); // the close's bill before its cash rounding
+    // 9,999 x 1,000.00 and 20.00: its option counted once, 9,999,020.00.
+    QTest::newRow("a dear line, within the bound") << 9998.0 << 0.0 << false << 9999020.0;
+    // 2 x 5,000,940.00 and 20.00: the price given at the till goes with the unit.
+    QTest::newRow("a line priced at the till, past the bound") << 1.0 << 4999990.0 << true << 5000960.0;
+    QTest::newRow("control: a cheap line") << 2.0 << 0.0 << false << 3020.0;
+    QTest::newRow("control: a line priced at the till, within") << 1.0 << 4000000.0 << false << 8001920.0;
+}
+
+// Table 7's order holds a cooked line of 1001 (with a 950.00 option) before a line of 20.00; one
+// unit of an equal cooked line of table 5 is split onto it. The unit joins that line where it
+// stands (its quantity grows, at the price and with the options it has in the order), and the
+// bound weighs the bill it then makes: not the option twice, nor the catalogue's price in place
+// of the till's.
+void TestTableOrders::splitGrowsTheLineItJoinsWhereItStands()
+{
+    QFETCH(double, qty);
+    QFETCH(double, tillPrice);
+    QFETCH(bool, refused);
+    QFETCH(double, billed);
+    const QString option = optionAt(950, u"950.00"_s);
+    QCOMPARE(m_staff->postAndWait(u"staff.order_temp_insert"_s, text(cartLine(u"7"_s, u"s"_s, u"1001"_s, qty, 50, option)))
+                 .text(),
+             u"0"_s);
+    QVERIFY(sendAndAccept(*m_staff, u"7"_s));
+    if (tillPrice != 0) {
+        PosLogObjectBoxStruct priced(5, 1, u"T-7"_s, Timestamp::now(), {.guid_ref = u"s"_s, .price = tillPrice});
+        QVERIFY(posLogHelper().insert(priced).ok());
+    }
+    QCOMPARE(m_staff->postAndWait(u"staff.order_temp_insert"_s, text(cartLine(u"7"_s, u"n"_s, u"1003"_s, 1, 20))).text(),
+             u"0"_s);
+    QVERIFY(sendAndAccept(*m_staff, u"7"_s));
+    QCOMPARE(m_staff->postAndWait(u"staff.order_temp_insert"_s, text(cartLine(u"5"_s, u"f"_s, u"1001"_s, 1, 50, option)))
+                 .text(),
+             u"0"_s);
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    const auto linesBefore = linesOf(u"7"_s);
+
+    const auto reply = m_staff->postAndWait(u"staff.order_temp_update_for_split"_s,
+                                            uR"({"sourceTable":"5","targetTable":"7","sourceGuid":"f"})"_s);
+    if (refused) {
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(linesOf(u"7"_s), linesBefore);
+    } else {
+        QCOMPARE(reply.text(), u"true"_s);
+    }
     const auto closed = closeWithCash(*m_staff, tableByNumber(u"7"_s).value().value());
     QCOMPARE(closed.status, 200);
     const auto bills = boxOf<BillObjectBoxStruct>()->getAll().value();

@@ -6,12 +6,14 @@
 
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
+#include "order/billbounds.h"
 #include "order/moneyround.h"
 #include "order/poscompileprocess.h"
 #include "store/helpers/posloghelper.h"
 #include "store/storeopen.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void linesAndBillsKeepTheBounds();
     void changesAreJudgedOnTheOrderAsStored_data();
     void changesAreJudgedOnTheOrderAsStored();
+    void quickChecksAgreeWithTheReplay_data();
+    void quickChecksAgreeWithTheReplay();
     void lineRows_data();
     void lineRows();
     void footerRows_data();
@@ -595,6 +599,168 @@ void TestSaleOrders::changesAreJudgedOnTheOrderAsStored()
     }
     QVERIFY(posCompileProcess(state.processArgs(hold)).ok());
     QCOMPARE(state.activeHold()->posProcess.total_amount, total);
+    state.restartClearData();
+}
+
+// Random changes of an order around the bounds, each judged twice: on the order the till holds
+// (as the sale screen judges it) and, once the store's rows changed elsewhere, by a replay of
+// every row. Both verdicts must be the same; a change taken is stored and the next one follows.
+void TestSaleOrders::quickChecksAgreeWithTheReplay_data()
+{
+    QTest::addColumn<bool>("vatRegister");
+    QTest::addColumn<int>("vatType");
+    QTest::addColumn<double>("vatRate");
+    QTest::addColumn<int>("rounding");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 4; ++seed) {
+        QTest::addRow("no VAT, seed %u", seed) << false << 0 << 7.0 << 0 << seed;
+        QTest::addRow("VAT inside, seed %u", seed) << true << 0 << 7.0 << 0 << seed;
+        QTest::addRow("VAT added, cash rounding, seed %u", seed) << true << 1 << 7.0 << 1 << seed;
+        QTest::addRow("VAT added at 30 %%, seed %u", seed) << true << 1 << 30.0 << 0 << seed;
+    }
+    // A rate the back office should never send, still judged alike.
+    QTest::newRow("VAT inside at -90 %") << true << 0 << -90.0 << 0 << 7u;
+    QTest::newRow("VAT added at -50 %") << true << 1 << -50.0 << 1 << 8u;
+}
+
+void TestSaleOrders::quickChecksAgreeWithTheReplay()
+{
+    QFETCH(bool, vatRegister);
+    QFETCH(int, vatType);
+    QFETCH(double, vatRate);
+    QFETCH(int, rounding);
+    QFETCH(quint32, seed);
+    const PosConfigModel config = posConfig();
+    const int roundMode = payTotalMoneyRoundMode();
+    const auto restore = qScopeGuard([&] {
+        posConfig() = config;
+        payTotalMoneyRoundMode() = roundMode;
+    });
+    posConfig().isvatregister = vatRegister;
+    posConfig().vattype = vatType;
+    posConfig().vatrate = vatRate;
+    payTotalMoneyRoundMode() = rounding;
+    const QList<std::pair<QString, double>> catalogue = {{u"ONE"_s, 1},        {u"EIGHTH"_s, 0.125},
+                                                         {u"MILLION"_s, 999999.99}, {u"THIRD"_s, 3333333.33},
+                                                         {u"HALF"_s, 4999999},  {u"TOP"_s, 9999999.99}};
+    std::vector<ProductBarcodeObjectBoxStruct> products;
+    for (const auto &[barcode, price] : catalogue) {
+        ProductBarcodeObjectBoxStruct p = product(barcode, barcode, 0);
+        p.prices = uR"([{"keynumber":1,"price":%1}])"_s.arg(QString::number(price, 'f', 3));
+        products.push_back(p);
+    }
+    m_fixture.reset(products);
+    PosScreenState state(PosScreenModeEnum::posSale);
+    const QString hold = appState().activeHoldCode;
+    const int holdIndex = findPosHoldProcessResultIndex(hold);
+    QVERIFY(holdIndex >= 0);
+    QRandomGenerator rng(seed);
+    const auto pick = [&rng](const auto &among) { return among[rng.bounded(qsizetype(among.size()))]; };
+    const QList<double> prices = {0, 0.01, 0.125, 1, 99.99, 4999.5, 333333.33, 999999.99, 1999999.99,
+                                  3333333.33, 4999999.5, 9999990, 9999999.99, 10000000};
+    const QList<double> optionPrices = {0, 5, 0.125, 1000, 999999.99, 4999999, -5, -1000};
+    const QList<double> quantities = {0, 0.5, 1, 2, 3, 7, 10, 99, 1000, 9998, 9999, 10000};
+    const QList<QString> discounts = {QString(), u"10%"_s, u"100"_s, u"50%"_s, u"9999999"_s};
+    const QList<QString> billDiscounts = {QString(), u"10%"_s, u"5000000"_s, u"100%"_s};
+    QStringList lines;
+    QList<std::pair<QString, QString>> ticked; // line, choice
+    int choices = 0;
+    int taken = 0;
+    for (int step = 0; step < 160; ++step) {
+        const ProcessArgs args = state.processArgs(hold);
+        QVERIFY(posCompileProcess(args).ok());
+        const auto row = [&](int code, const PosLogOptions &given) {
+            return PosLogObjectBoxStruct(code, args.docMode, hold, Timestamp::now(), given);
+        };
+        std::function<VoidResult()> check;
+        std::function<void()> apply;
+        QString what;
+        const int kind = lines.isEmpty() ? 0 : int(rng.bounded(12));
+        const QString line = lines.isEmpty() ? QString() : pick(lines);
+        if (kind <= 2) {
+            const auto &[barcode, price] = pick(catalogue);
+            const double qty = kind == 0 ? pick(quantities) : 1.0;
+            if (qty == 0)
+                continue;
+            PosLogObjectBoxStruct added = row(salecommand::addItem, {.price = price, .qty = qty, .barcode = barcode});
+            what = u"add %1 x %2"_s.arg(qty).arg(barcode);
+            check = [=] { return checkRowKeepsBounds(args, added); };
+            apply = [=, &lines] {
+                PosLogObjectBoxStruct stored = added;
+                QVERIFY(posLogHelper().insert(stored).ok());
+                lines.append(stored.guid_auto_fixed);
+            };
+        } else if (kind == 10 && !ticked.isEmpty()) {
+            const auto [optionLine, choice] = pick(ticked);
+            what = u"take option %1 off"_s.arg(choice);
+            check = [=] { return checkOptionRemovalKeepsBounds(args, choice, optionLine); };
+            apply = [=, &ticked] {
+                QVERIFY(posLogHelper().deleteByGuidCodeRefHoldCodeCommandCode(choice, hold, optionLine).ok());
+                ticked.removeOne(std::pair(optionLine, choice));
+            };
+        } else if (kind == 11) {
+            ProcessArgs changed = args;
+            changed.detailDiscountFormula = pick(billDiscounts);
+            what = u"bill discount '%1'"_s.arg(changed.detailDiscountFormula);
+            check = [=] { return checkArgsKeepBounds(args, changed); };
+            apply = [=] { posHoldProcessResult()[std::size_t(holdIndex)].detailDiscountFormula = changed.detailDiscountFormula; };
+        } else {
+            const auto changeOf = [&]() -> std::pair<int, PosLogOptions> {
+                switch (kind) {
+                case 3:
+                    return {salecommand::qtyPlusOne, {.guid_ref = line, .qty = 1}};
+                case 4:
+                    return {salecommand::qtyMinusOne, {.guid_ref = line}};
+                case 5:
+                    return {salecommand::setQty, {.guid_ref = line, .qty = pick(quantities)}};
+                case 6:
+                    return {salecommand::setPrice, {.guid_ref = line, .price = pick(prices)}};
+                case 7:
+                    return {salecommand::lineDiscount, {.guid_ref = line, .discount_text = pick(discounts)}};
+                case 8:
+                    return {salecommand::voidLine, {.guid_ref = line}};
+                default:
+                    return {salecommand::addOption, {.guid_ref = line,
+                                                     .guid_code_ref = u"choice%1"_s.arg(++choices),
+                                                     .price = pick(optionPrices),
+                                                     .qty = 1,
+                                                     .qty_fixed = 1,
+                                                     .selected = true}};
+                }
+            };
+            const auto [code, given] = changeOf();
+            const PosLogObjectBoxStruct changed = row(code, given);
+            what = u"command %1 on a line, qty %2, price %3, discount '%4'"_s.arg(changed.command_code)
+                       .arg(changed.qty)
+                       .arg(changed.price, 0, 'f', 3)
+                       .arg(changed.discount_text);
+            check = [=] { return checkRowKeepsBounds(args, changed); };
+            apply = [=, &ticked] {
+                PosLogObjectBoxStruct stored = changed;
+                QVERIFY(posLogHelper().insert(stored).ok());
+                if (stored.command_code == salecommand::addOption)
+                    ticked.append({line, stored.guid_code_ref});
+            };
+        }
+        const VoidResult quick = check();
+        // A row of another hold: the order of this one is as it was, but the till's copy no
+        // longer stands for the store, and the check replays.
+        PosLogObjectBoxStruct elsewhere(salecommand::remark, args.docMode, hold + u"-elsewhere"_s, Timestamp::now(), {});
+        QVERIFY(posLogHelper().insert(elsewhere).ok());
+        const VoidResult replayed = check();
+        QVERIFY2(quick.ok() == replayed.ok(),
+                 qPrintable(u"step %1, %2: quick %3, replay %4 (order %5)"_s.arg(step)
+                                .arg(what, quick.ok() ? u"takes"_s : quick.error().message,
+                                     replayed.ok() ? u"takes"_s : replayed.error().message)
+                                .arg(state.activeHold()->posProcess.total_amount, 0, 'f', 2)));
+        if (replayed.ok()) {
+            apply();
+            ++taken;
+        }
+        if (rng.bounded(20) == 0) // the settings change between two changes
+            posConfig().vattype = posConfig().vattype == 0 ? 1 : 0;
+    }
+    QVERIFY(taken > 20);
     state.restartClearData();
 }
 
