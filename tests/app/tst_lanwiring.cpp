@@ -14,13 +14,18 @@
 #include "common/translation.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
+#include "order/closetablemodel.h"
 #include "printing/printerlist.h"
 #include "printing/printerrecord.h"
 #include "printing/printqueue.h"
+#include "sale/salehooks.h"
 #include "store/entities/kitchenobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
+#include "model/posconfigmodel.h"
+#include "store/entities/userlogin.h"
 #include "store/helpers/posloghelper.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -113,6 +118,8 @@ private Q_SLOTS:
     void kitchenTicketsReachThePrinter();
     void eachLineIsSettledOnItsOwn();
     void onlineOrdersArriveOnceInOrder();
+    void tillRedrawnWhenADeviceChangesItsTable_data();
+    void tillRedrawnWhenADeviceChangesItsTable();
 
 private:
     standin::OnlineOrderStandIn m_online;
@@ -303,6 +310,65 @@ void TestLanWiring::onlineOrdersArriveOnceInOrder()
     QTRY_VERIFY(allTaken());
     QVERIFY(runPipeline());
     QCOMPARE(linesOf(QStringLiteral("9")).size(), std::size_t(4));
+}
+
+// The cashier has the table open on the sale screen while a waiter's tablet changes its order: the
+// screen is drawn again from the changed order, so it never shows dishes that were cancelled,
+// moved to another table or already billed.
+void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("one unit cancelled") << QStringLiteral("20") << QStringLiteral("cancel");
+    QTest::newRow("one unit split to another table") << QStringLiteral("21") << QStringLiteral("split");
+    QTest::newRow("billed in cash from the tablet") << QStringLiteral("22") << QStringLiteral("close");
+}
+
+void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, command);
+    QVERIFY(addTable(table, 2) > 0);
+    const QString guid = QStringLiteral("till-") + table;
+    QCOMPARE(addToCart(*m_staff, table, guid, QStringLiteral("1002"), 2), QStringLiteral("0"));
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), table).status, 200);
+    QVERIFY(runPipeline());
+    QVERIFY(linesOf(table).at(0).isOrderSuccess);
+
+    // The sale screen shows the table and redraws when told to.
+    appState().activeHoldCode = QStringLiteral("T-") + table;
+    int redraws = 0;
+    posScreenRefresh() = [&redraws](const QString &) { ++redraws; };
+    const auto closeScreen = qScopeGuard([] {
+        posScreenRefresh() = nullptr;
+        appState().activeHoldCode = QStringLiteral("0");
+    });
+
+    standin::PeerReply reply;
+    if (command == QLatin1String("cancel")) {
+        reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
+                                     QStringLiteral(R"({"guid":"%1","qty":1})").arg(guid));
+    } else if (command == QLatin1String("split")) {
+        QVERIFY(addTable(table + QStringLiteral("b"), 2) > 0);
+        Json split = Json::object({{"sourceTable", json::str(table)},
+                                   {"targetTable", json::str(table + QStringLiteral("b"))},
+                                   {"sourceGuid", json::str(guid)}});
+        reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_update_for_split"), json::dumpText(split));
+    } else {
+        // A cashier is signed in at the till, which numbers the bill.
+        posConfig().doccode = QStringLiteral("POS");
+        posConfig().docformatinv = QStringLiteral("YYMM-####");
+        EmployeeObjectBoxStruct cashier;
+        cashier.code = QStringLiteral("E01");
+        cashier.name = QStringLiteral("สมศรี");
+        userLogin() = cashier;
+        CloseTableModel close;
+        close.table = tableByNumber(table).value().value();
+        close.payMode = 1;
+        reply = m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    }
+    QVERIFY2(reply.status == 200, qPrintable(reply.text()));
+    QTRY_VERIFY2(redraws > 0, "the sale screen still shows the order as it was before the tablet's command");
 }
 
 QTEST_MAIN(TestLanWiring)

@@ -65,6 +65,8 @@ void finishClose(const QString &number, const Reply &reply)
     std::vector<Respond> waiting = closingTables().take(number);
     for (const Respond &r : waiting)
         r(reply);
+    // Billed or put back: the till showing the table sees it as it now is.
+    redrawTillShowing(number);
 }
 
 // Whether the table has anything left to bill: open command rows or unpaid order lines.
