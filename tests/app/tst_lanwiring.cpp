@@ -32,6 +32,7 @@
 #include <algorithm>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 using namespace zelu::lan;
 using namespace zelu::lan::testing;
 
@@ -319,15 +320,17 @@ void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("command");
-    QTest::newRow("one unit cancelled") << QStringLiteral("20") << QStringLiteral("cancel");
-    QTest::newRow("one unit split to another table") << QStringLiteral("21") << QStringLiteral("split");
-    QTest::newRow("billed in cash from the tablet") << QStringLiteral("22") << QStringLiteral("close");
+    QTest::addColumn<double>("shown"); // the total the screen shows afterwards: one tom yum at 80, or none
+    QTest::newRow("one unit cancelled") << QStringLiteral("20") << QStringLiteral("cancel") << 80.0;
+    QTest::newRow("one unit split to another table") << QStringLiteral("21") << QStringLiteral("split") << 80.0;
+    QTest::newRow("billed in cash from the tablet") << QStringLiteral("22") << QStringLiteral("close") << 0.0;
 }
 
 void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable()
 {
     QFETCH(QString, table);
     QFETCH(QString, command);
+    QFETCH(double, shown);
     QVERIFY(addTable(table, 2) > 0);
     const QString guid = QStringLiteral("till-") + table;
     QCOMPARE(addToCart(*m_staff, table, guid, QStringLiteral("1002"), 2), QStringLiteral("0"));
@@ -335,10 +338,14 @@ void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable()
     QVERIFY(runPipeline());
     QVERIFY(linesOf(table).at(0).isOrderSuccess);
 
-    // The sale screen shows the table and redraws when told to.
-    appState().activeHoldCode = QStringLiteral("T-") + table;
-    int redraws = 0;
-    posScreenRefresh() = [&redraws](const QString &) { ++redraws; };
+    // The sale screen shows the table and, when told to redraw, draws the table's open order.
+    const QString hold = QStringLiteral("T-") + table;
+    appState().activeHoldCode = hold;
+    QList<double> drawn;
+    posScreenRefresh() = [&drawn, hold](const QString &) {
+        const int index = findPosHoldProcessResultIndex(hold);
+        drawn << (index < 0 ? 0.0 : posHoldProcessResult()[std::size_t(index)].posProcess.total_amount);
+    };
     const auto closeScreen = qScopeGuard([] {
         posScreenRefresh() = nullptr;
         appState().activeHoldCode = QStringLiteral("0");
@@ -368,7 +375,13 @@ void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable()
         reply = m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
     }
     QVERIFY2(reply.status == 200, qPrintable(reply.text()));
-    QTRY_VERIFY2(redraws > 0, "the sale screen still shows the order as it was before the tablet's command");
+    const auto drawnText = [&drawn] {
+        QStringList totals;
+        for (double d : drawn)
+            totals << QString::number(d);
+        return u"the sale screen drew [%1]"_s.arg(totals.join(u", "_s));
+    };
+    QTRY_VERIFY2(!drawn.isEmpty() && drawn.constLast() == shown, qPrintable(drawnText()));
 }
 
 QTEST_MAIN(TestLanWiring)

@@ -65,8 +65,6 @@ void finishClose(const QString &number, const Reply &reply)
     std::vector<Respond> waiting = closingTables().take(number);
     for (const Respond &r : waiting)
         r(reply);
-    // Billed or put back: the till showing the table sees it as it now is.
-    redrawTillShowing(number);
 }
 
 // Whether the table has anything left to bill: open command rows or unpaid order lines.
@@ -217,6 +215,8 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
     }
     if (findPosHoldProcessResultIndex(QStringLiteral("T-") + number) >= 0)
         (void)posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
+    // The till showing the table sees what is left of it once billed, never the billed order.
+    redrawTillShowing(number);
     if (lanHooks().syncBillProcess)
         lanHooks().syncBillProcess();
 }
