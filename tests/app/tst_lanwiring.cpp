@@ -14,19 +14,25 @@
 #include "common/translation.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
+#include "order/closetablemodel.h"
 #include "printing/printerlist.h"
 #include "printing/printerrecord.h"
 #include "printing/printqueue.h"
+#include "sale/salehooks.h"
 #include "store/entities/kitchenobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
+#include "model/posconfigmodel.h"
+#include "store/entities/userlogin.h"
 #include "store/helpers/posloghelper.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 
 using namespace zelu;
+using namespace Qt::StringLiterals;
 using namespace zelu::lan;
 using namespace zelu::lan::testing;
 
@@ -113,6 +119,8 @@ private Q_SLOTS:
     void kitchenTicketsReachThePrinter();
     void eachLineIsSettledOnItsOwn();
     void onlineOrdersArriveOnceInOrder();
+    void tillRedrawnWhenADeviceChangesItsTable_data();
+    void tillRedrawnWhenADeviceChangesItsTable();
 
 private:
     standin::OnlineOrderStandIn m_online;
@@ -304,6 +312,77 @@ void TestLanWiring::onlineOrdersArriveOnceInOrder()
     QTRY_VERIFY(allTaken());
     QVERIFY(runPipeline());
     QCOMPARE(linesOf(QStringLiteral("9")).size(), std::size_t(4));
+}
+
+// The cashier has the table open on the sale screen while a waiter's tablet changes its order: the
+// screen is drawn again from the changed order, so it never shows dishes that were cancelled,
+// moved to another table or already billed.
+void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<double>("shown"); // the total the screen shows afterwards: one tom yum at 80, or none
+    QTest::newRow("one unit cancelled") << QStringLiteral("20") << QStringLiteral("cancel") << 80.0;
+    QTest::newRow("one unit split to another table") << QStringLiteral("21") << QStringLiteral("split") << 80.0;
+    QTest::newRow("billed in cash from the tablet") << QStringLiteral("22") << QStringLiteral("close") << 0.0;
+}
+
+void TestLanWiring::tillRedrawnWhenADeviceChangesItsTable()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, command);
+    QFETCH(double, shown);
+    QVERIFY(addTable(table, 2) > 0);
+    const QString guid = QStringLiteral("till-") + table;
+    QCOMPARE(addToCart(*m_staff, table, guid, QStringLiteral("1002"), 2), QStringLiteral("0"));
+    QCOMPARE(m_staff->postAndWait(QStringLiteral("staff.order_temp_send_order_by_orderid"), table).status, 200);
+    QVERIFY(runPipeline());
+    QVERIFY(linesOf(table).at(0).isOrderSuccess);
+
+    // The sale screen shows the table and, when told to redraw, draws the table's open order.
+    const QString hold = QStringLiteral("T-") + table;
+    appState().activeHoldCode = hold;
+    QList<double> drawn;
+    posScreenRefresh() = [&drawn, hold](const QString &) {
+        const int index = findPosHoldProcessResultIndex(hold);
+        drawn << (index < 0 ? 0.0 : posHoldProcessResult()[std::size_t(index)].posProcess.total_amount);
+    };
+    const auto closeScreen = qScopeGuard([] {
+        posScreenRefresh() = nullptr;
+        appState().activeHoldCode = QStringLiteral("0");
+    });
+
+    standin::PeerReply reply;
+    if (command == QLatin1String("cancel")) {
+        reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
+                                     QStringLiteral(R"({"guid":"%1","qty":1})").arg(guid));
+    } else if (command == QLatin1String("split")) {
+        QVERIFY(addTable(table + QStringLiteral("b"), 2) > 0);
+        Json split = Json::object({{"sourceTable", json::str(table)},
+                                   {"targetTable", json::str(table + QStringLiteral("b"))},
+                                   {"sourceGuid", json::str(guid)}});
+        reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_update_for_split"), json::dumpText(split));
+    } else {
+        // A cashier is signed in at the till, which numbers the bill.
+        posConfig().doccode = QStringLiteral("POS");
+        posConfig().docformatinv = QStringLiteral("YYMM-####");
+        EmployeeObjectBoxStruct cashier;
+        cashier.code = QStringLiteral("E01");
+        cashier.name = QStringLiteral("สมศรี");
+        userLogin() = cashier;
+        CloseTableModel close;
+        close.table = tableByNumber(table).value().value();
+        close.payMode = 1;
+        reply = m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(close.toJson()));
+    }
+    QVERIFY2(reply.status == 200, qPrintable(reply.text()));
+    const auto drawnText = [&drawn] {
+        QStringList totals;
+        for (double d : drawn)
+            totals << QString::number(d);
+        return u"the sale screen drew [%1]"_s.arg(totals.join(u", "_s));
+    };
+    QTRY_VERIFY2(!drawn.isEmpty() && drawn.constLast() == shown, qPrintable(drawnText()));
 }
 
 QTEST_MAIN(TestLanWiring)

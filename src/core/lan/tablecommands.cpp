@@ -215,6 +215,8 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
     }
     if (findPosHoldProcessResultIndex(QStringLiteral("T-") + number) >= 0)
         (void)posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
+    // The till showing the table sees what is left of it once billed, never the billed order.
+    redrawTillShowing(number);
     if (lanHooks().syncBillProcess)
         lanHooks().syncBillProcess();
 }

@@ -1,7 +1,9 @@
 #include "tableorders.h"
 
+#include "lanhooks.h"
 #include "lanstore.h"
 
+#include "common/appstate.h"
 #include "common/entrybounds.h"
 #include "common/numberinput.h"
 #include "common/translation.h"
@@ -919,6 +921,13 @@ Result<QString> tableOrderNow(const QString &number)
     return now;
 }
 
+void redrawTillShowing(const QString &tableNumber)
+{
+    if (appState().activeHoldCode.compare(QStringLiteral("T-") + tableNumber, Qt::CaseInsensitive) == 0 &&
+        lanHooks().posScreenRefresh)
+        lanHooks().posScreenRefresh();
+}
+
 VoidResult orderSumAndUpdateTable(const QString &tableNumber)
 {
     auto lines = findAll<OrderTempObjectBoxStruct>(
@@ -958,6 +967,7 @@ VoidResult orderSumAndUpdateTable(const QString &tableNumber)
                                                                .isDelivery = table.is_delivery,
                                                                .deliveryNumber = table.delivery_number});
     }
+    redrawTillShowing(tableNumber);
     return {};
 }
 

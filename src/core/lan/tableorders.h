@@ -111,8 +111,12 @@ VoidResult noteTableOrderWent(const QString &from, const QString &to);
 Result<QString> tableOrderNow(const QString &number);
 
 // The table's item count and amount from its accepted unpaid lines, written to its table state,
-// and its open-order slot made when missing.
+// and its open-order slot made when missing. A sale screen showing the table is drawn again.
 VoidResult orderSumAndUpdateTable(const QString &tableNumber);
+
+// Draws the sale screen again when it shows this table, so that the cashier never sees (nor
+// works on) the order as it was before a device changed or billed it.
+void redrawTillShowing(const QString &tableNumber);
 
 // The part of a table number before the first "#" (all of it when there is none).
 QString mainTableOf(const QString &number);
