@@ -481,6 +481,15 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
             t.number = split->target;
             t.table_child_count = 0;
             LAN_TRY(place, putOne(t));
+        } else if ((*targetTable)->table_status == 0) {
+            // A free table that takes a unit is open from then on: its dish is on it, in the
+            // cashier's list of tables, and no new guests seated there find it on their bill.
+            TableProcessObjectBoxStruct t = **targetTable;
+            t.table_status = 1;
+            t.table_al_la_crate_mode = sourceTable->table_al_la_crate_mode;
+            t.buffet_code = sourceTable->buffet_code;
+            t.table_open_datetime = Timestamp::now();
+            LAN_TRY(place, putOne(t));
         }
     }
     auto empty = findAll<Line>((OT::orderId.equals(split->source) || OT::orderId.equals(split->target)));

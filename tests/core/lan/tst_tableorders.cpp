@@ -201,6 +201,7 @@ private Q_SLOTS:
     void openingATablePrintsItsSlip_data();
     void openingATablePrintsItsSlip();
     void splitMovesOneUnit();
+    void splitOntoAFreeTableOpensIt();
     void splitOntoItselfWhateverTheCase_data();
     void splitOntoItselfWhateverTheCase();
     void moveAndMergeTables();
@@ -974,6 +975,26 @@ void TestTableOrders::splitMovesOneUnit()
     QVERIFY(moved[0].orderGuid != QLatin1String("a"));
     QVERIFY(tableByNumber(u"9"_s).value().has_value()); // made from table 5
     QCOMPARE(tableByNumber(u"9"_s).value()->amount, 50.0);
+}
+
+// A unit split onto a table that stands free opens it, as a table made for the split is open.
+void TestTableOrders::splitOntoAFreeTableOpensIt()
+{
+    addTable(u"9"_s, 0);
+    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50);
+    line.isOrder = false;
+    line.isOrderSuccess = true;
+    std::vector<OrderTempObjectBoxStruct> lines{line};
+    QVERIFY(putAll(lines).ok());
+    QCOMPARE(m_staff
+                 ->postAndWait(QStringLiteral("staff.order_temp_update_for_split"),
+                               QStringLiteral(R"({"sourceTable":"5","targetTable":"9","sourceGuid":"a"})"))
+                 .text(),
+             QStringLiteral("true"));
+    const auto target = tableByNumber(u"9"_s).value();
+    QVERIFY(target.has_value());
+    QCOMPARE(target->table_status, std::int64_t(1));
+    QCOMPARE(target->amount, 50.0);
 }
 
 void TestTableOrders::splitOntoItselfWhateverTheCase_data()
