@@ -4,6 +4,9 @@
 #include "cloud/onlineorderapi.h"
 #include "cloud/sqltext.h"
 
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace zelu;
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void failedStatementsGiveEmptyText();
     void unreachableServiceFailsTheQuery();
     void tableUpdateReplacesTheRow();
+    void repliesAtTheSizeLimit_data();
+    void repliesAtTheSizeLimit();
 
 private:
     Json select(const SqlText &sql);
@@ -248,6 +253,66 @@ void TestOnlineOrder::tableUpdateReplacesTheRow()
     QCOMPARE(row["tableallacratemode"].get<double>(), 1.0);
     QCOMPARE(row["mancount"].get<double>(), 2.0);
     QVERIFY((row["tableopendatetime"]) == Json("2024-03-05 18:30:05"));
+}
+
+void TestOnlineOrder::repliesAtTheSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");      // of the whole reply's body
+    QTest::addColumn<qint64>("lastRowAt"); // where the last row starts, from the body's end
+    QTest::addColumn<QStringList>("rows"); // read
+    QTest::addColumn<bool>("cut");
+    const QStringList both{u"a"_s, u"b"_s};
+    QTest::newRow("4 MB exactly") << kMaxReplyBytes << qint64(20) << both << false;
+    QTest::newRow("one byte over: only the closing brace lost") << kMaxReplyBytes + 1 << qint64(20) << both
+                                                                << false;
+    QTest::newRow("the last row split at the limit")
+        << kMaxReplyBytes + 10 << qint64(20) << QStringList{u"a"_s} << true;
+    QTest::newRow("the last row wholly past the limit")
+        << kMaxReplyBytes + 40 << qint64(20) << QStringList{u"a"_s} << true;
+    QTest::newRow("far past the limit") << 3 * kMaxReplyBytes << qint64(20) << QStringList{u"a"_s} << true;
+}
+
+// A reply of about the size the terminal reads, from a service that answers with exactly these
+// bytes: the rows that lie whole in the first 4 MB are read, and the reply is said to be cut only
+// when a row was lost at the limit.
+void TestOnlineOrder::repliesAtTheSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, lastRowAt);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, cut);
+    // {"data":[{"orderguid":"a"}, blanks ,{"orderguid":"b"}]}: the last row and the closing
+    // brackets are the body's last `lastRowAt` bytes.
+    const QByteArray head = "{\"data\":[{\"orderguid\":\"a\"}";
+    QByteArray tail = ",{\"orderguid\":\"b\"}]}";
+    tail = QByteArray(lastRowAt - tail.size(), ' ') + tail;
+    const QByteArray body = head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
+    QCOMPARE(qint64(body.size()), size);
+    QTcpServer service;
+    QVERIFY(service.listen(QHostAddress::LocalHost));
+    connect(&service, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = service.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
+            if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        });
+    });
+    qputenv(onlineorder::kUrlOverrideEnv, QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort()).toUtf8());
+    const auto restore = qScopeGuard([this] { qputenv(onlineorder::kUrlOverrideEnv, m_service.baseUrl().toUtf8()); });
+    auto reply = testing::waitFor<ReplyRows>([](QObject *ctx, Done<ReplyRows> done) {
+        clickHouseSelectRows(st::orderTempWaiting(u"1"_s), ctx, std::move(done));
+    });
+    QVERIFY(reply.has_value());
+    QVERIFY2(reply->ok(), qPrintable(reply->ok() ? QString() : reply->error().message));
+    QStringList read;
+    for (const Json &row : (*reply)->rows)
+        read.append(json::qstr(row.value("orderguid", "")));
+    QCOMPARE(read, rows);
+    QVERIFY((*reply)->unread.empty());
+    QCOMPARE((*reply)->cut, cut);
 }
 
 QTEST_GUILESS_MAIN(TestOnlineOrder)
