@@ -250,8 +250,10 @@ Result<ReplyRows> readReplyRows(const QByteArray &body, bool cut)
     }
     // The text does not read whole (or is only the start of the reply): its rows are found by
     // their brackets and read one by one.
+    // A byte-order mark before the text is stepped over, as the whole reply's reader does.
+    const qsizetype first = skipBlanks(body, body.startsWith("\xef\xbb\xbf") ? 3 : 0);
     bool found = false;
-    const qsizetype end = eachMember(body, skipBlanks(body, 0), [&](const QByteArray &key, qsizetype start, qsizetype) {
+    const qsizetype end = eachMember(body, first, [&](const QByteArray &key, qsizetype start, qsizetype) {
         if (key != "data" || start >= body.size() || body.at(start) != '[')
             return true;
         found = true;
