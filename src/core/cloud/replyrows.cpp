@@ -1,5 +1,7 @@
 #include "replyrows.h"
 
+#include <optional>
+
 namespace zelu::cloud
 {
 
@@ -125,6 +127,47 @@ UnreadRow unreadRow(const QByteArray &row, const QString &reason)
     return out;
 }
 
+// Where the row after a broken one starts, when the broken one's bytes (a quote escaped where it
+// should close its text) carried the scan past its own end: the first place after `from`, before
+// `until`, where one row's object ends and the next one's begins ("}", a comma, "{") and a whole
+// object that reads strictly starts. The service writes flat rows whose texts keep their quotes
+// escaped, so no text inside a row reads as a row of its own. kNone when there is none; only a few
+// places are tried, so a row full of brackets costs no more than its length.
+qsizetype nextRowStart(const QByteArray &b, qsizetype from, qsizetype until)
+{
+    constexpr int kTries = 16;
+    int tries = 0;
+    for (qsizetype p = b.indexOf('{', from + 1); p != kNone && p < until && tries < kTries;
+         p = b.indexOf('{', p + 1)) {
+        qsizetype q = p - 1;
+        while (q > from && isBlank(b.at(q)))
+            --q;
+        if (q <= from || b.at(q) != ',')
+            continue;
+        --q;
+        while (q > from && isBlank(b.at(q)))
+            --q;
+        if (b.at(q) != '}')
+            continue;
+        ++tries;
+        const qsizetype end = valueEnd(b, p);
+        if (end == kNone)
+            continue;
+        if (Result<Json> row = json::parse(b.mid(p, end - p)); row && row->is_object())
+            return p;
+    }
+    return kNone;
+}
+
+// The position of the comma before the row that starts at `next`.
+qsizetype commaBefore(const QByteArray &b, qsizetype next)
+{
+    qsizetype q = next - 1;
+    while (isBlank(b.at(q)))
+        --q;
+    return q;
+}
+
 Error notRows(const QString &why)
 {
     return makeError(QStringLiteral("format"), QStringLiteral("the reply holds no list of rows: ") + why);
@@ -138,7 +181,21 @@ void readRows(const QByteArray &b, qsizetype i, bool cut, ReplyRows &out)
         return;
     std::size_t whole = 0;
     while (i < b.size()) {
-        const qsizetype end = valueEnd(b, i);
+        qsizetype end = valueEnd(b, i);
+        // A row that does not read may have run past its own end into the rows behind it: they
+        // are found again where the next whole row starts.
+        std::optional<Result<Json>> read;
+        if (end != kNone)
+            read = json::parse(b.mid(i, end - i));
+        if (!(read && read->ok()) && !(end == kNone && cut && whole > 0)) {
+            if (const qsizetype next = nextRowStart(b, i, end == kNone ? b.size() : end); next != kNone) {
+                const qsizetype comma = commaBefore(b, next);
+                out.unread.push_back(unreadRow(b.mid(i, comma - i), QStringLiteral("the row does not read")));
+                ++whole;
+                i = next;
+                continue;
+            }
+        }
         if (end == kNone) {
             // The reply stops inside this row. Behind whole rows it waits for a later reply, once
             // they are taken; alone it is longer than any reply the terminal reads.
@@ -151,12 +208,11 @@ void readRows(const QByteArray &b, qsizetype i, bool cut, ReplyRows &out)
                                                              : QStringLiteral("the reply ends inside the row")));
             return;
         }
-        const QByteArray row = b.mid(i, end - i);
         ++whole;
-        if (Result<Json> read = json::parse(row); read)
-            out.rows.push_back(std::move(read).value());
+        if (read->ok())
+            out.rows.push_back(std::move(*read).value());
         else
-            out.unread.push_back(unreadRow(row, read.error().message));
+            out.unread.push_back(unreadRow(b.mid(i, end - i), read->error().message));
         i = skipBlanks(b, end);
         if (i < b.size() && b.at(i) == ']')
             return;
@@ -194,8 +250,10 @@ Result<ReplyRows> readReplyRows(const QByteArray &body, bool cut)
     }
     // The text does not read whole (or is only the start of the reply): its rows are found by
     // their brackets and read one by one.
+    // A byte-order mark before the text is stepped over, as the whole reply's reader does.
+    const qsizetype first = skipBlanks(body, body.startsWith("\xef\xbb\xbf") ? 3 : 0);
     bool found = false;
-    const qsizetype end = eachMember(body, skipBlanks(body, 0), [&](const QByteArray &key, qsizetype start, qsizetype) {
+    const qsizetype end = eachMember(body, first, [&](const QByteArray &key, qsizetype start, qsizetype) {
         if (key != "data" || start >= body.size() || body.at(start) != '[')
             return true;
         found = true;

@@ -64,7 +64,11 @@ Result<double> checkPrice(double baht)
         return refused(QStringLiteral("bounds.amount"), QStringLiteral("amount_too_large"), baht);
     if (baht < 0)
         return refused(QStringLiteral("bounds.negative"), QStringLiteral("amount_negative"), baht);
-    return baht == 0.0 ? 0.0 : baht; // -0 is 0
+    // A double's own noise around a whole satang (80.0000001, 1e-9) is that satang; a finer
+    // price (0.125 a gram) is kept as it is.
+    if (std::fabs(baht * 100.0 - double(*satang)) <= 1e-3)
+        return fromSatang(*satang);
+    return baht;
 }
 
 Result<qint64> checkGuestCount(qint64 count)

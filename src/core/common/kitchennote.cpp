@@ -16,8 +16,13 @@ QString boundedNote(const QString &note, const QString &from)
     QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, head);
     letters.setPosition(maxNoteLength - 1); // one unit is left for the mark
     qsizetype end = letters.isAtBoundary() ? letters.position() : letters.toPreviousBoundary();
-    if (end <= 0)
-        end = maxNoteLength - 1; // one letter longer than the bound: cut in it rather than drop all
+    if (end <= 0) {
+        // One letter longer than the bound: cut in it rather than drop all, but never between
+        // the two halves of a pair.
+        end = maxNoteLength - 1;
+        if (note.at(end - 1).isHighSurrogate())
+            --end;
+    }
     qCWarning(lcOrder).noquote() << "note of" << note.size() << "units from" << from << "cut to"
                                  << end << "for the kitchen; the whole note:" << note;
     return note.left(end) + QChar(noteCutMark);

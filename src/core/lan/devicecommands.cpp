@@ -7,6 +7,7 @@
 
 #include "common/appstate.h"
 #include "common/entrybounds.h"
+#include "common/kitchennote.h"
 #include "common/translation.h"
 #include "model/profilesettingmodel.h"
 #include "order/billbounds.h"
@@ -196,15 +197,17 @@ Result<PosLogObjectBoxStruct> checkedLogRow(PosLogObjectBoxStruct row)
             return checked.error();
         *qty = *checked;
     }
-    // An option's price may be below 0 ("no egg -5"), as on the sale screen: its line is bounded
-    // when the row is judged against the order.
+    // An option's price may be below 0 ("no egg -5"), as on the sale screen, and a product's may be
+    // finer than a satang (0.125 a gram), as the catalogue's: its line is rounded to the satang and
+    // bounded when the row is judged against the order.
     Result<double> price =
-        row.command_code == LogCommand::AddOption ? checkOptionPrice(row.price) : checkAmount(row.price);
+        row.command_code == LogCommand::AddOption ? checkOptionPrice(row.price) : checkPrice(row.price);
     if (!price)
         return price.error();
     row.price = *price;
     if (Result<QString> discount = checkDiscountFormula(row.discount_text); !discount)
         return discount.error();
+    row.remark = boundedNote(row.remark, QStringLiteral("remote terminal row ") + row.guid_auto_fixed.left(40));
     return row;
 }
 

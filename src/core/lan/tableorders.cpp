@@ -272,7 +272,9 @@ Result<OrderTempObjectBoxStruct> checkedOrderLine(OrderTempObjectBoxStruct line)
             return checked.error();
         *other = *checked;
     }
-    Result<double> price = checkAmount(line.price);
+    // A price may be finer than a satang (0.125 a gram), as the catalogue's may: the line's
+    // amount is rounded to the satang and bounded below.
+    Result<double> price = checkPrice(line.price);
     if (!price)
         return price.error();
     line.price = *price;

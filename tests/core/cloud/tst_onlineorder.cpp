@@ -4,6 +4,9 @@
 #include "cloud/onlineorderapi.h"
 #include "cloud/sqltext.h"
 
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace zelu;
@@ -30,8 +33,13 @@ private Q_SLOTS:
     void failedStatementsGiveEmptyText();
     void unreachableServiceFailsTheQuery();
     void tableUpdateReplacesTheRow();
+    void repliesAtTheSizeLimit_data();
+    void repliesAtTheSizeLimit();
+    void repliesOfEveryShape_data();
+    void repliesOfEveryShape();
 
 private:
+    std::optional<Result<ReplyRows>> selectRowsAnsweredWith(const QByteArray &body);
     Json select(const SqlText &sql);
     QString execute(const SqlText &sql);
 
@@ -248,6 +256,129 @@ void TestOnlineOrder::tableUpdateReplacesTheRow()
     QCOMPARE(row["tableallacratemode"].get<double>(), 1.0);
     QCOMPARE(row["mancount"].get<double>(), 2.0);
     QVERIFY((row["tableopendatetime"]) == Json("2024-03-05 18:30:05"));
+}
+
+void TestOnlineOrder::repliesAtTheSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");      // of the whole reply's body
+    QTest::addColumn<qint64>("lastRowAt"); // where the last row starts, from the body's end
+    QTest::addColumn<QStringList>("rows"); // read
+    QTest::addColumn<bool>("cut");
+    const QStringList both{u"a"_s, u"b"_s};
+    QTest::newRow("4 MB exactly") << kMaxReplyBytes << qint64(20) << both << false;
+    QTest::newRow("one byte over: only the closing brace lost") << kMaxReplyBytes + 1 << qint64(20) << both
+                                                                << false;
+    QTest::newRow("the last row split at the limit")
+        << kMaxReplyBytes + 10 << qint64(20) << QStringList{u"a"_s} << true;
+    QTest::newRow("the last row wholly past the limit")
+        << kMaxReplyBytes + 40 << qint64(20) << QStringList{u"a"_s} << true;
+    QTest::newRow("far past the limit") << 3 * kMaxReplyBytes << qint64(20) << QStringList{u"a"_s} << true;
+}
+
+// A reply of about the size the terminal reads, from a service that answers with exactly these
+// bytes: the rows that lie whole in the first 4 MB are read, and the reply is said to be cut only
+// when a row was lost at the limit.
+void TestOnlineOrder::repliesAtTheSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, lastRowAt);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, cut);
+    // {"data":[{"orderguid":"a"}, blanks ,{"orderguid":"b"}]}: the last row and the closing
+    // brackets are the body's last `lastRowAt` bytes.
+    const QByteArray head = "{\"data\":[{\"orderguid\":\"a\"}";
+    QByteArray tail = ",{\"orderguid\":\"b\"}]}";
+    tail = QByteArray(lastRowAt - tail.size(), ' ') + tail;
+    const QByteArray body = head + QByteArray(size - head.size() - tail.size(), ' ') + tail;
+    QCOMPARE(qint64(body.size()), size);
+    const std::optional<Result<ReplyRows>> reply = selectRowsAnsweredWith(body);
+    QVERIFY(reply.has_value());
+    QVERIFY2(reply->ok(), qPrintable(reply->ok() ? QString() : reply->error().message));
+    QStringList read;
+    for (const Json &row : (*reply)->rows)
+        read.append(json::qstr(row.value("orderguid", "")));
+    QCOMPARE(read, rows);
+    QVERIFY((*reply)->unread.empty());
+    QCOMPARE((*reply)->cut, cut);
+}
+
+// The waiting rows as a service answers them with exactly `body`.
+std::optional<Result<ReplyRows>> TestOnlineOrder::selectRowsAnsweredWith(const QByteArray &body)
+{
+    QTcpServer service;
+    if (!service.listen(QHostAddress::LocalHost))
+        return std::nullopt;
+    connect(&service, &QTcpServer::newConnection, this, [&] {
+        QTcpSocket *socket = service.nextPendingConnection();
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, &body] {
+            if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            socket->setProperty("answered", true);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        });
+    });
+    qputenv(onlineorder::kUrlOverrideEnv, QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort()).toUtf8());
+    const auto restore = qScopeGuard([this] { qputenv(onlineorder::kUrlOverrideEnv, m_service.baseUrl().toUtf8()); });
+    return testing::waitFor<ReplyRows>([](QObject *ctx, Done<ReplyRows> done) {
+        clickHouseSelectRows(st::orderTempWaiting(u"1"_s), ctx, std::move(done));
+    });
+}
+
+void TestOnlineOrder::repliesOfEveryShape_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("rows"); // the guids of the rows read; "-": a row that is no object
+    QTest::addColumn<int>("unread");
+    QTest::addColumn<bool>("refused");
+    const QByteArray broken = R"({"orderid":"5","orderguid":"x","remark":")" "\xff\xfe" R"("})";
+    QTest::newRow("an empty list") << QByteArray(R"({"data":[]})") << QStringList{} << 0 << false;
+    QTest::newRow("an empty object") << QByteArray("{}") << QStringList{} << 0 << false;
+    QTest::newRow("not an object") << QByteArray(R"([{"orderguid":"a"}])") << QStringList{} << 0 << true;
+    QTest::newRow("no list") << QByteArray(R"({"data":{"orderguid":"a"}})") << QStringList{} << 0 << true;
+    QTest::newRow("rows that are no objects")
+        << QByteArray(R"({"data":[1,"x",null,[],{"orderguid":"a"}]})") << QStringList{u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"a"_s}
+        << 0 << false;
+    QTest::newRow("a broken row first")
+        << QByteArray(R"({"data":[)" + broken + R"(,{"orderguid":"a"}]})") << QStringList{u"a"_s} << 1 << false;
+    QTest::newRow("a broken row, then an unknown member")
+        << QByteArray(R"({"meta":[{"name":"x"}],"data":[{"orderguid":"a"},)" + broken + R"(],"rows":2})")
+        << QStringList{u"a"_s} << 1 << false;
+    QTest::newRow("a BOM, then a broken row")
+        << QByteArray("\xef\xbb\xbf" R"({"data":[{"orderguid":"a"},)" + broken + "]}") << QStringList{u"a"_s} << 1
+        << false;
+    QTest::newRow("control: a BOM before good rows")
+        << QByteArray("\xef\xbb\xbf" R"({"data":[{"orderguid":"a"}]})") << QStringList{u"a"_s} << 0 << false;
+    QTest::newRow("the reply ends inside a row")
+        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderguid":"b")") << QStringList{u"a"_s} << 1 << false;
+    QTest::newRow("a NUL between rows")
+        << QByteArray(R"({"data":[{"orderguid":"a"},)" + QByteArray(1, '\0') + R"({"orderguid":"b"}]})")
+        << QStringList{u"a"_s} << 2 << false; // the bytes, and the list that does not read after them
+    QTest::newRow("a row nested past the depth beside good ones")
+        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderguid":"y","x":)" + QByteArray(json::kMaxDepth, '[') +
+                      QByteArray(json::kMaxDepth, ']') + R"(},{"orderguid":"b"}]})")
+        << QStringList{u"a"_s, u"b"_s} << 1 << false;
+}
+
+// Replies of every shape a broken service may send: a reply that holds no list of rows is refused
+// with its reason; otherwise each row is read on its own, the good ones whatever stands beside.
+void TestOnlineOrder::repliesOfEveryShape()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, rows);
+    QFETCH(int, unread);
+    QFETCH(bool, refused);
+    const std::optional<Result<ReplyRows>> reply = selectRowsAnsweredWith(body);
+    QVERIFY(reply.has_value());
+    QCOMPARE(!reply->ok(), refused);
+    if (refused)
+        return;
+    QStringList read;
+    for (const Json &row : (*reply)->rows)
+        read.append(row.is_object() ? json::qstr(row.value("orderguid", "")) : u"-"_s);
+    QCOMPARE(read, rows);
+    QCOMPARE(int((*reply)->unread.size()), unread);
+    QVERIFY(!(*reply)->cut);
 }
 
 QTEST_GUILESS_MAIN(TestOnlineOrder)

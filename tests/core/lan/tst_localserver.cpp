@@ -197,6 +197,8 @@ private Q_SLOTS:
     void remoteTerminalRowIsRecomputedAndPushedBack();
     void remoteTerminalRowPastBoundsIsRefused_data();
     void remoteTerminalRowPastBoundsIsRefused();
+    void remoteTerminalRemarkIsCut_data();
+    void remoteTerminalRemarkIsCut();
     void remoteTerminalOrderKeepsTheBounds_data();
     void remoteTerminalOrderKeepsTheBounds();
     void processResultPastTheBoundsIsRefused_data();
@@ -1192,7 +1194,10 @@ void TestLocalServer::remoteTerminalRowPastBoundsIsRefused_data()
     QTest::newRow("quantity 1234567") << 4 << 1234567.0 << 0.0 << QString() << true;
     QTest::newRow("price -80") << 5 << 0.0 << -80.0 << QString() << true;
     QTest::newRow("price 1e12") << 1 << 1.0 << 1e12 << QString() << true;
-    QTest::newRow("price 80.001") << 1 << 1.0 << 80.001 << QString() << true;
+    QTest::newRow("price 80.001") << 1 << 1.0 << 80.001 << QString() << false;
+    QTest::newRow("price 0.125 a gram") << 1 << 1.0 << 0.125 << QString() << false;
+    QTest::newRow("price -0.001") << 1 << 1.0 << -0.001 << QString() << true;
+    QTest::newRow("price 9,999,999.996") << 1 << 1.0 << 9999999.996 << QString() << true;
     QTest::newRow("discount -100") << 6 << 0.0 << 0.0 << u"-100"_s << true;
     QTest::newRow("discount 150%") << 6 << 0.0 << 0.0 << u"150%"_s << true;
     QTest::newRow("discount 10%") << 6 << 0.0 << 0.0 << u"10%"_s << false;
@@ -1219,6 +1224,42 @@ void TestLocalServer::remoteTerminalRowPastBoundsIsRefused()
     QCOMPARE(posLogHelper().holdCount(QStringLiteral("8")).value(), std::int64_t(refused ? 0 : 1));
     if (refused)
         QVERIFY(!reply.text().isEmpty());
+}
+
+// A remote terminal's remark of a line is a note like any other: a long one is kept cut with its
+// mark, between whole letters, and the row is taken. Before, the whole note was stored and went
+// into the order, every hold copy and every ticket.
+void TestLocalServer::remoteTerminalRemarkIsCut_data()
+{
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<int>("kept"); // units of the note kept before the mark; -1: kept whole
+    const QString thai = QStringLiteral("ก่").repeated(10000); // 20,000 units, a tone mark on each
+    QTest::newRow("short") << u"ไม่เผ็ด"_s << -1;
+    QTest::newRow("20,000 Thai letters without a space") << thai << 498;
+    QTest::newRow("emoji across the cut") << (u"a"_s.repeated(498) + u"😀"_s.repeated(100)) << 498;
+    QTest::newRow("one letter of 600 marks, a pair at the cut")
+        << (u"a"_s + u"\u0E48"_s.repeated(497) + QString::fromUtf16(u"\U0001D165").repeated(100)) << 498;
+}
+
+void TestLocalServer::remoteTerminalRemarkIsCut()
+{
+    QFETCH(QString, remark);
+    QFETCH(int, kept);
+    addProducts();
+    auto remote = peerAt(31);
+    QVERIFY(registerDevice(*remote, QStringLiteral("register_remote_device"),
+                           deviceJson(QStringLiteral("r2"), QString(), true, QStringLiteral("8"))));
+    PosLogObjectBoxStruct add(1, 1, QStringLiteral("8"), Timestamp::now(),
+                              {.price = 80, .qty = 1, .barcode = u"1002"_s});
+    QCOMPARE(remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(add.toJson())).status, 200);
+    PosLogObjectBoxStruct note(8, 1, QStringLiteral("8"), Timestamp::now(), {.remark = remark});
+    note.guid_ref = add.guid_auto_fixed;
+    QCOMPARE(remote->postAndWait(QStringLiteral("PosLogHelper.insert"), json::dumpText(note.toJson())).status, 200);
+    QString stored;
+    for (const PosLogObjectBoxStruct &row : boxOf<PosLogObjectBoxStruct>()->getAll().value())
+        if (row.command_code == 8)
+            stored = row.remark;
+    QCOMPARE(stored, kept < 0 ? remark : remark.left(kept) + u"…"_s);
 }
 
 // A remote terminal's rows are judged on the line and the order they lead to, as the sale

@@ -223,6 +223,20 @@ void TestOnlineImport::eachRowOnItsOwn_data()
     QTest::newRow("remark holding FF FE") << sentAs(good, "\"\xff\xfe\"") << QString() << -1.0 << unreadable;
     QTest::newRow("remark nested 300 deep")
         << sentAs(good, std::string(300, '[') + std::string(300, ']')) << QString() << -1.0 << unreadable;
+    // What a scan for the rows' ends must step over, and bytes no strict reader takes.
+    QTest::newRow("remark of brackets and escaped quotes, then FF")
+        << sentAs(good, "\"]}],[{\\\"\\\\\xff\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark escaping its own closing quote") << sentAs(good, "\"abc\\\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark with a raw control byte") << sentAs(good, "\"ctl\x01" "b\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark with a NUL byte") << sentAs(good, std::string("\"a\0b\"", 5)) << QString() << -1.0 << unreadable;
+    QTest::newRow("remark overlong C0 AF") << sentAs(good, "\"c0\xc0\xaf\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark a lone C1 byte") << sentAs(good, "\"\x85\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark F5 80 80 80") << sentAs(good, "\"\xf5\x80\x80\x80\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("remark a lone surrogate") << sentAs(good, "\"\\ud800\"") << QString() << -1.0 << unreadable;
+    QTest::newRow("control: remark of brackets and escaped quotes")
+        << sentAs(good, "\"]}],[{\\\"\\\\\"") << u"5"_s << 100.0 << QString();
+    QTest::newRow("control: remark an emoji as escapes")
+        << sentAs(good, "\"\\ud83d\\ude00\"") << u"5"_s << 100.0 << QString();
     QTest::newRow("control: remark sent as its bytes")
         << sentAs(good, "\"\xe0\xb9\x84\xe0\xb8\xa1\xe0\xb9\x88\"") << u"5"_s << 100.0 << QString();
     QTest::newRow("remark a number") << with(good, "remark", 12) << QString() << -1.0 << unreadable;

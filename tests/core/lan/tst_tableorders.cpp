@@ -339,7 +339,6 @@ void TestTableOrders::linePastBoundsIsRefused_data()
     QTest::newRow("huge quantity") << insert << line(8850000001001.0, 50);
     QTest::newRow("merged past the bound") << insert << line(9998, 50);
     QTest::newRow("negative price") << insert << line(1, -80);
-    QTest::newRow("three-decimal price") << insert << line(3, 33.335);
     QTest::newRow("huge price") << insert << line(1, 8850001000019.0);
     QTest::newRow("update to a negative") << update << changed(-1000, 50);
     QTest::newRow("update to zero") << update << changed(0, 50);
@@ -475,6 +474,11 @@ void TestTableOrders::valuesAreTakenInWholeUnits_data()
     QTest::newRow("2 x 50") << 2.0 << 50.0 << QString() << 2.0 << 50.0 << 100.0;
     QTest::newRow("price 80.0000001") << 2.0 << 80.0000001 << QString() << 2.0 << 80.0 << 160.0;
     QTest::newRow("price 1e-9") << 1.0 << 1e-9 << QString() << 1.0 << 0.0 << 0.0;
+    // A price finer than a satang, as the catalogue's may be: the line is rounded to the satang.
+    QTest::newRow("price 0.125 a gram") << 3.0 << 0.125 << QString() << 3.0 << 0.125 << 0.39;
+    QTest::newRow("three-decimal price") << 3.0 << 33.335 << QString() << 3.0 << 33.335 << 100.02;
+    QTest::newRow("price 0.005") << 1.0 << 0.005 << QString() << 1.0 << 0.005 << 0.01;
+    QTest::newRow("price 9,999,999.994") << 1.0 << 9999999.994 << QString() << 1.0 << 9999999.994 << 9999999.99;
     QTest::newRow("quantity 2.0000000001") << 2.0000000001 << 50.0 << QString() << 2.0 << 50.0 << 100.0;
     QTest::newRow("half a satang away from zero") << 0.5 << 0.05 << QString() << 0.5 << 0.05 << 0.03;
     QTest::newRow("a third of a kilo") << 0.333 << 33.33 << QString() << 0.333 << 33.33 << 11.1;
@@ -1547,19 +1551,23 @@ void TestTableOrders::onlineLinePastBoundsIsRefused_data()
     QTest::addColumn<QString>("price"); // the same
     QTest::addColumn<QString>("options");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("2 x 80") << u"2"_s << u"80"_s << QString() << false;
-    QTest::newRow("2 x 80 as texts") << u"\"2\""_s << u"\"80\""_s << QString() << false;
-    QTest::newRow("quantity -3") << u"-3"_s << u"80"_s << QString() << true;
-    QTest::newRow("quantity 1e-9") << u"1e-9"_s << u"80"_s << QString() << true;
-    QTest::newRow("quantity 9e-7") << u"9e-7"_s << u"80"_s << QString() << true;
-    QTest::newRow("quantity not a number") << u"\"x\""_s << u"80"_s << QString() << true;
-    QTest::newRow("price negative") << u"1"_s << u"-80"_s << QString() << true;
-    QTest::newRow("price huge") << u"1"_s << u"1e12"_s << QString() << true;
-    QTest::newRow("price below a satang") << u"1"_s << u"80.001"_s << QString() << true;
-    QTest::newRow("option price -500") << u"2"_s << u"80"_s << optionAt(-500, u"-500"_s) << true;
-    QTest::newRow("option price 1e12") << u"2"_s << u"80"_s << optionAt(1e12, u"1e12"_s) << true;
-    QTest::newRow("line past the bound") << u"9999"_s << u"9999999.99"_s << QString() << true;
-    QTest::newRow("table past the bound") << u"1"_s << u"9999950"_s << QString() << true;
+    QTest::addColumn<double>("amount"); // of the line taken
+    QTest::newRow("2 x 80") << u"2"_s << u"80"_s << QString() << false << 160.0;
+    QTest::newRow("2 x 80 as texts") << u"\"2\""_s << u"\"80\""_s << QString() << false << 160.0;
+    QTest::newRow("quantity -3") << u"-3"_s << u"80"_s << QString() << true << -1.0;
+    QTest::newRow("quantity 1e-9") << u"1e-9"_s << u"80"_s << QString() << true << -1.0;
+    QTest::newRow("quantity 9e-7") << u"9e-7"_s << u"80"_s << QString() << true << -1.0;
+    QTest::newRow("quantity not a number") << u"\"x\""_s << u"80"_s << QString() << true << -1.0;
+    QTest::newRow("price negative") << u"1"_s << u"-80"_s << QString() << true << -1.0;
+    QTest::newRow("price huge") << u"1"_s << u"1e12"_s << QString() << true << -1.0;
+    QTest::newRow("price below a satang") << u"1"_s << u"80.001"_s << QString() << false << 80.0;
+    QTest::newRow("price 0.125 as text") << u"1"_s << u"\"0.125\""_s << QString() << false << 0.13;
+    QTest::newRow("price -0.001") << u"1"_s << u"-0.001"_s << QString() << true << -1.0;
+    QTest::newRow("price 9,999,999.996") << u"1"_s << u"9999999.996"_s << QString() << true << -1.0;
+    QTest::newRow("option price -500") << u"2"_s << u"80"_s << optionAt(-500, u"-500"_s) << true << -1.0;
+    QTest::newRow("option price 1e12") << u"2"_s << u"80"_s << optionAt(1e12, u"1e12"_s) << true << -1.0;
+    QTest::newRow("line past the bound") << u"9999"_s << u"9999999.99"_s << QString() << true << -1.0;
+    QTest::newRow("table past the bound") << u"1"_s << u"9999950"_s << QString() << true << -1.0;
 }
 
 // Table 5 holds a device's 2 x 50. A line ordered online is checked where it comes in: one past
@@ -1571,6 +1579,7 @@ void TestTableOrders::onlineLinePastBoundsIsRefused()
     QFETCH(QString, price);
     QFETCH(QString, options);
     QFETCH(bool, refused);
+    QFETCH(double, amount);
     m_staff->postAndWait(QStringLiteral("staff.order_temp_insert"),
                          text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
@@ -1587,7 +1596,7 @@ void TestTableOrders::onlineLinePastBoundsIsRefused()
     const auto lines = linesOf(u"5"_s);
     if (!refused) {
         QCOMPARE(lines.size(), std::size_t(2));
-        QCOMPARE(lines[1].amount, 160.0);
+        QCOMPARE(lines[1].amount, amount);
         QVERIFY(notices.isEmpty());
         QCOMPARE(m_neighbours.kitchenLines.size(), std::size_t(2));
         return;
