@@ -268,6 +268,7 @@ void orderTempDeleteByOrderId(const PostRequest &request, const Respond &respond
                 409,
                 language(QStringLiteral("order_holds_tenders_here")).arg(QStringLiteral("T-") + orderId)));
     }
+    LAN_TRY(place, adoptEarlierRows(orderId));
     auto lines = findAll<Line>(OT::orderId.equals(orderId));
     LAN_TRY(place, lines);
     for (const Line &l : *lines)
@@ -326,6 +327,7 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     const double cancel = *checked;
     if (!*found || (*found)->qty - cancel < 0)
         return respond(Reply::text(QString()));
+    LAN_TRY(place, adoptEarlierRows((*found)->orderId));
     Line line = **found;
     line.qty -= cancel;
     line.cancelQty += cancel;
@@ -398,6 +400,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                                                .arg(split->target.size() > 40
                                                         ? split->target.left(40) + QStringLiteral("…")
                                                         : split->target)));
+    LAN_TRY(place, adoptEarlierRows(split->source));
+    LAN_TRY(place, adoptEarlierRows(split->target));
     auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
                                   OT::isPaySuccess.equals(false));
     LAN_TRY(place, source);

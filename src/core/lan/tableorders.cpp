@@ -20,11 +20,14 @@
 #include "store/textfold.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
 
 namespace zelu::lan
 {
@@ -802,6 +805,51 @@ Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCod
         if (r.guid_ref == orderGuid && r.command_code != LogCommand::AddItem)
             out.push_back(r);
     return out;
+}
+
+VoidResult adoptEarlierRows(const QString &tableNumber)
+{
+    const QString holdCode = QStringLiteral("T-") + tableNumber;
+    auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(tableNumber));
+    if (!lines)
+        return lines.error();
+    QSet<QString> keys;
+    for (const OrderTempObjectBoxStruct &l : *lines)
+        keys.insert(l.orderGuid);
+    auto rows = selectOpenRows(holdCode, 1);
+    if (!rows)
+        return rows.error();
+    QSet<QString> keyed;
+    for (const PosLogObjectBoxStruct &r : *rows)
+        if (r.command_code == LogCommand::AddItem && keys.contains(r.guid_auto_fixed))
+            keyed.insert(r.guid_auto_fixed);
+    std::sort(lines->begin(), lines->end(),
+              [](const OrderTempObjectBoxStruct &a, const OrderTempObjectBoxStruct &b) { return a.id < b.id; });
+    std::vector<PosLogObjectBoxStruct> changed;
+    for (const OrderTempObjectBoxStruct &l : *lines) {
+        if (l.isOrder || !l.isOrderSuccess || l.isPaySuccess || l.orderGuid.isEmpty() || keyed.contains(l.orderGuid))
+            continue;
+        const auto row = std::find_if(rows->begin(), rows->end(), [&](const PosLogObjectBoxStruct &r) {
+            return r.command_code == LogCommand::AddItem && !keys.contains(r.guid_auto_fixed) &&
+                   r.barcode == l.barcode && std::llround(r.qty * 1000) == std::llround(l.qty * 1000);
+        });
+        if (row == rows->end())
+            continue;
+        const QString earlier = row->guid_auto_fixed;
+        row->guid_auto_fixed = l.orderGuid;
+        changed.push_back(*row);
+        for (PosLogObjectBoxStruct &r : *rows)
+            if (r.guid_ref == earlier && r.command_code != LogCommand::AddItem) {
+                r.guid_ref = l.orderGuid;
+                changed.push_back(r);
+            }
+        keys.insert(l.orderGuid);
+        keyed.insert(l.orderGuid);
+    }
+    if (changed.empty())
+        return {};
+    qCInfo(lcLan).noquote() << "table" << tableNumber << ": rows of an earlier version keyed by their lines";
+    return putAll(changed, store::PutMode::Update);
 }
 
 VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid, double delta)

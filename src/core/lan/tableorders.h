@@ -86,6 +86,15 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
 // Empty when the order has not taken the line.
 Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCode, const QString &orderGuid);
 
+// A table left open by an earlier version of the terminal holds rows keyed at random, none by
+// the device line it came from (that version wrote the order again from the lines at each
+// command). Each line the order took that has no row of its own takes, in the order the lines
+// came, the first add-item row of its product and quantity that no line of the table keys, and
+// the rows acting on that row follow it; a line with no such row is left as it is. Run before a
+// device command changes the table's lines, so that the command changes their rows too. Joins
+// the caller's write transaction, if any.
+VoidResult adoptEarlierRows(const QString &tableNumber);
+
 // The quantity of the device line in the open order changes by `delta` (a cancel, a unit split
 // away or onto it): its add-item row and a quantity the till set on it since follow, never below
 // 0; what else the till did to the line (a void, a price, a discount, a remark) stays. Nothing
