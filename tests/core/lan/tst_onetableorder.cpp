@@ -162,9 +162,9 @@ void setsTable(Evening &e, const QString &table, std::int64_t status, std::int64
     posts(e, u"staff.update_table"_s, json::dumpText(row.toJson()), answer);
 }
 
-void moves(Evening &e, const QString &command, const QString &from, const QString &to)
+void moves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 200)
 {
-    posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to));
+    posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to), status);
 }
 
 void cancels(Evening &e, const QString &guid, double qty)
@@ -509,6 +509,24 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         nextGuests(e);
         closes(e, seven);
     }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"50.00 table 7: on account 50.00 member M001"_s};
+
+    // One bill is put on one member's account: two orders billed to two members stay apart.
+    const auto twoMembers = [five, seven](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        putsOnAccount(e, five, u"M001"_s, 50, five);
+        orders(e, seven, u"1002"_s, 1);
+        putsOnAccount(e, seven, u"M002"_s, 80, seven);
+    };
+    for (const QString &command : {u"staff.merge_table"_s, u"staff.move_table"_s})
+        QTest::newRow(qPrintable(u"on account of two members, "_s + command))
+            << Steps([five, seven, twoMembers, command](Evening &e) {
+                   twoMembers(e);
+                   moves(e, command, five, seven, 409);
+                   closes(e, five);
+                   closes(e, seven);
+               })
+            << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
+                           u"80.00 table 7: on account 80.00 member M002"_s};
 
     // A tablet frees a table only once its order is billed or empty.
     QTest::newRow("freed with cooked dishes") << Steps([five](Evening &e) {
