@@ -451,7 +451,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         // nothing at all is left on the source (no line, no row the till added), the money taken
         // at the till for its order goes along, as in a move.
         bool emptied = false;
-        LAN_TRY(place, inOneWrite([&]() -> VoidResult {
+        std::optional<Error> twoMembers;
+        VoidResult written = inOneWrite([&]() -> VoidResult {
                     if (auto put = putOne(from); !put)
                         return put.error();
                     if (from.qty == 0 && from.orderQty == 0)
@@ -473,8 +474,15 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                     store::Store *store = objectBoxStore();
                     if (!emptied || !store)
                         return {};
+                    if (VoidResult one = checkOneMember(split->source, split->target); !one) {
+                        twoMembers = one.error();
+                        return one;
+                    }
                     return moveTenders(*store, fromHold, toHold);
-                }));
+                });
+        if (twoMembers)
+            return respond(Reply::refused(409, twoMembers->message));
+        LAN_TRY(place, written);
         if (emptied)
             moveHeldPayments(fromHold, toHold);
         LAN_TRY(place, noteTableOpened(split->target));

@@ -591,22 +591,6 @@ Result<std::optional<TablePair>> tablePair(const QString &data)
     return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
 }
 
-// A bill is put on one member's account: the orders of two tables billed to two members are not
-// joined, or one member would be charged the other's order. A refusal, or none.
-std::optional<Reply> billedToTwoMembers(const QString &from, const QString &to)
-{
-    const int source = findPosHoldProcessResultIndex(QStringLiteral("T-") + from);
-    const int target = findPosHoldProcessResultIndex(QStringLiteral("T-") + to);
-    if (source < 0 || target < 0)
-        return std::nullopt;
-    const QString &one = posHoldProcessResult()[std::size_t(source)].customerCode;
-    const QString &other = posHoldProcessResult()[std::size_t(target)].customerCode;
-    if (one.isEmpty() || other.isEmpty() || one == other)
-        return std::nullopt;
-    qCInfo(lcLan).noquote() << "tables" << from << "and" << to << "not joined: billed to" << one << "and" << other;
-    return Reply::refused(409, language(QStringLiteral("tables_billed_to_two_members")).arg(from, to, one, other));
-}
-
 // The target table goes on with the source's sitting: open, in its mode, with its orders.
 void carryOnSitting(TableProcessObjectBoxStruct &t, const TableProcessObjectBoxStruct &s)
 {
@@ -626,8 +610,8 @@ void moveTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[move, s, t] = **pair;
-    if (std::optional<Reply> refused = billedToTwoMembers(move.from, move.to))
-        return respond(*refused);
+    if (VoidResult one = checkOneMember(move.from, move.to); !one)
+        return respond(Reply::refused(409, one.error().message));
     // Guests moved or merged onto a table bring their lines: both bills together stay within the
     // amount bound.
     if (VoidResult joined = checkJoinedTotal({move.from, move.to}, move.to); !joined) {
@@ -670,8 +654,8 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[merge, s, t] = **pair;
-    if (std::optional<Reply> refused = billedToTwoMembers(merge.from, merge.to))
-        return respond(*refused);
+    if (VoidResult one = checkOneMember(merge.from, merge.to); !one)
+        return respond(Reply::refused(409, one.error().message));
     // Guests moved or merged onto a table bring their lines: both bills together stay within the
     // amount bound.
     if (VoidResult joined = checkJoinedTotal({merge.from, merge.to}, merge.to); !joined) {

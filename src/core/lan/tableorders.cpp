@@ -902,6 +902,21 @@ VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, 
     return putAll(copies, store::PutMode::Insert);
 }
 
+VoidResult checkOneMember(const QString &from, const QString &to)
+{
+    const int source = findPosHoldProcessResultIndex(QStringLiteral("T-") + from);
+    const int target = findPosHoldProcessResultIndex(QStringLiteral("T-") + to);
+    if (source < 0 || target < 0)
+        return {};
+    const QString one = posHoldProcessResult()[std::size_t(source)].customerCode;
+    const QString other = posHoldProcessResult()[std::size_t(target)].customerCode;
+    if (one.isEmpty() || other.isEmpty() || one == other)
+        return {};
+    qCInfo(lcLan).noquote() << "tables" << from << "and" << to << "not joined: billed to" << one << "and" << other;
+    return makeError(QStringLiteral("two_members"),
+                     language(QStringLiteral("tables_billed_to_two_members")).arg(from, to, one, other));
+}
+
 Result<bool> tableOrderEmpty(const QString &number)
 {
     auto lines = unpaidLines(number);

@@ -108,6 +108,11 @@ VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid
 VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, const QString &toHold,
                               const QString &toGuid, double qty);
 
+// A bill is put on one member's account: the orders of two tables billed to two members are not
+// joined (a move, a merge, a split that takes the source's money), or one member would be charged
+// the other's order. The error carries the translated reason.
+VoidResult checkOneMember(const QString &from, const QString &to);
+
 // Whether the table's order holds nothing to bill: no unpaid line with a quantity, and no line
 // of its open order that is not void. A table is freed from a device only then.
 Result<bool> tableOrderEmpty(const QString &number);

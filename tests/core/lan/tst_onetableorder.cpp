@@ -172,11 +172,11 @@ void cancels(Evening &e, const QString &guid, double qty)
     posts(e, u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(qty));
 }
 
-void splits(Evening &e, const QString &from, const QString &to, const QString &guid)
+void splits(Evening &e, const QString &from, const QString &to, const QString &guid, int status = 200)
 {
     const Json arg = Json::object(
         {{"sourceTable", json::str(from)}, {"targetTable", json::str(to)}, {"sourceGuid", json::str(guid)}});
-    posts(e, u"staff.order_temp_update_for_split"_s, json::dumpText(arg));
+    posts(e, u"staff.order_temp_update_for_split"_s, json::dumpText(arg), status);
 }
 
 // The guid of the first line of `barcode` the till shows for the table.
@@ -527,6 +527,15 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                })
             << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
                            u"80.00 table 7: on account 80.00 member M002"_s};
+
+    QTest::newRow("on account of two members, the last unit split") << Steps([five, seven, twoMembers](Evening &e) {
+        twoMembers(e);
+        splits(e, five, seven, findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid,
+               409);
+        closes(e, five);
+        closes(e, seven);
+    }) << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
+                      u"80.00 table 7: on account 80.00 member M002"_s};
 
     // A tablet frees a table only once its order is billed or empty.
     QTest::newRow("freed with cooked dishes") << Steps([five](Evening &e) {
