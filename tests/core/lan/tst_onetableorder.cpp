@@ -510,6 +510,25 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         closes(e, seven);
     }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"50.00 table 7: on account 50.00 member M001"_s};
 
+    QTest::newRow("on account, the sale screen opened again on the table") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        PosScreenState till(PosScreenModeEnum::posSale);
+        till.open();
+        till.selectTable(u"T-"_s + five, five, QString());
+        const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+        posHoldProcessResult()[std::size_t(index)].customerCode = u"M001"_s;
+        {
+            PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
+            page.open();
+            if (!page.setCreditAmount(50))
+                e.problems << u"the account took nothing"_s;
+        }
+        e.ledger.onAccount.push_back({u"M001"_s, 50, five});
+        // The cashier leaves for another screen and comes back to the sale screen.
+        PosScreenState again(PosScreenModeEnum::posSale);
+        again.open();
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: on account 50.00 member M001"_s};
     // One bill is put on one member's account: two orders billed to two members stay apart.
     const auto twoMembers = [five, seven](Evening &e) {
         orders(e, five, u"1001"_s, 1);
