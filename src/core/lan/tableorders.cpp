@@ -825,16 +825,31 @@ VoidResult adoptEarlierRows(const QString &tableNumber)
             keyed.insert(r.guid_auto_fixed);
     std::sort(lines->begin(), lines->end(),
               [](const OrderTempObjectBoxStruct &a, const OrderTempObjectBoxStruct &b) { return a.id < b.id; });
-    std::vector<PosLogObjectBoxStruct> changed;
+    // Every line without a row of its own finds one, or none is taken: an order the till cleared
+    // (its rows gone, the lines still taken) keeps the rows the cashier added since as the
+    // cashier's.
+    std::vector<std::pair<const OrderTempObjectBoxStruct *, std::size_t>> found;
+    QSet<std::size_t> taken;
     for (const OrderTempObjectBoxStruct &l : *lines) {
         if (l.isOrder || !l.isOrderSuccess || l.isPaySuccess || l.orderGuid.isEmpty() || keyed.contains(l.orderGuid))
             continue;
-        const auto row = std::find_if(rows->begin(), rows->end(), [&](const PosLogObjectBoxStruct &r) {
-            return r.command_code == LogCommand::AddItem && !keys.contains(r.guid_auto_fixed) &&
-                   r.barcode == l.barcode && std::llround(r.qty * 1000) == std::llround(l.qty * 1000);
-        });
-        if (row == rows->end())
-            continue;
+        std::size_t at = 0;
+        while (at < rows->size()) {
+            const PosLogObjectBoxStruct &r = (*rows)[at];
+            if (!taken.contains(at) && r.command_code == LogCommand::AddItem && !keys.contains(r.guid_auto_fixed) &&
+                r.barcode == l.barcode && std::llround(r.qty * 1000) == std::llround(l.qty * 1000))
+                break;
+            ++at;
+        }
+        if (at == rows->size())
+            return {};
+        taken.insert(at);
+        found.emplace_back(&l, at);
+    }
+    std::vector<PosLogObjectBoxStruct> changed;
+    for (const auto &[line, at] : found) {
+        const OrderTempObjectBoxStruct &l = *line;
+        PosLogObjectBoxStruct *row = &(*rows)[at];
         const QString earlier = row->guid_auto_fixed;
         row->guid_auto_fixed = l.orderGuid;
         changed.push_back(*row);
@@ -843,8 +858,6 @@ VoidResult adoptEarlierRows(const QString &tableNumber)
                 r.guid_ref = l.orderGuid;
                 changed.push_back(r);
             }
-        keys.insert(l.orderGuid);
-        keyed.insert(l.orderGuid);
     }
     if (changed.empty())
         return {};

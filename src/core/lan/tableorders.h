@@ -90,7 +90,8 @@ Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCod
 // the device line it came from (that version wrote the order again from the lines at each
 // command). Each line the order took that has no row of its own takes, in the order the lines
 // came, the first add-item row of its product and quantity that no line of the table keys, and
-// the rows acting on that row follow it; a line with no such row is left as it is. Run before a
+// the rows acting on that row follow it. Unless every such line finds its row, none is taken (an
+// order the till cleared keeps the rows added since as the cashier's). Run before a
 // device command changes the table's lines, so that the command changes their rows too. Joins
 // the caller's write transaction, if any.
 VoidResult adoptEarlierRows(const QString &tableNumber);

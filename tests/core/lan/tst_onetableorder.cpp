@@ -465,6 +465,19 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         closes(e, five);
     }) << QStringList{u"110.00 table 5: cash 110.00"_s};
 
+    QTest::newRow("cleared at the till, the dish added again, the tablet's cancelled") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 1);
+        orders(e, five, u"1002"_s, 1);
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << cleared.error().message;
+        });
+        e.ledger.voided[u"1002"_s] += 1;
+        tillAdds(e, five, u"1001"_s, 1);
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+
     // A dish keeps the price it was sold at.
     QTest::newRow("the catalogue's price changed, guests changed") << Steps([five](Evening &e) {
         orders(e, five, u"1001"_s, 2);
