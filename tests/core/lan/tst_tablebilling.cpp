@@ -63,6 +63,8 @@ struct Shop {
     std::map<QString, double> cooked; // kitchen tickets: barcode -> quantity
     QSet<QString> tabletDishes;       // what the tablets ordered, by barcode
     bool kitchenFails = false;
+    bool kitchenSlow = false;                 // the kitchen answers only when released
+    std::vector<std::function<void()>> kitchenAnswers;
     bool holdNumber = false; // the back office answers only when released
     std::function<void(Result<QString>)> pendingNumber;
 };
@@ -88,6 +90,13 @@ void installNeighbours()
                 outcome.unsent << l.orderguid;
             else
                 currentShop->cooked[l.barcode] += l.qty;
+        }
+        if (currentShop->kitchenSlow) {
+            currentShop->kitchenAnswers.push_back([context = QPointer<QObject>(context), done, outcome] {
+                if (context)
+                    done(outcome);
+            });
+            return;
         }
         QTimer::singleShot(0, context, [done, outcome] { done(outcome); });
     };
@@ -490,6 +499,21 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
                    shop.problems << u"the pipeline did not run"_s;
            })
         << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
+
+    QTest::newRow("the pipeline runs while a tablet's close still prints its tickets") << Steps([](Shop &shop) {
+        shop.kitchenFails = true;
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        shop.kitchenFails = false;
+        shop.kitchenSlow = true;
+        tabletCloses(shop, u"5"_s);
+        if (!runPipeline())
+            shop.problems << u"the pipeline did not run"_s;
+        shop.kitchenSlow = false;
+        for (const auto &answer : std::exchange(shop.kitchenAnswers, {}))
+            answer();
+        if (!runPipeline())
+            shop.problems << u"the pipeline did not run"_s;
+    }) << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
 
     // A table left open by an earlier version of the terminal: its rows keyed at random.
     const auto upgraded = [](const std::function<void(Shop &)> &then) {
