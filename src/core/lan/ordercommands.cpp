@@ -268,6 +268,7 @@ void orderTempDeleteByOrderId(const PostRequest &request, const Respond &respond
                 409,
                 language(QStringLiteral("order_holds_tenders_here")).arg(QStringLiteral("T-") + orderId)));
     }
+    LAN_TRY(place, adoptEarlierRows(orderId));
     auto lines = findAll<Line>(OT::orderId.equals(orderId));
     LAN_TRY(place, lines);
     for (const Line &l : *lines)
@@ -326,6 +327,7 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     const double cancel = *checked;
     if (!*found || (*found)->qty - cancel < 0)
         return respond(Reply::text(QString()));
+    LAN_TRY(place, adoptEarlierRows((*found)->orderId));
     Line line = **found;
     line.qty -= cancel;
     line.cancelQty += cancel;
@@ -398,6 +400,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                                                .arg(split->target.size() > 40
                                                         ? split->target.left(40) + QStringLiteral("…")
                                                         : split->target)));
+    LAN_TRY(place, adoptEarlierRows(split->source));
+    LAN_TRY(place, adoptEarlierRows(split->target));
     auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
                                   OT::isPaySuccess.equals(false));
     LAN_TRY(place, source);
@@ -447,7 +451,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         // nothing at all is left on the source (no line, no row the till added), the money taken
         // at the till for its order goes along, as in a move.
         bool emptied = false;
-        LAN_TRY(place, inOneWrite([&]() -> VoidResult {
+        std::optional<Error> twoMembers;
+        VoidResult written = inOneWrite([&]() -> VoidResult {
                     if (auto put = putOne(from); !put)
                         return put.error();
                     if (from.qty == 0 && from.orderQty == 0)
@@ -469,8 +474,15 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                     store::Store *store = objectBoxStore();
                     if (!emptied || !store)
                         return {};
+                    if (VoidResult one = checkOneMember(split->source, split->target); !one) {
+                        twoMembers = one.error();
+                        return one;
+                    }
                     return moveTenders(*store, fromHold, toHold);
-                }));
+                });
+        if (twoMembers)
+            return respond(Reply::refused(409, twoMembers->message));
+        LAN_TRY(place, written);
         if (emptied)
             moveHeldPayments(fromHold, toHold);
         LAN_TRY(place, noteTableOpened(split->target));

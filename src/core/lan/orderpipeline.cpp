@@ -427,6 +427,10 @@ void OrderPipeline::sendNextTable(QStringList tables)
                           lines.error().toString());
         return sendNextTable(tables); // one table's trouble holds back no other table
     }
+    // A line whose ticket is on its way already (sent by a tablet's close) is not sent twice.
+    std::erase_if(*lines, [](const Line &l) { return kitchenInFlight().contains(l.orderGuid); });
+    if (lines->empty())
+        return sendNextTable(tables);
     std::vector<KitchenPrintLine> tickets;
     for (const Line &l : *lines) {
         tickets.push_back(kitchenPrintLine(l));

@@ -107,6 +107,9 @@ struct BilledLines {
     QSet<std::int64_t> billed;
     QSet<std::int64_t> paidBefore;
     std::vector<OrderTempObjectBoxStruct> forKitchen; // billed before their ticket was sent
+    // Billed lines whose ticket has not gone yet (sent by the close, or on its way from the
+    // pipeline): kept, paid, until it has, so that a ticket that fails is sent again.
+    QSet<std::int64_t> uncooked;
 };
 
 Result<BilledLines> billedLinesOf(const QString &number)
@@ -128,8 +131,11 @@ Result<BilledLines> billedLinesOf(const QString &number)
         if (!*product)
             continue;
         out.billed.insert(l.id);
-        if (l.isOrderReadySendKds && !l.isOrderSendKdsSuccess && !kitchenInFlight().contains(l.orderGuid))
-            out.forKitchen.push_back(l);
+        if (l.isOrderReadySendKds && !l.isOrderSendKdsSuccess) {
+            out.uncooked.insert(l.id);
+            if (!kitchenInFlight().contains(l.orderGuid))
+                out.forKitchen.push_back(l);
+        }
     }
     return out;
 }
@@ -145,21 +151,36 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
         lanHooks().printBill(bill.docNumber, bill.docDate, false);
         lanHooks().printBill(bill.docNumber, bill.docDate, true);
     }
-    // Lines billed before the kitchen had their ticket are still cooked.
+    // Lines billed before the kitchen had their ticket are still cooked: each stays, paid, until
+    // its ticket went; one whose ticket fails is sent again by the order pipeline.
     if (!billed.forKitchen.empty()) {
         std::vector<KitchenPrintLine> tickets;
-        for (const OrderTempObjectBoxStruct &l : billed.forKitchen)
+        for (const OrderTempObjectBoxStruct &l : billed.forKitchen) {
             tickets.push_back(kitchenPrintLine(l));
-        callSendOrderToKitchen(number, tickets, context, [number](Result<KitchenSendOutcome> sent) {
-            if (!sent)
-                qCWarning(lcLan).noquote()
-                    << "kitchen tickets of table" << number << ":" << sent.error().toString();
-            else
-                for (const KitchenNotice &n : sent->notices)
-                    cashierNotices().post(n.text);
-        });
+            kitchenInFlight().insert(l.orderGuid);
+        }
+        callSendOrderToKitchen(number, tickets, context,
+                               [number, lines = billed.forKitchen](Result<KitchenSendOutcome> sent) {
+                                   for (const OrderTempObjectBoxStruct &l : lines)
+                                       kitchenInFlight().remove(l.orderGuid);
+                                   if (!sent) {
+                                       qCWarning(lcLan).noquote() << "kitchen tickets of table" << number
+                                                                  << ":" << sent.error().toString();
+                                       return;
+                                   }
+                                   for (const KitchenNotice &n : sent->notices)
+                                       cashierNotices().post(n.text);
+                                   std::vector<std::int64_t> cooked;
+                                   for (const OrderTempObjectBoxStruct &l : lines)
+                                       if (!sent->unsent.contains(l.orderGuid))
+                                           cooked.push_back(l.id);
+                                   (void)boxOf<OrderTempObjectBoxStruct>()->removeMany(cooked);
+                               });
     }
-    std::vector<std::int64_t> ids(billed.billed.cbegin(), billed.billed.cend());
+    std::vector<std::int64_t> ids;
+    for (const std::int64_t id : billed.billed)
+        if (!billed.uncooked.contains(id))
+            ids.push_back(id);
     std::vector<OrderTempObjectBoxStruct> notBilled;
     if (auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(number)); lines)
         for (OrderTempObjectBoxStruct &l : *lines)
@@ -168,7 +189,9 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
                 notBilled.push_back(l);
             }
     // A line billed and gone, sent again after a lost reply, is not ordered again.
-    if (auto gone = boxOf<OrderTempObjectBoxStruct>()->getMany(ids); gone)
+    if (auto gone = boxOf<OrderTempObjectBoxStruct>()->getMany(
+            std::vector<std::int64_t>(billed.billed.cbegin(), billed.billed.cend()));
+        gone)
         for (const std::optional<OrderTempObjectBoxStruct> &l : *gone)
             if (l)
                 (void)rememberLine(*l);
@@ -589,6 +612,8 @@ void moveTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[move, s, t] = **pair;
+    if (VoidResult one = checkOneMember(move.from, move.to); !one)
+        return respond(Reply::refused(409, one.error().message));
     // Guests moved or merged onto a table bring their lines: both bills together stay within the
     // amount bound.
     if (VoidResult joined = checkJoinedTotal({move.from, move.to}, move.to); !joined) {
@@ -631,6 +656,8 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     if (!*pair)
         return respond(Reply::text(QString()));
     auto &[merge, s, t] = **pair;
+    if (VoidResult one = checkOneMember(merge.from, merge.to); !one)
+        return respond(Reply::refused(409, one.error().message));
     // Guests moved or merged onto a table bring their lines: both bills together stay within the
     // amount bound.
     if (VoidResult joined = checkJoinedTotal({merge.from, merge.to}, merge.to); !joined) {

@@ -22,11 +22,14 @@
 #include "store/textfold.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
 
 namespace zelu::lan
 {
@@ -829,6 +832,64 @@ Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCod
     return out;
 }
 
+VoidResult adoptEarlierRows(const QString &tableNumber)
+{
+    const QString holdCode = QStringLiteral("T-") + tableNumber;
+    auto lines = findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(tableNumber));
+    if (!lines)
+        return lines.error();
+    QSet<QString> keys;
+    for (const OrderTempObjectBoxStruct &l : *lines)
+        keys.insert(l.orderGuid);
+    auto rows = selectOpenRows(holdCode, 1);
+    if (!rows)
+        return rows.error();
+    QSet<QString> keyed;
+    for (const PosLogObjectBoxStruct &r : *rows)
+        if (r.command_code == LogCommand::AddItem && keys.contains(r.guid_auto_fixed))
+            keyed.insert(r.guid_auto_fixed);
+    std::sort(lines->begin(), lines->end(),
+              [](const OrderTempObjectBoxStruct &a, const OrderTempObjectBoxStruct &b) { return a.id < b.id; });
+    // Every line without a row of its own finds one, or none is taken: an order the till cleared
+    // (its rows gone, the lines still taken) keeps the rows the cashier added since as the
+    // cashier's.
+    std::vector<std::pair<const OrderTempObjectBoxStruct *, std::size_t>> found;
+    QSet<std::size_t> taken;
+    for (const OrderTempObjectBoxStruct &l : *lines) {
+        if (l.isOrder || !l.isOrderSuccess || l.isPaySuccess || l.orderGuid.isEmpty() || keyed.contains(l.orderGuid))
+            continue;
+        std::size_t at = 0;
+        while (at < rows->size()) {
+            const PosLogObjectBoxStruct &r = (*rows)[at];
+            if (!taken.contains(at) && r.command_code == LogCommand::AddItem && !keys.contains(r.guid_auto_fixed) &&
+                r.barcode == l.barcode && std::llround(r.qty * 1000) == std::llround(l.qty * 1000))
+                break;
+            ++at;
+        }
+        if (at == rows->size())
+            return {};
+        taken.insert(at);
+        found.emplace_back(&l, at);
+    }
+    std::vector<PosLogObjectBoxStruct> changed;
+    for (const auto &[line, at] : found) {
+        const OrderTempObjectBoxStruct &l = *line;
+        PosLogObjectBoxStruct *row = &(*rows)[at];
+        const QString earlier = row->guid_auto_fixed;
+        row->guid_auto_fixed = l.orderGuid;
+        changed.push_back(*row);
+        for (PosLogObjectBoxStruct &r : *rows)
+            if (r.guid_ref == earlier && r.command_code != LogCommand::AddItem) {
+                r.guid_ref = l.orderGuid;
+                changed.push_back(r);
+            }
+    }
+    if (changed.empty())
+        return {};
+    qCInfo(lcLan).noquote() << "table" << tableNumber << ": rows of an earlier version keyed by their lines";
+    return putAll(changed, store::PutMode::Update);
+}
+
 VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid, double delta)
 {
     Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(holdCode, orderGuid);
@@ -877,6 +938,21 @@ VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, 
         copies.push_back(copy);
     }
     return putAll(copies, store::PutMode::Insert);
+}
+
+VoidResult checkOneMember(const QString &from, const QString &to)
+{
+    const int source = findPosHoldProcessResultIndex(QStringLiteral("T-") + from);
+    const int target = findPosHoldProcessResultIndex(QStringLiteral("T-") + to);
+    if (source < 0 || target < 0)
+        return {};
+    const QString one = posHoldProcessResult()[std::size_t(source)].customerCode;
+    const QString other = posHoldProcessResult()[std::size_t(target)].customerCode;
+    if (one.isEmpty() || other.isEmpty() || one == other)
+        return {};
+    qCInfo(lcLan).noquote() << "tables" << from << "and" << to << "not joined: billed to" << one << "and" << other;
+    return makeError(QStringLiteral("two_members"),
+                     language(QStringLiteral("tables_billed_to_two_members")).arg(from, to, one, other));
 }
 
 Result<bool> tableOrderEmpty(const QString &number)

@@ -86,6 +86,16 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
 // Empty when the order has not taken the line.
 Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCode, const QString &orderGuid);
 
+// A table left open by an earlier version of the terminal holds rows keyed at random, none by
+// the device line it came from (that version wrote the order again from the lines at each
+// command). Each line the order took that has no row of its own takes, in the order the lines
+// came, the first add-item row of its product and quantity that no line of the table keys, and
+// the rows acting on that row follow it. Unless every such line finds its row, none is taken (an
+// order the till cleared keeps the rows added since as the cashier's). Run before a
+// device command changes the table's lines, so that the command changes their rows too. Joins
+// the caller's write transaction, if any.
+VoidResult adoptEarlierRows(const QString &tableNumber);
+
 // The quantity of the device line in the open order changes by `delta` (a cancel, a unit split
 // away or onto it): its add-item row and a quantity the till set on it since follow, never below
 // 0; what else the till did to the line (a void, a price, a discount, a remark) stays. Nothing
@@ -98,6 +108,11 @@ VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid
 // caller's write transaction, if any.
 VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, const QString &toHold,
                               const QString &toGuid, double qty);
+
+// A bill is put on one member's account: the orders of two tables billed to two members are not
+// joined (a move, a merge, a split that takes the source's money), or one member would be charged
+// the other's order. The error carries the translated reason.
+VoidResult checkOneMember(const QString &from, const QString &to);
 
 // Whether the table's order holds nothing to bill: no unpaid line with a quantity, and no line
 // of its open order that is not void. A table is freed from a device only then.

@@ -84,6 +84,8 @@ VoidResult PosScreenState::paymentCompleted(const QString &holdCode, const QStri
         }
     }
     appState().activeHoldCode = holdCode;
+    if (PosHoldProcessModel *hold = activeHold())
+        hold->payScreenData.credit_amount = 0.0; // its bill took it
     restartClearData();
     return {};
 }

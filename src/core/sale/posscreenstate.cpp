@@ -557,6 +557,8 @@ VoidResult PosScreenState::restart(TakenMoney money)
     }
     if (VoidResult cleared = logInsert(salecommand::clearOrder, QString()); !cleared)
         return cleared;
+    if (PosHoldProcessModel *hold = activeHold())
+        hold->payScreenData.credit_amount = 0.0; // its order is gone
     restartClearData();
     return {};
 }
@@ -565,11 +567,15 @@ void PosScreenState::restartClearData()
 {
     // The order starts again, but payments already taken for it (a card approved, a QR paid)
     // stay with it, as they stay in the store, until a bill takes them or the cashier deletes
-    // them on the payment page: money taken is never dropped with the order's lines.
+    // them on the payment page: money taken is never dropped with the order's lines. Nor is the
+    // amount the cashier put on the member's account, which goes with the order until its bill
+    // (or the order is cleared).
     if (PosHoldProcessModel *hold = activeHold()) {
         hold->payScreenActive = 0;
         hold->detailDiscountFormula.clear();
+        const double onAccount = hold->payScreenData.credit_amount;
         hold->payScreenData = hold->payScreenData.paymentLinesOnly();
+        hold->payScreenData.credit_amount = onAccount;
     }
     m_lastItemInfo.clear();
     m_lastItemImageUrl.clear();

@@ -162,9 +162,9 @@ void setsTable(Evening &e, const QString &table, std::int64_t status, std::int64
     posts(e, u"staff.update_table"_s, json::dumpText(row.toJson()), answer);
 }
 
-void moves(Evening &e, const QString &command, const QString &from, const QString &to)
+void moves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 200)
 {
-    posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to));
+    posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to), status);
 }
 
 void cancels(Evening &e, const QString &guid, double qty)
@@ -172,11 +172,11 @@ void cancels(Evening &e, const QString &guid, double qty)
     posts(e, u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(qty));
 }
 
-void splits(Evening &e, const QString &from, const QString &to, const QString &guid)
+void splits(Evening &e, const QString &from, const QString &to, const QString &guid, int status = 200)
 {
     const Json arg = Json::object(
         {{"sourceTable", json::str(from)}, {"targetTable", json::str(to)}, {"sourceGuid", json::str(guid)}});
-    posts(e, u"staff.order_temp_update_for_split"_s, json::dumpText(arg));
+    posts(e, u"staff.order_temp_update_for_split"_s, json::dumpText(arg), status);
 }
 
 // The guid of the first line of `barcode` the till shows for the table.
@@ -465,6 +465,19 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         closes(e, five);
     }) << QStringList{u"110.00 table 5: cash 110.00"_s};
 
+    QTest::newRow("cleared at the till, the dish added again, the tablet's cancelled") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 1);
+        orders(e, five, u"1002"_s, 1);
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << cleared.error().message;
+        });
+        e.ledger.voided[u"1002"_s] += 1;
+        tillAdds(e, five, u"1001"_s, 1);
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+
     // A dish keeps the price it was sold at.
     QTest::newRow("the catalogue's price changed, guests changed") << Steps([five](Evening &e) {
         orders(e, five, u"1001"_s, 2);
@@ -509,6 +522,52 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         nextGuests(e);
         closes(e, seven);
     }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"50.00 table 7: on account 50.00 member M001"_s};
+
+    QTest::newRow("on account, the sale screen opened again on the table") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        PosScreenState till(PosScreenModeEnum::posSale);
+        till.open();
+        till.selectTable(u"T-"_s + five, five, QString());
+        const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+        posHoldProcessResult()[std::size_t(index)].customerCode = u"M001"_s;
+        {
+            PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
+            page.open();
+            if (!page.setCreditAmount(50))
+                e.problems << u"the account took nothing"_s;
+        }
+        e.ledger.onAccount.push_back({u"M001"_s, 50, five});
+        // The cashier leaves for another screen and comes back to the sale screen.
+        PosScreenState again(PosScreenModeEnum::posSale);
+        again.open();
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: on account 50.00 member M001"_s};
+    // One bill is put on one member's account: two orders billed to two members stay apart.
+    const auto twoMembers = [five, seven](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        putsOnAccount(e, five, u"M001"_s, 50, five);
+        orders(e, seven, u"1002"_s, 1);
+        putsOnAccount(e, seven, u"M002"_s, 80, seven);
+    };
+    for (const QString &command : {u"staff.merge_table"_s, u"staff.move_table"_s})
+        QTest::newRow(qPrintable(u"on account of two members, "_s + command))
+            << Steps([five, seven, twoMembers, command](Evening &e) {
+                   twoMembers(e);
+                   moves(e, command, five, seven, 409);
+                   closes(e, five);
+                   closes(e, seven);
+               })
+            << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
+                           u"80.00 table 7: on account 80.00 member M002"_s};
+
+    QTest::newRow("on account of two members, the last unit split") << Steps([five, seven, twoMembers](Evening &e) {
+        twoMembers(e);
+        splits(e, five, seven, findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid,
+               409);
+        closes(e, five);
+        closes(e, seven);
+    }) << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
+                      u"80.00 table 7: on account 80.00 member M002"_s};
 
     // A tablet frees a table only once its order is billed or empty.
     QTest::newRow("freed with cooked dishes") << Steps([five](Evening &e) {

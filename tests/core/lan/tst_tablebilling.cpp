@@ -63,6 +63,8 @@ struct Shop {
     std::map<QString, double> cooked; // kitchen tickets: barcode -> quantity
     QSet<QString> tabletDishes;       // what the tablets ordered, by barcode
     bool kitchenFails = false;
+    bool kitchenSlow = false;                 // the kitchen answers only when released
+    std::vector<std::function<void()>> kitchenAnswers;
     bool holdNumber = false; // the back office answers only when released
     std::function<void(Result<QString>)> pendingNumber;
 };
@@ -89,7 +91,18 @@ void installNeighbours()
             else
                 currentShop->cooked[l.barcode] += l.qty;
         }
+        if (currentShop->kitchenSlow) {
+            currentShop->kitchenAnswers.push_back([context = QPointer<QObject>(context), done, outcome] {
+                if (context)
+                    done(outcome);
+            });
+            return;
+        }
         QTimer::singleShot(0, context, [done, outcome] { done(outcome); });
+    };
+    lanHooks().sendOrderCancelToKitchen = [](const QString &, const std::vector<KitchenPrintLine> &lines) {
+        for (const KitchenPrintLine &l : lines)
+            currentShop->cooked[l.barcode] -= l.qty;
     };
     lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
                                       QObject *context, DoneCallback done) {
@@ -235,6 +248,18 @@ void tillChangesLine(Shop &shop, const QString &guid, int command, const LogInse
     posHoldProcessResult()[std::size_t(index)].activeLineGuid = guid;
     const VoidResult changed = shop.till->logInsert(command, guid, args);
     shop.answers << u"till changes a line: "_s + (changed ? u"taken"_s : changed.error().message);
+}
+
+// The table's open orders as an earlier version of the terminal stored them: each row keyed at
+// random, none by the device line it came from.
+void keyRowsAsAnEarlierVersion(Shop &shop)
+{
+    auto rows = boxOf<PosLogObjectBoxStruct>()->getAll().value();
+    for (PosLogObjectBoxStruct &row : rows)
+        if (row.command_code == 1)
+            row.guid_auto_fixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!putAll(rows, store::PutMode::Update).ok())
+        shop.problems << u"rows not rekeyed"_s;
 }
 
 QString lastLineOnScreen()
@@ -464,6 +489,65 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
             shop.problems << u"the pipeline did not run"_s;
     }) << QStringList{u"pay T-5: saved"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
 
+    QTest::newRow("a line a tablet's close billed before its ticket went is still cooked")
+        << Steps([](Shop &shop) {
+               shop.kitchenFails = true;
+               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+               tabletCloses(shop, u"5"_s);
+               shop.kitchenFails = false;
+               if (!runPipeline())
+                   shop.problems << u"the pipeline did not run"_s;
+           })
+        << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
+
+    QTest::newRow("the pipeline runs while a tablet's close still prints its tickets") << Steps([](Shop &shop) {
+        shop.kitchenFails = true;
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        shop.kitchenFails = false;
+        shop.kitchenSlow = true;
+        tabletCloses(shop, u"5"_s);
+        if (!runPipeline())
+            shop.problems << u"the pipeline did not run"_s;
+        shop.kitchenSlow = false;
+        for (const auto &answer : std::exchange(shop.kitchenAnswers, {}))
+            answer();
+        if (!runPipeline())
+            shop.problems << u"the pipeline did not run"_s;
+    }) << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
+
+    // A table left open by an earlier version of the terminal: its rows keyed at random.
+    const auto upgraded = [](const std::function<void(Shop &)> &then) {
+        return Steps([then](Shop &shop) {
+            tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+            tabletOrders(shop, u"5"_s, u"8000"_s, 1);
+            keyRowsAsAnEarlierVersion(shop);
+            then(shop);
+        });
+    };
+    QTest::newRow("upgraded, one cancelled") << upgraded([](Shop &shop) {
+        tablet2Posts(shop, u"staff.order_temp_cancel_by_guid"_s,
+                     uR"({"guid":"%1","qty":1})"_s.arg(firstGuidOf(u"5"_s)));
+        tabletCloses(shop, u"5"_s);
+    }) << QStringList{u"staff.order_temp_cancel_by_guid: 200"_s, u"close 5: 200"_s}
+       << QStringList{u"130.00 table 5: 5050 x1 8000 x1"_s};
+    QTest::newRow("upgraded, one split to 7") << upgraded([](Shop &shop) {
+        tablet2Posts(shop, u"staff.order_temp_update_for_split"_s,
+                     json::dumpText(Json::object({{"sourceTable", json::str(u"5"_s)},
+                                                  {"targetTable", json::str(u"7"_s)},
+                                                  {"sourceGuid", json::str(firstGuidOf(u"5"_s))}})));
+        tabletCloses(shop, u"5"_s);
+        tabletCloses(shop, u"7"_s);
+    }) << QStringList{u"staff.order_temp_update_for_split: 200"_s, u"close 5: 200"_s, u"close 7: 200"_s}
+       << QStringList{u"130.00 table 5: 5050 x1 8000 x1"_s, u"50.00 table 7: 5050 x1"_s};
+    QTest::newRow("upgraded, guests changed") << upgraded([](Shop &shop) {
+        TableProcessObjectBoxStruct row = tableByNumber(u"5"_s).value().value();
+        row.man_count = 4;
+        row.table_status = 1;
+        tablet2Posts(shop, u"staff.update_table"_s, json::dumpText(row.toJson()));
+        tabletCloses(shop, u"5"_s);
+    }) << QStringList{u"staff.update_table: 200"_s, u"close 5: 200"_s}
+       << QStringList{u"180.00 table 5: 5050 x2 8000 x1"_s};
+
     // Nothing changes a table while a tablet's close waits for its bill number.
     const auto duringClose = [](const QString &command, const std::function<QString()> &data) {
         return Steps([command, data](Shop &shop) {
@@ -642,12 +726,7 @@ void TestTableBilling::theTillsBillClosesEveryLineItTook_data()
         tillChangesLine(shop, firstGuidOf(u"5"_s), salecommand::setQty, {.qty = u"0"_s});
     }) << u"80.00 table 5: 8000 x1"_s;
     QTest::newRow("rows keyed by an earlier version") << Steps([](Shop &shop) {
-        auto rows = boxOf<PosLogObjectBoxStruct>()->getAll().value();
-        for (PosLogObjectBoxStruct &row : rows)
-            if (row.command_code == 1)
-                row.guid_auto_fixed = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!putAll(rows, store::PutMode::Update).ok())
-            shop.problems << u"rows not rekeyed"_s;
+        keyRowsAsAnEarlierVersion(shop);
         tillTakesTable(shop, u"5"_s);
     }) << u"180.00 table 5: 5050 x2 8000 x1"_s;
 }
