@@ -79,6 +79,8 @@ void wirePrinting()
             done();
     };
     cloud::shopConfigHooks().loadFormDesign = printing::loadFormDesign;
+    // Kitchens arrive with the master data: their printers print from the page that brought them.
+    cloud::applyHooks().kitchensApplied = [] { printing::reloadPrinters(); };
 }
 
 // The online-ordering service behind the table slip, which looks its table up and marks it with

@@ -18,6 +18,7 @@
 #include "sale/salehooks.h"
 #include "session/sessionhooks.h"
 #include "session/sessionstate.h"
+#include "store/entities/terminalmodel.h"
 #include "store/storeopen.h"
 #include "ui/menu/screenhooks.h"
 #include "ui/payment/cardqrtabs.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -95,6 +97,7 @@ const std::map<QString, std::function<bool()>> &hookTable()
         {QStringLiteral("store.scanPreference"), [] { return bool(scanPreferenceHook()); }},
         {QStringLiteral("store.unsentBills"), [] { return bool(unsentBillCounter()); }},
         {QStringLiteral("apply.categoriesApplied"), [] { return bool(cloud::applyHooks().categoriesApplied); }},
+        {QStringLiteral("apply.kitchensApplied"), [] { return bool(cloud::applyHooks().kitchensApplied); }},
         {QStringLiteral("apply.productsApplied"), [] { return bool(cloud::applyHooks().productsApplied); }},
     };
     return table;
@@ -143,6 +146,7 @@ private Q_SLOTS:
     void signInFlagsAreOneSet();
     void catalogueToldOfAppliedPages_data();
     void catalogueToldOfAppliedPages();
+    void kitchensOfAPullGetTheirPrinters();
     void billHistoryPrintSaysWhyNothingPrinted_data();
     void billHistoryPrintSaysWhyNothingPrinted();
 
@@ -331,6 +335,28 @@ void TestWiring::billHistoryPrintSaysWhyNothingPrinted()
 }
 
 QTEST_MAIN(TestWiring)
+// On a new data folder the kitchens come with the first pull, after the printer list was read at
+// start: the page that brings them gives them their printers, so the first orders are cooked.
+void TestWiring::kitchensOfAPullGetTheirPrinters()
+{
+    if (!objectBoxStore())
+        QVERIFY(objectBoxInit(terminalModel()).ok());
+    printing::reloadPrinters();
+    const qsizetype before = printing::printerList().size();
+    const Json kitchen{{"guidfixed", "KIT-W1"},
+                       {"code", "KW1"},
+                       {"names", Json::array({Json{{"code", "th"}, {"name", "ครัวร้อน"}}})},
+                       {"products", Json::array()},
+                       {"zones", Json::array()}};
+    const Json page{{"remove", Json::array()}, {"new", Json::array({kitchen})}};
+    const auto applied = cloud::applyMasterPage(*objectBoxStore(), cloud::MasterModule::Kitchen, page);
+    QVERIFY2(applied.ok(), qPrintable(applied.ok() ? QString() : applied.error().toString()));
+    const printing::PrinterList &list = printing::printerList();
+    QCOMPARE(list.size(), before + 1);
+    QVERIFY(std::any_of(list.cbegin(), list.cend(),
+                        [](const printing::PrinterLocalStrongDataModel &p) { return p.code == u"KW1"_s; }));
+}
+
 #include "tst_wiring.moc"
 
 // What a master-data page changed reaches the open sale screen: categories rebuild its category

@@ -641,9 +641,13 @@ Result<PageOutcome> applyMasterPage(store::Store &store, MasterModule module, co
         return applyPlainRows<SyncBuffetModeModel>(store, module, member,
                                                    BuffetModeObjectBoxStruct_::guid_fixed,
                                                    &BuffetModeObjectBoxStruct::guid_fixed, buffetModeRowOf);
-    case MasterModule::Kitchen:
-        return applyPlainRows<SyncKitchenModel>(store, module, member, KitchenObjectBoxStruct_::guidfixed,
-                                                &KitchenObjectBoxStruct::guidfixed, kitchenRowOf);
+    case MasterModule::Kitchen: {
+        auto outcome = applyPlainRows<SyncKitchenModel>(store, module, member, KitchenObjectBoxStruct_::guidfixed,
+                                                        &KitchenObjectBoxStruct::guidfixed, kitchenRowOf);
+        if (outcome.ok() && outcome->changedStore() && applyHooks().kitchensApplied)
+            applyHooks().kitchensApplied();
+        return outcome;
+    }
     }
     return makeError(QStringLiteral("json"), QStringLiteral("unknown module"));
 }

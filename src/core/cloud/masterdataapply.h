@@ -135,6 +135,9 @@ struct ApplyHooks {
     // Called after a category page that removed or wrote categories was committed (the sale
     // screen rebuilds its category rows and the page it shows).
     std::function<void()> categoriesApplied;
+    // Called after a kitchen page that removed or wrote kitchens was committed (the printer list
+    // takes the kitchens' printers from then on, on a new data folder from the first pull).
+    std::function<void()> kitchensApplied;
 };
 
 ApplyHooks &applyHooks();
