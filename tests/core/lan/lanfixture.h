@@ -12,11 +12,14 @@
 #include "peer/peerstandin.h"
 
 #include "common/appstate.h"
+#include "common/translation.h"
+#include "model/posconfigmodel.h"
 #include "order/holdresults.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/productbarcodestatusobjectboxstruct.h"
 #include "store/entities/staffclientobjectboxstruct.h"
 #include "store/entities/terminalmodel.h"
+#include "store/entities/userlogin.h"
 #include "store/storeopen.h"
 
 #include <QFile>
@@ -52,6 +55,31 @@ inline bool startLan(const QString &shop)
 }
 
 // Empties the store, the device lists and the pairing state between tests.
+// A till that bills tables: the server and store of startLan, bill numbers in the shop's form,
+// a cashier signed in and the cashier's texts in English.
+inline bool startTill(const QString &shop)
+{
+    if (!startLan(shop))
+        return false;
+    posConfig().doccode = QStringLiteral("POS");
+    posConfig().docformatinv = QStringLiteral("YYMM-####");
+    EmployeeObjectBoxStruct cashier;
+    cashier.code = QStringLiteral("E01");
+    cashier.name = QStringLiteral("สมศรี");
+    userLogin() = cashier;
+    if (!loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok())
+        return false;
+    appState().userLanguage = QStringLiteral("en");
+    languageSelect();
+    return true;
+}
+
+// An amount as the bills and receipts write it.
+inline QString baht(double amount)
+{
+    return QString::number(amount, 'f', 2);
+}
+
 inline void resetLan()
 {
     QVERIFY(objectBoxStore()->removeAllObjects().ok());

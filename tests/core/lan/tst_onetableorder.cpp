@@ -300,19 +300,10 @@ private:
 
 void TestOneTableOrder::initTestCase()
 {
-    QVERIFY(startLan(u"onetableorder"_s));
-    posConfig().doccode = u"POS"_s;
-    posConfig().docformatinv = u"YYMM-####"_s;
+    QVERIFY(startTill(u"onetableorder"_s));
     lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
         QTimer::singleShot(0, context, [done] { done(QString()); });
     };
-    EmployeeObjectBoxStruct cashier;
-    cashier.code = u"E01"_s;
-    cashier.name = u"สมศรี"_s;
-    userLogin() = cashier;
-    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
-    appState().userLanguage = u"en"_s;
-    languageSelect();
 }
 
 void TestOneTableOrder::init()

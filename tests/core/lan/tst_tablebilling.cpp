@@ -46,11 +46,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-QString baht(double amount)
-{
-    return QString::number(amount, 'f', 2);
-}
-
 // The shop around a case: two paired tablets, a remote terminal, the till's sale screen, a
 // kitchen that counts its tickets and a back office whose bill number may be held.
 struct Shop {
@@ -377,16 +372,7 @@ private:
 
 void TestTableBilling::initTestCase()
 {
-    QVERIFY(startLan(u"tablebilling"_s));
-    posConfig().doccode = u"POS"_s;
-    posConfig().docformatinv = u"YYMM-####"_s;
-    EmployeeObjectBoxStruct cashier;
-    cashier.code = u"E01"_s;
-    cashier.name = u"สมศรี"_s;
-    userLogin() = cashier;
-    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
-    appState().userLanguage = u"en"_s;
-    languageSelect();
+    QVERIFY(startTill(u"tablebilling"_s));
 }
 
 void TestTableBilling::init()

@@ -39,11 +39,6 @@ using namespace Qt::StringLiterals;
 namespace
 {
 
-QString baht(double amount)
-{
-    return QString::number(amount, 'f', 2);
-}
-
 // The shop around the cases: a staff device, a remote terminal, and the catalogue.
 struct Shop {
     std::unique_ptr<standin::PeerStandIn> staff;
@@ -360,19 +355,10 @@ private:
 
 void TestTenderOwners::initTestCase()
 {
-    QVERIFY(startLan(u"tenderowners"_s));
-    posConfig().doccode = u"POS"_s;
-    posConfig().docformatinv = u"YYMM-####"_s;
+    QVERIFY(startTill(u"tenderowners"_s));
     lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
         QTimer::singleShot(0, context, [done] { done(QString()); });
     };
-    EmployeeObjectBoxStruct cashier;
-    cashier.code = u"E01"_s;
-    cashier.name = u"สมศรี"_s;
-    userLogin() = cashier;
-    QVERIFY(loadLanguageTable(QStringLiteral(ZELU_SOURCE_DIR "/assets/language.json")).ok());
-    appState().userLanguage = u"en"_s;
-    languageSelect();
 }
 
 void TestTenderOwners::init()
