@@ -1,5 +1,7 @@
 #include "billbounds.h"
 
+
+#include "linecommand.h"
 #include "moneyround.h"
 #include "processsummery.h"
 #include "productfacts.h"
@@ -311,22 +313,12 @@ bool rowSurelyKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &
     if (!line)
         return false;
     PosProcessDetailModel changed = *line;
+    if (applyLineCommand(changed, row.command_code, row.qty, row.price)) {
+        recalcLine(changed);
+        rediscountLine(changed);
+        return changeWellWithin(*kept, line, &changed);
+    }
     switch (row.command_code) {
-    case LogCommand::QtyPlusOne:
-        changed.qty += 1;
-        break;
-    case LogCommand::QtyMinusOne:
-        changed.qty -= 1;
-        break;
-    case LogCommand::SetQty:
-        changed.qty = row.qty;
-        break;
-    case LogCommand::SetPrice:
-        changed.price = row.price;
-        break;
-    case LogCommand::VoidLine:
-        changed.is_void = true;
-        break;
     case LogCommand::LineDiscount:
         changed.discount_text = row.discount_text;
         break;

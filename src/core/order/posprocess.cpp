@@ -1,6 +1,8 @@
 #include "posprocess.h"
+
 #include "store/storeopen.h"
 
+#include "linecommand.h"
 #include "moneyround.h"
 
 #include "common/discountformula.h"
@@ -145,29 +147,14 @@ Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, cons
         if (index < 0)
             continue;
         PosProcessDetailModel &line = m_order.details[std::size_t(index)];
-        switch (row.commandCode) {
-        case LogCommand::QtyPlusOne:
-            line.qty += 1;
-            break;
-        case LogCommand::QtyMinusOne:
-            line.qty -= 1;
-            break;
-        case LogCommand::SetQty:
-            line.qty = row.qty;
-            break;
-        case LogCommand::SetPrice:
-            line.price = row.price;
-            break;
-        case LogCommand::Remark:
-            line.remark = row.remark;
-            break;
-        case LogCommand::VoidLine:
-            line.is_void = true;
-            break;
-        case LogCommand::AddOption:
+        if (row.commandCode == LogCommand::AddOption) {
             attachOption(row, index);
             continue;
         }
+        if (row.commandCode == LogCommand::Remark)
+            line.remark = row.remark;
+        else
+            applyLineCommand(line, row.commandCode, row.qty, row.price);
         processCalc(index);
     }
 
