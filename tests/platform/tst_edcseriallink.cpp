@@ -24,6 +24,8 @@ private Q_SLOTS:
     void noiseWhileTheCustomerEntersThePin();
     void brokenLinkWhileTheTerminalHoldsTheSale_data();
     void brokenLinkWhileTheTerminalHoldsTheSale();
+    void anEarlierSalesApprovalOnTheNextSalesPort_data();
+    void anEarlierSalesApprovalOnTheNextSalesPort();
 };
 
 // Frames are binary: a check byte may be 0x11 (XON), 0x0D (CR) or 0x03 (ETX, also ^C). The port
@@ -253,6 +255,70 @@ void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
     QTRY_VERIFY(!sale.linkOpen()); // the answer frees the port
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(terminal.requests().size(), 1);
+    edc::linkFactory() = nullptr;
+    edc::edcDeviceName().clear();
+}
+
+// A sale of 350.00 is left after the cable was pulled while the terminal held it; once the cable
+// is back the next sale, of 120.00, takes the port and sends its request; the terminal then sends
+// its approval of the first request and, in the same burst, its approval of the second. The first
+// pays nothing on the second sale and is told as the 350.00 one; the second pays the second sale
+// with its own approval code, whether the approvals echo their requests or are plain.
+void TestEdcSerialLink::anEarlierSalesApprovalOnTheNextSalesPort_data()
+{
+    QTest::addColumn<bool>("echoes");
+    QTest::newRow("plain approvals") << false;
+    QTest::newRow("echoing approvals") << true;
+}
+
+void TestEdcSerialLink::anEarlierSalesApprovalOnTheNextSalesPort()
+{
+    QFETCH(bool, echoes);
+    CardTerminalStandIn terminal;
+    terminal.setScript(CardTerminalStandIn::Script::ackOnly);
+    QVERIFY(terminal.open());
+    const QString path = terminal.stablePath();
+    QVERIFY(!path.isEmpty());
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = path;
+    edc::Sale::Timing timing;
+    timing.sendDelayMs = 1;
+    timing.successHoldMs = 5;
+    timing.closeDelayMs = 5;
+    timing.reopenMs = 50;
+
+    auto first = std::make_unique<edc::Sale>(edc::SaleKind::card, 35000, timing);
+    first->start();
+    QTRY_COMPARE_WITH_TIMEOUT(int(first->status()), int(edc::SaleStatus::Waiting), 10000);
+    terminal.unplug();
+    QTRY_COMPARE(int(first->status()), int(edc::SaleStatus::Error));
+    first->abandon();
+    QVERIFY(terminal.plugIn());
+    first.reset(); // the next sale wants the port
+
+    edc::Sale second(edc::SaleKind::card, 12000, timing);
+    QSignalSpy approved(&second, &edc::Sale::approved);
+    QSignalSpy told(&second, &edc::Sale::earlierApproved);
+    second.start();
+    QTRY_COMPARE_WITH_TIMEOUT(terminal.requests().size(), 2, 10000);
+    QTRY_COMPARE(int(second.status()), int(edc::SaleStatus::Waiting));
+    QCOMPARE(second.earlierRequests().size(), 1);
+
+    terminal.approvalCode = QStringLiteral("AAA350");
+    const QByteArray approvalA =
+        echoes ? terminal.replyFrame(terminal.requests().at(0), "00") : terminal.plainApproval("20");
+    terminal.approvalCode = QStringLiteral("BBB120");
+    const QByteArray approvalB =
+        echoes ? terminal.replyFrame(terminal.requests().at(1), "00") : terminal.plainApproval("20");
+    terminal.sendRaw(approvalA + approvalB);
+    QTRY_COMPARE(int(second.status()), int(edc::SaleStatus::Success));
+    QCOMPARE(approved.size(), 1);
+    QCOMPARE(approved.first().first().value<edc::Reply>().approvalCode, QStringLiteral("BBB120"));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().at(0).value<edc::LeftRequest>().satang, qint64(35000));
+    QCOMPARE(told.first().at(1).value<edc::Reply>().approvalCode, QStringLiteral("AAA350"));
+    QVERIFY(second.earlierRequests().isEmpty());
+    QCOMPARE(terminal.requests().size(), 2);
     edc::linkFactory() = nullptr;
     edc::edcDeviceName().clear();
 }

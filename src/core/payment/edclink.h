@@ -68,7 +68,8 @@ VoidResult connectToDevice(const QString &productName);
 
 // A sale the cashier left while the terminal still held its request listens on here, so that a
 // late answer is still heard, until the port is wanted again: the next sale and connecting a
-// terminal let it go first. A new one replaces the one held.
+// terminal let it go first. A new one replaces the one held. Its request stays known after that:
+// the next sale on that terminal tells an answer to it from its own (see Sale).
 void keepLateListener(std::unique_ptr<QObject> listener);
 void stopLateListener();
 bool hasLateListener();

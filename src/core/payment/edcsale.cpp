@@ -1,13 +1,50 @@
 #include "edcsale.h"
 
+#include "common/numberformat.h"
 #include "common/translation.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace zelu::edc
 {
+
+namespace
+{
+
+// The requests of sales left while the terminal held them, in the order they were sent, until
+// the terminal answers them or a later request of its own.
+QList<LeftRequest> &leftRequests()
+{
+    static QList<LeftRequest> requests;
+    return requests;
+}
+
+bool sameRequest(const LeftRequest &a, const LeftRequest &b)
+{
+    return a.device == b.device && a.kind == b.kind && a.satang == b.satang && a.ref1 == b.ref1 &&
+           a.ref2 == b.ref2;
+}
+
+void forgetRequest(const LeftRequest &request)
+{
+    leftRequests().removeIf([&request](const LeftRequest &r) { return sameRequest(r, request); });
+}
+
+bool fits(const Reply &reply, const LeftRequest &request)
+{
+    return replyMismatch(reply, request.kind, request.satang, request.ref1, request.ref2) == Mismatch::none;
+}
+
+QString describe(const LeftRequest &request)
+{
+    return QStringLiteral("%1 satang (references %2 %3)").arg(request.satang).arg(request.ref1, request.ref2);
+}
+
+} // namespace
 
 QString statusText(SaleStatus status)
 {
@@ -158,8 +195,9 @@ void Sale::handle(const std::vector<Event> &events)
                 // The terminal refuses a request instead of taking it, at once, never after: once
                 // it has sent its ACK (the customer is at the PIN pad), or anything else came
                 // first (an ACK lost in noise), a lone byte of this value is noise.
-                qWarning().noquote() << "Card terminal: ignored a lone NAK byte after the terminal had answered "
-                                        "the request (line noise); still waiting for its answer";
+                qWarning().noquote()
+                    << "Card terminal: ignored a lone NAK byte after the terminal had answered "
+                       "the request (line noise); still waiting for its answer";
                 break;
             }
             qWarning().noquote()
@@ -179,10 +217,35 @@ void Sale::handle(const std::vector<Event> &events)
     }
 }
 
+LeftRequest Sale::request() const
+{
+    return {m_deviceName, m_kind, m_satang, m_ref1, m_ref2};
+}
+
+QList<LeftRequest> Sale::earlierRequests() const
+{
+    QList<LeftRequest> earlier;
+    const LeftRequest own = request();
+    for (const LeftRequest &r : leftRequests())
+        if (r.device == m_deviceName && !sameRequest(r, own))
+            earlier.append(r);
+    return earlier;
+}
+
+void Sale::forgetRequestsOnTerminal()
+{
+    const QString device = m_deviceName;
+    leftRequests().removeIf([&device](const LeftRequest &r) { return r.device == device; });
+}
+
 void Sale::onReply(const Reply &reply)
 {
-    const Mismatch mismatch = replyMismatch(reply, m_kind, m_satang, m_ref1, m_ref2);
-    if (mismatch != Mismatch::none) {
+    const bool ours = fits(reply, request());
+    QList<LeftRequest> earlier;
+    for (const LeftRequest &r : earlierRequests())
+        if (fits(reply, r))
+            earlier.append(r);
+    if (!ours && earlier.isEmpty()) {
         // Not an answer to this request: it neither pays nor ends this sale.
         ignore(language(reply.isApproved() ? QStringLiteral("edc_reply_does_not_match")
                                            : QStringLiteral("edc_reply_other_transaction")),
@@ -195,9 +258,20 @@ void Sale::onReply(const Reply &reply)
         return;
     }
     if (reply.isDeclined()) {
+        if (!earlier.isEmpty()) {
+            // The terminal answers in the order it took the requests: the earliest is declined.
+            forgetRequest(earlier.first());
+            qWarning().noquote() << "Card terminal: the sale left earlier was declined on the terminal:"
+                                 << describe(earlier.first());
+            ignore(language(QStringLiteral("edc_earlier_declined"))
+                       .arg(moneyFormatAndDot().format(double(earlier.first().satang) / 100.0)),
+                   QStringLiteral("a decline of the request of ") + describe(earlier.first()));
+            return;
+        }
         m_reply = reply;
         if (m_left)
             qWarning().noquote() << "Card terminal: the sale left at the till was declined on the terminal";
+        forgetRequestsOnTerminal();
         end(SaleStatus::Cancel, m_timing.closeDelayMs);
         return;
     }
@@ -207,6 +281,63 @@ void Sale::onReply(const Reply &reply)
                QStringLiteral("response code ") + reply.responseCode);
         return;
     }
+    if (!ours) {
+        if (earlier.size() == 1) {
+            forgetRequest(earlier.first());
+            qWarning().noquote() << "Card terminal: APPROVED the sale left earlier:"
+                                 << describe(earlier.first()) << "approval code" << reply.approvalCode
+                                 << "card" << reply.cardLastFour << "- not paid by the sale of" << m_satang
+                                 << "satang";
+            Q_EMIT earlierApproved(earlier.first(), reply);
+        } else {
+            qWarning().noquote() << "Card terminal: APPROVED one of" << earlier.size()
+                                 << "sales left earlier, without saying which: approval code"
+                                 << reply.approvalCode;
+            Q_EMIT approvalOfUnknownSale(reply, earlier);
+        }
+        return;
+    }
+    if (earlier.isEmpty()) {
+        acceptApproval(reply);
+        return;
+    }
+    // It fits this request and an earlier one: only the cashier, with the terminal's slip, can
+    // tell whose it is.
+    if (m_unclaimed) {
+        if (m_unclaimed->approvalCode == reply.approvalCode &&
+            m_unclaimed->cardLastFour == reply.cardLastFour)
+            return; // the same approval repeated
+        if (m_unclaimedEarlier.size() == 1 && earlier.size() == 1 &&
+            sameRequest(m_unclaimedEarlier.first(), earlier.first())) {
+            // A second approval: the terminal approved both requests, the earlier one first.
+            assignUnclaimed(0);
+            acceptApproval(reply);
+            return;
+        }
+    }
+    if (m_left || ended() || m_unclaimed) {
+        QList<LeftRequest> candidates = earlier;
+        candidates.prepend(request());
+        qWarning().noquote() << "Card terminal: APPROVED the sale of" << m_satang
+                             << "satang or one left before it,"
+                             << "without saying which: approval code" << reply.approvalCode << "card"
+                             << reply.cardLastFour;
+        Q_EMIT approvalOfUnknownSale(reply, candidates);
+        return;
+    }
+    qWarning().noquote() << "Card terminal: an approval (code" << reply.approvalCode << ") fits the sale of"
+                         << m_satang << "satang and" << earlier.size()
+                         << "left before it; asking the cashier";
+    m_unclaimed = reply;
+    m_unclaimedEarlier = earlier;
+    m_silenceTimer.stop();
+    Q_EMIT approvalUnclaimed(reply);
+}
+
+void Sale::acceptApproval(const Reply &reply)
+{
+    if (m_unclaimed)
+        settleUnclaimedAsEarlier();
     m_reply = reply;
     if (m_linkBroken && !m_left)
         qWarning().noquote() << "Card terminal: approved after the link came back:" << m_satang << "satang";
@@ -214,8 +345,58 @@ void Sale::onReply(const Reply &reply)
         qWarning().noquote() << "Card terminal: APPROVED after the sale was left at the till:" << m_satang
                              << "satang, approval code" << reply.approvalCode << "card" << reply.cardLastFour
                              << "references" << m_ref1 << m_ref2;
+    forgetRequestsOnTerminal();
     end(SaleStatus::Success, m_timing.successHoldMs);
     Q_EMIT approved(m_reply);
+}
+
+void Sale::settleUnclaimedAsEarlier()
+{
+    const Reply reply = *m_unclaimed;
+    const QList<LeftRequest> earlier = m_unclaimedEarlier;
+    m_unclaimed.reset();
+    m_unclaimedEarlier.clear();
+    Q_EMIT unclaimedSettled();
+    if (earlier.size() == 1) {
+        forgetRequest(earlier.first());
+        Q_EMIT earlierApproved(earlier.first(), reply);
+    } else {
+        Q_EMIT approvalOfUnknownSale(reply, earlier);
+    }
+}
+
+void Sale::claimUnclaimed()
+{
+    if (!m_unclaimed)
+        return;
+    const Reply reply = *m_unclaimed;
+    m_unclaimed.reset();
+    m_unclaimedEarlier.clear();
+    qWarning().noquote() << "Card terminal: the cashier took approval" << reply.approvalCode
+                         << "for the sale of" << m_satang << "satang";
+    Q_EMIT unclaimedSettled();
+    acceptApproval(reply);
+}
+
+void Sale::assignUnclaimed(int index)
+{
+    if (!m_unclaimed || index < 0 || index >= m_unclaimedEarlier.size())
+        return;
+    const Reply reply = *m_unclaimed;
+    const LeftRequest earlier = m_unclaimedEarlier.at(index);
+    m_unclaimed.reset();
+    m_unclaimedEarlier.clear();
+    forgetRequest(earlier);
+    qWarning().noquote() << "Card terminal: approval" << reply.approvalCode
+                         << "is the sale left earlier:" << describe(earlier)
+                         << "- still waiting for the sale of" << m_satang << "satang";
+    Q_EMIT unclaimedSettled();
+    Q_EMIT earlierApproved(earlier, reply);
+    // This request is still the terminal's to answer; its time-out runs again.
+    if (terminalHoldsRequest() && !ended()) {
+        m_silent = false;
+        m_silenceTimer.start(m_timing.silenceMs);
+    }
 }
 
 void Sale::onLinkFailed(const QString &message)
@@ -312,6 +493,20 @@ void Sale::abandon()
     if (terminalHoldsRequest()) {
         // The terminal may still answer: keep listening, so a late approval is reported.
         m_left = true;
+        const LeftRequest own = request();
+        if (std::none_of(leftRequests().cbegin(), leftRequests().cend(),
+                         [&own](const LeftRequest &r) { return sameRequest(r, own); }))
+            leftRequests().append(own);
+        if (m_unclaimed) {
+            // Nobody is left to say whose the approval is: every sale it may answer is told.
+            const Reply reply = *m_unclaimed;
+            QList<LeftRequest> candidates = m_unclaimedEarlier;
+            candidates.prepend(own);
+            m_unclaimed.reset();
+            m_unclaimedEarlier.clear();
+            Q_EMIT unclaimedSettled();
+            Q_EMIT approvalOfUnknownSale(reply, candidates);
+        }
         qWarning().noquote() << "Card terminal: the sale of" << m_satang
                              << "satang was left at the till while the terminal held it; references" << m_ref1
                              << m_ref2;

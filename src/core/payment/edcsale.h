@@ -3,17 +3,29 @@
 #include "edcframe.h"
 #include "edclink.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace zelu::edc
 {
 
 enum class SaleStatus { Noting, Waiting, Success, Error, Cancel, DuplicateSend };
 QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
+
+// The request of a sale the cashier left while the terminal held it: the terminal may still
+// answer it, on whichever sale has its port by then.
+struct LeftRequest {
+    QString device; // the terminal it was sent to
+    SaleKind kind = SaleKind::card;
+    qint64 satang = 0;
+    QString ref1;
+    QString ref2;
+};
 
 // One sale on the card terminal, behind the card-sale and QR-sale pages: opens the connected
 // terminal, sends one request for the amount and two fresh references, follows what the terminal
@@ -25,12 +37,12 @@ QString statusText(SaleStatus status); // "EDCStatus.Waiting" and the like
 // Once the request is sent the terminal holds it, and only the terminal ends it: an approval
 // ("00") is Success, a decline ("ND") Cancel, a NAK DuplicateSend. A NAK is the terminal's answer
 // to the request itself, so it counts only as the first thing the terminal sends after it; a byte
-// of that value after the ACK (or after noise, which may have hidden the ACK) is line noise. A NAK ends the page but not the listening: the port stays open while the
-// terminal may still answer, so an approval it sends after all is still signalled (and logged); a
-// decline lets the port go. Anything else it sends (line noise, a broken frame, a reply to another
-// request, a reply of another code) is logged and changes nothing, so an approval that follows is
-// still taken. A port that cannot be opened is an Error. A port that breaks while the terminal
-// holds the request (a pulled cable) is an Error too, whose message tells the cashier the
+// of that value after the ACK (or after noise, which may have hidden the ACK) is line noise. A NAK ends the
+// page but not the listening: the port stays open while the terminal may still answer, so an approval it
+// sends after all is still signalled (and logged); a decline lets the port go. Anything else it sends (line
+// noise, a broken frame, a reply to another request, a reply of another code) is logged and changes nothing,
+// so an approval that follows is still taken. A port that cannot be opened is an Error. A port that breaks
+// while the terminal holds the request (a pulled cable) is an Error too, whose message tells the cashier the
 // terminal may have approved; the sale then opens the port again as soon as it is back and goes
 // on listening, so an answer sent after that is still heard. When the terminal has said nothing
 // for its own time-out the cashier may leave (silenceElapsed()); a sale left while the terminal
@@ -85,6 +97,21 @@ public:
     const QString &notice() const { return m_notice; }
     bool left() const { return m_left; }
 
+    // This sale's request, as it is kept once the sale is left.
+    LeftRequest request() const;
+    // The requests of sales left earlier on this sale's terminal that it may still answer.
+    QList<LeftRequest> earlierRequests() const;
+    // An approval that fits this request and one left earlier waits for the cashier.
+    bool hasUnclaimedApproval() const { return m_unclaimed.has_value(); }
+    const Reply &unclaimedApproval() const { return *m_unclaimed; }
+    // The earlier requests it may answer instead of this one.
+    const QList<LeftRequest> &unclaimedEarlier() const { return m_unclaimedEarlier; }
+    // The cashier says the approval waiting is this sale's: it pays.
+    void claimUnclaimed();
+    // The cashier says it answers the earlier request at `index` of unclaimedEarlier(): it is told
+    // as that sale's, and this sale goes on waiting for its own answer.
+    void assignUnclaimed(int index);
+
     // A fresh first reference: local date and time to the millisecond, 17 digits.
     static QString makeRef1();
     // A fresh second reference: 12 lower-case hexadecimal digits from two random UUIDs.
@@ -98,6 +125,16 @@ Q_SIGNALS:
     // The terminal has been silent past its time-out while holding the request.
     void silenceElapsed();
     void noticeChanged(const QString &notice);
+    // An approval that fits this request and one left earlier: the cashier is asked whose it is.
+    void approvalUnclaimed(const zelu::edc::Reply &reply);
+    // The question is answered, or the terminal's next answer settled it.
+    void unclaimedSettled();
+    // The terminal approved the request of a sale left earlier: it pays nothing here.
+    void earlierApproved(const zelu::edc::LeftRequest &request, const zelu::edc::Reply &reply);
+    // An approval that fits several requests with no cashier at a page to say which (the sale
+    // was left): it pays nothing, and every candidate is told.
+    void approvalOfUnknownSale(const zelu::edc::Reply &reply,
+                               const QList<zelu::edc::LeftRequest> &candidates);
 
 private:
     void sendRequest();
@@ -112,6 +149,11 @@ private:
     // What the terminal said, as the bytes so far and the line's pauses make it out.
     void handle(const std::vector<Event> &events);
     void onReply(const Reply &reply);
+    void acceptApproval(const Reply &reply);
+    // The approval waiting for the cashier answers an earlier request after all.
+    void settleUnclaimedAsEarlier();
+    // This terminal has answered this sale's own request: no request left before it is open.
+    void forgetRequestsOnTerminal();
     // Ends the sale as Error; `message` is what the cashier reads, `detail` goes to the log only.
     void fail(const QString &message, const QString &detail = {});
     // Something the terminal sent that changes nothing: logged, and shown while waiting.
@@ -147,6 +189,8 @@ private:
     bool m_silent = false;
     bool m_left = false;
     QString m_notice;
+    std::optional<Reply> m_unclaimed;
+    QList<LeftRequest> m_unclaimedEarlier;
 };
 
 } // namespace zelu::edc

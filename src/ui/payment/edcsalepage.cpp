@@ -41,18 +41,98 @@ QLabel *body(QWidget *parent)
     return label;
 }
 
-// A sale left at the till is approved after all: the cashier is told on whatever window is in
-// front, and the log has it (the sale logs it too).
-void showLateApproval(const edc::Sale &sale, const edc::Reply &reply)
+QString money(qint64 satang)
 {
-    const QString text =
-        language(QStringLiteral("edc_late_approval"))
-            .arg(moneyFormatAndDot().format(double(sale.satang()) / 100.0), reply.approvalCode,
-                 reply.cardLastFour.isEmpty() ? QString() : QStringLiteral("XXXXXXXX") + reply.cardLastFour,
-                 sale.ref1());
-    qWarning().noquote() << "Card terminal: late approval shown to the cashier:" << text;
-    showMessage(QApplication::activeWindow(), text);
+    return moneyFormatAndDot().format(double(satang) / 100.0);
 }
+
+QString maskedCard(const edc::Reply &reply)
+{
+    return reply.cardLastFour.isEmpty() ? QString() : QStringLiteral("XXXXXXXX") + reply.cardLastFour;
+}
+
+// Where a notice about the terminal goes: the window in front, but never a terminal page, which
+// closes by itself and would take the notice with it.
+QWidget *noticeParent()
+{
+    QWidget *front = QApplication::activeWindow();
+    while (front && qobject_cast<EdcSalePage *>(front))
+        front = front->parentWidget() ? front->parentWidget()->window() : nullptr;
+    return front;
+}
+
+// The terminal approved a request whose page is no longer open (left, or an earlier sale's): the
+// cashier is told on whatever window is in front, and the log has it (the sale logs it too).
+void showLateApproval(qint64 satang, const QString &ref1, const edc::Reply &reply)
+{
+    const QString text = language(QStringLiteral("edc_late_approval"))
+                             .arg(money(satang), reply.approvalCode, maskedCard(reply), ref1);
+    qWarning().noquote() << "Card terminal: late approval shown to the cashier:" << text;
+    showMessage(noticeParent(), text);
+}
+
+// An approval that may answer any of several requests, with nobody at a page to say which.
+void showUnknownApproval(const edc::Reply &reply, const QList<edc::LeftRequest> &candidates)
+{
+    QStringList sales;
+    for (const edc::LeftRequest &r : candidates)
+        sales.append(language(QStringLiteral("edc_sale_amount_ref")).arg(money(r.satang), r.ref1));
+    const QString text = language(QStringLiteral("edc_unknown_approval"))
+                             .arg(reply.approvalCode, maskedCard(reply), sales.join(QStringLiteral(", ")));
+    qWarning().noquote() << "Card terminal: approval of an unknown sale shown to the cashier:" << text;
+    showMessage(noticeParent(), text);
+}
+
+// Asks the cashier whose an approval is that fits this sale and an earlier one: one button for
+// this sale, one for each earlier sale. It cannot be dismissed; the sale settles it on its own
+// when the terminal's next answer tells.
+class WhichSaleDialog : public QDialog
+{
+public:
+    WhichSaleDialog(edc::Sale *sale, QWidget *parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("edcWhichSaleDialog"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setModal(true);
+        const edc::Reply &reply = sale->unclaimedApproval();
+        auto *layout = new QVBoxLayout(this);
+        auto *text = new QLabel(
+            language(QStringLiteral("edc_which_sale")).arg(reply.approvalCode, maskedCard(reply)), this);
+        text->setWordWrap(true);
+        text->setTextFormat(Qt::PlainText);
+        layout->addWidget(text);
+        auto *mine =
+            new QPushButton(language(QStringLiteral("edc_this_sale")).arg(money(sale->satang())), this);
+        mine->setObjectName(QStringLiteral("thisSaleButton"));
+        mine->setMinimumHeight(56);
+        layout->addWidget(mine);
+        QPointer<edc::Sale> guarded(sale);
+        // The sale settles the question and the page then closes this dialog.
+        connect(mine, &QPushButton::clicked, this, [this, guarded] {
+            if (guarded)
+                guarded->claimUnclaimed();
+            else
+                QDialog::done(QDialog::Rejected);
+        });
+        const QList<edc::LeftRequest> &earlier = sale->unclaimedEarlier();
+        for (int i = 0; i < earlier.size(); ++i) {
+            auto *button = new QPushButton(language(QStringLiteral("edc_earlier_sale"))
+                                               .arg(money(earlier.at(i).satang), earlier.at(i).ref1),
+                                           this);
+            button->setObjectName(QStringLiteral("earlierSaleButton"));
+            button->setMinimumHeight(56);
+            layout->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, guarded, i] {
+                if (guarded)
+                    guarded->assignUnclaimed(i);
+                else
+                    QDialog::done(QDialog::Rejected);
+            });
+        }
+    }
+
+    void reject() override {} // the approval must be given to a sale
+};
 
 } // namespace
 
@@ -146,6 +226,13 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     connect(m_sale, &edc::Sale::finished, this, [this](edc::SaleStatus) { done(QDialog::Accepted); });
     connect(m_sale, &edc::Sale::noticeChanged, this, &EdcSalePage::showHint);
     connect(m_sale, &edc::Sale::silenceElapsed, this, &EdcSalePage::updateLeave);
+    connect(m_sale, &edc::Sale::approvalUnclaimed, this, &EdcSalePage::askWhichSale);
+    connect(m_sale, &edc::Sale::unclaimedSettled, this, &EdcSalePage::closeQuestion);
+    connect(m_sale, &edc::Sale::earlierApproved, this,
+            [](const edc::LeftRequest &request, const edc::Reply &reply) {
+                showLateApproval(request.satang, request.ref1, reply);
+            });
+    connect(m_sale, &edc::Sale::approvalOfUnknownSale, this, &showUnknownApproval);
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(m_ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(m_leave, &QPushButton::clicked, this, &EdcSalePage::reject);
@@ -162,6 +249,29 @@ void EdcSalePage::start()
                            m_sale->ref2() + QStringLiteral("\n") + language(QStringLiteral("จำนวนเงิน")) +
                            QStringLiteral(" : ") + amount);
     showStatus(m_sale->status());
+    // The terminal may still answer a sale left earlier: the cashier knows before it does.
+    QStringList earlier;
+    for (const edc::LeftRequest &r : m_sale->earlierRequests())
+        earlier.append(language(QStringLiteral("edc_sale_amount_ref")).arg(money(r.satang), r.ref1));
+    if (!earlier.isEmpty())
+        showHint(language(QStringLiteral("edc_earlier_sale_open")).arg(earlier.join(QStringLiteral(", "))));
+}
+
+void EdcSalePage::askWhichSale()
+{
+    if (!m_sale || !m_sale->hasUnclaimedApproval())
+        return;
+    closeQuestion();
+    m_question = new WhichSaleDialog(m_sale, this);
+    m_question->open();
+}
+
+void EdcSalePage::closeQuestion()
+{
+    if (QDialog *question = m_question) {
+        m_question = nullptr;
+        question->done(QDialog::Accepted);
+    }
 }
 
 QString EdcSalePage::screenName() const
@@ -268,6 +378,7 @@ void EdcSalePage::done(int result)
     }
     edc::Sale *sale = m_sale;
     sale->disconnect(this);
+    closeQuestion();
     const edc::SaleStatus status = sale->status();
     if (sale->terminalHoldsRequest()) {
         // The terminal may still approve: the sale listens on without the page, and an approval
@@ -275,7 +386,12 @@ void EdcSalePage::done(int result)
         sale->setParent(nullptr);
         m_sale = nullptr;
         connect(sale, &edc::Sale::approved, sale,
-                [sale](const edc::Reply &reply) { showLateApproval(*sale, reply); });
+                [sale](const edc::Reply &reply) { showLateApproval(sale->satang(), sale->ref1(), reply); });
+        connect(sale, &edc::Sale::earlierApproved, sale,
+                [](const edc::LeftRequest &request, const edc::Reply &reply) {
+                    showLateApproval(request.satang, request.ref1, reply);
+                });
+        connect(sale, &edc::Sale::approvalOfUnknownSale, sale, &showUnknownApproval);
         sale->abandon();
         edc::keepLateListener(std::unique_ptr<QObject>(sale));
     } else {

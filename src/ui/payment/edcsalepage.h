@@ -27,6 +27,11 @@ namespace zelu::ui
 // have approved and must be checked before the card is taken again; the sale listens for the
 // terminal's answer once the link is back, and an approval then still pays while the page is
 // open, or is shown to the cashier as above once it was left.
+//
+// The terminal may also answer a sale left earlier while this page waits: an answer that tells
+// whose it is (it echoes the other request) pays nothing here and is shown as that sale's; an
+// approval that does not tell (approval code and card only) is put to the cashier, who reads the
+// terminal's slip and says whether it is this sale or the earlier one.
 class EdcSalePage : public QDialog
 {
     Q_OBJECT
@@ -69,6 +74,9 @@ private:
     void showStatus(edc::SaleStatus status);
     void showHint(const QString &text);
     void updateLeave();
+    // An approval fits this sale and one left earlier: the cashier says whose it is.
+    void askWhichSale();
+    void closeQuestion();
 
     QPointer<edc::Sale> m_sale;
     std::function<void(const edc::Reply &)> m_onApproved;
@@ -80,6 +88,7 @@ private:
     QPushButton *m_ok;
     QLabel *m_hint;
     QPushButton *m_leave;
+    QPointer<QDialog> m_question;
     bool m_reported = false;
 };
 

@@ -160,6 +160,8 @@ private Q_SLOTS:
     void driverListing();
     void damagedApprovalPaysAndNeverRefuses_data();
     void damagedApprovalPaysAndNeverRefuses();
+    void anEarlierRequestsAnswerPaysNothingHere_data();
+    void anEarlierRequestsAnswerPaysNothingHere();
 
 private:
     QTemporaryDir m_dir;
@@ -446,7 +448,8 @@ void TestEdcSale::damagedApprovalPaysAndNeverRefuses()
             if (damage == u"ackLostThenNak"_s)
                 return {{0, ack + NAK}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
             if (damage == u"ackFlippedThenNak"_s)
-                return {{0, QByteArray(1, char(ACK ^ 0x80))}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
+                return {
+                    {0, QByteArray(1, char(ACK ^ 0x80))}, {pause, QByteArray(1, NAK)}, {3 * pause, approval}};
             if (damage == u"lost"_s)
                 return {{0, ack}, {pause, approval.mid(1)}, {2 * pause, approval}};
             if (damage == u"flipped"_s) {
@@ -471,6 +474,143 @@ void TestEdcSale::damagedApprovalPaysAndNeverRefuses()
         if (status == int(SaleStatus::Success))
             QVERIFY2(!seen.contains(SaleStatus::DuplicateSend), qPrintable(QString::number(nameLength)));
     }
+}
+
+namespace
+{
+
+// An answer of the terminal: a response code, an approval code for an approval, and the amount
+// and references of `echoOf` when given (else only the transaction code says what it answers).
+QByteArray answerFrame(const QByteArray &transaction, const QByteArray &code, const QByteArray &approval,
+                       const QByteArray &echoOf = {})
+{
+    QByteArray data = QByteArray("6000000000") + "10" + transaction + code + "0" + FS;
+    if (code == "00")
+        data += field("01", approval) + field("30", "XXXXXXXXXXXX0004");
+    if (!echoOf.isEmpty())
+        data += field("40", requestField(echoOf, "40")) + field("R1", requestField(echoOf, "R1")) +
+                field("R2", requestField(echoOf, "R2"));
+    QByteArray frame = STX + bcdLength(int(data.size())) + data + ETX;
+    return frame + lrcXor(frame);
+}
+
+} // namespace
+
+// A card sale A of 350.00 is left while the terminal holds it; sale B of 120.00 starts; then the
+// terminal answers. What fits only A's request pays nothing on B and is told as A's; a plain
+// approval that fits both waits for the cashier while B goes on waiting; two different plain
+// approvals are A's and then B's (the terminal answers in order); a plain decline is A's. Once
+// the terminal has answered B's own request, A's is over: the next sale takes a plain approval
+// at once.
+void TestEdcSale::anEarlierRequestsAnswerPaysNothingHere_data()
+{
+    QTest::addColumn<bool>("qr");           // B is a QR sale
+    QTest::addColumn<QStringList>("sends"); // the terminal's answers, in order
+    QTest::addColumn<QString>("cashier");   // the cashier's answer to a question: "this", "earlier"
+    QTest::addColumn<int>("earlierTold");   // approvals told as A's
+    QTest::addColumn<int>("asked");         // questions put to the cashier
+    QTest::addColumn<QString>("bPaidWith"); // B's approval code; "" while B still waits
+    QTest::addColumn<bool>("nextIsPlain");  // a later sale then takes a plain approval at once
+
+    const QStringList none;
+    QTest::newRow("A's echoing approval, then B's")
+        << false << QStringList{u"echoA AAA"_s, u"echoB BBB"_s} << u""_s << 1 << 0 << u"BBB"_s << true;
+    QTest::newRow("A's plain approval, the cashier says A's, then B's plain")
+        << false << QStringList{u"plain AAA"_s, u"cashier"_s, u"plain BBB"_s} << u"earlier"_s << 1 << 1
+        << u"BBB"_s << true;
+    QTest::newRow("A's plain approval, the cashier says B's")
+        << false << QStringList{u"plain AAA"_s, u"cashier"_s} << u"this"_s << 0 << 1 << u"AAA"_s << true;
+    QTest::newRow("two plain approvals: A's, then B's")
+        << false << QStringList{u"plain AAA"_s, u"plain BBB"_s} << u""_s << 1 << 1 << u"BBB"_s << true;
+    QTest::newRow("A's plain approval repeated")
+        << false << QStringList{u"plain AAA"_s, u"plain AAA"_s} << u""_s << 0 << 1 << u""_s << false;
+    QTest::newRow("A's plain approval, then B's echoing")
+        << false << QStringList{u"plain AAA"_s, u"echoB BBB"_s} << u""_s << 1 << 1 << u"BBB"_s << true;
+    QTest::newRow("a plain decline, then B's plain approval")
+        << false << QStringList{u"decline"_s, u"plain BBB"_s} << u""_s << 0 << 0 << u"BBB"_s << true;
+    QTest::newRow("A's plain card approval on a QR sale")
+        << true << QStringList{u"plain AAA"_s} << u""_s << 1 << 0 << u""_s << true;
+}
+
+void TestEdcSale::anEarlierRequestsAnswerPaysNothingHere()
+{
+    QFETCH(bool, qr);
+    QFETCH(QStringList, sends);
+    QFETCH(QString, cashier);
+    QFETCH(int, earlierTold);
+    QFETCH(int, asked);
+    QFETCH(QString, bPaidWith);
+    QFETCH(bool, nextIsPlain);
+    edcDeviceName() = u"ttyACM-"_s + QString::fromLatin1(QTest::currentDataTag());
+    m_state.answer = [](const QByteArray &) { return QByteArray(1, ACK); };
+
+    auto a = std::make_unique<Sale>(SaleKind::card, 35000, fast());
+    a->start();
+    QTRY_COMPARE(int(a->status()), int(SaleStatus::Waiting));
+    a->abandon();
+    QVERIFY(a->terminalHoldsRequest());
+    const QByteArray requestA = m_state.sent.at(0);
+    a.reset(); // the next sale takes the port
+
+    Sale b(qr ? SaleKind::qr : SaleKind::card, 12000, fast());
+    QSignalSpy approved(&b, &Sale::approved);
+    QSignalSpy told(&b, &Sale::earlierApproved);
+    QSignalSpy question(&b, &Sale::approvalUnclaimed);
+    b.start();
+    QTRY_COMPARE(int(b.status()), int(SaleStatus::Waiting));
+    QCOMPARE(b.earlierRequests().size(), 1);
+    const QByteArray requestB = m_state.sent.at(1);
+    for (const QString &send : sends) {
+        const QByteArray code = send.section(u' ', 1).toLatin1();
+        if (send == u"cashier"_s) {
+            QVERIFY(b.hasUnclaimedApproval());
+            QCOMPARE(b.unclaimedEarlier().size(), 1);
+            QCOMPARE(b.unclaimedEarlier().first().satang, qint64(35000));
+            if (cashier == u"this"_s)
+                b.claimUnclaimed();
+            else
+                b.assignUnclaimed(0);
+            QVERIFY(!b.hasUnclaimedApproval());
+        } else if (send.startsWith(u"echoA"_s)) {
+            Q_EMIT m_state.link->received(answerFrame("20", "00", code, requestA));
+        } else if (send.startsWith(u"echoB"_s)) {
+            Q_EMIT m_state.link->received(answerFrame(requestB.mid(15, 2), "00", code, requestB));
+        } else if (send.startsWith(u"plain"_s)) {
+            Q_EMIT m_state.link->received(answerFrame("20", "00", code));
+        } else if (send == u"decline"_s) {
+            Q_EMIT m_state.link->received(answerFrame("20", "ND", {}));
+        }
+    }
+    QCOMPARE(told.size(), earlierTold);
+    for (const auto &call : told) {
+        QCOMPARE(call.at(0).value<LeftRequest>().satang, qint64(35000));
+        QCOMPARE(call.at(1).value<Reply>().approvalCode, u"AAA"_s);
+    }
+    QCOMPARE(question.size(), asked);
+    if (bPaidWith.isEmpty()) {
+        QCOMPARE(int(b.status()), int(SaleStatus::Waiting));
+        QCOMPARE(approved.size(), 0);
+    } else {
+        QCOMPARE(int(b.status()), int(SaleStatus::Success));
+        QCOMPARE(approved.size(), 1);
+        QCOMPARE(approved.first().first().value<Reply>().approvalCode, bPaidWith);
+    }
+    if (!nextIsPlain)
+        return;
+    if (b.status() != SaleStatus::Success) {
+        // B's own approval ends A's request as well.
+        Q_EMIT m_state.link->received(answerFrame(requestB.mid(15, 2), "00", "BBB", requestB));
+        QCOMPARE(int(b.status()), int(SaleStatus::Success));
+    }
+    Sale c(SaleKind::card, 5000, fast());
+    QSignalSpy cApproved(&c, &Sale::approved);
+    QSignalSpy cQuestion(&c, &Sale::approvalUnclaimed);
+    c.start();
+    QTRY_COMPARE(int(c.status()), int(SaleStatus::Waiting));
+    QVERIFY(c.earlierRequests().isEmpty());
+    Q_EMIT m_state.link->received(answerFrame("20", "00", "CCC"));
+    QCOMPARE(cApproved.size(), 1);
+    QCOMPARE(cQuestion.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestEdcSale)

@@ -49,8 +49,8 @@ bool buttonEnabled(QWidget *tab, const QString &name)
 // The card terminal's page and its sale may end and go at any turn of the event loop (the page
 // closes by itself once the terminal has answered): every step after a wait checks that they are
 // still there, so that a page gone too early fails the test instead of ending it.
-#define REQUIRE_PAGE(page)                                                                           \
-    QVERIFY2(page, "the card terminal's page has closed: the sale ended although the terminal " \
+#define REQUIRE_PAGE(page)                                                                                   \
+    QVERIFY2(page, "the card terminal's page has closed: the sale ended although the terminal "              \
                    "still holds it")
 
 // A row of the terminal table that is no script of the stand-in.
@@ -77,6 +77,8 @@ private Q_SLOTS:
     void aLaterSaleIsHeardOnlyByItsOwnPage();
     void brokenLinkIsToldAndTheAnswerStillHeard_data();
     void brokenLinkIsToldAndTheAnswerStillHeard();
+    void anEarlierSalesApprovalPaysOnlyItsOwnBill_data();
+    void anEarlierSalesApprovalPaysOnlyItsOwnBill();
 
 private:
     PayFixture m_fx;
@@ -510,6 +512,165 @@ void TestCardTab::brokenLinkIsToldAndTheAnswerStillHeard()
         QVERIFY(!testsupport::openDialog<QDialog>(QStringLiteral("messageDialog")));
     }
     QCOMPARE(m_terminal->requests().size(), 1);
+}
+
+namespace
+{
+
+// The text of the message dialog showing now ("" when none shows).
+QString toldText()
+{
+    auto *told = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog"));
+    auto *label = told ? told->findChild<QLabel *>() : nullptr;
+    return label ? label->text() : QString();
+}
+
+void closeTold()
+{
+    if (auto *told = testsupport::openDialog<QDialog>(QStringLiteral("messageDialog")))
+        told->accept();
+}
+
+} // namespace
+
+// Bill A's card sale of 350.00 is left while the terminal holds its request (the cable pulled, or
+// the page left after the terminal's silence); bill B's card sale of 120.00 starts; the terminal
+// then approves A's request, in the plain form (approval code and card only) or echoing A's amount
+// and references; then it approves B's own request. A's approval is recorded on no bill unseen:
+// echoed, it is told as A's 350.00; plain, B's page asks the cashier which sale the slip shows
+// (the earlier one here) and tells it as A's. B's own approval is still heard and pays B once,
+// with B's approval code. With B's page left too, the notice of A's approval names 350.00 and
+// B's names 120.00.
+void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill_data()
+{
+    QTest::addColumn<bool>("cable");  // A is left after a pulled cable (else after silence)
+    QTest::addColumn<bool>("echoes"); // the terminal's approvals echo amount and references
+    QTest::addColumn<bool>("leaveB"); // B's page is left after silence before A's approval comes
+    QTest::newRow("cable pulled, plain approval of A") << true << false << false;
+    QTest::newRow("cable pulled, echoing approval of A") << true << true << false;
+    QTest::newRow("silence, plain approval of A") << false << false << false;
+    QTest::newRow("silence, echoing approval of A") << false << true << false;
+    QTest::newRow("silence, B left too, plain approval of A") << false << false << true;
+    QTest::newRow("silence, B left too, echoing approval of A") << false << true << true;
+    QTest::newRow("cable pulled, B left too, plain approval of A") << true << false << true;
+}
+
+void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
+{
+    QFETCH(bool, cable);
+    QFETCH(bool, echoes);
+    QFETCH(bool, leaveB);
+    m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
+    const QString path = m_terminal->stablePath();
+    QVERIFY(!path.isEmpty());
+    edc::edcDeviceName() = path;
+    PayFixture billA;
+    billA.totalSatang = 35000;
+    PayFixture billB;
+    billB.totalSatang = 12000;
+
+    // Bill A: 350.00 on the terminal, left while the terminal holds it.
+    CardTab tabA(billA.context());
+    tabA.show();
+    QPointer<EdcSalePage> pageA = tabA.startTerminalSale(35000);
+    REQUIRE_PAGE(pageA);
+    QPointer<edc::Sale> saleA = pageA->sale();
+    QTRY_VERIFY_WITH_TIMEOUT(!pageA || !saleA || saleA->status() == edc::SaleStatus::Waiting, 10000);
+    REQUIRE_PAGE(pageA);
+    if (cable) {
+        m_terminal->unplug();
+        QTRY_VERIFY(!pageA || pageA->screenName() == u"error"_s);
+        REQUIRE_PAGE(pageA);
+        QTest::mouseClick(pageA->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!pageA);
+        QVERIFY(m_terminal->plugIn());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!pageA || pageA->leaveButton()->isVisible(), 10000);
+        REQUIRE_PAGE(pageA);
+        QTest::mouseClick(pageA->leaveButton(), Qt::LeftButton);
+        confirmOpenDialog();
+        QTRY_VERIFY(!pageA);
+    }
+    QCOMPARE(m_terminal->requests().size(), 1);
+    const QByteArray requestA = m_terminal->requests().at(0);
+
+    // Bill B: 120.00 on the terminal.
+    CardTab tabB(billB.context());
+    tabB.show();
+    QPointer<EdcSalePage> pageB = tabB.startTerminalSale(12000);
+    REQUIRE_PAGE(pageB);
+    QPointer<edc::Sale> saleB = pageB->sale();
+    QTRY_COMPARE_WITH_TIMEOUT(m_terminal->requests().size(), 2, 10000);
+    const QByteArray requestB = m_terminal->requests().at(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!pageB || !saleB || saleB->status() == edc::SaleStatus::Waiting, 10000);
+    REQUIRE_PAGE(pageB);
+    if (leaveB) {
+        QTRY_VERIFY_WITH_TIMEOUT(!pageB || pageB->leaveButton()->isVisible(), 10000);
+        REQUIRE_PAGE(pageB);
+        QTest::mouseClick(pageB->leaveButton(), Qt::LeftButton);
+        confirmOpenDialog();
+        QTRY_VERIFY(!pageB);
+    }
+
+    // The terminal approves A's request.
+    m_terminal->approvalCode = u"AAA350"_s;
+    m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00") : m_terminal->plainApproval("20"));
+    auto question = [] { return testsupport::openDialog<QDialog>(u"edcWhichSaleDialog"_s); };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        question() || !toldText().isEmpty() || !billB.pay.credit_card.empty() || (!leaveB && !pageB), 10000);
+    const QString paidOnB =
+        billB.pay.credit_card.empty()
+            ? QString()
+            : u"bill B recorded card %1 with approval code %2"_s.arg(billB.pay.credit_card.front().amount)
+                  .arg(billB.pay.credit_card.front().approved_code);
+    QVERIFY2(paidOnB.isEmpty(), qPrintable(paidOnB));
+    if (!leaveB) {
+        REQUIRE_PAGE(pageB);
+        if (!echoes) { // the plain form answers either request: the cashier says which
+            QTRY_VERIFY(question());
+            QDialog *asked = question();
+            const QString text = asked->findChild<QLabel *>()->text();
+            QVERIFY2(text.contains(u"AAA350"_s), qPrintable(text));
+            auto *thisSale = asked->findChild<QPushButton *>(u"thisSaleButton"_s);
+            auto *earlier = asked->findChild<QPushButton *>(u"earlierSaleButton"_s);
+            QVERIFY(thisSale && earlier);
+            QVERIFY2(thisSale->text().contains(u"120.00"_s), qPrintable(thisSale->text()));
+            QVERIFY2(earlier->text().contains(u"350.00"_s), qPrintable(earlier->text()));
+            testsupport::saveScreenshot(asked, QStringLiteral("payment_card_terminal_which_sale"));
+            QTest::keyClick(asked, Qt::Key_Escape); // no way around the question
+            QVERIFY(question());
+            QTest::mouseClick(earlier, Qt::LeftButton);
+            QTRY_VERIFY(!question());
+        }
+        REQUIRE_PAGE(pageB);
+        QVERIFY(saleB && saleB->status() == edc::SaleStatus::Waiting);
+    }
+    // A's approval is told as A's: its amount, its approval code, its reference.
+    QTRY_VERIFY(!toldText().isEmpty());
+    const QString toldA = toldText();
+    QVERIFY2(toldA.contains(u"350.00"_s) && toldA.contains(u"AAA350"_s), qPrintable(toldA));
+    if (echoes || !leaveB)
+        QVERIFY2(!toldA.contains(u"120.00"_s), qPrintable(toldA));
+    closeTold();
+    QVERIFY(billA.pay.credit_card.empty());
+    QVERIFY(billB.pay.credit_card.empty());
+
+    // The terminal approves B's own request: B is paid once, with B's approval.
+    m_terminal->approvalCode = u"BBB120"_s;
+    m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestB, "00") : m_terminal->plainApproval("20"));
+    if (leaveB) {
+        QTRY_VERIFY_WITH_TIMEOUT(!toldText().isEmpty(), 10000);
+        const QString toldB = toldText();
+        QVERIFY2(toldB.contains(u"120.00"_s) && toldB.contains(u"BBB120"_s), qPrintable(toldB));
+        QVERIFY(billB.pay.credit_card.empty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(billB.pay.credit_card.size(), size_t(1), 10000);
+        QCOMPARE(billB.pay.credit_card.front().approved_code, u"BBB120"_s);
+        QCOMPARE(billB.pay.credit_card.front().amount, 120.0);
+        QTRY_VERIFY(!pageB);
+    }
+    QVERIFY(billA.pay.credit_card.empty());
+    QCOMPARE(m_terminal->requests().size(), 2);
 }
 
 QTEST_MAIN(TestCardTab)
