@@ -70,6 +70,7 @@ struct Sample {
         b.vat_rate = 7;
         b.vat_type = 0;
         b.is_vat_register = true;
+        b.total_amount = 226.33;
         b.pay_cash_amount = 1000.0;
         b.pay_cash_change = 773.67;
         b.detail_discount_formula = QStringLiteral("5%");
