@@ -174,15 +174,13 @@ double twoDecimals(double value)
 namespace
 {
 
-// What the bill comes to before cash rounding. Its VAT figures hold the payment page's discount
-// already (they add up to the total after that discount); a bill saved by an earlier version of
-// the terminal holds them before it, and its discount is taken off here.
+// What the bill comes to before cash rounding: its total less the rounding, which every version
+// of the terminal stored as they were paid. Its VAT figures need not say it: a bill saved before
+// the payment page's discount lowered them holds them before that discount, and one saved before
+// they were kept in whole satang may miss the total by one.
 double netAmount(const BillObjectBoxStruct &bill)
 {
-    const double figures = bill.amount_after_calc_vat + bill.amount_except_vat;
-    const bool discountInside = bill.total_amount_after_discount &&
-                                twoDecimals(figures) == twoDecimals(*bill.total_amount_after_discount);
-    return discountInside ? figures : figures - bill.total_discount;
+    return bill.total_amount - bill.round_amount;
 }
 
 } // namespace

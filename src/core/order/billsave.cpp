@@ -337,8 +337,10 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
 {
     const PosProcessModel &order = hold.posProcess;
     // The payment page's discount lowers the taxable amount as the bill discount does: the
-    // bill's VAT figures are those of the order with it, and add up to what was paid.
-    const VatFigures vat = vatFiguresWithDiscountAtPayment(order, input.discountAmount);
+    // bill's VAT figures are those of the order with it, in whole satang, and add up to what was
+    // paid less the cash rounding.
+    const qint64 beforeRound = toSatang(input.total) - toSatang(input.roundAmount);
+    const VatFigures vat = billVatFigures(order, input.discountAmount, beforeRound);
     BillObjectBoxStruct b;
     b.doc_number = docNumber;
     b.date_time = docDate;
@@ -388,7 +390,8 @@ BillObjectBoxStruct billHeader(const SaveBillInput &input, const PosPayModel &pa
     b.vat_type = order.vat_type;
     b.is_vat_register = order.is_vat_register;
     b.detail_discount_formula = order.detail_discount_formula;
-    b.detail_total_amount = order.total_amount;
+    // The order's total as the payment was worked out on it: to the satang.
+    b.detail_total_amount = fromSatang(toSatang(order.total_amount));
     b.detail_total_discount = order.detail_total_discount;
     b.round_amount = input.roundAmount;
     b.total_amount_after_discount = input.totalAfterDiscount;

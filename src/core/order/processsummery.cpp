@@ -3,6 +3,7 @@
 #include "moneyround.h"
 
 #include "common/discountformula.h"
+#include "common/entrybounds.h"
 #include "common/rounddouble.h"
 #include "model/posconfigmodel.h"
 
@@ -194,6 +195,32 @@ VatFigures vatFiguresWithDiscountAtPayment(const PosProcessModel &order, double 
     f.exemptAfter = round2(f.exemptAfter - onExempt);
     f.total = round2(f.total - discount);
     return f;
+}
+
+VatFigures billVatFigures(const PosProcessModel &order, double discount, qint64 total)
+{
+    const VatFigures f = vatFiguresWithDiscountAtPayment(order, discount);
+    qint64 exempt = toSatang(f.exemptAfter);
+    if (order.total_item_vat_amount == 0)
+        exempt = total;
+    else if (order.total_item_except_vat_amount == 0)
+        exempt = 0;
+    const qint64 afterVat = total - exempt;
+    qint64 vat = 0;
+    if (order.is_vat_register && order.vat_type != 0)
+        vat = toSatang(f.vat);
+    else if (order.is_vat_register)
+        // A whole number of satang times the rate over 100 + rate is never an exact half.
+        vat = std::llround(double(afterVat) * order.vat_rate / (100.0 + order.vat_rate));
+    VatFigures out;
+    out.discountVat = fromSatang(toSatang(f.discountVat));
+    out.discountExempt = fromSatang(toSatang(f.discountExempt));
+    out.vat = fromSatang(vat);
+    out.beforeVat = fromSatang(afterVat - vat);
+    out.afterVat = fromSatang(afterVat);
+    out.exemptAfter = fromSatang(exempt);
+    out.total = fromSatang(total);
+    return out;
 }
 
 VatSetting currentVatSetting()

@@ -3,6 +3,7 @@
 #include "posprocessmodel.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdint>
 
@@ -49,6 +50,17 @@ VatFigures vatFiguresOf(const PosProcessModel &order);
 // less the discount. The order's own VAT settings (is_vat_register, vat_type, vat_rate) are used,
 // as the replay set them. No discount (0) gives the order's figures as they are.
 VatFigures vatFiguresWithDiscountAtPayment(const PosProcessModel &order, double discount);
+
+// The figures a bill keeps: those of vatFiguresWithDiscountAtPayment, each in whole satang and
+// made to add up to `total`, the satang the bill comes to before cash rounding (what was paid
+// less the rounding). The order's own figures may hold fractions of a satang (a line discount of
+// 12.5 % of 89.00 is 11.125), and each rounded on its own they can miss the amount paid by one:
+// so the exempt amount is rounded, the VAT-able amount after VAT is what the total leaves, the VAT
+// is that of it where prices hold VAT (and the VAT the total was made with where it is added on
+// top), and the amount before VAT is the rest. Without a VAT-able line the exempt amount is the
+// total; without an exempt line it is 0. beforeVat + vat + exemptAfter is then `total`, and
+// beforeVat + vat is afterVat, exactly in satang. `total` in the result is `total`.
+VatFigures billVatFigures(const PosProcessModel &order, double discount, qint64 total);
 
 // The VAT settings of this terminal, from its POS settings.
 VatSetting currentVatSetting();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using namespace zelu;
 using namespace zelu::cloud;
@@ -70,6 +71,7 @@ struct Sample {
         b.vat_rate = 7;
         b.vat_type = 0;
         b.is_vat_register = true;
+        b.total_amount = 226.33;
         b.pay_cash_amount = 1000.0;
         b.pay_cash_change = 773.67;
         b.detail_discount_formula = QStringLiteral("5%");
@@ -175,6 +177,8 @@ private Q_SLOTS:
     void record();
     void twoDecimalRule_data();
     void twoDecimalRule();
+    void totalIsWhatWasPaid_data();
+    void totalIsWhatWasPaid();
     void unreadableBillFails_data();
     void unreadableBillFails();
     void billNotWhole_data();
@@ -270,6 +274,56 @@ void TestSaleInvoiceRecord::twoDecimalRule()
     QCOMPARE(twoDecimals(value), rounded);
     QCOMPARE(QString::fromUtf8(json::dump(Json(twoDecimals(value)))),
              QString::fromUtf8(json::dump(Json(rounded))));
+}
+
+// A dish of 89.00 with 12.5 % off its line (77.875) and 7.79 off on the payment page, paid
+// 70.09, as each version of the terminal stored it: the uploaded total is what was paid before
+// the cash rounding, whatever the VAT figures hold, and never the discount taken off twice.
+void TestSaleInvoiceRecord::totalIsWhatWasPaid_data()
+{
+    QTest::addColumn<double>("afterVat");
+    QTest::addColumn<double>("exempt");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("round");
+    QTest::addColumn<std::optional<double>>("afterDiscount");
+    QTest::addColumn<double>("uploaded");
+
+    QTest::newRow("figures before the payment page's discount")
+        << 77.875 << 0.0 << 70.09 << 0.0 << std::optional<double>(70.09) << 70.09;
+    QTest::newRow("figures after it, half a satang off")
+        << 70.085 << 0.0 << 70.09 << 0.0 << std::optional<double>(70.09) << 70.09;
+    QTest::newRow("figures in whole satang")
+        << 70.09 << 0.0 << 70.09 << 0.0 << std::optional<double>(70.09) << 70.09;
+    QTest::newRow("exempt, half a satang off")
+        << 0.0 << 70.085 << 70.09 << 0.0 << std::optional<double>(70.09) << 70.09;
+    QTest::newRow("cash rounded down")
+        << 70.085 << 0.0 << 70.0 << -0.09 << std::optional<double>(70.09) << 70.09;
+    QTest::newRow("no amount after discount kept")
+        << 70.085 << 0.0 << 70.0 << -0.09 << std::optional<double>() << 70.09;
+    // A table closed from a device keeps 0 as its amount after discount.
+    QTest::newRow("a table's bill") << 77.875 << 0.0 << 78.0 << 0.12 << std::optional<double>(0.0) << 77.88;
+}
+
+void TestSaleInvoiceRecord::totalIsWhatWasPaid()
+{
+    QFETCH(double, afterVat);
+    QFETCH(double, exempt);
+    QFETCH(double, total);
+    QFETCH(double, round);
+    QFETCH(std::optional<double>, afterDiscount);
+    QFETCH(double, uploaded);
+
+    Sample sample;
+    BillObjectBoxStruct &b = sample.bill;
+    b.amount_after_calc_vat = afterVat;
+    b.amount_except_vat = exempt;
+    b.total_discount = afterDiscount && *afterDiscount == 0 ? 0.0 : 7.79;
+    b.total_amount = total;
+    b.round_amount = round;
+    b.total_amount_after_discount = afterDiscount;
+    const Result<Json> built = saleInvoiceRecord(b, sample.lines, terminalConfig());
+    QVERIFY(built.ok());
+    QCOMPARE(built->at("totalamount").get<double>(), uploaded);
 }
 
 void TestSaleInvoiceRecord::unreadableBillFails_data()

@@ -18,6 +18,7 @@
 #include "ui/payment/paydiscounttab.h"
 
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 using namespace zelu;
 using namespace zelu::paytest;
@@ -37,6 +39,101 @@ namespace
 qint64 satang(double baht)
 {
     return std::llround(baht * 100.0);
+}
+
+// Whether a stored amount is a whole number of satang, up to a double's own noise.
+bool wholeSatang(double baht)
+{
+    return std::fabs(baht * 100.0 - double(std::llround(baht * 100.0))) < 1e-6;
+}
+
+// One line the sale screen rings up: a product at `price` (a third decimal allowed), the
+// quantity typed, VAT-exempt or not, and the line's discount formula.
+struct SweepLine {
+    double price = 0.0;
+    QString qty;
+    bool exempt = false;
+    QString discount;
+};
+
+// One bill of the sweep: its lines, the sale screen's bill discount, the keys typed on the
+// payment page's discount tab, the VAT mode, cash rounding and whether it is a return.
+struct SweepBill {
+    int vatMode = 0; // 0 prices hold VAT, 1 VAT added on top, -1 not registered
+    std::vector<SweepLine> lines;
+    QString saleDiscount;
+    QString tabKeys;
+    bool cashRounding = false;
+    bool returned = false;
+    double paid = -1; // the amount paid when it is known beforehand, else -1
+
+    QString text() const
+    {
+        QStringList parts;
+        for (const SweepLine &l : lines)
+            parts << QStringLiteral("%1 x %2%3%4")
+                         .arg(l.qty)
+                         .arg(l.price, 0, 'f', 3)
+                         .arg(l.exempt ? QStringLiteral(" exempt") : QString())
+                         .arg(l.discount.isEmpty() ? QString() : QStringLiteral(" less ") + l.discount);
+        return QStringLiteral("%1%2 [%3] bill %4 tab %5%6")
+            .arg(returned ? QStringLiteral("return ") : QString())
+            .arg(vatMode == 0   ? QStringLiteral("VAT inside")
+                 : vatMode == 1 ? QStringLiteral("VAT on top")
+                                : QStringLiteral("no VAT"))
+            .arg(parts.join(QStringLiteral(", ")))
+            .arg(saleDiscount.isEmpty() ? QStringLiteral("-") : saleDiscount)
+            .arg(tabKeys.isEmpty() ? QStringLiteral("-") : tabKeys)
+            .arg(cashRounding ? QStringLiteral(" rounded") : QString());
+    }
+};
+
+// A random bill. Prices are whole baht, baht and satang, or have a third decimal (sold by the
+// gram); line discounts of 7.5 and 12.5 % leave half a satang and more.
+SweepBill randomBill(QRandomGenerator &random)
+{
+    const auto pick = [&random](const auto &list) { return list[random.bounded(int(std::size(list)))]; };
+    static const double fixedPrices[] = {89.00,  99.99, 33.37,  45.63, 0.125,
+                                         12.345, 1.005, 19.995, 0.13,  7.777};
+    static const char *const quantities[] = {"1", "1", "2", "3", "5", "1.5", "12"};
+    static const char *const lineDiscounts[] = {"",   "",       "7.5%", "12.5%", "5%",
+                                                "10", "3.333%", "15%",  "20%",   "12.5%"};
+    static const char *const billDiscounts[] = {"", "", "", "5%", "7.5%", "12.5%", "10", "12.5%,3"};
+    static const char *const tabDiscounts[] = {"", "", "10%", "5%", "12.5%", "7.77", "10%,5", "3.33", "7.5%"};
+    SweepBill bill;
+    bill.vatMode = int(random.bounded(3)) - 1;
+    const int lines = 1 + int(random.bounded(4));
+    for (int i = 0; i < lines; ++i) {
+        SweepLine line;
+        switch (random.bounded(3)) {
+        case 0:
+            line.price = pick(fixedPrices);
+            break;
+        case 1:
+            line.price = double(10 + random.bounded(290));
+            break;
+        default:
+            line.price = double(100 + random.bounded(29900)) / 100.0;
+        }
+        line.qty = QString::fromLatin1(line.price < 1 ? "333" : pick(quantities));
+        line.exempt = random.bounded(4) == 0;
+        line.discount = QString::fromLatin1(pick(lineDiscounts));
+        bill.lines.push_back(line);
+    }
+    bill.saleDiscount = QString::fromLatin1(pick(billDiscounts));
+    bill.tabKeys = QString::fromLatin1(pick(tabDiscounts));
+    bill.cashRounding = random.bounded(3) == 0;
+    bill.returned = random.bounded(6) == 0;
+    return bill;
+}
+
+// The amount a receipt row prints, in satang: the text after the last "|", commas dropped.
+std::optional<qint64> printedSatang(const QString &row)
+{
+    QString text = row.section(QLatin1Char('|'), -1).remove(QLatin1Char(',')).trimmed();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? std::optional<qint64>(std::llround(value * 100.0)) : std::nullopt;
 }
 
 QStringList receiptRows(const printing::PrintCommands &commands)
@@ -53,6 +150,8 @@ QStringList receiptRows(const printing::PrintCommands &commands)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SweepBill)
+
 class TestPayDiscountVat : public QObject
 {
     Q_OBJECT
@@ -67,6 +166,8 @@ private Q_SLOTS:
     void vatFollowsEveryDiscount();
     void figuresAddUpInEveryCombination_data();
     void figuresAddUpInEveryCombination();
+    void everyBillAgreesWithWhatWasPaid_data();
+    void everyBillAgreesWithWhatWasPaid();
 };
 
 void TestPayDiscountVat::initTestCase()
@@ -375,3 +476,162 @@ void TestPayDiscountVat::figuresAddUpInEveryCombination()
 
 QTEST_MAIN(TestPayDiscountVat)
 #include "tst_paydiscountvat.moc"
+// Bills of every kind, rung up on the sale screen and paid on the payment page: the receipt, the
+// stored bill and its upload agree with what was paid, to the satang, and the stored figures are
+// whole satang that add up to it (before VAT + VAT + exempt, and before VAT + VAT the amount
+// after VAT); a bill stored with its VAT figures off by half a satang, as earlier versions of the
+// terminal stored them, still uploads what was paid. A dish of 89.00 with 12.5 % off its line
+// and 10 % off on the tab, in each VAT mode, is a named row; the rest are random bills from the
+// seed in ZELU_BILL_SWEEP_SEED (7801 when absent; printed), as many as ZELU_BILL_SWEEP_BILLS asks
+// (100 when absent). Thousands run by hand with other seeds; a failing row names its seed.
+void TestPayDiscountVat::everyBillAgreesWithWhatWasPaid_data()
+{
+    QTest::addColumn<SweepBill>("bill");
+
+    const auto dish = [](int vatMode, double paid) {
+        SweepBill b;
+        b.vatMode = vatMode;
+        b.lines = {{89.00, QStringLiteral("1"), false, QStringLiteral("12.5%")}};
+        b.tabKeys = QStringLiteral("10%");
+        b.paid = paid;
+        return b;
+    };
+    // 89.00 less 11.125 is 77.875, paid as 77.88; 10 % of it on the tab (7.79) leaves 70.09.
+    QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%") << dish(0, 70.09);
+    QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%, no VAT") << dish(-1, 70.09);
+    // 77.875 with 5.45 of VAT on top: 83.325 less 10 % on the tab.
+    QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%, VAT on top") << dish(1, -1);
+    SweepBill mixed = dish(0, -1);
+    mixed.lines.push_back({15.00, QStringLiteral("1"), true, QStringLiteral("7.5%")});
+    QTest::newRow("89.00 less 12.5% and 15.00 exempt less 7.5%, tab 10%") << mixed;
+
+    bool ok = false;
+    const quint32 given = qEnvironmentVariable("ZELU_BILL_SWEEP_SEED").toUInt(&ok);
+    const quint32 seed = ok ? given : 7801;
+    const int asked = qEnvironmentVariableIntValue("ZELU_BILL_SWEEP_BILLS", &ok);
+    const int count = ok && asked > 0 ? asked : 100;
+    qInfo("bill sweep: seed %u, %d bills (ZELU_BILL_SWEEP_SEED, ZELU_BILL_SWEEP_BILLS)", seed, count);
+    QRandomGenerator random(seed);
+    for (int i = 0; i < count; ++i) {
+        const SweepBill bill = randomBill(random);
+        QTest::addRow("seed %u bill %d: %s", seed, i, qPrintable(bill.text())) << bill;
+    }
+}
+
+void TestPayDiscountVat::everyBillAgreesWithWhatWasPaid()
+{
+    QFETCH(SweepBill, bill);
+    const PosScreenModeEnum screen =
+        bill.returned ? PosScreenModeEnum::posReturn : PosScreenModeEnum::posSale;
+    const int docMode = bill.returned ? 2 : 1;
+
+    resetOrder(QStringLiteral("0"), docMode);
+    (void)objectBoxStore()->removeAllObjects();
+    posConfig().isvatregister = bill.vatMode >= 0;
+    posConfig().vattype = bill.vatMode == 1 ? 1 : 0;
+    posConfig().vatrate = 7;
+    payTotalMoneyRoundMode() = bill.cashRounding ? 1 : 0;
+    const auto modeBack = qScopeGuard([] { payTotalMoneyRoundMode() = 0; });
+
+    std::vector<ProductBarcodeObjectBoxStruct> products;
+    for (std::size_t i = 0; i < bill.lines.size(); ++i) {
+        ProductBarcodeObjectBoxStruct p = testsupport::product(
+            QStringLiteral("8860%1").arg(i), QStringLiteral("อาหาร %1").arg(i), bill.lines[i].price);
+        p.is_except_vat = bill.lines[i].exempt;
+        products.push_back(p);
+    }
+    QVERIFY(objectBoxStore()->box<ProductBarcodeObjectBoxStruct>().putMany(products).ok());
+
+    PosScreenState sale(screen);
+    sale.open();
+    for (std::size_t i = 0; i < bill.lines.size(); ++i) {
+        QVERIFY(sale.logInsert(salecommand::addItem, QString(),
+                               {.barcode = products[i].barcode, .qty = bill.lines[i].qty}));
+        if (!bill.lines[i].discount.isEmpty())
+            QVERIFY(
+                sale.logInsert(salecommand::lineDiscount, QString(), {.discount = bill.lines[i].discount}));
+    }
+    sale.setBillDiscountFormula(bill.saleDiscount);
+
+    PaymentSession session(QStringLiteral("0"), docMode, screen);
+    session.open();
+    ui::PayDiscountTab tab(session);
+    for (const QChar key : bill.tabKeys) {
+        auto *button = tab.findChild<QPushButton *>(QStringLiteral("key_") + key);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    session.cashExact();
+    QSignalSpy finished(&session, &PaymentSession::completionFinished);
+    QVERIFY(session.payProcessSave());
+    // Waits for the signal itself, not for a poll: the sweep saves many bills.
+    if (finished.isEmpty())
+        QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.count(), 1);
+
+    const std::vector<BillObjectBoxStruct> bills = stored<BillObjectBoxStruct>();
+    QCOMPARE(bills.size(), std::size_t(1));
+    const BillObjectBoxStruct &b = bills.front();
+    const qint64 paid = satang(b.pay_cash_amount - b.pay_cash_change);
+    QCOMPARE(satang(b.total_amount), paid);
+    if (bill.paid >= 0)
+        QCOMPARE(paid, satang(bill.paid));
+    const qint64 beforeRound = paid - satang(b.round_amount);
+
+    const qint64 beforeVat = satang(b.amount_before_calc_vat);
+    const qint64 vat = satang(b.total_vat_amount);
+    const qint64 exempt = satang(b.amount_except_vat);
+
+    // The upload says what was paid, and its figures add up to it.
+    const Result<Json> upload = cloud::buildSaleInvoice(*objectBoxStore(), b, posConfig());
+    QVERIFY(upload.ok());
+    const auto figure = [&](const char *key) { return satang(upload->at(key).get<double>()); };
+    QCOMPARE(figure("totalamount"), beforeRound);
+    QCOMPARE(figure("paycashamount"), paid);
+    QCOMPARE(figure("totalbeforevat") + figure("totalvatvalue") + figure("totalexceptvat"), beforeRound);
+
+    // The stored figures: whole satang, adding up to what was paid before the cash rounding,
+    // and the upload's are the same.
+    QCOMPARE(beforeVat + vat + exempt, beforeRound);
+    QCOMPARE(satang(b.amount_after_calc_vat), beforeVat + vat);
+    QCOMPARE(satang(b.detail_total_amount) - satang(b.total_discount), beforeRound);
+    for (const double amount :
+         {b.amount_before_calc_vat, b.total_vat_amount, b.amount_except_vat, b.amount_after_calc_vat,
+          b.total_discount_vat_amount, b.total_discount_except_vat_amount, b.detail_total_amount})
+        QVERIFY2(wholeSatang(amount), qPrintable(QString::number(amount, 'f', 10)));
+    QCOMPARE(figure("totalbeforevat"), beforeVat);
+    QCOMPARE(figure("totalvatvalue"), vat);
+    QCOMPARE(figure("totalexceptvat"), exempt);
+    QCOMPARE(figure("totalaftervat"), beforeVat + vat);
+    if (bill.vatMode < 0)
+        QCOMPARE(vat, 0);
+    else
+        QVERIFY2(std::llabs(vat - std::llround(double(beforeVat) * 0.07)) <= 1,
+                 qPrintable(QStringLiteral("VAT %1 on %2").arg(vat).arg(beforeVat)));
+
+    // The receipt prints the stored figures.
+    std::vector<BillDetailObjectBoxStruct> lines = stored<BillDetailObjectBoxStruct>();
+    printing::loadFormDesign();
+    const int form = printing::findFormByCode(printing::receiptFormCode(b));
+    QVERIFY(form >= 0);
+    const Result<printing::PrintCommands> receipt =
+        printing::billCommands(b, lines, printing::formDesignList().at(form), printing::BillPrintRequest{});
+    QVERIFY(receipt.ok());
+    const QList<std::pair<QString, qint64>> printedFigures{{QStringLiteral("ภาษีมูลค่าเพิ่ม :"), vat},
+                                                           {QStringLiteral("มูลค่าก่อนภาษี|"), beforeVat},
+                                                           {QStringLiteral("มูลค่าหลังคิดภาษี|"), beforeVat + vat},
+                                                           {QStringLiteral("ยอดรวมสุทธิ|"), paid}};
+    for (const QString &row : receiptRows(*receipt))
+        for (const auto &[label, amount] : printedFigures)
+            if (row.startsWith(label))
+                QVERIFY2(printedSatang(row) == amount, qPrintable(row));
+
+    // A bill an earlier version stored with its VAT figures half a satang off still uploads what
+    // was paid.
+    BillObjectBoxStruct earlier = b;
+    earlier.amount_after_calc_vat -= 0.005;
+    earlier.amount_before_calc_vat -= 0.005;
+    const Result<Json> earlierUpload = cloud::buildSaleInvoice(*objectBoxStore(), earlier, posConfig());
+    QVERIFY(earlierUpload.ok());
+    QCOMPARE(satang(earlierUpload->at("totalamount").get<double>()), beforeRound);
+}
