@@ -2,11 +2,13 @@
 // the kitchen through the order pipeline, as the running terminal wires it to kitchen printing
 // with a network printer (its tickets go to the printer queue folder; nothing drains it here).
 //
-//   crashprobe kitchen <data dir> 0
+//   crashprobe kitchen <data dir> 0|close
 //     The first start stores two dishes of table 5 (each printed one ticket per unit), their
-//     kitchen and the kitchen's printer, and the lines accepted and ready for the kitchen. Every
-//     start runs the pipeline once and says "cooked <tickets queued> held <tickets held>
-//     unsent <lines not marked sent> dishes <lines>", then "done".
+//     kitchen and the kitchen's printer, the lines accepted and ready for the kitchen and the
+//     table's open order. With "close" a staff device first closes the table in cash while the
+//     lines are not yet cooked (the close sends them to the kitchen). Every start runs the
+//     pipeline once and says "cooked <tickets queued> held <tickets held> unsent <lines not
+//     marked sent>", then "done".
 //   CRASHPROBE_CUT_AT=<step>[#<n>] kills the start (SIGKILL) at the n-th time (1 by default) a
 //   kitchen run reaches that step: "kitchen ticket stored", "kitchen lines marked", "kitchen
 //   tickets released", or "kitchen run done" (the run has answered and the pipeline has not yet
@@ -22,8 +24,10 @@
 #include "printing/queuefiles.h"
 #include "store/entities/kitchenobjectboxstruct.h"
 #include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
+#include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/storeopen.h"
 
 #include <QCoreApplication>
@@ -36,6 +40,9 @@ using namespace zelu;
 
 namespace zelu::crashkitchen
 {
+
+// The staff device's close (crashprobe.cpp).
+int closeTable(const QString &number, const QString &holdCode);
 
 namespace
 {
@@ -68,7 +75,7 @@ VoidResult storeTheOrder()
 {
     store::Store *store = objectBoxStore();
     return store->runInWriteTransaction([&]() -> VoidResult {
-        if (store->box<OrderTempObjectBoxStruct>().count().valueOr(0) > 0)
+        if (store->box<KitchenObjectBoxStruct>().count().valueOr(0) > 0)
             return {}; // stored by an earlier start
         for (const QString &barcode : kDishes) {
             ProductBarcodeObjectBoxStruct product;
@@ -95,7 +102,20 @@ VoidResult storeTheOrder()
             line.isOrderReadySendKds = true;
             if (auto put = store->box<OrderTempObjectBoxStruct>().put(line); !put.ok())
                 return put.error();
+            // The table's open order, as the pipeline's append writes it.
+            PosLogObjectBoxStruct row(1, 1, QStringLiteral("T-") + kTable, line.orderDateTime,
+                                      {.price = 50, .qty = 1, .barcode = barcode});
+            row.guid_auto_fixed = line.orderGuid;
+            row.name = product.names;
+            if (auto put = store->box<PosLogObjectBoxStruct>().put(row); !put.ok())
+                return put.error();
         }
+        TableProcessObjectBoxStruct table;
+        table.guidfixed = QStringLiteral("tb-") + kTable;
+        table.number = kTable;
+        table.table_status = 1;
+        if (auto put = store->box<TableProcessObjectBoxStruct>().put(table); !put.ok())
+            return put.error();
         KitchenObjectBoxStruct kitchen{0,
                                        QStringLiteral("k-hot"),
                                        QStringLiteral("K1"),
@@ -144,8 +164,9 @@ void prepare()
     printing::kitchenStepHook() = cutAt;
 }
 
-int kitchenRun(QCoreApplication &app)
+int kitchenRun(QCoreApplication &app, bool viaClose)
 {
+    const bool ordered = objectBoxStore()->box<KitchenObjectBoxStruct>().count().valueOr(0) > 0;
     if (const VoidResult stored = storeTheOrder(); !stored.ok()) {
         say(QStringLiteral("failed ") + stored.error().toString());
         return 2;
@@ -159,6 +180,11 @@ int kitchenRun(QCoreApplication &app)
     printing::setPrinterList({printer});
     wireKitchen();
     appState().loginSuccess = true;
+    if (viaClose && !ordered)
+        if (const int status = closeTable(kTable, QStringLiteral("T-") + kTable); status != 200) {
+            say(QStringLiteral("failed close %1").arg(status));
+            return 2;
+        }
 
     QObject::connect(&lan::orderPipeline(), &lan::OrderPipeline::runFinished, &app, [&app] {
         auto lines = objectBoxStore()
@@ -167,17 +193,13 @@ int kitchenRun(QCoreApplication &app)
                          .build()
                          .find();
         int unsent = 0;
-        int dishes = 0;
         if (lines.ok())
-            for (const OrderTempObjectBoxStruct &l : *lines) {
-                ++dishes;
+            for (const OrderTempObjectBoxStruct &l : *lines)
                 unsent += l.isOrderSendKdsSuccess ? 0 : 1;
-            }
-        say(QStringLiteral("cooked %1 held %2 unsent %3 dishes %4")
+        say(QStringLiteral("cooked %1 held %2 unsent %3")
                 .arg(printing::queuedFiles(printing::queueFolderName(kPrinterDevice)).size())
                 .arg(heldTickets())
-                .arg(unsent)
-                .arg(dishes));
+                .arg(unsent));
         say(QStringLiteral("done"));
         app.exit(0);
     });

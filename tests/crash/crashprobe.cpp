@@ -58,9 +58,10 @@
 //   crashprobe owners <data dir> <case> take|next
 //     Money taken for an open order, a kill, and the order's next step after the restart: see
 //     crashowners.cpp.
-//   crashprobe kitchen <data dir> 0
-//     A table's dishes sent to the kitchen's printer queue by the order pipeline, cut between the
-//     steps of that write: see crashkitchen.cpp.
+//   crashprobe kitchen <data dir> 0|close
+//     A table's dishes sent to the kitchen's printer queue by the order pipeline (or by a staff
+//     device's close that bills them first), cut between the steps of that write: see
+//     crashkitchen.cpp.
 //
 // Before each write it prints "begin <index>". It runs until killed.
 
@@ -126,7 +127,7 @@ namespace zelu::crashkitchen
 {
 // The "kitchen" mode (crashkitchen.cpp): prepare() before the store opens.
 void prepare();
-int kitchenRun(QCoreApplication &app);
+int kitchenRun(QCoreApplication &app, bool viaClose);
 } // namespace zelu::crashkitchen
 
 namespace
@@ -588,15 +589,15 @@ VoidResult orderTable(qint64 index)
     });
 }
 
-// Runs the staff device's close of table i, paid in cash, and gives the reply.
-lan::Reply closeTable(qint64 index)
+// Runs the staff device's close of a table, paid in cash, and gives the reply.
+lan::Reply closeTableNumbered(const QString &number)
 {
     CloseTableModel close;
-    auto table = lan::tableByNumber(QStringLiteral("N%1").arg(index));
+    auto table = lan::tableByNumber(number);
     if (table.ok() && *table)
         close.table = **table;
     else
-        close.table.number = QStringLiteral("N%1").arg(index);
+        close.table.number = number;
     close.payMode = 1;
     QObject context;
     lan::PostRequest request;
@@ -613,6 +614,11 @@ lan::Reply closeTable(qint64 index)
     if (!reply)
         loop.exec();
     return *reply;
+}
+
+lan::Reply closeTable(qint64 index)
+{
+    return closeTableNumbered(QStringLiteral("N%1").arg(index));
 }
 
 int closeTables(qint64 index)
@@ -818,6 +824,20 @@ int tenders(const QString &step, QCoreApplication &app)
 
 } // namespace
 
+namespace zelu::crashkitchen
+{
+// The staff device's close of the table with its open order `holdCode`, paid in cash, as the
+// "close" mode sends it; the reply's status.
+int closeTable(const QString &number, const QString &holdCode)
+{
+    billNumbering();
+    userLogin() = cashierOf();
+    if (findPosHoldProcessResultIndex(holdCode) < 0)
+        posHoldProcessResult().emplace_back(holdCode, PosHoldOptions{.holdType = 2, .tableNumber = number});
+    return closeTableNumbered(number).status;
+}
+} // namespace zelu::crashkitchen
+
 int main(int argc, char **argv)
 {
     // Kitchen tickets are drawn with the fonts of a GUI application (offscreen in the tests).
@@ -916,7 +936,7 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("tenders"))
         return tenders(args[3], app);
     if (mode == QLatin1String("kitchen"))
-        return crashkitchen::kitchenRun(app);
+        return crashkitchen::kitchenRun(app, args[3] == QLatin1String("close"));
     if (owners && args.size() == 5) {
         billNumbering();
         userLogin() = cashierOf();
