@@ -213,6 +213,7 @@ void sendOrderToSecondScreen()
 void wireLocalNetwork()
 {
     lan::installLocalNetwork();
+    printing::installKitchenTickets();
     lan::LanHooks &h = lan::lanHooks();
     h.sendOrderToKitchen = [](const QString &table, const std::vector<lan::KitchenPrintLine> &lines,
                               QObject *, lan::KitchenDone done) {

@@ -135,13 +135,12 @@ void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal_data()
 {
     QTest::addColumn<QString>("tamper");
     QTest::addColumn<bool>("whileRunning");
-    QTest::newRow("a folder in its place") << QStringLiteral("folder") << false;
-    QTest::newRow("a link to the settings") << QStringLiteral("link") << false;
     QTest::newRow("no access before the start") << QStringLiteral("mode") << false;
     QTest::newRow("no access while a terminal runs") << QStringLiteral("mode") << true;
     // As one may after being told that another account's lock file stops the start.
     QTest::newRow("removed while a terminal runs") << QStringLiteral("removed") << true;
     QTest::newRow("replaced by a link while a terminal runs") << QStringLiteral("link") << true;
+    QTest::newRow("replaced by a hard link while a terminal runs") << QStringLiteral("hardlink") << true;
 }
 
 // Whatever was made of the lock file, one terminal runs on the folder, and nothing the lock's
@@ -169,6 +168,10 @@ void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal()
         if (tamper == QLatin1String("link"))
             return (!QFileInfo::exists(lockPath) || QFile::remove(lockPath)) &&
                    QFile::link(dataDir.filePath(QStringLiteral("settings.json")), lockPath);
+        if (tamper == QLatin1String("hardlink"))
+            return (!QFileInfo::exists(lockPath) || QFile::remove(lockPath)) &&
+                   ::link(QFile::encodeName(dataDir.filePath(QStringLiteral("settings.json"))).constData(),
+                          QFile::encodeName(lockPath).constData()) == 0;
         if (!QFileInfo::exists(lockPath)) {
             QFile made(lockPath);
             if (!made.open(QIODevice::WriteOnly))
@@ -214,9 +217,21 @@ void TestSecondStart::aLockFileTamperedWithStillKeepsOneTerminal()
 void TestSecondStart::aLockItCannotTakeRefusesTheStart_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("another account's lock file") << QStringLiteral("owner");
-    QTest::newRow("a data folder it cannot write") << QStringLiteral("folder");
-    QTest::newRow("a folder in the lock's place, in a data folder it cannot write") << QStringLiteral("both");
+    QTest::addColumn<QString>("reason"); // the key of the reason the cashier is told, when it is ours
+    QTest::newRow("another account's lock file") << QStringLiteral("owner") << QString();
+    QTest::newRow("a data folder it cannot write") << QStringLiteral("folder") << QString();
+    QTest::newRow("a folder in the lock's place, in a data folder it cannot write")
+        << QStringLiteral("both") << QStringLiteral("data_folder_lock_not_a_file");
+    // The lock's name never leads the start to write into another file, nor is what it holds
+    // moved out of the way: someone put it there.
+    QTest::newRow("a folder in the lock's place")
+        << QStringLiteral("in place folder") << QStringLiteral("data_folder_lock_not_a_file");
+    QTest::newRow("a link to the settings")
+        << QStringLiteral("link") << QStringLiteral("data_folder_lock_is_link");
+    QTest::newRow("a hard link to the settings")
+        << QStringLiteral("hardlink") << QStringLiteral("data_folder_lock_hard_link");
+    QTest::newRow("a dangling link") << QStringLiteral("dangling")
+                                     << QStringLiteral("data_folder_lock_is_link");
 }
 
 // A lock the terminal cannot open or make never lets it run without one: the start is refused
@@ -226,11 +241,14 @@ void TestSecondStart::aLockItCannotTakeRefusesTheStart_data()
 void TestSecondStart::aLockItCannotTakeRefusesTheStart()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     const bool root = ::geteuid() == 0;
     if (kind == QLatin1String("owner") && !root)
         QSKIP("only root can give the lock file to another account");
+    const bool byRights =
+        kind == QLatin1String("owner") || kind == QLatin1String("folder") || kind == QLatin1String("both");
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (root && setpriv.isEmpty())
+    if (root && byRights && setpriv.isEmpty())
         QSKIP("setpriv is needed to start the terminal without root's rights over files");
     const uid_t stranger = 65534; // nobody
 
@@ -243,7 +261,18 @@ void TestSecondStart::aLockItCannotTakeRefusesTheStart()
         settings.write(R"({"language":"en"})");
     }
     const QByteArray folder = QFile::encodeName(dataDir.path());
-    if (kind == QLatin1String("owner")) {
+    const QByteArray settingsFile = QFile::encodeName(dataDir.filePath(QStringLiteral("settings.json")));
+    const QByteArray lockFile = QFile::encodeName(lockPath);
+    if (kind == QLatin1String("in place folder")) {
+        QVERIFY(QDir(dataDir.path()).mkdir(QStringLiteral("zelupos.lock")));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(::symlink(settingsFile.constData(), lockFile.constData()) == 0);
+    } else if (kind == QLatin1String("dangling")) {
+        QVERIFY(::symlink(QFile::encodeName(dataDir.filePath(QStringLiteral("elsewhere"))).constData(),
+                          lockFile.constData()) == 0);
+    } else if (kind == QLatin1String("hardlink")) {
+        QVERIFY(::link(settingsFile.constData(), lockFile.constData()) == 0);
+    } else if (kind == QLatin1String("owner")) {
         QFile lock(lockPath);
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write("4242\n");
@@ -264,7 +293,7 @@ void TestSecondStart::aLockItCannotTakeRefusesTheStart()
     QProcess start;
     start.setProcessEnvironment(environment(dataDir.path()));
     start.setProcessChannelMode(QProcess::MergedChannels);
-    if (root)
+    if (root && byRights)
         start.start(setpriv, {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"),
                               QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
                               QStringLiteral(ZELUPOS_PROGRAM)});
@@ -287,7 +316,12 @@ void TestSecondStart::aLockItCannotTakeRefusesTheStart()
     QVERIFY2(said.contains(told.section(QStringLiteral("%1"), 0, 0)), qPrintable(said));
     QVERIFY2(said.contains(lockPath), qPrintable(said));
     QVERIFY2(said.contains(told.section(QStringLiteral("%2"), 1)), qPrintable(said));
+    if (!reason.isEmpty())
+        QVERIFY2(said.contains(language(reason)), qPrintable(said));
     QCOMPARE(folderState(dataDir.path()), before);
+    QFile settings(QFile::decodeName(settingsFile));
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), QByteArray(R"({"language":"en"})"));
 }
 
 QTEST_GUILESS_MAIN(TestSecondStart)

@@ -58,6 +58,10 @@
 //   crashprobe owners <data dir> <case> take|next
 //     Money taken for an open order, a kill, and the order's next step after the restart: see
 //     crashowners.cpp.
+//   crashprobe kitchen <data dir> 0|close
+//     A table's dishes sent to the kitchen's printer queue by the order pipeline (or by a staff
+//     device's close that bills them first), cut between the steps of that write: see
+//     crashkitchen.cpp.
 //
 // Before each write it prints "begin <index>". It runs until killed.
 
@@ -97,6 +101,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMap>
 #include <QTimer>
 #include <QUuid>
@@ -105,6 +110,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <sys/resource.h>
@@ -116,6 +122,13 @@ namespace zelu::crashowners
 // The "owners" mode (crashowners.cpp).
 int tenderOwners(const QString &caseName, const QString &step, QCoreApplication &app);
 } // namespace zelu::crashowners
+
+namespace zelu::crashkitchen
+{
+// The "kitchen" mode (crashkitchen.cpp): prepare() before the store opens.
+void prepare();
+int kitchenRun(QCoreApplication &app, bool viaClose);
+} // namespace zelu::crashkitchen
 
 namespace
 {
@@ -576,15 +589,15 @@ VoidResult orderTable(qint64 index)
     });
 }
 
-// Runs the staff device's close of table i, paid in cash, and gives the reply.
-lan::Reply closeTable(qint64 index)
+// Runs the staff device's close of a table, paid in cash, and gives the reply.
+lan::Reply closeTableNumbered(const QString &number)
 {
     CloseTableModel close;
-    auto table = lan::tableByNumber(QStringLiteral("N%1").arg(index));
+    auto table = lan::tableByNumber(number);
     if (table.ok() && *table)
         close.table = **table;
     else
-        close.table.number = QStringLiteral("N%1").arg(index);
+        close.table.number = number;
     close.payMode = 1;
     QObject context;
     lan::PostRequest request;
@@ -601,6 +614,11 @@ lan::Reply closeTable(qint64 index)
     if (!reply)
         loop.exec();
     return *reply;
+}
+
+lan::Reply closeTable(qint64 index)
+{
+    return closeTableNumbered(QStringLiteral("N%1").arg(index));
 }
 
 int closeTables(qint64 index)
@@ -806,9 +824,27 @@ int tenders(const QString &step, QCoreApplication &app)
 
 } // namespace
 
+namespace zelu::crashkitchen
+{
+// The staff device's close of the table with its open order `holdCode`, paid in cash, as the
+// "close" mode sends it; the reply's status.
+int closeTable(const QString &number, const QString &holdCode)
+{
+    billNumbering();
+    userLogin() = cashierOf();
+    if (findPosHoldProcessResultIndex(holdCode) < 0)
+        posHoldProcessResult().emplace_back(holdCode, PosHoldOptions{.holdType = 2, .tableNumber = number});
+    return closeTableNumbered(number).status;
+}
+} // namespace zelu::crashkitchen
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Kitchen tickets are drawn with the fonts of a GUI application (offscreen in the tests).
+    const std::unique_ptr<QCoreApplication> made = argc > 1 && qstrcmp(argv[1], "kitchen") == 0
+                                                       ? std::make_unique<QGuiApplication>(argc, argv)
+                                                       : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *made;
     const QStringList args = app.arguments();
     // The start-up check of the store, in a child as the terminal runs it, with the store told of
     // bills as the terminal tells it.
@@ -817,9 +853,10 @@ int main(int argc, char **argv)
         return code;
     storeCheckProcess() = StoreCheckProcess{QCoreApplication::applicationFilePath(), {}, 15000};
     if (args.size() != 4 && args.size() != 5) {
-        say(QStringLiteral("usage: crashprobe bills|log|close|upload|drain|master|fill|start|tenders|owners "
-                           "<data dir> <first index> "
-                           "[<back-office address> | <k>]"));
+        say(QStringLiteral(
+            "usage: crashprobe bills|log|close|upload|drain|master|fill|start|tenders|owners|kitchen "
+            "<data dir> <first index> "
+            "[<back-office address> | <k>]"));
         return 1;
     }
     const QString &mode = args[1];
@@ -859,6 +896,8 @@ int main(int argc, char **argv)
         languageSelect();
     }
     installOrderEngine();
+    if (mode == QLatin1String("kitchen"))
+        crashkitchen::prepare();
     storeProblemHook() = [](const QString &message) {
         say(QStringLiteral("told ") + QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     };
@@ -896,6 +935,8 @@ int main(int argc, char **argv)
         return closeTables(first);
     if (mode == QLatin1String("tenders"))
         return tenders(args[3], app);
+    if (mode == QLatin1String("kitchen"))
+        return crashkitchen::kitchenRun(app, args[3] == QLatin1String("close"));
     if (owners && args.size() == 5) {
         billNumbering();
         userLogin() = cashierOf();

@@ -61,10 +61,10 @@ Reply registrationClosed()
 }
 
 // The page's code has taken its share of wrong guesses: it pairs nothing more, and every request
-// is answered alike, so that no answer tells a right code from a wrong one.
+// waits for the cashier alike, so that no answer tells a right code from a wrong one.
 Reply codeSpent()
 {
-    return Reply::refused(403, language(QStringLiteral("pairing_code_spent_device")));
+    return Reply::refused(202, language(QStringLiteral("pairing_code_spent_device")));
 }
 
 Reply tooManyWaiting()
@@ -88,9 +88,10 @@ CodeCheck checkCode(const std::optional<QString> &sent)
 
 // Pairing. The device is known by the request's address. The code is in force only while the
 // pairing page is open; a wrong code changes nothing (a paired device stays paired). Once the
-// page's code has taken its share of wrong guesses it is spent: a device asking to pair is refused,
-// whatever code it sends, until the cashier opens the page again for a new code. So guessing past
-// the share learns nothing and pairs nothing.
+// page's code has taken its share of wrong guesses it is spent: a device asking to pair, whatever
+// code it sends, is listed on the page with its name and address, unmarked, and pairs when the
+// cashier approves it (or with the new code of the page opened again). So guessing past the share
+// learns nothing and pairs nothing, and a stranger that spends every code keeps no device out.
 void registerStaffDevice(const PostRequest &request, const Respond &respond)
 {
     Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
@@ -104,10 +105,15 @@ void registerStaffDevice(const PostRequest &request, const Respond &respond)
         for (const StaffClientObjectBoxStruct &c : list)
             if (c.client_guid == model->clientGuid && c.client_ip == request.peer)
                 return respond(Reply::text(shopName())); // paired already, from this address
-        static std::int64_t refused = 0; // the log names the first and then one in a thousand
-        if (refused++ % 1000 == 0)
-            qCInfo(lcLan).noquote() << refused << "staff devices refused as the pairing code is spent; the last at"
-                                    << request.peer;
+        // The log names the first and then one in a thousand.
+        static std::int64_t waiting = 0;
+        if (waiting++ % 1000 == 0)
+            qCInfo(lcLan).noquote()
+                << waiting << "staff devices wait for approval as the pairing code is spent; the last at"
+                << request.peer;
+        if (!addPendingDevice(PendingDevice{
+                DeviceKind::staffDevice, model->clientGuid, model->clientName, request.peer, {}, false}))
+            return respond(tooManyWaiting());
         return respond(codeSpent());
     }
     if (checkCode(std::optional<QString>(model->securityCode)) != CodeCheck::right) {

@@ -115,7 +115,12 @@ Approval approvalOf(const PendingDevice &device)
         return Approval::pairs;
     switch (device.kind) {
     case DeviceKind::staffDevice:
-        return Approval::staffWithoutCode;
+        return std::any_of(staffClientList().cbegin(), staffClientList().cend(),
+                           [&](const StaffClientObjectBoxStruct &c) {
+                               return c.client_guid == device.id && c.client_ip != device.peer;
+                           })
+                   ? Approval::listedElsewhere
+                   : Approval::addsWithoutCode;
     case DeviceKind::remoteTerminal:
         return findDevice(posRemoteDeviceList(), device.id) < 0 ? Approval::addsWithoutCode
                                                                 : Approval::listedElsewhere;
@@ -123,7 +128,7 @@ Approval approvalOf(const PendingDevice &device)
         return findDevice(customerDisplayDeviceList(), device.id) < 0 ? Approval::addsWithoutCode
                                                                       : Approval::listedElsewhere;
     }
-    return Approval::staffWithoutCode;
+    return Approval::listedElsewhere;
 }
 
 bool approvePendingDevice(std::size_t index)

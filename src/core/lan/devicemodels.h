@@ -122,9 +122,10 @@ bool staffPairingOpen();
 QString staffPairingCodeInForce();
 
 // A device that asked to register while the pairing page was open and waits for the cashier: a
-// remote terminal or customer display without the page's code, or one that asks to move to another
-// address. Its commands are refused until the cashier approves it on the page. Only a request that
-// sent the code while it was in force, and not yet spent, is marked as having sent it.
+// remote terminal or customer display without the page's code, one that asks to move to another
+// address, or a staff device once the page's code is spent. Its commands are refused until the
+// cashier approves it on the page. Only a request that sent the code while it was in force, and
+// not yet spent, is marked as having sent it.
 enum class DeviceKind { staffDevice = 1, remoteTerminal, customerDisplay };
 struct PendingDevice {
     DeviceKind kind = DeviceKind::staffDevice;
@@ -145,14 +146,14 @@ const std::vector<PendingDevice> &pendingDevices();
 // all, so no number of requests or addresses lets strangers fill the list with the code. A device without the code stays listed while fewer than the list's size of other
 // addresses and kinds ask after it. False only when every entry has the code.
 bool addPendingDevice(PendingDevice device);
-// What the cashier's approval of a waiting device does. A staff device pairs only with the page's
-// code, and a device that did not send it never takes the place of a listed one; a remote terminal
-// or customer display of its own, which registers without a code, may be added.
+// What the cashier's approval of a waiting device does. A device that did not send the page's code
+// never takes the place of a listed one; one of its own (a remote terminal or display, which
+// registers without a code, or a staff device that asked after the code was spent) may be added.
+// The code alone never pairs a device once it is spent: the cashier's tap does.
 enum class Approval {
-    pairs,            // it sent the page's code: it pairs, or moves a listed device to its address
-    addsWithoutCode,  // a remote terminal or display with an id not yet listed: added as a new device
-    staffWithoutCode, // a staff device without the page's code: nothing
-    listedElsewhere,  // without the code, with the id of a device listed at another address: nothing
+    pairs,           // it sent the page's code: it pairs, or moves a listed device to its address
+    addsWithoutCode, // without the code, with an id not yet listed: added as a new device
+    listedElsewhere, // without the code, with the id of a device listed at another address: nothing
 };
 Approval approvalOf(const PendingDevice &device);
 // The cashier's answer to the entry at `index`. Approving enters the device in its list at the

@@ -25,8 +25,9 @@ struct LanSettings {
     int pushQueueLimit = 64; // pushes waiting for one device; beyond it the oldest "info" goes first
     // Pairing: the code is in force while the pairing page is open, for at most pairingOpenMs.
     // One opening's code takes `pairingWrongCodes` wrong guesses in all, from whatever addresses;
-    // after that it is spent and pairs nothing until the page is opened again for a new code. With
-    // 9,000 codes, guessing then pairs a device in at most 8 of 9,000 openings (under 0.1 %).
+    // after that it is spent and pairs nothing by itself: devices that ask wait for the cashier's
+    // approval, until the page is opened again for a new code. With 9,000 codes, guessing then pairs
+    // a device in at most 8 of 9,000 openings (under 0.1 %).
     std::int64_t pairingOpenMs = 10 * 60 * 1000;
     int pairingWrongCodes = 8;
     // Devices waiting for the cashier's approval on the pairing page, one per address and kind.
@@ -80,8 +81,9 @@ bool isLocalNetworkAddress(const QHostAddress &address);
 // Counts the wrong pairing codes sent since the pairing page made its code, from whatever
 // addresses, since a guesser may change address at will. Once they reach `pairingWrongCodes` the
 // code is spent: no request pairs with it or is marked as having sent it, and every staff device
-// that asks to pair is refused alike, so the answers tell a guesser nothing. The page says so; the
-// cashier opens it again for a new code with a fresh share.
+// that asks to pair waits, unmarked, for the cashier's approval alike, so the answers tell a guesser
+// nothing. The page says so and by how many guesses; the cashier approves the shop's device, or
+// opens the page again for a new code with a fresh share.
 class PairingGuard
 {
 public:

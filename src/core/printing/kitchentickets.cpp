@@ -2,6 +2,7 @@
 
 #include "printerlist.h"
 #include "printlog.h"
+#include "queuefiles.h"
 #include "slips.h"
 
 #include "common/appstate.h"
@@ -14,8 +15,13 @@
 #include "store/entities/tableprocessobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/entityhelper.h"
+#include "store/store.h"
+#include "store/storeopen.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +176,8 @@ bool sendTicket(int printerIndex, const PrintCommands &cmds, KitchenRunResult &r
     auto sent = job.sendToPrinter();
     if (sent) {
         ++run.ticketsSent;
+        if (kitchenStepHook())
+            kitchenStepHook()("kitchen ticket stored");
         return true;
     }
     run.failures << QStringLiteral("kitchen %1: %2").arg(k.code, sent.error().message);
@@ -183,30 +191,90 @@ bool kitchenHasPrinter(int printerIndex)
     return printer && printer->isConfigConnectSuccess;
 }
 
-void writeBack(const Kitchen &k, const QList<OrderTempDataModel> &lines, QStringList &failures)
+// The batches of held kitchen tickets whose lines the store has marked sent, kept in the store
+// itself so that they are marked in the same transaction as the lines.
+constexpr char kMarkedBatchesKey[] = "kitchen_tickets_marked";
+
+QStringList markedBatches(store::Store &store)
 {
-    auto box = EntityHelper<OrderTempObjectBoxStruct>().box();
-    if (!box) {
-        failures << box.error().message;
-        return;
-    }
-    for (const OrderTempDataModel &l : lines) {
-        if (!k.products.contains(l.barcode))
-            continue;
-        auto found = box->query(OrderTempObjectBoxStruct_::orderGuid.equals(l.orderguid)).build().findFirst();
-        if (!found) {
-            failures << found.error().message;
-            continue;
+    auto kept = store.keptValue(QString::fromLatin1(kMarkedBatchesKey));
+    if (!kept || !*kept)
+        return {};
+    return QString::fromLatin1(**kept).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+VoidResult setMarkedBatches(store::Store &store, const QStringList &batches)
+{
+    return store.setKeptValue(QString::fromLatin1(kMarkedBatchesKey),
+                              batches.join(QLatin1Char('\n')).toLatin1());
+}
+
+void step(const char *name)
+{
+    if (kitchenStepHook())
+        kitchenStepHook()(name);
+}
+
+// One write for the run: each line takes the kitchen that makes it, each settled line is marked
+// sent, and the batch of the run's held tickets is named as marked. All of it or none.
+VoidResult markLines(store::Store &store, const QList<Kitchen> &kitchens,
+                     const QList<OrderTempDataModel> &lines, const QStringList &unsent,
+                     const QString &heldBatch)
+{
+    return store.runInWriteTransaction([&]() -> VoidResult {
+        auto box = EntityHelper<OrderTempObjectBoxStruct>().box();
+        if (!box)
+            return box.error();
+        for (const OrderTempDataModel &l : lines) {
+            QString kitchen; // the last kitchen that makes it, as the display shows one
+            for (const Kitchen &k : kitchens)
+                if (k.products.contains(l.barcode))
+                    kitchen = k.code;
+            const bool settled = !unsent.contains(l.orderguid);
+            if (kitchen.isEmpty() && !settled)
+                continue;
+            auto found =
+                box->query(OrderTempObjectBoxStruct_::orderGuid.equals(l.orderguid)).build().findFirst();
+            if (!found)
+                return found.error();
+            if (!found->has_value())
+                continue;
+            OrderTempObjectBoxStruct stored = **found;
+            if (!kitchen.isEmpty()) {
+                stored.kdsId = kitchen;
+                stored.kdsSuccess = false;
+                stored.kdsSuccessTime = Timestamp::fromDateTime(printClock()());
+            }
+            if (settled)
+                stored.isOrderSendKdsSuccess = true;
+            if (auto put = box->put(stored); !put)
+                return put.error();
         }
-        if (!found->has_value())
-            continue;
-        OrderTempObjectBoxStruct stored = **found;
-        stored.kdsId = k.code;
-        stored.kdsSuccess = false;
-        stored.kdsSuccessTime = Timestamp::fromDateTime(printClock()());
-        if (auto put = box->put(stored); !put)
-            failures << put.error().message;
-    }
+        if (heldBatch.isEmpty())
+            return {};
+        QStringList batches = markedBatches(store);
+        batches << heldBatch;
+        return setMarkedBatches(store, batches);
+    });
+}
+
+// The held tickets of `batch` join their queues when the store has marked their lines, and go
+// otherwise (their lines were not marked, so they are sent again).
+void settleBatch(const QString &batch)
+{
+    store::Store *store = objectBoxStore();
+    const bool marked = store && markedBatches(*store).contains(batch);
+    settleHeldPictures(batch, marked);
+    if (!marked)
+        return;
+    step("kitchen tickets released");
+    const VoidResult done = store->runInWriteTransaction([&]() -> VoidResult {
+        QStringList batches = markedBatches(*store);
+        batches.removeAll(batch);
+        return setMarkedBatches(*store, batches);
+    });
+    if (!done)
+        qCWarning(lcPrint) << "kitchen print: the released batch stays named:" << done.error().message;
 }
 
 void report(const KitchenRunResult &run)
@@ -245,9 +313,12 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
                 addNotice(result, l,
                           language(QStringLiteral("kitchen_no_kitchen")).arg(l.orderid, dishName(l)));
             }
-    if (!cancel)
-        for (const Kitchen &k : kitchens)
-            writeBack(k, lines, result.failures);
+    // The run's tickets wait beside their queues until the store has marked the lines they cook,
+    // so that a kill between the two never cooks a dish twice (a start settles what was held).
+    store::Store *store = cancel ? nullptr : objectBoxStore();
+    std::optional<PictureHold> hold;
+    if (store)
+        hold.emplace(QUuid::createUuid().toString(QUuid::Id128));
 
     // Per line: tickets queued and tickets that could not be; a line whose every ticket failed
     // is the only one sent again.
@@ -337,10 +408,72 @@ KitchenRunResult run(const QString &orderid, const QList<OrderTempDataModel> &li
             addNotice(result, l,
                       language(QStringLiteral("kitchen_ticket_failed")).arg(l.orderid, dishName(l)), none);
         }
+    if (hold) {
+        const QString batch = hold->batch();
+        const bool held = hold->held() > 0;
+        hold.reset();
+        if (const VoidResult marked =
+                markLines(*store, kitchens, lines, result.unsent, held ? batch : QString());
+            !marked) {
+            // Nothing of it is stored: its tickets go and every line is sent again.
+            result.failures << QStringLiteral("the lines could not be marked sent: ") +
+                                   marked.error().message;
+            settleHeldPictures(batch, false);
+            for (const OrderTempDataModel &l : lines)
+                if (!result.unsent.contains(l.orderguid)) {
+                    result.unsent << l.orderguid;
+                    addNotice(result, l,
+                              language(QStringLiteral("kitchen_ticket_failed")).arg(l.orderid, dishName(l)),
+                              true);
+                }
+        } else if (held) {
+            step("kitchen lines marked");
+            // Inside a caller's transaction the marks are stored only when it commits: the
+            // tickets follow once it has (or go, when it was undone).
+            if (store->inWriteTransaction() && QCoreApplication::instance())
+                QTimer::singleShot(0, QCoreApplication::instance(), [batch] { settleBatch(batch); });
+            else
+                settleBatch(batch);
+        }
+    }
     report(result);
     return result;
 }
 } // namespace
+
+std::function<void(const char *step)> &kitchenStepHook()
+{
+    static std::function<void(const char *)> hook;
+    return hook;
+}
+
+void settleKitchenTickets()
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return;
+    const QStringList marked = markedBatches(*store);
+    for (const QString &batch : heldPictureBatches()) {
+        const bool release = marked.contains(batch);
+        const int found = settleHeldPictures(batch, release);
+        qCInfo(lcPrint).noquote() << found << "kitchen tickets of a run cut short"
+                                  << (release ? "joined their queue"
+                                              : "were dropped; their lines are sent again");
+    }
+    if (!marked.isEmpty())
+        if (const VoidResult cleared = setMarkedBatches(*store, {}); !cleared)
+            qCWarning(lcPrint) << "kitchen print:" << cleared.error().message;
+}
+
+void installKitchenTickets()
+{
+    std::function<void()> opened = afterStoreOpened();
+    afterStoreOpened() = [opened] {
+        if (opened)
+            opened();
+        settleKitchenTickets();
+    };
+}
 
 KitchenRunResult sendOrderToKitchen(const QString &orderid, const QList<OrderTempDataModel> &lines)
 {

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zelu::printing
 {
 
@@ -49,8 +51,20 @@ struct KitchenRunResult {
 
 // Prints each kitchen's tickets of an order's lines, one job per ticket on the kitchen's printer
 // (the printer record whose code is the kitchen's code), and records on the stored order lines
-// which kitchen took them.
+// which kitchen took them and, for each settled line, that it was sent. Those marks are one store
+// transaction, and the tickets for the printer queue wait beside it until that transaction is
+// stored (a caller's own transaction, when it runs inside one): the queue never holds a ticket
+// for a line the store would send again.
 KitchenRunResult sendOrderToKitchen(const QString &orderid, const QList<OrderTempDataModel> &lines);
+
+// At a start, once the store is open: the tickets of a kitchen run cut short join their queue
+// when the store marked their lines, and are dropped otherwise (the lines are sent again).
+void settleKitchenTickets();
+// Has every opening of the store run settleKitchenTickets().
+void installKitchenTickets();
+// Called between the steps of a kitchen run ("kitchen ticket stored" after each ticket,
+// "kitchen lines marked", "kitchen tickets released"), for the crash tests; the program sets none.
+std::function<void(const char *step)> &kitchenStepHook();
 
 // Prints the cancel tickets of cancelled quantities on the kitchens' printers.
 KitchenRunResult sendOrderCancelToKitchen(const QString &orderid, const QList<OrderTempDataModel> &lines);

@@ -7,9 +7,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 namespace zelu::printing
 {
@@ -21,7 +23,74 @@ namespace
 constexpr auto kReadableByAll =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
+constexpr QLatin1StringView kHeldSuffix(".held");
+
+PictureHold *&currentHold()
+{
+    static PictureHold *hold = nullptr;
+    return hold;
+}
+
+// The held pictures of the queue folders, each with its batch.
+QList<std::pair<QFileInfo, QString>> heldPictures()
+{
+    QList<std::pair<QFileInfo, QString>> out;
+    const QDir temp(paths::tempDir());
+    for (const QString &folder : temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QList<QFileInfo> files =
+            QDir(temp.filePath(folder)).entryInfoList({QStringLiteral("*.png.*") + kHeldSuffix}, QDir::Files);
+        std::sort(files.begin(), files.end(),
+                  [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+        for (const QFileInfo &file : files) {
+            const QString name = file.fileName();
+            const qsizetype png = name.indexOf(QLatin1String(".png."));
+            out.append({file, name.mid(png + 5, name.size() - png - 5 - kHeldSuffix.size())});
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+PictureHold::PictureHold(QString batch) : m_batch(std::move(batch)), m_outer(currentHold())
+{
+    currentHold() = this;
+}
+
+PictureHold::~PictureHold()
+{
+    currentHold() = m_outer;
+}
+
+int settleHeldPictures(const QString &batch, bool release)
+{
+    int found = 0;
+    for (const auto &[file, of] : heldPictures()) {
+        if (of != batch)
+            continue;
+        ++found;
+        const QString path = file.absoluteFilePath();
+        if (!release) {
+            if (!QFile::remove(path))
+                qCWarning(lcPrint) << "A held picture could not be removed:" << path;
+            continue;
+        }
+        const QString name = file.fileName();
+        const QString queued = file.dir().filePath(name.left(name.indexOf(QLatin1String(".png.")) + 4));
+        if (!QFile::rename(path, queued))
+            qCWarning(lcPrint) << "A held picture could not join its queue:" << path;
+    }
+    return found;
+}
+
+QStringList heldPictureBatches()
+{
+    QStringList batches;
+    for (const auto &held : heldPictures())
+        if (!batches.contains(held.second))
+            batches << held.second;
+    return batches;
+}
 
 QString queueFolderName(const QString &deviceName)
 {
@@ -50,12 +119,16 @@ Result<QString> savePrintQueueToFile(const QString &deviceName, const QByteArray
     auto folder = createQueueFolder(queueFolderName(deviceName));
     if (!folder)
         return folder.error();
+    PictureHold *hold = currentHold();
     const QString name = QString::number(QDateTime::currentMSecsSinceEpoch()) +
-                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png");
+                         QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".png") +
+                         (hold ? QLatin1Char('.') + hold->batch() + kHeldSuffix : QString());
     const QString path = QDir(*folder).filePath(name);
     // Written whole or not at all: a picture the disk cut short never reaches the queue.
     if (const VoidResult written = writeWholeFile(path, png, kReadableByAll); !written.ok())
         return makeError(QStringLiteral("printing.queue"), written.error().message);
+    if (hold)
+        ++hold->m_held;
     qCInfo(lcPrint) << "Save Print Queue Success :" << path;
     return path;
 }

@@ -3,7 +3,6 @@
 #include "common/log.h"
 #include "common/translation.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -125,39 +124,78 @@ QString key(const QString &dataFolder)
     return QDir::cleanPath(QDir(dataFolder).absolutePath());
 }
 
+// Why what the lock's name holds cannot be the lock, as the key of the cashier's reason; empty for
+// a plain file that is nothing but the lock. Taking the lock writes into its file, so a link (of
+// either kind) to another file, a folder or a device is never taken.
+QString notALockFile(const struct stat &seen)
+{
+    if (S_ISLNK(seen.st_mode))
+        return QStringLiteral("data_folder_lock_is_link");
+    if (!S_ISREG(seen.st_mode))
+        return QStringLiteral("data_folder_lock_not_a_file");
+    if (seen.st_nlink != 1)
+        return QStringLiteral("data_folder_lock_hard_link");
+    return {};
+}
+
+struct OpenedLock {
+    int fd = -1;
+    int error = 0;    // why it could not be opened
+    QString notALock; // what is in its place instead of a lock file (a translation key)
+};
+
 // Opens the lock file, made when missing. A lock file is only ever a plain file the terminal made:
 // the name is never followed to another file (whose content taking the lock would overwrite),
-// a folder or link put in its place is moved aside under another name, and a lock file of ours
+// anything else in its place refuses the start and is left as it is, and a lock file of ours
 // whose rights were taken away gets them back (the lock is in the open file, not in its mode,
 // so a terminal that runs keeps it).
-int openLockFile(const QByteArray &path)
+OpenedLock openLockFile(const QByteArray &path)
 {
-    int error = 0;
-    // A few times: another start may be moving the same thing aside and making the file at once.
+    OpenedLock opened;
+    // A few times: another start may be making the file at once.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0)
-            return fd;
-        if (attempt == 0)
-            error = errno;
         struct stat seen {
         };
-        if (::lstat(path.constData(), &seen) != 0)
-            continue;
-        if (S_ISREG(seen.st_mode)) {
-            if (seen.st_uid != ::geteuid() || ::chmod(path.constData(), 0600) != 0)
-                break;
-            continue;
+        if (::lstat(path.constData(), &seen) == 0)
+            if (opened.notALock = notALockFile(seen); !opened.notALock.isEmpty())
+                return opened;
+        // Non-blocking and no terminal: what is swapped in after the look is not waited on.
+        const int fd =
+            ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600);
+        if (fd >= 0) {
+            // What was opened, not what the name held a moment before.
+            if (::fstat(fd, &seen) != 0) {
+                opened.error = errno;
+                ::close(fd);
+                return opened;
+            }
+            if (opened.notALock = notALockFile(seen); !opened.notALock.isEmpty()) {
+                ::close(fd);
+                return opened;
+            }
+            opened.fd = fd;
+            return opened;
         }
-        const QByteArray aside =
-            path + ".not-a-lock-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
-        if (::rename(path.constData(), aside.constData()) == 0)
-            qCWarning(lcStore).noquote()
-                << "What was in the place of the data folder's lock" << QFile::decodeName(path)
-                << "is kept as" << QFile::decodeName(aside) << ".";
+        if (attempt == 0)
+            opened.error = errno;
+        if (::lstat(path.constData(), &seen) != 0 || !notALockFile(seen).isEmpty())
+            continue;
+        if (seen.st_uid != ::geteuid() || ::chmod(path.constData(), 0600) != 0)
+            break;
     }
-    errno = error;
-    return -1;
+    return opened;
+}
+
+// Whether another process holds the data folder itself: a terminal runs there whatever became of
+// its lock file. Asked without taking anything.
+bool folderHeldElsewhere(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // lets go of the shared lock when it was taken
+    return held;
 }
 
 } // namespace
@@ -165,19 +203,37 @@ int openLockFile(const QByteArray &path)
 FolderLockResult lockDataFolder(const QString &dataFolder)
 {
     const QString folder = key(dataFolder);
-    FolderLockResult result{FolderLock::Held, lockPath(folder), 0};
+    FolderLockResult result{FolderLock::Held, lockPath(folder), 0, {}};
     if (heldLocks().contains(folder))
         return result;
     QDir().mkpath(folder);
     const QByteArray path = QFile::encodeName(result.path);
-    const int fd = openLockFile(path);
-    if (fd < 0) {
+    const OpenedLock opened = openLockFile(path);
+    if (!opened.notALock.isEmpty()) {
+        if (folderHeldElsewhere(folder)) {
+            qCWarning(lcStore).noquote()
+                << QStringLiteral(
+                       "Another terminal runs on the data folder %1; its lock file %2 was replaced "
+                       "while it ran.")
+                       .arg(folder, result.path);
+            result.state = FolderLock::Busy;
+            return result;
+        }
         result.state = FolderLock::Unusable;
-        result.error = errno;
+        result.reason = opened.notALock;
+        qCWarning(lcStore).noquote() << "The data folder's lock" << result.path
+                                     << "is not a plain file of its own (" << opened.notALock
+                                     << "); it is left as it is.";
+        return result;
+    }
+    if (opened.fd < 0) {
+        result.state = FolderLock::Unusable;
+        result.error = opened.error;
         qCWarning(lcStore).noquote() << "The data folder's lock" << result.path
                                      << "cannot be made or opened:" << qt_error_string(result.error);
         return result;
     }
+    const int fd = opened.fd;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
@@ -219,14 +275,15 @@ FolderLockResult lockDataFolder(const QString &dataFolder)
 QString folderLockRefusal(const FolderLockResult &lock)
 {
     return language(QStringLiteral("data_folder_lock_unusable"))
-        .arg(QDir::toNativeSeparators(lock.path), qt_error_string(lock.error));
+        .arg(QDir::toNativeSeparators(lock.path),
+             lock.reason.isEmpty() ? qt_error_string(lock.error) : language(lock.reason));
 }
 
 FolderLockResult joinDataFolderLock(const QString &dataFolder)
 {
     const QString folder = key(dataFolder);
     if (heldLocks().contains(folder))
-        return {FolderLock::Held, lockPath(folder), 0};
+        return {FolderLock::Held, lockPath(folder), 0, {}};
     struct stat wanted {
     };
     if (::stat(QFile::encodeName(lockPath(folder)).constData(), &wanted) == 0) {
@@ -243,7 +300,7 @@ FolderLockResult joinDataFolderLock(const QString &dataFolder)
                 (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
                 remember(folder, fd);
                 joinFolderItself(folder);
-                return {FolderLock::Held, lockPath(folder), 0};
+                return {FolderLock::Held, lockPath(folder), 0, {}};
             }
         }
     }

@@ -34,6 +34,9 @@ struct FolderLockResult {
     FolderLock state = FolderLock::Unusable;
     QString path;  // the lock file
     int error = 0; // why it is unusable
+    // Or what is in the lock file's place instead of a plain file of its own (a link, a folder),
+    // as the key of the cashier's reason.
+    QString reason;
 
     bool operator==(FolderLock other) const { return state == other; }
 };
@@ -42,7 +45,8 @@ struct FolderLockResult {
 // The folder itself is locked beside the lock file, so a lock file removed or replaced while a
 // terminal runs lets no second terminal in.
 // Touches nothing in the folder when the lock cannot be taken, but for making the folder when it
-// is missing and moving aside a folder or link found in the place of the lock file.
+// is missing. A link, a second name of another file or a folder in the place of the lock file is
+// never opened through: the lock is unusable (busy while another terminal holds the folder).
 FolderLockResult lockDataFolder(const QString &dataFolder);
 
 // What the cashier is told of an unusable lock, translated: which file, why, and what to do.

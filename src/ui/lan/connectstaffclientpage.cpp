@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -88,9 +89,16 @@ QString approvalText(const lan::PendingDevice &device)
         return QString();
     case lan::Approval::addsWithoutCode:
         return language(QStringLiteral("pairing_no_code_new_device"));
-    case lan::Approval::staffWithoutCode:
-        return language(QStringLiteral("pairing_no_code_staff"));
     case lan::Approval::listedElsewhere: {
+        if (device.kind == lan::DeviceKind::staffDevice) {
+            const auto &staff = staffClientList();
+            const auto at =
+                std::find_if(staff.cbegin(), staff.cend(), [&](const StaffClientObjectBoxStruct &c) {
+                    return c.client_guid == device.id && c.client_ip != device.peer;
+                });
+            return language(QStringLiteral("pairing_no_code_listed"))
+                .arg(at != staff.cend() ? at->client_ip : QString());
+        }
         const auto &list = device.kind == lan::DeviceKind::remoteTerminal ? lan::posRemoteDeviceList()
                                                                           : lan::customerDisplayDeviceList();
         const int at = lan::findDevice(list, device.id);
@@ -357,7 +365,7 @@ void ConnectStaffClientPage::refresh()
     if (!lan::staffPairingOpen())
         status = language(QStringLiteral("pairing_code_expired"));
     else if (lan::pairingGuard().codeSpent())
-        status = language(QStringLiteral("pairing_code_spent"));
+        status = language(QStringLiteral("pairing_code_spent")).arg(lan::pairingGuard().wrongCodes());
     m_status->setText(status);
     m_status->setVisible(!status.isEmpty());
 }

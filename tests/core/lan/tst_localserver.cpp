@@ -363,9 +363,9 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode_data()
 }
 
 // A stranger at 127.0.0.77 sends wrong codes; the shop's tablet then sends the code shown on the
-// page. Within the code's share of guesses it pairs at once; past it the spent code is refused and
-// nothing waits, and the tablet pairs with the code of the page opened again. It is never told to
-// wait a minute.
+// page. Within the code's share of guesses it pairs at once; past it the spent code pairs nothing
+// and the tablet waits for the cashier, and it pairs with the code of the page opened again. It is never told
+// to wait a minute.
 void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
 {
     QFETCH(int, wrongCodes);
@@ -377,7 +377,7 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
     for (int i = 0; i < wrongCodes; ++i) {
         const auto reply = stranger->postAndWait(QStringLiteral("register_staff_device"),
                                                  staffJson(u"x"_s, wrongCode(code, i)));
-        QVERIFY(reply.status == 200 || reply.status == 403);
+        QVERIFY(reply.status == 200 || reply.status == 202);
     }
     // A wrong code from a paired address never unpairs it.
     paired->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s5"_s, wrongCode(code, 1)));
@@ -385,7 +385,7 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
 
     auto tablet = peerAt(6);
     const auto reply = tablet->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s6"_s, code));
-    QCOMPARE(reply.status, spent ? 403 : 200);
+    QCOMPARE(reply.status, spent ? 202 : 200);
     QCOMPARE(pairingGuard().codeSpent(), spent);
     const auto pairedAt = [](const QString &host) {
         return std::count_if(staffClientList().cbegin(), staffClientList().cend(),
@@ -393,7 +393,10 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
     };
     if (spent) {
         QCOMPARE(pairedAt(u"127.0.0.6"_s), 0);
-        QVERIFY(pendingDevices().empty());
+        // It waits, unmarked, for the cashier; the stranger's row is its own.
+        QVERIFY(std::any_of(pendingDevices().cbegin(), pendingDevices().cend(), [](const PendingDevice &p) {
+            return p.peer == u"127.0.0.6"_s && p.id == u"s6"_s && !p.withCode;
+        }));
         code = newStaffPairingCode(); // the cashier opens the page again
         QCOMPARE(
             tablet->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s6"_s, code)).status,

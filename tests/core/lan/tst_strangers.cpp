@@ -24,6 +24,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 
 using namespace zelu;
@@ -356,6 +358,7 @@ private Q_SLOTS:
     void reportsFlowAgainInTheNextWindow();
     void rightCodeAroundTheLastWrongGuess_data();
     void rightCodeAroundTheLastWrongGuess();
+    void tabletPairsByTheTapWhileAStrangerSpendsEveryCode();
 
 private:
     // Error reports go to a stand-in service at `endpoint`, with a fresh window of the bounds.
@@ -382,14 +385,14 @@ void TestStrangers::shopDevicePairsWhateverStrangersSend_data()
     QTest::newRow("11 addresses, remote terminal without the code") << 11 << u"register_remote_device"_s << false;
     QTest::newRow("40 addresses, display without the code")
         << 40 << u"register_customer_display_device"_s << false;
+    QTest::newRow("11 addresses, staff device without the code") << 11 << u"register_staff_device"_s << false;
 }
 
 // Strangers at 11 or 40 addresses send every kind of registration with wrong codes, which spends
 // the page's code and fills the waiting list. The shop's device then asks. With the page's code it
-// is not paired or marked by the spent code; the cashier opens the page again and the device pairs
-// with the new code at once, and stays paired while the strangers go on. Without a code (a remote
-// terminal or display of its own) it is listed for the cashier and one tap adds it. No stranger
-// pairs.
+// is not paired or marked by the spent code, but listed; the cashier opens the page again and the
+// device pairs with the new code at once, and stays paired while the strangers go on. Without a
+// code it is listed for the cashier and one tap adds it. No stranger pairs.
 void TestStrangers::shopDevicePairsWhateverStrangersSend()
 {
     QFETCH(int, strangers);
@@ -414,9 +417,10 @@ void TestStrangers::shopDevicePairsWhateverStrangersSend()
     flood();
     flood();
     QVERIFY(pairingGuard().codeSpent());
-    // Remote terminals and displays wait for the cashier; staff devices are refused, never listed.
-    const int listedKinds = 2;
-    QCOMPARE(int(pendingDevices().size()), std::min(lanSettings().pendingDevicesLimit, listedKinds * strangers));
+    // Every kind waits for the cashier, unmarked, each at its own address.
+    const int listedKinds = 3;
+    QCOMPARE(int(pendingDevices().size()),
+             std::min(lanSettings().pendingDevicesLimit, listedKinds * strangers));
 
     auto shop = peerAt(6);
     const QString id = u"shop-device"_s;
@@ -430,8 +434,9 @@ void TestStrangers::shopDevicePairsWhateverStrangersSend()
                             [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
     };
     if (withPageCode) {
-        QCOMPARE(shopRequest(code), staff ? 403 : 202);
-        QVERIFY(staff ? waitingShop() == pending.cend() : !waitingShop()->withCode);
+        QCOMPARE(shopRequest(code), 202);
+        QVERIFY(waitingShop() != pending.cend());
+        QVERIFY(!waitingShop()->withCode);
         code = newStaffPairingCode(); // the cashier opens the page again
         QCOMPARE(shopRequest(code), 200);
         flood(); // the strangers go on
@@ -745,10 +750,10 @@ void TestStrangers::spentCodePairsAndMarksNothing_data()
 }
 
 // Wrong codes spend the page's code; then every code from 1000 to 9999 is sent, from 150
-// addresses, through the registration command, the right one last. None pairs or registers a device, none is marked
-// as having sent the page's code (so the right one is not listed first), and the right code is
-// answered as every wrong one. The code stays spent. Once the cashier opens the page again, the
-// shop's device pairs with the new code at once.
+// addresses, through the registration command, the right one last. None pairs or registers a device, none is
+// marked as having sent the page's code (so the right one is not listed first), each waits at the address it
+// came from, and the right code is answered as every wrong one. The code stays spent. Once the cashier opens
+// the page again, the shop's device pairs with the new code at once.
 void TestStrangers::spentCodePairsAndMarksNothing()
 {
     QFETCH(QString, command);
@@ -760,6 +765,7 @@ void TestStrangers::spentCodePairsAndMarksNothing()
 
     QMap<QByteArray, int> answers; // "status body" and how often
     QByteArray rightAnswer;
+    const QStringList hosts = loopbackHosts(100, 150);
     // Every code from 1000 to 9999, the page's own last: no later request from its address takes
     // its place on the page.
     const auto guessOf = [right = code.toInt()](int n) {
@@ -767,8 +773,10 @@ void TestStrangers::spentCodePairsAndMarksNothing()
         return QString::number(n == 8999 ? right : guess >= right ? guess + 1 : guess);
     };
     const int answered = Flood().run(
-        loopbackHosts(100, 150), 9000,
-        [&](int n) { return keptAlivePost(message(command, registration(command, u"g%1"_s.arg(n), guessOf(n)))); },
+        hosts, 9000,
+        [&](int n) {
+            return keptAlivePost(message(command, registration(command, u"g%1"_s.arg(n), guessOf(n))));
+        },
         [&](int n, int status, const QByteArray &body) {
             const QByteArray answer = QByteArray::number(status) + ' ' + body;
             ++answers[answer];
@@ -788,9 +796,9 @@ void TestStrangers::spentCodePairsAndMarksNothing()
         QVERIFY2(!waiting.withCode, qPrintable(u"%1 from %2 is marked"_s.arg(waiting.id, waiting.peer)));
         QVERIFY(approvalOf(waiting) != Approval::pairs);
     }
-    // A staff device is refused outright: nothing waits for the cashier's tap.
-    if (command == u"register_staff_device"_s)
-        QVERIFY(pendingDevices().empty());
+    QVERIFY(!pendingDevices().empty());
+    for (const PendingDevice &waiting : pendingDevices())
+        QVERIFY2(hosts.contains(waiting.peer), qPrintable(waiting.peer));
     QVERIFY(!rightAnswer.isEmpty());
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.firstKey(), rightAnswer);
@@ -1006,14 +1014,13 @@ void TestStrangers::rightCodeAroundTheLastWrongGuess_data()
 }
 
 // The shop's device sends the page's code just before or just after the wrong guess that spends
-// it: before, it pairs; after, it is refused (a staff device) or waits unmarked, and nothing pairs.
+// it: before, it pairs; after, it waits unmarked for the cashier, and nothing pairs.
 // The cashier opens the page again: the new code has its whole share of guesses, and a device
 // sending it after one guess short of the share pairs at once.
 void TestStrangers::rightCodeAroundTheLastWrongGuess()
 {
     QFETCH(QString, command);
     QFETCH(int, wrongBefore);
-    const bool staff = command == u"register_staff_device"_s;
     QString code = newStaffPairingCode();
     auto guesser = peerAt(90);
     const auto guess = [&](int count) {
@@ -1025,7 +1032,10 @@ void TestStrangers::rightCodeAroundTheLastWrongGuess()
     const int status = shop->postAndWait(command, registration(command, u"shop"_s, code)).status;
     const bool spent = wrongBefore >= lanSettings().pairingWrongCodes;
     QCOMPARE(pairingGuard().codeSpent(), spent);
-    QCOMPARE(status, !spent ? 200 : staff ? 403 : 202);
+    QCOMPARE(status, !spent ? 200 : 202);
+    QCOMPARE(std::any_of(pendingDevices().cbegin(), pendingDevices().cend(),
+                         [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; }),
+             spent);
     QCOMPARE(isKnownDevice(u"127.0.0.6"_s), !spent);
     QVERIFY(!isKnownDevice(u"127.0.0.90"_s));
     for (const PendingDevice &p : pendingDevices())
@@ -1039,6 +1049,100 @@ void TestStrangers::rightCodeAroundTheLastWrongGuess()
     QCOMPARE(second->postAndWait(command, registration(command, u"shop-2"_s, code)).status, 200);
     QVERIFY(isKnownDevice(u"127.0.0.16"_s));
     QVERIFY(!isKnownDevice(u"127.0.0.90"_s));
+}
+
+// A stranger that watches for the pairing page: it asks to pair over and over, so each code the
+// page makes is spent by its wrong guesses within moments of the opening, before anyone types it.
+class CodeSpender : public QObject
+{
+public:
+    explicit CodeSpender(int host) : m_peer(peerAt(host)) { guess(); }
+    ~CodeSpender() override { m_stopped = true; }
+    int guesses() const { return m_guesses; }
+
+private:
+    void guess()
+    {
+        if (m_stopped)
+            return;
+        ++m_guesses;
+        // Named as the shop's tablet names itself, with an id of its own.
+        m_peer->post(
+            u"register_staff_device"_s,
+            json::dumpText(SyncStaffDeviceModel{u"spender"_s, u"Tablet-1"_s, QString(),
+                                                QString::number(1000 + m_guesses % 9000)}
+                               .toJson()),
+            [this](const standin::PeerReply &) { QTimer::singleShot(1, this, [this] { guess(); }); });
+    }
+
+    std::unique_ptr<standin::PeerStandIn> m_peer;
+    int m_guesses = 0;
+    bool m_stopped = false;
+};
+
+// At each of three openings of the page the stranger spends the code before the shop's tablet
+// sends it. The tablet is not paired by the code, nor marked, but listed at its own address
+// beside the stranger's row (same name, its own address), and the cashier's tap on the tablet's
+// row pairs it: its next request is answered as a paired device's. The stranger pairs nothing, and
+// every tablet paired before stays paired.
+void TestStrangers::tabletPairsByTheTapWhileAStrangerSpendsEveryCode()
+{
+    CodeSpender stranger(90);
+    const QString strangerAt = u"127.0.0.90"_s;
+    for (int opening = 0; opening < 3; ++opening) {
+        const QString code = newStaffPairingCode(); // the cashier opens the page
+        QTRY_VERIFY(pairingGuard().codeSpent());
+        auto tablet = peerAt(6 + opening);
+        const QString tabletAt = tablet->ownAddress().toString();
+        const QString tabletJson = json::dumpText(
+            SyncStaffDeviceModel{u"tablet-%1"_s.arg(opening), u"Tablet-1"_s, QString(), code}.toJson());
+        const auto sent = tablet->postAndWait(u"register_staff_device"_s, tabletJson);
+        QCOMPARE(sent.status, 202);
+        QVERIFY(!isKnownDevice(tabletAt));
+
+        // The page's rows: the tablet's and the stranger's, each at the address it came from.
+        QTRY_VERIFY(std::any_of(pendingDevices().cbegin(), pendingDevices().cend(),
+                                [&](const PendingDevice &p) { return p.peer == strangerAt; }));
+        std::optional<std::size_t> tabletRow;
+        for (std::size_t i = 0; i < pendingDevices().size(); ++i) {
+            const PendingDevice &p = pendingDevices()[i];
+            QVERIFY2(!p.withCode, qPrintable(p.peer));
+            QCOMPARE(p.kind, DeviceKind::staffDevice);
+            QVERIFY2(p.peer == tabletAt || p.peer == strangerAt, qPrintable(p.peer));
+            QCOMPARE(p.id, p.peer == tabletAt ? u"tablet-%1"_s.arg(opening) : u"spender"_s);
+            if (p.peer == tabletAt)
+                tabletRow = i;
+        }
+        QVERIFY(tabletRow);
+        QCOMPARE(approvalOf(pendingDevices()[*tabletRow]), Approval::addsWithoutCode);
+        QVERIFY(approvePendingDevice(*tabletRow)); // the cashier's tap
+
+        QVERIFY(isKnownDevice(tabletAt));
+        const auto again = tablet->postAndWait(u"register_staff_device"_s, tabletJson);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(tablet->getAndWait(u"get_connect"_s, QString()).text(), u"connected"_s);
+        QCOMPARE(int(staffClientList().size()), opening + 1);
+        QVERIFY(!isKnownDevice(strangerAt));
+        QVERIFY(pairingGuard().codeSpent());
+        if (opening > 0) {
+            // Another address with the id of the first tablet: its row moves nothing.
+            auto forger = peerAt(66);
+            const QString forged =
+                json::dumpText(SyncStaffDeviceModel{u"tablet-0"_s, u"Tablet-1"_s, QString(), code}.toJson());
+            QCOMPARE(forger->postAndWait(u"register_staff_device"_s, forged).status, 202);
+            const auto row = std::find_if(pendingDevices().cbegin(), pendingDevices().cend(),
+                                          [](const PendingDevice &p) { return p.peer == u"127.0.0.66"_s; });
+            QVERIFY(row != pendingDevices().cend());
+            QCOMPARE(approvalOf(*row), Approval::listedElsewhere);
+            QVERIFY(!approvePendingDevice(std::size_t(row - pendingDevices().cbegin())));
+            QVERIFY(isKnownDevice(u"127.0.0.6"_s));
+            QVERIFY(!isKnownDevice(u"127.0.0.66"_s));
+        }
+        closeStaffPairing();
+    }
+    QVERIFY(stranger.guesses() >= 3 * lanSettings().pairingWrongCodes);
+    for (const StaffClientObjectBoxStruct &c : staffClientList())
+        QVERIFY2(c.client_ip != strangerAt && c.client_guid != u"spender"_s, qPrintable(c.client_ip));
 }
 
 QTEST_GUILESS_MAIN(TestStrangers)

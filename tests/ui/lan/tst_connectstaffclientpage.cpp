@@ -173,7 +173,7 @@ void TestConnectStaffClientPage::cashierAnswersWaitingDevices_data()
     QTest::newRow("approve the staff device with the code")
         << QStringLiteral("192.168.1.38") << true << true << 2 << 0 << at41 << 4;
     QTest::newRow("approve the staff device without the code")
-        << QStringLiteral("192.168.1.37") << true << false << 1 << 0 << at41 << 5;
+        << QStringLiteral("192.168.1.37") << true << true << 2 << 0 << at41 << 4;
     QTest::newRow("approve the remote terminal moving with the code")
         << QStringLiteral("192.168.1.78") << true << true << 1 << 0 << QStringLiteral("192.168.1.78") << 3;
     QTest::newRow("approve the remote terminal moving without the code")
@@ -181,7 +181,7 @@ void TestConnectStaffClientPage::cashierAnswersWaitingDevices_data()
     QTest::newRow("approve the display of its own without the code")
         << QStringLiteral("192.168.1.59") << true << true << 1 << 1 << at41 << 4;
     QTest::newRow("refuse the staff device")
-        << QStringLiteral("192.168.1.37") << false << false << 1 << 0 << at41 << 4;
+        << QStringLiteral("192.168.1.37") << false << true << 1 << 0 << at41 << 4;
     QTest::newRow("refuse the display")
         << QStringLiteral("192.168.1.59") << false << true << 1 << 0 << at41 << 4;
     QTest::newRow("a paired device is no answer")
@@ -189,8 +189,9 @@ void TestConnectStaffClientPage::cashierAnswersWaitingDevices_data()
 }
 
 // Each waiting row says what approving it does; approve pairs a device that sent the page's code
-// and adds a display or remote terminal of its own, and does nothing else: a staff device without
-// the code is not paired and a listed device is not moved by one without it.
+// and adds a device of its own without it (a staff device that asked once the code was spent, a
+// display or remote terminal), and does nothing else: a listed device is not moved by one without
+// the code.
 void TestConnectStaffClientPage::cashierAnswersWaitingDevices()
 {
     QFETCH(QString, address);
@@ -235,7 +236,7 @@ void TestConnectStaffClientPage::cashierAnswersWaitingDevices()
                  "Tablet 8 | 192.168.1.38 | staff device | waiting for approval | ✓ sent this page's code"));
     QCOMPARE(shownRow(list, rowFrom(list, QStringLiteral("192.168.1.37"))),
              QStringLiteral("แท็บเล็ต 7 | 192.168.1.37 | staff device | waiting for approval | "
-                            "No code from this page: it cannot be approved"));
+                            "No code: approving adds it only as a new device"));
     QCOMPARE(shownRow(list, rowFrom(list, QStringLiteral("192.168.1.77"))),
              QStringLiteral("pos-2 | 192.168.1.77 | remote terminal | waiting for approval | "
                             "No code: a device with this id is at 192.168.1.41 and stays there"));
@@ -274,7 +275,9 @@ void TestConnectStaffClientPage::pageTellsWhenTheCodeIsSpentOrOver()
     for (int i = 0; i < lan::lanSettings().pairingWrongCodes; ++i)
         lan::pairingGuard().wrongCode();
     page.refresh();
-    QCOMPARE(status->text(), language(QStringLiteral("pairing_code_spent")));
+    QCOMPARE(status->text(),
+             language(QStringLiteral("pairing_code_spent")).arg(lan::lanSettings().pairingWrongCodes));
+    QVERIFY(status->text().contains(QString::number(lan::lanSettings().pairingWrongCodes)));
     page.show();
     QVERIFY(!testsupport::saveScreenshot(&page, QStringLiteral("lan_pairing_code_spent")).isEmpty());
     // Left open too long, the code is over and the page says so.

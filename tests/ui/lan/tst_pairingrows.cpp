@@ -1,8 +1,9 @@
 // The pairing page with the real local server behind it: whatever a device sends as its name, its
 // row shows that name on one line, beside the address the terminal saw and the code mark the
 // terminal decided, which no sent text can imitate; a tap on a row that did not send the page's
-// code pairs nothing it should not, and the row says so. The page fits the till's screens with
-// long names in Thai and English.
+// code pairs nothing it should not, and the row says so. Once the page's code is spent, the shop's
+// tablet is paired by the cashier's tap on its row. The page fits the till's screens with long
+// names in Thai and English.
 
 #include "ui/lan/connectstaffclientpage.h"
 
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocument>
 
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void realNamesAreShownWhole();
     void pageFitsWithLongNames_data();
     void pageFitsWithLongNames();
+    void tabletPairsByTheTapOnceTheCodeIsSpent_data();
+    void tabletPairsByTheTapOnceTheCodeIsSpent();
 };
 
 void TestPairingRows::initTestCase()
@@ -138,14 +142,14 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn_data()
         thaiStack += QChar(0x0E48); // a tone mark stacked without end
     const QString thaiForgery = u"แท็บเล็ต 1 (127.0.0.6)\nเครื่องพนักงาน · รออนุมัติ · ใส่รหัสถูกต้อง"_s;
 
-    QTest::newRow("staff, the tablet's row in newlines") << staff << u"forger"_s << tabletRow << false;
-    QTest::newRow("staff, control and format characters") << staff << u"forger"_s << controls << false;
-    QTest::newRow("staff, 8 KB") << staff << u"forger"_s << big << false;
-    QTest::newRow("staff, Thai row in newlines") << staff << u"forger"_s << thaiForgery << false;
-    QTest::newRow("staff, Thai marks stacked") << staff << u"forger"_s << thaiStack << false;
-    QTest::newRow("staff, forged id and no name") << staff << tabletRow << QString() << false;
+    QTest::newRow("staff, the tablet's row in newlines") << staff << u"forger"_s << tabletRow << true;
+    QTest::newRow("staff, control and format characters") << staff << u"forger"_s << controls << true;
+    QTest::newRow("staff, 8 KB") << staff << u"forger"_s << big << true;
+    QTest::newRow("staff, Thai row in newlines") << staff << u"forger"_s << thaiForgery << true;
+    QTest::newRow("staff, Thai marks stacked") << staff << u"forger"_s << thaiStack << true;
+    QTest::newRow("staff, forged id and no name") << staff << tabletRow << QString() << true;
     QTest::newRow("staff, markup") << staff << u"forger"_s
-                                   << u"<h1>Tablet-1</h1><img src=\"x\"> <b>(127.0.0.6)</b>"_s << false;
+                                   << u"<h1>Tablet-1</h1><img src=\"x\"> <b>(127.0.0.6)</b>"_s << true;
     // The shop's display id from another address: approving would move the display's pushes.
     QTest::newRow("display, the shop's id, newlines") << display << u"shop-display"_s << tabletRow << false;
     QTest::newRow("display, the shop's id, 8 KB") << display << u"shop-display"_s << big << false;
@@ -159,11 +163,11 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn_data()
 
 // The page's code is spent by wrong guesses. The shop's tablet then sends the page's code, and a
 // stranger registers with a name (or id) made to read as the tablet's row. The spent code pairs
-// and marks nothing: the tablet is refused and not listed, and no row bears the code mark. A staff
-// device is refused outright; a display or remote terminal waits for the cashier. On the page every
+// and marks nothing: the tablet waits unmarked, and no row bears the code mark. On the page every
 // name is one safe line beside the address the request came from. Tapping the stranger's row and
-// then approve pairs nothing that did not send the code, and the row says why. The cashier opens
-// the page again and the tablet pairs with the new code.
+// then approve adds it only as itself, at its own address and under its one-line name, and takes
+// the place of no listed device (the row says why when it does nothing). The cashier opens the
+// page again and the tablet pairs with the new code.
 void TestPairingRows::forgedRowsAreShownAsTheirOwn()
 {
     QFETCH(QString, command);
@@ -195,18 +199,17 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
     auto tablet = peerAt(6);
     QCOMPARE(tablet->postAndWait(u"register_staff_device"_s, staffJson(u"shop-tablet"_s, u"Tablet-1"_s, code))
                  .status,
-             403);
+             202);
     const bool staff = command == u"register_staff_device"_s;
     auto forger = peerAt(66);
     const QString sent = staff ? staffJson(id, name, QString()) : deviceJson(id, name, QString());
-    QCOMPARE(forger->postAndWait(command, sent).status, staff ? 403 : 202);
-    if (!staff)
-        QTRY_VERIFY(rowOf(list, kForger));
+    QCOMPARE(forger->postAndWait(command, sent).status, 202);
+    QTRY_VERIFY(rowOf(list, kForger));
     page->refresh();
-    QCOMPARE(page->findChild<QLabel *>(u"status"_s)->text(), language(u"pairing_code_spent"_s));
+    QCOMPARE(page->findChild<QLabel *>(u"status"_s)->text(),
+             language(u"pairing_code_spent"_s).arg(pairingGuard().wrongCodes()));
     QVERIFY(rowOf(list, kDisplay));
-    QVERIFY(!rowOf(list, kTablet));
-    QCOMPARE(rowOf(list, kForger) != nullptr, !staff);
+    QVERIFY(rowOf(list, kTablet));
 
     // Every row: its name one safe line; the address it came from in a field of its own; no mark.
     for (int i = 0; i < list->count(); ++i) {
@@ -238,9 +241,10 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
         QCOMPARE(approve->isEnabled(), added);
         QCOMPARE(tap(approve), QString());
     }
-    QVERIFY(staffClientList().empty());
-    QVERIFY(!isPairedStaffDevice(kForger));
-    if (!added) // a display of its own may read what displays read
+    QCOMPARE(staffClientList().size(), std::size_t(staff && added ? 1 : 0));
+    QCOMPARE(isPairedStaffDevice(kForger), staff && added);
+    QVERIFY(!isPairedStaffDevice(kTablet));
+    if (!added) // a device of its own may read what its kind reads
         QCOMPARE(forger->getAndWait(u"get_connect"_s, QString()).status, 403);
     const int shopDisplay = findDevice(customerDisplayDeviceList(), u"shop-display"_s);
     QVERIFY(shopDisplay >= 0);
@@ -248,20 +252,25 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
     const int shopRemote = findDevice(posRemoteDeviceList(), u"shop-pos"_s);
     QVERIFY(shopRemote >= 0);
     QCOMPARE(posRemoteDeviceList()[std::size_t(shopRemote)].ip, kRemote);
-    if (added) {
+    if (added && staff) {
+        QCOMPARE(staffClientList()[0].client_ip, kForger);
+        QCOMPARE(staffClientList()[0].client_guid, id);
+        QVERIFY(unsafeLine(staffClientList()[0].client_name).isEmpty());
+    } else if (added) {
         const auto &listed =
             command == u"register_remote_device"_s ? posRemoteDeviceList() : customerDisplayDeviceList();
         const int at = findDevice(listed, id);
         QVERIFY(at >= 0);
         QCOMPARE(listed[std::size_t(at)].ip, kForger);
         QVERIFY(unsafeLine(listed[std::size_t(at)].deviceName.value_or(QString())).isEmpty());
-    } else if (!staff) {
+    } else {
         // Still waiting, and its row says why approving does nothing.
         QTRY_VERIFY(rowOf(list, kForger));
         QLabel *why = field(list, rowOf(list, kForger), u"why"_s);
         QVERIFY(why && why->isVisible() && !why->text().isEmpty());
     }
-    QCOMPARE(customerDisplayDeviceList().size() + posRemoteDeviceList().size(), std::size_t(added ? 3 : 2));
+    QCOMPARE(customerDisplayDeviceList().size() + posRemoteDeviceList().size(),
+             std::size_t(added && !staff ? 3 : 2));
 
     // The cashier opens the page again; the tablet pairs with its new code.
     root.pop();
@@ -271,10 +280,10 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
                                  staffJson(u"shop-tablet"_s, u"Tablet-1"_s, again->code()))
                  .status,
              200);
-    QCOMPARE(staffClientList().size(), std::size_t(1));
-    QCOMPARE(staffClientList()[0].client_ip, kTablet);
+    QCOMPARE(staffClientList().size(), std::size_t(staff && added ? 2 : 1));
+    QVERIFY(isPairedStaffDevice(kTablet));
     QCOMPARE(tablet->getAndWait(u"get_connect"_s, QString()).text(), u"connected"_s);
-    QVERIFY(!isPairedStaffDevice(kForger));
+    QCOMPARE(isPairedStaffDevice(kForger), staff && added);
     auto *newList = again->findChild<QListWidget *>(u"devices"_s);
     QTRY_VERIFY(rowOf(newList, kTablet));
 }
@@ -348,6 +357,11 @@ void TestPairingRows::pageFitsWithLongNames()
              202);
     for (int i = 0; i < lanSettings().pairingWrongCodes; ++i)
         pairingGuard().wrongCode();
+    // A staff device that asks once the code is spent waits for the cashier.
+    auto waitingStaff = peerAt(43);
+    QCOMPARE(
+        waitingStaff->postAndWait(u"register_staff_device"_s, staffJson(u"g9"_s, thai, page->code())).status,
+        202);
     auto waitingDisplay = peerAt(41);
     QCOMPARE(waitingDisplay
                  ->postAndWait(u"register_customer_display_device"_s, deviceJson(u"pos-2"_s, thai, QString()))
@@ -369,7 +383,7 @@ void TestPairingRows::pageFitsWithLongNames()
                  202);
     }
     auto *list = page->findChild<QListWidget *>(u"devices"_s);
-    QTRY_COMPARE(list->count(), 31);
+    QTRY_COMPARE(list->count(), 32);
     for (int round = 0; round < 5; ++round)
         QCoreApplication::processEvents();
 
@@ -381,6 +395,10 @@ void TestPairingRows::pageFitsWithLongNames()
     QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(u"; "_s)));
     for (const QString &button : {u"approve"_s, u"refuse"_s, u"remove"_s})
         QCOMPARE(cashierReaches(page->findChild<QPushButton *>(button)), QString());
+    // What the page says of the spent code is whole.
+    const QLabel *status = page->findChild<QLabel *>(u"status"_s);
+    QVERIFY(status->isVisible());
+    QVERIFY(status->height() >= status->heightForWidth(status->width()));
     const QRect viewport(list->viewport()->mapTo(&root, QPoint(0, 0)), list->viewport()->size());
     for (int i = 0; i < list->count(); ++i) {
         list->scrollToItem(list->item(i));
@@ -409,6 +427,97 @@ void TestPairingRows::pageFitsWithLongNames()
                          qPrintable(u"row %1: the %2 \"%3\" is cut"_s.arg(i).arg(name, label->text())));
         }
     }
+}
+
+void TestPairingRows::tabletPairsByTheTapOnceTheCodeIsSpent_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768)})
+        for (const QString &lang : {u"th"_s, u"en"_s})
+            QTest::addRow("%s %dx%d", qPrintable(lang), size.width(), size.height()) << lang << size;
+}
+
+// A stranger spends the code as soon as the page shows it. The page says so, and by how many
+// guesses, in the cashier's language and whole on the screen. The shop's tablet sends the code it
+// reads: it is listed, unmarked, under its name at its own address, beside the stranger's row of
+// the same name; the cashier taps the tablet's row and approve, and the tablet is paired (its next
+// request is answered as a paired device's) while the stranger is not.
+void TestPairingRows::tabletPairsByTheTapOnceTheCodeIsSpent()
+{
+    QFETCH(QString, lang);
+    QFETCH(QSize, size);
+    ZELU_ON_SCREEN_OF(size);
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto english = qScopeGuard([] {
+        appState().userLanguage = u"en"_s;
+        languageSelect();
+    });
+    app::RootWindow root;
+    auto *page = new ui::ConnectStaffClientPage(nullptr, 20);
+    root.push(page);
+    ui::showOnScreen(&root);
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    const QString code = page->code();
+    auto stranger = peerAt(77);
+    for (int i = 0; !pairingGuard().codeSpent() && i < 100; ++i)
+        QCOMPARE(stranger
+                     ->postAndWait(u"register_staff_device"_s,
+                                   staffJson(u"spender"_s, u"Tablet-1"_s,
+                                             QString::number(code == u"1000"_s ? 1001 : 1000)))
+                     .status,
+                 200);
+    QVERIFY(pairingGuard().codeSpent());
+    QCOMPARE(stranger->postAndWait(u"register_staff_device"_s, staffJson(u"spender"_s, u"Tablet-1"_s, code))
+                 .status,
+             202);
+    auto tablet = peerAt(6);
+    const QString sent = staffJson(u"shop-tablet"_s, u"Tablet-1"_s, code);
+    QCOMPARE(tablet->postAndWait(u"register_staff_device"_s, sent).status, 202);
+
+    auto *list = page->findChild<QListWidget *>(u"devices"_s);
+    QTRY_VERIFY(rowOf(list, kTablet) && rowOf(list, u"127.0.0.77"_s));
+    auto *status = page->findChild<QLabel *>(u"status"_s);
+    QCOMPARE(status->text(), language(u"pairing_code_spent"_s).arg(lanSettings().pairingWrongCodes));
+    QVERIFY(status->text().contains(QString::number(lanSettings().pairingWrongCodes)));
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    QVERIFY(!saveScreenshot(
+                 &root, u"lan_pairing_spent_tap_%1_%2x%3"_s.arg(lang).arg(size.width()).arg(size.height()))
+                 .isEmpty());
+    const QStringList off = windowsOffScreen();
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(u"; "_s)));
+    const QStringList unfit = buttonsThatDoNotFit(&root, root.size());
+    QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(u"; "_s)));
+    // What the page says of the spent code is whole, inside the window.
+    QVERIFY(status->isVisible());
+    QVERIFY2(status->height() >= status->heightForWidth(status->width()),
+             qPrintable(u"the status is %1 px high for %2"_s.arg(status->height())
+                            .arg(status->heightForWidth(status->width()))));
+    QVERIFY(
+        QRect(QPoint(0, 0), root.size()).contains(QRect(status->mapTo(&root, QPoint(0, 0)), status->size())));
+    for (QListWidgetItem *row : {rowOf(list, kTablet), rowOf(list, u"127.0.0.77"_s)}) {
+        const QLabel *mark = field(list, row, u"codeMark"_s);
+        QVERIFY(!mark || !mark->isVisible());
+    }
+
+    // The cashier taps the tablet's row, then approve.
+    auto *approve = page->findChild<QPushButton *>(u"approve"_s);
+    list->scrollToItem(rowOf(list, kTablet));
+    QCOMPARE(tap(list->itemWidget(rowOf(list, kTablet))), QString());
+    QTRY_COMPARE(list->currentItem() ? field(list, list->currentItem(), u"address"_s)->text() : QString(),
+                 kTablet);
+    QVERIFY(approve->isEnabled());
+    QCOMPARE(cashierReaches(approve), QString());
+    QCOMPARE(tap(approve), QString());
+    QVERIFY(isPairedStaffDevice(kTablet));
+    QVERIFY(!isPairedStaffDevice(u"127.0.0.77"_s));
+    const auto again = tablet->postAndWait(u"register_staff_device"_s, sent);
+    QCOMPARE(again.status, 200);
+    QCOMPARE(tablet->getAndWait(u"get_connect"_s, QString()).text(), u"connected"_s);
+    QCOMPARE(stranger->getAndWait(u"get_connect"_s, QString()).status, 403);
+    QCOMPARE(staffClientList().size(), std::size_t(1));
 }
 
 QTEST_MAIN(TestPairingRows)
