@@ -261,10 +261,11 @@ public:
     }
 
 private:
-    // Whether a row of the list begins at the bracket at `p`: one row's object ends just before it
-    // ("}" and a comma) and a whole object of plain members, not empty, starts at it and is
-    // followed by the next comma or the end of the list. The service writes flat rows whose texts
-    // keep their quotes escaped, so no text inside a row reads so. Each place is tried once.
+    // Whether a row of the list begins at the bracket at `p`: a comma stands before it (the row
+    // before may have lost its closing brace) and a whole object of plain members, not empty,
+    // starts at it and is followed by the next comma or the end of the list. The service writes
+    // flat rows whose texts keep their quotes escaped, so no text inside a row reads so. Each
+    // place is tried once.
     bool isRowStart(qsizetype p)
     {
         if (const auto known = m_rowStarts.find(p); known != m_rowStarts.end())
@@ -275,15 +276,9 @@ private:
             --q;
         const qsizetype first = skipBlanks(m_b, p + 1);
         if (q > 0 && m_b.at(q) == ',' && first < m_b.size() && m_b.at(first) != '}') {
-            --q;
-            while (q >= 0 && isBlank(m_b.at(q)))
-                --q;
-            if (q >= 0 && m_b.at(q) == '}') {
-                const RowSkim row = skim(p, true);
-                const qsizetype after = row.end == kNone ? kNone : skipBlanks(m_b, row.end);
-                starts =
-                    after != kNone && after < m_b.size() && (m_b.at(after) == ',' || m_b.at(after) == ']');
-            }
+            const RowSkim row = skim(p, true);
+            const qsizetype after = row.end == kNone ? kNone : skipBlanks(m_b, row.end);
+            starts = after != kNone && after < m_b.size() && (m_b.at(after) == ',' || m_b.at(after) == ']');
         }
         m_rowStarts.emplace(p, starts);
         return starts;
@@ -301,6 +296,16 @@ qsizetype commaBefore(const QByteArray &b, qsizetype next)
     while (isBlank(b.at(q)))
         --q;
     return q;
+}
+
+// Whether the text ends as a whole reply does, with the brace that closes its object: a broken
+// row at its end then came whole, broken as it is.
+bool endsAsObject(const QByteArray &b)
+{
+    qsizetype q = b.size() - 1;
+    while (q >= 0 && isBlank(b.at(q)))
+        --q;
+    return q >= 0 && b.at(q) == '}';
 }
 
 Error notRows(const QString &why)
@@ -334,7 +339,7 @@ void readRows(const QByteArray &b, qsizetype i, bool cut, ReplyRows &out)
                 i = next;
                 continue;
             }
-            if (row.textEnded) {
+            if (row.textEnded || !endsAsObject(b)) {
                 // The reply stops inside this row. Behind whole rows, or when the connection's
                 // close ended the reply early, it waits for a later reply; alone in a reply cut
                 // at the size the terminal reads, it is longer than any reply the terminal reads.

@@ -398,6 +398,12 @@ void TestOnlineOrder::repliesOfEveryShape_data()
     QStringList good;
     const QByteArray everyOther = rowsWithOpenBrackets(6, 2, &good);
     QTest::newRow("every other row with a bracket left open") << everyOther << good << 3 << false << false;
+    QTest::newRow("a row that lost its closing brace, then a whole one")
+        << QByteArray(R"({"data":[{"orderguid":"x","qty":1,{"orderguid":"a","remark":"},{"}]})")
+        << QStringList{u"a"_s} << 1 << false << false;
+    QTest::newRow("the reply ends after a broken row's bytes")
+        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderid":"5","orderguid":"x","remark":"q\","qty)")
+        << QStringList{u"a"_s} << 0 << false << true;
     // Broken rows side by side are set aside as one, named by the first (the next is named once
     // the service offers it first); with no whole row after them, so is the rest of the list.
     QTest::newRow("two broken rows side by side")
