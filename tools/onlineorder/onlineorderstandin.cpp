@@ -260,6 +260,13 @@ void OnlineOrderStandIn::failNext(const QString &which, int status, int times, c
     m_failTimes = times;
 }
 
+void OnlineOrderStandIn::setCloseAfter(const QString &which,
+                                       std::function<qsizetype(const QByteArray &)> keep)
+{
+    m_closeWhich = which;
+    m_closeKeep = std::move(keep);
+}
+
 void OnlineOrderStandIn::clearRecords()
 {
     m_statements.clear();
@@ -449,6 +456,18 @@ void OnlineOrderStandIn::handle(const QHttpServerRequest &request, QHttpServerRe
     } else {
         status = 404;
         reply["error"] = "no such route";
+    }
+    const bool isSelect = path == QLatin1String("/orderonlineapi/select");
+    if (m_closeKeep && status == 200 && (isSelect || path == QLatin1String("/orderonlineapi/execute")) &&
+        m_closeWhich == (isSelect ? QLatin1String("select") : QLatin1String("execute"))) {
+        const QByteArray body = replyBytes(reply);
+        QPointer<QTcpSocket> socket = responder.socket();
+        if (socket) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" +
+                          body.left(m_closeKeep(body)));
+            socket->disconnectFromHost();
+        }
+        return;
     }
     responder.write(replyBytes(reply), {{"Content-Type", "application/json"}},
                     static_cast<QHttpServerResponder::StatusCode>(status));

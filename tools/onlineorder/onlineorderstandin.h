@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QHttpServer;
@@ -64,6 +65,11 @@ public:
     // The next `times` requests to the path ("select" or "execute") are answered with `status`
     // and `body` (by default an error object).
     void failNext(const QString &which, int status, int times = 1, const QByteArray &body = "{\"error\":\"on demand\"}");
+    // From now on, until set again with an empty `keep`, requests to the path ("select" or
+    // "execute") that succeed are answered with no length, their body ended by the connection's
+    // close after its first keep(body) bytes: a reply cut short on its way that a client still
+    // takes as whole.
+    void setCloseAfter(const QString &which, std::function<qsizetype(const QByteArray &body)> keep);
 
     QList<Json> &pinlist() { return m_pinlist; }
     QList<Json> &tableinfo() { return m_tableinfo; }
@@ -101,6 +107,8 @@ private:
     int m_failStatus = 0;
     int m_failTimes = 0;
     QByteArray m_failBody;
+    QString m_closeWhich;
+    std::function<qsizetype(const QByteArray &)> m_closeKeep;
 };
 
 } // namespace zelu::standin

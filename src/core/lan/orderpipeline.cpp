@@ -248,19 +248,18 @@ void OrderPipeline::importOnline()
 }
 
 void OrderPipeline::setAside(const Json &row, const QString &table, const QString &reason,
-                             const QString &detail)
+                             const QString &detail, const QByteArray &known)
 {
+    // Told once, to the cashier and the log, not at every run while the service still offers it.
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(known.isEmpty() ? json::dump(row) : known, QCryptographicHash::Sha1)
+            .toHex());
+    m_asideNow.insert(key);
+    if (!m_toldAside.firstTime(key))
+        return;
     const QString barcode = serviceText(row, "barcode");
     qCWarning(lcLan).noquote() << "online order row set aside:" << detail << "|"
                                << QString::fromUtf8(json::dump(row).left(2000));
-    // Told once, not at every run while the service still offers it.
-    const QString key =
-        QString::fromLatin1(QCryptographicHash::hash(json::dump(row), QCryptographicHash::Sha1).toHex());
-    if (m_toldAside.contains(key))
-        return;
-    if (m_toldAside.size() >= kMaxToldUnsent)
-        m_toldAside.clear();
-    m_toldAside.insert(key);
     cashierNotices().post(
         language(QStringLiteral("online_line_refused")).arg(table.left(40), barcode.left(40), reason));
 }
@@ -271,6 +270,7 @@ void OrderPipeline::takeOnlineRows(Result<cloud::ReplyRows> reply)
         m_problems.append(QStringLiteral("import: ") + reply.error().toString());
         return;
     }
+    m_asideNow.clear();
     std::vector<Line> fresh;              // not stored yet
     QList<QPair<QString, QString>> taken; // (orderid, orderguid) as the service names them
     QSet<QString> seen;
@@ -285,8 +285,13 @@ void OrderPipeline::takeOnlineRows(Result<cloud::ReplyRows> reply)
         named["orderguid"] = json::str(unread.orderGuid);
         named["barcode"] = json::str(unread.barcode);
         named["start"] = json::str(QString::fromUtf8(unread.head));
+        // Known by its guid where that reads, else by its first bytes: where its bytes seem to
+        // end depends on the rows offered beside it.
+        Json name = named;
+        name.erase("start");
         setAside(named, unread.orderId,
-                 language(QStringLiteral("online_field_unreadable")).arg(QStringLiteral("row")), unread.reason);
+                 language(QStringLiteral("online_field_unreadable")).arg(QStringLiteral("row")),
+                 unread.reason, unread.orderGuid.isEmpty() ? unread.head : json::dump(name));
         if (!unread.orderId.isEmpty() && !unread.orderGuid.isEmpty())
             taken.append({unread.orderId, unread.orderGuid});
     }
@@ -380,6 +385,9 @@ void OrderPipeline::takeOnlineRows(Result<cloud::ReplyRows> reply)
     if (!accepted.empty())
         if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
             m_problems.append(QStringLiteral("import: ") + appended.error().toString());
+    // A row set aside that a whole reply no longer offers is forgotten.
+    if (!reply->cut)
+        m_toldAside.keepOnly(m_asideNow);
 }
 
 void OrderPipeline::afterImport()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lanhooks.h"
+#include "toldonce.h"
 
 #include "common/json.h"
 #include "common/result.h"
@@ -33,7 +34,9 @@ Q_SIGNALS:
 private:
     void importOnline();
     void takeOnlineRows(Result<cloud::ReplyRows> reply);
-    void setAside(const Json &row, const QString &table, const QString &reason, const QString &detail);
+    // `known`: what tells the row from others when it is offered again; its bytes when empty.
+    void setAside(const Json &row, const QString &table, const QString &reason, const QString &detail,
+                  const QByteArray &known = {});
     void afterImport();
     void acceptStaffOrders();
     void sendToKitchen();
@@ -44,7 +47,8 @@ private:
     static constexpr int kMaxToldUnsent = 500;
     QStringList m_problems;
     QSet<QString> m_toldUnsent; // lines whose failed ticket the cashier has been told of
-    QSet<QString> m_toldAside;  // online rows set aside that the cashier has been told of
+    ToldOnce m_toldAside{kMaxToldUnsent}; // online rows set aside that the cashier and the log were told of
+    QSet<QString> m_asideNow;             // of those, the ones the service offered in this run
 };
 
 // Takes the lines that staff devices have sent (all tables, or one) into their tables' orders:

@@ -325,39 +325,98 @@ std::optional<Result<ReplyRows>> TestOnlineOrder::selectRowsAnsweredWith(const Q
     });
 }
 
+// A reply of `rows` rows in which every `brokenEvery`-th row leaves a bracket open ("amount":[0}),
+// as a service with broken brackets in its rows sends them; the others are whole.
+QByteArray rowsWithOpenBrackets(int rows, int brokenEvery, QStringList *good)
+{
+    QByteArray body = R"({"data":[)";
+    for (int i = 0; i < rows; ++i) {
+        const bool broken = i % brokenEvery == brokenEvery - 1;
+        const QByteArray guid = (broken ? "x" : "g") + QByteArray::number(i);
+        if (i > 0)
+            body += ',';
+        body +=
+            R"({"orderid":"5","orderguid":")" + guid +
+            R"(","barcode":"1001","qty":1,"optionselected":"[{\"guid\":\"g1\",\"choices\":[{\"guid\":\"c1\"},{\"guid\":\"c2\"}]}]","remark":"ไม่ใส่ผัก },{ [","orderdatetime":"2026-12-14 11:00:00","istakeaway":0,"price":"50","amount":)" +
+            (broken ? "[0}" : "0}");
+        if (!broken)
+            good->append(QString::fromLatin1(guid));
+    }
+    return body + "]}";
+}
+
 void TestOnlineOrder::repliesOfEveryShape_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("rows"); // the guids of the rows read; "-": a row that is no object
     QTest::addColumn<int>("unread");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("cut"); // the reply stopped before its list of rows ended
     const QByteArray broken = R"({"orderid":"5","orderguid":"x","remark":")" "\xff\xfe" R"("})";
-    QTest::newRow("an empty list") << QByteArray(R"({"data":[]})") << QStringList{} << 0 << false;
-    QTest::newRow("an empty object") << QByteArray("{}") << QStringList{} << 0 << false;
-    QTest::newRow("not an object") << QByteArray(R"([{"orderguid":"a"}])") << QStringList{} << 0 << true;
-    QTest::newRow("no list") << QByteArray(R"({"data":{"orderguid":"a"}})") << QStringList{} << 0 << true;
+    QTest::newRow("an empty list") << QByteArray(R"({"data":[]})") << QStringList{} << 0 << false << false;
+    QTest::newRow("an empty object") << QByteArray("{}") << QStringList{} << 0 << false << false;
+    QTest::newRow("not an object") << QByteArray(R"([{"orderguid":"a"}])") << QStringList{} << 0 << true
+                                   << false;
+    QTest::newRow("no list") << QByteArray(R"({"data":{"orderguid":"a"}})") << QStringList{} << 0 << true
+                             << false;
     QTest::newRow("rows that are no objects")
-        << QByteArray(R"({"data":[1,"x",null,[],{"orderguid":"a"}]})") << QStringList{u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"a"_s}
-        << 0 << false;
-    QTest::newRow("a broken row first")
-        << QByteArray(R"({"data":[)" + broken + R"(,{"orderguid":"a"}]})") << QStringList{u"a"_s} << 1 << false;
+        << QByteArray(R"({"data":[1,"x",null,[],{"orderguid":"a"}]})")
+        << QStringList{u"-"_s, u"-"_s, u"-"_s, u"-"_s, u"a"_s} << 0 << false << false;
+    QTest::newRow("a broken row first") << QByteArray(R"({"data":[)" + broken + R"(,{"orderguid":"a"}]})")
+                                        << QStringList{u"a"_s} << 1 << false << false;
     QTest::newRow("a broken row, then an unknown member")
         << QByteArray(R"({"meta":[{"name":"x"}],"data":[{"orderguid":"a"},)" + broken + R"(],"rows":2})")
-        << QStringList{u"a"_s} << 1 << false;
-    QTest::newRow("a BOM, then a broken row")
-        << QByteArray("\xef\xbb\xbf" R"({"data":[{"orderguid":"a"},)" + broken + "]}") << QStringList{u"a"_s} << 1
-        << false;
-    QTest::newRow("control: a BOM before good rows")
-        << QByteArray("\xef\xbb\xbf" R"({"data":[{"orderguid":"a"}]})") << QStringList{u"a"_s} << 0 << false;
+        << QStringList{u"a"_s} << 1 << false << false;
+    QTest::newRow("a BOM, then a broken row") << QByteArray("\xef\xbb\xbf"
+                                                            R"({"data":[{"orderguid":"a"},)" +
+                                                            broken + "]}")
+                                              << QStringList{u"a"_s} << 1 << false << false;
+    QTest::newRow("control: a BOM before good rows") << QByteArray("\xef\xbb\xbf"
+                                                                   R"({"data":[{"orderguid":"a"}]})")
+                                                     << QStringList{u"a"_s} << 0 << false << false;
+    // A reply that stops early: the row it stops inside is neither read nor set aside.
     QTest::newRow("the reply ends inside a row")
-        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderguid":"b")") << QStringList{u"a"_s} << 1 << false;
+        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderguid":"b")") << QStringList{u"a"_s} << 0 << false
+        << true;
+    QTest::newRow("the reply ends inside its only row")
+        << QByteArray(R"({"data":[{"orderid":"5","orderguid":"b","qty":1)") << QStringList{} << 0 << false
+        << true;
+    QTest::newRow("the reply ends inside a text of brackets and an empty object")
+        << QByteArray(
+               R"({"data":[{"orderguid":"a"},{"orderid":"5","orderguid":"b","remark":"]},{},{\"orderguid\":\"c\"},)")
+        << QStringList{u"a"_s} << 0 << false << true;
+    QTest::newRow("the reply ends after a whole row")
+        << QByteArray(R"({"data":[{"orderguid":"a"})") << QStringList{u"a"_s} << 0 << false << true;
     QTest::newRow("a NUL between rows")
         << QByteArray(R"({"data":[{"orderguid":"a"},)" + QByteArray(1, '\0') + R"({"orderguid":"b"}]})")
-        << QStringList{u"a"_s} << 2 << false; // the bytes, and the list that does not read after them
+        << QStringList{u"a"_s} << 1 << false << false; // the bytes and the list after them, as one
     QTest::newRow("a row nested past the depth beside good ones")
-        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderguid":"y","x":)" + QByteArray(json::kMaxDepth, '[') +
-                      QByteArray(json::kMaxDepth, ']') + R"(},{"orderguid":"b"}]})")
-        << QStringList{u"a"_s, u"b"_s} << 1 << false;
+        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderguid":"y","x":)" +
+                      QByteArray(json::kMaxDepth, '[') + QByteArray(json::kMaxDepth, ']') +
+                      R"(},{"orderguid":"b"}]})")
+        << QStringList{u"a"_s, u"b"_s} << 1 << false << false;
+    QStringList good;
+    const QByteArray everyOther = rowsWithOpenBrackets(6, 2, &good);
+    QTest::newRow("every other row with a bracket left open") << everyOther << good << 3 << false << false;
+    QTest::newRow("a row that lost its closing brace, then a whole one")
+        << QByteArray(R"({"data":[{"orderguid":"x","qty":1,{"orderguid":"a","remark":"},{"}]})")
+        << QStringList{u"a"_s} << 1 << false << false;
+    QTest::newRow("the reply ends after a broken row's bytes")
+        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderid":"5","orderguid":"x","remark":"q\","qty)")
+        << QStringList{u"a"_s} << 0 << false << true;
+    // Broken rows side by side are set aside as one, named by the first (the next is named once
+    // the service offers it first); with no whole row after them, so is the rest of the list.
+    QTest::newRow("two broken rows side by side")
+        << QByteArray(R"({"data":[{"orderguid":"a"},{"orderguid":"x","qty":[},{"orderguid":"y","qty":{},)"
+                      R"({"orderguid":"b"}]})")
+        << QStringList{u"a"_s, u"b"_s} << 1 << false << false;
+    QTest::newRow("every row with a bracket left open")
+        << rowsWithOpenBrackets(5, 1, &good) << QStringList{} << 1 << false << false;
+    // About the size at which a scan that went back over the rest of the reply for every broken row
+    // kept the terminal busy for seconds.
+    QStringList many;
+    QTest::newRow("2.7 MB, every other row with a bracket left open")
+        << rowsWithOpenBrackets(8000, 2, &many) << many << 4000 << false << false;
 }
 
 // Replies of every shape a broken service may send: a reply that holds no list of rows is refused
@@ -368,6 +427,7 @@ void TestOnlineOrder::repliesOfEveryShape()
     QFETCH(QStringList, rows);
     QFETCH(int, unread);
     QFETCH(bool, refused);
+    QFETCH(bool, cut);
     const std::optional<Result<ReplyRows>> reply = selectRowsAnsweredWith(body);
     QVERIFY(reply.has_value());
     QCOMPARE(!reply->ok(), refused);
@@ -378,7 +438,11 @@ void TestOnlineOrder::repliesOfEveryShape()
         read.append(row.is_object() ? json::qstr(row.value("orderguid", "")) : u"-"_s);
     QCOMPARE(read, rows);
     QCOMPARE(int((*reply)->unread.size()), unread);
-    QVERIFY(!(*reply)->cut);
+    // A broken row that is set aside is named by its own members, never by a row behind it.
+    for (const UnreadRow &row : (*reply)->unread)
+        QVERIFY2(row.orderGuid.isEmpty() || row.orderGuid.startsWith(u'x') || row.orderGuid == u"y"_s,
+                 qPrintable(row.orderGuid));
+    QCOMPARE((*reply)->cut, cut);
 }
 
 QTEST_GUILESS_MAIN(TestOnlineOrder)

@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace zelu;
 using namespace zelu::lan;
 using namespace zelu::lan::testing;
@@ -90,7 +92,17 @@ std::vector<OrderTempObjectBoxStruct> linesOf(const QString &table)
     return findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table)).value();
 }
 
+std::optional<OrderTempObjectBoxStruct> storedLine(const QString &guid)
+{
+    return findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(guid)).value();
+}
+
+// How many bytes of a reply's body the service sends before it closes the connection.
+using KeepBytes = std::function<qsizetype(const QByteArray &body)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(KeepBytes)
 
 class TestOnlineImport : public QObject
 {
@@ -99,10 +111,14 @@ class TestOnlineImport : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
 
     void eachRowOnItsOwn_data();
     void eachRowOnItsOwn();
+    void aRowNobodyCanMarkIsToldOnce_data();
     void aRowNobodyCanMarkIsToldOnce();
+    void aReplyCutShortIsTakenOnlyWhereWhole_data();
+    void aReplyCutShortIsTakenOnlyWhereWhole();
     void aReplyPastTheLimitIsTakenInParts_data();
     void aReplyPastTheLimitIsTakenInParts();
     void longNotesAreCutWhereTheyEnter_data();
@@ -111,10 +127,18 @@ private Q_SLOTS:
     void aRowOfferedAgainAfterItWentIsTakenOnce();
 
 private:
-    // Runs the terminal's timers until the pipeline has finished `runs` runs.
-    bool runTimer(int runs = 1);
+    // Runs the terminal's timers until `done` holds, then lets the run in progress end.
+    bool runUntil(const std::function<bool()> &done);
+    // Runs the terminal's timers until `runs` runs that began after this call have ended: for
+    // what a run must not do.
+    bool runWhole(int runs = 1);
+    bool cooked(const QStringList &guids) const;
+    // The service's rows of these guids are marked taken.
+    bool taken(const QStringList &guids);
+    bool allTaken();
 
     standin::OnlineOrderStandIn m_service;
+    int m_markingsOnTheirWay = 0; // statements sent to the service and not answered yet
     QStringList m_cookedGuids;
     QHash<QString, QString> m_cookedRemarks; // by order guid, as the kitchen was given them
 };
@@ -142,8 +166,10 @@ void TestOnlineImport::init()
                                          std::function<void(Result<cloud::ReplyRows>)> done) {
         cloud::clickHouseSelectRows(sql, context, std::move(done));
     };
-    lanHooks().clickHouseExecute = [](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
-        cloud::clickHouseExecute(sql, context, [done](const QString &reply) {
+    lanHooks().clickHouseExecute = [this](const cloud::SqlText &sql, QObject *context, DoneCallback done) {
+        ++m_markingsOnTheirWay;
+        cloud::clickHouseExecute(sql, context, [this, done](const QString &reply) {
+            --m_markingsOnTheirWay;
             done(reply.isEmpty() ? VoidResult(makeError(u"onlineorder"_s, u"not run"_s)) : VoidResult());
         });
     };
@@ -170,18 +196,55 @@ void TestOnlineImport::init()
     (void)cashierNotices().takeAll();
 }
 
-bool TestOnlineImport::runTimer(int runs)
+// A marking of one case still on its way would mark the next case's row of the same guid.
+void TestOnlineImport::cleanup()
 {
-    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    QTRY_COMPARE_WITH_TIMEOUT(m_markingsOnTheirWay, 0, 30000);
+    m_service.setCloseAfter(u"select"_s, {});
+}
+
+bool TestOnlineImport::runUntil(const std::function<bool()> &done)
+{
     bool ran = false;
     {
         BackgroundTimers timers;
         timers.start(
             {.masterSyncMs = 3600000, .heartbeatMs = 3600000, .printQueueMs = 3600000, .onlineOrderMs = 20});
-        ran = QTest::qWaitFor([&] { return finished.count() >= runs; }, 10000);
+        ran = QTest::qWaitFor(done, 30000);
     }
     // A run that started meanwhile ends before the case looks.
-    return ran && QTest::qWaitFor([] { return !appState().orderOnlineRunning; }, 10000);
+    return ran && QTest::qWaitFor([] { return !appState().orderOnlineRunning; }, 30000);
+}
+
+bool TestOnlineImport::runWhole(int runs)
+{
+    // No run is in progress here (each helper lets the last one end), so each run that ends
+    // from now on began after this call.
+    if (appState().orderOnlineRunning)
+        return false;
+    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    return runUntil([&] { return finished.count() >= runs; });
+}
+
+bool TestOnlineImport::cooked(const QStringList &guids) const
+{
+    return std::all_of(guids.cbegin(), guids.cend(),
+                       [this](const QString &g) { return m_cookedGuids.contains(g); });
+}
+
+bool TestOnlineImport::taken(const QStringList &guids)
+{
+    return std::all_of(guids.cbegin(), guids.cend(), [this](const QString &g) {
+        return std::any_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(), [&](const Json &r) {
+            return r.value("orderguid", Json()) == Json(g.toStdString()) && r.value("isclose", 0) == 2;
+        });
+    });
+}
+
+bool TestOnlineImport::allTaken()
+{
+    return std::all_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(),
+                       [](const Json &r) { return r.value("isclose", 0) == 2; });
 }
 
 void TestOnlineImport::eachRowOnItsOwn_data()
@@ -304,7 +367,9 @@ void TestOnlineImport::eachRowOnItsOwn()
     QFETCH(double, amount);
     QFETCH(QString, reason);
     m_service.ordertemp() = {other, row("7", "y", "1003", 1, 20)};
-    QVERIFY(runTimer());
+    // Every row the terminal could name is marked taken (the marking is sent without waiting
+    // for it); the good ones are cooked.
+    QVERIFY(runUntil([&] { return cooked({u"y"_s}) && (amount < 0 || cooked({u"x"_s})) && allTaken(); }));
 
     // Table 7's row goes on whatever stands beside it.
     QCOMPARE(linesOf(u"7"_s).size(), std::size_t(1));
@@ -324,28 +389,103 @@ void TestOnlineImport::eachRowOnItsOwn()
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices[0].contains(reason), qPrintable(notices[0]));
     }
-    // Every row the terminal could name was marked taken: none comes back at the next start.
-    // (The marking is sent without waiting for it.)
-    QTRY_VERIFY(std::all_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(),
-                            [](const Json &r) { return r.value("isclose", 0) == 2; }));
     QVERIFY(m_service.rejected().isEmpty());
 
     // The next runs take nothing twice and tell the cashier nothing again.
-    QVERIFY(runTimer(2));
+    QVERIFY(runWhole(2));
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(amount >= 0 ? 2 : 1));
     QVERIFY(cashierNotices().takeAll().isEmpty());
 }
 
-// A row whose table or guid cannot be named to the service stays offered there: the cashier is
-// told of it once, and the rows after it go on at every run.
+void TestOnlineImport::aRowNobodyCanMarkIsToldOnce_data()
+{
+    QTest::addColumn<Json>("unnamed");
+    const Json noGuid = with(row("5", "x", "1001", 1, 50), "orderguid", Json::object());
+    QTest::newRow("its guid an object") << noGuid;
+    QTest::newRow("its guid an object, its bytes broken") << sentAs(noGuid, "\"\xff\xfe\"");
+    QTest::newRow("its table a list, its brackets broken")
+        << sentAs(with(row("5", "x", "1001", 1, 50), "orderid", Json::array()), "[\"a\"}");
+}
+
+// A row whose table or guid cannot be named to the service stays offered there: the cashier and
+// the log are told of it once, and the rows after it go on at every run.
 void TestOnlineImport::aRowNobodyCanMarkIsToldOnce()
 {
-    m_service.ordertemp() = {with(row("5", "x", "1001", 1, 50), "orderguid", Json::object()),
-                             row("7", "y", "1003", 1, 20)};
-    QVERIFY(runTimer(3));
+    QFETCH(Json, unnamed);
+    static int setAsideLogged = 0;
+    static QtMessageHandler passOn = nullptr;
+    setAsideLogged = 0;
+    passOn =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text.contains(u"set aside"_s))
+                ++setAsideLogged;
+            passOn(type, context, text);
+        });
+    const auto restore = qScopeGuard([] { qInstallMessageHandler(passOn); });
+    m_service.ordertemp() = {unnamed, row("7", "y", "1003", 1, 20)};
+    QVERIFY(runUntil([&] { return cooked({u"y"_s}) && taken({u"y"_s}); }));
+    QVERIFY(runWhole(2));
     QCOMPARE(cashierNotices().takeAll().size(), 1);
+    QCOMPARE(setAsideLogged, 1);
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(1));
     QCOMPARE(m_cookedGuids, QStringList{u"y"_s});
+}
+
+void TestOnlineImport::aReplyCutShortIsTakenOnlyWhereWhole_data()
+{
+    QTest::addColumn<KeepBytes>("keep");    // of the reply's bytes
+    QTest::addColumn<QStringList>("whole"); // the rows taken while the replies come cut
+    using Keep = KeepBytes;
+    const auto lastRow = [](const QByteArray &body) { return body.lastIndexOf("{\"orderid\""); };
+    const QStringList before{u"x"_s, u"y"_s};
+    QTest::newRow("after its table and guid")
+        << Keep([=](const QByteArray &b) { return b.indexOf("\"barcode\"", lastRow(b)); }) << before;
+    QTest::newRow("inside its remark")
+        << Keep([=](const QByteArray &b) { return b.indexOf("no chili", lastRow(b)) + 3; }) << before;
+    QTest::newRow("inside a letter of its remark")
+        << Keep([=](const QByteArray &b) { return b.indexOf("\xe0\xb9\x80", lastRow(b)) + 1; }) << before;
+    QTest::newRow("before its closing brace")
+        << Keep([](const QByteArray &b) { return b.lastIndexOf('}', b.size() - 2); }) << before;
+    QTest::newRow("inside its first and only row")
+        << Keep([=](const QByteArray &b) { return b.indexOf("\"qty\"", lastRow(b)); }) << QStringList{};
+    QTest::newRow("control: after its closing brace")
+        << Keep([](const QByteArray &b) { return b.size() - 2; }) << QStringList{u"x"_s, u"y"_s, u"z"_s};
+}
+
+// A reply whose end is its connection's close, cut short inside its last row, reads as whole to
+// the network layer: the rows that came whole are taken and cooked; the one cut is neither marked
+// taken nor set aside, and is taken whole, as it was ordered, once a reply brings it whole.
+void TestOnlineImport::aReplyCutShortIsTakenOnlyWhereWhole()
+{
+    QFETCH(KeepBytes, keep);
+    QFETCH(QStringList, whole);
+    const Json last = with(row("5", "z", "1001", 2, 50), "remark", u"no chili เผ็ดน้อย"_s.toStdString());
+    if (whole.isEmpty())
+        m_service.ordertemp() = {last};
+    else
+        m_service.ordertemp() = {row("5", "x", "1001", 1, 50), row("7", "y", "1003", 1, 20), last};
+    m_service.setCloseAfter(u"select"_s, keep);
+    QVERIFY(runUntil([&] { return cooked(whole) && taken(whole); }));
+    // While the replies stay cut the same way, the row cut is never taken.
+    QVERIFY(runWhole(2));
+    QTRY_COMPARE(m_markingsOnTheirWay, 0);
+    const bool zWhole = whole.contains(u"z"_s);
+    QStringList cookedNow = m_cookedGuids;
+    cookedNow.sort();
+    QCOMPARE(cookedNow, whole);
+    QCOMPARE(taken({u"z"_s}), zWhole);
+    QCOMPARE(storedLine(u"z"_s).has_value(), zWhole);
+    QCOMPARE(cashierNotices().takeAll(), QStringList());
+
+    m_service.setCloseAfter(u"select"_s, {});
+    QVERIFY(runUntil([&] { return cooked({u"z"_s}) && allTaken(); }));
+    const auto z = storedLine(u"z"_s);
+    QVERIFY(z.has_value());
+    QCOMPARE(z->qty, 2.0);
+    QCOMPARE(z->remark, u"no chili เผ็ดน้อย"_s);
+    QCOMPARE(m_cookedGuids.count(u"z"_s), 1);
+    QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(whole.isEmpty() ? 1 : 3));
+    QCOMPARE(cashierNotices().takeAll(), QStringList());
 }
 
 void TestOnlineImport::aReplyPastTheLimitIsTakenInParts_data()
@@ -381,7 +521,7 @@ void TestOnlineImport::aReplyPastTheLimitIsTakenInParts()
                             "orderdatetime", "2026-12-14 11:00:0" + std::to_string(i % 10)));
     }
     m_service.ordertemp() = service;
-    QVERIFY(runTimer(6));
+    QVERIFY(runUntil([&] { return cooked(good) && allTaken(); }));
     QLoggingCategory::setFilterRules(QString());
 
     std::sort(m_cookedGuids.begin(), m_cookedGuids.end());
@@ -389,8 +529,6 @@ void TestOnlineImport::aReplyPastTheLimitIsTakenInParts()
     QCOMPARE(m_cookedGuids, good);
     QCOMPARE(countOf<OrderTempObjectBoxStruct>(), std::int64_t(rows));
     QCOMPARE(cashierNotices().takeAll().size(), largeAt >= 0 ? 1 : 0);
-    QTRY_VERIFY(std::all_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(),
-                            [](const Json &r) { return r.value("isclose", 0) == 2; }));
 }
 
 void TestOnlineImport::longNotesAreCutWhereTheyEnter_data()
@@ -444,10 +582,8 @@ void TestOnlineImport::longNotesAreCutWhereTheyEnter()
         QCOMPARE(staff->postAndWait(u"staff.order_temp_insert"_s, json::dumpText(line.toJson())).status, 200);
         QCOMPARE(staff->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s).status, 200);
     }
-    QVERIFY(runTimer());
     // The row is marked taken (without waiting for it) before the next case offers its own.
-    QTRY_VERIFY(std::all_of(m_service.ordertemp().cbegin(), m_service.ordertemp().cend(),
-                            [](const Json &r) { return r.value("isclose", 0) == 2; }));
+    QVERIFY(runUntil([&] { return cooked({u"x"_s}) && allTaken(); }));
 
     const auto stored = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(u"x"_s)).value();
     QVERIFY(stored.has_value());
@@ -502,21 +638,22 @@ void TestOnlineImport::aRowOfferedAgainAfterItWentIsTakenOnce()
     QVERIFY(pairStaff(*staff));
 
     m_service.ordertemp() = {row("5", "x", "1001", 1, 50)};
-    QVERIFY(runTimer());
+    QVERIFY(runUntil([&] { return cooked({u"x"_s}) && taken({u"x"_s}); }));
     QCOMPARE(m_cookedGuids, QStringList{u"x"_s});
-    QTRY_COMPARE(m_service.ordertemp()[0].value("isclose", 0), 2);
     QCOMPARE(staff->postAndWait(command, data).status, 200);
     QCOMPARE(countOf<BillObjectBoxStruct>(), std::int64_t(bills));
 
+    QTRY_COMPARE(m_markingsOnTheirWay, 0);
     m_service.ordertemp()[0]["isclose"] = 1; // the marking was lost on its way
-    QVERIFY(runTimer(2));
+    QVERIFY(runUntil([&] { return taken({u"x"_s}); }));
+    QVERIFY(runWhole());
     QCOMPARE(m_cookedGuids, QStringList{u"x"_s});
     double units = 0;
     for (const OrderTempObjectBoxStruct &l :
          findAll<OrderTempObjectBoxStruct>(OT::barcode.equals(u"1001"_s)).value())
         units += l.qty;
     QCOMPARE(units, bills ? 0.0 : 1.0);
-    QTRY_COMPARE(m_service.ordertemp()[0].value("isclose", 0), 2);
+    QVERIFY(taken({u"x"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestOnlineImport)
