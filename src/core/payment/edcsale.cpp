@@ -24,8 +24,9 @@ QList<LeftRequest> &leftRequests()
 }
 
 // Approvals this terminal sent for requests left earlier and already told to the cashier (as that
-// sale's, or as one of several), until the terminal answers a later request of its own: a terminal
-// whose host did not acknowledge an answer sends it again, and the repeat is the same approval.
+// sale's, as one of several, or as a late approval of a sale left), until the terminal answers a
+// later request of its own: a terminal whose host did not acknowledge an answer sends it again,
+// and the repeat is the same approval.
 struct ToldApproval {
     QString device;
     QString approvalCode;
@@ -40,7 +41,8 @@ QList<ToldApproval> &toldApprovals()
 
 void rememberTold(const QString &device, const Reply &reply)
 {
-    if (reply.approvalCode.isEmpty())
+    // A repeat that echoes its request is told apart by it; only a plain one may pass for another.
+    if (reply.approvalCode.isEmpty() || reply.amount || reply.ref1 || reply.ref2)
         return;
     toldApprovals().append({device, reply.approvalCode, reply.cardLastFour});
     while (toldApprovals().size() > 32)
@@ -398,6 +400,10 @@ void Sale::acceptApproval(const Reply &reply)
                              << "satang, approval code" << reply.approvalCode << "card" << reply.cardLastFour
                              << "references" << m_ref1 << m_ref2;
     forgetRequestsOnTerminal();
+    // Told to the cashier as a late approval: the terminal may send it again to the sale that
+    // has the port next.
+    if (m_left)
+        rememberTold(m_deviceName, reply);
     end(SaleStatus::Success, m_timing.successHoldMs);
     Q_EMIT approved(m_reply);
 }

@@ -539,7 +539,7 @@ void closeTold()
         told->accept();
 }
 
-enum class Arrival { onceAfterBsRequest, againAfterTheCashierSaid, beforeBsRequest };
+enum class Arrival { onceAfterBsRequest, againAfterTheCashierSaid, beforeBsRequest, whileNoPageThenAgainOnB };
 
 } // namespace
 
@@ -577,6 +577,13 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill_data()
     const int early = int(Arrival::beforeBsRequest);
     QTest::newRow("cable pulled, plain approval of A before B's request") << true << false << false << early;
     QTest::newRow("silence, echoing approval of A before B's request") << false << true << false << early;
+    // A's approval comes while no sale page is open and is told as A's; the terminal sends it
+    // again once B's page waits: the repeat pays nothing, B's own approval pays B.
+    const int late = int(Arrival::whileNoPageThenAgainOnB);
+    QTest::newRow("silence, plain approval of A with no page open, again on B")
+        << false << false << false << late;
+    QTest::newRow("silence, echoing approval of A with no page open, again on B")
+        << false << true << false << late;
 }
 
 void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
@@ -618,6 +625,15 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
     }
     QCOMPARE(m_terminal->requests().size(), 1);
     const QByteArray requestA = m_terminal->requests().at(0);
+    if (arrival == int(Arrival::whileNoPageThenAgainOnB)) {
+        m_terminal->approvalCode = u"AAA350"_s;
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00")
+                                   : m_terminal->plainApproval("20"));
+        QTRY_VERIFY_WITH_TIMEOUT(!toldText().isEmpty(), 10000);
+        const QString toldA = toldText();
+        QVERIFY2(toldA.contains(u"350.00"_s) && toldA.contains(u"AAA350"_s), qPrintable(toldA));
+        closeTold();
+    }
 
     // Bill B: 120.00 on the terminal.
     CardTab tabB(billB.context());
@@ -652,6 +668,18 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
         QTest::mouseClick(pageB->leaveButton(), Qt::LeftButton);
         confirmOpenDialog();
         QTRY_VERIFY(!pageB);
+    }
+    if (arrival == int(Arrival::whileNoPageThenAgainOnB)) {
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00")
+                                   : m_terminal->plainApproval("20"));
+        m_terminal->approvalCode = u"BBB120"_s;
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestB, "00")
+                                   : m_terminal->plainApproval("20"));
+        QTRY_VERIFY_WITH_TIMEOUT(!billB.pay.credit_card.empty(), 10000);
+        QCOMPARE(billB.pay.credit_card.front().approved_code, u"BBB120"_s);
+        QCOMPARE(billB.pay.credit_card.size(), size_t(1));
+        QVERIFY(billA.pay.credit_card.empty());
+        return;
     }
 
     // The terminal approves A's request.
