@@ -23,6 +23,41 @@ QList<LeftRequest> &leftRequests()
     return requests;
 }
 
+// Approvals this terminal sent for requests left earlier and already told to the cashier (as that
+// sale's, as one of several, or as a late approval of a sale left), until the terminal answers a
+// later request of its own: a terminal whose host did not acknowledge an answer sends it again,
+// and the repeat is the same approval.
+struct ToldApproval {
+    QString device;
+    QString approvalCode;
+    QString cardLastFour;
+};
+
+QList<ToldApproval> &toldApprovals()
+{
+    static QList<ToldApproval> told;
+    return told;
+}
+
+void rememberTold(const QString &device, const Reply &reply)
+{
+    // A repeat that echoes its request is told apart by it; only a plain one may pass for another.
+    if (reply.approvalCode.isEmpty() || reply.amount || reply.ref1 || reply.ref2)
+        return;
+    toldApprovals().append({device, reply.approvalCode, reply.cardLastFour});
+    while (toldApprovals().size() > 32)
+        toldApprovals().removeFirst();
+}
+
+bool alreadyTold(const QString &device, const Reply &reply)
+{
+    return !reply.approvalCode.isEmpty() &&
+           std::any_of(toldApprovals().cbegin(), toldApprovals().cend(), [&](const ToldApproval &t) {
+               return t.device == device && t.approvalCode == reply.approvalCode &&
+                      t.cardLastFour == reply.cardLastFour;
+           });
+}
+
 bool sameRequest(const LeftRequest &a, const LeftRequest &b)
 {
     return a.device == b.device && a.kind == b.kind && a.satang == b.satang && a.ref1 == b.ref1 &&
@@ -159,6 +194,14 @@ void Sale::sendRequest()
 void Sale::onBytes(const QByteArray &bytes)
 {
     if (!m_requestSent) {
+        if (!earlierRequests().isEmpty()) {
+            // The terminal may answer a sale left earlier while this one has not sent its request
+            // yet: such an answer can only be that sale's, and is told as it is.
+            for (const Event &event : m_assembler.feed(bytes))
+                if (event.kind == Event::Kind::reply)
+                    onReply(event.reply);
+            return;
+        }
         // A reply before our request answers something else: a stale or replayed frame.
         qWarning().noquote() << "Card terminal: dropped" << bytes.size()
                              << "bytes that came before the request";
@@ -236,11 +279,19 @@ void Sale::forgetRequestsOnTerminal()
 {
     const QString device = m_deviceName;
     leftRequests().removeIf([&device](const LeftRequest &r) { return r.device == device; });
+    toldApprovals().removeIf([&device](const ToldApproval &t) { return t.device == device; });
 }
 
 void Sale::onReply(const Reply &reply)
 {
-    const bool ours = fits(reply, request());
+    if (reply.isApproved() && alreadyTold(m_deviceName, reply)) {
+        ignore(language(QStringLiteral("edc_approval_repeated")).arg(reply.approvalCode),
+               QStringLiteral("approval code ") + reply.approvalCode +
+                   QStringLiteral(" again, already told as a sale left earlier"));
+        return;
+    }
+    // Before our request is sent, nothing the terminal says answers it.
+    const bool ours = m_requestSent && fits(reply, request());
     QList<LeftRequest> earlier;
     for (const LeftRequest &r : earlierRequests())
         if (fits(reply, r))
@@ -288,11 +339,13 @@ void Sale::onReply(const Reply &reply)
                                  << describe(earlier.first()) << "approval code" << reply.approvalCode
                                  << "card" << reply.cardLastFour << "- not paid by the sale of" << m_satang
                                  << "satang";
+            rememberTold(m_deviceName, reply);
             Q_EMIT earlierApproved(earlier.first(), reply);
         } else {
             qWarning().noquote() << "Card terminal: APPROVED one of" << earlier.size()
                                  << "sales left earlier, without saying which: approval code"
                                  << reply.approvalCode;
+            rememberTold(m_deviceName, reply);
             Q_EMIT approvalOfUnknownSale(reply, earlier);
         }
         return;
@@ -322,6 +375,7 @@ void Sale::onReply(const Reply &reply)
                              << "satang or one left before it,"
                              << "without saying which: approval code" << reply.approvalCode << "card"
                              << reply.cardLastFour;
+        rememberTold(m_deviceName, reply);
         Q_EMIT approvalOfUnknownSale(reply, candidates);
         return;
     }
@@ -346,6 +400,10 @@ void Sale::acceptApproval(const Reply &reply)
                              << "satang, approval code" << reply.approvalCode << "card" << reply.cardLastFour
                              << "references" << m_ref1 << m_ref2;
     forgetRequestsOnTerminal();
+    // Told to the cashier as a late approval: the terminal may send it again to the sale that
+    // has the port next.
+    if (m_left)
+        rememberTold(m_deviceName, reply);
     end(SaleStatus::Success, m_timing.successHoldMs);
     Q_EMIT approved(m_reply);
 }
@@ -359,8 +417,10 @@ void Sale::settleUnclaimedAsEarlier()
     Q_EMIT unclaimedSettled();
     if (earlier.size() == 1) {
         forgetRequest(earlier.first());
+        rememberTold(m_deviceName, reply);
         Q_EMIT earlierApproved(earlier.first(), reply);
     } else {
+        rememberTold(m_deviceName, reply);
         Q_EMIT approvalOfUnknownSale(reply, earlier);
     }
 }
@@ -391,6 +451,7 @@ void Sale::assignUnclaimed(int index)
                          << "is the sale left earlier:" << describe(earlier)
                          << "- still waiting for the sale of" << m_satang << "satang";
     Q_EMIT unclaimedSettled();
+    rememberTold(m_deviceName, reply);
     Q_EMIT earlierApproved(earlier, reply);
     // This request is still the terminal's to answer; its time-out runs again.
     if (terminalHoldsRequest() && !ended()) {
@@ -505,6 +566,7 @@ void Sale::abandon()
             m_unclaimed.reset();
             m_unclaimedEarlier.clear();
             Q_EMIT unclaimedSettled();
+            rememberTold(m_deviceName, reply);
             Q_EMIT approvalOfUnknownSale(reply, candidates);
         }
         qWarning().noquote() << "Card terminal: the sale of" << m_satang

@@ -1,16 +1,22 @@
 #include "cardqrfixture.h"
+#include "support/fitcheck.h"
 #include "support/screenshot.h"
+#include "support/screensize.h"
 
 #include "ui/payment/cardentrydialog.h"
 #include "ui/payment/cardtab.h"
 #include "ui/payment/edcsalepage.h"
 
+#include "common/appstate.h"
+#include "common/translation.h"
 #include "model/posconfigmodel.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSerialPort>
 #include <QSignalSpy>
 
@@ -79,6 +85,8 @@ private Q_SLOTS:
     void brokenLinkIsToldAndTheAnswerStillHeard();
     void anEarlierSalesApprovalPaysOnlyItsOwnBill_data();
     void anEarlierSalesApprovalPaysOnlyItsOwnBill();
+    void theQuestionOfTwoEarlierSalesFitsTheScreen_data();
+    void theQuestionOfTwoEarlierSalesFitsTheScreen();
 
 private:
     PayFixture m_fx;
@@ -531,6 +539,8 @@ void closeTold()
         told->accept();
 }
 
+enum class Arrival { onceAfterBsRequest, againAfterTheCashierSaid, beforeBsRequest, whileNoPageThenAgainOnB };
+
 } // namespace
 
 // Bill A's card sale of 350.00 is left while the terminal holds its request (the cable pulled, or
@@ -546,13 +556,34 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill_data()
     QTest::addColumn<bool>("cable");  // A is left after a pulled cable (else after silence)
     QTest::addColumn<bool>("echoes"); // the terminal's approvals echo amount and references
     QTest::addColumn<bool>("leaveB"); // B's page is left after silence before A's approval comes
-    QTest::newRow("cable pulled, plain approval of A") << true << false << false;
-    QTest::newRow("cable pulled, echoing approval of A") << true << true << false;
-    QTest::newRow("silence, plain approval of A") << false << false << false;
-    QTest::newRow("silence, echoing approval of A") << false << true << false;
-    QTest::newRow("silence, B left too, plain approval of A") << false << false << true;
-    QTest::newRow("silence, B left too, echoing approval of A") << false << true << true;
-    QTest::newRow("cable pulled, B left too, plain approval of A") << true << false << true;
+    QTest::addColumn<int>("arrival"); // when A's approval comes (see Arrival)
+    const int once = int(Arrival::onceAfterBsRequest);
+    QTest::newRow("cable pulled, plain approval of A") << true << false << false << once;
+    QTest::newRow("cable pulled, echoing approval of A") << true << true << false << once;
+    QTest::newRow("silence, plain approval of A") << false << false << false << once;
+    QTest::newRow("silence, echoing approval of A") << false << true << false << once;
+    QTest::newRow("silence, B left too, plain approval of A") << false << false << true << once;
+    QTest::newRow("silence, B left too, echoing approval of A") << false << true << true << once;
+    QTest::newRow("cable pulled, B left too, plain approval of A") << true << false << true << once;
+    // The terminal sends A's approval again (its host did not acknowledge it): the repeat pays
+    // nothing either, and B's own approval still pays B.
+    const int twice = int(Arrival::againAfterTheCashierSaid);
+    QTest::newRow("cable pulled, plain approval of A twice") << true << false << false << twice;
+    QTest::newRow("silence, plain approval of A twice") << false << false << false << twice;
+    QTest::newRow("silence, echoing approval of A twice") << false << true << false << twice;
+    QTest::newRow("silence, B left too, plain approval of A twice") << false << false << true << twice;
+    // A's approval comes while B's page has opened the port and not yet sent its request: it
+    // can only be A's, and is told as A's.
+    const int early = int(Arrival::beforeBsRequest);
+    QTest::newRow("cable pulled, plain approval of A before B's request") << true << false << false << early;
+    QTest::newRow("silence, echoing approval of A before B's request") << false << true << false << early;
+    // A's approval comes while no sale page is open and is told as A's; the terminal sends it
+    // again once B's page waits: the repeat pays nothing, B's own approval pays B.
+    const int late = int(Arrival::whileNoPageThenAgainOnB);
+    QTest::newRow("silence, plain approval of A with no page open, again on B")
+        << false << false << false << late;
+    QTest::newRow("silence, echoing approval of A with no page open, again on B")
+        << false << true << false << late;
 }
 
 void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
@@ -560,6 +591,7 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
     QFETCH(bool, cable);
     QFETCH(bool, echoes);
     QFETCH(bool, leaveB);
+    QFETCH(int, arrival);
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     const QString path = m_terminal->stablePath();
     QVERIFY(!path.isEmpty());
@@ -593,13 +625,39 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
     }
     QCOMPARE(m_terminal->requests().size(), 1);
     const QByteArray requestA = m_terminal->requests().at(0);
+    if (arrival == int(Arrival::whileNoPageThenAgainOnB)) {
+        m_terminal->approvalCode = u"AAA350"_s;
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00")
+                                   : m_terminal->plainApproval("20"));
+        QTRY_VERIFY_WITH_TIMEOUT(!toldText().isEmpty(), 10000);
+        const QString toldA = toldText();
+        QVERIFY2(toldA.contains(u"350.00"_s) && toldA.contains(u"AAA350"_s), qPrintable(toldA));
+        closeTold();
+    }
 
     // Bill B: 120.00 on the terminal.
     CardTab tabB(billB.context());
     tabB.show();
+    const edc::Sale::Timing timing = EdcSalePage::defaultTiming();
+    if (arrival == int(Arrival::beforeBsRequest))
+        EdcSalePage::defaultTiming().sendDelayMs = 600000; // B's request waits for A's approval
     QPointer<EdcSalePage> pageB = tabB.startTerminalSale(12000);
+    EdcSalePage::defaultTiming() = timing;
     REQUIRE_PAGE(pageB);
     QPointer<edc::Sale> saleB = pageB->sale();
+    if (arrival == int(Arrival::beforeBsRequest)) {
+        m_terminal->approvalCode = u"AAA350"_s;
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00")
+                                   : m_terminal->plainApproval("20"));
+        QTRY_VERIFY_WITH_TIMEOUT(!toldText().isEmpty(), 10000);
+        const QString toldA = toldText();
+        QVERIFY2(toldA.contains(u"350.00"_s) && toldA.contains(u"AAA350"_s), qPrintable(toldA));
+        QVERIFY2(!toldA.contains(u"120.00"_s), qPrintable(toldA));
+        QVERIFY(billA.pay.credit_card.empty());
+        QVERIFY(billB.pay.credit_card.empty());
+        QCOMPARE(m_terminal->requests().size(), 1);
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(m_terminal->requests().size(), 2, 10000);
     const QByteArray requestB = m_terminal->requests().at(1);
     QTRY_VERIFY_WITH_TIMEOUT(!pageB || !saleB || saleB->status() == edc::SaleStatus::Waiting, 10000);
@@ -610,6 +668,18 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
         QTest::mouseClick(pageB->leaveButton(), Qt::LeftButton);
         confirmOpenDialog();
         QTRY_VERIFY(!pageB);
+    }
+    if (arrival == int(Arrival::whileNoPageThenAgainOnB)) {
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00")
+                                   : m_terminal->plainApproval("20"));
+        m_terminal->approvalCode = u"BBB120"_s;
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestB, "00")
+                                   : m_terminal->plainApproval("20"));
+        QTRY_VERIFY_WITH_TIMEOUT(!billB.pay.credit_card.empty(), 10000);
+        QCOMPARE(billB.pay.credit_card.front().approved_code, u"BBB120"_s);
+        QCOMPARE(billB.pay.credit_card.size(), size_t(1));
+        QVERIFY(billA.pay.credit_card.empty());
+        return;
     }
 
     // The terminal approves A's request.
@@ -655,6 +725,12 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
     QVERIFY(billA.pay.credit_card.empty());
     QVERIFY(billB.pay.credit_card.empty());
 
+    if (arrival == int(Arrival::againAfterTheCashierSaid)) {
+        // The same approval again: it is A's, already told.
+        m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00")
+                                   : m_terminal->plainApproval("20"));
+    }
+
     // The terminal approves B's own request: B is paid once, with B's approval.
     m_terminal->approvalCode = u"BBB120"_s;
     m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestB, "00") : m_terminal->plainApproval("20"));
@@ -671,6 +747,97 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
     }
     QVERIFY(billA.pay.credit_card.empty());
     QCOMPARE(m_terminal->requests().size(), 2);
+}
+
+// Two card sales are left after the terminal's silence (350.00, then 9,999,999.99), a third of
+// 120.00 starts, and the terminal sends a plain approval: on a till's screen of 1024x768, in Thai
+// and in English, the question offers this sale and both earlier ones, lies inside the screen,
+// and each of its buttons is whole and in reach. The cashier's answer (the second earlier sale)
+// is told as that sale's, and the third goes on waiting, unpaid.
+void TestCardTab::theQuestionOfTwoEarlierSalesFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QSize>("size");
+    for (const char *lang : {"th", "en"})
+        QTest::addRow("%s 1024x768", lang) << QString::fromLatin1(lang) << QSize(1024, 768);
+}
+
+void TestCardTab::theQuestionOfTwoEarlierSalesFitsTheScreen()
+{
+    QFETCH(QString, lang);
+    QFETCH(QSize, size);
+    ZELU_ON_SCREEN_OF(size);
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+    });
+    m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
+    const QString path = m_terminal->stablePath();
+    QVERIFY(!path.isEmpty());
+    edc::edcDeviceName() = path;
+
+    const qint64 earlier[] = {35000, 999999999};
+    for (qint64 satang : earlier) {
+        PayFixture bill;
+        bill.totalSatang = satang;
+        CardTab tab(bill.context());
+        tab.show();
+        QPointer<EdcSalePage> page = tab.startTerminalSale(satang);
+        REQUIRE_PAGE(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!page || page->leaveButton()->isVisible(), 10000);
+        REQUIRE_PAGE(page);
+        QTest::mouseClick(page->leaveButton(), Qt::LeftButton);
+        confirmOpenDialog();
+        QTRY_VERIFY(!page);
+    }
+    QCOMPARE(m_terminal->requests().size(), 2);
+
+    PayFixture billC;
+    billC.totalSatang = 12000;
+    CardTab tabC(billC.context());
+    tabC.show();
+    QPointer<EdcSalePage> pageC = tabC.startTerminalSale(12000);
+    REQUIRE_PAGE(pageC);
+    QPointer<edc::Sale> saleC = pageC->sale();
+    QTRY_COMPARE_WITH_TIMEOUT(m_terminal->requests().size(), 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pageC || !saleC || saleC->status() == edc::SaleStatus::Waiting, 10000);
+    REQUIRE_PAGE(pageC);
+    m_terminal->approvalCode = u"AAA999"_s;
+    m_terminal->sendRaw(m_terminal->plainApproval("20"));
+    auto question = [] { return testsupport::openDialog<QDialog>(u"edcWhichSaleDialog"_s); };
+    QTRY_VERIFY_WITH_TIMEOUT(question() || !pageC, 10000);
+    REQUIRE_PAGE(pageC);
+    QDialog *asked = question();
+    QVERIFY(QTest::qWaitForWindowExposed(asked));
+    QCoreApplication::processEvents();
+    const QList<QPushButton *> earlierButtons = asked->findChildren<QPushButton *>(u"earlierSaleButton"_s);
+    QCOMPARE(earlierButtons.size(), 2);
+    QVERIFY2(earlierButtons.at(1)->text().contains(u"9,999,999.99"_s),
+             qPrintable(earlierButtons.at(1)->text()));
+    const QRect free = asked->screen()->availableGeometry();
+    QVERIFY2(free.contains(asked->frameGeometry()),
+             qPrintable(u"the question is %1x%2 at %3,%4"_s.arg(asked->frameGeometry().width())
+                            .arg(asked->frameGeometry().height())
+                            .arg(asked->frameGeometry().x())
+                            .arg(asked->frameGeometry().y())));
+    const QStringList unfit = testsupport::buttonsThatDoNotFit(asked, asked->size());
+    QVERIFY2(unfit.isEmpty(), qPrintable(unfit.join(u"; "_s)));
+    for (QPushButton *button : asked->findChildren<QPushButton *>()) {
+        const QString why = testsupport::cashierReaches(button);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+    testsupport::saveScreenshot(asked, u"payment_card_terminal_which_of_three_"_s + lang);
+    QVERIFY(testsupport::cashierTaps(earlierButtons.at(1)).isEmpty());
+    QTRY_VERIFY(!question());
+    QTRY_VERIFY(!toldText().isEmpty());
+    const QString told = toldText();
+    QVERIFY2(told.contains(u"9,999,999.99"_s) && told.contains(u"AAA999"_s), qPrintable(told));
+    closeTold();
+    REQUIRE_PAGE(pageC);
+    QVERIFY(saleC && saleC->status() == edc::SaleStatus::Waiting);
+    QVERIFY(billC.pay.credit_card.empty());
 }
 
 QTEST_MAIN(TestCardTab)
