@@ -603,7 +603,9 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
         tillPays(shop);
         tabletCloses(shop, u"7"_s);
-    }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-5: refused"_s, u"close 7: 200"_s}
+    }) << QStringList{u"staff.merge_table: 200"_s,
+                      u"pay T-5: The order of table 5 went to table 7 from a device: the sale screen shows table 7"_s,
+                      u"close 7: 200"_s}
        << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
     QTest::newRow("merged in while the till has the target open") << Steps([](Shop &shop) {
         tabletOrders(shop, u"5"_s, u"5050"_s, 2);
