@@ -114,8 +114,9 @@ VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, 
 // the other's order. The error carries the translated reason.
 VoidResult checkOneMember(const QString &from, const QString &to);
 
-// Whether the table's order holds nothing to bill: no unpaid line with a quantity, and no line
-// of its open order that is not void. A table is freed from a device only then.
+// Whether the table's order holds nothing to bill: no unpaid line on its way to the order (in a
+// cart, sent and not taken yet) with a quantity, and no line of its open order that is not void
+// (what the till voided or cleared is not billed). A table is freed from a device only then.
 Result<bool> tableOrderEmpty(const QString &number);
 
 // Where the order of a table went when its guests were moved or merged onto another table, kept
@@ -125,7 +126,8 @@ VoidResult noteTableOrderWent(const QString &from, const QString &to);
 // The table holding now the order that was at `number`: `number` itself when it did not go.
 Result<QString> tableOrderNow(const QString &number);
 
-// The table's item count and amount from its accepted unpaid lines, written to its table state,
+// The table's item count and amount from its accepted unpaid lines, less those its open order no
+// longer bills (linesTheOrderDropped), written to its table state,
 // and its open-order slot made when missing. A sale screen showing the table is drawn again.
 VoidResult orderSumAndUpdateTable(const QString &tableNumber);
 

@@ -44,6 +44,9 @@ struct Evening {
     Json online = Json::array();
     QStringList problems;
     int guids = 0;
+    bool kitchenDown = false; // the kitchen printer answers nothing
+    // The sale screen the cashier keeps on one table while the tablets work.
+    std::unique_ptr<PosScreenState> till;
 };
 
 using Steps = std::function<void(Evening &)>;
@@ -57,6 +60,8 @@ void installNeighbours()
     lanHooks().sendOrderToKitchen = [](const QString &, const std::vector<KitchenPrintLine> &lines,
                                        QObject *context, KitchenDone done) {
         QTimer::singleShot(0, context, [lines, done] {
+            if (tonight && tonight->kitchenDown)
+                return done(makeError(u"kitchen"_s, u"the kitchen printer does not answer"_s));
             if (tonight)
                 tonight->ledger.countTickets(lines);
             done(KitchenSendOutcome{});
@@ -109,6 +114,10 @@ OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, c
                                     .barcode = barcode,
                                     .orderQty = qty,
                                     .qty = qty,
+                                    // at the price the tablet shows, the catalogue's
+                                    .price = barcode == u"1001"_s   ? 50.0
+                                             : barcode == u"1002"_s ? 80.0
+                                                                    : 20.0,
                                     .isOrder = true,
                                     .isOrderReadySendKds = true};
 }
@@ -145,11 +154,12 @@ QString orders(Evening &e, const QString &table, const QString &barcode, double 
     return guid;
 }
 
-void closes(Evening &e, const QString &table, int status = 200)
+// The tablet closes the table, in cash (pay mode 1) or by QR (2).
+void closes(Evening &e, const QString &table, int status = 200, int payMode = 1)
 {
     CloseTableModel close;
     close.table = tableByNumber(table).value().value();
-    close.payMode = 1;
+    close.payMode = payMode;
     posts(e, u"staff.close_table"_s, json::dumpText(close.toJson()), status);
 }
 
@@ -160,6 +170,25 @@ void setsTable(Evening &e, const QString &table, std::int64_t status, std::int64
     row.table_status = status;
     row.man_count = guests;
     posts(e, u"staff.update_table"_s, json::dumpText(row.toJson()), answer);
+}
+
+// What a tablet reads of the table: its amount.
+void tabletReads(Evening &e, const QString &table, double amount)
+{
+    const auto reply =
+        e.tablet->getAndWait(u"get_table"_s, uR"({"mainNumber":"%1","number":"%1"})"_s.arg(table));
+    auto read = readRecord<TableProcessObjectBoxStruct>(reply.text());
+    if (!read || toSatang(read->amount) != toSatang(amount))
+        e.problems << u"the tablet reads table %1 at %2"_s.arg(table,
+                                                               read ? bahtText(read->amount) : reply.text());
+}
+
+// The cashier was told `text` (a part of it) since the last look.
+void cashierTold(Evening &e, const QString &text)
+{
+    const QStringList notices = cashierNotices().takeAll();
+    if (std::none_of(notices.cbegin(), notices.cend(), [&](const QString &n) { return n.contains(text); }))
+        e.problems << u"the cashier was not told \"%1\": [%2]"_s.arg(text, notices.join(u" | "_s));
 }
 
 void moves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 200)
@@ -229,6 +258,8 @@ void tillCorrects(Evening &e, const QString &table, const QString &barcode, int 
     });
 }
 
+// The cashier takes a QR payment for the table's order; `billedOn` is the table whose bill must
+// hold it, none when it is to be given back.
 void takesQr(Evening &e, const QString &table, double amount, const QString &billedOn)
 {
     atTill(e, table, [&](PosScreenState &till) {
@@ -237,7 +268,36 @@ void takesQr(Evening &e, const QString &table, double amount, const QString &bil
         page.pay().qr.emplace_back(amount, u"0812345678"_s, u"PromptPay"_s);
         page.refresh();
     });
-    e.ledger.tenders.push_back({u"qr"_s, amount, billedOn});
+    if (!billedOn.isEmpty())
+        e.ledger.tenders.push_back({u"qr"_s, amount, billedOn});
+}
+
+// The cashier opens the table at the sale screen and stays there while the tablets work.
+void staysAtTill(Evening &e, const QString &table)
+{
+    e.till = std::make_unique<PosScreenState>(PosScreenModeEnum::posSale);
+    e.till->open();
+    e.till->selectTable(u"T-"_s + table, table, QString());
+}
+
+// The cashier's next scan at the screen kept open: a walk-in's item. Where it lands is `lands`
+// ("0" for the plain sale, else a table), and the cashier is told `told` first.
+void scansAtTill(Evening &e, const QString &barcode, const QString &lands, const QString &told)
+{
+    (void)cashierNotices().takeAll();
+    e.till->onScan(barcode);
+    const QString hold = lands == u"0"_s ? lands : u"T-"_s + lands;
+    if (appState().activeHoldCode != hold)
+        e.problems << u"the screen is on %1, not %2"_s.arg(appState().activeHoldCode, hold);
+    const int index = findPosHoldProcessResultIndex(hold);
+    const auto &details = posHoldProcessResult()[std::size_t(index)].posProcess.details;
+    if (std::none_of(details.cbegin(), details.cend(),
+                     [&](const PosProcessDetailModel &d) { return d.barcode == barcode; }))
+        e.problems << u"%1 is not on %2"_s.arg(barcode, hold);
+    if (lands != u"0"_s)
+        e.ledger.tillAdded[barcode] += 1;
+    cashierTold(e, told);
+    e.till->selectHold(u"0"_s); // the next customer
 }
 
 // The cashier picks the member on the table's order and puts `amount` on their account.
@@ -328,6 +388,7 @@ void TestOneTableOrder::init()
 
 void TestOneTableOrder::cleanup()
 {
+    m_evening.till.reset();
     tonight = nullptr;
     m_evening = Evening();
 }
@@ -689,6 +750,139 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         closes(e, five);
     }) << QStringList{u"130.00 table 5: cash 130.00"_s};
+    QTest::newRow("a merged-away table's new guests set their count and order online")
+        << Steps([five, seven](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               moves(e, u"staff.merge_table"_s, five, seven);
+               setsTable(e, five, 1, 3);
+               onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+               closes(e, five);
+               closes(e, seven);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s, u"50.00 table 7: cash 50.00"_s};
+    QTest::newRow("a merged-away table's new guests order online, the merged order billed")
+        << Steps([five, seven](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               moves(e, u"staff.merge_table"_s, five, seven);
+               closes(e, seven);
+               onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 7: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+
+    // A table whose order bills nothing can end, and nothing of it passes to the next guests.
+    const auto nextGuestsOrder = [five](Evening &e) {
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1002"_s, 1);
+        closes(e, five);
+    };
+    QTest::newRow("all voided at the till, freed by the tablet")
+        << Steps([five, nextGuestsOrder](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               tabletReads(e, five, 50);
+               tillCorrects(e, five, u"1001"_s, salecommand::voidLine);
+               e.ledger.voided[u"1001"_s] += 1;
+               tabletReads(e, five, 0);
+               closes(e, five, 409); // nothing to bill
+               setsTable(e, five, 0, 0);
+               tabletReads(e, five, 0);
+               nextGuestsOrder(e);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("cleared at the till, freed by the tablet") << Steps([five, nextGuestsOrder](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        orders(e, five, u"1003"_s, 1);
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << cleared.error().message;
+        });
+        e.ledger.voided[u"1001"_s] += 1;
+        e.ledger.voided[u"1003"_s] += 1;
+        tabletReads(e, five, 0);
+        setsTable(e, five, 0, 0);
+        nextGuestsOrder(e);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    // Money taken for it is the cashier's to give back, at the till; then the table ends.
+    QTest::newRow("QR taken, then every dish cancelled, given back at the till, freed by the tablet")
+        << Steps([five, nextGuestsOrder](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               takesQr(e, five, 49, QString()); // given back
+               cancels(e, guid, 1);
+               (void)cashierNotices().takeAll();
+               setsTable(e, five, 0, 0, 409);
+               cashierTold(e, u"A device asks to free table 5, but 49.00"_s);
+               atTill(e, five, [&](PosScreenState &till) {
+                   if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::giveBack); !cleared)
+                       e.problems << cleared.error().message;
+               });
+               cashierTold(e, u"49.00"_s);
+               setsTable(e, five, 0, 0);
+               nextGuestsOrder(e);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
+
+    // The amount on account and the member go with the bill, whoever closes it.
+    const auto onAccountClosed = [five](Evening &e, int payMode) {
+        orders(e, five, u"1001"_s, 2);
+        putsOnAccount(e, five, u"M002"_s, 30, five);
+        closes(e, five, 200, payMode);
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five, 200, payMode);
+    };
+    QTest::newRow("on account, the tablet closes in cash, next guests")
+        << Steps([onAccountClosed](Evening &e) { onAccountClosed(e, 1); })
+        << QStringList{u"100.00 table 5: cash 70.00 on account 30.00 member M002"_s,
+                       u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("on account, the tablet closes by QR, next guests")
+        << Steps([onAccountClosed](Evening &e) { onAccountClosed(e, 2); })
+        << QStringList{u"100.00 table 5: qr 70.00 on account 30.00 member M002"_s,
+                       u"50.00 table 5: qr 50.00"_s};
+
+    // The till follows its table: a walk-in's item never lands on a table its guests left.
+    QTest::newRow("a walk-in scanned after the tablet's close") << Steps([five, nextGuestsOrder](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        staysAtTill(e, five);
+        closes(e, five);
+        scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was billed"_s);
+        nextGuestsOrder(e);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("a walk-in scanned after the next guests sat down") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        staysAtTill(e, five);
+        closes(e, five);
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1002"_s, 1);
+        scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was billed"_s);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"scanned after "_s + command))
+            << Steps([five, seven, command, nextGuestsOrder](Evening &e) {
+                   orders(e, five, u"1001"_s, 1);
+                   staysAtTill(e, five);
+                   moves(e, command, five, seven);
+                   scansAtTill(e, u"1003"_s, seven, u"went to table 7"_s);
+                   closes(e, seven);
+                   nextGuestsOrder(e);
+               })
+            << QStringList{u"70.00 table 7: cash 70.00"_s, u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("a walk-in scanned after the tablet freed the table") << Steps([five](Evening &e) {
+        cancels(e, orders(e, five, u"1001"_s, 1), 1);
+        staysAtTill(e, five);
+        setsTable(e, five, 0, 0);
+        scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was freed"_s);
+    }) << QStringList();
+
+    // A billed dish is cooked, whatever deletes its table's order before the kitchen is back.
+    QTest::newRow("billed, the order deleted while the kitchen printer is down") << Steps([five](Evening &e) {
+        e.kitchenDown = true;
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+        posts(e, u"staff.order_temp_delete_by_orderid"_s, five);
+        e.kitchenDown = false;
+        runPipeline(e);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
 }
 
 void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder()
