@@ -483,18 +483,36 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         closes(e, five);
     }) << QStringList{u"110.00 table 5: cash 110.00"_s};
 
-    QTest::newRow("cleared at the till, the dish added again, the tablet's cancelled") << Steps([five](Evening &e) {
-        const QString guid = orders(e, five, u"1001"_s, 1);
-        orders(e, five, u"1002"_s, 1);
+    // The tablet's cancel of a line the till cleared finds nothing left of it.
+    QTest::newRow("cleared at the till, the dish added again, the tablet's cancel refused")
+        << Steps([five](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               orders(e, five, u"1002"_s, 1);
+               atTill(e, five, [&](PosScreenState &till) {
+                   if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                       e.problems << cleared.error().message;
+               });
+               e.ledger.voided[u"1001"_s] += 1;
+               e.ledger.voided[u"1002"_s] += 1;
+               tillAdds(e, five, u"1001"_s, 1);
+               cancels(e, guid, 1, 409);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        orders(e, five, u"1001"_s, 1);
         atTill(e, five, [&](PosScreenState &till) {
             if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
                 e.problems << cleared.error().message;
         });
+        e.ledger.voided[u"1001"_s] += 1;
         e.ledger.voided[u"1002"_s] += 1;
-        tillAdds(e, five, u"1001"_s, 1);
-        cancels(e, guid, 1);
+        cancels(e, u"o1"_s, 1, 409);
+        splits(e, five, u"7"_s, u"o1"_s, 409);
+        tillAdds(e, five, u"1003"_s, 1);
         closes(e, five);
-    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    }) << QStringList{u"20.00 table 5: cash 20.00"_s};
 
     // A dish keeps the price it was sold at.
     QTest::newRow("the catalogue's price changed, guests changed") << Steps([five](Evening &e) {
