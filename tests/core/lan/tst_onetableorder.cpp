@@ -6,6 +6,7 @@
 // screen and the payment page. Every bill saved is then checked whole (tableorderchecks.h).
 
 #include "lanfixture.h"
+#include "tablehands.h"
 #include "tableorderchecks.h"
 
 #include "common/backgroundwork.h"
@@ -92,25 +93,8 @@ void installNeighbours()
 
 void runPipeline(Evening &e)
 {
-    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
-    backgroundHooks().checkOrderOnline();
-    if (finished.count() != 1 && !finished.wait(5000))
+    if (!pipelineRuns())
         e.problems << u"the pipeline did not run"_s;
-}
-
-OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, const QString &barcode,
-                                    double qty)
-{
-    return OrderTempObjectBoxStruct{.orderId = table,
-                                    .orderGuid = guid,
-                                    .orderIdMain = mainTableOf(table),
-                                    .machineId = u"tablet"_s,
-                                    .orderDateTime = Timestamp::now(),
-                                    .barcode = barcode,
-                                    .orderQty = qty,
-                                    .qty = qty,
-                                    .isOrder = true,
-                                    .isOrderReadySendKds = true};
 }
 
 // The tablet posts `command` with `data`; an answer other than `status` is a problem.
@@ -147,10 +131,7 @@ QString orders(Evening &e, const QString &table, const QString &barcode, double 
 
 void closes(Evening &e, const QString &table, int status = 200)
 {
-    CloseTableModel close;
-    close.table = tableByNumber(table).value().value();
-    close.payMode = 1;
-    posts(e, u"staff.close_table"_s, json::dumpText(close.toJson()), status);
+    posts(e, u"staff.close_table"_s, closeJson(table, 1), status);
 }
 
 // The tablet sets the table's state: its guests, its status (2 asks for the bill, 0 frees it).
@@ -232,10 +213,8 @@ void tillCorrects(Evening &e, const QString &table, const QString &barcode, int 
 void takesQr(Evening &e, const QString &table, double amount, const QString &billedOn)
 {
     atTill(e, table, [&](PosScreenState &till) {
-        PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
-        page.open();
-        page.pay().qr.emplace_back(amount, u"0812345678"_s, u"PromptPay"_s);
-        page.refresh();
+        if (!tillTakesQr(till, amount))
+            e.problems << u"the QR tab refused %1"_s.arg(baht(amount));
     });
     e.ledger.tenders.push_back({u"qr"_s, amount, billedOn});
 }
@@ -245,11 +224,7 @@ void putsOnAccount(Evening &e, const QString &table, const QString &member, doub
                    const QString &billedOn)
 {
     atTill(e, table, [&](PosScreenState &till) {
-        const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
-        posHoldProcessResult()[std::size_t(index)].customerCode = member;
-        PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
-        page.open();
-        if (!page.setCreditAmount(amount))
+        if (!tillPutsOnAccount(till, member, amount))
             e.problems << u"the account took nothing"_s;
     });
     e.ledger.onAccount.push_back({member, amount, billedOn});
@@ -456,18 +431,20 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         closes(e, five);
     }) << QStringList{u"110.00 table 5: cash 110.00"_s};
 
-    QTest::newRow("cleared at the till, the dish added again, the tablet's cancelled") << Steps([five](Evening &e) {
-        const QString guid = orders(e, five, u"1001"_s, 1);
-        orders(e, five, u"1002"_s, 1);
-        atTill(e, five, [&](PosScreenState &till) {
-            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
-                e.problems << cleared.error().message;
-        });
-        e.ledger.voided[u"1002"_s] += 1;
-        tillAdds(e, five, u"1001"_s, 1);
-        cancels(e, guid, 1);
-        closes(e, five);
-    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("cleared at the till, the dish added again, the tablet's cancelled")
+        << Steps([five](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               orders(e, five, u"1002"_s, 1);
+               atTill(e, five, [&](PosScreenState &till) {
+                   if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                       e.problems << cleared.error().message;
+               });
+               e.ledger.voided[u"1002"_s] += 1;
+               tillAdds(e, five, u"1001"_s, 1);
+               cancels(e, guid, 1);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 5: cash 50.00"_s};
 
     // A dish keeps the price it was sold at.
     QTest::newRow("the catalogue's price changed, guests changed") << Steps([five](Evening &e) {
@@ -551,14 +528,16 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
             << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
                            u"80.00 table 7: on account 80.00 member M002"_s};
 
-    QTest::newRow("on account of two members, the last unit split") << Steps([five, seven, twoMembers](Evening &e) {
-        twoMembers(e);
-        splits(e, five, seven, findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid,
-               409);
-        closes(e, five);
-        closes(e, seven);
-    }) << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
-                      u"80.00 table 7: on account 80.00 member M002"_s};
+    QTest::newRow("on account of two members, the last unit split")
+        << Steps([five, seven, twoMembers](Evening &e) {
+               twoMembers(e);
+               splits(e, five, seven,
+                      findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid, 409);
+               closes(e, five);
+               closes(e, seven);
+           })
+        << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
+                       u"80.00 table 7: on account 80.00 member M002"_s};
 
     // A tablet frees a table only once its order is billed or empty.
     QTest::newRow("freed with cooked dishes") << Steps([five](Evening &e) {
