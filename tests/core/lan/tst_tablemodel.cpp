@@ -27,6 +27,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -43,7 +44,20 @@ namespace
 {
 
 const QStringList tables{u"5"_s, u"7"_s, u"9"_s};
-const QStringList barcodes{u"1001"_s, u"1002"_s, u"1003"_s};
+// Rice at 50.00, soup at 80.00, tea at 20.00 (a dish whose options the back office sends as an
+// empty list), and pork sold by the gram at 0.13.
+const QStringList barcodes{u"1001"_s, u"1002"_s, u"1003"_s, u"1004"_s};
+
+bool byWeight(const QString &barcode)
+{
+    return barcode == u"1004"_s;
+}
+
+// The units a hand orders: grams of what is sold by weight.
+double unitsOf(const QString &barcode, int qty)
+{
+    return byWeight(barcode) ? 100 * qty + 33 : qty;
+}
 
 // The rules every evening keeps; a fault names the one it breaks.
 enum class Rule {
@@ -165,10 +179,12 @@ struct Evening {
     // till, less what the till voided and what a deleted order threw away.
     std::map<QString, double> owedQty;
     std::map<QString, qint64> owedValue;
-    std::map<QString, qint64> givenOff;     // line discounts the till gave, less those it took back
-    std::map<QString, double> cookedByGuid; // units of each device line the kitchen cooked
-    std::map<QString, double> priceShownOf; // what the till showed each line at, before a cancel
-    std::map<QString, double> catalogue{{u"1001"_s, 50}, {u"1002"_s, 80}, {u"1003"_s, 20}};
+    std::map<QString, qint64> givenOff;        // line discounts the till gave, less those it took back
+    std::map<QString, double> orderedByGuid;   // units each device line was ordered with
+    std::map<QString, double> cookedByGuid;    // units of each device line the kitchen cooked
+    std::map<QString, double> cancelledByGuid; // units of each device line a cancel ticket named
+    std::map<QString, double> priceShownOf;    // what the till showed each line at, before a cancel
+    std::map<QString, double> catalogue{{u"1001"_s, 50}, {u"1002"_s, 80}, {u"1003"_s, 20}, {u"1004"_s, 0.13}};
     bool kitchenDown = false;
     int lines = 0;
     int splits = 0;
@@ -211,11 +227,12 @@ void installNeighbours()
             // A line a split made on the other table (under a guid of its own) has its unit's
             // ticket behind it.
             const bool ours = l.orderguid.startsWith(u"line-"_s) || l.orderguid.startsWith(u"o-"_s);
-            double &cooked = tonight->cookedByGuid[l.orderguid];
-            const double back = ours ? std::min(l.qty, cooked) : l.qty;
+            const double cooked = tonight->cookedByGuid[l.orderguid];
+            double &cancelled = tonight->cancelledByGuid[l.orderguid];
+            const double back = ours ? std::clamp(cooked - cancelled, 0.0, l.qty) : l.qty;
+            cancelled += l.qty;
             if (back <= 0)
                 continue;
-            cooked -= back;
             const auto shown = tonight->priceShownOf.find(l.orderguid);
             const double price = shown == tonight->priceShownOf.end() ? l.price : shown->second;
             tonight->owedQty[l.barcode] -= back;
@@ -514,7 +531,7 @@ QString describe(const Step &s)
     const QString tablet = u"tablet %1"_s.arg(s.tablet + 1);
     switch (s.act) {
     case Act::tabletInsert:
-        return u"%1 puts %2 x %3 in the cart of %4"_s.arg(tablet).arg(s.qty).arg(b, t);
+        return u"%1 puts %2 x %3 in the cart of %4"_s.arg(tablet).arg(unitsOf(b, s.qty)).arg(b, t);
     case Act::tabletSend:
         return u"%1 sends %2's cart%3"_s.arg(tablet, t, s.take ? u", the pipeline takes it"_s : QString());
     case Act::tabletGuests:
@@ -560,13 +577,14 @@ QString describe(const Step &s)
     case Act::walkIn:
         return u"till rings up a walk-in's %1 and is paid"_s.arg(b);
     case Act::online:
-        return u"online row %1 x %2 for %3"_s.arg(s.qty).arg(b, t);
+        return u"online row %1 x %2 for %3"_s.arg(unitsOf(b, s.qty)).arg(b, t);
     case Act::kitchenDown:
         return u"kitchen printer fails"_s;
     case Act::kitchenUp:
         return u"kitchen printer back"_s;
     case Act::cataloguePrice:
-        return u"back office prices %1 at %2.00"_s.arg(b).arg(40 + 10 * s.qty);
+        return u"back office prices %1 at %2"_s.arg(
+            b, bahtText(byWeight(b) ? 0.11 + 0.01 * s.qty : 40 + 10 * s.qty));
     }
     return QString();
 }
@@ -610,9 +628,13 @@ bool run(Evening &e, const Step &s)
             return false;
         // The tablet sells the dish at the price its menu shows now.
         const QString guid = u"line-%1"_s.arg(++e.lines);
-        OrderTempObjectBoxStruct line = tabletLine(table, guid, barcodes[s.barcode], s.qty);
-        line.price = e.catalogue[barcodes[s.barcode]];
+        const QString b = barcodes[s.barcode];
+        OrderTempObjectBoxStruct line = tabletLine(table, guid, b, unitsOf(b, s.qty));
+        line.price = e.catalogue[b];
+        if (b == u"1003"_s)
+            line.optionSelected = u"[]"_s;
         line.amount = line.price * line.qty;
+        e.orderedByGuid[guid] = line.qty;
         posts(e, tablet, u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
         return true;
     }
@@ -701,9 +723,15 @@ bool run(Evening &e, const Step &s)
                     for (const PosProcessDetailModel &a : after.lines)
                         if (a.guid == d.guid)
                             kept += a.qty;
-                    const double gone = d.qty - kept;
+                    // Of a device's line, the units the kitchen never had were never owed; what
+                    // the till added to it was.
                     const bool deviceLine = d.guid.startsWith(u"line-"_s) || d.guid.startsWith(u"o-"_s);
-                    if (gone <= 0 || (deviceLine && e.cookedByGuid[d.guid] <= 0))
+                    const double uncooked =
+                        deviceLine ? std::max(0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] -
+                                                       e.cookedByGuid[d.guid])
+                                   : 0.0;
+                    const double gone = d.qty - kept - uncooked;
+                    if (gone <= 0)
                         continue;
                     e.owedQty[d.barcode] -= gone;
                     e.owedValue[d.barcode] -= toSatang(gone * d.price);
@@ -814,8 +842,8 @@ bool run(Evening &e, const Step &s)
         if (paid.outcome == TillPayment::Outcome::saved) {
             billsMadeFor(e, g);
             guestsLeave(e, g);
+            e.tillGuests = -1;
         }
-        e.tillGuests = -1;
         return true;
     }
     case Act::walkIn: {
@@ -852,10 +880,12 @@ bool run(Evening &e, const Step &s)
         if (g < 0)
             return false;
         const QString b = barcodes[s.barcode];
+        const QString guid = u"o-%1"_s.arg(++e.lines);
+        e.orderedByGuid[guid] = unitsOf(b, s.qty);
         onlineRows().push_back(Json::object({{"orderid", json::str(table)},
-                                             {"orderguid", json::str(u"o-%1"_s.arg(++e.lines))},
+                                             {"orderguid", json::str(guid)},
                                              {"barcode", json::str(b)},
-                                             {"qty", s.qty},
+                                             {"qty", unitsOf(b, s.qty)},
                                              {"optionselected", ""},
                                              {"remark", ""},
                                              {"orderdatetime", "2026-12-14 19:00:00"},
@@ -874,7 +904,7 @@ bool run(Evening &e, const Step &s)
         return true;
     case Act::cataloguePrice: {
         const QString b = barcodes[s.barcode];
-        e.catalogue[b] = 40 + 10 * s.qty;
+        e.catalogue[b] = byWeight(b) ? 0.11 + 0.01 * s.qty : 40 + 10 * s.qty;
         ProductBarcodeObjectBoxStruct p = product(b, e.catalogue[b], u"dish"_s);
         p.id = findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(b))
                    .value()
@@ -1027,6 +1057,16 @@ bool opens(Evening &e)
     installOnlineService();
     onlineRows() = Json::array();
     addProducts();
+    ProductBarcodeObjectBoxStruct tea = product(u"1003"_s, 20, u"ชาเย็น"_s);
+    tea.id =
+        findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(tea.barcode))
+            .value()
+            ->id;
+    tea.options_json = u"[]"_s;
+    ProductBarcodeObjectBoxStruct pork = product(u"1004"_s, 0.13, u"หมูย่าง"_s);
+    pork.unit_code = u"G"_s;
+    if (!putOne(tea) || !putOne(pork))
+        return false;
     for (const QString &t : tables)
         addTable(t, 0);
     for (PosHoldProcessModel &hold : posHoldProcessResult()) {
@@ -1095,6 +1135,9 @@ Outcome play(std::vector<Step> &steps, std::optional<quint64> seed, int length)
         clock.start();
         run(e, steps[std::size_t(i)]);
         timing()[int(steps[std::size_t(i)].act)] += clock.elapsed();
+        if (clock.elapsed() > 500 && qEnvironmentVariableIsSet("ZELU_MODEL_TIMING"))
+            qInfo().noquote() << "slow step" << i << describe(steps[std::size_t(i)]) << clock.elapsed()
+                              << "ms";
         billsMadeFor(e, -3); // a bill no step asked for belongs to no guests
     }
     e.step = n;
@@ -1117,6 +1160,19 @@ class TestTableModel : public QObject
 {
     Q_OBJECT
 
+public:
+    TestTableModel()
+    {
+        // The evenings write the store tens of thousands of times: a data folder in memory keeps
+        // them within CI's time on a disk other builds keep busy.
+        if (!qEnvironmentVariableIsSet("TMPDIR") && QFileInfo(u"/dev/shm"_s).isWritable())
+            qputenv("TMPDIR", "/dev/shm");
+        // Thousands of evenings by hand take longer than a test function is given by default.
+        if (qEnvironmentVariableIsSet("ZELU_MODEL_SEQUENCES") &&
+            !qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "86400000");
+    }
+
 private Q_SLOTS:
     void initTestCase();
     void randomEveningsKeepEveryBillWhole();
@@ -1132,8 +1188,8 @@ void TestTableModel::initTestCase()
 
 void TestTableModel::randomEveningsKeepEveryBillWhole()
 {
-    const int sequences = envInt("ZELU_MODEL_SEQUENCES", 200);
-    const int length = envInt("ZELU_MODEL_STEPS", 40);
+    const int sequences = envInt("ZELU_MODEL_SEQUENCES", 300);
+    const int length = envInt("ZELU_MODEL_STEPS", 30);
     const int shrinkEach = envInt("ZELU_MODEL_SHRINK", 1);
     int shrinkRuns = envInt("ZELU_MODEL_SHRINK_RUNS", 150);
     const bool one = qEnvironmentVariableIsSet("ZELU_MODEL_SEED");
