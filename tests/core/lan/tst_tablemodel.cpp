@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -1180,6 +1181,8 @@ private Q_SLOTS:
 
 void TestTableModel::initTestCase()
 {
+    // Thousands of evenings: the terminal's own notes on each refusal would bury what failed.
+    QLoggingCategory::setFilterRules(u"zelu.*.info=false\nzelu.*.debug=false"_s);
     QVERIFY(startTill(u"tablemodel"_s));
     lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {
         QTimer::singleShot(0, context, [done] { done(QString()); });
@@ -1267,7 +1270,7 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(report.toUtf8());
     }
-    QCOMPARE(failed, 0);
+    QVERIFY2(failed == 0, qPrintable(report.section(u"\n\n"_s, 0, 0)));
 }
 
 QTEST_GUILESS_MAIN(TestTableModel)
