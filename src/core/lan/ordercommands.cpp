@@ -56,15 +56,6 @@ Result<std::optional<Stock>> trackedStock(const QString &barcode)
     return std::optional<Stock>();
 }
 
-// Whether two lines stand at the same step on the way to the table: in a cart, sent, taken into
-// the order, their ticket sent to the kitchen. A unit joins a line only at its own step.
-bool sameKitchenState(const Line &a, const Line &b)
-{
-    return a.isOrder == b.isOrder && a.isOrderSuccess == b.isOrderSuccess &&
-           a.isOrderReadySendKds == b.isOrderReadySendKds &&
-           a.isOrderSendKdsSuccess == b.isOrderSendKdsSuccess && a.kdsSuccess == b.kdsSuccess;
-}
-
 // Gives `qty` back to (or, negative, takes it from) a tracked product's stock.
 VoidResult giveBack(const QString &barcode, double qty)
 {
@@ -325,22 +316,47 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     if (!checked)
         return respond(refusal(checked.error()));
     const double cancel = *checked;
-    if (!*found || (*found)->qty - cancel < 0)
+    // A billed dish is no longer the table's to cancel, nor one that left it (billed and gone,
+    // split or moved away, its order deleted): the tablet is told nothing was cancelled.
+    bool gone = *found && (*found)->isPaySuccess;
+    if (!*found) {
+        auto known = knownLine(keys->first);
+        LAN_TRY(place, known);
+        gone = known->has_value();
+    }
+    if (gone)
+        return respond(Reply::refused(409, language(QStringLiteral("cancel_line_billed"))));
+    if (!*found)
         return respond(Reply::text(QString()));
     LAN_TRY(place, adoptEarlierRows((*found)->orderId));
     Line line = **found;
-    line.qty -= cancel;
+    const QString hold = QStringLiteral("T-") + line.orderId;
+    // Judged on the line as the order holds it now, the till's corrections included: the tablet
+    // may still show what the cashier took off or voided.
+    Result<DeviceLineNow> now = deviceLineNow(hold, line.orderGuid);
+    LAN_TRY(place, now);
+    const double left = now->taken() ? now->left() : line.qty;
+    if (std::llround(cancel * 1000.0) > std::llround(left * 1000.0)) {
+        qCInfo(lcLan).noquote() << "cancel of" << cancel << "refused on line" << line.orderGuid << ":" << left
+                                << "left";
+        return respond(
+            Reply::refused(409, language(QStringLiteral("cancel_more_than_left"))
+                                    .arg(QString::number(cancel, 'g', 12), QString::number(left, 'g', 12))));
+    }
+    line.qty = double(std::llround(left * 1000.0) - std::llround(cancel * 1000.0)) / 1000.0;
     line.cancelQty += cancel;
     line.lastUpdateDateTime = Timestamp::now();
     if (line.qty == 0)
         line.kdsSuccess = true;
     LAN_TRY(place, setAmount(line));
-    // The line and its rows in the table's order change together: only its quantity, at the
-    // price it was sold at; what the till did to it (a void, a discount) stays.
+    // The line and the order change together: the order gets a row of what is left, as the till
+    // would add one; what the till did to the line (a void, a price, a discount) stays.
     LAN_TRY(place, inOneWrite([&]() -> VoidResult {
                 if (auto put = putOne(line); !put)
                     return put.error();
-                return changeDeviceLineQty(QStringLiteral("T-") + line.orderId, line.orderGuid, -cancel);
+                if (!now->taken())
+                    return {};
+                return appendDeviceLineQty(hold, line.orderGuid, line.qty);
             }));
     if (findPosHoldProcessResultIndex(QStringLiteral("T-") + line.orderId) >= 0)
         LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + line.orderId}));
@@ -405,46 +421,46 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
     auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
                                   OT::isPaySuccess.equals(false));
     LAN_TRY(place, source);
-    auto targets = unpaidLines(split->target);
-    LAN_TRY(place, targets);
-    if (*source && (*source)->qty > 0) {
+    if (*source) {
         Line &from = **source;
+        const QString fromHold = QStringLiteral("T-") + split->source;
+        const QString toHold = QStringLiteral("T-") + split->target;
+        // One unit of what is left of the line as the order holds it now (the till's corrections
+        // included); a voided line has none.
+        Result<DeviceLineNow> now = deviceLineNow(fromHold, from.orderGuid);
+        LAN_TRY(place, now);
+        const double left = now->taken() ? now->left() : from.qty;
+        if (left <= 0)
+            return respond(Reply::refused(409, language(QStringLiteral("split_nothing_left"))));
         // One unit goes: a line of less (half a kilo) would be left below nothing.
-        if (from.qty < 1.0)
+        if (left < 1.0)
             return respond(Reply::refused(400, language(QStringLiteral("split_needs_one_unit"))));
-        // The unit joins an equal line of the target table in the same kitchen state (a cooked
-        // unit never onto a line still to be cooked, nor the other way round: the kitchen would
-        // cook it twice or never), or starts a line of its own; either way the target line and the
-        // target table's bill stay within the bounds.
-        auto same = std::find_if(targets->begin(), targets->end(), [&](const Line &l) {
-            return l.barcode == from.barcode && l.remark == from.remark &&
-                   l.optionSelected == from.optionSelected && sameKitchenState(l, from);
-        });
-        const bool joins = same != targets->end();
-        Line onto;
-        if (joins) {
-            onto = *same;
-            onto.qty += 1;
-            onto.orderQty += 1;
-        } else {
-            onto = from;
-            onto.id = 0;
-            onto.orderId = split->target;
-            onto.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            onto.qty = 1;
-            onto.orderQty = 1;
-            onto.cancelQty = 0; // what was cancelled stays with the line it was cancelled from
-        }
+        // The unit is a line of its own on the target, never joined to one there: it keeps the
+        // price it was sold at, its options, its share of the discount and its step in the kitchen
+        // (cooked or not), whatever the till did to the target's lines.
+        Line onto = from;
+        onto.id = 0;
+        onto.orderId = split->target;
+        onto.orderGuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        onto.qty = 1;
+        onto.orderQty = 1;
+        onto.cancelQty = 0; // what was cancelled stays with the line it was cancelled from
+        if (now->taken())
+            onto.price = now->line->price;
         Result<Line> checked = checkedOrderLine(onto);
         if (!checked)
             return respond(refusal(checked.error()));
         STAFF_TRY(place, checkTableTotal(*checked));
         onto = *checked;
-        from.qty -= 1;
-        from.orderQty -= 1;
+        std::vector<PosLogObjectBoxStruct> unitRows;
+        if (now->taken()) {
+            unitRows = splitUnitRows(fromHold, *now, toHold, onto.orderGuid);
+            // The target's bill with the unit as it was sold (a price given at the till included).
+            STAFF_TRY(place, checkRowsKeepTableBounds(split->target, unitRows));
+        }
+        from.qty = double(std::llround(left * 1000.0) - 1000) / 1000.0;
+        from.orderQty = std::max(0.0, from.orderQty - 1);
         LAN_TRY(place, setAmount(from));
-        const QString fromHold = QStringLiteral("T-") + split->source;
-        const QString toHold = QStringLiteral("T-") + split->target;
         // The unit's rows go with it, at the price it was sold at; the rest of either order stays
         // as it is. A line whose last unit went is removed below; its guid stays known as ordered
         // here, so the line sent again after a lost reply is not ordered a second time. Once
@@ -460,13 +476,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                             return kept;
                     if (auto put = putOne(onto); !put)
                         return put.error();
-                    if (VoidResult r = changeDeviceLineQty(fromHold, from.orderGuid, -1); !r)
-                        return r;
-                    if (VoidResult r =
-                            joins ? changeDeviceLineQty(toHold, onto.orderGuid, 1)
-                                  : copyDeviceLineRows(fromHold, from.orderGuid, toHold, onto.orderGuid, 1);
-                        !r)
-                        return r;
+                    if (auto put = putAll(unitRows, store::PutMode::Insert); !put)
+                        return put.error();
                     Result<bool> empty = tableOrderEmpty(split->source);
                     if (!empty)
                         return empty.error();

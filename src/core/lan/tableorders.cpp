@@ -12,12 +12,13 @@
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
+#include "order/replayrows.h"
+#include "store/binding.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/helpers/cataloguehelpers.h"
 #include "store/helpers/posloghelper.h"
 #include "store/store.h"
-#include "store/binding.h"
 #include "store/storeopen.h"
 #include "store/textfold.h"
 
@@ -398,6 +399,7 @@ Result<std::vector<PosLogObjectBoxStruct>> holdRowsOf(const OrderTempObjectBoxSt
     // The line's rows are known by its guid: the till's corrections name it, and so do the
     // device commands that change the line later.
     rows.front().guid_auto_fixed = line.orderGuid;
+    rows.front().extra_code = QString(kDeviceLineMark);
     const QString item = rows.front().guid_auto_fixed;
     for (const SelectedChoice &c : *choices)
         rows.emplace_back(101, 1, holdCode, now,
@@ -741,22 +743,6 @@ VoidResult checkTableTotal(const OrderTempObjectBoxStruct &line, qint64 moreSata
             return more.error();
         rows.insert(rows.end(), more->begin(), more->end());
     }
-    if (adding.qty > 0 && taken) {
-        // A line the order took grows where it stands, as a split's unit joins it
-        // (changeDeviceLineQty): its quantity rows rewritten, the price and options it has in
-        // the order kept, a price the till gave it too.
-        Result<std::vector<PosLogObjectBoxStruct>> held = deviceLineRows(holdCode, line.orderGuid);
-        if (!held)
-            return held.error();
-        if (!held->empty()) {
-            for (PosLogObjectBoxStruct &r : *held)
-                if (r.command_code == LogCommand::AddItem || r.command_code == LogCommand::SetQty) {
-                    r.qty = std::max(0.0, addQuantities(r.qty, adding.qty));
-                    rows.push_back(r);
-                }
-            return tablesBillKeepsBounds({line.orderId}, line.orderId, rows);
-        }
-    }
     if (adding.qty > 0) {
         Result<std::vector<PosLogObjectBoxStruct>> more = holdRowsOf(adding, holdCode);
         if (!more)
@@ -890,54 +876,131 @@ VoidResult adoptEarlierRows(const QString &tableNumber)
     return putAll(changed, store::PutMode::Update);
 }
 
-VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid, double delta)
+double DeviceLineNow::left() const
 {
+    if (!line || line->is_void)
+        return 0.0;
+    return std::max(0.0, line->qty);
+}
+
+Result<DeviceLineNow> deviceLineNow(const QString &holdCode, const QString &orderGuid)
+{
+    DeviceLineNow now;
     Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(holdCode, orderGuid);
     if (!rows)
         return rows.error();
-    std::vector<PosLogObjectBoxStruct> changed;
-    for (PosLogObjectBoxStruct &r : *rows)
-        if (r.command_code == LogCommand::AddItem || r.command_code == LogCommand::SetQty) {
-            r.qty = std::max(0.0, addQuantities(r.qty, delta));
-            changed.push_back(r);
-        }
-    if (changed.empty())
-        return {};
-    return putAll(changed, store::PutMode::Update);
+    now.rows = std::move(rows).value();
+    if (now.rows.empty())
+        return now;
+    PosProcess replay;
+    Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = holdCode});
+    if (!order)
+        return order.error();
+    const auto line = std::find_if(order->details.cbegin(), order->details.cend(),
+                                   [&](const PosProcessDetailModel &d) { return d.guid == orderGuid; });
+    if (line != order->details.cend())
+        now.line = *line;
+    return now;
 }
 
-VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, const QString &toHold,
-                              const QString &toGuid, double qty)
+VoidResult appendDeviceLineQty(const QString &holdCode, const QString &orderGuid, double qty)
 {
-    Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(fromHold, fromGuid);
-    if (!rows)
-        return rows.error();
-    if (rows->empty())
-        return {};
-    const Timestamp now = Timestamp::now();
-    std::vector<PosLogObjectBoxStruct> copies;
-    for (const PosLogObjectBoxStruct &r : *rows) {
-        // The unit keeps its choices, the price it was sold at and a void; the line's quantity
-        // rows, discount and remark stay with the line they were given to.
-        if (r.command_code != LogCommand::AddItem && r.command_code != LogCommand::AddOption &&
-            r.command_code != LogCommand::SetPrice && r.command_code != LogCommand::VoidLine)
+    PosLogObjectBoxStruct row(LogCommand::SetQty, 1, holdCode, Timestamp::now(),
+                              PosLogOptions{.guid_ref = orderGuid, .qty = qty});
+    auto put = putOne(row, store::PutMode::Insert);
+    return put ? VoidResult{} : VoidResult(put.error());
+}
+
+namespace
+{
+
+// Whether every term of a discount formula is a percentage: then each unit of the line carries
+// its share of it under the same formula.
+bool percentOnly(const QString &formula)
+{
+    bool any = false;
+    for (const QString &term : formula.split(QLatin1Char(','))) {
+        const QString t = term.trimmed();
+        if (t.isEmpty())
             continue;
-        PosLogObjectBoxStruct copy(r.command_code, r.doc_mode, toHold, now, {});
-        const QString key = copy.guid_auto_fixed;
-        copy = r;
-        copy.id = 0;
-        copy.hold_code = toHold;
-        copy.log_date_time = now;
-        if (r.command_code == LogCommand::AddItem) {
-            copy.guid_auto_fixed = toGuid;
-            copy.qty = qty;
-        } else {
-            copy.guid_auto_fixed = key;
-            copy.guid_ref = toGuid;
-        }
-        copies.push_back(copy);
+        if (!t.endsWith(QLatin1Char('%')))
+            return false;
+        any = true;
     }
-    return putAll(copies, store::PutMode::Insert);
+    return any;
+}
+
+} // namespace
+
+std::vector<PosLogObjectBoxStruct> splitUnitRows(const QString &fromHold, const DeviceLineNow &from,
+                                                 const QString &toHold, const QString &toGuid)
+{
+    Q_ASSERT(from.taken() && from.line && from.left() >= 1.0);
+    const PosProcessDetailModel &line = *from.line;
+    const PosLogObjectBoxStruct &add = from.rows.front();
+    const Timestamp now = Timestamp::now();
+    const double left = from.left();
+    std::vector<PosLogObjectBoxStruct> rows;
+    rows.emplace_back(LogCommand::AddItem, 1, toHold, now,
+                      PosLogOptions{.extra_code = QString(kDeviceLineMark),
+                                    .code = add.code,
+                                    .price = line.price,
+                                    .name = add.name,
+                                    .qty = 1.0,
+                                    .unit_code = add.unit_code,
+                                    .unit_name = add.unit_name,
+                                    .barcode = add.barcode,
+                                    .price_exclude_vat_type = add.price_exclude_vat_type,
+                                    .is_except_vat = add.is_except_vat});
+    rows.back().guid_auto_fixed = toGuid;
+    for (const PosLogObjectBoxStruct &r : from.rows) {
+        if (r.command_code != LogCommand::AddOption)
+            continue;
+        PosLogObjectBoxStruct option(LogCommand::AddOption, 1, toHold, now);
+        const QString key = option.guid_auto_fixed;
+        option = r;
+        option.id = 0;
+        option.guid_auto_fixed = key;
+        option.guid_ref = toGuid;
+        option.hold_code = toHold;
+        option.log_date_time = now;
+        rows.push_back(option);
+    }
+    if (!line.remark.isEmpty())
+        rows.emplace_back(LogCommand::Remark, 1, toHold, now,
+                          PosLogOptions{.guid_ref = toGuid, .remark = line.remark});
+    // The unit's share of the line's discount goes with it: a percentage as it is, an amount in
+    // the unit's part of it, the rest staying on the line.
+    rows.emplace_back(LogCommand::SetQty, 1, fromHold, now,
+                      PosLogOptions{.guid_ref = add.guid_auto_fixed, .qty = addQuantities(left, -1.0)});
+    if (!line.discount_text.trimmed().isEmpty() && line.discount != 0.0) {
+        if (percentOnly(line.discount_text)) {
+            rows.emplace_back(LogCommand::LineDiscount, 1, toHold, now,
+                              PosLogOptions{.guid_ref = toGuid, .discount_text = line.discount_text});
+        } else {
+            const qint64 whole = std::llround(line.discount * 100.0);
+            const qint64 share = std::llround(double(whole) / left);
+            rows.emplace_back(LogCommand::LineDiscount, 1, toHold, now,
+                              PosLogOptions{.guid_ref = toGuid,
+                                            .discount_text = QString::number(fromSatang(share), 'f', 2)});
+            if (left > 1.0)
+                rows.emplace_back(
+                    LogCommand::LineDiscount, 1, fromHold, now,
+                    PosLogOptions{.guid_ref = add.guid_auto_fixed,
+                                  .discount_text = QString::number(fromSatang(whole - share), 'f', 2)});
+        }
+    }
+    return rows;
+}
+
+VoidResult checkRowsKeepTableBounds(const QString &table, const std::vector<PosLogObjectBoxStruct> &rows)
+{
+    const QString hold = QStringLiteral("T-") + table;
+    std::vector<PosLogObjectBoxStruct> own;
+    for (const PosLogObjectBoxStruct &r : rows)
+        if (r.hold_code.compare(hold, Qt::CaseInsensitive) == 0)
+            own.push_back(r);
+    return tablesBillKeepsBounds({table}, table, own);
 }
 
 VoidResult checkOneMember(const QString &from, const QString &to)

@@ -3,12 +3,14 @@
 #include "cloud/sqltext.h"
 #include "common/json.h"
 #include "common/result.h"
+#include "order/posprocessmodel.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace zelu::lan
@@ -71,9 +73,10 @@ Result<QString> billOfLastClose(const QString &number);
 // when the order pipeline takes the line: its add-item row carries the line's orderGuid as its
 // own key (guid_auto_fixed), so the till's corrections on it (a void, a quantity, a price, a
 // discount, whose guid_ref names that key) and the line's billed state are found by the line's
-// guid. The till's own rows keep their random keys. A device command changes only the rows of
-// the lines it names; nothing rebuilds the order from the lines, and a row keeps the price it was
-// sold at.
+// guid, and it is marked a device line (kDeviceLineMark), which the replay never joins to
+// another. The till's own rows keep their random keys. The rows are a log that only grows: a
+// device's cancel or split adds rows, as the till does, judged on the line as the order holds it
+// now; nothing rebuilds the order from the lines, and a row keeps the price it was sold at.
 
 // Appends each line to its table's open order ("T-" + orderId) as an add-item row at the
 // catalogue price, keyed by the line's orderGuid, and a row per selected choice. A line whose
@@ -96,18 +99,37 @@ Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCod
 // the caller's write transaction, if any.
 VoidResult adoptEarlierRows(const QString &tableNumber);
 
-// The quantity of the device line in the open order changes by `delta` (a cancel, a unit split
-// away or onto it): its add-item row and a quantity the till set on it since follow, never below
-// 0; what else the till did to the line (a void, a price, a discount, a remark) stays. Nothing
-// changes for a line the order has not taken. Joins the caller's write transaction, if any.
-VoidResult changeDeviceLineQty(const QString &holdCode, const QString &orderGuid, double delta);
+// A device line as its table's open order holds it now: the replay of every row acting on it,
+// the till's -1, +1, quantity, price, void and discount included. A device's cancel or split is
+// judged on this, never on the line's own rows alone.
+struct DeviceLineNow {
+    // Its add-item row first, then every row acting on it (deviceLineRows); empty when the order
+    // has not taken the line.
+    std::vector<PosLogObjectBoxStruct> rows;
+    // The line as replayed; none when nothing of it is in the order (all taken off at the till).
+    std::optional<PosProcessDetailModel> line;
 
-// A unit split off the device line `fromGuid` of `fromHold` starts the line `toGuid` of `toHold`:
-// an add-item row of quantity `qty` at the price it was sold at, with the line's choices, the
-// price and the void the till gave it. Nothing for a line the order has not taken. Joins the
-// caller's write transaction, if any.
-VoidResult copyDeviceLineRows(const QString &fromHold, const QString &fromGuid, const QString &toHold,
-                              const QString &toGuid, double qty);
+    bool taken() const { return !rows.empty(); }
+    // What is left of it to bill: 0 for a voided line or one with nothing left.
+    double left() const;
+};
+Result<DeviceLineNow> deviceLineNow(const QString &holdCode, const QString &orderGuid);
+
+// The device line `orderGuid` now holds `qty` (a cancel took off what it cancelled): one set
+// quantity row is added to the order, as the till adds one; no row is changed. Joins the caller's
+// write transaction, if any.
+VoidResult appendDeviceLineQty(const QString &holdCode, const QString &orderGuid, double qty);
+
+// The rows that split one unit off the device line `from` (taken, with at least one unit left)
+// onto the open order `toHold` as a new line of its own, keyed `toGuid`: an add-item row of one
+// unit at the price the line now has, its options, its remark and its share of the line's
+// discount; on the source line a set-quantity row of one unit less and, for a discount of an
+// amount, a row of the rest of it. Only rows to add; nothing is written.
+std::vector<PosLogObjectBoxStruct> splitUnitRows(const QString &fromHold, const DeviceLineNow &from,
+                                                 const QString &toHold, const QString &toGuid);
+// Whether the order of `table` with `rows` added (those of its hold) stays within the bounds of
+// a bill; the error carries the translated reason.
+VoidResult checkRowsKeepTableBounds(const QString &table, const std::vector<PosLogObjectBoxStruct> &rows);
 
 // A bill is put on one member's account: the orders of two tables billed to two members are not
 // joined (a move, a merge, a split that takes the source's money), or one member would be charged

@@ -118,6 +118,7 @@ struct KeptOrder {
     std::uint64_t logRevision = 0;
     std::uint64_t productRevision = 0;
     std::int64_t lastLogMillis = 0;
+    bool lastLineFromDevice = false; // no added item joins the last line
     PosProcessModel order;
     QHash<QString, int> lineOf; // position by guid; -1 for a guid two lines carry
     // Every line the replay made is there (none dropped at 0), no line or option takes off
@@ -293,8 +294,9 @@ bool rowSurelyKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &
         Result<ProductFacts> facts = productFactsCache().lookup(*kept->store)(row.barcode);
         if (!facts)
             return false;
-        if (facts->mayMerge && !lines.empty() && lines.back().barcode == row.barcode &&
-            lines.back().price == row.price && !lines.back().is_void) {
+        if (facts->mayMerge && !kept->lastLineFromDevice && row.extra_code != kDeviceLineMark &&
+            !lines.empty() && lines.back().barcode == row.barcode && lines.back().price == row.price &&
+            !lines.back().is_void) {
             PosProcessDetailModel merged = lines.back();
             merged.qty += row.qty;
             recalcLine(merged);
@@ -344,8 +346,10 @@ bool rowSurelyKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &
 
 } // namespace
 
-void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order, std::int64_t lastLogMillis)
+void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order,
+                       const PosProcessResultModel &replay)
 {
+    const std::int64_t lastLogMillis = replay.lastLogMillis;
     store::Store *store = objectBoxStore();
     if (!store)
         return;
@@ -354,6 +358,7 @@ void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order, st
     kept.logRevision = logRevision(*store);
     kept.productRevision = productRevision(*store);
     kept.lastLogMillis = lastLogMillis;
+    kept.lastLineFromDevice = replay.lastLineFromDevice;
     kept.order = order;
     kept.lineOf.clear();
     kept.lineOf.reserve(qsizetype(order.details.size()));
@@ -445,7 +450,7 @@ Result<std::optional<OrderWeight>> standingOrderWeight(const QString &holdCode, 
         Result<PosProcessModel> order = process.process(args);
         if (!order)
             return order.error();
-        keepComputedOrder(args, *order, process.result().lastLogMillis);
+        keepComputedOrder(args, *order, process.result());
         kept = standingOrder(holdCode, docMode);
     }
     if (!kept || kept->lastLogMillis > addedAt)

@@ -32,12 +32,14 @@ bool cashRoundingAhead(const QString &holdCode);
 // after every row stored: the store's rows and the row replayed together, nothing written.
 Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObjectBoxStruct &row);
 
-// Keeps `order`, a replay of args.holdCode and args.docMode just made from the store whose last
-// row was logged at `lastLogMillis`, as what the bounds of the next change of that order are
-// judged against: the change is then weighed against the order's totals and the one line it
-// touches instead of a replay of every row. The kept order stands while the store's command rows
-// and catalogue are as they were when it was made; once either changed, the checks below replay.
-void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order, std::int64_t lastLogMillis);
+// Keeps `order`, a replay of args.holdCode and args.docMode just made from the store (`replay`
+// tells when its last row was logged and whether its last line may be joined), as what the
+// bounds of the next change of that order are judged against: the change is then weighed against
+// the order's totals and the one line it touches instead of a replay of every row. The kept order
+// stands while the store's command rows and catalogue are as they were when it was made; once
+// either changed, the checks below replay.
+void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order,
+                       const PosProcessResultModel &replay);
 
 // What the bounds weigh of a hold's order for rows added after every stored one, without
 // replaying it: the kept order of the hold (computed again from the store when none stands). None

@@ -215,6 +215,12 @@ VoidResult checkBillFigures(const SaveBillInput &input, const PosPayModel &pay, 
         qCWarning(lcOrder).noquote() << "bill of" << input.holdCode << "refused:" << order.error().message;
         return makeError(kBillRefused, language(QStringLiteral("bill_past_bounds")));
     }
+    // A line below nothing sells nothing: it would take a dish off another line's bill unseen
+    // (a correction made twice, at the till and from a device).
+    for (const PosProcessDetailModel &line : hold.posProcess.details)
+        if (!line.is_void && line.qty < 0)
+            return billRefused(QStringLiteral("bill_line_below_zero"),
+                               QStringLiteral("qty of ") + line.barcode, satangOf(line.total_amount));
     const std::optional<qint64> total = boundedSatang(input.total);
     if (!total || *total < 0)
         return billRefused(QStringLiteral("bill_past_bounds"), QStringLiteral("total"), satangOf(input.total));

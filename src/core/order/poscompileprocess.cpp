@@ -39,7 +39,7 @@ Result<PosProcessResultModel> replayInto(std::size_t index, const ProcessArgs &a
     if (serial > stored) {
         stored = serial;
         hold.posProcess = std::move(order).value();
-        keepComputedOrder(args, hold.posProcess, process.result().lastLogMillis);
+        keepComputedOrder(args, hold.posProcess, process.result());
     }
     if (orderHooks().recountProductBadges)
         orderHooks().recountProductBadges(hold.posProcess);

@@ -113,6 +113,7 @@ Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, cons
     m_result = PosProcessResultModel();
     m_lineCounter = 0;
     m_lineByGuid.clear();
+    m_fromDevice.clear();
     m_products.clear();
     m_handedOver.clear();
     m_finished = false;
@@ -169,6 +170,7 @@ Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, cons
     // is nothing to apply; total_discount_from_promotion and both promotion lists stay empty.
 
     dropEmptyLines();
+    m_result.lastLineFromDevice = !m_fromDevice.empty() && m_fromDevice.back();
     processSummery(m_order, args.cashRoundAmount, args.detailDiscountFormula, args.discountFoodOnly, vat);
     // The order is handed over whole rather than copied; the finders keep what they need.
     m_handedOver.reserve(m_order.details.size());
@@ -180,7 +182,9 @@ Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, cons
 
 void PosProcess::addItem(const ReplayRow &row, const ProductFacts &product)
 {
-    if (product.mayMerge) {
+    // A staff device's line stays a line of its own: its item joins no line, and none joins it.
+    const bool joinable = !row.deviceLine && (m_fromDevice.empty() || !m_fromDevice.back());
+    if (product.mayMerge && joinable) {
         const int last = findByBarCodeAndPrice(row.barcode, row.price, true);
         if (last >= 0) {
             PosProcessDetailModel &line = m_order.details[std::size_t(last)];
@@ -210,6 +214,7 @@ void PosProcess::addItem(const ReplayRow &row, const ProductFacts &product)
     if (!m_lineByGuid.contains(line.guid)) // commands address the first line of a guid
         m_lineByGuid.insert(line.guid, int(m_order.details.size()));
     m_order.details.push_back(std::move(line));
+    m_fromDevice.push_back(row.deviceLine);
 }
 
 void PosProcess::attachOption(const ReplayRow &row, int lineIndex)
@@ -268,9 +273,18 @@ void PosProcess::processCalc(int index)
 void PosProcess::dropEmptyLines()
 {
     auto &details = m_order.details;
-    details.erase(std::remove_if(details.begin(), details.end(),
-                                 [](const PosProcessDetailModel &line) { return line.qty == 0; }),
-                  details.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        if (details[i].qty == 0)
+            continue;
+        if (kept != i) {
+            details[kept] = std::move(details[i]);
+            m_fromDevice[kept] = m_fromDevice[i];
+        }
+        ++kept;
+    }
+    details.resize(kept);
+    m_fromDevice.resize(kept);
     m_lineByGuid.clear();
     for (std::size_t i = 0; i < details.size(); ++i) {
         if (!m_lineByGuid.contains(details[i].guid))

@@ -89,6 +89,8 @@ private:
     PosProcessResultModel m_result;
     std::int64_t m_lineCounter = 0;
     QHash<QString, int> m_lineByGuid;
+    // Per line of m_order.details: whether a staff device's add-item row started it.
+    std::vector<bool> m_fromDevice;
     QHash<QString, ProductFacts> m_products;
     // What findByBarCodeAndPrice needs of the lines of the order a replay handed over.
     struct LineKey {

@@ -140,6 +140,8 @@ struct PosProcessResultModel {
     // The log time of the last row replayed (0 for none): a row logged at that time or later
     // comes after every one of them.
     std::int64_t lastLogMillis = 0;
+    // Whether the last line of the order is a staff device's line, which no add-item row joins.
+    bool lastLineFromDevice = false;
 
     bool operator==(const PosProcessResultModel &) const = default;
 };

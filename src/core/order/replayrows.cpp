@@ -19,6 +19,7 @@ enum Field : int {
     GuidCodeRef = 5,
     LogDateTime = 6,
     CommandCode = 8,
+    ExtraCode = 11,
     RemarkText = 12,
     DiscountText = 13,
     Code = 14,
@@ -57,6 +58,7 @@ ReplayRow readReplayRow(std::int64_t id, const store::RecordView &view)
     switch (row.commandCode) {
     case LogCommand::AddItem:
         readItem(view, row);
+        row.deviceLine = view.getString(ExtraCode) == kDeviceLineMark;
         break;
     case LogCommand::AddOption:
         readItem(view, row);
@@ -114,6 +116,7 @@ ReplayRow replayRowOf(const PosLogObjectBoxStruct &r)
     row.price = r.price;
     row.priceExcludeVatType = r.price_exclude_vat_type;
     row.isExceptVat = r.is_except_vat;
+    row.deviceLine = r.command_code == LogCommand::AddItem && r.extra_code == kDeviceLineMark;
     return row;
 }
 

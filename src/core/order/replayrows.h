@@ -29,6 +29,12 @@ struct LogCommand {
     static constexpr std::int64_t AddOption = 101;
 };
 
+// The extra_code of an add-item row that starts a staff device's line (the table order pipeline
+// and a split write it). Such a line is an order line of its own: the replay joins no other row's
+// item to it, nor it to the line before it, so every correction the till makes on it names that
+// device line alone. The sale screen leaves extra_code empty, and its own scans join as before.
+inline constexpr QLatin1String kDeviceLineMark{"device-line"};
+
 // A command row as the replay reads it: the store record's fields that its command uses, and
 // no others. An add-item or option row carries its line's texts; a quantity, price, remark,
 // void or discount row only the line it acts on and its own value; a row of any other code only
@@ -52,6 +58,7 @@ struct ReplayRow {
     double price = 0.0;
     bool priceExcludeVatType = false;
     bool isExceptVat = false;
+    bool deviceLine = false; // an add-item row marked kDeviceLineMark
 };
 
 // The same reduction of a row already read whole.

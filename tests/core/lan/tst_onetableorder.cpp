@@ -148,9 +148,23 @@ void moves(Evening &e, const QString &command, const QString &from, const QStrin
     posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to), status);
 }
 
-void cancels(Evening &e, const QString &guid, double qty)
+void cancels(Evening &e, const QString &guid, double qty, int status = 200)
 {
-    posts(e, u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(qty));
+    posts(e, u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(qty), status);
+}
+
+// The catalogue sells `barcode` at `price` from now on; `options` is its options text ("null": a
+// line of its own at each order, "[]" or "": rows of it may be joined).
+void sells(Evening &e, const QString &barcode, double price, const QString &options = u"null"_s)
+{
+    ProductBarcodeObjectBoxStruct p = product(barcode, price, u"ข้าวผัด"_s);
+    p.options_json = options;
+    if (auto known =
+            findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(barcode));
+        known && *known)
+        p.id = (*known)->id;
+    if (!putOne(p))
+        e.problems << u"the price of %1 was not stored"_s.arg(barcode);
 }
 
 void splits(Evening &e, const QString &from, const QString &to, const QString &guid, int status = 200)
@@ -160,8 +174,8 @@ void splits(Evening &e, const QString &from, const QString &to, const QString &g
     posts(e, u"staff.order_temp_update_for_split"_s, json::dumpText(arg), status);
 }
 
-// The guid of the first line of `barcode` the till shows for the table.
-QString tillLine(const QString &table, const QString &barcode)
+// The guid of the first line of `barcode` the till shows for the table (the `nth` of them).
+QString tillLine(const QString &table, const QString &barcode, int nth = 0)
 {
     const QString hold = u"T-"_s + table;
     (void)posCompileProcess(ProcessArgs{.holdCode = hold});
@@ -169,9 +183,22 @@ QString tillLine(const QString &table, const QString &barcode)
     if (index < 0)
         return QString();
     for (const PosProcessDetailModel &d : posHoldProcessResult()[std::size_t(index)].posProcess.details)
-        if (d.barcode == barcode)
+        if (d.barcode == barcode && nth-- == 0)
             return d.guid;
     return QString();
+}
+
+// The quantity of that line as the till shows it.
+double tillQty(const QString &table, const QString &barcode, int nth = 0)
+{
+    const QString guid = tillLine(table, barcode, nth);
+    const int index = findPosHoldProcessResultIndex(u"T-"_s + table);
+    if (index < 0)
+        return 0.0;
+    for (const PosProcessDetailModel &d : posHoldProcessResult()[std::size_t(index)].posProcess.details)
+        if (d.guid == guid)
+            return d.qty;
+    return 0.0;
 }
 
 // The cashier opens the table at the till, does `work` there and leaves it.
@@ -198,10 +225,10 @@ void tillAdds(Evening &e, const QString &table, const QString &barcode, double q
 
 // The cashier gives the table's line of `barcode` a command: a void, a quantity, a discount.
 void tillCorrects(Evening &e, const QString &table, const QString &barcode, int command,
-                  const LogInsertArgs &args = {})
+                  const LogInsertArgs &args = {}, int nth = 0)
 {
     atTill(e, table, [&](PosScreenState &till) {
-        const QString guid = tillLine(table, barcode);
+        const QString guid = tillLine(table, barcode, nth);
         // The cashier taps the line in the order list first: the command is for the active line.
         if (PosHoldProcessModel *hold = till.activeHold())
             hold->activeLineGuid = guid;
@@ -629,6 +656,215 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         runPipeline(e);
         closes(e, five);
     }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+
+    // A tablet's cancel or split is judged on the line as the order holds it now, the till's
+    // corrections included, and adds rows; a split unit is a line of its own on the target.
+    QTest::newRow("a unit split onto a target line the till voided") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, seven, u"1001"_s, 1);
+        tillCorrects(e, seven, u"1001"_s, salecommand::voidLine);
+        e.ledger.voided[u"1001"_s] += 1;
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 7: cash 50.00"_s, u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("a unit split onto a target line the till re-priced") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, seven, u"1001"_s, 1);
+        tillCorrects(e, seven, u"1001"_s, salecommand::setPrice, {.price = 45});
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        closes(e, five);
+    }) << QStringList{u"95.00 table 7: cash 95.00"_s, u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("a unit split from a line the till re-priced") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, seven, u"1001"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::setPrice, {.price = 45});
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        closes(e, five);
+    }) << QStringList{u"95.00 table 7: cash 95.00"_s, u"45.00 table 5: cash 45.00"_s};
+    QTest::newRow("a unit split after the catalogue's price changed") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        sells(e, u"1001"_s, 70);
+        orders(e, seven, u"1001"_s, 1);
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        closes(e, five);
+    }) << QStringList{u"120.00 table 7: cash 120.00"_s, u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("the last unit split away with the till's discount") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::lineDiscount, {.discount = u"10"_s});
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        setsTable(e, five, 0, 0);
+    }) << QStringList{u"40.00 table 7: cash 40.00"_s};
+    QTest::newRow("a unit split with its share of an amount off") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::lineDiscount, {.discount = u"20"_s});
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        closes(e, five);
+    }) << QStringList{u"40.00 table 7: cash 40.00"_s, u"40.00 table 5: cash 40.00"_s};
+    QTest::newRow("a unit split with its share of a percentage off") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::lineDiscount, {.discount = u"10%"_s});
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        closes(e, five);
+    }) << QStringList{u"45.00 table 7: cash 45.00"_s, u"45.00 table 5: cash 45.00"_s};
+    QTest::newRow("a line the till voided has no unit to split") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::voidLine);
+        e.ledger.voided[u"1001"_s] += 2;
+        splits(e, five, seven, guid, 409);
+        closes(e, five);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("2 cut to 1 at the till, split unit by unit") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"1"_s});
+        e.ledger.voided[u"1001"_s] += 1;
+        splits(e, five, seven, guid);
+        splits(e, five, seven, guid, 409);
+        closes(e, seven);
+        setsTable(e, five, 0, 0);
+    }) << QStringList{u"50.00 table 7: cash 50.00"_s};
+    QTest::newRow("2 cut to 1 at the till, split once") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"1"_s});
+        e.ledger.voided[u"1001"_s] += 1;
+        splits(e, five, seven, guid);
+        closes(e, seven);
+        setsTable(e, five, 0, 0);
+    }) << QStringList{u"50.00 table 7: cash 50.00"_s};
+    QTest::newRow("-1 at the till, the tablet cancels 2") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyMinusOne);
+        e.ledger.voided[u"1001"_s] += 1;
+        cancels(e, guid, 2, 409);
+        closes(e, five);
+    }) << QStringList{u"130.00 table 5: cash 130.00"_s};
+    QTest::newRow("-1 at the till, the tablet cancels 1") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyMinusOne);
+        e.ledger.voided[u"1001"_s] += 1;
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("a billed line cancelled") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+        cancels(e, guid, 1, 409);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+
+    QTest::newRow("an order left below 0 by an earlier version is not billed") << Steps([five](Evening &e) {
+        // The rows as an earlier version left them: a tablet's line lowered to 0 under the till's -1.
+        setsTable(e, five, 1, 2);
+        std::vector<PosLogObjectBoxStruct> rows{
+            PosLogObjectBoxStruct(1, 1, u"T-5"_s, Timestamp::now(),
+                                  {.price = 80, .qty = 1, .barcode = u"1002"_s}),
+            PosLogObjectBoxStruct(1, 1, u"T-5"_s, Timestamp::now(),
+                                  {.price = 50, .qty = 0, .barcode = u"1001"_s})};
+        rows.emplace_back(3, 1, u"T-5"_s, Timestamp::now(),
+                          PosLogOptions{.guid_ref = rows[1].guid_auto_fixed});
+        if (!putAll(rows, store::PutMode::Insert))
+            e.problems << u"the rows were not stored"_s;
+        const auto reply = e.tablet->postAndWait(
+            u"staff.close_table"_s,
+            json::dumpText(
+                CloseTableModel{.table = tableByNumber(five).value().value(), .payMode = 1}.toJson()));
+        if (reply.status == 200)
+            e.problems << u"a bill of a line below 0 was made"_s;
+    }) << QStringList();
+
+    // Two tablet lines of one dish whose rows the replay may join (options "[]" or none) stay two
+    // lines: each correction of the till names one of them.
+    for (const QString &options : {u"[]"_s, QString()}) {
+        const QString joins = options.isEmpty() ? u"no options text"_s : u"options []"_s;
+        const QString dish = options.isEmpty() ? u"1006"_s : u"1004"_s;
+        QTest::newRow(qPrintable(joins + u", one cart, one more on the first, the second split"_s))
+            << Steps([five, seven, options, dish](Evening &e) {
+                   sells(e, dish, 50, options);
+                   inCart(e, five, dish, 2);
+                   const QString second = inCart(e, five, dish, 1);
+                   sends(e, five);
+                   runPipeline(e);
+                   // The cashier gives the first line he sees one more.
+                   tillCorrects(e, five, dish, salecommand::setQty,
+                                {.qty = QString::number(tillQty(five, dish) + 1)});
+                   e.ledger.tillAdded[dish] += 1;
+                   splits(e, five, seven, second);
+                   closes(e, seven);
+                   closes(e, five);
+               })
+            << QStringList{u"50.00 table 7: cash 50.00"_s, u"150.00 table 5: cash 150.00"_s};
+        QTest::newRow(qPrintable(joins + u", one cart, one off the first, the second cancelled"_s))
+            << Steps([five, options, dish](Evening &e) {
+                   sells(e, dish, 50, options);
+                   inCart(e, five, dish, 2);
+                   const QString second = inCart(e, five, dish, 1);
+                   sends(e, five);
+                   runPipeline(e);
+                   // The cashier takes one off the first line he sees.
+                   tillCorrects(e, five, dish, salecommand::setQty,
+                                {.qty = QString::number(tillQty(five, dish) - 1)});
+                   e.ledger.voided[dish] += 1;
+                   cancels(e, second, 1);
+                   closes(e, five);
+               })
+            << QStringList{u"50.00 table 5: cash 50.00"_s};
+        QTest::newRow(qPrintable(joins + u", two sends, one more on the first, the second split"_s))
+            << Steps([five, seven, options, dish](Evening &e) {
+                   sells(e, dish, 50, options);
+                   orders(e, five, dish, 1);
+                   const QString second = orders(e, five, dish, 1);
+                   tillCorrects(e, five, dish, salecommand::setQty,
+                                {.qty = QString::number(tillQty(five, dish) + 1)});
+                   e.ledger.tillAdded[dish] += 1;
+                   splits(e, five, seven, second);
+                   closes(e, seven);
+                   closes(e, five);
+               })
+            << QStringList{u"50.00 table 7: cash 50.00"_s, u"100.00 table 5: cash 100.00"_s};
+        QTest::newRow(qPrintable(joins + u", two sends, the first voided, the second cancelled"_s))
+            << Steps([five, options, dish](Evening &e) {
+                   sells(e, dish, 50, options);
+                   orders(e, five, dish, 1);
+                   const QString second = orders(e, five, dish, 1);
+                   orders(e, five, u"1002"_s, 1);
+                   // The cashier voids the first line he sees, whatever it holds.
+                   e.ledger.voided[dish] += tillQty(five, dish);
+                   tillCorrects(e, five, dish, salecommand::voidLine);
+                   cancels(e, second, 1);
+                   closes(e, five);
+               })
+            << QStringList{u"80.00 table 5: cash 80.00"_s};
+        QTest::newRow(qPrintable(joins + u", two sends, the first voided, the second split"_s))
+            << Steps([five, seven, options, dish](Evening &e) {
+                   sells(e, dish, 50, options);
+                   orders(e, five, dish, 1);
+                   const QString second = orders(e, five, dish, 1);
+                   orders(e, five, u"1002"_s, 1);
+                   // The cashier voids the first line he sees, whatever it holds.
+                   e.ledger.voided[dish] += tillQty(five, dish);
+                   tillCorrects(e, five, dish, salecommand::voidLine);
+                   splits(e, five, seven, second);
+                   closes(e, seven);
+                   closes(e, five);
+               })
+            << QStringList{u"50.00 table 7: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    }
+    QTest::newRow("control: the till's own scans of one dish are one line") << Steps([five](Evening &e) {
+        sells(e, u"1004"_s, 50, u"[]"_s);
+        tillAdds(e, five, u"1004"_s, 1);
+        tillAdds(e, five, u"1004"_s, 1);
+        if (const QString second = tillLine(five, u"1004"_s, 1); !second.isEmpty())
+            e.problems << u"the till's second scan is a line of its own"_s;
+        closes(e, five);
+    }) << QStringList{u"100.00 table 5: cash 100.00"_s};
 
     // Online rows follow the guests' order.
     QTest::newRow("ordered online after a move") << Steps([five, seven](Evening &e) {

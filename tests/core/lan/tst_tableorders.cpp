@@ -187,8 +187,8 @@ private Q_SLOTS:
     void tablesJoinedPastTheBoundAreRefused();
     void deviceLineOntoTillRowsPastTheBoundIsRefused_data();
     void deviceLineOntoTillRowsPastTheBoundIsRefused();
-    void splitGrowsTheLineItJoinsWhereItStands_data();
-    void splitGrowsTheLineItJoinsWhereItStands();
+    void aSplitUnitIsALineOfItsOwnWithinTheBound_data();
+    void aSplitUnitIsALineOfItsOwnWithinTheBound();
     void cartUpdateAndDelete();
     void sentOrderIsAcceptedAndPrintedOnce();
     void ticketIsMarkedSentOnlyWhenPrinted();
@@ -642,26 +642,26 @@ void TestTableOrders::deviceLineOntoTillRowsPastTheBoundIsRefused()
     QCOMPARE(bills[0].total_amount - bills[0].round_amount, billed);
 }
 
-void TestTableOrders::splitGrowsTheLineItJoinsWhereItStands_data()
+void TestTableOrders::aSplitUnitIsALineOfItsOwnWithinTheBound_data()
 {
     QTest::addColumn<double>("qty");       // of table 7's cooked line of 1001 with a 950.00 option
-    QTest::addColumn<double>("tillPrice"); // the price the cashier gave it at the till, or 0
+    QTest::addColumn<double>("tillPrice"); // the price the cashier gave table 5's line at the till, or 0
     QTest::addColumn<bool>("refused");
     QTest::addColumn<double>("billed"); // the close's bill before its cash rounding
     // 9,999 x 1,000.00 and 20.00: its option counted once, 9,999,020.00.
     QTest::newRow("a dear line, within the bound") << 9998.0 << 0.0 << false << 9999020.0;
-    // 2 x 5,000,940.00 and 20.00: the price given at the till goes with the unit.
-    QTest::newRow("a line priced at the till, past the bound") << 1.0 << 4999990.0 << true << 5000960.0;
+    // 5,000 x 1,000.00, 20.00 and the unit at the price given at the till, 5,000,940.00.
+    QTest::newRow("a unit priced at the till, past the bound") << 5000.0 << 4999990.0 << true << 5000020.0;
     QTest::newRow("control: a cheap line") << 2.0 << 0.0 << false << 3020.0;
-    QTest::newRow("control: a line priced at the till, within") << 1.0 << 4000000.0 << false << 8001920.0;
+    QTest::newRow("control: a unit priced at the till, within") << 1.0 << 4000000.0 << false << 4001970.0;
 }
 
 // Table 7's order holds a cooked line of 1001 (with a 950.00 option) before a line of 20.00; one
-// unit of an equal cooked line of table 5 is split onto it. The unit joins that line where it
-// stands (its quantity grows, at the price and with the options it has in the order), and the
-// bound weighs the bill it then makes: not the option twice, nor the catalogue's price in place
-// of the till's.
-void TestTableOrders::splitGrowsTheLineItJoinsWhereItStands()
+// unit of an equal cooked line of table 5 is split onto table 7. The unit is a line of its own
+// there, at the price it was sold at (one the cashier gave it at the till included) and with its
+// options, and the bound weighs the bill it then makes: not the option twice, nor the
+// catalogue's price in place of the till's.
+void TestTableOrders::aSplitUnitIsALineOfItsOwnWithinTheBound()
 {
     QFETCH(double, qty);
     QFETCH(double, tillPrice);
@@ -672,10 +672,6 @@ void TestTableOrders::splitGrowsTheLineItJoinsWhereItStands()
                  .text(),
              u"0"_s);
     QVERIFY(sendAndAccept(*m_staff, u"7"_s));
-    if (tillPrice != 0) {
-        PosLogObjectBoxStruct priced(5, 1, u"T-7"_s, Timestamp::now(), {.guid_ref = u"s"_s, .price = tillPrice});
-        QVERIFY(posLogHelper().insert(priced).ok());
-    }
     QCOMPARE(m_staff->postAndWait(u"staff.order_temp_insert"_s, text(cartLine(u"7"_s, u"n"_s, u"1003"_s, 1, 20))).text(),
              u"0"_s);
     QVERIFY(sendAndAccept(*m_staff, u"7"_s));
@@ -683,6 +679,11 @@ void TestTableOrders::splitGrowsTheLineItJoinsWhereItStands()
                  .text(),
              u"0"_s);
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
+    if (tillPrice != 0) {
+        PosLogObjectBoxStruct priced(5, 1, u"T-5"_s, Timestamp::now(),
+                                     {.guid_ref = u"f"_s, .price = tillPrice});
+        QVERIFY(posLogHelper().insert(priced).ok());
+    }
     const auto linesBefore = linesOf(u"7"_s);
 
     const auto reply = m_staff->postAndWait(u"staff.order_temp_update_for_split"_s,
@@ -806,10 +807,11 @@ void TestTableOrders::cancelPartOfALine_data()
     QTest::addColumn<double>("cancel");
     QTest::addColumn<double>("left");
     QTest::addColumn<QString>("ticket");
-    QTest::newRow("one of three") << 1.0 << 2.0 << u"5:1"_s;
-    QTest::newRow("all three") << 3.0 << 0.0 << u"5:3"_s;
-    QTest::newRow("four of three") << 4.0 << 3.0 << u""_s;
-    QTest::newRow("less than nothing") << -1.0 << 3.0 << u""_s;
+    QTest::addColumn<int>("status");
+    QTest::newRow("one of three") << 1.0 << 2.0 << u"5:1"_s << 200;
+    QTest::newRow("all three") << 3.0 << 0.0 << u"5:3"_s << 200;
+    QTest::newRow("four of three") << 4.0 << 3.0 << u""_s << 409;
+    QTest::newRow("less than nothing") << -1.0 << 3.0 << u""_s << 400;
 }
 
 void TestTableOrders::cancelPartOfALine()
@@ -817,14 +819,16 @@ void TestTableOrders::cancelPartOfALine()
     QFETCH(double, cancel);
     QFETCH(double, left);
     QFETCH(QString, ticket);
+    QFETCH(int, status);
     QCOMPARE(m_staff
                  ->postAndWait(QStringLiteral("staff.order_temp_insert"),
                                text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 3, 45)))
                  .text(),
              QStringLiteral("0"));
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
-    m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
-                         QStringLiteral(R"({"guid":"a","qty":%1})").arg(cancel));
+    const auto reply = m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
+                                            QStringLiteral(R"({"guid":"a","qty":%1})").arg(cancel));
+    QCOMPARE(reply.status, status);
     const auto stored = linesOf(u"5"_s).at(0);
     QCOMPARE(stored.qty, left);
     QCOMPARE(stored.kdsSuccess, left == 0.0);
@@ -832,11 +836,14 @@ void TestTableOrders::cancelPartOfALine()
     if (!ticket.isEmpty()) {
         QCOMPARE(stored.cancelQty, cancel);
         // The order took the line at the catalogue's price (50), not the 45 the device showed,
-        // and keeps that price; the cancel changes its quantity only.
+        // and keeps its row as it is: the cancel adds a row of the quantity left.
         const auto log = boxOf<PosLogObjectBoxStruct>()->getAll().value();
-        QCOMPARE(log.size(), std::size_t(1));
+        QCOMPARE(log.size(), std::size_t(2));
         QCOMPARE(log[0].price, 50.0);
-        QCOMPARE(log[0].qty, left);
+        QCOMPARE(log[0].qty, 3.0);
+        QCOMPARE(log[1].command_code, std::int64_t(4));
+        QCOMPARE(log[1].guid_ref, u"a"_s);
+        QCOMPARE(log[1].qty, left);
     }
 }
 

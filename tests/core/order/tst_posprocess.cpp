@@ -249,33 +249,54 @@ void TestPosProcess::merging_data()
 {
     QTest::addColumn<QStringList>("barcodes");
     QTest::addColumn<QList<double>>("prices");
+    QTest::addColumn<QList<bool>>("devices"); // which add-item rows start a staff device's line
     QTest::addColumn<QList<double>>("quantities");
 
     // Without option groups (an empty list, or an empty text), same price, one after the other.
+    // Rows stored without the device mark (the till's, or a table's rows an earlier version
+    // stored) join as they always did.
     QTest::newRow("empty list merges")
-        << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10} << QList<double>{2};
-    QTest::newRow("empty text merges")
-        << QStringList{u"E005"_s, u"E005"_s, u"E005"_s} << QList<double>{7, 7, 7} << QList<double>{3};
+        << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10} << QList<bool>{} << QList<double>{2};
+    QTest::newRow("empty text merges") << QStringList{u"E005"_s, u"E005"_s, u"E005"_s}
+                                       << QList<double>{7, 7, 7} << QList<bool>{} << QList<double>{3};
     QTest::newRow("another product between")
-        << QStringList{u"A001"_s, u"E005"_s, u"A001"_s} << QList<double>{10, 7, 10} << QList<double>{1, 1, 1};
+        << QStringList{u"A001"_s, u"E005"_s, u"A001"_s} << QList<double>{10, 7, 10} << QList<bool>{}
+        << QList<double>{1, 1, 1};
     QTest::newRow("options text null")
-        << QStringList{u"B002"_s, u"B002"_s} << QList<double>{10, 10} << QList<double>{1, 1};
-    QTest::newRow("different prices")
-        << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10.01} << QList<double>{1, 1};
+        << QStringList{u"B002"_s, u"B002"_s} << QList<double>{10, 10} << QList<bool>{} << QList<double>{1, 1};
+    QTest::newRow("different prices") << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10.01}
+                                      << QList<bool>{} << QList<double>{1, 1};
     QTest::newRow("option groups") << QStringList{u"C003"_s, u"C003"_s} << QList<double>{10, 10}
-                                   << QList<double>{1, 1};
+                                   << QList<bool>{} << QList<double>{1, 1};
+    // A staff device's line is a line of its own: every correction of the till names one.
+    QTest::newRow("two device lines") << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10}
+                                      << QList<bool>{true, true} << QList<double>{1, 1};
+    QTest::newRow("a till scan after a device line")
+        << QStringList{u"A001"_s, u"A001"_s} << QList<double>{10, 10} << QList<bool>{true, false}
+        << QList<double>{1, 1};
+    QTest::newRow("a device line after a till scan")
+        << QStringList{u"E005"_s, u"E005"_s} << QList<double>{7, 7} << QList<bool>{false, true}
+        << QList<double>{1, 1};
+    QTest::newRow("the till's scans after a device line join")
+        << QStringList{u"A001"_s, u"A001"_s, u"A001"_s} << QList<double>{10, 10, 10}
+        << QList<bool>{true, false, false} << QList<double>{1, 2};
 }
 
 void TestPosProcess::merging()
 {
     QFETCH(QStringList, barcodes);
     QFETCH(QList<double>, prices);
+    QFETCH(QList<bool>, devices);
     QFETCH(QList<double>, quantities);
 
     Catalogue catalogue = standardCatalogue();
     Log log;
     for (qsizetype i = 0; i < barcodes.size(); ++i)
-        log.add(QStringLiteral("L%1").arg(i), barcodes[i], 1, prices[i]);
+        if (devices.value(i))
+            log.add(QStringLiteral("L%1").arg(i), barcodes[i], 1, prices[i]).extra_code =
+                QString(kDeviceLineMark);
+        else
+            log.add(QStringLiteral("L%1").arg(i), barcodes[i], 1, prices[i]);
     PosProcess process;
     const PosProcessModel order = replay(process, log, catalogue);
     QList<double> got;
