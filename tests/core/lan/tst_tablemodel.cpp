@@ -225,12 +225,10 @@ void installNeighbours()
         // A cancel ticket takes back what was cooked of the line, at the price the till showed
         // it; the part never cooked was never owed.
         for (const KitchenPrintLine &l : lines) {
-            // A line a split made on the other table (under a guid of its own) has its unit's
-            // ticket behind it.
-            const bool ours = l.orderguid.startsWith(u"line-"_s) || l.orderguid.startsWith(u"o-"_s);
             const double cooked = tonight->cookedByGuid[l.orderguid];
             double &cancelled = tonight->cancelledByGuid[l.orderguid];
-            const double back = ours ? std::clamp(cooked - cancelled, 0.0, l.qty) : l.qty;
+            const double uncooked = std::max(0.0, tonight->orderedByGuid[l.orderguid] - cancelled - cooked);
+            const double back = l.qty - std::min(l.qty, uncooked);
             cancelled += l.qty;
             if (back <= 0)
                 continue;
@@ -590,7 +588,17 @@ QString describe(const Step &s)
     return QString();
 }
 
+// Whether the kitchen has had every unit a device ordered on the line (a line the till rang up
+// has none). The ledger counts what was cooked from the tickets; a quantity or price the till
+// changes on a dish the kitchen has not had yet would leave it guessing what the ticket then
+// prints, so the cashier corrects only what the kitchen has.
+bool kitchenHas(Evening &e, const QString &guid)
+{
+    return e.cookedByGuid[guid] + e.cancelledByGuid[guid] >= e.orderedByGuid[guid];
+}
+
 // The till's command `code` on line #pick of the table's order as the till shows it.
+
 void tillCorrects(Evening &e, const Step &s, int code, const LogInsertArgs &args)
 {
     const QString table = tables[s.table];
@@ -600,6 +608,8 @@ void tillCorrects(Evening &e, const Step &s, int code, const LogInsertArgs &args
     if (before.lines.empty())
         return;
     const PosProcessDetailModel &line = before.lines[std::size_t(s.pick) % before.lines.size()];
+    if (!kitchenHas(e, line.guid))
+        return;
     if (PosHoldProcessModel *h = e.till->activeHold())
         h->activeLineGuid = line.guid;
     if (!e.till->logInsert(code, line.guid, args))
@@ -671,14 +681,30 @@ bool run(Evening &e, const Step &s)
         const auto lines = sentLines(table);
         if (g < 0 || og < 0 || og == g || lines.empty())
             return false;
-        const OrderTempObjectBoxStruct &line = lines[std::size_t(s.pick) % lines.size()];
+        const OrderTempObjectBoxStruct line = lines[std::size_t(s.pick) % lines.size()];
+        std::set<QString> there;
+        for (const OrderTempObjectBoxStruct &l : sentLines(other))
+            there.insert(l.orderGuid);
         const Json arg = Json::object({{"sourceTable", json::str(table)},
                                        {"targetTable", json::str(other)},
                                        {"sourceGuid", json::str(line.orderGuid)}});
         if (posts(e, tablet, u"staff.order_temp_update_for_split"_s, json::dumpText(arg)) == 200) {
             ++e.splits;
+            // The unit goes cooked or not as it was; a line it makes on the other table is
+            // known by its guid from then on.
+            const QString from = line.orderGuid;
+            const bool cooked = kitchenHas(e, from);
+            e.orderedByGuid[from] -= 1;
+            if (cooked)
+                e.cookedByGuid[from] -= 1;
+            for (const OrderTempObjectBoxStruct &l : sentLines(other))
+                if (!there.count(l.orderGuid)) {
+                    e.orderedByGuid[l.orderGuid] += 1;
+                    if (cooked)
+                        e.cookedByGuid[l.orderGuid] += 1;
+                }
             // The last unit gone, what the till took for the guests may follow it.
-            if (!hasUnpaidLines(table))
+            if (shownOn(e, u"T-"_s + table).lines.empty())
                 for (Taken &t : e.taken)
                     if (t.guests == g || t.mayBeOn.count(g)) {
                         t.mayBeOn.insert(og);
@@ -726,11 +752,8 @@ bool run(Evening &e, const Step &s)
                             kept += a.qty;
                     // Of a device's line, the units the kitchen never had were never owed; what
                     // the till added to it was.
-                    const bool deviceLine = d.guid.startsWith(u"line-"_s) || d.guid.startsWith(u"o-"_s);
-                    const double uncooked =
-                        deviceLine ? std::max(0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] -
-                                                       e.cookedByGuid[d.guid])
-                                   : 0.0;
+                    const double uncooked = std::max(
+                        0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] - e.cookedByGuid[d.guid]);
                     const double gone = d.qty - kept - uncooked;
                     if (gone <= 0)
                         continue;
@@ -801,6 +824,9 @@ bool run(Evening &e, const Step &s)
         tillOpens(e, table);
         const QString hold = tillHold();
         const Shown before = shownOn(e, hold);
+        if (!std::all_of(before.lines.cbegin(), before.lines.cend(),
+                         [&e](const PosProcessDetailModel &l) { return kitchenHas(e, l.guid); }))
+            return true;
         if (e.till->restart(PosScreenState::TakenMoney::giveBack)) {
             tillDid(e, before, shownOn(e, hold));
             for (Taken &t : e.taken)
