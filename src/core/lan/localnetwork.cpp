@@ -5,15 +5,20 @@
 #include "localserver.h"
 #include "orderpipeline.h"
 #include "pushes.h"
+#include "tableend.h"
+#include "tableorders.h"
 
 #include "common/appstate.h"
 #include "common/backgroundwork.h"
 #include "common/errorreport.h"
 #include "order/poscompileprocess.h"
 
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 
 #include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
 
 namespace zelu::lan
 {
@@ -96,6 +101,14 @@ void installLocalNetwork()
     };
     hooks.sendProcessToCustomerDisplay = sendProcessToCustomerDisplay;
     hooks.sendProcessToRemote = sendProcessToRemote;
+    hooks.tableOrderChanged = [](const QString &tableNumber, bool cleared) {
+        VoidResult counted = cleared ? noteTableOrderCleared(tableNumber) : VoidResult{};
+        if (counted)
+            counted = orderSumAndUpdateTable(tableNumber);
+        if (!counted)
+            qCWarning(lcLan).noquote()
+                << "figures of table" << tableNumber << "not counted again:" << counted.error().toString();
+    };
 
     BackgroundHooks &background = backgroundHooks();
     background.displayHeartbeat = [] {

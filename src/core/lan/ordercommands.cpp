@@ -262,6 +262,11 @@ void orderTempDeleteByOrderId(const PostRequest &request, const Respond &respond
     LAN_TRY(place, adoptEarlierRows(orderId));
     auto lines = findAll<Line>(OT::orderId.equals(orderId));
     LAN_TRY(place, lines);
+    // A dish billed before its kitchen ticket went stays until it is cooked: its guests paid it.
+    std::erase_if(*lines, [](const Line &l) {
+        return l.isPaySuccess && !l.isOrder && l.isOrderSuccess && l.isOrderReadySendKds &&
+               !l.isOrderSendKdsSuccess;
+    });
     for (const Line &l : *lines)
         if (!l.isPaySuccess) // stock of billed lines was sold
             LAN_TRY(place, giveBack(l.barcode, l.qty));

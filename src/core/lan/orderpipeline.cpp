@@ -156,14 +156,21 @@ std::variant<Line, RowRefusal> onlineLine(const Json &row)
     if (!sitting)
         return RowRefusal{sitting.error().message, sitting.error().toString()};
     if (!sameTableNumber(*sitting, (*table)->number)) {
-        const QString left = (*table)->number;
+        const TableProcessObjectBoxStruct here = **table;
+        const QString left = here.number;
         table = tableByNumber(*sitting);
         if (!table)
             return RowRefusal{table.error().message, table.error().toString()};
-        if (!*table || (*table)->table_status == 0)
+        if ((!*table || (*table)->table_status == 0) && here.table_status != 0) {
+            // The order that went was billed there since; the table it left is open (a merge
+            // leaves it so): this is its new guests' first order, which opens the table again
+            // (noteTableOpened once the row is stored).
+            table = std::optional<TableProcessObjectBoxStruct>(here);
+        } else if (!*table || (*table)->table_status == 0) {
             return RowRefusal{
                 language(QStringLiteral("online_order_went_free")).arg(left.left(40), sitting->left(40)),
                 QStringLiteral("the table's order went to a table that is free")};
+        }
     }
     line.orderId = (*table)->number;
     line.orderIdMain = mainTableOf(line.orderId);
@@ -201,12 +208,13 @@ VoidResult acceptSentLines(const std::optional<QString> &table)
     if (VoidResult stored = putAll(accepted, store::PutMode::Update); !stored)
         return stored;
     QStringList problems;
-    for (const QString &orderId : distinctOrderIds(accepted))
-        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
-            problems.append(totals.error().toString());
+    // The figures once the order holds the lines: they are counted from it.
     if (!accepted.empty())
         if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
             problems.append(appended.error().toString());
+    for (const QString &orderId : distinctOrderIds(accepted))
+        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
+            problems.append(totals.error().toString());
     if (!problems.isEmpty())
         return makeError(QStringLiteral("lan.accept"), problems.join(QStringLiteral("; ")));
     return {};
@@ -374,12 +382,12 @@ void OrderPipeline::takeOnlineRows(Result<cloud::ReplyRows> reply)
     for (const Line &l : fresh)
         if (l.isOrderSuccess)
             accepted.push_back(l);
-    for (const QString &orderId : distinctOrderIds(fresh))
-        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
-            m_problems.append(QStringLiteral("import: ") + totals.error().toString());
     if (!accepted.empty())
         if (VoidResult appended = saveOrderToHoldBill(accepted); !appended)
             m_problems.append(QStringLiteral("import: ") + appended.error().toString());
+    for (const QString &orderId : distinctOrderIds(fresh))
+        if (VoidResult totals = orderSumAndUpdateTable(orderId); !totals)
+            m_problems.append(QStringLiteral("import: ") + totals.error().toString());
 }
 
 void OrderPipeline::afterImport()

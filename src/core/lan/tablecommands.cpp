@@ -5,6 +5,7 @@
 #include "orderpipeline.h"
 #include "postcommands.h"
 #include "staffline.h"
+#include "tableend.h"
 #include "tableorders.h"
 
 #include "cloud/onlineorderapi.h"
@@ -238,7 +239,10 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
     }
     if (findPosHoldProcessResultIndex(QStringLiteral("T-") + number) >= 0)
         (void)posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
-    // The till showing the table sees what is left of it once billed, never the billed order.
+    // The till showing the table sees what is left of it once billed, never the billed order:
+    // the sale screen leaves it and says so.
+    noteOrderLeftHold(QStringLiteral("T-") + number, QString(),
+                      language(QStringLiteral("till_left_billed_table")).arg(number));
     redrawTillShowing(number);
     if (lanHooks().syncBillProcess)
         lanHooks().syncBillProcess();
@@ -461,7 +465,7 @@ void updateTable(const PostRequest &request, const Respond &respond)
                 409, language(QStringLiteral("table_free_holds_tenders")).arg(row->number.left(40))));
         }
         // Nor the dishes of its order: the next guests would be billed them. A table is freed
-        // once its order is billed, moved away or empty.
+        // once its order is billed, moved away or bills nothing.
         Result<bool> empty = tableOrderEmpty(row->number);
         LAN_TRY(place, empty);
         if (!*empty) {
@@ -469,13 +473,20 @@ void updateTable(const PostRequest &request, const Respond &respond)
             return respond(Reply::refused(
                 409, language(QStringLiteral("table_free_holds_order")).arg(row->number.left(40))));
         }
+        // An order that bills nothing ends with the table: nothing of it is left for the next
+        // guests.
+        LAN_TRY(place, endEmptyTableOrder(row->number));
     }
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests
     // changed, 1 to 2) is the same opening and prints nothing.
     const bool opens = (*stored)->table_status == 0 && (row->table_status == 1 || row->table_status == 2);
+    // A table whose guests were merged onto another stays open as the merge left it: a device
+    // setting its guests or its state is its new guests sitting down, whose orders are its own.
+    auto sitting = tableOrderNow(row->number);
+    LAN_TRY(place, sitting);
     LAN_TRY(place, putOne(*row, store::PutMode::Update));
-    if (opens)
+    if (opens || !sameTableNumber(*sitting, row->number))
         LAN_TRY(place, noteTableOpened(row->number));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
     if (opens && lanHooks().printTableQrCode)
@@ -559,6 +570,8 @@ VoidResult moveOrder(const QString &from, const QString &to, const QString &main
     if (!moved)
         return moved;
     moveHeldPayments(fromHold, toHold);
+    // A sale screen showing the order follows it to its new table.
+    noteOrderLeftHold(fromHold, toHold, language(QStringLiteral("till_followed_table")).arg(from, to));
     // Both open orders are shown as they now are: the till never pays the order that left.
     for (const QString &hold : {fromHold, toHold})
         if (findPosHoldProcessResultIndex(hold) >= 0)

@@ -2,6 +2,7 @@
 
 #include "lanhooks.h"
 #include "lanstore.h"
+#include "tableend.h"
 
 #include "common/appstate.h"
 #include "common/entrybounds.h"
@@ -1023,8 +1024,10 @@ Result<bool> tableOrderEmpty(const QString &number)
     auto lines = unpaidLines(number);
     if (!lines)
         return lines.error();
+    // A line in the order is judged by what the order bills of it (the till may have voided or
+    // cleared it); a line on its way to the order counts as it stands.
     if (std::any_of(lines->cbegin(), lines->cend(),
-                    [](const OrderTempObjectBoxStruct &l) { return l.qty > 0; }))
+                    [](const OrderTempObjectBoxStruct &l) { return !inTablesOrder(l) && l.qty > 0; }))
         return false;
     PosProcess replay;
     Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
@@ -1075,9 +1078,15 @@ VoidResult orderSumAndUpdateTable(const QString &tableNumber)
         OT::orderId.equals(tableNumber) && OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
     if (!lines)
         return lines.error();
+    // What the order no longer bills (voided, set to 0 or cleared at the till) is not the table's.
+    Result<QSet<QString>> dropped = linesTheOrderDropped(tableNumber);
+    if (!dropped)
+        return dropped.error();
     double count = 0.0;
     qint64 amount = 0;
     for (const OrderTempObjectBoxStruct &line : *lines) {
+        if (dropped->contains(line.orderGuid))
+            continue;
         count += line.qty;
         Result<qint64> a = orderLineSatang(line);
         if (!a)

@@ -494,10 +494,11 @@ void saveBill(const SaveBillInput &input, const PosPayModel &pay, QObject *conte
         if (!store)
             return done(storeNotOpen());
         Result<SaveBillResultClass> saved = writeBill(*store, seed, input, pay, *computed);
-        // The open order no longer holds the payments its bill took over: a later bill of the
-        // same order does not count them again.
+        // The open order no longer holds the payments, the amount on account and the member its
+        // bill took over: a later bill of the same table (its next guests') does not count them
+        // again.
         if (saved)
-            dropBilledLines(posHoldProcessResult()[std::size_t(index)].payScreenData, pay);
+            orderTookBill(posHoldProcessResult()[std::size_t(index)], pay);
         done(std::move(saved));
     });
 }

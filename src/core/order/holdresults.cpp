@@ -10,6 +10,8 @@
 #include "store/helpers/tablehelpers.h"
 #include "store/storeopen.h"
 
+#include <QHash>
+
 namespace zelu
 {
 
@@ -135,6 +137,54 @@ int findBuffetModeIndex(const QString &code)
             return int(i);
     }
     return -1;
+}
+
+namespace
+{
+
+struct Departures {
+    std::uint64_t last = 0;
+    // By hold code as the store matches table numbers (letter case aside), the latest last; a
+    // few are kept, as a screen looks only at those since it last showed the slot.
+    QHash<QString, std::vector<HoldDeparture>> byHold;
+};
+
+Departures &departures()
+{
+    static Departures d;
+    return d;
+}
+
+} // namespace
+
+void noteOrderLeftHold(const QString &holdCode, const QString &wentTo, const QString &notice)
+{
+    Departures &d = departures();
+    std::vector<HoldDeparture> &list = d.byHold[holdCode.toCaseFolded()];
+    list.push_back(HoldDeparture{++d.last, wentTo, notice});
+    constexpr std::size_t kept = 8;
+    if (list.size() > kept)
+        list.erase(list.begin(), list.end() - kept);
+    if (wentTo.isEmpty())
+        qCInfo(lcOrder).noquote() << "order of" << holdCode << "ended outside the sale screen";
+    else
+        qCInfo(lcOrder).noquote() << "order of" << holdCode << "went to" << wentTo;
+}
+
+std::uint64_t lastHoldDeparture()
+{
+    return departures().last;
+}
+
+HoldDeparture holdDepartureAfter(const QString &holdCode, std::uint64_t since)
+{
+    const auto found = departures().byHold.constFind(holdCode.toCaseFolded());
+    if (found == departures().byHold.constEnd())
+        return {};
+    for (const HoldDeparture &d : *found)
+        if (d.sequence > since)
+            return d;
+    return {};
 }
 
 } // namespace zelu

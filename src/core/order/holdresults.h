@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -34,6 +35,23 @@ int findPosHoldProcessResultIndex(const QString &code);
 // Position, in that entry's computed order, of the first line whose guid is the entry's
 // activeLineGuid; -1 when no entry has the code or no line matches.
 int findActiveLineIndex(const QString &code);
+
+// An open order that left its slot from outside the sale screen: a staff device billed its table,
+// freed it, or moved or merged its guests onto another table. A screen that showed the slot before
+// the order left never works on it again: it goes where the order went, or to a fresh sale, and
+// tells the cashier why. Departures are numbered in one sequence for the life of the process.
+struct HoldDeparture {
+    std::uint64_t sequence = 0; // 0: none
+    QString wentTo;             // the slot the order went to, "" when it ended
+    QString notice;             // what the cashier is told, translated
+};
+// Notes that the order of `holdCode` left it (for `wentTo`, or ended when that is empty).
+void noteOrderLeftHold(const QString &holdCode, const QString &wentTo, const QString &notice);
+// The number of the latest departure of any slot: a screen that shows a slot from now on knows
+// every later departure of it.
+std::uint64_t lastHoldDeparture();
+// The first departure of `holdCode` numbered after `since`; sequence 0 when none.
+HoldDeparture holdDepartureAfter(const QString &holdCode, std::uint64_t since);
 
 // The buffet packages the sale screen offers; the main menu replaces the list from the store
 // each time it opens.

@@ -36,6 +36,9 @@ struct OrderHooks {
     // Start the "pay_screen" push of the active order to every registered customer display,
     // connected or not, when the payment screen opens; not waited for.
     std::function<void()> sendPayScreenToCustomerDisplay;
+    // The cashier changed a table's order at the sale screen (a void, a quantity) or cleared it
+    // (`cleared`): the table's figures that devices read are counted again.
+    std::function<void(const QString &tableNumber, bool cleared)> tableOrderChanged;
 };
 
 OrderHooks &orderHooks();

@@ -450,6 +450,18 @@ void dropBilledLines(PosPayModel &record, const PosPayModel &billed)
     drop(record.qr, billed.qr);
 }
 
+void orderTookBill(PosHoldProcessModel &hold, const PosPayModel &billed)
+{
+    dropBilledLines(hold.payScreenData, billed);
+    const qint64 onAccount = toSatang(hold.payScreenData.credit_amount) - toSatang(billed.credit_amount);
+    hold.payScreenData.credit_amount = onAccount > 0 ? fromSatang(onAccount) : 0.0;
+    hold.customerCode.clear();
+    hold.customerName.clear();
+    hold.customerPhone.clear();
+    hold.saleCode.clear();
+    hold.saleName.clear();
+}
+
 void restoreTenders()
 {
     store::Store *store = objectBoxStore();

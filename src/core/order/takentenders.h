@@ -85,6 +85,12 @@ QStringList tenderTexts(const PosPayModel &record);
 // saved, its open order no longer holds the payments the bill took over.
 void dropBilledLines(PosPayModel &record, const PosPayModel &billed);
 
+// After a bill of the open order is saved, whoever saved it (the payment page, a staff device's
+// close): the order no longer holds what the bill took over: the payment lines `billed` holds,
+// the amount put on account it carried, and the member and salesperson the bill was made out
+// to. Payments taken while the bill was being saved stay with the order.
+void orderTookBill(PosHoldProcessModel &hold, const PosPayModel &billed);
+
 // At start, once the store is open: puts every kept tender back into the payment record of the
 // open order it pays (an order missing from the hold results is added) and tells the cashier of
 // each one that the record did not hold yet ("200.00 by PromptPay was taken before the restart").

@@ -107,6 +107,7 @@ void PosScreenState::setBillDiscountFormula(const QString &formula)
 
 void PosScreenState::selectHold(const QString &holdCode, bool tableMode, const QString &tableNumber)
 {
+    m_shownSince = lastHoldDeparture();
     m_tableMode = tableMode;
     m_activeTableNumber = tableMode ? tableNumber : QString();
     appState().activeHoldCode = holdCode;
@@ -193,8 +194,42 @@ VoidResult PosScreenState::refuseWhileBilled()
     return {};
 }
 
+std::optional<QString> PosScreenState::followShownOrder()
+{
+    QString at = appState().activeHoldCode;
+    std::uint64_t since = m_shownSince;
+    QStringList told;
+    // Followed on and on: guests moved twice, or moved and then billed, before the cashier looked.
+    for (HoldDeparture left = holdDepartureAfter(at, since); left.sequence != 0;
+         left = holdDepartureAfter(at, since)) {
+        told << left.notice;
+        since = left.sequence;
+        at = findPosHoldProcessResultIndex(left.wentTo) >= 0 ? left.wentTo : QString();
+        if (at.isEmpty())
+            break;
+    }
+    if (told.isEmpty())
+        return std::nullopt;
+    if (at.isEmpty()) {
+        restartClearData();
+    } else {
+        const QString table =
+            posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(at))].tableNumber;
+        selectHold(at, !table.isEmpty(), table);
+    }
+    told.removeAll(QString());
+    const QString text = told.join(u'\n');
+    qCInfo(lcOrder).noquote() << "the sale screen left an order a device changed:" << text;
+    for (const QString &line : std::as_const(told))
+        cashierNotices().post(line);
+    Q_EMIT message(text);
+    return text;
+}
+
 VoidResult PosScreenState::beginPayment()
 {
+    if (const std::optional<QString> left = followShownOrder())
+        return makeError(QStringLiteral("order_left"), *left); // the cashier looks again first
     const QString holdCode = appState().activeHoldCode;
     if (VoidResult free = refuseWhileBilled(); !free)
         return free;
@@ -215,6 +250,12 @@ void PosScreenState::endPayment()
 
 VoidResult PosScreenState::logInsert(int commandCode, const QString &lineGuid, const LogInsertArgs &args)
 {
+    // An order a device billed, freed or moved since it was shown is never worked on where it
+    // was: a new item goes where the screen now is (the order's new table, or a fresh sale); a
+    // command for a line or the order as shown is not given to another order.
+    if (const std::optional<QString> left = followShownOrder())
+        if (commandCode != salecommand::addItem && commandCode != salecommand::openCashDrawer)
+            return makeError(QStringLiteral("order_left"), *left);
     // The drawer opens whatever the order; every other command changes it.
     if (commandCode != salecommand::openCashDrawer)
         if (VoidResult free = refuseWhileBilled(); !free)
@@ -455,6 +496,11 @@ void PosScreenState::processEvent(const QString &barcode, const QString &holdCod
     }
     if (!result->lineGuid.isEmpty() && result->commandCode == salecommand::addItem && holdIndex >= 0)
         posHoldProcessResult()[std::size_t(holdIndex)].activeLineGuid = result->lineGuid;
+    // Devices read a table's figures: what the cashier voided or cleared is no longer on them.
+    if (holdIndex >= 0 && orderHooks().tableOrderChanged)
+        if (const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(holdIndex)];
+            hold.holdType == 2 && !hold.tableNumber.isEmpty())
+            orderHooks().tableOrderChanged(hold.tableNumber, false);
     processEventRefresh();
 }
 
@@ -482,6 +528,8 @@ void PosScreenState::showOptionsOf(const QString &barcode)
 
 void PosScreenState::processEventRefresh()
 {
+    if (followShownOrder())
+        return; // drawn where the screen went
     const int index = findActiveLineIndex(appState().activeHoldCode);
     if (saleHooks().markRemoteTerminalsStale)
         saleHooks().markRemoteTerminalsStale(appState().activeHoldCode);
@@ -533,6 +581,8 @@ QStringList PosScreenState::takenTenders()
 
 VoidResult PosScreenState::restart(TakenMoney money)
 {
+    if (const std::optional<QString> left = followShownOrder())
+        return makeError(QStringLiteral("order_left"), *left); // not the order the cashier cleared
     if (VoidResult free = refuseWhileBilled(); !free)
         return free;
     const QStringList taken = takenTenders();
@@ -557,14 +607,18 @@ VoidResult PosScreenState::restart(TakenMoney money)
     }
     if (VoidResult cleared = logInsert(salecommand::clearOrder, QString()); !cleared)
         return cleared;
-    if (PosHoldProcessModel *hold = activeHold())
+    if (PosHoldProcessModel *hold = activeHold()) {
         hold->payScreenData.credit_amount = 0.0; // its order is gone
+        if (hold->holdType == 2 && !hold->tableNumber.isEmpty() && orderHooks().tableOrderChanged)
+            orderHooks().tableOrderChanged(hold->tableNumber, true);
+    }
     restartClearData();
     return {};
 }
 
 void PosScreenState::restartClearData()
 {
+    m_shownSince = lastHoldDeparture();
     // The order starts again, but payments already taken for it (a card approved, a QR paid)
     // stay with it, as they stay in the store, until a bill takes them or the cashier deletes
     // them on the payment page: money taken is never dropped with the order's lines. Nor is the

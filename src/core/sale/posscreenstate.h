@@ -15,7 +15,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace zelu
 {
@@ -199,6 +201,11 @@ private:
     void showLastItem(const ProductBarcodeObjectBoxStruct &product, double qty, double price);
     void showNotFound(const QString &barcode);
 
+    // When a device billed, freed, moved or merged the order on screen since the screen showed
+    // it, the screen goes where the order went (its new table) or to a fresh sale, and the
+    // cashier is told why: the text told, none when the order is still where it was shown.
+    std::optional<QString> followShownOrder();
+
     // Whether the active order may change now: refused, with the reason told, while its bill is
     // being made elsewhere (a device's close) or on this screen's payment page.
     VoidResult refuseWhileBilled();
@@ -209,6 +216,9 @@ private:
     bool m_numPadPresent = false;
     QString m_numPadText;
     bool m_tableMode = false;
+    // The last departure of any order (holdresults.h) when the screen began to show the active
+    // one: a later departure of it is one the screen has not followed.
+    std::uint64_t m_shownSince = 0;
     QString m_activeTableNumber;
     QList<LastItemLine> m_lastItemInfo;
     QString m_lastItemImageUrl;

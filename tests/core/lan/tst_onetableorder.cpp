@@ -6,7 +6,6 @@
 // screen and the payment page. Every bill saved is then checked whole (tableorderchecks.h).
 
 #include "lanfixture.h"
-#include "tablehands.h"
 #include "tableorderchecks.h"
 
 #include "common/backgroundwork.h"
@@ -45,6 +44,9 @@ struct Evening {
     Json online = Json::array();
     QStringList problems;
     int guids = 0;
+    bool kitchenDown = false; // the kitchen printer answers nothing
+    // The sale screen the cashier keeps on one table while the tablets work.
+    std::unique_ptr<PosScreenState> till;
 };
 
 using Steps = std::function<void(Evening &)>;
@@ -58,6 +60,8 @@ void installNeighbours()
     lanHooks().sendOrderToKitchen = [](const QString &, const std::vector<KitchenPrintLine> &lines,
                                        QObject *context, KitchenDone done) {
         QTimer::singleShot(0, context, [lines, done] {
+            if (tonight && tonight->kitchenDown)
+                return done(makeError(u"kitchen"_s, u"the kitchen printer does not answer"_s));
             if (tonight)
                 tonight->ledger.countTickets(lines);
             done(KitchenSendOutcome{});
@@ -93,8 +97,29 @@ void installNeighbours()
 
 void runPipeline(Evening &e)
 {
-    if (!pipelineRuns())
+    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
+    backgroundHooks().checkOrderOnline();
+    if (finished.count() != 1 && !finished.wait(5000))
         e.problems << u"the pipeline did not run"_s;
+}
+
+OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, const QString &barcode,
+                                    double qty)
+{
+    return OrderTempObjectBoxStruct{.orderId = table,
+                                    .orderGuid = guid,
+                                    .orderIdMain = mainTableOf(table),
+                                    .machineId = u"tablet"_s,
+                                    .orderDateTime = Timestamp::now(),
+                                    .barcode = barcode,
+                                    .orderQty = qty,
+                                    .qty = qty,
+                                    // at the price the tablet shows, the catalogue's
+                                    .price = barcode == u"1001"_s   ? 50.0
+                                             : barcode == u"1002"_s ? 80.0
+                                                                    : 20.0,
+                                    .isOrder = true,
+                                    .isOrderReadySendKds = true};
 }
 
 // The tablet posts `command` with `data`; an answer other than `status` is a problem.
@@ -129,9 +154,13 @@ QString orders(Evening &e, const QString &table, const QString &barcode, double 
     return guid;
 }
 
-void closes(Evening &e, const QString &table, int status = 200)
+// The tablet closes the table, in cash (pay mode 1) or by QR (2).
+void closes(Evening &e, const QString &table, int status = 200, int payMode = 1)
 {
-    posts(e, u"staff.close_table"_s, closeJson(table, 1), status);
+    CloseTableModel close;
+    close.table = tableByNumber(table).value().value();
+    close.payMode = payMode;
+    posts(e, u"staff.close_table"_s, json::dumpText(close.toJson()), status);
 }
 
 // The tablet sets the table's state: its guests, its status (2 asks for the bill, 0 frees it).
@@ -141,6 +170,25 @@ void setsTable(Evening &e, const QString &table, std::int64_t status, std::int64
     row.table_status = status;
     row.man_count = guests;
     posts(e, u"staff.update_table"_s, json::dumpText(row.toJson()), answer);
+}
+
+// What a tablet reads of the table: its amount.
+void tabletReads(Evening &e, const QString &table, double amount)
+{
+    const auto reply =
+        e.tablet->getAndWait(u"get_table"_s, uR"({"mainNumber":"%1","number":"%1"})"_s.arg(table));
+    auto read = readRecord<TableProcessObjectBoxStruct>(reply.text());
+    if (!read || toSatang(read->amount) != toSatang(amount))
+        e.problems << u"the tablet reads table %1 at %2"_s.arg(table,
+                                                               read ? bahtText(read->amount) : reply.text());
+}
+
+// The cashier was told `text` (a part of it) since the last look.
+void cashierTold(Evening &e, const QString &text)
+{
+    const QStringList notices = cashierNotices().takeAll();
+    if (std::none_of(notices.cbegin(), notices.cend(), [&](const QString &n) { return n.contains(text); }))
+        e.problems << u"the cashier was not told \"%1\": [%2]"_s.arg(text, notices.join(u" | "_s));
 }
 
 void moves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 200)
@@ -237,13 +285,46 @@ void tillCorrects(Evening &e, const QString &table, const QString &barcode, int 
     });
 }
 
+// The cashier takes a QR payment for the table's order; `billedOn` is the table whose bill must
+// hold it, none when it is to be given back.
 void takesQr(Evening &e, const QString &table, double amount, const QString &billedOn)
 {
     atTill(e, table, [&](PosScreenState &till) {
-        if (!tillTakesQr(till, amount))
-            e.problems << u"the QR tab refused %1"_s.arg(baht(amount));
+        PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
+        page.open();
+        page.pay().qr.emplace_back(amount, u"0812345678"_s, u"PromptPay"_s);
+        page.refresh();
     });
-    e.ledger.tenders.push_back({u"qr"_s, amount, billedOn});
+    if (!billedOn.isEmpty())
+        e.ledger.tenders.push_back({u"qr"_s, amount, billedOn});
+}
+
+// The cashier opens the table at the sale screen and stays there while the tablets work.
+void staysAtTill(Evening &e, const QString &table)
+{
+    e.till = std::make_unique<PosScreenState>(PosScreenModeEnum::posSale);
+    e.till->open();
+    e.till->selectTable(u"T-"_s + table, table, QString());
+}
+
+// The cashier's next scan at the screen kept open: a walk-in's item. Where it lands is `lands`
+// ("0" for the plain sale, else a table), and the cashier is told `told` first.
+void scansAtTill(Evening &e, const QString &barcode, const QString &lands, const QString &told)
+{
+    (void)cashierNotices().takeAll();
+    e.till->onScan(barcode);
+    const QString hold = lands == u"0"_s ? lands : u"T-"_s + lands;
+    if (appState().activeHoldCode != hold)
+        e.problems << u"the screen is on %1, not %2"_s.arg(appState().activeHoldCode, hold);
+    const int index = findPosHoldProcessResultIndex(hold);
+    const auto &details = posHoldProcessResult()[std::size_t(index)].posProcess.details;
+    if (std::none_of(details.cbegin(), details.cend(),
+                     [&](const PosProcessDetailModel &d) { return d.barcode == barcode; }))
+        e.problems << u"%1 is not on %2"_s.arg(barcode, hold);
+    if (lands != u"0"_s)
+        e.ledger.tillAdded[barcode] += 1;
+    cashierTold(e, told);
+    e.till->selectHold(u"0"_s); // the next customer
 }
 
 // The cashier picks the member on the table's order and puts `amount` on their account.
@@ -251,7 +332,11 @@ void putsOnAccount(Evening &e, const QString &table, const QString &member, doub
                    const QString &billedOn)
 {
     atTill(e, table, [&](PosScreenState &till) {
-        if (!tillPutsOnAccount(till, member, amount))
+        const int index = findPosHoldProcessResultIndex(appState().activeHoldCode);
+        posHoldProcessResult()[std::size_t(index)].customerCode = member;
+        PaymentSession page(appState().activeHoldCode, till.docMode(), till.mode());
+        page.open();
+        if (!page.setCreditAmount(amount))
             e.problems << u"the account took nothing"_s;
     });
     e.ledger.onAccount.push_back({member, amount, billedOn});
@@ -330,6 +415,7 @@ void TestOneTableOrder::init()
 
 void TestOneTableOrder::cleanup()
 {
+    m_evening.till.reset();
     tonight = nullptr;
     m_evening = Evening();
 }
@@ -458,7 +544,8 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         closes(e, five);
     }) << QStringList{u"110.00 table 5: cash 110.00"_s};
 
-    QTest::newRow("cleared at the till, the dish added again, the tablet's cancelled")
+    // The tablet's cancel of a line the till cleared finds nothing left of it.
+    QTest::newRow("cleared at the till, the dish added again, the tablet's cancel refused")
         << Steps([five](Evening &e) {
                const QString guid = orders(e, five, u"1001"_s, 1);
                orders(e, five, u"1002"_s, 1);
@@ -466,12 +553,27 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                    if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
                        e.problems << cleared.error().message;
                });
+               e.ledger.voided[u"1001"_s] += 1;
                e.ledger.voided[u"1002"_s] += 1;
                tillAdds(e, five, u"1001"_s, 1);
-               cancels(e, guid, 1);
+               cancels(e, guid, 1, 409);
                closes(e, five);
            })
         << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
+        onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+        orders(e, five, u"1001"_s, 1);
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << cleared.error().message;
+        });
+        e.ledger.voided[u"1001"_s] += 1;
+        e.ledger.voided[u"1002"_s] += 1;
+        cancels(e, u"o1"_s, 1, 409);
+        splits(e, five, u"7"_s, u"o1"_s, 409);
+        tillAdds(e, five, u"1003"_s, 1);
+        closes(e, five);
+    }) << QStringList{u"20.00 table 5: cash 20.00"_s};
 
     // A dish keeps the price it was sold at.
     QTest::newRow("the catalogue's price changed, guests changed") << Steps([five](Evening &e) {
@@ -555,16 +657,14 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
             << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
                            u"80.00 table 7: on account 80.00 member M002"_s};
 
-    QTest::newRow("on account of two members, the last unit split")
-        << Steps([five, seven, twoMembers](Evening &e) {
-               twoMembers(e);
-               splits(e, five, seven,
-                      findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid, 409);
-               closes(e, five);
-               closes(e, seven);
-           })
-        << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
-                       u"80.00 table 7: on account 80.00 member M002"_s};
+    QTest::newRow("on account of two members, the last unit split") << Steps([five, seven, twoMembers](Evening &e) {
+        twoMembers(e);
+        splits(e, five, seven, findFirst<OrderTempObjectBoxStruct>(OT::orderId.equals(five)).value()->orderGuid,
+               409);
+        closes(e, five);
+        closes(e, seven);
+    }) << QStringList{u"50.00 table 5: on account 50.00 member M001"_s,
+                      u"80.00 table 7: on account 80.00 member M002"_s};
 
     // A tablet frees a table only once its order is billed or empty.
     QTest::newRow("freed with cooked dishes") << Steps([five](Evening &e) {
@@ -904,6 +1004,138 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         closes(e, five);
     }) << QStringList{u"130.00 table 5: cash 130.00"_s};
+    QTest::newRow("a merged-away table's new guests set their count and order online")
+        << Steps([five, seven](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               moves(e, u"staff.merge_table"_s, five, seven);
+               setsTable(e, five, 1, 3);
+               onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+               closes(e, five);
+               closes(e, seven);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s, u"50.00 table 7: cash 50.00"_s};
+    QTest::newRow("a merged-away table's new guests order online, the merged order billed")
+        << Steps([five, seven](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               moves(e, u"staff.merge_table"_s, five, seven);
+               closes(e, seven);
+               onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 7: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+
+    // A table whose order bills nothing can end, and nothing of it passes to the next guests.
+    const auto nextGuestsOrder = [five](Evening &e) {
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1002"_s, 1);
+        closes(e, five);
+    };
+    QTest::newRow("all voided at the till, freed by the tablet")
+        << Steps([five, nextGuestsOrder](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               tabletReads(e, five, 50);
+               tillCorrects(e, five, u"1001"_s, salecommand::voidLine);
+               e.ledger.voided[u"1001"_s] += 1;
+               tabletReads(e, five, 0);
+               closes(e, five, 409); // nothing to bill
+               setsTable(e, five, 0, 0);
+               tabletReads(e, five, 0);
+               nextGuestsOrder(e);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("cleared at the till, freed by the tablet") << Steps([five, nextGuestsOrder](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        orders(e, five, u"1003"_s, 1);
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << cleared.error().message;
+        });
+        e.ledger.voided[u"1001"_s] += 1;
+        e.ledger.voided[u"1003"_s] += 1;
+        tabletReads(e, five, 0);
+        setsTable(e, five, 0, 0);
+        nextGuestsOrder(e);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    // Money taken for it is the cashier's to give back, at the till; then the table ends.
+    QTest::newRow("QR taken, then every dish cancelled, given back at the till, freed by the tablet")
+        << Steps([five, nextGuestsOrder](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               takesQr(e, five, 49, QString()); // given back
+               cancels(e, guid, 1);
+               setsTable(e, five, 0, 0, 409);
+               (void)cashierNotices().takeAll();
+               atTill(e, five, [&](PosScreenState &till) {
+                   if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::giveBack); !cleared)
+                       e.problems << cleared.error().message;
+               });
+               cashierTold(e, u"49.00"_s);
+               setsTable(e, five, 0, 0);
+               nextGuestsOrder(e);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
+
+    // The amount on account and the member go with the bill, whoever closes it.
+    const auto onAccountClosed = [five](Evening &e, int payMode) {
+        orders(e, five, u"1001"_s, 2);
+        putsOnAccount(e, five, u"M002"_s, 30, five);
+        closes(e, five, 200, payMode);
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five, 200, payMode);
+    };
+    QTest::newRow("on account, the tablet closes in cash, next guests")
+        << Steps([onAccountClosed](Evening &e) { onAccountClosed(e, 1); })
+        << QStringList{u"100.00 table 5: cash 70.00 on account 30.00 member M002"_s,
+                       u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("on account, the tablet closes by QR, next guests")
+        << Steps([onAccountClosed](Evening &e) { onAccountClosed(e, 2); })
+        << QStringList{u"100.00 table 5: qr 70.00 on account 30.00 member M002"_s,
+                       u"50.00 table 5: qr 50.00"_s};
+
+    // The till follows its table: a walk-in's item never lands on a table its guests left.
+    QTest::newRow("a walk-in scanned after the tablet's close") << Steps([five, nextGuestsOrder](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        staysAtTill(e, five);
+        closes(e, five);
+        scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was billed"_s);
+        nextGuestsOrder(e);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("a walk-in scanned after the next guests sat down") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        staysAtTill(e, five);
+        closes(e, five);
+        setsTable(e, five, 1, 2);
+        orders(e, five, u"1002"_s, 1);
+        scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was billed"_s);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"scanned after "_s + command))
+            << Steps([five, seven, command, nextGuestsOrder](Evening &e) {
+                   orders(e, five, u"1001"_s, 1);
+                   staysAtTill(e, five);
+                   moves(e, command, five, seven);
+                   scansAtTill(e, u"1003"_s, seven, u"went to table 7"_s);
+                   closes(e, seven);
+                   nextGuestsOrder(e);
+               })
+            << QStringList{u"70.00 table 7: cash 70.00"_s, u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("a walk-in scanned after the tablet freed the table") << Steps([five](Evening &e) {
+        cancels(e, orders(e, five, u"1001"_s, 1), 1);
+        staysAtTill(e, five);
+        setsTable(e, five, 0, 0);
+        scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was freed"_s);
+    }) << QStringList();
+
+    // A billed dish is cooked, whatever deletes its table's order before the kitchen is back.
+    QTest::newRow("billed, the order deleted while the kitchen printer is down") << Steps([five](Evening &e) {
+        e.kitchenDown = true;
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+        posts(e, u"staff.order_temp_delete_by_orderid"_s, five);
+        e.kitchenDown = false;
+        runPipeline(e);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
 }
 
 void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder()

@@ -54,12 +54,12 @@ struct Shop {
     std::unique_ptr<standin::PeerStandIn> tablet2;
     std::unique_ptr<standin::PeerStandIn> remote;
     std::unique_ptr<PosScreenState> till;
-    QStringList problems;             // what a step found wrong on the way
-    QStringList answers;              // what the commands of the case were answered, in order
+    QStringList problems; // what a step found wrong on the way
+    QStringList answers;  // what the commands of the case were answered, in order
     std::map<QString, double> cooked; // kitchen tickets: barcode -> quantity
     QSet<QString> tabletDishes;       // what the tablets ordered, by barcode
     bool kitchenFails = false;
-    bool kitchenSlow = false; // the kitchen answers only when released
+    bool kitchenSlow = false;                 // the kitchen answers only when released
     std::vector<std::function<void()>> kitchenAnswers;
     bool holdNumber = false; // the back office answers only when released
     std::function<void(Result<QString>)> pendingNumber;
@@ -197,8 +197,7 @@ void tablet2Posts(Shop &shop, const QString &command, const QString &data)
 QString firstGuidOf(const QString &table)
 {
     const auto lines =
-        findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table) && OT::isPaySuccess.equals(false))
-            .value();
+        findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table) && OT::isPaySuccess.equals(false)).value();
     return lines.empty() ? QString() : lines.front().orderGuid;
 }
 
@@ -209,8 +208,8 @@ void tillTakesTable(Shop &shop, const QString &table)
 
 void tillAdds(Shop &shop, const QString &barcode, int qty = 1)
 {
-    const VoidResult added = shop.till->logInsert(salecommand::addItem, QString(),
-                                                  {.barcode = barcode, .qty = QString::number(qty)});
+    const VoidResult added =
+        shop.till->logInsert(salecommand::addItem, QString(), {.barcode = barcode, .qty = QString::number(qty)});
     shop.answers << u"till adds %1: "_s.arg(barcode) + (added ? u"taken"_s : added.error().message);
 }
 
@@ -289,8 +288,7 @@ QStringList billsSaved(QStringList &bad, std::map<QString, double> &billed)
             toSatang(bill.total_amount))
             bad << bill.doc_number + u" lines do not make the total"_s;
         qint64 tenders = toSatang(bill.pay_cash_amount) + toSatang(bill.sum_credit);
-        for (const BillPayObjectBoxStruct &p :
-             BillPayObjectBoxStruct::listFromJsonText(bill.pay_json).value()) {
+        for (const BillPayObjectBoxStruct &p : BillPayObjectBoxStruct::listFromJsonText(bill.pay_json).value()) {
             if (toSatang(p.amount) <= 0)
                 bad << bill.doc_number + u" tender not above 0"_s;
             tenders += toSatang(p.amount);
@@ -392,46 +390,40 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tillAdds(shop, u"8000"_s);
         tillPays(shop);
     }) << QStringList{u"till adds 8000: taken"_s, u"pay T-5: saved"_s}
-                                                       << QStringList{u"180.00 table 5: 5050 x2 8000 x1"_s};
-    QTest::newRow("merge, then the till pays the table it went to")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               tabletOrders(shop, u"7"_s, u"8000"_s, 1);
-               tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
-               tillTakesTable(shop, u"7"_s);
-               tillPays(shop);
-           })
-        << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
-        << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+       << QStringList{u"180.00 table 5: 5050 x2 8000 x1"_s};
+    QTest::newRow("merge, then the till pays the table it went to") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"7"_s, u"8000"_s, 1);
+        tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+        tillTakesTable(shop, u"7"_s);
+        tillPays(shop);
+    }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
+       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
 
     // The till's payment marks paid only the lines it billed.
-    QTest::newRow("a line in a tablet's cart stays for the next bill")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               tabletOrders(shop, u"5"_s, u"8000"_s, 1, false);
-               tillTakesTable(shop, u"5"_s);
-               tillPays(shop);
-               shop.tablet->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
-               if (!pipelineRuns())
-                   shop.problems << u"the pipeline did not run"_s;
-               tillTakesTable(shop, u"5"_s);
-               tillPays(shop);
-           })
-        << QStringList{u"pay T-5: saved"_s, u"pay T-5: saved"_s}
-        << QStringList{u"100.00 table 5: 5050 x2"_s, u"80.00 table 5: 8000 x1"_s};
-    QTest::newRow("a line sent and not yet taken stays for the next bill")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               tabletOrders(shop, u"5"_s, u"8000"_s, 1, true, false);
-               tillTakesTable(shop, u"5"_s);
-               tillPays(shop);
-               if (!pipelineRuns())
-                   shop.problems << u"the pipeline did not run"_s;
-               tillTakesTable(shop, u"5"_s);
-               tillPays(shop);
-           })
-        << QStringList{u"pay T-5: saved"_s, u"pay T-5: saved"_s}
-        << QStringList{u"100.00 table 5: 5050 x2"_s, u"80.00 table 5: 8000 x1"_s};
+    QTest::newRow("a line in a tablet's cart stays for the next bill") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"5"_s, u"8000"_s, 1, false);
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+        shop.tablet->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
+        if (!pipelineRuns())
+            shop.problems << u"the pipeline did not run"_s;
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+    }) << QStringList{u"pay T-5: saved"_s, u"pay T-5: saved"_s}
+       << QStringList{u"100.00 table 5: 5050 x2"_s, u"80.00 table 5: 8000 x1"_s};
+    QTest::newRow("a line sent and not yet taken stays for the next bill") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"5"_s, u"8000"_s, 1, true, false);
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+        if (!pipelineRuns())
+            shop.problems << u"the pipeline did not run"_s;
+        tillTakesTable(shop, u"5"_s);
+        tillPays(shop);
+    }) << QStringList{u"pay T-5: saved"_s, u"pay T-5: saved"_s}
+       << QStringList{u"100.00 table 5: 5050 x2"_s, u"80.00 table 5: 8000 x1"_s};
     QTest::newRow("a line billed before its ticket went is still cooked") << Steps([](Shop &shop) {
         shop.kitchenFails = true;
         tabletOrders(shop, u"5"_s, u"5050"_s, 2);
@@ -453,22 +445,20 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
            })
         << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
 
-    QTest::newRow("the pipeline runs while a tablet's close still prints its tickets")
-        << Steps([](Shop &shop) {
-               shop.kitchenFails = true;
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               shop.kitchenFails = false;
-               shop.kitchenSlow = true;
-               tabletCloses(shop, u"5"_s);
-               if (!pipelineRuns())
-                   shop.problems << u"the pipeline did not run"_s;
-               shop.kitchenSlow = false;
-               for (const auto &answer : std::exchange(shop.kitchenAnswers, {}))
-                   answer();
-               if (!pipelineRuns())
-                   shop.problems << u"the pipeline did not run"_s;
-           })
-        << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
+    QTest::newRow("the pipeline runs while a tablet's close still prints its tickets") << Steps([](Shop &shop) {
+        shop.kitchenFails = true;
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        shop.kitchenFails = false;
+        shop.kitchenSlow = true;
+        tabletCloses(shop, u"5"_s);
+        if (!pipelineRuns())
+            shop.problems << u"the pipeline did not run"_s;
+        shop.kitchenSlow = false;
+        for (const auto &answer : std::exchange(shop.kitchenAnswers, {}))
+            answer();
+        if (!pipelineRuns())
+            shop.problems << u"the pipeline did not run"_s;
+    }) << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
 
     // A table left open by an earlier version of the terminal: its rows keyed at random.
     const auto upgraded = [](const std::function<void(Shop &)> &then) {
@@ -484,18 +474,16 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
                      uR"({"guid":"%1","qty":1})"_s.arg(firstGuidOf(u"5"_s)));
         tabletCloses(shop, u"5"_s);
     }) << QStringList{u"staff.order_temp_cancel_by_guid: 200"_s, u"close 5: 200"_s}
-                                             << QStringList{u"130.00 table 5: 5050 x1 8000 x1"_s};
-    QTest::newRow("upgraded, one split to 7")
-        << upgraded([](Shop &shop) {
-               tablet2Posts(shop, u"staff.order_temp_update_for_split"_s,
-                            json::dumpText(Json::object({{"sourceTable", json::str(u"5"_s)},
-                                                         {"targetTable", json::str(u"7"_s)},
-                                                         {"sourceGuid", json::str(firstGuidOf(u"5"_s))}})));
-               tabletCloses(shop, u"5"_s);
-               tabletCloses(shop, u"7"_s);
-           })
-        << QStringList{u"staff.order_temp_update_for_split: 200"_s, u"close 5: 200"_s, u"close 7: 200"_s}
-        << QStringList{u"130.00 table 5: 5050 x1 8000 x1"_s, u"50.00 table 7: 5050 x1"_s};
+       << QStringList{u"130.00 table 5: 5050 x1 8000 x1"_s};
+    QTest::newRow("upgraded, one split to 7") << upgraded([](Shop &shop) {
+        tablet2Posts(shop, u"staff.order_temp_update_for_split"_s,
+                     json::dumpText(Json::object({{"sourceTable", json::str(u"5"_s)},
+                                                  {"targetTable", json::str(u"7"_s)},
+                                                  {"sourceGuid", json::str(firstGuidOf(u"5"_s))}})));
+        tabletCloses(shop, u"5"_s);
+        tabletCloses(shop, u"7"_s);
+    }) << QStringList{u"staff.order_temp_update_for_split: 200"_s, u"close 5: 200"_s, u"close 7: 200"_s}
+       << QStringList{u"130.00 table 5: 5050 x1 8000 x1"_s, u"50.00 table 7: 5050 x1"_s};
     QTest::newRow("upgraded, guests changed") << upgraded([](Shop &shop) {
         TableProcessObjectBoxStruct row = tableByNumber(u"5"_s).value().value();
         row.man_count = 4;
@@ -503,7 +491,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tablet2Posts(shop, u"staff.update_table"_s, json::dumpText(row.toJson()));
         tabletCloses(shop, u"5"_s);
     }) << QStringList{u"staff.update_table: 200"_s, u"close 5: 200"_s}
-                                              << QStringList{u"180.00 table 5: 5050 x2 8000 x1"_s};
+       << QStringList{u"180.00 table 5: 5050 x2 8000 x1"_s};
 
     // Nothing changes a table while a tablet's close waits for its bill number.
     const auto duringClose = [](const QString &command, const std::function<QString()> &data) {
@@ -516,10 +504,9 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
     QTest::newRow("split during the close")
         << duringClose(u"staff.order_temp_update_for_split"_s,
                        [] {
-                           return json::dumpText(
-                               Json::object({{"sourceTable", json::str(u"5"_s)},
-                                             {"targetTable", json::str(u"7"_s)},
-                                             {"sourceGuid", json::str(firstGuidOf(u"5"_s))}}));
+                           return json::dumpText(Json::object({{"sourceTable", json::str(u"5"_s)},
+                                                               {"targetTable", json::str(u"7"_s)},
+                                                               {"sourceGuid", json::str(firstGuidOf(u"5"_s))}}));
                        })
         << QStringList{u"staff.order_temp_update_for_split: 409 "_s + being(u"5"_s), u"close 5: 200"_s}
         << closedAlone;
@@ -557,84 +544,70 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
                            return json::dumpText(line.toJson());
                        })
         << QStringList{u"staff.order_temp_insert: 409 "_s + being(u"5"_s), u"close 5: 200"_s} << closedAlone;
-    QTest::newRow("the till scans onto the table during the close")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               closeWaitingForNumber(shop, u"5"_s, [](Shop &s) {
-                   tillTakesTable(s, u"5"_s);
-                   tillAdds(s, u"8000"_s);
-                   tillPays(s);
-               });
-           })
-        << QStringList{u"till adds 8000: "_s + being(u"5"_s), u"pay T-5: "_s + being(u"5"_s),
-                       u"close 5: 200"_s}
-        << closedAlone;
+    QTest::newRow("the till scans onto the table during the close") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        closeWaitingForNumber(shop, u"5"_s, [](Shop &s) {
+            tillTakesTable(s, u"5"_s);
+            tillAdds(s, u"8000"_s);
+            tillPays(s);
+        });
+    }) << QStringList{u"till adds 8000: "_s + being(u"5"_s), u"pay T-5: "_s + being(u"5"_s), u"close 5: 200"_s}
+       << closedAlone;
 
     // The till pays the order as it is stored.
-    QTest::newRow("merged away while the till has it open")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               tabletOrders(shop, u"7"_s, u"8000"_s, 1);
-               tillTakesTable(shop, u"5"_s);
-               tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
-               tillPays(shop);
-               tabletCloses(shop, u"7"_s);
-           })
-        << QStringList{u"staff.merge_table: 200"_s, u"pay T-5: refused"_s, u"close 7: 200"_s}
-        << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
-    QTest::newRow("merged in while the till has the target open")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               tabletOrders(shop, u"7"_s, u"8000"_s, 1);
-               tillTakesTable(shop, u"7"_s);
-               tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
-               tillPays(shop);
-           })
-        << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
-        << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
-    QTest::newRow("a move refused while the till's payment page is open")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-               tillTakesTable(shop, u"5"_s);
-               if (!shop.till->beginPayment())
-                   shop.problems << u"pay refused"_s;
-               tablet2Posts(shop, u"staff.move_table"_s, fromTo(u"5"_s, u"7"_s));
-               shop.till->endPayment();
-               tillPays(shop);
-           })
-        << QStringList{u"staff.move_table: 409 "_s + being(u"5"_s), u"pay T-5: saved"_s}
-        << QStringList{u"100.00 table 5: 5050 x2"_s};
+    QTest::newRow("merged away while the till has it open") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"7"_s, u"8000"_s, 1);
+        tillTakesTable(shop, u"5"_s);
+        tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+        tillPays(shop);
+        tabletCloses(shop, u"7"_s);
+    }) << QStringList{u"staff.merge_table: 200"_s,
+                      u"pay T-5: The order of table 5 went to table 7 from a device: the sale screen shows table 7"_s,
+                      u"close 7: 200"_s}
+       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+    QTest::newRow("merged in while the till has the target open") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletOrders(shop, u"7"_s, u"8000"_s, 1);
+        tillTakesTable(shop, u"7"_s);
+        tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+        tillPays(shop);
+    }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
+       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+    QTest::newRow("a move refused while the till's payment page is open") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tillTakesTable(shop, u"5"_s);
+        if (!shop.till->beginPayment())
+            shop.problems << u"pay refused"_s;
+        tablet2Posts(shop, u"staff.move_table"_s, fromTo(u"5"_s, u"7"_s));
+        shop.till->endPayment();
+        tillPays(shop);
+    }) << QStringList{u"staff.move_table: 409 "_s + being(u"5"_s), u"pay T-5: saved"_s}
+       << QStringList{u"100.00 table 5: 5050 x2"_s};
 
     // Line discounts whose amounts have a third decimal (3.333 % of 50 is 1.6665): the bill
     // holds the lines as computed, and they make its total.
-    QTest::newRow("the till pays line discounts of a third decimal")
-        << Steps([](Shop &shop) {
-               shop.till->selectHold(u"8"_s);
-               tillAdds(shop, u"5050"_s);
-               tillChangesLine(shop, lastLineOnScreen(), salecommand::lineDiscount,
-                               {.discount = u"3.333%"_s});
-               tillAdds(shop, u"8000"_s);
-               tillChangesLine(shop, lastLineOnScreen(), salecommand::lineDiscount,
-                               {.discount = u"3.333%"_s});
-               tillPays(shop);
-           })
-        << QStringList{u"till adds 5050: taken"_s, u"till changes a line: taken"_s,
-                       u"till adds 8000: taken"_s, u"till changes a line: taken"_s, u"pay 8: saved"_s}
-        << QStringList{u"125.67: 5050 x1 8000 x1"_s};
-    QTest::newRow("a tablet closes line discounts of a third decimal")
-        << Steps([](Shop &shop) {
-               tabletOrders(shop, u"5"_s, u"5050"_s, 1);
-               tabletOrders(shop, u"5"_s, u"8000"_s, 1);
-               tillTakesTable(shop, u"5"_s);
-               const auto details =
-                   posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(u"T-5"_s))]
-                       .posProcess.details;
-               for (const PosProcessDetailModel &line : details)
-                   tillChangesLine(shop, line.guid, salecommand::lineDiscount, {.discount = u"3.333%"_s});
-               tabletCloses(shop, u"5"_s);
-           })
-        << QStringList{u"till changes a line: taken"_s, u"till changes a line: taken"_s, u"close 5: 200"_s}
-        << QStringList{u"125.75 table 5: 5050 x1 8000 x1"_s};
+    QTest::newRow("the till pays line discounts of a third decimal") << Steps([](Shop &shop) {
+        shop.till->selectHold(u"8"_s);
+        tillAdds(shop, u"5050"_s);
+        tillChangesLine(shop, lastLineOnScreen(), salecommand::lineDiscount, {.discount = u"3.333%"_s});
+        tillAdds(shop, u"8000"_s);
+        tillChangesLine(shop, lastLineOnScreen(), salecommand::lineDiscount, {.discount = u"3.333%"_s});
+        tillPays(shop);
+    }) << QStringList{u"till adds 5050: taken"_s, u"till changes a line: taken"_s, u"till adds 8000: taken"_s,
+                      u"till changes a line: taken"_s, u"pay 8: saved"_s}
+       << QStringList{u"125.67: 5050 x1 8000 x1"_s};
+    QTest::newRow("a tablet closes line discounts of a third decimal") << Steps([](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 1);
+        tabletOrders(shop, u"5"_s, u"8000"_s, 1);
+        tillTakesTable(shop, u"5"_s);
+        const auto details = posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(u"T-5"_s))]
+                                 .posProcess.details;
+        for (const PosProcessDetailModel &line : details)
+            tillChangesLine(shop, line.guid, salecommand::lineDiscount, {.discount = u"3.333%"_s});
+        tabletCloses(shop, u"5"_s);
+    }) << QStringList{u"till changes a line: taken"_s, u"till changes a line: taken"_s, u"close 5: 200"_s}
+       << QStringList{u"125.75 table 5: 5050 x1 8000 x1"_s};
 
     // A remote terminal's copy of a held bill.
     const auto heldBill = [](bool stale) {
@@ -652,15 +625,11 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
             tillPays(shop);
         });
     };
-    QTest::newRow("a remote copy with every line")
-        << heldBill(false)
-        << QStringList{u"till adds 8000: taken"_s, u"till adds 5050: taken"_s, u"process_result: 200"_s,
-                       u"pay 8: saved"_s}
+    QTest::newRow("a remote copy with every line") << heldBill(false)
+        << QStringList{u"till adds 8000: taken"_s, u"till adds 5050: taken"_s, u"process_result: 200"_s, u"pay 8: saved"_s}
         << QStringList{u"210.00: 8000 x2 5050 x1"_s};
-    QTest::newRow("a remote copy made before a line added here")
-        << heldBill(true)
-        << QStringList{u"till adds 8000: taken"_s, u"till adds 5050: taken"_s, u"process_result: 409"_s,
-                       u"pay 8: saved"_s}
+    QTest::newRow("a remote copy made before a line added here") << heldBill(true)
+        << QStringList{u"till adds 8000: taken"_s, u"till adds 5050: taken"_s, u"process_result: 409"_s, u"pay 8: saved"_s}
         << QStringList{u"210.00: 8000 x2 5050 x1"_s};
 }
 

@@ -579,19 +579,14 @@ void PaymentSession::afterSave(PayCompletionResult result)
     // while the bill was being saved is not the bill's and stays with the order, as it stays in
     // the store. No other open order is touched. The terminal returns to the plain sale.
     if (PosHoldProcessModel *h = hold()) {
+        orderTookBill(*h, m_snapshot);
         PosPayModel left = h->payScreenData.paymentLinesOnly();
-        dropBilledLines(left, m_snapshot);
         // The cashier hears of it at once: it is not the next customer's money.
         const QString order = h->tableNumber.isEmpty() ? h->code : h->tableNumber;
         for (const QString &line : tenderTexts(left))
             cashierNotices().post(language(QStringLiteral("tender_left_after_bill")).arg(line, order));
         h->payScreenData = std::move(left);
         h->posProcess = PosProcessModel();
-        h->customerCode.clear();
-        h->customerName.clear();
-        h->customerPhone.clear();
-        h->saleCode.clear();
-        h->saleName.clear();
     }
     resetPayScreenData();
     appState().activeHoldCode = QStringLiteral("0");

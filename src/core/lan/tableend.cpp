@@ -1,0 +1,140 @@
+#include "tableend.h"
+
+#include "lanstore.h"
+#include "staffline.h"
+
+#include "common/translation.h"
+#include "order/holdresults.h"
+#include "order/poscompileprocess.h"
+#include "order/posprocess.h"
+#include "order/replayrows.h"
+#include "order/tablebilling.h"
+#include "store/entities/ordertempobjectboxstruct.h"
+#include "store/entities/poslogobjectboxstruct.h"
+#include "store/helpers/posloghelper.h"
+#include "store/store.h"
+#include "store/storeopen.h"
+#include "store/textfold.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcLan)
+
+namespace zelu::lan
+{
+
+namespace
+{
+
+QString clearedKey(const QString &number)
+{
+    return QStringLiteral("lan.table-cleared/") + QString::fromStdString(store::foldText(number));
+}
+
+} // namespace
+
+Result<QSet<QString>> linesTheOrderDropped(const QString &number)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    const QString holdCode = tableHoldCode(number);
+    PosProcess replay;
+    Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = holdCode});
+    if (!order)
+        return order.error();
+    QHash<QString, bool> billed; // by the guid of the line's add-item row
+    for (const PosProcessDetailModel &d : order->details)
+        billed.insert(d.guid, !d.is_void && d.qty != 0);
+    auto rows = selectOpenRows(holdCode, 1);
+    if (!rows)
+        return rows.error();
+    QSet<QString> added;
+    for (const PosLogObjectBoxStruct &r : *rows)
+        if (r.command_code == LogCommand::AddItem)
+            added.insert(r.guid_auto_fixed);
+    auto kept = store->keptValue(clearedKey(number));
+    if (!kept)
+        return kept.error();
+    QSet<QString> cleared;
+    if (kept->has_value())
+        for (const QByteArray &guid : (*kept)->split('\n'))
+            if (!guid.isEmpty())
+                cleared.insert(QString::fromUtf8(guid));
+    auto lines = unpaidLines(number);
+    if (!lines)
+        return lines.error();
+    QSet<QString> dropped;
+    for (const OrderTempObjectBoxStruct &l : *lines) {
+        if (l.isOrder || !l.isOrderSuccess || l.orderGuid.isEmpty())
+            continue;
+        const auto found = billed.constFind(l.orderGuid);
+        if (found != billed.constEnd() ? !*found
+                                       : cleared.contains(l.orderGuid) && !added.contains(l.orderGuid))
+            dropped.insert(l.orderGuid);
+    }
+    return dropped;
+}
+
+VoidResult noteTableOrderCleared(const QString &number)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    auto lines = unpaidLines(number);
+    if (!lines)
+        return lines.error();
+    QByteArray guids;
+    for (const OrderTempObjectBoxStruct &l : *lines)
+        if (!l.isOrder && l.isOrderSuccess)
+            guids += l.orderGuid.toUtf8() + '\n';
+    return store->setKeptValue(clearedKey(number), guids);
+}
+
+VoidResult endEmptyTableOrder(const QString &number)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    const QString holdCode = tableHoldCode(number);
+    const int index = findPosHoldProcessResultIndex(holdCode);
+    auto lines = unpaidLines(number);
+    if (!lines)
+        return lines.error();
+    VoidResult ended = store->runInWriteTransaction([&]() -> VoidResult {
+        std::vector<std::int64_t> ids;
+        for (const OrderTempObjectBoxStruct &l : *lines) {
+            // A line sent again after a lost reply is not ordered again for the next guests.
+            if (VoidResult kept = rememberLine(l); !kept)
+                return kept;
+            ids.push_back(l.id);
+        }
+        if (auto removed = store->box<OrderTempObjectBoxStruct>().removeMany(ids); !removed)
+            return removed.error();
+        if (auto removed = posLogHelper().deleteByHoldCodeDocMode(holdCode, 1); !removed)
+            return removed.error();
+        return {};
+    });
+    if (!ended)
+        return ended;
+    if (index >= 0) {
+        PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+        hold.payScreenData.credit_amount = 0.0;
+        hold.customerCode.clear();
+        hold.customerName.clear();
+        hold.customerPhone.clear();
+        hold.saleCode.clear();
+        hold.saleName.clear();
+        if (auto done = posCompileProcess(ProcessArgs{.holdCode = holdCode}); !done)
+            return done.error();
+    }
+    if (VoidResult forgotten = store->setKeptValue(clearedKey(number), QByteArray()); !forgotten)
+        return forgotten;
+    qCInfo(lcLan).noquote() << "table" << number << "freed with an order that bills nothing:" << lines->size()
+                            << "lines ended";
+    noteOrderLeftHold(holdCode, QString(), language(QStringLiteral("till_left_freed_table")).arg(number));
+    return {};
+}
+
+} // namespace zelu::lan
