@@ -383,6 +383,7 @@ void tillDid(Evening &e, const Shown &before, const Shown &after)
 // The cashier has the guests' table on screen: tapped in the table list unless it shows already.
 void tillOpens(Evening &e, const QString &table)
 {
+    e.till->processEventRefresh(); // the screen as the cashier sees it
     if (e.till->activeTableNumber() != table || appState().activeHoldCode != u"T-"_s + table)
         e.till->selectTable(u"T-"_s + table, table, QString());
     e.tillGuests = guestsAt(e, table);
@@ -874,19 +875,25 @@ bool run(Evening &e, const Step &s)
         return true;
     }
     case Act::walkIn: {
-        // The cashier ends with the table on screen when its guests are still there; a screen
-        // whose guests left shows a fresh order to them.
-        const bool stillThere = e.tillGuests >= 0 && !e.guests[std::size_t(e.tillGuests)].ended &&
-                                guestsAt(e, e.tillTable) == e.tillGuests;
-        if (stillThere || e.till->activeTableNumber().isEmpty())
+        // The cashier looks at the screen: a table there with guests is ended with a tap on a
+        // new sale; a screen whose guests left shows a fresh order to them, and they scan.
+        e.till->processEventRefresh();
+        const QString shows = e.till->activeTableNumber();
+        const bool stillThere = (e.tillGuests >= 0 && !e.guests[std::size_t(e.tillGuests)].ended &&
+                                 guestsAt(e, e.tillTable) == e.tillGuests) ||
+                                (!shows.isEmpty() && guestsAt(e, shows) >= 0);
+        if (stillThere || shows.isEmpty())
             e.till->selectHold(u"0"_s);
         e.tillGuests = -1;
-        const QString hold = tillHold();
-        const Shown before = shownOn(e, hold);
+        // Where the scan lands is read after it: the screen may follow an order as it takes it.
+        std::map<QString, Shown> before;
+        for (const QString &h : QStringList{tillHold(), u"0"_s, u"T-5"_s, u"T-7"_s, u"T-9"_s})
+            before[h] = shownOn(e, h);
         if (!e.till->logInsert(salecommand::addItem, QString(),
                                {.barcode = barcodes[s.barcode], .qty = u"1"_s}))
             return true;
-        tillDid(e, before, shownOn(e, hold));
+        const QString hold = tillHold();
+        tillDid(e, before[hold], shownOn(e, hold));
         if (hold.startsWith(u"T-"_s))
             fault(
                 e, Rule::tillFollowsTable,
