@@ -338,9 +338,9 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
     const QString hold = QStringLiteral("T-") + line.orderId;
     // Judged on the line as the order holds it now, the till's corrections included: the tablet
     // may still show what the cashier took off or voided.
-    Result<DeviceLineNow> now = deviceLineNow(hold, line.orderGuid);
+    Result<DeviceLineNow> now = deviceLineNow(line);
     LAN_TRY(place, now);
-    const double left = now->taken() ? now->left() : line.qty;
+    const double left = now->left();
     if (std::llround(cancel * 1000.0) > std::llround(left * 1000.0)) {
         qCInfo(lcLan).noquote() << "cancel of" << cancel << "refused on line" << line.orderGuid << ":" << left
                                 << "left";
@@ -432,9 +432,9 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         const QString toHold = QStringLiteral("T-") + split->target;
         // One unit of what is left of the line as the order holds it now (the till's corrections
         // included); a voided line has none.
-        Result<DeviceLineNow> now = deviceLineNow(fromHold, from.orderGuid);
+        Result<DeviceLineNow> now = deviceLineNow(from);
         LAN_TRY(place, now);
-        const double left = now->taken() ? now->left() : from.qty;
+        const double left = now->left();
         if (left <= 0)
             return respond(Reply::refused(409, language(QStringLiteral("split_nothing_left"))));
         // One unit goes: a line of less (half a kilo) would be left below nothing.

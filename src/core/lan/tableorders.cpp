@@ -879,15 +879,20 @@ VoidResult adoptEarlierRows(const QString &tableNumber)
 
 double DeviceLineNow::left() const
 {
+    if (!taken())
+        return inOrder ? 0.0 : lineQty;
     if (!line || line->is_void)
         return 0.0;
     return std::max(0.0, line->qty);
 }
 
-Result<DeviceLineNow> deviceLineNow(const QString &holdCode, const QString &orderGuid)
+Result<DeviceLineNow> deviceLineNow(const OrderTempObjectBoxStruct &l)
 {
     DeviceLineNow now;
-    Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(holdCode, orderGuid);
+    now.inOrder = inTablesOrder(l);
+    now.lineQty = l.qty;
+    const QString holdCode = QStringLiteral("T-") + l.orderId;
+    Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(holdCode, l.orderGuid);
     if (!rows)
         return rows.error();
     now.rows = std::move(rows).value();
@@ -898,7 +903,7 @@ Result<DeviceLineNow> deviceLineNow(const QString &holdCode, const QString &orde
     if (!order)
         return order.error();
     const auto line = std::find_if(order->details.cbegin(), order->details.cend(),
-                                   [&](const PosProcessDetailModel &d) { return d.guid == orderGuid; });
+                                   [&](const PosProcessDetailModel &d) { return d.guid == l.orderGuid; });
     if (line != order->details.cend())
         now.line = *line;
     return now;

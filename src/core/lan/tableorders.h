@@ -104,20 +104,22 @@ VoidResult adoptEarlierRows(const QString &tableNumber);
 // judged on this, never on the line's own rows alone.
 struct DeviceLineNow {
     // Its add-item row first, then every row acting on it (deviceLineRows); empty when the order
-    // has not taken the line.
+    // has not taken the line, or the till cleared its rows.
     std::vector<PosLogObjectBoxStruct> rows;
     // The line as replayed; none when nothing of it is in the order (all taken off at the till).
     std::optional<PosProcessDetailModel> line;
+    // Whether the order pipeline took the line, and its quantity as the device line holds it.
+    bool inOrder = false;
+    double lineQty = 0.0;
 
     bool taken() const { return !rows.empty(); }
-    // What is left of it to bill: 0 for a voided line or one with nothing left.
+    // What is left of it to cancel or split: of a line the order has not taken, its own quantity;
+    // of one it took, what the replay leaves of it (nothing for a voided line, or one whose rows
+    // the till cleared).
     double left() const;
 };
-Result<DeviceLineNow> deviceLineNow(const QString &holdCode, const QString &orderGuid);
+Result<DeviceLineNow> deviceLineNow(const OrderTempObjectBoxStruct &line);
 
-// The device line `orderGuid` now holds `qty` (a cancel took off what it cancelled): one set
-// quantity row is added to the order, as the till adds one; no row is changed. Joins the caller's
-// write transaction, if any.
 VoidResult appendDeviceLineQty(const QString &holdCode, const QString &orderGuid, double qty);
 
 // The rows that split one unit off the device line `from` (taken, with at least one unit left)
@@ -136,8 +138,9 @@ VoidResult checkRowsKeepTableBounds(const QString &table, const std::vector<PosL
 // the other's order. The error carries the translated reason.
 VoidResult checkOneMember(const QString &from, const QString &to);
 
-// Whether the table's order holds nothing to bill: no unpaid line with a quantity, and no line
-// of its open order that is not void. A table is freed from a device only then.
+// Whether the table's order holds nothing to bill: no unpaid line on its way to the order (in a
+// cart, sent and not taken yet) with a quantity, and no line of its open order that is not void
+// (what the till voided or cleared is not billed). A table is freed from a device only then.
 Result<bool> tableOrderEmpty(const QString &number);
 
 // Where the order of a table went when its guests were moved or merged onto another table, kept
@@ -147,7 +150,8 @@ VoidResult noteTableOrderWent(const QString &from, const QString &to);
 // The table holding now the order that was at `number`: `number` itself when it did not go.
 Result<QString> tableOrderNow(const QString &number);
 
-// The table's item count and amount from its accepted unpaid lines, written to its table state,
+// The table's item count and amount from its accepted unpaid lines, less those its open order no
+// longer bills (linesTheOrderDropped), written to its table state,
 // and its open-order slot made when missing. A sale screen showing the table is drawn again.
 VoidResult orderSumAndUpdateTable(const QString &tableNumber);
 

@@ -26,6 +26,9 @@ NoticeBanner::NoticeBanner(QWidget *parent) : QFrame(parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(110);
+    // Never taller than the screen can give: at the smallest till screen a long notice scrolls
+    // rather than push the sale screen past its bottom edge.
+    scroll->setMinimumHeight(40);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     m_text = new QLabel(scroll);
     m_text->setWordWrap(true);

@@ -970,11 +970,12 @@ void TestTableOrders::openingATablePrintsItsSlip()
 
 void TestTableOrders::splitMovesOneUnit()
 {
-    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50);
-    line.isOrder = false;
-    line.isOrderSuccess = true;
-    std::vector<OrderTempObjectBoxStruct> lines{line};
-    QVERIFY(putAll(lines).ok());
+    // A line the order took, as a tablet sends it.
+    QCOMPARE(
+        m_staff->postAndWait(u"staff.order_temp_insert"_s, text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 1, 50)))
+            .text(),
+        u"0"_s);
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     QCOMPARE(m_staff
                  ->postAndWait(QStringLiteral("staff.order_temp_update_for_split"),
                                QStringLiteral(R"({"sourceTable":"5","targetTable":"9","sourceGuid":"a"})"))
@@ -992,11 +993,12 @@ void TestTableOrders::splitMovesOneUnit()
 void TestTableOrders::splitOntoAFreeTableOpensIt()
 {
     addTable(u"9"_s, 0);
-    auto line = cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50);
-    line.isOrder = false;
-    line.isOrderSuccess = true;
-    std::vector<OrderTempObjectBoxStruct> lines{line};
-    QVERIFY(putAll(lines).ok());
+    // A line the order took, as a tablet sends it.
+    QCOMPARE(
+        m_staff->postAndWait(u"staff.order_temp_insert"_s, text(cartLine(u"5"_s, u"a"_s, u"1001"_s, 2, 50)))
+            .text(),
+        u"0"_s);
+    QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     QCOMPARE(m_staff
                  ->postAndWait(QStringLiteral("staff.order_temp_update_for_split"),
                                QStringLiteral(R"({"sourceTable":"5","targetTable":"9","sourceGuid":"a"})"))

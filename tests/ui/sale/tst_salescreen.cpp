@@ -30,6 +30,7 @@
 #include "common/paths.h"
 #include "common/serverbloc.h"
 #include "common/translation.h"
+#include "order/holdresults.h"
 #include "payment/screen/payscreenbloc.h"
 #include "sale/posscreenstate.h"
 #include "sale/salehooks.h"
@@ -201,8 +202,74 @@ private Q_SLOTS:
     void scanReachesTheScreenAfterEveryClose_data();
     void scanReachesTheScreenAfterEveryClose();
     void kitchenFailuresShownOnceOnTheBanner();
+    void screenLeavesATableADeviceBilled_data();
+    void screenLeavesATableADeviceBilled();
     void stateHoldersComeFromTheRoot();
 };
+
+// A staff device bills the table the sale screen shows: the screen leaves it at once, the banner
+// says so in the cashier's language and fits the till's screen, and the next scan is a walk-in's.
+void TestSaleScreen::screenLeavesATableADeviceBilled_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("th") << u"th"_s << u"โต๊ะ 4 ถูกเก็บเงินจากอุปกรณ์อื่นแล้ว หน้าขายจึงออกจากโต๊ะนี้"_s;
+    QTest::newRow("en") << u"en"_s << u"Table 4 was billed from a device: the sale screen has left it"_s;
+}
+
+void TestSaleScreen::screenLeavesATableADeviceBilled()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, told);
+    const QSize size(1024, 768);
+    ZELU_ON_SCREEN_OF(size);
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+    });
+    cashierNotices().takeAll();
+    TableProcessObjectBoxStruct table;
+    table.guidfixed = u"t4"_s;
+    table.number = u"4"_s;
+    table.table_status = 2;
+    QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().put(table).ok());
+    if (findPosHoldProcessResultIndex(u"T-4"_s) < 0)
+        posHoldProcessResult().emplace_back(u"T-4"_s, PosHoldOptions{.holdType = 2, .tableNumber = u"4"_s});
+
+    auto screen = openScreen(PosScreen::Arrangement::tablet, size);
+    PosScreenState &state = screen->state();
+    onNextDialog([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("hold_T-4")), Qt::LeftButton);
+    });
+    screen->holdBill(2);
+    QCOMPARE(appState().activeHoldCode, u"T-4"_s);
+    state.onScan(u"886"_s);
+
+    // What the local server does when a device's close of table 4 made its bill.
+    noteOrderLeftHold(u"T-4"_s, QString(), language(u"till_left_billed_table"_s).arg(u"4"_s));
+    QVERIFY(posScreenRefresh());
+    posScreenRefresh()(u"T-4"_s);
+    QCOMPARE(appState().activeHoldCode, u"0"_s);
+    QVERIFY(!state.tableMode());
+    auto *banner = screen->findChild<NoticeBanner *>();
+    QVERIFY(banner);
+    QTRY_VERIFY(banner->isVisible());
+    QVERIFY2(banner->shown().contains(told), qPrintable(banner->shown().join(u" | "_s)));
+    // Whole inside the screen of the till's size.
+    QCOMPARE(shownRect(banner, screen.get()), QRect(banner->mapTo(screen.get(), QPoint(0, 0)), banner->size()));
+    QVERIFY2(screen->width() <= size.width() && screen->height() <= size.height(),
+             qPrintable(u"the screen grew to %1x%2 with the banner %3 high"_s.arg(screen->width())
+                            .arg(screen->height())
+                            .arg(banner->height())));
+    QVERIFY(!saveScreenshot(screen.get(), u"sale_left_a_billed_table_"_s + lang).isEmpty());
+
+    state.onScan(u"885"_s);
+    QCOMPARE(appState().activeHoldCode, u"0"_s);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 60.0);
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+}
 
 // The root view makes the nine state holders, each when a screen first asks for it; the sale
 // screen, its search panels, its dialogs and the payment screen all use the root's.
