@@ -182,6 +182,8 @@ struct Evening {
     std::map<QString, qint64> owedValue;
     std::map<QString, qint64> givenOff;        // line discounts the till gave, less those it took back
     std::map<QString, double> orderedByGuid;   // units each device line was ordered with
+    std::map<QString, QString> barcodeOf;      // and its dish
+    std::map<QString, qint64> eitherPrice;     // satang a price change leaves open, by dish
     std::map<QString, double> cookedByGuid;    // units of each device line the kitchen cooked
     std::map<QString, double> cancelledByGuid; // units of each device line a cancel ticket named
     std::map<QString, double> priceShownOf;    // what the till showed each line at, before a cancel
@@ -647,6 +649,7 @@ bool run(Evening &e, const Step &s)
             line.optionSelected = u"[]"_s;
         line.amount = line.price * line.qty;
         e.orderedByGuid[guid] = line.qty;
+        e.barcodeOf[guid] = b;
         posts(e, tablet, u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
         return true;
     }
@@ -916,6 +919,7 @@ bool run(Evening &e, const Step &s)
         const QString b = barcodes[s.barcode];
         const QString guid = u"o-%1"_s.arg(++e.lines);
         e.orderedByGuid[guid] = unitsOf(b, s.qty);
+        e.barcodeOf[guid] = b;
         onlineRows().push_back(Json::object({{"orderid", json::str(table)},
                                              {"orderguid", json::str(guid)},
                                              {"barcode", json::str(b)},
@@ -938,7 +942,15 @@ bool run(Evening &e, const Step &s)
         return true;
     case Act::cataloguePrice: {
         const QString b = barcodes[s.barcode];
+        const double was = e.catalogue[b];
         e.catalogue[b] = byWeight(b) ? 0.11 + 0.01 * s.qty : 40 + 10 * s.qty;
+        // A dish ordered but not yet in the table's order (in a cart, sent and not yet taken) was
+        // shown at the old price and is taken at the new one: either is a price it was sold at.
+        for (const auto &[guid, ordered] : e.orderedByGuid)
+            if (e.barcodeOf[guid] == b)
+                if (const double waiting = ordered - e.cancelledByGuid[guid] - e.cookedByGuid[guid];
+                    waiting > 0)
+                    e.eitherPrice[b] += toSatang(waiting * std::abs(e.catalogue[b] - was));
         ProductBarcodeObjectBoxStruct p = product(b, e.catalogue[b], u"dish"_s);
         p.id = findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(b))
                    .value()
@@ -1063,7 +1075,7 @@ void endsEvening(Evening &e)
             fault(e, Rule::billedNotOrdered,
                   u"%1: %2 cooked or rung up, %3 billed"_s.arg(b, QString::number(owed),
                                                                QString::number(billed)));
-        else if (std::abs(e.owedValue[b] - billedValue[b]) > e.splits)
+        else if (std::abs(e.owedValue[b] - billedValue[b]) > e.splits + e.eitherPrice[b])
             fault(e, Rule::priceAsSold,
                   u"%1: %2 sold for %3, billed %4"_s.arg(b, QString::number(owed),
                                                          bahtText(fromSatang(e.owedValue[b])),
