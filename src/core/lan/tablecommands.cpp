@@ -461,6 +461,12 @@ void updateTable(const PostRequest &request, const Respond &respond)
         if (*taken) {
             qCInfo(lcLan).noquote() << "table" << row->number
                                     << "not freed: it holds payments taken at the till";
+            // The cashier hears of it: the money is given back (or billed) at the till, and only
+            // then is the table free for its next guests.
+            if (Result<PosPayModel> kept = keptPayments(*store, QStringLiteral("T-") + row->number, 1); kept)
+                for (const QString &line : tenderTexts(*kept))
+                    cashierNotices().post(
+                        language(QStringLiteral("table_free_waits_for_money")).arg(line, row->number));
             return respond(Reply::refused(
                 409, language(QStringLiteral("table_free_holds_tenders")).arg(row->number.left(40))));
         }

@@ -1062,8 +1062,9 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                const QString guid = orders(e, five, u"1001"_s, 1);
                takesQr(e, five, 49, QString()); // given back
                cancels(e, guid, 1);
-               setsTable(e, five, 0, 0, 409);
                (void)cashierNotices().takeAll();
+               setsTable(e, five, 0, 0, 409);
+               cashierTold(e, u"A device asks to free table 5, but 49.00"_s);
                atTill(e, five, [&](PosScreenState &till) {
                    if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::giveBack); !cleared)
                        e.problems << cleared.error().message;

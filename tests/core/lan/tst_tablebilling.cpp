@@ -555,17 +555,19 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
        << closedAlone;
 
     // The till pays the order as it is stored.
-    QTest::newRow("merged away while the till has it open") << Steps([](Shop &shop) {
-        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
-        tabletOrders(shop, u"7"_s, u"8000"_s, 1);
-        tillTakesTable(shop, u"5"_s);
-        tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
-        tillPays(shop);
-        tabletCloses(shop, u"7"_s);
-    }) << QStringList{u"staff.merge_table: 200"_s,
-                      u"pay T-5: The order of table 5 went to table 7 from a device: the sale screen shows table 7"_s,
-                      u"close 7: 200"_s}
-       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+    QTest::newRow("merged away while the till has it open")
+        << Steps([](Shop &shop) {
+               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+               tabletOrders(shop, u"7"_s, u"8000"_s, 1);
+               tillTakesTable(shop, u"5"_s);
+               tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+               tillPays(shop);
+               tabletCloses(shop, u"7"_s);
+           })
+        << QStringList{u"staff.merge_table: 200"_s,
+                       u"pay T-5: The order of table 5 went to table 7 from a device: the sale screen shows table 7"_s,
+                       u"close 7: 200"_s}
+        << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
     QTest::newRow("merged in while the till has the target open") << Steps([](Shop &shop) {
         tabletOrders(shop, u"5"_s, u"5050"_s, 2);
         tabletOrders(shop, u"7"_s, u"8000"_s, 1);

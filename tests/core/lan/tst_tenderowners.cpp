@@ -716,6 +716,10 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         deviceCloses(shop, u"5"_s, 1);
     }) << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s} << QStringList()
                                                                             << QStringList();
+    // The device asking to free a table that holds money tells the cashier, who gives it back.
+    const QString freeWaits =
+        u"A device asks to free table 5, but 50.00 by PromptPay was taken for it: give it "
+        u"back to the customer (clear the order at the till) or bill it first"_s;
     QTest::newRow("a QR taken at the till while a device's close is being billed")
         << Steps([](Shop &shop) {
                deviceOrders(shop, u"5"_s, u"1500"_s, 2);
@@ -743,6 +747,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         << QStringList{
                u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays with the "
                u"order until it is given back or billed"_s,
+               freeWaits,
                u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s,
                u"50.00 by PromptPay given back to the customer of table 5"_s};
@@ -778,7 +783,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                u"order until it is given back or billed"_s,
                u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
                u"(void or refund each payment) and clear the order, or keep the order?"_s,
-               u"50.00 by PromptPay given back to the customer of table 5"_s};
+               freeWaits, u"50.00 by PromptPay given back to the customer of table 5"_s};
     QTest::newRow("a device deletes the order of a table that holds a QR")
         << Steps([tableWithQr](Shop &shop) {
                tableWithQr(shop);

@@ -258,7 +258,8 @@ void TestSaleScreen::screenLeavesATableADeviceBilled()
     QTRY_VERIFY(banner->isVisible());
     QVERIFY2(banner->shown().contains(told), qPrintable(banner->shown().join(u" | "_s)));
     // Whole inside the screen of the till's size.
-    QCOMPARE(shownRect(banner, screen.get()), QRect(banner->mapTo(screen.get(), QPoint(0, 0)), banner->size()));
+    QCOMPARE(shownRect(banner, screen.get()),
+             QRect(banner->mapTo(screen.get(), QPoint(0, 0)), banner->size()));
     QVERIFY2(screen->width() <= size.width() && screen->height() <= size.height(),
              qPrintable(u"the screen grew to %1x%2 with the banner %3 high"_s.arg(screen->width())
                             .arg(screen->height())
