@@ -1015,6 +1015,29 @@ Step draw(QRandomGenerator &rng, const Evening &e)
     return s;
 }
 
+// A table the tablets could neither close nor free, ended by the cashier: paid at the till, or
+// cleared with the money taken given back and then freed.
+bool tillEnds(Evening &e, const QString &table)
+{
+    const int g = guestsAt(e, table);
+    tillOpens(e, table);
+    if (tillPaysCash(*e.till).outcome == TillPayment::Outcome::saved) {
+        billsMadeFor(e, g);
+        guestsLeave(e, g);
+        return true;
+    }
+    tillOpens(e, table);
+    const QString hold = tillHold();
+    const Shown before = shownOn(e, hold);
+    if (!e.till->restart(PosScreenState::TakenMoney::giveBack))
+        return false;
+    tillDid(e, before, shownOn(e, hold));
+    for (Taken &t : e.taken)
+        if (t.guests == g)
+            t.mustBeBilled = false;
+    return tabletCloses(e, 0, table, 1) || tabletFrees(e, 0, table);
+}
+
 // The evening's end: the kitchen back and every order cooked, each table closed by a tablet or
 // freed, and the bills then hold exactly what the ledger owes.
 void endsEvening(Evening &e)
@@ -1038,17 +1061,17 @@ void endsEvening(Evening &e)
             continue;
         if (guestsAt(e, table) < 0)
             newGuests(e, table); // lines the guests never ordered there: billed to nobody's guests
-        if (tabletCloses(e, 0, table, 1))
+        if (tabletCloses(e, 0, table, 1) || tabletFrees(e, 0, table) || tillEnds(e, table))
             continue;
-        if (!tabletFrees(e, 0, table))
-            fault(e, Rule::tableCanEnd,
-                  u"table %1 can be neither closed nor freed (the till shows %2 on it)"_s.arg(
-                      table, bahtText(fromSatang([&] {
-                          qint64 v = 0;
-                          for (const auto &[b, x] : shownOn(e, u"T-"_s + table).value)
-                              v += x;
-                          return v;
-                      }()))));
+        fault(
+            e, Rule::tableCanEnd,
+            u"table %1 can be neither closed nor freed, by a tablet or at the till (the till shows %2 on it)"_s
+                .arg(table, bahtText(fromSatang([&] {
+                         qint64 v = 0;
+                         for (const auto &[b, x] : shownOn(e, u"T-"_s + table).value)
+                             v += x;
+                         return v;
+                     }()))));
     }
     pipeline(e);
 
