@@ -9,7 +9,9 @@
 // A failing sequence is told with its seed and the fewest steps that still fail. By hand:
 //   ZELU_MODEL_SEQUENCES=5000 runs more sequences, ZELU_MODEL_STEPS their length,
 //   ZELU_MODEL_SEED=n replays one sequence (and its shrinking), ZELU_MODEL_SHRINK=k shrinks up to
-//   k failing sequences of each rule, ZELU_MODEL_REPORT=file writes what failed there.
+//   k failing sequences of each rule within ZELU_MODEL_SHRINK_RUNS re-runs in all (a replayed seed
+//   shrinks without a bound), ZELU_MODEL_REPORT=file writes what failed there, ZELU_MODEL_TIMING
+//   tells the time each kind of step took.
 
 #include "lanfixture.h"
 #include "tablehands.h"
