@@ -1,6 +1,7 @@
 #include "entrybounds.h"
 
 #include "numberinput.h"
+#include "rounddouble.h"
 #include "translation.h"
 
 #include <QDebug>
@@ -170,6 +171,20 @@ std::optional<qint64> lineSatang(double qty, double price)
     if (rest <= -500)
         return whole - 1;
     return whole;
+}
+
+std::optional<qint64> itemSatang(double qty, double price)
+{
+    if (!std::isfinite(qty) || !std::isfinite(price))
+        return std::nullopt;
+    const double thousandthsValue = qty * 1000.0;
+    if (std::fabs(thousandthsValue) >= largestExactSatang)
+        return std::nullopt;
+    // The quantity in whole thousandths, as a line holds it.
+    const double amount = double(std::llround(thousandthsValue)) / 1000.0 * price;
+    if (!std::isfinite(amount) || std::fabs(amount) * 100.0 >= largestExactSatang)
+        return std::nullopt;
+    return satangOf(roundFixed2(amount));
 }
 
 Result<qint64> checkLineSatang(std::optional<qint64> satang)

@@ -70,6 +70,10 @@ Result<double> optionPriceFromText(const QString &text);
 // first, as the order's compile rounds it); none when either or the product cannot be held in a
 // satang count.
 std::optional<qint64> lineSatang(double qty, double price);
+// qty × price of an item's own price (not an option's) in whole satang, rounded once as the
+// order's replay rounds a line (roundFixed2): 333 g at 0.125 is 41.63 wherever it is shown or
+// billed. None when either or the amount cannot be held in a satang count.
+std::optional<qint64> itemSatang(double qty, double price);
 
 // A line's amount in satang (its price and its options' prices, times its quantity): within 0 and
 // 9,999,999.99, whatever the signs of its options. Refused with the translated message.

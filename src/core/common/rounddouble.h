@@ -17,4 +17,11 @@ double roundDouble(double value, int places);
 // product that is not finite is the error "number.notFinite".
 Result<double> roundDoubleChecked(double value, int places);
 
+// Two-decimal rounding as a fixed-two-decimal text would give it, read back: the exact binary
+// value of `value` rounded to the nearest hundredth, halves away from zero. It differs from
+// roundDouble(value, 2), which rounds the binary product value x 100: 1.115 (just below 1.115
+// in binary) gives 1.11 here and 1.12 there. Line amounts of the replay use this one, and so
+// does every amount of a line's own quantity and price (itemSatang).
+double roundFixed2(double value);
+
 } // namespace zelu

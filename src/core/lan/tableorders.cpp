@@ -153,7 +153,7 @@ Result<qint64> orderLineSatang(const OrderTempObjectBoxStruct &line)
     Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
     if (!choices)
         return choices.error();
-    std::optional<qint64> amount = lineSatang(line.qty, line.price);
+    std::optional<qint64> amount = itemSatang(line.qty, line.price);
     for (const SelectedChoice &c : *choices)
         amount = addSatang(amount, lineSatang(line.qty, c.priceValue));
     if (!amount)
@@ -322,7 +322,7 @@ Result<std::optional<qint64>> billLineSatang(const OrderTempObjectBoxStruct &lin
     Result<std::vector<SelectedChoice>> choices = selectedChoices(line.optionSelected);
     if (!price || !choices)
         return std::optional<qint64>();
-    std::optional<qint64> amount = lineSatang(line.qty, *price);
+    std::optional<qint64> amount = itemSatang(line.qty, *price);
     for (const SelectedChoice &c : *choices)
         amount = addSatang(amount, lineSatang(line.qty, c.priceValue));
     return amount;

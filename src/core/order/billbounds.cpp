@@ -50,7 +50,7 @@ VoidResult checkLineBounds(const PosProcessDetailModel &line)
                                 QStringLiteral("line ") + line.barcode, amount);
     // Its quantity times its prices, whatever its sums say: a remote terminal's order comes with
     // sums of its own making.
-    std::optional<qint64> gross = lineSatang(line.qty, line.price);
+    std::optional<qint64> gross = itemSatang(line.qty, line.price);
     for (const PosProcessDetailExtraModel &option : line.extra)
         if (!option.is_void)
             gross = addSatang(gross, lineSatang(line.qty, option.price));
@@ -510,7 +510,7 @@ VoidResult checkRowKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStr
         // The line the row acts on or adds; another line's sign is not this row's doing.
         if (line.is_void || (line.guid != row.guid_ref && line.guid != row.guid_auto_fixed))
             continue;
-        std::optional<qint64> gross = lineSatang(line.qty, line.price);
+        std::optional<qint64> gross = itemSatang(line.qty, line.price);
         for (const PosProcessDetailExtraModel &option : line.extra)
             if (!option.is_void)
                 gross = addSatang(gross, lineSatang(line.qty, option.price));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/rounddouble.h"
+
 #include <vector>
 
 namespace zelu
@@ -28,11 +30,5 @@ double roundMoneyForPay(double amount, const std::vector<MoneyRoundPayModel> &st
 // Kept with the rounding, since whatever admits a line to an order must know whether the bill
 // will be rounded up.
 int &payTotalMoneyRoundMode();
-
-// Two-decimal rounding as a fixed-two-decimal text would give it, read back: the exact binary
-// value of `value` rounded to the nearest hundredth, halves away from zero. It differs from
-// roundDouble(value, 2), which rounds the binary product value x 100: 1.115 (just below 1.115
-// in binary) gives 1.11 here and 1.12 there. Line amounts of the replay use this one.
-double roundFixed2(double value);
 
 } // namespace zelu

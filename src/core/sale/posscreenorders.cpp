@@ -155,7 +155,7 @@ VoidResult PosScreenState::toggleOption(int groupIndex, int choiceIndex)
         const int lineIndex = findActiveLineIndex(holdCode);
         if (lineIndex >= 0) {
             const PosProcessDetailModel &line = hold->posProcess.details[std::size_t(lineIndex)];
-            std::optional<qint64> amount = lineSatang(line.qty, line.price);
+            std::optional<qint64> amount = itemSatang(line.qty, line.price);
             for (const PosProcessDetailExtraModel &option : line.extra)
                 amount = addSatang(amount, lineSatang(line.qty, option.price));
             amount = addSatang(amount, lineSatang(line.qty, *price));

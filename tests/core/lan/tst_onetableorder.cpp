@@ -380,6 +380,7 @@ private Q_SLOTS:
 
     void everyDishIsBilledOnceWithItsOwnOrder_data();
     void everyDishIsBilledOnceWithItsOwnOrder();
+    void aPriceFinerThanASatangIsOneAmountEverywhere();
 
 private:
     Evening m_evening;
@@ -560,6 +561,20 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                closes(e, five);
            })
         << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("cleared at the till, moved, then cancelled") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 3);
+        orders(e, five, u"1002"_s, 1);
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << cleared.error().message;
+        });
+        e.ledger.voided[u"1001"_s] += 3;
+        e.ledger.voided[u"1002"_s] += 1;
+        moves(e, u"staff.move_table"_s, five, seven);
+        cancels(e, guid, 2, 409);
+        tillAdds(e, seven, u"1003"_s, 1);
+        closes(e, seven);
+    }) << QStringList{u"20.00 table 7: cash 20.00"_s};
     QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         orders(e, five, u"1001"_s, 1);
@@ -1148,6 +1163,48 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder()
     QCOMPARE(m_evening.problems.join(u" | "_s), QString());
     QCOMPARE(billTexts(), bills);
     QCOMPARE(checkBills(m_evening.ledger).join(u" | "_s), QString());
+}
+
+// 333 g at 0.125 a gram is one amount wherever it is read: by the tablets (the line and the
+// table), at the till and on the bill, whose cash rounding then takes its total to 41.75.
+void TestOneTableOrder::aPriceFinerThanASatangIsOneAmountEverywhere()
+{
+    Evening &e = m_evening;
+    sells(e, u"1005"_s, 0.125);
+    OrderTempObjectBoxStruct line = tabletLine(u"5"_s, u"by-weight"_s, u"1005"_s, 333);
+    line.price = 0.125;
+    posts(e, u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
+    sends(e, u"5"_s);
+    runPipeline(e);
+    QCOMPARE(e.problems.join(u" | "_s), QString());
+
+    const Result<Json> lines =
+        json::parse(e.tablet
+                        ->getAndWait(u"staff.order_temp_get_data_from_orderid_and_barcode"_s,
+                                     uR"({"orderId":"5","barcode":"","isOrder":false})"_s)
+                        .text());
+    QVERIFY(lines && lines->is_array() && lines->size() == 1);
+    QCOMPARE(bahtText((*lines)[0]["amount"].get<double>()), u"41.63"_s);
+    const Result<Json> tables = json::parse(e.tablet->getAndWait(u"get_all_table"_s, QString()).text());
+    QVERIFY(tables && tables->is_array());
+    QString tableAmount;
+    for (const Json &t : *tables)
+        if (t.value("number", std::string()) == "5")
+            tableAmount = bahtText(t["amount"].get<double>());
+    QCOMPARE(tableAmount, u"41.63"_s);
+
+    QVERIFY(!tillLine(u"5"_s, u"1005"_s).isEmpty());
+    const PosProcessModel &till =
+        posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(u"T-5"_s))].posProcess;
+    QCOMPARE(bahtText(till.total_amount), u"41.63"_s);
+
+    closes(e, u"5"_s);
+    QCOMPARE(e.problems.join(u" | "_s), QString());
+    QCOMPARE(billTexts(), QStringList{u"41.75 table 5: cash 41.75"_s});
+    const auto details = boxOf<BillDetailObjectBoxStruct>()->getAll().value();
+    QCOMPARE(details.size(), std::size_t(1));
+    QCOMPARE(bahtText(details[0].total_amount), u"41.63"_s);
+    QCOMPARE(checkBills(e.ledger).join(u" | "_s), QString());
 }
 
 QTEST_GUILESS_MAIN(TestOneTableOrder)

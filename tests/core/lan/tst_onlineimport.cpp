@@ -254,7 +254,7 @@ void TestOnlineImport::eachRowOnItsOwn_data()
                                     << u"above 9,999"_s;
     QTest::newRow("quantity with blanks") << row("5", "x", "1001", " 2 ", 50) << u"5"_s << 100.0 << QString();
     QTest::newRow("price -0") << row("5", "x", "1001", 2, -0.0) << u"5"_s << 0.0 << QString();
-    QTest::newRow("price 0.125 a gram") << row("5", "x", "1001", 4, 0.125) << u"5"_s << 0.52 << QString();
+    QTest::newRow("price 0.125 a gram") << row("5", "x", "1001", 4, 0.125) << u"5"_s << 0.5 << QString();
     QTest::newRow("price -0.125") << row("5", "x", "1001", 4, -0.125) << QString() << -1.0 << u"cannot be negative"_s;
     QTest::newRow("price 2^63") << row("5", "x", "1001", 2, 9223372036854775807ll) << QString() << -1.0
                                 << u"above 9,999,999.99"_s;

@@ -474,9 +474,10 @@ void TestTableOrders::valuesAreTakenInWholeUnits_data()
     QTest::newRow("2 x 50") << 2.0 << 50.0 << QString() << 2.0 << 50.0 << 100.0;
     QTest::newRow("price 80.0000001") << 2.0 << 80.0000001 << QString() << 2.0 << 80.0 << 160.0;
     QTest::newRow("price 1e-9") << 1.0 << 1e-9 << QString() << 1.0 << 0.0 << 0.0;
-    // A price finer than a satang, as the catalogue's may be: the line is rounded to the satang.
-    QTest::newRow("price 0.125 a gram") << 3.0 << 0.125 << QString() << 3.0 << 0.125 << 0.39;
-    QTest::newRow("three-decimal price") << 3.0 << 33.335 << QString() << 3.0 << 33.335 << 100.02;
+    // A price finer than a satang, as the catalogue's may be: the line is rounded to the satang
+    // once, as the till's order rounds it (3 x 33.335 is just below 100.005 in binary).
+    QTest::newRow("price 0.125 a gram") << 3.0 << 0.125 << QString() << 3.0 << 0.125 << 0.38;
+    QTest::newRow("three-decimal price") << 3.0 << 33.335 << QString() << 3.0 << 33.335 << 100.0;
     QTest::newRow("price 0.005") << 1.0 << 0.005 << QString() << 1.0 << 0.005 << 0.01;
     QTest::newRow("price 9,999,999.994") << 1.0 << 9999999.994 << QString() << 1.0 << 9999999.994 << 9999999.99;
     QTest::newRow("quantity 2.0000000001") << 2.0000000001 << 50.0 << QString() << 2.0 << 50.0 << 100.0;
