@@ -8,6 +8,7 @@
 // terminal's copy; and every bill saved is checked whole.
 
 #include "lanfixture.h"
+#include "tablehands.h"
 
 #include "common/backgroundwork.h"
 #include "common/cashiernotices.h"
@@ -130,13 +131,6 @@ void installNeighbours()
     };
 }
 
-bool runPipeline()
-{
-    QSignalSpy finished(&orderPipeline(), &OrderPipeline::runFinished);
-    backgroundHooks().checkOrderOnline();
-    return finished.count() == 1 || finished.wait(5000);
-}
-
 int lineNumber = 0;
 
 // The tablet orders `qty` of `barcode` for the table; with `send`, sends it; with `take`, the
@@ -158,16 +152,8 @@ void tabletOrders(Shop &shop, const QString &table, const QString &barcode, doub
     shop.tablet->postAndWait(u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
     if (send)
         shop.tablet->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, table);
-    if (send && take && !runPipeline())
+    if (send && take && !pipelineRuns())
         shop.problems << u"the pipeline did not run"_s;
-}
-
-QString closeJson(const QString &table, std::int64_t payMode)
-{
-    CloseTableModel close;
-    close.table = tableByNumber(table).value().value();
-    close.payMode = payMode;
-    return json::dumpText(close.toJson());
 }
 
 // The tablet closes the table in cash and the case notes the answer.
@@ -206,11 +192,6 @@ void tablet2Posts(Shop &shop, const QString &command, const QString &data)
     const auto reply = shop.tablet2->postAndWait(command, data);
     shop.answers << command + u": %1"_s.arg(reply.status) +
                         (reply.status == 200 ? QString() : u" "_s + reply.text());
-}
-
-QString fromTo(const QString &from, const QString &to)
-{
-    return uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to);
 }
 
 QString firstGuidOf(const QString &table)
@@ -265,38 +246,16 @@ QString lastLineOnScreen()
     return posHoldProcessResult()[std::size_t(index)].posProcess.details.back().guid;
 }
 
-// The cashier presses pay on the order on screen, pays it with the exact cash on the payment
-// page and the screen cleans up, as the sale screen and its payment page do.
+// The cashier pays the order on screen in exact cash; the answer is noted.
 void tillPays(Shop &shop)
 {
     const QString hold = appState().activeHoldCode;
-    const QString table = shop.till->activeTableNumber();
-    if (VoidResult begun = shop.till->beginPayment(); !begun) {
-        shop.answers << u"pay %1: "_s.arg(hold) + begun.error().message;
-        return;
-    }
-    {
-        PaymentSession page(hold, shop.till->docMode(), shop.till->mode());
-        page.open();
-        page.cashExact();
-        QSignalSpy finished(&page, &PaymentSession::completionFinished);
-        std::optional<QString> failed;
-        QObject::connect(&page, &PaymentSession::completionFailed, &page,
-                         [&failed](const Error &e) { failed = e.message; });
-        if (!page.payProcessSave()) {
-            shop.answers << u"pay %1: refused"_s.arg(hold);
-        } else if (!QTest::qWaitFor([&] { return finished.count() > 0 || failed; }, 5000)) {
-            shop.problems << u"pay of %1 never ended"_s.arg(hold);
-        } else if (failed) {
-            shop.answers << u"pay %1: "_s.arg(hold) + *failed;
-        } else {
-            shop.answers << u"pay %1: saved"_s.arg(hold);
-            shop.till->endPayment();
-            (void)shop.till->paymentCompleted(hold, table);
-            return;
-        }
-    }
-    shop.till->endPayment();
+    const TillPayment paid = tillPaysCash(*shop.till);
+    if (paid.outcome == TillPayment::Outcome::hung)
+        shop.problems << u"pay of %1 never ended"_s.arg(hold);
+    else
+        shop.answers << u"pay %1: "_s.arg(hold) +
+                            (paid.outcome == TillPayment::Outcome::saved ? u"saved"_s : paid.reason);
 }
 
 // Each bill as "total table: barcode xqty ..." in line order, checked whole on the way: its lines
@@ -448,7 +407,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tillTakesTable(shop, u"5"_s);
         tillPays(shop);
         shop.tablet->postAndWait(u"staff.order_temp_send_order_by_orderid"_s, u"5"_s);
-        if (!runPipeline())
+        if (!pipelineRuns())
             shop.problems << u"the pipeline did not run"_s;
         tillTakesTable(shop, u"5"_s);
         tillPays(shop);
@@ -459,7 +418,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tabletOrders(shop, u"5"_s, u"8000"_s, 1, true, false);
         tillTakesTable(shop, u"5"_s);
         tillPays(shop);
-        if (!runPipeline())
+        if (!pipelineRuns())
             shop.problems << u"the pipeline did not run"_s;
         tillTakesTable(shop, u"5"_s);
         tillPays(shop);
@@ -471,7 +430,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tillTakesTable(shop, u"5"_s);
         tillPays(shop);
         shop.kitchenFails = false;
-        if (!runPipeline())
+        if (!pipelineRuns())
             shop.problems << u"the pipeline did not run"_s;
     }) << QStringList{u"pay T-5: saved"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
 
@@ -481,7 +440,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
                tabletOrders(shop, u"5"_s, u"5050"_s, 2);
                tabletCloses(shop, u"5"_s);
                shop.kitchenFails = false;
-               if (!runPipeline())
+               if (!pipelineRuns())
                    shop.problems << u"the pipeline did not run"_s;
            })
         << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
@@ -492,12 +451,12 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         shop.kitchenFails = false;
         shop.kitchenSlow = true;
         tabletCloses(shop, u"5"_s);
-        if (!runPipeline())
+        if (!pipelineRuns())
             shop.problems << u"the pipeline did not run"_s;
         shop.kitchenSlow = false;
         for (const auto &answer : std::exchange(shop.kitchenAnswers, {}))
             answer();
-        if (!runPipeline())
+        if (!pipelineRuns())
             shop.problems << u"the pipeline did not run"_s;
     }) << QStringList{u"close 5: 200"_s} << QStringList{u"100.00 table 5: 5050 x2"_s};
 
