@@ -751,21 +751,30 @@ bool run(Evening &e, const Step &s)
             const Shown before = shownOn(e, u"T-"_s + table);
             if (posts(e, tablet, u"staff.order_temp_delete_by_orderid"_s, table) == 200) {
                 const Shown after = shownOn(e, u"T-"_s + table);
+                // Lines are weighed by dish and price, not by key: once a device's line between
+                // them is gone, the replay joins the till's own lines of one dish into the first.
+                struct Group {
+                    double before = 0, after = 0, uncooked = 0, discount = 0;
+                };
+                std::map<std::pair<QString, qint64>, Group> groups;
                 for (const PosProcessDetailModel &d : before.lines) {
-                    double kept = 0;
-                    for (const PosProcessDetailModel &a : after.lines)
-                        if (a.guid == d.guid)
-                            kept += a.qty;
+                    Group &grp = groups[{d.barcode, toSatang(d.price)}];
+                    grp.before += d.qty;
+                    grp.discount += d.discount;
                     // Of a device's line, the units the kitchen never had were never owed; what
                     // the till added to it was.
-                    const double uncooked = std::max(
+                    grp.uncooked += std::max(
                         0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] - e.cookedByGuid[d.guid]);
-                    const double gone = d.qty - kept - uncooked;
-                    if (gone <= 0)
+                }
+                for (const PosProcessDetailModel &a : after.lines)
+                    groups[{a.barcode, toSatang(a.price)}].after += a.qty;
+                for (const auto &[key, grp] : groups) {
+                    const double gone = grp.before - grp.after - grp.uncooked;
+                    if (gone <= 0 || grp.before <= 0)
                         continue;
-                    e.owedQty[d.barcode] -= gone;
-                    e.owedValue[d.barcode] -= toSatang(gone * d.price);
-                    e.givenOff[d.barcode] -= toSatang(d.discount * gone / d.qty);
+                    e.owedQty[key.first] -= gone;
+                    e.owedValue[key.first] -= std::llround(double(key.second) * gone);
+                    e.givenOff[key.first] -= toSatang(grp.discount * gone / grp.before);
                 }
                 for (Taken &t : e.taken)
                     if (t.guests == g)
