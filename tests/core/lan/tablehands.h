@@ -10,6 +10,7 @@
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
 #include "order/closetablemodel.h"
+#include "payment/screen/paymenthooks.h"
 #include "payment/screen/paymentsession.h"
 #include "sale/posscreenstate.h"
 
@@ -49,6 +50,29 @@ inline QString closeJson(const QString &table, std::int64_t payMode)
 inline QString fromTo(const QString &from, const QString &to)
 {
     return QStringLiteral(R"({"from_table":"%1","to_table":"%2"})").arg(from, to);
+}
+
+// The order summaries, the bills' prints and uploads and the online service's calls answer at once;
+// the service offers no rows (a test that offers some sets clickHouseSelect after this).
+inline void answerSummariesBillsAndServiceAtOnce()
+{
+    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
+                                      QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
+                                     std::function<void(Result<Json>)> done) {
+        QTimer::singleShot(0, context, [done] { done(Json::object()); });
+    };
+    lanHooks().clickHouseExecute = [](const cloud::SqlText &, QObject *context, DoneCallback done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    lanHooks().printBill = [](const QString &, const Timestamp &, bool) {};
+    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context,
+                                  std::function<void(VoidResult)> done) {
+        QTimer::singleShot(0, context, [done] { done({}); });
+    };
+    paymentHooks().syncBillProcess = [] {};
 }
 
 // One run of the order pipeline, as the background timer starts it; false when it never ended.

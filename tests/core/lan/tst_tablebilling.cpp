@@ -100,23 +100,7 @@ void installNeighbours()
         for (const KitchenPrintLine &l : lines)
             currentShop->cooked[l.barcode] -= l.qty;
     };
-    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
-                                      QObject *context, DoneCallback done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
-                                     std::function<void(Result<Json>)> done) {
-        QTimer::singleShot(0, context, [done] { done(Json::object()); });
-    };
-    lanHooks().clickHouseExecute = [](const cloud::SqlText &, QObject *context, DoneCallback done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    lanHooks().printBill = [](const QString &, const Timestamp &, bool) {};
-    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context,
-                                  std::function<void(VoidResult)> done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    paymentHooks().syncBillProcess = [] {};
+    answerSummariesBillsAndServiceAtOnce();
     // The back office's last number: at once, or held until the case releases it. Bills are
     // numbered locally after the first, so the first bill of the case is the one that waits.
     lastDocNumberSource() = [](const QString &, QObject *context, std::function<void(Result<QString>)> done) {

@@ -8,9 +8,9 @@
 //
 // A failing sequence is told with its seed and the fewest steps that still fail. By hand:
 //   ZELU_MODEL_SEQUENCES=5000 runs more sequences, ZELU_MODEL_STEPS their length,
-//   ZELU_MODEL_SEED=n replays one sequence (and its shrinking), ZELU_MODEL_SHRINK=k shrinks up to
-//   k failing sequences of each rule within ZELU_MODEL_SHRINK_RUNS re-runs in all (a replayed seed
-//   shrinks without a bound), ZELU_MODEL_REPORT=file writes what failed there, ZELU_MODEL_TIMING
+//   ZELU_MODEL_FIRST_SEED=n starts them at another seed, ZELU_MODEL_SEED=n replays one sequence
+//   (and its shrinking), ZELU_MODEL_SHRINK=k shrinks up to k failing sequences of each rule
+//   within ZELU_MODEL_SHRINK_RUNS re-runs in all (a replayed seed shrinks without a bound), ZELU_MODEL_REPORT=file writes what failed there, ZELU_MODEL_TIMING
 //   tells the time each kind of step took.
 
 #include "lanfixture.h"
@@ -242,23 +242,7 @@ void installNeighbours()
             tonight->owedValue[l.barcode] -= toSatang(back * price);
         }
     };
-    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
-                                      QObject *context, DoneCallback done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
-                                     std::function<void(Result<Json>)> done) {
-        QTimer::singleShot(0, context, [done] { done(Json::object()); });
-    };
-    lanHooks().clickHouseExecute = [](const cloud::SqlText &, QObject *context, DoneCallback done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    lanHooks().printBill = [](const QString &, const Timestamp &, bool) {};
-    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context,
-                                  std::function<void(VoidResult)> done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    paymentHooks().syncBillProcess = [] {};
+    answerSummariesBillsAndServiceAtOnce();
 }
 
 // The online ordering service offers `rows` at its next read, once.
@@ -1275,7 +1259,10 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
     const int shrinkEach = envInt("ZELU_MODEL_SHRINK", 1);
     int shrinkRuns = envInt("ZELU_MODEL_SHRINK_RUNS", 150);
     const bool one = qEnvironmentVariableIsSet("ZELU_MODEL_SEED");
-    const quint64 firstSeed = one ? qEnvironmentVariable("ZELU_MODEL_SEED").toULongLong() : 20261216;
+    const quint64 firstSeed = one ? qEnvironmentVariable("ZELU_MODEL_SEED").toULongLong()
+                                  : qEnvironmentVariableIsSet("ZELU_MODEL_FIRST_SEED")
+                                      ? qEnvironmentVariable("ZELU_MODEL_FIRST_SEED").toULongLong()
+                                      : 20261216;
 
     std::map<Rule, std::vector<quint64>> failedSeeds;
     std::map<Rule, QStringList> examples;

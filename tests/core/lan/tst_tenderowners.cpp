@@ -6,6 +6,7 @@
 // payment page's session, the local server's commands) and every bill saved is checked whole.
 
 #include "lanfixture.h"
+#include "tablehands.h"
 
 #include "common/backgroundwork.h"
 #include "common/cashiernotices.h"
@@ -65,23 +66,7 @@ void installNeighbours()
                                        QObject *context, KitchenDone done) {
         QTimer::singleShot(0, context, [done] { done(KitchenSendOutcome{}); });
     };
-    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
-                                      QObject *context, DoneCallback done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
-                                     std::function<void(Result<Json>)> done) {
-        QTimer::singleShot(0, context, [done] { done(Json::object()); });
-    };
-    lanHooks().clickHouseExecute = [](const cloud::SqlText &, QObject *context, DoneCallback done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    lanHooks().printBill = [](const QString &, const Timestamp &, bool) {};
-    paymentHooks().printBill = [](const BillPrintRequest &, QObject *context,
-                                  std::function<void(VoidResult)> done) {
-        QTimer::singleShot(0, context, [done] { done({}); });
-    };
-    paymentHooks().syncBillProcess = [] {};
+    answerSummariesBillsAndServiceAtOnce();
 }
 
 bool runPipeline()
