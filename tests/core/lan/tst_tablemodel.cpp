@@ -10,8 +10,8 @@
 //   ZELU_MODEL_SEQUENCES=5000 runs more sequences, ZELU_MODEL_STEPS their length,
 //   ZELU_MODEL_FIRST_SEED=n starts them at another seed, ZELU_MODEL_SEED=n replays one sequence
 //   (and its shrinking), ZELU_MODEL_SHRINK=k shrinks up to k failing sequences of each rule
-//   within ZELU_MODEL_SHRINK_RUNS re-runs in all (a replayed seed shrinks without a bound), ZELU_MODEL_REPORT=file writes what failed there, ZELU_MODEL_TIMING
-//   tells the time each kind of step took.
+//   within ZELU_MODEL_SHRINK_RUNS re-runs in all (a replayed seed shrinks without a bound),
+//   ZELU_MODEL_REPORT=file writes what failed there, ZELU_MODEL_TIMING tells the time each kind of step took.
 
 #include "lanfixture.h"
 #include "tablehands.h"
@@ -747,8 +747,8 @@ bool run(Evening &e, const Step &s)
                     grp.discount += d.discount;
                     // Of a device's line, the units the kitchen never had were never owed; what
                     // the till added to it was.
-                    grp.uncooked += std::max(
-                        0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] - e.cookedByGuid[d.guid]);
+                    grp.uncooked += std::max(0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] -
+                                                      e.cookedByGuid[d.guid]);
                 }
                 for (const PosProcessDetailModel &a : after.lines)
                     groups[{a.barcode, toSatang(a.price)}].after += a.qty;
@@ -1260,9 +1260,9 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
     int shrinkRuns = envInt("ZELU_MODEL_SHRINK_RUNS", 150);
     const bool one = qEnvironmentVariableIsSet("ZELU_MODEL_SEED");
     const quint64 firstSeed = one ? qEnvironmentVariable("ZELU_MODEL_SEED").toULongLong()
-                                  : qEnvironmentVariableIsSet("ZELU_MODEL_FIRST_SEED")
-                                      ? qEnvironmentVariable("ZELU_MODEL_FIRST_SEED").toULongLong()
-                                      : 20261216;
+                              : qEnvironmentVariableIsSet("ZELU_MODEL_FIRST_SEED")
+                                  ? qEnvironmentVariable("ZELU_MODEL_FIRST_SEED").toULongLong()
+                                  : 20261216;
 
     std::map<Rule, std::vector<quint64>> failedSeeds;
     std::map<Rule, QStringList> examples;
