@@ -1211,6 +1211,22 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         setsTable(e, five, 0, 0);
         scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was freed"_s);
     }) << QStringList();
+    QTest::newRow("QR taken, every dish cancelled, the tablet frees the table the till shows")
+        << Steps([five, nextGuestsOrder, qrGivenBack, cashier](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               takesQr(e, five, 49, QString()); // given back
+               cancels(e, guid, 1);
+               staysAtTill(e, five);
+               (void)cashierNotices().takeAll();
+               setsTable(e, five, 0, 0);
+               cashierTold(e, u"hand 49.00 by PromptPay back"_s);
+               if (!e.till->takenTenders().isEmpty())
+                   e.problems << u"the till still holds "_s + e.till->takenTenders().join(u", "_s);
+               scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was freed"_s);
+               nextGuestsOrder(e);
+               givenBack(e, {qrGivenBack.arg(cashier())});
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
 
     // A billed dish is cooked, whatever deletes its table's order before the kitchen is back.
     QTest::newRow("billed, the order deleted while the kitchen printer is down") << Steps([five](Evening &e) {
