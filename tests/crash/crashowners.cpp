@@ -301,6 +301,13 @@ void next(const QString &caseName)
     } else if (caseName == QLatin1String("free")) {
         freeTable(QStringLiteral("5"));
         closeTable(QStringLiteral("5"), 1);
+    } else if (caseName == QLatin1String("cancel-free")) {
+        // Every dish cancelled from a device, then the table freed: the QR is given back.
+        const lan::Reply cancelled = post(QStringLiteral("staff.order_temp_cancel_by_guid"),
+                                          QStringLiteral(R"({"guid":"t5-1","qty":2})"));
+        say(QStringLiteral("cancel %1").arg(cancelled.status));
+        freeTable(QStringLiteral("5"));
+        freeTable(QStringLiteral("5"));
     } else if (caseName == QLatin1String("close-cash") || caseName == QLatin1String("close-qr") ||
                caseName == QLatin1String("close-slow")) {
         closeTable(QStringLiteral("5"), caseName == QLatin1String("close-qr") ? 2 : 1);

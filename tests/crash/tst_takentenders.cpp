@@ -209,6 +209,10 @@ void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder_data()
         << u"free"_s
         << QStringList{u"free 5 409"_s, u"close 5 200"_s,
                        u"bill sale 300.00 table 5: cash 100.00 qr 200.00"_s, u"kept 0"_s};
+    QTest::newRow("every dish cancelled, then freed by a device")
+        << u"cancel-free"_s
+        << QStringList{u"cancel 200"_s, u"free 5 200"_s, u"free 5 200"_s, u"givenback qr 200.00"_s,
+                       u"kept 0"_s};
     QTest::newRow("table closed in cash")
         << u"close-cash"_s
         << QStringList{u"close 5 200"_s, u"bill sale 300.00 table 5: cash 100.00 qr 200.00"_s, u"kept 0"_s};
@@ -239,7 +243,7 @@ void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder()
     for (const QString &line : next)
         for (const QString &prefix :
              {u"asked"_s, u"bill"_s, u"givenback"_s, u"kept"_s, u"move"_s, u"merge"_s, u"close"_s, u"split"_s,
-              u"free"_s, u"process_result"_s, u"pay"_s, u"exit"_s, u"clear"_s})
+              u"free"_s, u"cancel"_s, u"process_result"_s, u"pay"_s, u"exit"_s, u"clear"_s})
             if (line.startsWith(prefix + u' '))
                 said << line;
     QCOMPARE(said, answers);

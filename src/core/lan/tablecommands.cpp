@@ -450,38 +450,47 @@ void updateTable(const PostRequest &request, const Respond &respond)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
     row->number = (*stored)->number;
-    // A table freed is ready for its next guests: money taken at the till for its order would be
-    // left for them. The cashier settles or gives it back at the till first.
+    // A table freed is ready for its next guests: nothing of its order, and no money taken at
+    // the till for it, is left for them.
     if (row->table_status == 0) {
         store::Store *store = objectBoxStore();
         if (!store)
             return failCommand(respond, place, storeNotOpen());
-        Result<bool> taken = holdsTenders(*store, QStringLiteral("T-") + row->number);
+        const QString holdCode = QStringLiteral("T-") + row->number;
+        // An order that bills something is billed first (or the cashier clears it at the till):
+        // freeing the table would leave its dishes, and the money taken for them, to the next
+        // guests.
+        Result<bool> empty = tableOrderEmpty(row->number);
+        LAN_TRY(place, empty);
+        Result<bool> taken = holdsTenders(*store, holdCode);
         LAN_TRY(place, taken);
-        if (*taken) {
+        // A return's refund kept for the table is the cashier's to settle at the till.
+        Result<PosPayModel> refunds = keptPayments(*store, holdCode, 2);
+        LAN_TRY(place, refunds);
+        if (*taken && (!*empty || !tenderTexts(*refunds).isEmpty())) {
             qCInfo(lcLan).noquote() << "table" << row->number
                                     << "not freed: it holds payments taken at the till";
-            // The cashier hears of it: the money is given back (or billed) at the till, and only
+            // The cashier hears of it: the money is billed (or given back) at the till, and only
             // then is the table free for its next guests.
-            if (Result<PosPayModel> kept = keptPayments(*store, QStringLiteral("T-") + row->number, 1); kept)
+            if (Result<PosPayModel> kept = keptPayments(*store, holdCode, 1); kept)
                 for (const QString &line : tenderTexts(*kept))
                     cashierNotices().post(
                         language(QStringLiteral("table_free_waits_for_money")).arg(line, row->number));
             return respond(Reply::refused(
                 409, language(QStringLiteral("table_free_holds_tenders")).arg(row->number.left(40))));
         }
-        // Nor the dishes of its order: the next guests would be billed them. A table is freed
-        // once its order is billed, moved away or bills nothing.
-        Result<bool> empty = tableOrderEmpty(row->number);
-        LAN_TRY(place, empty);
         if (!*empty) {
             qCInfo(lcLan).noquote() << "table" << row->number << "not freed: its order is not billed";
             return respond(Reply::refused(
                 409, language(QStringLiteral("table_free_holds_order")).arg(row->number.left(40))));
         }
         // An order that bills nothing ends with the table: nothing of it is left for the next
-        // guests.
-        LAN_TRY(place, endEmptyTableOrder(row->number));
+        // guests. Money taken for it is given back, as the till's clear order gives it back, and
+        // the cashier is told what to hand to the table's guests.
+        Result<QStringList> given = endEmptyTableOrder(row->number);
+        LAN_TRY(place, given);
+        for (const QString &line : *given)
+            cashierNotices().post(language(QStringLiteral("table_freed_give_back")).arg(line, row->number));
     }
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests

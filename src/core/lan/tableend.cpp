@@ -9,6 +9,7 @@
 #include "order/posprocess.h"
 #include "order/replayrows.h"
 #include "order/tablebilling.h"
+#include "order/takentenders.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 #include "store/helpers/posloghelper.h"
@@ -92,7 +93,7 @@ VoidResult noteTableOrderCleared(const QString &number)
     return store->setKeptValue(clearedKey(number), guids);
 }
 
-VoidResult endEmptyTableOrder(const QString &number)
+Result<QStringList> endEmptyTableOrder(const QString &number)
 {
     store::Store *store = objectBoxStore();
     if (!store)
@@ -102,7 +103,25 @@ VoidResult endEmptyTableOrder(const QString &number)
     auto lines = unpaidLines(number);
     if (!lines)
         return lines.error();
+    // The money is given back from a copy of the open order's record: the record itself changes
+    // only once the write holding the order's end is in.
+    PosHoldProcessModel order = index >= 0
+                                    ? posHoldProcessResult()[std::size_t(index)]
+                                    : PosHoldProcessModel(holdCode, {.holdType = 2, .tableNumber = number});
+    if (order.tableNumber.isEmpty())
+        order.tableNumber = number;
+    QStringList handBack;
     VoidResult ended = store->runInWriteTransaction([&]() -> VoidResult {
+        handBack.clear();
+        auto taken = keptPayments(*store, holdCode, 1);
+        if (!taken)
+            return taken.error();
+        PosPayModel unkept = order.payDocMode == 1 ? order.payScreenData.paymentLinesOnly() : PosPayModel();
+        dropBilledLines(unkept, *taken);
+        handBack << tenderTexts(*taken) << tenderTexts(unkept);
+        if (!handBack.isEmpty())
+            if (Result<QStringList> given = giveBackTenders(*store, order, 1); !given)
+                return given.error();
         std::vector<std::int64_t> ids;
         for (const OrderTempObjectBoxStruct &l : *lines) {
             // A line sent again after a lost reply is not ordered again for the next guests.
@@ -114,12 +133,14 @@ VoidResult endEmptyTableOrder(const QString &number)
             return removed.error();
         if (auto removed = posLogHelper().deleteByHoldCodeDocMode(holdCode, 1); !removed)
             return removed.error();
-        return {};
+        return store->setKeptValue(clearedKey(number), QByteArray());
     });
     if (!ended)
-        return ended;
+        return ended.error();
     if (index >= 0) {
         PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+        if (hold.payDocMode == 1 && !handBack.isEmpty())
+            hold.payScreenData = PosPayModel(); // what it held was given back
         hold.payScreenData.credit_amount = 0.0;
         hold.customerCode.clear();
         hold.customerName.clear();
@@ -129,12 +150,10 @@ VoidResult endEmptyTableOrder(const QString &number)
         if (auto done = posCompileProcess(ProcessArgs{.holdCode = holdCode}); !done)
             return done.error();
     }
-    if (VoidResult forgotten = store->setKeptValue(clearedKey(number), QByteArray()); !forgotten)
-        return forgotten;
     qCInfo(lcLan).noquote() << "table" << number << "freed with an order that bills nothing:" << lines->size()
-                            << "lines ended";
+                            << "lines ended," << handBack.size() << "payments given back";
     noteOrderLeftHold(holdCode, QString(), language(QStringLiteral("till_left_freed_table")).arg(number));
-    return {};
+    return handBack;
 }
 
 } // namespace zelu::lan

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace zelu::lan
 {
@@ -18,8 +19,11 @@ VoidResult noteTableOrderCleared(const QString &number);
 // A table a device frees while its order bills nothing (every dish voided or cleared at the till,
 // or cancelled from a device) ends that order with it: its rows, its lines, the amount put on
 // account and its member go, and a sale screen that shows it leaves it. None of it is left for
-// the table's next guests. The caller has found the order empty (tableOrderEmpty) and holding no
-// money taken at the till.
-VoidResult endEmptyTableOrder(const QString &number);
+// the table's next guests. Money taken at the till for the order (a QR paid, then every dish
+// cancelled) is given back as the till's "clear order" gives it back, in the same write as the
+// order's end: each tender leaves the store with a shift record of what was given back. Answers
+// one text per tender given back ("200.00 by PromptPay"), for the cashier to hand over. The
+// caller has found the order empty (tableOrderEmpty) and holding no refund of a return.
+Result<QStringList> endEmptyTableOrder(const QString &number);
 
 } // namespace zelu::lan

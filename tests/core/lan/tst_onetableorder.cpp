@@ -20,6 +20,7 @@
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/paymentsession.h"
 #include "sale/posscreenstate.h"
+#include "store/entities/shiftobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 
 #include <QSignalSpy>
@@ -189,6 +190,26 @@ void cashierTold(Evening &e, const QString &text)
     const QStringList notices = cashierNotices().takeAll();
     if (std::none_of(notices.cbegin(), notices.cend(), [&](const QString &n) { return n.contains(text); }))
         e.problems << u"the cashier was not told \"%1\": [%2]"_s.arg(text, notices.join(u" | "_s));
+}
+
+// The shift's records of money given back, "kind amount by cashier: remark", exactly `expected`.
+void givenBack(Evening &e, const QStringList &expected)
+{
+    QStringList out;
+    for (const ShiftObjectBoxStruct &s : boxOf<ShiftObjectBoxStruct>()->getAll().value()) {
+        const std::pair<const char *, double> kinds[] = {{"card", s.creditcard},
+                                                         {"qr", s.promptpay},
+                                                         {"transfer", s.transfer},
+                                                         {"cheque", s.cheque},
+                                                         {"coupon", s.coupon}};
+        for (const auto &[kind, amount] : kinds)
+            if (amount != 0.0)
+                out << u"%1 %2 by %3 (%4): %5"_s.arg(QLatin1String(kind), bahtText(amount), s.usercode)
+                           .arg(s.doctype)
+                           .arg(s.remark);
+    }
+    if (out != expected)
+        e.problems << u"given back [%1], not [%2]"_s.arg(out.join(u" | "_s), expected.join(u" | "_s));
 }
 
 void moves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 200)
@@ -1071,15 +1092,17 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         setsTable(e, five, 0, 0);
         nextGuestsOrder(e);
     }) << QStringList{u"80.00 table 5: cash 80.00"_s};
-    // Money taken for it is the cashier's to give back, at the till; then the table ends.
+    // Money taken for an order that bills nothing is given back, once, as the till's clear order
+    // gives it back, whoever ends the order; the cashier is told what to hand to which table.
+    const QString qrGivenBack =
+        u"qr 49.00 by %1 (4): 49.00 by PromptPay given back to the customer of table 5"_s;
+    const auto cashier = [] { return userLogin() ? userLogin()->code : QString(); };
     QTest::newRow("QR taken, then every dish cancelled, given back at the till, freed by the tablet")
-        << Steps([five, nextGuestsOrder](Evening &e) {
+        << Steps([five, nextGuestsOrder, qrGivenBack, cashier](Evening &e) {
                const QString guid = orders(e, five, u"1001"_s, 1);
                takesQr(e, five, 49, QString()); // given back
                cancels(e, guid, 1);
                (void)cashierNotices().takeAll();
-               setsTable(e, five, 0, 0, 409);
-               cashierTold(e, u"A device asks to free table 5, but 49.00"_s);
                atTill(e, five, [&](PosScreenState &till) {
                    if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::giveBack); !cleared)
                        e.problems << cleared.error().message;
@@ -1087,8 +1110,54 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                cashierTold(e, u"49.00"_s);
                setsTable(e, five, 0, 0);
                nextGuestsOrder(e);
+               givenBack(e, {qrGivenBack.arg(cashier())});
            })
         << QStringList{u"80.00 table 5: cash 80.00"_s};
+    const auto freedWithQr = [five, nextGuestsOrder, qrGivenBack, cashier](Evening &e) {
+        (void)cashierNotices().takeAll();
+        setsTable(e, five, 0, 0);
+        cashierTold(e,
+                    u"Table 5 was freed from a device with nothing to bill: hand 49.00 by PromptPay back"_s);
+        if (tableByNumber(five).value()->table_status != 0)
+            e.problems << u"table 5 was not freed"_s;
+        tabletReads(e, five, 0);
+        setsTable(e, five, 0, 0); // asked again: nothing more is given back
+        nextGuestsOrder(e);
+        givenBack(e, {qrGivenBack.arg(cashier())});
+    };
+    QTest::newRow("QR taken, then every dish cancelled, freed by the tablet")
+        << Steps([five, freedWithQr](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               takesQr(e, five, 49, QString()); // given back
+               cancels(e, guid, 1);
+               freedWithQr(e);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("QR taken, then every dish voided at the till, freed by the tablet")
+        << Steps([five, freedWithQr](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               orders(e, five, u"1003"_s, 1);
+               takesQr(e, five, 49, QString()); // given back
+               tillCorrects(e, five, u"1001"_s, salecommand::voidLine);
+               tillCorrects(e, five, u"1003"_s, salecommand::voidLine);
+               e.ledger.voided[u"1001"_s] += 1;
+               e.ledger.voided[u"1003"_s] += 1;
+               freedWithQr(e);
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("QR taken, one dish of two cancelled: not freed, billed with the rest")
+        << Steps([five](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               orders(e, five, u"1002"_s, 1);
+               takesQr(e, five, 49, five);
+               cancels(e, guid, 1);
+               (void)cashierNotices().takeAll();
+               setsTable(e, five, 0, 0, 409);
+               cashierTold(e, u"A device asks to free table 5, but 49.00"_s);
+               closes(e, five);
+               givenBack(e, {});
+           })
+        << QStringList{u"80.00 table 5: cash 31.00 qr 49.00"_s};
 
     // The amount on account and the member go with the bill, whoever closes it.
     const auto onAccountClosed = [five](Evening &e, int payMode) {
@@ -1142,6 +1211,22 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         setsTable(e, five, 0, 0);
         scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was freed"_s);
     }) << QStringList();
+    QTest::newRow("QR taken, every dish cancelled, the tablet frees the table the till shows")
+        << Steps([five, nextGuestsOrder, qrGivenBack, cashier](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               takesQr(e, five, 49, QString()); // given back
+               cancels(e, guid, 1);
+               staysAtTill(e, five);
+               (void)cashierNotices().takeAll();
+               setsTable(e, five, 0, 0);
+               cashierTold(e, u"hand 49.00 by PromptPay back"_s);
+               if (!e.till->takenTenders().isEmpty())
+                   e.problems << u"the till still holds "_s + e.till->takenTenders().join(u", "_s);
+               scansAtTill(e, u"1003"_s, u"0"_s, u"Table 5 was freed"_s);
+               nextGuestsOrder(e);
+               givenBack(e, {qrGivenBack.arg(cashier())});
+           })
+        << QStringList{u"80.00 table 5: cash 80.00"_s};
 
     // A billed dish is cooked, whatever deletes its table's order before the kitchen is back.
     QTest::newRow("billed, the order deleted while the kitchen printer is down") << Steps([five](Evening &e) {

@@ -611,7 +611,6 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                for (const QString &guid : lineGuids(u"5"_s))
                    shop.staff->postAndWait(u"staff.order_temp_cancel_by_guid"_s,
                                            uR"({"guid":"%1","qty":2})"_s.arg(guid));
-               deviceSetsTable(shop, u"5"_s, 0, 409);
                {
                    PosScreenState till(PosScreenModeEnum::posSale);
                    till.open();
@@ -624,6 +623,25 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                deviceCloses(shop, u"5"_s, 1);
            })
         << QStringList{u"sale 50.00 table 5: cash 50.00"_s} << QStringList{u"qr 200.00"_s} << QStringList();
+    // Freed from the device with nothing left to bill, the table gives its money back the same way,
+    // and the cashier hears what to hand to its guests.
+    const QString freedGivesBack = u"Table 5 was freed from a device with nothing to bill: hand 200.00 by "
+                                   u"PromptPay back to its customer (recorded as given back)"_s;
+    QTest::newRow("every line cancelled from a device, then the table freed: the QR given back")
+        << Steps([tableWithQr](Shop &shop) {
+               tableWithQr(shop);
+               for (const QString &guid : lineGuids(u"5"_s))
+                   shop.staff->postAndWait(u"staff.order_temp_cancel_by_guid"_s,
+                                           uR"({"guid":"%1","qty":2})"_s.arg(guid));
+               deviceSetsTable(shop, u"5"_s, 0, 200);
+               shop.told << cashierNotices().takeAll();
+               if (tableByNumber(u"5"_s).value()->table_status != 0)
+                   shop.problems << u"table 5 was not freed"_s;
+               deviceOrders(shop, u"5"_s, u"5050"_s, 1);
+               deviceCloses(shop, u"5"_s, 2);
+           })
+        << QStringList{u"sale 50.00 table 5: qr 50.00"_s} << QStringList{u"qr 200.00"_s}
+        << QStringList{freedGivesBack};
     for (const QString &target : {u"7"_s, u"9"_s}) {
         QTest::newRow(qPrintable(u"every unit split onto table "_s + target +
                                  u" after a QR at the till, then new guests at table 5"_s))
@@ -701,74 +719,83 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         deviceCloses(shop, u"5"_s, 1);
     }) << QStringList{u"sale 300.00 table 5: cash 100.00 qr 200.00"_s} << QStringList()
                                                                             << QStringList();
-    // The device asking to free a table that holds money tells the cashier, who gives it back.
-    const QString freeWaits =
-        u"A device asks to free table 5, but 50.00 by PromptPay was taken for it: give it "
-        u"back to the customer (clear the order at the till) or bill it first"_s;
-    QTest::newRow("a QR taken at the till while a device's close is being billed")
-        << Steps([](Shop &shop) {
-               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
-               PosScreenState till(PosScreenModeEnum::posSale);
-               till.open();
-               const auto plain = lastDocNumberSource();
-               lastDocNumberSource() = [&till, plain](const QString &code, QObject *context,
-                                                      std::function<void(Result<QString>)> done) {
-                   // The cashier confirms a QR on the table as the bill number is fetched.
+    // Money taken after the order's bill was saved stays with the order, which bills nothing more:
+    // the cashier clears it at the till, or a device frees the table, and it is given back once.
+    const QString leftAfterBill =
+        u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays "
+        u"with the order until it is given back or billed"_s;
+    const QString freedGivesBack50 = u"Table 5 was freed from a device with nothing to bill: hand 50.00 by "
+                                     u"PromptPay back to its customer (recorded as given back)"_s;
+    const auto endsWithQrLeft = [](Shop &shop, PosScreenState &till, bool byDevice) {
+        if (tableByNumber(u"5"_s).value()->table_status != 1)
+            shop.problems << u"table 5 was set free with its money"_s;
+        if (byDevice) {
+            deviceSetsTable(shop, u"5"_s, 0, 200);
+            shop.told << cashierNotices().takeAll();
+            if (tableByNumber(u"5"_s).value()->table_status != 0)
+                shop.problems << u"table 5 was not freed"_s;
+            deviceSetsTable(shop, u"5"_s, 1, 200);
+            deviceOrders(shop, u"5"_s, u"5050"_s, 1);
+            deviceCloses(shop, u"5"_s, 1);
+        } else {
+            cashierTakesTable(till, u"5"_s);
+            clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
+        }
+    };
+    for (const bool byDevice : {false, true}) {
+        const QString ending = byDevice ? u", the device frees the table"_s : u", cleared at the till"_s;
+        const QStringList nextGuests =
+            byDevice ? QStringList{u"sale 50.00 table 5: cash 50.00"_s} : QStringList();
+        const QStringList givenAtTill{
+            u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
+            u"(void or refund each payment) and clear the order, or keep the order?"_s,
+            u"50.00 by PromptPay given back to the customer of table 5"_s};
+        QTest::newRow(qPrintable(u"a QR taken at the till while a device's close is being billed"_s + ending))
+            << Steps([endsWithQrLeft, byDevice](Shop &shop) {
+                   deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+                   PosScreenState till(PosScreenModeEnum::posSale);
+                   till.open();
+                   const auto plain = lastDocNumberSource();
+                   lastDocNumberSource() = [&till, plain](const QString &code, QObject *context,
+                                                          std::function<void(Result<QString>)> done) {
+                       // The cashier confirms a QR on the table as the bill number is fetched.
+                       cashierTakesTable(till, u"5"_s);
+                       takeQr(till, 50);
+                       till.restartClearData();
+                       plain(code, context, std::move(done));
+                   };
+                   deviceCloses(shop, u"5"_s, 1);
+                   lastDocNumberSource() = plain;
+                   shop.told << cashierNotices().takeAll();
+                   endsWithQrLeft(shop, till, byDevice);
+               })
+            << QStringList{u"sale 300.00 table 5: cash 300.00"_s} + nextGuests << QStringList{u"qr 50.00"_s}
+            << QStringList{leftAfterBill} + (byDevice ? QStringList{freedGivesBack50} : givenAtTill);
+        QTest::newRow(qPrintable(u"a QR confirmed while the till's bill of a table is saved"_s + ending))
+            << Steps([endsWithQrLeft, byDevice](Shop &shop) {
+                   deviceOrders(shop, u"5"_s, u"1500"_s, 2);
+                   PosScreenState till(PosScreenModeEnum::posSale);
+                   till.open();
                    cashierTakesTable(till, u"5"_s);
-                   takeQr(till, 50);
-                   till.restartClearData();
-                   plain(code, context, std::move(done));
-               };
-               deviceCloses(shop, u"5"_s, 1);
-               lastDocNumberSource() = plain;
-               deviceSetsTable(shop, u"5"_s, 0, 409);
-               if (tableByNumber(u"5"_s).value()->table_status != 1)
-                   shop.problems << u"table 5 was set free"_s;
-               shop.told << cashierNotices().takeAll();
-               cashierTakesTable(till, u"5"_s);
-               clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
-           })
-        << QStringList{u"sale 300.00 table 5: cash 300.00"_s} << QStringList{u"qr 50.00"_s}
-        << QStringList{
-               u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays with the "
-               u"order until it is given back or billed"_s,
-               freeWaits,
-               u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
-               u"(void or refund each payment) and clear the order, or keep the order?"_s,
-               u"50.00 by PromptPay given back to the customer of table 5"_s};
-    QTest::newRow("a QR confirmed while the till's bill of a table is saved")
-        << Steps([](Shop &shop) {
-               deviceOrders(shop, u"5"_s, u"1500"_s, 2);
-               PosScreenState till(PosScreenModeEnum::posSale);
-               till.open();
-               cashierTakesTable(till, u"5"_s);
-               {
-                   PaymentSession page(u"T-5"_s, 1, PosScreenModeEnum::posSale);
-                   page.open();
-                   page.cashExact();
-                   QSignalSpy finished(&page, &PaymentSession::completionFinished);
-                   if (!page.payProcessSave())
-                       shop.problems << u"pay refused"_s;
-                   page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
-                   page.refresh();
-                   if (!finished.wait(5000))
-                       shop.problems << u"pay not saved"_s;
-                   (void)till.paymentCompleted(u"T-5"_s, u"5"_s);
-               }
-               shop.told << cashierNotices().takeAll();
-               if (tableByNumber(u"5"_s).value()->table_status != 1)
-                   shop.problems << u"table 5 was set free"_s;
-               deviceSetsTable(shop, u"5"_s, 0, 409);
-               cashierTakesTable(till, u"5"_s);
-               clearOrder(shop, till, PosScreenState::TakenMoney::giveBack);
-           })
-        << QStringList{u"sale 300.00 table 5: cash 300.00"_s} << QStringList{u"qr 50.00"_s}
-        << QStringList{
-               u"50.00 by PromptPay was taken after the bill of order 5 was saved: it stays with the "
-               u"order until it is given back or billed"_s,
-               u"This order holds money already taken:\n50.00 by PromptPay\nGive it back to the customer "
-               u"(void or refund each payment) and clear the order, or keep the order?"_s,
-               freeWaits, u"50.00 by PromptPay given back to the customer of table 5"_s};
+                   {
+                       PaymentSession page(u"T-5"_s, 1, PosScreenModeEnum::posSale);
+                       page.open();
+                       page.cashExact();
+                       QSignalSpy finished(&page, &PaymentSession::completionFinished);
+                       if (!page.payProcessSave())
+                           shop.problems << u"pay refused"_s;
+                       page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
+                       page.refresh();
+                       if (!finished.wait(5000))
+                           shop.problems << u"pay not saved"_s;
+                       (void)till.paymentCompleted(u"T-5"_s, u"5"_s);
+                   }
+                   shop.told << cashierNotices().takeAll();
+                   endsWithQrLeft(shop, till, byDevice);
+               })
+            << QStringList{u"sale 300.00 table 5: cash 300.00"_s} + nextGuests << QStringList{u"qr 50.00"_s}
+            << QStringList{leftAfterBill} + (byDevice ? QStringList{freedGivesBack50} : givenAtTill);
+    }
     QTest::newRow("a device deletes the order of a table that holds a QR")
         << Steps([tableWithQr](Shop &shop) {
                tableWithQr(shop);
