@@ -1,5 +1,7 @@
 #include "edcsale.h"
 
+#include "common/appstate.h"
+#include "common/json.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
 
@@ -15,14 +17,6 @@ namespace zelu::edc
 namespace
 {
 
-// The requests of sales left while the terminal held them, in the order they were sent, until
-// the terminal answers them or a later request of its own.
-QList<LeftRequest> &leftRequests()
-{
-    static QList<LeftRequest> requests;
-    return requests;
-}
-
 // Approvals this terminal sent for requests left earlier and already told to the cashier (as that
 // sale's, as one of several, or as a late approval of a sale left), until the terminal answers a
 // later request of its own: a terminal whose host did not acknowledge an answer sends it again,
@@ -33,10 +27,201 @@ struct ToldApproval {
     QString cardLastFour;
 };
 
+// What the card terminal may still answer, kept in the terminal's settings so that a restart of
+// the till between two sales forgets none of it: the requests of sales left while the terminal
+// held them, in the order they were sent, until the terminal answers them or a later request of
+// its own; and the plain approvals already told.
+struct Memory {
+    QList<LeftRequest> left;
+    QList<ToldApproval> told;
+    std::weak_ptr<KeyValueStore> source; // the settings it was read from
+    const KeyValueStore *sourceAddress = nullptr;
+};
+
+constexpr int kMaxKept = 32;                // of each list; the oldest go first
+constexpr qint64 kMaxSatang = 999999999999; // twelve digits, as the request carries it
+const QString kMemoryKey = QStringLiteral("edc_left_requests");
+
+std::optional<QString> keptText(const Json &entry, const char *key, qsizetype maxLength, QString *why)
+{
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string()) {
+        *why = QStringLiteral("no text \"%1\"").arg(QLatin1String(key));
+        return std::nullopt;
+    }
+    const QString text = json::qstr(it->get<std::string>());
+    if (text.size() > maxLength) {
+        *why = QStringLiteral("\"%1\" longer than %2").arg(QLatin1String(key)).arg(maxLength);
+        return std::nullopt;
+    }
+    return text;
+}
+
+// One kept request, or why it is refused.
+std::optional<LeftRequest> readLeftRequest(const Json &entry, QString *why)
+{
+    if (!entry.is_object()) {
+        *why = QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    LeftRequest r;
+    const auto device = keptText(entry, "device", 512, why);
+    const auto kind = keptText(entry, "kind", 8, why);
+    const auto ref1 = keptText(entry, "ref1", 64, why);
+    const auto ref2 = keptText(entry, "ref2", 64, why);
+    if (!device || !kind || !ref1 || !ref2)
+        return std::nullopt;
+    if (device->isEmpty()) {
+        *why = QStringLiteral("no terminal");
+        return std::nullopt;
+    }
+    if (*kind == u"card")
+        r.kind = SaleKind::card;
+    else if (*kind == u"qr")
+        r.kind = SaleKind::qr;
+    else {
+        *why = QStringLiteral("unknown kind \"%1\"").arg(*kind);
+        return std::nullopt;
+    }
+    const auto satang = entry.find("satang");
+    if (satang == entry.end() || !satang->is_number_integer() || satang->get<qint64>() <= 0 ||
+        satang->get<qint64>() > kMaxSatang) {
+        *why = QStringLiteral("no amount in satang from 1 to %1").arg(kMaxSatang);
+        return std::nullopt;
+    }
+    r.device = *device;
+    r.satang = satang->get<qint64>();
+    r.ref1 = *ref1;
+    r.ref2 = *ref2;
+    return r;
+}
+
+std::optional<ToldApproval> readToldApproval(const Json &entry, QString *why)
+{
+    if (!entry.is_object()) {
+        *why = QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    const auto device = keptText(entry, "device", 512, why);
+    const auto code = keptText(entry, "approvalCode", 64, why);
+    const auto card = keptText(entry, "cardLastFour", 64, why);
+    if (!device || !code || !card)
+        return std::nullopt;
+    if (device->isEmpty() || code->isEmpty()) {
+        *why = QStringLiteral("no terminal or approval code");
+        return std::nullopt;
+    }
+    return ToldApproval{*device, *code, *card};
+}
+
+// What the settings keep; a damaged entry is left out with its reason in the log, the others
+// are kept.
+Memory readMemory(const KeyValueStore &settings)
+{
+    Memory m;
+    const std::optional<Json> kept = settings.value(kMemoryKey);
+    if (!kept || kept->is_null())
+        return m;
+    if (!kept->is_object()) {
+        qWarning().noquote()
+            << "Card terminal: ignored the kept requests of sales left earlier: not an object";
+        return m;
+    }
+    auto readList = [&kept](const char *key, auto reader, auto &into) {
+        const auto list = kept->find(key);
+        if (list == kept->end() || list->is_null())
+            return;
+        if (!list->is_array()) {
+            qWarning().noquote() << "Card terminal: ignored the kept" << key
+                                 << "of sales left earlier: not a list";
+            return;
+        }
+        int index = 0;
+        for (const Json &entry : *list) {
+            QString why;
+            if (auto read = reader(entry, &why))
+                into.append(*read);
+            else
+                qWarning().noquote() << "Card terminal: ignored kept" << key << "entry" << index
+                                     << "of sales left "
+                                     << "earlier:" << why;
+            ++index;
+        }
+        while (into.size() > kMaxKept)
+            into.removeFirst();
+    };
+    readList("left", readLeftRequest, m.left);
+    readList("told", readToldApproval, m.told);
+    return m;
+}
+
+// The memory as the terminal's settings now hold it: read again when the settings are another
+// (a start of the till).
+Memory &memory()
+{
+    static Memory m;
+    const std::shared_ptr<KeyValueStore> &settings = appState().appStorage;
+    if (settings.get() != m.sourceAddress || (settings && m.source.expired())) {
+        m = settings ? readMemory(*settings) : Memory{};
+        m.source = settings;
+        m.sourceAddress = settings.get();
+    }
+    return m;
+}
+
+// Writes the memory to the settings after every change of it.
+void keepMemory()
+{
+    Memory &m = memory();
+    while (m.left.size() > kMaxKept)
+        m.left.removeFirst();
+    while (m.told.size() > kMaxKept)
+        m.told.removeFirst();
+    const std::shared_ptr<KeyValueStore> settings = m.source.lock();
+    if (!settings)
+        return;
+    VoidResult written;
+    if (m.left.isEmpty() && m.told.isEmpty()) {
+        if (!settings->contains(kMemoryKey))
+            return;
+        written = settings->remove(kMemoryKey);
+    } else {
+        Json left = Json::array();
+        for (const LeftRequest &r : m.left) {
+            Json entry = Json::object();
+            entry["device"] = json::str(r.device);
+            entry["kind"] = r.kind == SaleKind::qr ? "qr" : "card";
+            entry["satang"] = r.satang;
+            entry["ref1"] = json::str(r.ref1);
+            entry["ref2"] = json::str(r.ref2);
+            left.push_back(std::move(entry));
+        }
+        Json told = Json::array();
+        for (const ToldApproval &t : m.told) {
+            Json entry = Json::object();
+            entry["device"] = json::str(t.device);
+            entry["approvalCode"] = json::str(t.approvalCode);
+            entry["cardLastFour"] = json::str(t.cardLastFour);
+            told.push_back(std::move(entry));
+        }
+        Json value = Json::object();
+        value["left"] = std::move(left);
+        value["told"] = std::move(told);
+        written = settings->setValue(kMemoryKey, value);
+    }
+    if (!written)
+        qWarning().noquote() << "Card terminal: could not keep the requests of sales left earlier:"
+                             << written.error().message;
+}
+
+QList<LeftRequest> &leftRequests()
+{
+    return memory().left;
+}
+
 QList<ToldApproval> &toldApprovals()
 {
-    static QList<ToldApproval> told;
-    return told;
+    return memory().told;
 }
 
 void rememberTold(const QString &device, const Reply &reply)
@@ -45,8 +230,7 @@ void rememberTold(const QString &device, const Reply &reply)
     if (reply.approvalCode.isEmpty() || reply.amount || reply.ref1 || reply.ref2)
         return;
     toldApprovals().append({device, reply.approvalCode, reply.cardLastFour});
-    while (toldApprovals().size() > 32)
-        toldApprovals().removeFirst();
+    keepMemory();
 }
 
 bool alreadyTold(const QString &device, const Reply &reply)
@@ -66,7 +250,8 @@ bool sameRequest(const LeftRequest &a, const LeftRequest &b)
 
 void forgetRequest(const LeftRequest &request)
 {
-    leftRequests().removeIf([&request](const LeftRequest &r) { return sameRequest(r, request); });
+    if (leftRequests().removeIf([&request](const LeftRequest &r) { return sameRequest(r, request); }))
+        keepMemory();
 }
 
 bool fits(const Reply &reply, const LeftRequest &request)
@@ -278,8 +463,12 @@ QList<LeftRequest> Sale::earlierRequests() const
 void Sale::forgetRequestsOnTerminal()
 {
     const QString device = m_deviceName;
-    leftRequests().removeIf([&device](const LeftRequest &r) { return r.device == device; });
-    toldApprovals().removeIf([&device](const ToldApproval &t) { return t.device == device; });
+    const auto requests =
+        leftRequests().removeIf([&device](const LeftRequest &r) { return r.device == device; });
+    const auto told =
+        toldApprovals().removeIf([&device](const ToldApproval &t) { return t.device == device; });
+    if (requests || told)
+        keepMemory();
 }
 
 void Sale::onReply(const Reply &reply)
@@ -556,8 +745,10 @@ void Sale::abandon()
         m_left = true;
         const LeftRequest own = request();
         if (std::none_of(leftRequests().cbegin(), leftRequests().cend(),
-                         [&own](const LeftRequest &r) { return sameRequest(r, own); }))
+                         [&own](const LeftRequest &r) { return sameRequest(r, own); })) {
             leftRequests().append(own);
+            keepMemory();
+        }
         if (m_unclaimed) {
             // Nobody is left to say whose the approval is: every sale it may answer is told.
             const Reply reply = *m_unclaimed;

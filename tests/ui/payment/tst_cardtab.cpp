@@ -8,6 +8,7 @@
 #include "ui/payment/edcsalepage.h"
 
 #include "common/appstate.h"
+#include "common/json.h"
 #include "common/translation.h"
 #include "model/posconfigmodel.h"
 
@@ -15,10 +16,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace zelu;
 using namespace zelu::ui;
@@ -85,6 +88,8 @@ private Q_SLOTS:
     void brokenLinkIsToldAndTheAnswerStillHeard();
     void anEarlierSalesApprovalPaysOnlyItsOwnBill_data();
     void anEarlierSalesApprovalPaysOnlyItsOwnBill();
+    void anEarlierSalesApprovalPaysNothingAfterARestart_data();
+    void anEarlierSalesApprovalPaysNothingAfterARestart();
     void theQuestionOfTwoEarlierSalesFitsTheScreen_data();
     void theQuestionOfTwoEarlierSalesFitsTheScreen();
 
@@ -124,6 +129,7 @@ void TestCardTab::cleanup()
     edc::stopLateListener();
     m_terminal.reset();
     edc::edcDeviceName().clear();
+    appState().appStorage.reset();
 }
 
 void TestCardTab::handEntry()
@@ -747,6 +753,172 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
     }
     QVERIFY(billA.pay.credit_card.empty());
     QCOMPARE(m_terminal->requests().size(), 2);
+}
+
+// Bill A's card sale of 350.00 is left while the terminal holds its request (after its silence, or
+// a pulled cable), and the till is started again (its settings closed and opened again) before
+// bill B's card sale of 120.00; then the terminal approves A's request. A's approval pays nothing
+// on B: plain, the cashier is asked whose it is; echoing A, it is told as A's. An approval of A
+// told before the restart and sent again on B is the same approval and pays nothing. B's own
+// approval pays B once. A damaged entry in the kept requests is left out with its reason in the
+// log, and A's request beside it still counts.
+void TestCardTab::anEarlierSalesApprovalPaysNothingAfterARestart_data()
+{
+    QTest::addColumn<bool>("cable");
+    QTest::addColumn<bool>("echoes");
+    QTest::addColumn<bool>("toldBefore");    // A's approval was told before the restart
+    QTest::addColumn<QByteArray>("damaged"); // a kept entry of this JSON is put before A's
+    QTest::addColumn<QString>("reason");     // what the log says of it
+    QTest::newRow("silence, plain approval of A") << false << false << false << QByteArray() << QString();
+    QTest::newRow("cable pulled, plain approval of A") << true << false << false << QByteArray() << QString();
+    QTest::newRow("silence, echoing approval of A") << false << true << false << QByteArray() << QString();
+    QTest::newRow("plain approval of A told before the restart, again on B")
+        << false << false << true << QByteArray() << QString();
+    QTest::newRow("a kept entry with its amount as text")
+        << false << false << false
+        << R"({"device":"/dev/x","kind":"card","satang":"35000","ref1":"1","ref2":"2"})"_ba
+        << u"no amount in satang"_s;
+    QTest::newRow("a kept entry of an unknown kind")
+        << false << false << false
+        << R"({"device":"/dev/x","kind":"cash","satang":35000,"ref1":"1","ref2":"2"})"_ba
+        << u"unknown kind"_s;
+    QTest::newRow("a kept entry that is no object")
+        << false << false << false << "[1,2]"_ba << u"not an object"_s;
+}
+
+void TestCardTab::anEarlierSalesApprovalPaysNothingAfterARestart()
+{
+    QFETCH(bool, cable);
+    QFETCH(bool, echoes);
+    QFETCH(bool, toldBefore);
+    QFETCH(QByteArray, damaged);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settingsPath = dir.filePath(u"settings.json"_s);
+    appState().appStorage = std::make_shared<KeyValueStore>(settingsPath);
+    QVERIFY(appState().appStorage->load().ok());
+    m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
+    const QString path = m_terminal->stablePath();
+    QVERIFY(!path.isEmpty());
+    edc::edcDeviceName() = path;
+    PayFixture billA;
+    billA.totalSatang = 35000;
+    PayFixture billB;
+    billB.totalSatang = 12000;
+
+    // Bill A: 350.00 on the terminal, left while the terminal holds it.
+    {
+        CardTab tabA(billA.context());
+        tabA.show();
+        QPointer<EdcSalePage> pageA = tabA.startTerminalSale(35000);
+        REQUIRE_PAGE(pageA);
+        QPointer<edc::Sale> saleA = pageA->sale();
+        QTRY_VERIFY_WITH_TIMEOUT(!pageA || !saleA || saleA->status() == edc::SaleStatus::Waiting, 10000);
+        REQUIRE_PAGE(pageA);
+        if (cable) {
+            m_terminal->unplug();
+            QTRY_VERIFY(!pageA || pageA->screenName() == u"error"_s);
+            REQUIRE_PAGE(pageA);
+            QTest::mouseClick(pageA->cancelButton(), Qt::LeftButton);
+            QTRY_VERIFY(!pageA);
+            QVERIFY(m_terminal->plugIn());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!pageA || pageA->leaveButton()->isVisible(), 10000);
+            REQUIRE_PAGE(pageA);
+            QTest::mouseClick(pageA->leaveButton(), Qt::LeftButton);
+            confirmOpenDialog();
+            QTRY_VERIFY(!pageA);
+        }
+    }
+    QCOMPARE(m_terminal->requests().size(), 1);
+    const QByteArray requestA = m_terminal->requests().at(0);
+    m_terminal->approvalCode = u"AAA350"_s;
+    if (toldBefore) {
+        m_terminal->sendRaw(m_terminal->plainApproval("20"));
+        QTRY_VERIFY_WITH_TIMEOUT(!toldText().isEmpty(), 10000);
+        const QString toldA = toldText();
+        QVERIFY2(toldA.contains(u"350.00"_s) && toldA.contains(u"AAA350"_s), qPrintable(toldA));
+        closeTold();
+    }
+    if (!damaged.isEmpty()) {
+        auto kept = appState().appStorage->value(u"edc_left_requests"_s);
+        QVERIFY(kept && kept->is_object() && kept->contains("left"));
+        auto entry = json::parse(damaged);
+        QVERIFY(entry.ok());
+        (*kept)["left"].insert((*kept)["left"].begin(), *entry);
+        QVERIFY(appState().appStorage->setValue(u"edc_left_requests"_s, *kept).ok());
+    }
+
+    // The till starts again: nothing of A's sale is left in memory, only what its settings keep.
+    edc::stopLateListener();
+    appState().appStorage.reset();
+    auto reopened = std::make_shared<KeyValueStore>(settingsPath);
+    QVERIFY(reopened->load().ok());
+    appState().appStorage = reopened;
+    if (!reason.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"Card terminal: ignored kept left entry 0 .*"_s +
+                                                QRegularExpression::escape(reason)));
+
+    // Bill B: 120.00 on the terminal.
+    CardTab tabB(billB.context());
+    tabB.show();
+    QPointer<EdcSalePage> pageB = tabB.startTerminalSale(12000);
+    REQUIRE_PAGE(pageB);
+    QPointer<edc::Sale> saleB = pageB->sale();
+    QTRY_COMPARE_WITH_TIMEOUT(m_terminal->requests().size(), 2, 10000);
+    const QByteArray requestB = m_terminal->requests().at(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!pageB || !saleB || saleB->status() == edc::SaleStatus::Waiting, 10000);
+    REQUIRE_PAGE(pageB);
+
+    // The terminal approves A's request (again, when it was told before).
+    m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestA, "00") : m_terminal->plainApproval("20"));
+    auto question = [] { return testsupport::openDialog<QDialog>(u"edcWhichSaleDialog"_s); };
+    QTRY_VERIFY_WITH_TIMEOUT(question() || !toldText().isEmpty() || !billB.pay.credit_card.empty() ||
+                                 !pageB || (saleB && !saleB->notice().isEmpty()),
+                             10000);
+    const QString paidOnB =
+        billB.pay.credit_card.empty()
+            ? QString()
+            : u"bill B recorded card %1 with approval code %2"_s.arg(billB.pay.credit_card.front().amount)
+                  .arg(billB.pay.credit_card.front().approved_code);
+    QVERIFY2(paidOnB.isEmpty(), qPrintable(paidOnB));
+    REQUIRE_PAGE(pageB);
+    if (toldBefore) {
+        QVERIFY(!question());
+        QVERIFY(toldText().isEmpty());
+    } else {
+        if (!echoes) {
+            QTRY_VERIFY(question());
+            auto *earlier = question()->findChild<QPushButton *>(u"earlierSaleButton"_s);
+            QVERIFY(earlier);
+            QVERIFY2(earlier->text().contains(u"350.00"_s), qPrintable(earlier->text()));
+            QTest::mouseClick(earlier, Qt::LeftButton);
+            QTRY_VERIFY(!question());
+        }
+        QTRY_VERIFY(!toldText().isEmpty());
+        const QString toldA = toldText();
+        QVERIFY2(toldA.contains(u"350.00"_s) && toldA.contains(u"AAA350"_s), qPrintable(toldA));
+        QVERIFY2(!toldA.contains(u"120.00"_s), qPrintable(toldA));
+        closeTold();
+    }
+    REQUIRE_PAGE(pageB);
+    QVERIFY(saleB && saleB->status() == edc::SaleStatus::Waiting);
+    QVERIFY(billB.pay.credit_card.empty());
+
+    // B's own approval pays B once.
+    m_terminal->approvalCode = u"BBB120"_s;
+    m_terminal->sendRaw(echoes ? m_terminal->replyFrame(requestB, "00") : m_terminal->plainApproval("20"));
+    QTRY_COMPARE_WITH_TIMEOUT(billB.pay.credit_card.size(), size_t(1), 10000);
+    QCOMPARE(billB.pay.credit_card.front().approved_code, u"BBB120"_s);
+    QCOMPARE(billB.pay.credit_card.front().amount, 120.0);
+    QTRY_VERIFY(!pageB);
+    QVERIFY(billA.pay.credit_card.empty());
+    // B's own answer settles the terminal: nothing of A is kept any more.
+    KeyValueStore afterB(settingsPath);
+    QVERIFY(afterB.load().ok());
+    QVERIFY(!afterB.contains(u"edc_left_requests"_s));
 }
 
 // Two card sales are left after the terminal's silence (350.00, then 9,999,999.99), a third of
