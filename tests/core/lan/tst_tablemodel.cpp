@@ -690,6 +690,7 @@ bool run(Evening &e, const Step &s)
             for (const OrderTempObjectBoxStruct &l : sentLines(other))
                 if (!there.count(l.orderGuid)) {
                     e.orderedByGuid[l.orderGuid] += 1;
+                    e.barcodeOf[l.orderGuid] = l.barcode; // a price change before it is taken
                     if (cooked)
                         e.cookedByGuid[l.orderGuid] += 1;
                 }
@@ -738,27 +739,32 @@ bool run(Evening &e, const Step &s)
                 // Lines are weighed by dish and price, not by key: once a device's line between
                 // them is gone, the replay joins the till's own lines of one dish into the first.
                 struct Group {
-                    double before = 0, after = 0, uncooked = 0, discount = 0;
+                    double before = 0, after = 0, uncooked = 0, discountBefore = 0, discountAfter = 0;
                 };
                 std::map<std::pair<QString, qint64>, Group> groups;
                 for (const PosProcessDetailModel &d : before.lines) {
                     Group &grp = groups[{d.barcode, toSatang(d.price)}];
                     grp.before += d.qty;
-                    grp.discount += d.discount;
+                    grp.discountBefore += d.discount;
                     // Of a device's line, the units the kitchen never had were never owed; what
                     // the till added to it was.
                     grp.uncooked += std::max(0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] -
                                                       e.cookedByGuid[d.guid]);
                 }
-                for (const PosProcessDetailModel &a : after.lines)
-                    groups[{a.barcode, toSatang(a.price)}].after += a.qty;
+                for (const PosProcessDetailModel &a : after.lines) {
+                    Group &grp = groups[{a.barcode, toSatang(a.price)}];
+                    grp.after += a.qty;
+                    grp.discountAfter += a.discount;
+                }
                 for (const auto &[key, grp] : groups) {
                     const double gone = grp.before - grp.after - grp.uncooked;
-                    if (gone <= 0 || grp.before <= 0)
+                    if (gone <= 0 || grp.before <= grp.after)
                         continue;
                     e.owedQty[key.first] -= gone;
                     e.owedValue[key.first] -= std::llround(double(key.second) * gone);
-                    e.givenOff[key.first] -= toSatang(grp.discount * gone / grp.before);
+                    // What the lines that went had off goes with their units that were thrown away.
+                    e.givenOff[key.first] -=
+                        toSatang((grp.discountBefore - grp.discountAfter) * gone / (grp.before - grp.after));
                 }
                 for (Taken &t : e.taken)
                     if (t.guests == g)
