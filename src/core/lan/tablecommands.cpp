@@ -21,6 +21,8 @@
 #include "order/holdresults.h"
 #include "order/moneyround.h"
 #include "order/poscompileprocess.h"
+#include "order/posprocess.h"
+#include "order/replayrows.h"
 #include "order/takentenders.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
@@ -527,18 +529,49 @@ Result<FromTo> fromTo(const QString &data)
     });
 }
 
-// Moves the hold's command rows to another hold code.
+bool openSaleRow(const PosLogObjectBoxStruct &r)
+{
+    return r.is_void == 0 && r.success == 0 && r.doc_mode == 1;
+}
+
+// Moves the hold's command rows to another hold code. Onto an order that holds rows already (a
+// merge), the moved order replays after it and as it did on its own: its open rows follow the
+// target's last one, in their own order, and its first item of the till's starts a line of its
+// own (kJoinedOrderMark). Otherwise the replay would interleave the two orders by time and join
+// the till's scans differently, so that a quantity the cashier set on a line would act on
+// another.
 VoidResult moveLog(const QString &from, const QString &to)
 {
     auto box = boxOf<PosLogObjectBoxStruct>();
     if (!box)
         return box.error();
-    auto rows =
-        box->query(PosLogObjectBoxStruct_::hold_code.equals(QStringLiteral("T-") + from)).build().find();
+    using P = PosLogObjectBoxStruct_;
+    auto rows = box->query(P::hold_code.equals(QStringLiteral("T-") + from)).build().find();
     if (!rows)
         return rows.error();
-    for (auto &r : *rows)
+    auto there = box->query(P::hold_code.equals(QStringLiteral("T-") + to)).build().find();
+    if (!there)
+        return there.error();
+    std::optional<qint64> lastThere;
+    for (const PosLogObjectBoxStruct &r : *there)
+        if (openSaleRow(r))
+            lastThere = std::max(lastThere.value_or(r.log_date_time.millis()), r.log_date_time.millis());
+    sortLogRows(*rows);
+    qint64 at = lastThere.value_or(0);
+    bool first = true;
+    for (PosLogObjectBoxStruct &r : *rows) {
         r.hold_code = QStringLiteral("T-") + to;
+        if (!lastThere || !openSaleRow(r))
+            continue;
+        at = std::max(at + 1, r.log_date_time.millis());
+        if (at != r.log_date_time.millis())
+            r.log_date_time = Timestamp::fromMillis(at);
+        if (first && r.command_code == LogCommand::AddItem) {
+            first = false;
+            if (r.extra_code.isEmpty())
+                r.extra_code = kJoinedOrderMark;
+        }
+    }
     return putAll(*rows);
 }
 

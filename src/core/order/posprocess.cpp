@@ -183,7 +183,9 @@ Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, cons
 void PosProcess::addItem(const ReplayRow &row, const ProductFacts &product)
 {
     // A staff device's line stays a line of its own: its item joins no line, and none joins it.
-    const bool joinable = !row.deviceLine && (m_fromDevice.empty() || !m_fromDevice.back());
+    // The first item of an order merged onto this one joins nothing either.
+    const bool joinable =
+        !row.deviceLine && !row.joinedOrder && (m_fromDevice.empty() || !m_fromDevice.back());
     if (product.mayMerge && joinable) {
         const int last = findByBarCodeAndPrice(row.barcode, row.price, true);
         if (last >= 0) {

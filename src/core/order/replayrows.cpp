@@ -58,7 +58,11 @@ ReplayRow readReplayRow(std::int64_t id, const store::RecordView &view)
     switch (row.commandCode) {
     case LogCommand::AddItem:
         readItem(view, row);
-        row.deviceLine = view.getString(ExtraCode) == kDeviceLineMark;
+        {
+            const QString extra = view.getString(ExtraCode);
+            row.deviceLine = extra == kDeviceLineMark;
+            row.joinedOrder = extra == kJoinedOrderMark;
+        }
         break;
     case LogCommand::AddOption:
         readItem(view, row);
@@ -117,6 +121,7 @@ ReplayRow replayRowOf(const PosLogObjectBoxStruct &r)
     row.priceExcludeVatType = r.price_exclude_vat_type;
     row.isExceptVat = r.is_except_vat;
     row.deviceLine = r.command_code == LogCommand::AddItem && r.extra_code == kDeviceLineMark;
+    row.joinedOrder = r.command_code == LogCommand::AddItem && r.extra_code == kJoinedOrderMark;
     return row;
 }
 

@@ -35,6 +35,12 @@ struct LogCommand {
 // device line alone. The sale screen leaves extra_code empty, and its own scans join as before.
 inline constexpr QLatin1String kDeviceLineMark{"device-line"};
 
+// The extra_code of the first of the till's add-item rows of an order merged onto another
+// table's order. Its item starts a line of its own instead of joining the last line of the order
+// it came to, as it joined none in its own order, so the till's corrections that name it still
+// find it; the rows after it join it as they did before the merge.
+inline constexpr QLatin1String kJoinedOrderMark{"joined-order"};
+
 // A command row as the replay reads it: the store record's fields that its command uses, and
 // no others. An add-item or option row carries its line's texts; a quantity, price, remark,
 // void or discount row only the line it acts on and its own value; a row of any other code only
@@ -58,7 +64,8 @@ struct ReplayRow {
     double price = 0.0;
     bool priceExcludeVatType = false;
     bool isExceptVat = false;
-    bool deviceLine = false; // an add-item row marked kDeviceLineMark
+    bool deviceLine = false;  // an add-item row marked kDeviceLineMark
+    bool joinedOrder = false; // an add-item row marked kJoinedOrderMark
 };
 
 // The same reduction of a row already read whole.

@@ -71,8 +71,11 @@ using Steps = std::function<void(Shop &)>;
 
 void addCatalogue()
 {
+    // Tea's options come as "[]" from the back office: the till's scans of it join into one line.
+    ProductBarcodeObjectBoxStruct tea = product(u"2020"_s, 20, u"ชาเย็น"_s);
+    tea.options_json = u"[]"_s;
     std::vector<ProductBarcodeObjectBoxStruct> items{product(u"5050"_s, 50, u"ข้าวผัด"_s),
-                                                     product(u"8000"_s, 80, u"ต้มยำ"_s)};
+                                                     product(u"8000"_s, 80, u"ต้มยำ"_s), tea};
     QVERIFY(putAll(items).ok());
 }
 
@@ -375,6 +378,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tillPays(shop);
     }) << QStringList{u"till adds 8000: taken"_s, u"pay T-5: saved"_s}
        << QStringList{u"180.00 table 5: 5050 x2 8000 x1"_s};
+    // A merged order's dishes follow those of the order it joined.
     QTest::newRow("merge, then the till pays the table it went to") << Steps([](Shop &shop) {
         tabletOrders(shop, u"5"_s, u"5050"_s, 2);
         tabletOrders(shop, u"7"_s, u"8000"_s, 1);
@@ -382,7 +386,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tillTakesTable(shop, u"7"_s);
         tillPays(shop);
     }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
-       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+       << QStringList{u"180.00 table 7: 8000 x1 5050 x2"_s};
 
     // The till's payment marks paid only the lines it billed.
     QTest::newRow("a line in a tablet's cart stays for the next bill") << Steps([](Shop &shop) {
@@ -551,7 +555,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         << QStringList{u"staff.merge_table: 200"_s,
                        u"pay T-5: The order of table 5 went to table 7 from a device: the sale screen shows table 7"_s,
                        u"close 7: 200"_s}
-        << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+        << QStringList{u"180.00 table 7: 8000 x1 5050 x2"_s};
     QTest::newRow("merged in while the till has the target open") << Steps([](Shop &shop) {
         tabletOrders(shop, u"5"_s, u"5050"_s, 2);
         tabletOrders(shop, u"7"_s, u"8000"_s, 1);
@@ -559,7 +563,24 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
         tillPays(shop);
     }) << QStringList{u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
-       << QStringList{u"180.00 table 7: 5050 x2 8000 x1"_s};
+       << QStringList{u"180.00 table 7: 8000 x1 5050 x2"_s};
+    // The cashier's two scans of one dish are one line, set to 3; a merge interleaves them with the
+    // other table's rows by time, yet the line stays one line of 3.
+    QTest::newRow("the till's joined scans, set to 3, merged into a table ordered between them")
+        << Steps([](Shop &shop) {
+               tillTakesTable(shop, u"5"_s);
+               tillAdds(shop, u"2020"_s, 2);
+               tabletOrders(shop, u"7"_s, u"5050"_s, 1);
+               tillTakesTable(shop, u"5"_s);
+               tillAdds(shop, u"2020"_s, 2);
+               tillChangesLine(shop, lastLineOnScreen(), salecommand::setQty, {.qty = u"3"_s});
+               tablet2Posts(shop, u"staff.merge_table"_s, fromTo(u"5"_s, u"7"_s));
+               tillTakesTable(shop, u"7"_s);
+               tillPays(shop);
+           })
+        << QStringList{u"till adds 2020: taken"_s, u"till adds 2020: taken"_s, u"till changes a line: taken"_s,
+                       u"staff.merge_table: 200"_s, u"pay T-7: saved"_s}
+        << QStringList{u"110.00 table 7: 5050 x1 2020 x3"_s};
     QTest::newRow("a move refused while the till's payment page is open") << Steps([](Shop &shop) {
         tabletOrders(shop, u"5"_s, u"5050"_s, 2);
         tillTakesTable(shop, u"5"_s);
