@@ -1229,6 +1229,49 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                })
             << (split ? QStringList{u"50.00 table 7: cash 50.00"_s, u"130.00 table 5: cash 130.00"_s}
                       : QStringList{u"130.00 table 5: cash 130.00"_s});
+    // A price finer than a satang on a line with an option and a discount: the tablets read the
+    // line as the till does before its discount (the table's figure is its tablets' lines), and
+    // the bill is the till's, rounded for cash.
+    QTest::newRow("a 3-decimal price with an option and 12.5 % off") << Steps([five](Evening &e) {
+        sells(e, u"1005"_s, 12.345);
+        const QString guid = u"line-%1"_s.arg(++e.guids);
+        OrderTempObjectBoxStruct line = tabletLine(five, guid, u"1005"_s, 3);
+        line.price = 12.345;
+        line.optionSelected = kEgg;
+        posts(e, u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
+        sends(e, five);
+        runPipeline(e);
+        tabletReads(e, five, 67.04);
+        tillCorrects(e, five, u"1005"_s, salecommand::lineDiscount, {.discount = u"12.5%"_s});
+        const int index = findPosHoldProcessResultIndex(u"T-5"_s);
+        const double shown = posHoldProcessResult()[std::size_t(index)].posProcess.total_amount;
+        if (bahtText(shown) != u"58.66"_s)
+            e.problems << u"the till shows %1"_s.arg(bahtText(shown));
+        closes(e, five);
+    }) << QStringList{u"58.75 table 5: cash 58.75"_s};
+    // Two tablets cancel one line at once: each is judged on what the other left.
+    for (const double each : {1.0, 2.0})
+        QTest::newRow(each == 1.0 ? "two tablets cancel one of a line's two at once"
+                                  : "two tablets cancel both of a line's two at once")
+            << Steps([five, each](Evening &e) {
+                   const QString guid = orders(e, five, u"1001"_s, 2);
+                   orders(e, five, u"1002"_s, 1);
+                   auto other = peerAt(61);
+                   if (!pairStaff(*other, u"staff-2"_s))
+                       e.problems << u"the second tablet did not pair"_s;
+                   const QString cancel = uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(each);
+                   QList<int> answers;
+                   for (standin::PeerStandIn *tablet : {e.tablet.get(), other.get()})
+                       tablet->post(u"staff.order_temp_cancel_by_guid"_s, cancel,
+                                    [&answers](standin::PeerReply reply) { answers << reply.status; });
+                   if (!QTest::qWaitFor([&] { return answers.size() == 2; }, 5000))
+                       e.problems << u"the cancels were not answered"_s;
+                   std::sort(answers.begin(), answers.end());
+                   if (answers != (each == 1.0 ? QList<int>{200, 200} : QList<int>{200, 409}))
+                       e.problems << u"the cancels answered %1, %2"_s.arg(answers.value(0)).arg(answers.value(1));
+                   closes(e, five);
+               })
+            << QStringList{u"80.00 table 5: cash 80.00"_s};
     QTest::newRow("the screen follows an order moved twice") << Steps([five, seven](Evening &e) {
         addTable(u"9"_s);
         orders(e, five, u"1001"_s, 1);
