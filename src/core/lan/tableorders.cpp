@@ -914,12 +914,14 @@ Result<DeviceLineNow> deviceLineNow(const OrderTempObjectBoxStruct &l)
     Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = holdCode});
     if (!order)
         return order.error();
+    // A line joined to an earlier one, or one that others joined: either holds no more than its
+    // own quantity of the line the replay made of them.
+    const QHash<QString, QString> &joinedInto = replay.result().joinedInto;
     QString key = l.orderGuid;
-    if (const auto joined = replay.result().joinedInto.constFind(l.orderGuid);
-        joined != replay.result().joinedInto.cend()) {
+    if (const auto joined = joinedInto.constFind(l.orderGuid); joined != joinedInto.cend())
         key = *joined;
-        now.joined = true;
-    }
+    now.joined = key != l.orderGuid || std::any_of(joinedInto.cbegin(), joinedInto.cend(),
+                                                   [&](const QString &to) { return to == key; });
     const auto line = std::find_if(order->details.cbegin(), order->details.cend(),
                                    [&](const PosProcessDetailModel &d) { return d.guid == key; });
     if (line != order->details.cend())

@@ -112,9 +112,9 @@ struct DeviceLineNow {
     bool inOrder = false;
     double lineQty = 0.0;
 
-    // Whether the line is one the replay joined to an earlier line of the same dish (an order
-    // saved by an earlier version): `line` is then that joined line, which holds other dishes
-    // too, and the rows a command adds name it.
+    // Whether the replay joined the line with another line of the same dish (an order saved by
+    // an earlier version): `line` is then the joined line, which holds other dishes too, and the
+    // rows a command adds name it.
     bool joined = false;
 
     bool taken() const { return !rows.empty(); }

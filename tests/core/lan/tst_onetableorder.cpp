@@ -1224,6 +1224,7 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                    } else {
                        cancels(e, second, 1);
                    }
+                   tabletReads(e, five, 20); // the tablet's own price of the dish left
                    orders(e, five, u"1002"_s, 1);
                    closes(e, five);
                })
@@ -1249,6 +1250,27 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
             e.problems << u"the till shows %1"_s.arg(bahtText(shown));
         closes(e, five);
     }) << QStringList{u"58.75 table 5: cash 58.75"_s};
+    // The terminal starts again mid-evening: the store reopened, the open orders replayed from it.
+    QTest::newRow("a restart between two tablet lines of one dish and their commands")
+        << Steps([five, seven](Evening &e) {
+               sells(e, u"1004"_s, 50, u"[]"_s);
+               inCart(e, five, u"1004"_s, 1);
+               const QString second = inCart(e, five, u"1004"_s, 1);
+               sends(e, five);
+               runPipeline(e);
+               tillCorrects(e, five, u"1004"_s, salecommand::setQty, {.qty = u"2"_s});
+               e.ledger.tillAdded[u"1004"_s] += 1;
+               objectBoxCloseForTests();
+               if (!objectBoxInit(terminalModel()))
+                   e.problems << u"the store did not open again"_s;
+               for (PosHoldProcessModel &hold : posHoldProcessResult())
+                   hold.posProcess = PosProcessModel();
+               splits(e, five, seven, second);
+               tillAdds(e, five, u"1004"_s, 1);
+               closes(e, seven);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 7: cash 50.00"_s, u"150.00 table 5: cash 150.00"_s};
     // Two tablets cancel one line at once: each is judged on what the other left.
     for (const double each : {1.0, 2.0})
         QTest::newRow(each == 1.0 ? "two tablets cancel one of a line's two at once"
@@ -1268,10 +1290,27 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                        e.problems << u"the cancels were not answered"_s;
                    std::sort(answers.begin(), answers.end());
                    if (answers != (each == 1.0 ? QList<int>{200, 200} : QList<int>{200, 409}))
-                       e.problems << u"the cancels answered %1, %2"_s.arg(answers.value(0)).arg(answers.value(1));
+                       e.problems
+                           << u"the cancels answered %1, %2"_s.arg(answers.value(0)).arg(answers.value(1));
                    closes(e, five);
                })
             << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("an order of the version before, two lines joined, the first split, then the second")
+        << Steps([five, seven](Evening &e) {
+               sells(e, u"1004"_s, 50, u"[]"_s);
+               const QString first = inCart(e, five, u"1004"_s, 1);
+               const QString second = inCart(e, five, u"1004"_s, 1);
+               sends(e, five);
+               runPipeline(e);
+               leftByTheVersionBefore(e);
+               splits(e, five, seven, first);
+               tabletReads(e, five, 20); // the tablet's own price of the dish left
+               splits(e, five, seven, second);
+               tabletReads(e, seven, 100);
+               closes(e, seven);
+               setsTable(e, five, 0, 0);
+           })
+        << QStringList{u"100.00 table 7: cash 100.00"_s};
     QTest::newRow("the screen follows an order moved twice") << Steps([five, seven](Evening &e) {
         addTable(u"9"_s);
         orders(e, five, u"1001"_s, 1);
