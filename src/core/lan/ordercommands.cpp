@@ -361,7 +361,11 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
                     return put.error();
                 if (!now->taken())
                     return {};
-                return appendDeviceLineQty(hold, line.orderGuid, line.qty);
+                // A line the replay joins to an earlier one (an order saved by an earlier
+                // version) is lowered where it stands, with the other dishes it holds.
+                return appendDeviceLineQty(
+                    hold, now->lineKey(line.orderGuid),
+                    double(std::llround(now->lineLeft() * 1000.0) - std::llround(cancel * 1000.0)) / 1000.0);
             }));
     if (findPosHoldProcessResultIndex(QStringLiteral("T-") + line.orderId) >= 0)
         LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + line.orderId}));

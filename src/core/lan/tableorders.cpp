@@ -881,9 +881,21 @@ double DeviceLineNow::left() const
 {
     if (!taken())
         return inOrder ? 0.0 : lineQty;
+    if (joined)
+        return std::min(lineLeft(), lineQty);
+    return lineLeft();
+}
+
+double DeviceLineNow::lineLeft() const
+{
     if (!line || line->is_void)
         return 0.0;
     return std::max(0.0, line->qty);
+}
+
+QString DeviceLineNow::lineKey(const QString &orderGuid) const
+{
+    return line ? line->guid : orderGuid;
 }
 
 Result<DeviceLineNow> deviceLineNow(const OrderTempObjectBoxStruct &l)
@@ -902,8 +914,16 @@ Result<DeviceLineNow> deviceLineNow(const OrderTempObjectBoxStruct &l)
     Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = holdCode});
     if (!order)
         return order.error();
+    // A line joined to an earlier one, or one that others joined: either holds no more than its
+    // own quantity of the line the replay made of them.
+    const QHash<QString, QString> &joinedInto = replay.result().joinedInto;
+    QString key = l.orderGuid;
+    if (const auto joined = joinedInto.constFind(l.orderGuid); joined != joinedInto.cend())
+        key = *joined;
+    now.joined = key != l.orderGuid || std::any_of(joinedInto.cbegin(), joinedInto.cend(),
+                                                   [&](const QString &to) { return to == key; });
     const auto line = std::find_if(order->details.cbegin(), order->details.cend(),
-                                   [&](const PosProcessDetailModel &d) { return d.guid == l.orderGuid; });
+                                   [&](const PosProcessDetailModel &d) { return d.guid == key; });
     if (line != order->details.cend())
         now.line = *line;
     return now;
@@ -945,7 +965,7 @@ std::vector<PosLogObjectBoxStruct> splitUnitRows(const QString &fromHold, const 
     const PosProcessDetailModel &line = *from.line;
     const PosLogObjectBoxStruct &add = from.rows.front();
     const Timestamp now = Timestamp::now();
-    const double left = from.left();
+    const double left = from.lineLeft();
     std::vector<PosLogObjectBoxStruct> rows;
     rows.emplace_back(LogCommand::AddItem, 1, toHold, now,
                       PosLogOptions{.extra_code = QString(kDeviceLineMark),
@@ -978,7 +998,7 @@ std::vector<PosLogObjectBoxStruct> splitUnitRows(const QString &fromHold, const 
     // The unit's share of the line's discount goes with it: a percentage as it is, an amount in
     // the unit's part of it, the rest staying on the line.
     rows.emplace_back(LogCommand::SetQty, 1, fromHold, now,
-                      PosLogOptions{.guid_ref = add.guid_auto_fixed, .qty = addQuantities(left, -1.0)});
+                      PosLogOptions{.guid_ref = line.guid, .qty = addQuantities(left, -1.0)});
     if (!line.discount_text.trimmed().isEmpty() && line.discount != 0.0) {
         if (percentOnly(line.discount_text)) {
             rows.emplace_back(LogCommand::LineDiscount, 1, toHold, now,
@@ -992,7 +1012,7 @@ std::vector<PosLogObjectBoxStruct> splitUnitRows(const QString &fromHold, const 
             if (left > 1.0)
                 rows.emplace_back(
                     LogCommand::LineDiscount, 1, fromHold, now,
-                    PosLogOptions{.guid_ref = add.guid_auto_fixed,
+                    PosLogOptions{.guid_ref = line.guid,
                                   .discount_text = QString::number(fromSatang(whole - share), 'f', 2)});
         }
     }

@@ -112,11 +112,20 @@ struct DeviceLineNow {
     bool inOrder = false;
     double lineQty = 0.0;
 
+    // Whether the replay joined the line with another line of the same dish (an order saved by
+    // an earlier version): `line` is then the joined line, which holds other dishes too, and the
+    // rows a command adds name it.
+    bool joined = false;
+
     bool taken() const { return !rows.empty(); }
     // What is left of it to cancel or split: of a line the order has not taken, its own quantity;
     // of one it took, what the replay leaves of it (nothing for a voided line, or one whose rows
     // the till cleared).
     double left() const;
+    // What the replayed line holds: left() but for a joined line, which holds more than this
+    // device line; a row a command adds sets the quantity of that line, named lineKey().
+    double lineLeft() const;
+    QString lineKey(const QString &orderGuid) const;
 };
 Result<DeviceLineNow> deviceLineNow(const OrderTempObjectBoxStruct &line);
 

@@ -191,6 +191,8 @@ void PosProcess::addItem(const ReplayRow &row, const ProductFacts &product)
         if (last >= 0) {
             PosProcessDetailModel &line = m_order.details[std::size_t(last)];
             m_result.lineGuid = line.guid;
+            if (!row.guidAutoFixed.isEmpty() && row.guidAutoFixed != line.guid)
+                m_result.joinedInto.insert(row.guidAutoFixed, line.guid);
             line.qty += row.qty;
             processCalc(last);
             return;

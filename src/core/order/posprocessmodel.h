@@ -142,6 +142,10 @@ struct PosProcessResultModel {
     std::int64_t lastLogMillis = 0;
     // Whether the last line of the order is a staff device's line, which no add-item row joins.
     bool lastLineFromDevice = false;
+    // The add-item rows that joined a line before them, by key: the line they joined. Rows saved
+    // by an earlier version carry no mark of a staff device's line, so two of its lines of one
+    // dish may still be one line here; a device command on the second is judged on that one.
+    QHash<QString, QString> joinedInto;
 
     bool operator==(const PosProcessResultModel &) const = default;
 };

@@ -20,6 +20,7 @@
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/paymentsession.h"
 #include "sale/posscreenstate.h"
+#include "store/entities/poslogobjectboxstruct.h"
 #include "store/entities/shiftobjectboxstruct.h"
 #include "store/entities/userlogin.h"
 
@@ -376,6 +377,35 @@ void onlineOrders(Evening &e, const QString &table, const QString &guid, const Q
                                      {"price", barcode == u"1001"_s ? 50 : 80},
                                      {"amount", 0}}));
     runPipeline(e);
+}
+
+// One option group with one choice of 10.00 picked, as the tablet sends it.
+const QString kEgg = uR"([{"guid":"o1","choicetype":0,"maxselect":1,"minselect":0,"names":[],"choices":[)"
+                     uR"({"guid":"c1","names":[{"code":"th","name":"ไข่ดาว"}],"price":"10","qty":1,)"
+                     uR"("selected":true,"priceValue":10}]}])"_s;
+
+// The tablet orders `qty` of `barcode` with `options` picked and sends; the pipeline takes it.
+QString ordersWith(Evening &e, const QString &table, const QString &barcode, double qty,
+                   const QString &options)
+{
+    const QString guid = u"line-%1"_s.arg(++e.guids);
+    OrderTempObjectBoxStruct line = tabletLine(table, guid, barcode, qty);
+    line.optionSelected = options;
+    posts(e, u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
+    sends(e, table);
+    runPipeline(e);
+    return guid;
+}
+
+// The table's open order as the version before this one left it: its lines' rows carry no mark
+// of a tablet's line, so two lines of one dish the replay may join are one line at the till.
+void leftByTheVersionBefore(Evening &e)
+{
+    std::vector<PosLogObjectBoxStruct> rows = boxOf<PosLogObjectBoxStruct>()->getAll().value();
+    for (PosLogObjectBoxStruct &r : rows)
+        r.extra_code.clear();
+    if (!putAll(rows, store::PutMode::Update))
+        e.problems << u"the rows were not stored as before"_s;
 }
 
 // Table 5's order: 2 x 50.00 from the tablet, cooked, and 80.00 the cashier added at the till.
@@ -1227,6 +1257,168 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                givenBack(e, {qrGivenBack.arg(cashier())});
            })
         << QStringList{u"80.00 table 5: cash 80.00"_s};
+
+    // Tried again from the outside: a line's money followed through splits and cancels.
+    QTest::newRow("an amount off a line with an option, split unit by unit")
+        << Steps([five, seven](Evening &e) {
+               const QString guid = ordersWith(e, five, u"1001"_s, 3, kEgg);
+               tillCorrects(e, five, u"1001"_s, salecommand::lineDiscount, {.discount = u"10"_s});
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid);
+               closes(e, seven);
+               setsTable(e, five, 0, 0);
+           })
+        << QStringList{u"170.00 table 7: cash 170.00"_s};
+    QTest::newRow("a line re-priced at the till, one cancelled") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::setPrice, {.price = 45});
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"45.00 table 5: cash 45.00"_s};
+    QTest::newRow("an amount off at the till, one cancelled") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::lineDiscount, {.discount = u"20"_s});
+        cancels(e, guid, 1);
+        closes(e, five);
+    }) << QStringList{u"30.00 table 5: cash 30.00"_s};
+    QTest::newRow("a unit split onto a table on a member's account")
+        << Steps([five, seven](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 2);
+               orders(e, seven, u"1002"_s, 1);
+               putsOnAccount(e, seven, u"M002"_s, 30, seven);
+               splits(e, five, seven, guid);
+               closes(e, seven);
+               closes(e, five);
+           })
+        << QStringList{u"130.00 table 7: cash 100.00 on account 30.00 member M002"_s,
+                       u"50.00 table 5: cash 50.00"_s};
+    for (const bool split : {false, true})
+        QTest::newRow(split ? "an order of the version before, two lines joined, the second split"
+                            : "an order of the version before, two lines joined, the second cancelled")
+            << Steps([five, seven, split](Evening &e) {
+                   sells(e, u"1004"_s, 50, u"[]"_s);
+                   inCart(e, five, u"1004"_s, 1);
+                   const QString second = inCart(e, five, u"1004"_s, 1);
+                   sends(e, five);
+                   runPipeline(e);
+                   leftByTheVersionBefore(e);
+                   if (split) {
+                       splits(e, five, seven, second);
+                       closes(e, seven);
+                   } else {
+                       cancels(e, second, 1);
+                   }
+                   tabletReads(e, five, 20); // the tablet's own price of the dish left
+                   orders(e, five, u"1002"_s, 1);
+                   closes(e, five);
+               })
+            << (split ? QStringList{u"50.00 table 7: cash 50.00"_s, u"130.00 table 5: cash 130.00"_s}
+                      : QStringList{u"130.00 table 5: cash 130.00"_s});
+    // A price finer than a satang on a line with an option and a discount: the tablets read the
+    // line as the till does before its discount (the table's figure is its tablets' lines), and
+    // the bill is the till's, rounded for cash.
+    QTest::newRow("a 3-decimal price with an option and 12.5 % off") << Steps([five](Evening &e) {
+        sells(e, u"1005"_s, 12.345);
+        const QString guid = u"line-%1"_s.arg(++e.guids);
+        OrderTempObjectBoxStruct line = tabletLine(five, guid, u"1005"_s, 3);
+        line.price = 12.345;
+        line.optionSelected = kEgg;
+        posts(e, u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
+        sends(e, five);
+        runPipeline(e);
+        tabletReads(e, five, 67.04);
+        tillCorrects(e, five, u"1005"_s, salecommand::lineDiscount, {.discount = u"12.5%"_s});
+        const int index = findPosHoldProcessResultIndex(u"T-5"_s);
+        const double shown = posHoldProcessResult()[std::size_t(index)].posProcess.total_amount;
+        if (bahtText(shown) != u"58.66"_s)
+            e.problems << u"the till shows %1"_s.arg(bahtText(shown));
+        closes(e, five);
+    }) << QStringList{u"58.75 table 5: cash 58.75"_s};
+    // The terminal starts again mid-evening: the store reopened, the open orders replayed from it.
+    QTest::newRow("a restart between two tablet lines of one dish and their commands")
+        << Steps([five, seven](Evening &e) {
+               sells(e, u"1004"_s, 50, u"[]"_s);
+               inCart(e, five, u"1004"_s, 1);
+               const QString second = inCart(e, five, u"1004"_s, 1);
+               sends(e, five);
+               runPipeline(e);
+               tillCorrects(e, five, u"1004"_s, salecommand::setQty, {.qty = u"2"_s});
+               e.ledger.tillAdded[u"1004"_s] += 1;
+               objectBoxCloseForTests();
+               if (!objectBoxInit(terminalModel()))
+                   e.problems << u"the store did not open again"_s;
+               for (PosHoldProcessModel &hold : posHoldProcessResult())
+                   hold.posProcess = PosProcessModel();
+               splits(e, five, seven, second);
+               tillAdds(e, five, u"1004"_s, 1);
+               closes(e, seven);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 7: cash 50.00"_s, u"150.00 table 5: cash 150.00"_s};
+    // Two tablets cancel one line at once: each is judged on what the other left.
+    for (const double each : {1.0, 2.0})
+        QTest::newRow(each == 1.0 ? "two tablets cancel one of a line's two at once"
+                                  : "two tablets cancel both of a line's two at once")
+            << Steps([five, each](Evening &e) {
+                   const QString guid = orders(e, five, u"1001"_s, 2);
+                   orders(e, five, u"1002"_s, 1);
+                   auto other = peerAt(61);
+                   if (!pairStaff(*other, u"staff-2"_s))
+                       e.problems << u"the second tablet did not pair"_s;
+                   const QString cancel = uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(each);
+                   QList<int> answers;
+                   for (standin::PeerStandIn *tablet : {e.tablet.get(), other.get()})
+                       tablet->post(u"staff.order_temp_cancel_by_guid"_s, cancel,
+                                    [&answers](standin::PeerReply reply) { answers << reply.status; });
+                   if (!QTest::qWaitFor([&] { return answers.size() == 2; }, 5000))
+                       e.problems << u"the cancels were not answered"_s;
+                   std::sort(answers.begin(), answers.end());
+                   if (answers != (each == 1.0 ? QList<int>{200, 200} : QList<int>{200, 409}))
+                       e.problems
+                           << u"the cancels answered %1, %2"_s.arg(answers.value(0)).arg(answers.value(1));
+                   closes(e, five);
+               })
+            << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("an order of the version before, two lines joined, the first split, then the second")
+        << Steps([five, seven](Evening &e) {
+               sells(e, u"1004"_s, 50, u"[]"_s);
+               const QString first = inCart(e, five, u"1004"_s, 1);
+               const QString second = inCart(e, five, u"1004"_s, 1);
+               sends(e, five);
+               runPipeline(e);
+               leftByTheVersionBefore(e);
+               splits(e, five, seven, first);
+               tabletReads(e, five, 20); // the tablet's own price of the dish left
+               splits(e, five, seven, second);
+               tabletReads(e, seven, 100);
+               closes(e, seven);
+               setsTable(e, five, 0, 0);
+           })
+        << QStringList{u"100.00 table 7: cash 100.00"_s};
+    QTest::newRow("the screen follows an order moved twice") << Steps([five, seven](Evening &e) {
+        addTable(u"9"_s);
+        orders(e, five, u"1001"_s, 1);
+        staysAtTill(e, five);
+        moves(e, u"staff.move_table"_s, five, seven);
+        moves(e, u"staff.move_table"_s, seven, u"9"_s);
+        scansAtTill(e, u"1003"_s, u"9"_s, u"went to table 9"_s);
+        closes(e, u"9"_s);
+    }) << QStringList{u"70.00 table 9: cash 70.00"_s};
+    QTest::newRow("the screen stays on the table another is merged into") << Steps([five, seven](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        orders(e, seven, u"1002"_s, 1);
+        staysAtTill(e, seven);
+        moves(e, u"staff.merge_table"_s, five, seven);
+        (void)cashierNotices().takeAll();
+        e.till->onScan(u"1003"_s);
+        if (appState().activeHoldCode != u"T-7"_s)
+            e.problems << u"the screen left table 7 for %1"_s.arg(appState().activeHoldCode);
+        else
+            e.ledger.tillAdded[u"1003"_s] += 1;
+        e.till->selectHold(u"0"_s);
+        closes(e, seven);
+    }) << QStringList{u"150.00 table 7: cash 150.00"_s};
 
     // A billed dish is cooked, whatever deletes its table's order before the kitchen is back.
     QTest::newRow("billed, the order deleted while the kitchen printer is down") << Steps([five](Evening &e) {

@@ -498,6 +498,22 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
                        })
         << QStringList{u"staff.order_temp_update_for_split: 409 "_s + being(u"5"_s), u"close 5: 200"_s}
         << closedAlone;
+    QTest::newRow("a unit split onto it during the close")
+        << Steps([](Shop &shop) {
+               tabletOrders(shop, u"7"_s, u"5050"_s, 2);
+               tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+               closeWaitingForNumber(shop, u"5"_s, [](Shop &s) {
+                   tablet2Posts(
+                       s, u"staff.order_temp_update_for_split"_s,
+                       json::dumpText(Json::object({{"sourceTable", json::str(u"7"_s)},
+                                                    {"targetTable", json::str(u"5"_s)},
+                                                    {"sourceGuid", json::str(firstGuidOf(u"7"_s))}})));
+               });
+               tabletCloses(shop, u"7"_s);
+           })
+        << QStringList{u"staff.order_temp_update_for_split: 409 "_s + being(u"5"_s), u"close 5: 200"_s,
+                       u"close 7: 200"_s}
+        << QStringList{u"100.00 table 5: 5050 x2"_s, u"100.00 table 7: 5050 x2"_s};
     QTest::newRow("move during the close")
         << duringClose(u"staff.move_table"_s, [] { return fromTo(u"5"_s, u"7"_s); })
         << QStringList{u"staff.move_table: 409 "_s + being(u"5"_s), u"close 5: 200"_s} << closedAlone;
