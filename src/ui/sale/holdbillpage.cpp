@@ -10,6 +10,8 @@
 #include "store/helpers/tablehelpers.h"
 #include "ui/common/cardlist.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -46,6 +48,13 @@ HoldBillPage::HoldBillPage(PosScreenState &state, int kind, QWidget *parent)
             body->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(head);
             inner->addWidget(body, 1);
+            // A button's own size ignores the labels laid on it: the card is made as tall as
+            // its lines need at its narrowest, or a table's last lines (Thai letters are taller,
+            // a table may hold three kinds of guest) fall off its bottom edge.
+            head->ensurePolished();
+            body->ensurePolished();
+            card->setMinimumHeight(
+                std::max(100, head->sizeHint().height() + body->heightForWidth(card->minimumWidth())));
             connect(card, &QPushButton::clicked, this, [this, i] { choose(i); });
             cards->addWidget(card, i / perRow, i % perRow);
         }
@@ -65,7 +74,8 @@ QString HoldBillPage::cardTitle(const PosHoldProcessModel &hold) const
     if (hold.isDelivery)
         return hold.deliveryNumber;
     if (hold.code.contains(QStringLiteral("T-")))
-        return language(QStringLiteral("โต๊ะ")) + QStringLiteral(" : ") + QString(hold.code).remove(QStringLiteral("T-"));
+        return language(QStringLiteral("โต๊ะ")) + QStringLiteral(" : ") +
+               QString(hold.code).remove(QStringLiteral("T-"));
     return language(QStringLiteral("พักบิล")) + QStringLiteral(" : ") + hold.code;
 }
 
@@ -117,7 +127,8 @@ QString HoldBillPage::cardBody(const PosHoldProcessModel &hold) const
             continue;
         QStringList lines;
         if (row.is_delivery)
-            lines.append(QStringLiteral("<b>") + language(QStringLiteral("สั่งกลับบ้าน")) + QStringLiteral("</b>"));
+            lines.append(QStringLiteral("<b>") + language(QStringLiteral("สั่งกลับบ้าน")) +
+                         QStringLiteral("</b>"));
         QString service;
         if (row.table_al_la_crate_mode) {
             service = language(QStringLiteral("อาราคัส"));

@@ -204,6 +204,8 @@ private Q_SLOTS:
     void kitchenFailuresShownOnceOnTheBanner();
     void screenLeavesATableADeviceBilled_data();
     void screenLeavesATableADeviceBilled();
+    void tableCardShowsEveryLine_data();
+    void tableCardShowsEveryLine();
     void stateHoldersComeFromTheRoot();
 };
 
@@ -974,6 +976,62 @@ void TestSaleScreen::holdAndSwitchBetweenBillsAndTables()
     screen->holdBill(1);
     QCOMPARE(state.billDiscountFormula(), QStringLiteral("10"));
     QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 50.0);
+}
+
+// A table's card on the chooser shows every line it has (service, guests, opening time) in
+// full, in Thai's taller letters too, and however many kinds of guest the table holds.
+void TestSaleScreen::tableCardShowsEveryLine_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<std::int64_t>("women");
+    QTest::addColumn<std::int64_t>("children");
+    QTest::newRow("th, men only") << u"th"_s << std::int64_t(0) << std::int64_t(0);
+    QTest::newRow("th, men, women and children") << u"th"_s << std::int64_t(1) << std::int64_t(2);
+    QTest::newRow("en, men only") << u"en"_s << std::int64_t(0) << std::int64_t(0);
+    QTest::newRow("en, men, women and children") << u"en"_s << std::int64_t(1) << std::int64_t(2);
+}
+
+void TestSaleScreen::tableCardShowsEveryLine()
+{
+    QFETCH(QString, lang);
+    QFETCH(std::int64_t, women);
+    QFETCH(std::int64_t, children);
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+    });
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    TableProcessObjectBoxStruct table;
+    table.guidfixed = u"t4"_s;
+    table.number = u"4"_s;
+    table.table_status = 2;
+    table.table_al_la_crate_mode = true;
+    table.man_count = 2;
+    table.woman_count = women;
+    table.child_count = children;
+    QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().put(table).ok());
+    if (findPosHoldProcessResultIndex(u"T-4"_s) < 0)
+        posHoldProcessResult().emplace_back(u"T-4"_s, PosHoldOptions{.holdType = 2, .tableNumber = u"4"_s});
+    bool looked = false;
+    onNextDialog([&looked, lang](QWidget *dialog) {
+        const auto close = qScopeGuard([dialog] { static_cast<QDialog *>(dialog)->reject(); });
+        auto *card = dialog->findChild<QPushButton *>(u"hold_T-4"_s);
+        QVERIFY(card);
+        QTRY_VERIFY(card->isVisible());
+        auto *body = card->findChild<QLabel *>(u"cardBody"_s);
+        QVERIFY(body);
+        saveScreenshot(dialog, u"sale_table_card_"_s + lang);
+        // The label needs this height at its width to show every line; the card gives it that.
+        QVERIFY2(
+            body->height() >= body->heightForWidth(body->width()),
+            qPrintable(u"%1 of %2 px shown"_s.arg(body->height()).arg(body->heightForWidth(body->width()))));
+        QVERIFY(card->rect().contains(body->geometry()));
+        looked = true;
+    });
+    screen->holdBill(2);
+    QVERIFY(looked);
 }
 
 // A held bill's card counts the lines the bill holds, not the commands of its log, and shows
