@@ -557,13 +557,16 @@ VoidResult moveLog(const QString &from, const QString &to)
         if (openSaleRow(r))
             lastThere = std::max(lastThere.value_or(r.log_date_time.millis()), r.log_date_time.millis());
     sortLogRows(*rows);
+    // Never past this moment, or a row written after the merge would replay before them; rows of
+    // one millisecond replay in the order they were first stored.
+    const qint64 now = Timestamp::now().millis();
     qint64 at = lastThere.value_or(0);
     bool first = true;
     for (PosLogObjectBoxStruct &r : *rows) {
         r.hold_code = QStringLiteral("T-") + to;
         if (!lastThere || !openSaleRow(r))
             continue;
-        at = std::max(at + 1, r.log_date_time.millis());
+        at = std::min(std::max(at + 1, r.log_date_time.millis()), std::max(now, r.log_date_time.millis()));
         if (at != r.log_date_time.millis())
             r.log_date_time = Timestamp::fromMillis(at);
         if (first && r.command_code == LogCommand::AddItem) {

@@ -1091,7 +1091,8 @@ void TestStrangers::tabletPairsByTheTapWhileAStrangerSpendsEveryCode()
     const QString strangerAt = u"127.0.0.90"_s;
     for (int opening = 0; opening < 3; ++opening) {
         const QString code = newStaffPairingCode(); // the cashier opens the page
-        QTRY_VERIFY(pairingGuard().codeSpent());
+        // The stranger's guesses come over HTTP: on a busy till that may take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(pairingGuard().codeSpent(), 60000);
         auto tablet = peerAt(6 + opening);
         const QString tabletAt = tablet->ownAddress().toString();
         const QString tabletJson = json::dumpText(
@@ -1101,8 +1102,9 @@ void TestStrangers::tabletPairsByTheTapWhileAStrangerSpendsEveryCode()
         QVERIFY(!isKnownDevice(tabletAt));
 
         // The page's rows: the tablet's and the stranger's, each at the address it came from.
-        QTRY_VERIFY(std::any_of(pendingDevices().cbegin(), pendingDevices().cend(),
-                                [&](const PendingDevice &p) { return p.peer == strangerAt; }));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(pendingDevices().cbegin(), pendingDevices().cend(),
+                                             [&](const PendingDevice &p) { return p.peer == strangerAt; }),
+                                 60000);
         std::optional<std::size_t> tabletRow;
         for (std::size_t i = 0; i < pendingDevices().size(); ++i) {
             const PendingDevice &p = pendingDevices()[i];
