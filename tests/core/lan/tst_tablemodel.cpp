@@ -457,8 +457,20 @@ void billsMadeFor(Evening &e, int g)
                     placed(*t, false);
         if (toSatang(bill.sum_credit) != 0) {
             Taken *t = takenAs(true, bill.sum_credit, bill.customer_code);
+            // Orders merged for one member bill their amounts on account as one.
+            std::vector<Taken *> joined;
+            qint64 joinedSatang = 0;
+            for (Taken &each : e.taken)
+                if (each.onAccount && each.member == bill.customer_code && each.billedOn < 0 &&
+                    (each.guests == g || each.mayBeOn.count(g))) {
+                    joined.push_back(&each);
+                    joinedSatang += toSatang(each.amount);
+                }
             if (t)
                 placed(*t, true);
+            else if (joined.size() > 1 && joinedSatang == toSatang(bill.sum_credit))
+                for (Taken *each : joined)
+                    placed(*each, true);
             else
                 fault(e, Rule::onAccountOwnBill,
                       u"%1 puts %2 on the account of %3, which the till never did"_s.arg(
