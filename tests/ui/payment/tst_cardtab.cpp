@@ -62,6 +62,34 @@ bool buttonEnabled(QWidget *tab, const QString &name)
     QVERIFY2(page, "the card terminal's page has closed: the sale ended although the terminal "              \
                    "still holds it")
 
+// Bill A's card sale of 350.00 left while the terminal holds its request: the cable pulled (the
+// page's cancel once it shows the error, the cable then back), or the page left after the
+// terminal's silence.
+void leaveSaleTheTerminalHolds(CardTerminalStandIn &terminal, PayFixture &bill, bool cable)
+{
+    CardTab tab(bill.context());
+    tab.show();
+    QPointer<EdcSalePage> page = tab.startTerminalSale(bill.totalSatang);
+    REQUIRE_PAGE(page);
+    QPointer<edc::Sale> sale = page->sale();
+    QTRY_VERIFY_WITH_TIMEOUT(!page || !sale || sale->status() == edc::SaleStatus::Waiting, 10000);
+    REQUIRE_PAGE(page);
+    if (cable) {
+        terminal.unplug();
+        QTRY_VERIFY(!page || page->screenName() == u"error"_s);
+        REQUIRE_PAGE(page);
+        QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!page);
+        QVERIFY(terminal.plugIn());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!page || page->leaveButton()->isVisible(), 10000);
+        REQUIRE_PAGE(page);
+        QTest::mouseClick(page->leaveButton(), Qt::LeftButton);
+        confirmOpenDialog();
+        QTRY_VERIFY(!page);
+    }
+}
+
 // A row of the terminal table that is no script of the stand-in.
 constexpr int kEarlyApproval = -1;
 
@@ -608,27 +636,9 @@ void TestCardTab::anEarlierSalesApprovalPaysOnlyItsOwnBill()
     billB.totalSatang = 12000;
 
     // Bill A: 350.00 on the terminal, left while the terminal holds it.
-    CardTab tabA(billA.context());
-    tabA.show();
-    QPointer<EdcSalePage> pageA = tabA.startTerminalSale(35000);
-    REQUIRE_PAGE(pageA);
-    QPointer<edc::Sale> saleA = pageA->sale();
-    QTRY_VERIFY_WITH_TIMEOUT(!pageA || !saleA || saleA->status() == edc::SaleStatus::Waiting, 10000);
-    REQUIRE_PAGE(pageA);
-    if (cable) {
-        m_terminal->unplug();
-        QTRY_VERIFY(!pageA || pageA->screenName() == u"error"_s);
-        REQUIRE_PAGE(pageA);
-        QTest::mouseClick(pageA->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(!pageA);
-        QVERIFY(m_terminal->plugIn());
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!pageA || pageA->leaveButton()->isVisible(), 10000);
-        REQUIRE_PAGE(pageA);
-        QTest::mouseClick(pageA->leaveButton(), Qt::LeftButton);
-        confirmOpenDialog();
-        QTRY_VERIFY(!pageA);
-    }
+    leaveSaleTheTerminalHolds(*m_terminal, billA, cable);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_terminal->requests().size(), 1);
     const QByteArray requestA = m_terminal->requests().at(0);
     if (arrival == int(Arrival::whileNoPageThenAgainOnB)) {
@@ -808,29 +818,9 @@ void TestCardTab::anEarlierSalesApprovalPaysNothingAfterARestart()
     billB.totalSatang = 12000;
 
     // Bill A: 350.00 on the terminal, left while the terminal holds it.
-    {
-        CardTab tabA(billA.context());
-        tabA.show();
-        QPointer<EdcSalePage> pageA = tabA.startTerminalSale(35000);
-        REQUIRE_PAGE(pageA);
-        QPointer<edc::Sale> saleA = pageA->sale();
-        QTRY_VERIFY_WITH_TIMEOUT(!pageA || !saleA || saleA->status() == edc::SaleStatus::Waiting, 10000);
-        REQUIRE_PAGE(pageA);
-        if (cable) {
-            m_terminal->unplug();
-            QTRY_VERIFY(!pageA || pageA->screenName() == u"error"_s);
-            REQUIRE_PAGE(pageA);
-            QTest::mouseClick(pageA->cancelButton(), Qt::LeftButton);
-            QTRY_VERIFY(!pageA);
-            QVERIFY(m_terminal->plugIn());
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!pageA || pageA->leaveButton()->isVisible(), 10000);
-            REQUIRE_PAGE(pageA);
-            QTest::mouseClick(pageA->leaveButton(), Qt::LeftButton);
-            confirmOpenDialog();
-            QTRY_VERIFY(!pageA);
-        }
-    }
+    leaveSaleTheTerminalHolds(*m_terminal, billA, cable);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(m_terminal->requests().size(), 1);
     const QByteArray requestA = m_terminal->requests().at(0);
     m_terminal->approvalCode = u"AAA350"_s;
