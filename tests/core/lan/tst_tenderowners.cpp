@@ -197,6 +197,23 @@ double dueOnPage(PosScreenState &screen)
 
 // The order on `screen` paid with the exact cash on its payment page ("exact", then "pay"), and
 // the sale screen's cleanup after it.
+// The cashier pays `hold` in exact cash, and the QR tab's line of 50.00 is confirmed while the
+// bill number is fetched.
+void paysAsAQrIsConfirmed(Shop &shop, PosScreenState &screen, const QString &hold, const QString &table)
+{
+    PaymentSession page(hold, 1, PosScreenModeEnum::posSale);
+    page.open();
+    page.cashExact();
+    QSignalSpy finished(&page, &PaymentSession::completionFinished);
+    if (!page.payProcessSave())
+        shop.problems << u"pay refused"_s;
+    page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
+    page.refresh();
+    if (!finished.wait(5000))
+        shop.problems << u"pay not saved"_s;
+    (void)screen.paymentCompleted(hold, table);
+}
+
 void payExact(Shop &shop, PosScreenState &screen)
 {
     const QString hold = appState().activeHoldCode;
@@ -434,20 +451,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                PosScreenState sale(PosScreenModeEnum::posSale);
                sale.open();
                add(sale, u"3333"_s);
-               {
-                   PaymentSession page(u"0"_s, 1, PosScreenModeEnum::posSale);
-                   page.open();
-                   page.cashExact();
-                   QSignalSpy finished(&page, &PaymentSession::completionFinished);
-                   if (!page.payProcessSave())
-                       shop.problems << u"pay refused"_s;
-                   // The QR tab's line, confirmed while the bill number is fetched.
-                   page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
-                   page.refresh();
-                   if (!finished.wait(5000))
-                       shop.problems << u"pay not saved"_s;
-                   (void)sale.paymentCompleted(u"0"_s, QString());
-               }
+               paysAsAQrIsConfirmed(shop, sale, u"0"_s, QString());
                shop.told << cashierNotices().takeAll();
                clearOrder(shop, sale, PosScreenState::TakenMoney::giveBack);
                add(sale, u"3030"_s);
@@ -777,19 +781,7 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
                    PosScreenState till(PosScreenModeEnum::posSale);
                    till.open();
                    cashierTakesTable(till, u"5"_s);
-                   {
-                       PaymentSession page(u"T-5"_s, 1, PosScreenModeEnum::posSale);
-                       page.open();
-                       page.cashExact();
-                       QSignalSpy finished(&page, &PaymentSession::completionFinished);
-                       if (!page.payProcessSave())
-                           shop.problems << u"pay refused"_s;
-                       page.pay().qr.emplace_back(50.0, u"0812345678"_s, u"PromptPay"_s);
-                       page.refresh();
-                       if (!finished.wait(5000))
-                           shop.problems << u"pay not saved"_s;
-                       (void)till.paymentCompleted(u"T-5"_s, u"5"_s);
-                   }
+                   paysAsAQrIsConfirmed(shop, till, u"T-5"_s, u"5"_s);
                    shop.told << cashierNotices().takeAll();
                    endsWithQrLeft(shop, till, byDevice);
                })
