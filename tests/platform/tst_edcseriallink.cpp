@@ -11,6 +11,22 @@
 using namespace zelu;
 using standin::CardTerminalStandIn;
 
+namespace
+{
+
+// A sale's steps made short, and a port lost opened again every 50 ms.
+edc::Sale::Timing reopeningFast()
+{
+    edc::Sale::Timing timing;
+    timing.sendDelayMs = 1;
+    timing.successHoldMs = 5;
+    timing.closeDelayMs = 5;
+    timing.reopenMs = 50;
+    return timing;
+}
+
+} // namespace
+
 class TestEdcSerialLink : public QObject
 {
     Q_OBJECT
@@ -210,11 +226,7 @@ void TestEdcSerialLink::brokenLinkWhileTheTerminalHoldsTheSale()
     QVERIFY(!path.isEmpty());
     platform::installEdcSerialLink();
     edc::edcDeviceName() = path;
-    edc::Sale::Timing timing;
-    timing.sendDelayMs = 1;
-    timing.successHoldMs = 5;
-    timing.closeDelayMs = 5;
-    timing.reopenMs = 50;
+    const edc::Sale::Timing timing = reopeningFast();
     edc::Sale sale(edc::SaleKind::card, 15000, timing);
     QSignalSpy approved(&sale, &edc::Sale::approved);
     QSignalSpy finished(&sale, &edc::Sale::finished);
@@ -281,11 +293,7 @@ void TestEdcSerialLink::anEarlierSalesApprovalOnTheNextSalesPort()
     QVERIFY(!path.isEmpty());
     platform::installEdcSerialLink();
     edc::edcDeviceName() = path;
-    edc::Sale::Timing timing;
-    timing.sendDelayMs = 1;
-    timing.successHoldMs = 5;
-    timing.closeDelayMs = 5;
-    timing.reopenMs = 50;
+    const edc::Sale::Timing timing = reopeningFast();
 
     auto first = std::make_unique<edc::Sale>(edc::SaleKind::card, 35000, timing);
     first->start();
