@@ -151,19 +151,21 @@ Result<PrintOutcome> sendBill(const BillToPrint &read, const PrintCommands &cmds
     return sendPicture(read.printer, ticketCreateImage(cmds, read.printer, options), true);
 }
 
-// Lines of the same barcode and options print as one, with the quantities and amounts summed.
+// Lines of the same barcode and options, sold alike, print as one with their quantities, amounts
+// and discounts summed: the receipt's lines still add to its total.
 std::vector<BillDetailObjectBoxStruct> mergeLines(std::vector<BillDetailObjectBoxStruct> lines)
 {
     std::vector<BillDetailObjectBoxStruct> kept;
     for (BillDetailObjectBoxStruct &line : lines) {
         auto it = std::find_if(kept.begin(), kept.end(), [&](const BillDetailObjectBoxStruct &k) {
-            return k.barcode == line.barcode && k.extra_json == line.extra_json;
+            return k.barcode == line.barcode && k.extra_json == line.extra_json && printsAsOneLine(k, line);
         });
         if (it == kept.end()) {
             kept.push_back(std::move(line));
         } else {
             it->qty += line.qty;
             it->total_amount += line.total_amount;
+            it->discount += line.discount;
         }
     }
     return kept;

@@ -45,18 +45,20 @@ PrintCommands holdBillCommands(const QString &holdCode, const PosProcessModel &o
     cmds << PosPrintBillCommandModel::rule();
 
     // Every line is listed, voided ones with their options, quantities and amounts, so the guests
-    // see what was taken back. A voided line is folded only into another voided one.
+    // see what was taken back. A voided line is folded only into another voided one, and lines
+    // fold only when sold alike, so each price and discount shows.
     std::vector<PosProcessDetailModel> lines;
     for (const PosProcessDetailModel &line : order.details) {
         PosProcessDetailModel kept = line;
         if (form.sum_by_barcode) {
             auto it = std::find_if(lines.begin(), lines.end(), [&](const PosProcessDetailModel &l) {
                 return l.barcode == kept.barcode && l.is_void == kept.is_void &&
-                       optionsKey(l) == optionsKey(kept);
+                       optionsKey(l) == optionsKey(kept) && printsAsOneLine(l, kept);
             });
             if (it != lines.end()) {
                 it->qty += kept.qty;
                 it->total_amount += kept.total_amount;
+                it->discount += kept.discount;
                 continue;
             }
         }

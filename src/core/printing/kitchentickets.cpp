@@ -6,10 +6,12 @@
 #include "slips.h"
 
 #include "common/appstate.h"
+#include "common/entrybounds.h"
 #include "common/kitchennote.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "model/orderproductoptionmodel.h"
+#include "order/posprocess.h"
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/queryproperties.h"
 #include "store/entities/tableprocessobjectboxstruct.h"
@@ -66,6 +68,7 @@ struct Product {
     QString name;
     QString unit;
     bool splitUnit = false;
+    std::optional<double> price; // the catalogue's sale price, none when it cannot be read
 };
 
 std::optional<Product> productOf(const QString &barcode)
@@ -74,12 +77,16 @@ std::optional<Product> productOf(const QString &barcode)
     if (!found || !found->has_value())
         return std::nullopt;
     const QString &lang = appState().userLanguage;
-    return Product{getNameFromJsonLanguage((*found)->names, lang), getNameFromJsonLanguage((*found)->unit_names, lang),
-                   (*found)->issplitunitprint};
+    const Result<double> price = getProductPrice((*found)->prices);
+    return Product{getNameFromJsonLanguage((*found)->names, lang),
+                   getNameFromJsonLanguage((*found)->unit_names, lang), (*found)->issplitunitprint,
+                   price ? std::optional<double>(*price) : std::nullopt};
 }
 
-// The remark and option rows of a line; a bad option text fails the line only.
-Result<PrintCommands> remarkAndOptions(const OrderTempDataModel &line, double size, bool withPrices)
+// The remark and option rows of a line; a bad option text fails the line only. `chosenPrices`,
+// when given, receives the price of each choice made.
+Result<PrintCommands> remarkAndOptions(const OrderTempDataModel &line, double size, bool withPrices,
+                                       QList<double> *chosenPrices = nullptr)
 {
     PrintCommands cmds;
     // Lines take their notes bounded where they enter; a line stored before that, with a note of
@@ -106,6 +113,8 @@ Result<PrintCommands> remarkAndOptions(const OrderTempDataModel &line, double si
                              PrintColumnAlign::Left, false);
                 first = false;
             }
+            if (chosenPrices)
+                chosenPrices->append(choice.priceValue);
             QString text = QStringLiteral("   - ") + (choice.names.isEmpty() ? QString() : choice.names.first().name);
             if (withPrices && choice.priceValue != 0)
                 text += QStringLiteral(" @") + moneyFormat().format(choice.priceValue);
@@ -485,36 +494,62 @@ KitchenRunResult sendOrderCancelToKitchen(const QString &orderid, const QList<Or
     return run(orderid, lines, true);
 }
 
-Result<PrintOutcome> printOrderSummery(const QString &orderid, const QList<OrderTempDataModel> &lines)
+Result<PrintCommands> orderSummaryCommands(const QString &orderid, const QList<OrderTempDataModel> &lines,
+                                           const QDateTime &now)
 {
     QString title = QStringLiteral("สรุปโต๊ะ : ") + orderid;
     if (const auto table = tableOf(orderid); table && !table->delivery_code.isEmpty())
         title = table->delivery_code + QStringLiteral(" : ") + table->delivery_number;
-    const int printerIndex = printerIndexByCode(ticketPrinterKey);
-    if (printerIndex < 0)
-        return PrintOutcome::notConfigured;
-    PrinterClass job(printerIndex);
-    job.addCommand(noOp());
-    job.addCommand(row1(title, 64, PrintColumnAlign::Center, true));
-    double sum = 0;
+    PrintCommands cmds{noOp(), row1(title, 64, PrintColumnAlign::Center, true)};
+    // The guests check the slip against their bill: each line at the price the bill takes (the
+    // catalogue's, not the one the device showed, which may be 0) and a total that holds the
+    // chosen options' prices, as the bill does.
+    std::optional<qint64> sum = 0;
     for (const OrderTempDataModel &l : lines) {
         const auto product = productOf(l.barcode);
         if (!product)
             continue;
-        auto extras = remarkAndOptions(l, 32, true);
+        QList<double> choices;
+        auto extras = remarkAndOptions(l, 32, true, &choices);
         if (!extras)
             return extras.error();
-        const QString text = (l.istakeaway == 1 ? QStringLiteral("* กลับบ้าน * ") : QString()) + product->name + QStringLiteral("-") +
-                             product->unit + QStringLiteral(" @") + moneyFormat().format(l.price) + QStringLiteral(" = ") +
-                             moneyFormat().format(l.price * l.qty);
-        job.addCommand(itemRow(text, l.qty, 32));
-        for (const auto &c : std::as_const(*extras))
-            job.addCommand(c);
-        sum += l.price * l.qty;
+        if (!product->price)
+            qCWarning(lcPrint).noquote() << "summary of" << orderid << ": the catalogue price of" << l.barcode
+                                         << "cannot be read; the device's price is printed";
+        const double price = product->price.value_or(l.price);
+        const std::optional<qint64> amount = itemSatang(l.qty, price);
+        const QString text = (l.istakeaway == 1 ? QStringLiteral("* กลับบ้าน * ") : QString()) + product->name +
+                             QStringLiteral("-") + product->unit + QStringLiteral(" @") +
+                             moneyFormat().format(price) + QStringLiteral(" = ") +
+                             moneyFormat().format(amount ? fromSatang(*amount) : l.qty * price);
+        cmds << itemRow(text, l.qty, 32) << *extras;
+        sum = addSatang(sum, amount);
+        for (double choice : std::as_const(choices))
+            sum = addSatang(sum, lineSatang(l.qty, choice));
     }
-    job.addCommand(row1(QStringLiteral("รวมเงิน : ") + moneyFormat().format(sum) + QStringLiteral(" บาท"), 32, PrintColumnAlign::Center, true));
-    job.addCommand(row1(QStringLiteral("เวลา : ") + printClock()().toString(QStringLiteral("dd/MM/yyyy - HH:mm")), 32,
-                        PrintColumnAlign::Center, true));
+    if (!sum)
+        return makeError(
+            QStringLiteral("printing.summary"),
+            QStringLiteral("the summary of %1 adds up past what a bill holds").arg(orderid.left(40)));
+    cmds << row1(QStringLiteral("รวมเงิน : ") + moneyFormat().format(fromSatang(*sum)) +
+                     QStringLiteral(" บาท"),
+                 32, PrintColumnAlign::Center, true)
+         << row1(QStringLiteral("เวลา : ") + now.toString(QStringLiteral("dd/MM/yyyy - HH:mm")), 32,
+                 PrintColumnAlign::Center, true);
+    return cmds;
+}
+
+Result<PrintOutcome> printOrderSummery(const QString &orderid, const QList<OrderTempDataModel> &lines)
+{
+    const int printerIndex = printerIndexByCode(ticketPrinterKey);
+    if (printerIndex < 0)
+        return PrintOutcome::notConfigured;
+    const auto cmds = orderSummaryCommands(orderid, lines, printClock()());
+    if (!cmds)
+        return cmds.error();
+    PrinterClass job(printerIndex);
+    for (const PosPrintBillCommandModel &c : *cmds)
+        job.addCommand(c);
     return job.sendToPrinter();
 }
 

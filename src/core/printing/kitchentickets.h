@@ -5,6 +5,7 @@
 #include "common/result.h"
 #include "common/timestamp.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,7 +70,12 @@ std::function<void(const char *step)> &kitchenStepHook();
 // Prints the cancel tickets of cancelled quantities on the kitchens' printers.
 KitchenRunResult sendOrderCancelToKitchen(const QString &orderid, const QList<OrderTempDataModel> &lines);
 
-// The table order summary on the ticket printer: lines with prices, options and the total.
+// The table order summary on the ticket printer: lines with prices, options and the total, as
+// the table's bill prices them (the catalogue's price, the options' prices in the total); a line
+// whose product the catalogue lacks is left out, as the bill leaves it out.
 Result<PrintOutcome> printOrderSummery(const QString &orderid, const QList<OrderTempDataModel> &lines);
+// Its commands, with the time printed on it; fails on option text that is not a list of groups.
+Result<PrintCommands> orderSummaryCommands(const QString &orderid, const QList<OrderTempDataModel> &lines,
+                                           const QDateTime &now);
 
 } // namespace zelu::printing

@@ -3,6 +3,9 @@
 #include "common/numberformat.h"
 #include "common/translation.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace zelu::printing
 {
 
@@ -51,6 +54,19 @@ template <typename Option> PlaceholderValues optionValues(const Option &o, const
         {QStringLiteral("item_extra_price"), o.price != 0 && o.price != o.total_amount ? QStringLiteral("@") + money(o.price) : QString()},
         {QStringLiteral("item_extra_total_amount"), o.total_amount != 0 ? money(o.total_amount) : QString()},
     };
+}
+
+// a == b for amounts of a line: equal up to the noise of the doubles that carry them.
+bool sameAmount(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+template <typename Line> bool soldAlike(const Line &a, const Line &b)
+{
+    // The discounts per unit compared without a division: a line of quantity 0 has none to share.
+    return sameAmount(a.price, b.price) && a.discount_text == b.discount_text &&
+           sameAmount(a.discount * b.qty, b.discount * a.qty);
 }
 
 QString collapseBlanks(QString s)
@@ -181,6 +197,16 @@ PlaceholderValues holdTotalValues(const PosProcessModel &o)
         {QStringLiteral("total_amount_name"), QStringLiteral("ยอดรวมสุทธิ")},
         {QStringLiteral("total_amount"), money2(o.total_amount)},
     };
+}
+
+bool printsAsOneLine(const BillDetailObjectBoxStruct &a, const BillDetailObjectBoxStruct &b)
+{
+    return soldAlike(a, b);
+}
+
+bool printsAsOneLine(const PosProcessDetailModel &a, const PosProcessDetailModel &b)
+{
+    return soldAlike(a, b);
 }
 
 FormDesignColumnModel printedColumn(const FormDesignColumnModel &form, const QString &text, bool bold)

@@ -33,6 +33,13 @@ PlaceholderValues holdDetailValues(const PosProcessDetailModel &line, const QStr
 PlaceholderValues holdDetailExtraValues(const PosProcessDetailExtraModel &option, const QString &languageCode);
 PlaceholderValues holdTotalValues(const PosProcessModel &order);
 
+// Whether two lines of one dish (same barcode and options) may print as one line: sold at one
+// price, with one discount formula and the same discount per unit. The line they make carries
+// the sum of their quantities, amounts and discounts, so its price and discount speak for each
+// unit; a unit re-priced or discounted on its own keeps a line of its own.
+bool printsAsOneLine(const BillDetailObjectBoxStruct &a, const BillDetailObjectBoxStruct &b);
+bool printsAsOneLine(const PosProcessDetailModel &a, const PosProcessDetailModel &b);
+
 // A form column as printed: its width, size and alignment with `text`, bold as `bold` says.
 FormDesignColumnModel printedColumn(const FormDesignColumnModel &form, const QString &text, bool bold);
 // The heading row of a form's columns: each column's header name in the print language, bold.

@@ -14,9 +14,11 @@
 #include "support/picturecompare.h"
 
 #include "common/appstate.h"
+#include "common/numberformat.h"
 #include "common/translation.h"
 #include "model/orderproductoptionmodel.h"
 #include "model/posconfigmodel.h"
+#include "model/pricedatamodel.h"
 #include "model/profilesettingmodel.h"
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billpayobjectboxstruct.h"
@@ -150,6 +152,37 @@ QString optionText(bool selectedSecond)
     return json::dumpText(list);
 }
 
+// One line of a dish as sold, the same on a saved bill and in an open order.
+struct SoldLine {
+    QString barcode;
+    QString name;
+    double qty = 0;
+    double price = 0;
+    QString discountText{};
+    double discount = 0;
+};
+
+// The item rows of a receipt or a summary statement: between the two rules under the heading.
+QStringList itemRows(const PrintCommands &cmds)
+{
+    QStringList out;
+    int rules = 0;
+    for (const PosPrintBillCommandModel &c : cmds) {
+        if (c.command == int(PrintCommandKind::Rule) && ++rules == 3)
+            break;
+        if (rules == 2 && c.command == int(PrintCommandKind::Row))
+            out << texts({c});
+    }
+    return out;
+}
+
+// A printed amount ("1,234.50", "n 80.10" for a line without VAT) as a number.
+double printedAmount(QString text)
+{
+    text.remove(QStringLiteral("n ")).remove(QLatin1Char(','));
+    return text.toDouble();
+}
+
 OrderTempDataModel orderLine(const QString &guid, const QString &barcode, double qty, double price, const QString &options = {},
                              int takeAway = 0)
 {
@@ -166,6 +199,9 @@ OrderTempDataModel orderLine(const QString &guid, const QString &barcode, double
     return l;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(QList<SoldLine>)
+Q_DECLARE_METATYPE(QList<OrderTempDataModel>)
 
 class TestPrintedDocuments : public QObject
 {
@@ -212,11 +248,16 @@ private Q_SLOTS:
 
         // Products and two kitchens: the grill makes A1 and A2, the bar D1 and A2.
         auto products = objectBoxStore()->box<ProductBarcodeObjectBoxStruct>();
-        for (auto [barcode, name] : {std::pair{"A1", "ข้าวมันไก่ต้ม"}, std::pair{"A2", "กะเพราหมูสับ"}, std::pair{"D1", "ชาไทยเย็น"}}) {
+        // At their catalogue prices, which a table's bill takes whatever price a device sent.
+        for (auto [barcode, name, price] :
+             {std::tuple{"A1", "ข้าวมันไก่ต้ม", 45.0}, std::tuple{"A2", "กะเพราหมูสับ", 30.0},
+              std::tuple{"D1", "ชาไทยเย็น", 45.0}, std::tuple{"F1", "ข้าวผัดกุ้ง", 199.0},
+              std::tuple{"T1", "ชาเย็น", 60.0}, std::tuple{"S1", "ปอเปี๊ยะทอด", 120.0}}) {
             ProductBarcodeObjectBoxStruct p;
             p.barcode = QString::fromLatin1(barcode);
             p.names = names(QString::fromUtf8(name));
             p.unit_names = names(QStringLiteral("จาน"));
+            p.prices = json::dumpText(Json::array({PriceDataModel{1, price}.toJson()}));
             QVERIFY(products.put(p).ok());
         }
         auto kitchens = objectBoxStore()->box<KitchenObjectBoxStruct>();
@@ -812,6 +853,151 @@ private Q_SLOTS:
         expectPicture(ticketCreateImage(cmds, network(cashierPrinterKey, QStringLiteral("cashier"))), QStringLiteral("held-order-80mm"));
     }
 
+    // What a receipt and a summary statement print adds up to what they print as the total: lines
+    // of one dish fold into one only when sold at one price with one discount per unit, and the
+    // line they make carries their discounts. A spring roll tapped three times and scanned again
+    // with 10 % off printed as "4 @89 356.00" without its discount, 8.90 above the bill.
+    void printedLinesAddUp_data()
+    {
+        QTest::addColumn<QList<SoldLine>>("sold");
+        QTest::addColumn<QStringList>("receiptRows");
+        QTest::addColumn<QStringList>("summaryRows");
+        const QString roll = QStringLiteral("ปอเปี๊ยะทอด");
+        const QString rice = QStringLiteral("ข้าวผัดกุ้ง");
+        const auto off = [](const QString &formula, const QString &amount) -> QString {
+            return language(QStringLiteral("discount")) +
+                   (formula.contains(QLatin1Char('%')) ? QStringLiteral(" ") + formula + QStringLiteral("=")
+                                                       : QString()) +
+                   QStringLiteral(" ") + amount + QStringLiteral(" ") +
+                   language(QStringLiteral("money_symbol")) + QStringLiteral("/จาน");
+        };
+        const QString S1 = QStringLiteral("S1");
+        const QString F1 = QStringLiteral("F1");
+        QTest::newRow("tapped three times, then scanned with 10% off")
+            << QList<SoldLine>{{S1, roll, 3, 89},
+                               {F1, rice, 2, 140},
+                               {S1, roll, 1, 89, QStringLiteral("10%"), 8.9}}
+            << QStringList{QStringLiteral("3 ") + roll + QStringLiteral("/จาน @89|267.00"),
+                           QStringLiteral("2 ") + rice + QStringLiteral("/จาน @140|280.00"),
+                           QStringLiteral("1 ") + roll + QStringLiteral("/จาน @89 ") +
+                               off(QStringLiteral("10%"), QStringLiteral("8.9")) + QStringLiteral("|80.10")}
+            << QStringList{QStringLiteral("3 ") + roll + QStringLiteral("/จาน @89|267"),
+                           QStringLiteral("2 ") + rice + QStringLiteral("/จาน @140|280"),
+                           QStringLiteral("1 ") + roll + QStringLiteral("/จาน ") +
+                               off(QStringLiteral("10%"), QStringLiteral("8.9")) + QStringLiteral("|89")};
+        QTest::newRow("two lines with 10% off fold with both discounts")
+            << QList<SoldLine>{{S1, roll, 1, 89, QStringLiteral("10%"), 8.9},
+                               {S1, roll, 2, 89, QStringLiteral("10%"), 17.8}}
+            << QStringList{QStringLiteral("3 ") + roll + QStringLiteral("/จาน @89 ") +
+                           off(QStringLiteral("10%"), QStringLiteral("26.7")) + QStringLiteral("|240.30")}
+            << QStringList{QStringLiteral("3 ") + roll + QStringLiteral("/จาน @89 ") +
+                           off(QStringLiteral("10%"), QStringLiteral("26.7")) + QStringLiteral("|267")};
+        QTest::newRow("a unit re-priced keeps its own line")
+            << QList<SoldLine>{{S1, roll, 2, 89}, {S1, roll, 1, 80}}
+            << QStringList{QStringLiteral("2 ") + roll + QStringLiteral("/จาน @89|178.00"),
+                           QStringLiteral("1 ") + roll + QStringLiteral("/จาน|80.00")}
+            << QStringList{QStringLiteral("2 ") + roll + QStringLiteral("/จาน @89|178"),
+                           QStringLiteral("1 ") + roll + QStringLiteral("/จาน|80")};
+        QTest::newRow("one discount per unit under two formulas, two lines")
+            << QList<SoldLine>{{S1, roll, 1, 89, QStringLiteral("10%"), 8.9},
+                               {S1, roll, 1, 89, QStringLiteral("8.9"), 8.9}}
+            << QStringList{QStringLiteral("1 ") + roll + QStringLiteral("/จาน @89 ") +
+                               off(QStringLiteral("10%"), QStringLiteral("8.9")) + QStringLiteral("|80.10"),
+                           QStringLiteral("1 ") + roll + QStringLiteral("/จาน @89 ") +
+                               off(QString(), QStringLiteral("8.9")) + QStringLiteral("|80.10")}
+            << QStringList{QStringLiteral("1 ") + roll + QStringLiteral("/จาน ") +
+                               off(QStringLiteral("10%"), QStringLiteral("8.9")) + QStringLiteral("|89"),
+                           QStringLiteral("1 ") + roll + QStringLiteral("/จาน ") +
+                               off(QString(), QStringLiteral("8.9")) + QStringLiteral("|89")};
+        QTest::newRow("lines sold alike fold into one")
+            << QList<SoldLine>{{S1, roll, 1, 89}, {F1, rice, 1, 140}, {S1, roll, 2, 89}}
+            << QStringList{QStringLiteral("3 ") + roll + QStringLiteral("/จาน @89|267.00"),
+                           QStringLiteral("1 ") + rice + QStringLiteral("/จาน|140.00")}
+            << QStringList{QStringLiteral("3 ") + roll + QStringLiteral("/จาน @89|267"),
+                           QStringLiteral("1 ") + rice + QStringLiteral("/จาน|140")};
+    }
+    void printedLinesAddUp()
+    {
+        QFETCH(QList<SoldLine>, sold);
+        QFETCH(QStringList, receiptRows);
+        QFETCH(QStringList, summaryRows);
+        loadFormDesign();
+        const QString th = QStringLiteral("th");
+        BillObjectBoxStruct bill = cashBill(false, 0);
+        std::vector<BillDetailObjectBoxStruct> lines;
+        PosProcessModel order;
+        double total = 0;
+        double qty = 0;
+        for (const SoldLine &s : sold) {
+            BillDetailObjectBoxStruct l = billLine(int(lines.size()) + 1, s.barcode, s.name, s.qty, s.price);
+            l.discount_text = s.discountText;
+            l.discount = s.discount;
+            lines.push_back(l);
+            PosProcessDetailModel d;
+            d.barcode = s.barcode;
+            d.item_name = l.item_name;
+            d.unit_name = l.unit_name;
+            d.qty = s.qty;
+            d.price = s.price;
+            d.total_amount = s.qty * s.price;
+            d.discount_text = s.discountText;
+            d.discount = s.discount;
+            order.details.push_back(d);
+            total += s.qty * s.price - s.discount;
+            qty += s.qty;
+        }
+        total = std::round(total * 100) / 100;
+        bill.total_qty = order.total_piece = qty;
+        bill.total_amount = bill.detail_total_amount =
+            bill.detail_total_amount_before_discount.emplace(total);
+        bill.food_amount = total;
+        bill.beverage_amount = 0;
+        bill.pay_cash_amount = total;
+        bill.pay_cash_change = 0;
+        order.total_amount = order.total_item_vat_amount = total;
+        const QString printedTotal = QStringLiteral("ยอดรวมสุทธิ|") + moneyFormatAndDot().format(total);
+        const QString discountWord = language(QStringLiteral("discount"));
+        static const QRegularExpression discountAmount(
+            QStringLiteral(" ([0-9][0-9,.]*) ") +
+            QRegularExpression::escape(language(QStringLiteral("money_symbol"))));
+
+        // The receipt prints each line after its discount; the statement before, with the discount
+        // beside it. Either way the lines, less what they show as discounts, make the total.
+        for (const bool summary : {false, true}) {
+            const Result<PrintCommands> cmds =
+                summary
+                    ? Result<PrintCommands>(
+                          holdBillCommands(QStringLiteral("T-12"), order, formDesignList().at(0), th))
+                    : billCommands(
+                          bill, lines, formDesignList().at(findFormByCode(receiptFormCode(bill))),
+                          BillPrintRequest{bill.doc_number, PosScreenModeEnum::posSale, th, true, false, {}});
+            QVERIFY(cmds);
+            const QStringList rows = itemRows(*cmds);
+            QCOMPARE(rows, summary ? summaryRows : receiptRows);
+            QVERIFY2(texts(*cmds).contains(printedTotal), qPrintable(texts(*cmds).join(QLatin1Char('\n'))));
+            double added = 0;
+            for (const QString &row : rows) {
+                added += printedAmount(row.section(QLatin1Char('|'), -1));
+                const auto shown = discountAmount.match(row);
+                QCOMPARE(shown.hasMatch(), row.contains(discountWord));
+                if (summary && shown.hasMatch())
+                    added -= printedAmount(shown.captured(1));
+            }
+            QCOMPARE(moneyFormatAndDot().format(added), moneyFormatAndDot().format(total));
+        }
+        if (QByteArray(QTest::currentDataTag()).startsWith("tapped")) {
+            // The receipt of the re-scanned, discounted spring roll, to be looked at.
+            const auto cmds = billCommands(
+                bill, lines, formDesignList().at(findFormByCode(receiptFormCode(bill))),
+                BillPrintRequest{bill.doc_number, PosScreenModeEnum::posSale, th, true, false, {}});
+            QVERIFY(cmds);
+            QDir().mkpath(QStringLiteral(ZELU_BINARY_DIR "/screenshots"));
+            QVERIFY(
+                ticketCreateImage(*cmds, network(cashierPrinterKey, QStringLiteral("cashier")))
+                    .save(QStringLiteral(ZELU_BINARY_DIR "/screenshots/bill-rescanned-discount-80mm.png")));
+        }
+    }
+
     void tableSummary()
     {
         auto printed = printOrderSummery(QStringLiteral("12"), {orderLine(QStringLiteral("g-5"), QStringLiteral("A1"), 2, 45),
@@ -821,6 +1007,59 @@ private Q_SLOTS:
         const QList<QImage> queued = takeQueued(QStringLiteral("ticket"));
         QCOMPARE(queued.size(), 1);
         expectPicture(queued.first(), QStringLiteral("table-summary-80mm"));
+    }
+
+    // The table order summary prints each line at the price its bill takes (the catalogue's, not
+    // what the device showed: a device that sent 0 printed "@0 = 0" and a total of 319 for a
+    // table billed 439) and a total that holds the options' prices, as the bill does.
+    void tableSummaryPricesAsTheBill_data()
+    {
+        QTest::addColumn<QList<OrderTempDataModel>>("sent");
+        QTest::addColumn<QStringList>("itemRows");
+        QTest::addColumn<QString>("total");
+        const QString rice = QStringLiteral("ข้าวผัดกุ้ง-จาน @199 = 199|1");
+        const QString tea = QStringLiteral("ชาเย็น-จาน @60 = 120|2");
+        const QString roll = QStringLiteral("ปอเปี๊ยะทอด-จาน @120 = 120|1");
+        const auto sent = [](const char *guid, const char *barcode, double qty, double price,
+                             const QString &options = {}) {
+            return orderLine(QString::fromLatin1(guid), QString::fromLatin1(barcode), qty, price, options);
+        };
+        QTest::newRow("a device's price of 0")
+            << QList<OrderTempDataModel>{sent("g-1", "F1", 1, 199), sent("g-2", "T1", 2, 60),
+                                         sent("g-3", "S1", 1, 0)}
+            << QStringList{rice, tea, roll} << QStringLiteral("รวมเงิน : 439 บาท");
+        QTest::newRow("a device's price of its own")
+            << QList<OrderTempDataModel>{sent("g-1", "S1", 2, 100)}
+            << QStringList{QStringLiteral("ปอเปี๊ยะทอด-จาน @120 = 240|2")}
+            << QStringLiteral("รวมเงิน : 240 บาท");
+        QTest::newRow("a chosen option of 10 on 2 dishes")
+            << QList<OrderTempDataModel>{sent("g-1", "S1", 2, 120, optionText(true))}
+            << QStringList{QStringLiteral("ปอเปี๊ยะทอด-จาน @120 = 240|2")}
+            << QStringLiteral("รวมเงิน : 260 บาท");
+        QTest::newRow("the device's prices when they are the catalogue's")
+            << QList<OrderTempDataModel>{sent("g-1", "F1", 1, 199), sent("g-2", "T1", 2, 60)}
+            << QStringList{rice, tea} << QStringLiteral("รวมเงิน : 319 บาท");
+        QTest::newRow("a product the catalogue lacks, left out as the bill leaves it")
+            << QList<OrderTempDataModel>{sent("g-1", "ZZ", 1, 99), sent("g-2", "S1", 1, 0)}
+            << QStringList{roll} << QStringLiteral("รวมเงิน : 120 บาท");
+    }
+    void tableSummaryPricesAsTheBill()
+    {
+        QFETCH(QList<OrderTempDataModel>, sent);
+        QFETCH(QStringList, itemRows);
+        QFETCH(QString, total);
+        const auto cmds = orderSummaryCommands(QStringLiteral("12"), sent, kNow);
+        QVERIFY(cmds);
+        const QStringList printed = texts(*cmds);
+        QStringList items;
+        for (const QString &row : printed)
+            if (row.contains(QLatin1Char('|')))
+                items << row;
+        QCOMPARE(items, itemRows);
+        QCOMPARE(printed.at(printed.size() - 2), total);
+        // The print itself: one job on the ticket printer.
+        QCOMPARE(*printOrderSummery(QStringLiteral("12"), sent), PrintOutcome::queued);
+        QCOMPARE(takeQueued(QStringLiteral("ticket")).size(), 1);
     }
 
     void slips()
