@@ -331,6 +331,7 @@ void closeTable(const PostRequest &request, const Respond &respond)
     // status in the device's copy of the table is whatever it last saw.
     row.table_status = status;
     row.detail_discount_formula = close->discountFormula;
+    row.table_open_datetime = (*stored)->table_open_datetime; // when it opened, not the copy's
     if (status != 3) {
         LAN_TRY(place, putOne(row, store::PutMode::Update));
         LAN_TRY(place, orderSumAndUpdateTable(number)); // its figures are this terminal's, not the copy's
@@ -502,8 +503,15 @@ void updateTable(const PostRequest &request, const Respond &respond)
     // setting its guests or its state is its new guests sitting down, whose orders are its own.
     auto sitting = tableOrderNow(row->number);
     LAN_TRY(place, sitting);
+    const bool newGuests = !sameTableNumber(*sitting, row->number);
+    // When the table was opened is the terminal's to say: a device sends back the row it read,
+    // whose time for a free table is when the tables were loaded. Guests sitting down open it
+    // now (to the millisecond, as the store keeps it); an update of their sitting keeps its time.
+    row->table_open_datetime = opens || (newGuests && row->table_status != 0)
+                                   ? Timestamp::fromMillis(Timestamp::now().millis())
+                                   : (*stored)->table_open_datetime;
     LAN_TRY(place, putOne(*row, store::PutMode::Update));
-    if (opens || !sameTableNumber(*sitting, row->number))
+    if (opens || newGuests)
         LAN_TRY(place, noteTableOpened(row->number));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
     if (opens && lanHooks().printTableQrCode)

@@ -920,11 +920,13 @@ void TestTableOrders::openingATablePrintsItsSlip()
     QFETCH(std::int64_t, opening);
     appState().appStorage.reset();
     QStringList slips;
-    lanHooks().printTableQrCode = [&slips](const QString &qr, const TableProcessObjectBoxStruct &table,
-                                           TableSlipAction action, const QString &, const QString &,
-                                           bool full) {
+    QList<Timestamp> slipOpened; // the opening time each slip prints
+    lanHooks().printTableQrCode = [&slips, &slipOpened](
+                                      const QString &qr, const TableProcessObjectBoxStruct &table,
+                                      TableSlipAction action, const QString &, const QString &, bool full) {
         slips.append(table.number + QLatin1Char(' ') + qr +
                      (action == TableSlipAction::open && full ? QStringLiteral(" open") : QString()));
+        slipOpened.append(table.table_open_datetime);
     };
     QList<TableProcessObjectBoxStruct> mirrored;
     lanHooks().clickHouseTableUpdate = [&mirrored](const TableProcessObjectBoxStruct &t) {
@@ -938,6 +940,9 @@ void TestTableOrders::openingATablePrintsItsSlip()
     QVERIFY(sendAndAccept(*m_staff, u"5"_s));
     auto row = tableByNumber(u"5"_s).value().value();
     row.table_status = 0; // free
+    // Since the tables were loaded, yesterday; the device sends that time back in the row it read.
+    const Timestamp loaded = Timestamp::now().addMillis(-86'400'000);
+    row.table_open_datetime = loaded;
     QVERIFY(putOne(row).ok());
 
     const auto update = [&](std::int64_t status) {
@@ -947,8 +952,14 @@ void TestTableOrders::openingATablePrintsItsSlip()
     };
     row.id = 12345; // the table is found by its number
     row.man_count = 4;
+    const Timestamp before = Timestamp::fromMillis(Timestamp::now().millis()); // as the store keeps times
     QCOMPARE(update(opening), 200);
+    const Timestamp after = Timestamp::now();
     const auto stored = tableByNumber(u"5"_s).value();
+    // The slip and the table say when the guests sat down, not when the tables were loaded.
+    const Timestamp opened = stored->table_open_datetime;
+    QVERIFY(before <= opened && opened <= after);
+    QCOMPARE(slipOpened, QList<Timestamp>{opened});
     QCOMPARE(stored->man_count, std::int64_t(4));
     QCOMPARE(stored->amount, 100.0);
     QCOMPARE(slips, QStringList{QStringLiteral("5 /?shop=lantables&ticket=ticket5 open")});
@@ -961,12 +972,24 @@ void TestTableOrders::openingATablePrintsItsSlip()
         QCOMPARE(update(status), 200);
     QCOMPARE(slips.size(), 1);
     QCOMPARE(mirrored.size(), 5);
+    // The device's row still holds the time it read: the sitting keeps its own, and so does a
+    // bill asked for with that row.
+    QCOMPARE(tableByNumber(u"5"_s).value()->table_open_datetime, opened);
+    CloseTableModel billPlease;
+    billPlease.table = row;
+    billPlease.payMode = 0;
+    QCOMPARE(
+        m_staff->postAndWait(QStringLiteral("staff.close_table"), json::dumpText(billPlease.toJson())).status,
+        200);
+    QCOMPARE(tableByNumber(u"5"_s).value()->table_open_datetime, opened);
     // A table is freed once nothing of its order is left to bill.
     m_staff->postAndWait(QStringLiteral("staff.order_temp_cancel_by_guid"),
                          QStringLiteral(R"({"guid":"a","qty":2})"));
     QCOMPARE(update(0), 200);
     QCOMPARE(update(opening), 200);
     QCOMPARE(slips.size(), 2);
+    QVERIFY(opened <= slipOpened.last() && slipOpened.last() <= Timestamp::now());
+    QCOMPARE(tableByNumber(u"5"_s).value()->table_open_datetime, slipOpened.last());
 }
 
 void TestTableOrders::splitMovesOneUnit()

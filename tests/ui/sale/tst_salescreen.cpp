@@ -30,6 +30,9 @@
 #include "common/paths.h"
 #include "common/serverbloc.h"
 #include "common/translation.h"
+#include "lan/localserver.h"
+#include "lan/postcommands.h"
+#include "order/closetablemodel.h"
 #include "order/holdresults.h"
 #include "payment/screen/payscreenbloc.h"
 #include "sale/posscreenstate.h"
@@ -206,6 +209,8 @@ private Q_SLOTS:
     void screenLeavesATableADeviceBilled();
     void tableCardShowsEveryLine_data();
     void tableCardShowsEveryLine();
+    void tableCardShowsWhenItWasOpened_data();
+    void tableCardShowsWhenItWasOpened();
     void stateHoldersComeFromTheRoot();
 };
 
@@ -1032,6 +1037,70 @@ void TestSaleScreen::tableCardShowsEveryLine()
     });
     screen->holdBill(2);
     QVERIFY(looked);
+}
+
+// A table's card says when its guests sat down. A tablet opens the table with the row it read,
+// whose time is when the tables were loaded, and asks for the bill with that row again: every
+// card said "17-02:01" for tables opened at 02:06 and 02:15.
+void TestSaleScreen::tableCardShowsWhenItWasOpened_data()
+{
+    QTest::addColumn<std::int64_t>("opening"); // the state the tablet opens the table in
+    QTest::newRow("opened, then the bill asked for") << std::int64_t(1);
+    QTest::newRow("the bill asked for as it opens") << std::int64_t(2);
+}
+
+void TestSaleScreen::tableCardShowsWhenItWasOpened()
+{
+    QFETCH(std::int64_t, opening);
+    const auto forget = qScopeGuard([] {
+        std::erase_if(posHoldProcessResult(),
+                      [](const PosHoldProcessModel &h) { return h.code == u"T-6"_s; });
+    });
+    auto screen = openScreen(PosScreen::Arrangement::tablet, {1024, 768});
+    const QDateTime loaded(QDate(2026, 1, 17), QTime(2, 1));
+    TableProcessObjectBoxStruct read;
+    read.guidfixed = u"t6"_s;
+    read.number = u"6"_s;
+    read.table_al_la_crate_mode = true;
+    read.table_open_datetime = Timestamp::fromDateTime(loaded);
+    QVERIFY(objectBoxStore()->box<TableProcessObjectBoxStruct>().put(read).ok());
+    // A command as the local server runs it for the tablet; its reply's status.
+    const auto post = [](const QString &command, const QString &data) {
+        QObject context;
+        lan::PostRequest request;
+        request.post = lan::HttpPost{command, data};
+        request.peer = u"127.0.0.2"_s;
+        request.peerAddress = QHostAddress(u"127.0.0.2"_s);
+        request.context = &context;
+        std::optional<int> status;
+        lan::postCommands().value(command).run(request, [&status](lan::Reply r) { status = r.status; });
+        [&] { QTRY_VERIFY(status.has_value()); }();
+        return status.value_or(0);
+    };
+
+    read.table_status = opening;
+    read.man_count = 2;
+    const QDateTime before = QDateTime::currentDateTime();
+    QCOMPARE(post(u"staff.update_table"_s, json::dumpText(read.toJson())), 200);
+    CloseTableModel billPlease;
+    billPlease.table = read;
+    billPlease.payMode = 0;
+    QCOMPARE(post(u"staff.close_table"_s, json::dumpText(billPlease.toJson())), 200);
+    const QDateTime after = QDateTime::currentDateTime();
+
+    QString body;
+    onNextDialog([&body](QWidget *dialog) {
+        const auto close = qScopeGuard([dialog] { static_cast<QDialog *>(dialog)->reject(); });
+        auto *card = dialog->findChild<QPushButton *>(u"hold_T-6"_s);
+        QVERIFY(card);
+        body = card->findChild<QLabel *>(u"cardBody"_s)->text();
+    });
+    screen->holdBill(2);
+    const QString label = language(u"เวลาเปิดโต๊ะ"_s) + u" : "_s;
+    QVERIFY2(body.contains(label + before.toString(u"dd-HH:mm"_s)) ||
+                 body.contains(label + after.toString(u"dd-HH:mm"_s)),
+             qPrintable(body));
+    QVERIFY2(!body.contains(loaded.toString(u"dd-HH:mm"_s)), qPrintable(body));
 }
 
 // A held bill's card counts the lines the bill holds, not the commands of its log, and shows
