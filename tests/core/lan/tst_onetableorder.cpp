@@ -1090,6 +1090,25 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
            })
         << QStringList{u"50.00 table 7: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
 
+    // Tablets read a table as its bill would be: a line the till set to 0 counts nothing.
+    QTest::newRow("a tablet line set to 0 at the till, another left") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        tabletReads(e, five, 180);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+        e.ledger.voided[u"1001"_s] += 2;
+        tabletReads(e, five, 80);
+        closes(e, five);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("the only tablet line set to 0 at the till") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+        e.ledger.voided[u"1001"_s] += 1;
+        tabletReads(e, five, 0);
+        closes(e, five, 409); // nothing to bill
+        setsTable(e, five, 0, 0);
+    }) << QStringList();
+
     // A table whose order bills nothing can end, and nothing of it passes to the next guests.
     const auto nextGuestsOrder = [five](Evening &e) {
         setsTable(e, five, 1, 2);
