@@ -657,6 +657,40 @@ Result<std::optional<TablePair>> tablePair(const QString &data)
     return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
 }
 
+// The answer to a move or merge whose source table holds nothing to move; none when the command
+// goes on. A table holds its guests while it holds an open order (its rows, its lines) or is open
+// with them seated. A table that is free, or whose order went to another table, holds none: a
+// device that has not seen the move, merge or bill that emptied it is refused, and nothing
+// changes (else the guests' next online order at the table they left would follow a move they
+// never made). The same command sent again after a lost reply finds the order where it sends it,
+// and is answered as the first was.
+Result<std::optional<Reply>> nothingToMove(const TablePair &pair)
+{
+    const QString &from = pair.names.from;
+    auto open = hasOpenOrder(from);
+    if (!open)
+        return open.error();
+    if (*open)
+        return std::optional<Reply>();
+    auto went = tableOrderNow(from);
+    if (!went)
+        return went.error();
+    const bool gone = !sameTableNumber(*went, from);
+    if (gone) {
+        auto there = tableOrderNow(pair.names.to);
+        if (!there)
+            return there.error();
+        if (sameTableNumber(*went, *there))
+            return std::optional<Reply>(Reply::text(QString()));
+    }
+    if (!gone && pair.source.table_status != 0)
+        return std::optional<Reply>();
+    qCInfo(lcLan).noquote() << "table" << from << "holds no order to move to" << pair.names.to
+                            << "; its order is at table" << *went;
+    return std::optional<Reply>(
+        Reply::refused(409, language(QStringLiteral("table_nothing_to_move")).arg(from.left(40))));
+}
+
 // The target table goes on with the source's sitting: open, in its mode, with its orders.
 void carryOnSitting(TableProcessObjectBoxStruct &t, const TableProcessObjectBoxStruct &s)
 {
@@ -675,6 +709,10 @@ void moveTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, pair);
     if (!*pair)
         return respond(Reply::text(QString()));
+    auto idle = nothingToMove(**pair);
+    LAN_TRY(place, idle);
+    if (*idle)
+        return respond(**idle);
     auto &[move, s, t] = **pair;
     if (VoidResult one = checkOneMember(move.from, move.to); !one)
         return respond(Reply::refused(409, one.error().message));
@@ -719,6 +757,10 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, pair);
     if (!*pair)
         return respond(Reply::text(QString()));
+    auto idle = nothingToMove(**pair);
+    LAN_TRY(place, idle);
+    if (*idle)
+        return respond(**idle);
     auto &[merge, s, t] = **pair;
     if (VoidResult one = checkOneMember(merge.from, merge.to); !one)
         return respond(Reply::refused(409, one.error().message));
