@@ -1,9 +1,10 @@
 // A table has one order, which tablets and the till change row by row: a tablet's command changes
 // only the lines it names, the cashier's rows and corrections stay, a dish keeps the price it was
-// sold at, and the order's money, on-account amount and member go where the order goes. Each case
-// is an evening at tables 5 and 7 worked as the shop works it: a paired tablet posting its
-// commands over HTTP, the order pipeline taking and cooking its lines, the cashier at the sale
-// screen and the payment page. Every bill saved is then checked whole (tableorderchecks.h).
+// sold at, the order's money, on-account amount and member go where the order goes, and a tablet
+// moves nothing of a table whose order is no longer there. Each case is an evening at tables 5 and
+// 7 worked as the shop works it: a paired tablet posting its commands over HTTP, the order
+// pipeline taking and cooking its lines, the cashier at the sale screen and the payment page.
+// Every bill saved is then checked whole (tableorderchecks.h).
 
 #include "lanfixture.h"
 #include "tableorderchecks.h"
@@ -49,6 +50,8 @@ struct Evening {
     bool kitchenDown = false; // the kitchen printer answers nothing
     // The sale screen the cashier keeps on one table while the tablets work.
     std::unique_ptr<PosScreenState> till;
+    // Another waiter's tablet, which has not seen what the first one did.
+    std::unique_ptr<standin::PeerStandIn> tablet2;
 };
 
 using Steps = std::function<void(Evening &)>;
@@ -216,6 +219,34 @@ void givenBack(Evening &e, const QStringList &expected)
 void moves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 200)
 {
     posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to), status);
+}
+
+// Another waiter's tablet, not refreshed since, moves or merges `from` onto `to`; a refusal
+// says why, translated.
+void staleMoves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 409)
+{
+    if (!e.tablet2) {
+        e.tablet2 = peerAt(61);
+        if (!pairStaff(*e.tablet2, u"staff-2"_s))
+            e.problems << u"the second tablet did not pair"_s;
+    }
+    const auto reply =
+        e.tablet2->postAndWait(command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to));
+    if (reply.status != status)
+        e.problems << u"%1 of the second tablet answered %2 %3"_s.arg(command)
+                          .arg(reply.status)
+                          .arg(reply.text().left(80));
+    else if (status == 409 && reply.text() != language(u"table_nothing_to_move"_s).arg(from))
+        e.problems << u"%1 was refused with \"%2\""_s.arg(command, reply.text());
+}
+
+// The guests the table's row counts.
+void guestsAt(Evening &e, const QString &table, std::int64_t guests)
+{
+    const TableProcessObjectBoxStruct row = tableByNumber(table).value().value();
+    if (row.man_count + row.woman_count + row.child_count != guests)
+        e.problems << u"table %1 counts %2 guests"_s.arg(table).arg(row.man_count + row.woman_count +
+                                                                    row.child_count);
 }
 
 void cancels(Evening &e, const QString &guid, double qty, int status = 200)
@@ -1089,6 +1120,71 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                closes(e, five);
            })
         << QStringList{u"50.00 table 7: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+
+    // A tablet that has not seen a move, a merge or a bill moves nothing: the guests' next online
+    // order goes to the table they sit at, and no free table opens.
+    const QString nine = u"9"_s;
+    for (const QString &first : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        for (const QString &second : {u"staff.move_table"_s, u"staff.merge_table"_s})
+            QTest::newRow(qPrintable(u"a second tablet's stale "_s + second + u" after "_s + first))
+                << Steps([five, seven, nine, first, second](Evening &e) {
+                       addTable(nine, 0);
+                       orders(e, five, u"1001"_s, 1);
+                       moves(e, first, five, seven);
+                       staleMoves(e, second, five, nine);
+                       onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+                       closes(e, seven);
+                       closes(e, nine, 409);
+                       if (tableByNumber(nine).value()->table_status != 0)
+                           e.problems << u"table 9 was opened"_s;
+                   })
+                << QStringList{u"130.00 table 7: cash 130.00"_s};
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"a second tablet's stale "_s + command + u" after the table's close"_s))
+            << Steps([five, seven, command](Evening &e) {
+                   orders(e, five, u"1001"_s, 1);
+                   closes(e, five);
+                   staleMoves(e, command, five, seven);
+                   onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+                   closes(e, five);
+                   closes(e, seven, 409);
+               })
+            << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    // A command sent again after a lost reply is answered as the first and changes nothing.
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"the same "_s + command + u" sent twice by one tablet"_s))
+            << Steps([five, seven, command](Evening &e) {
+                   const bool merge = command == u"staff.merge_table"_s;
+                   setsTable(e, five, 1, 2);
+                   orders(e, five, u"1001"_s, 1);
+                   if (merge)
+                       setsTable(e, seven, 1, 3);
+                   moves(e, command, five, seven);
+                   moves(e, command, five, seven);
+                   guestsAt(e, seven, merge ? 5 : 2);
+                   onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+                   closes(e, seven);
+               })
+            << QStringList{u"130.00 table 7: cash 130.00"_s};
+
+    // Tablets read a table as its bill would be: a line the till set to 0 counts nothing.
+    QTest::newRow("a tablet line set to 0 at the till, another left") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        tabletReads(e, five, 180);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+        e.ledger.voided[u"1001"_s] += 2;
+        tabletReads(e, five, 80);
+        closes(e, five);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("the only tablet line set to 0 at the till") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+        e.ledger.voided[u"1001"_s] += 1;
+        tabletReads(e, five, 0);
+        closes(e, five, 409); // nothing to bill
+        setsTable(e, five, 0, 0);
+    }) << QStringList();
 
     // A table whose order bills nothing can end, and nothing of it passes to the next guests.
     const auto nextGuestsOrder = [five](Evening &e) {
