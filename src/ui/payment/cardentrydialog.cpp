@@ -2,6 +2,7 @@
 
 #include "common/entrybounds.h"
 #include "common/translation.h"
+#include "ui/common/fullscreen.h"
 #include "ui/common/keypadgrid.h"
 
 #include <QDialogButtonBox>
@@ -127,13 +128,24 @@ bool CardEntryDialog::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void fitScreenWidth(QDialog *dialog)
+{
+    constexpr int margin = 24;
+    dialog->setMaximumWidth(
+        freeAreaOf(dialog->parentWidget() ? dialog->parentWidget()->window() : dialog).width() - 2 * margin);
+}
+
 void askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed)
 {
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("confirmDialog"));
+    fitScreenWidth(dialog);
     auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(text, dialog));
+    auto *label = new QLabel(text, dialog);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
     auto *buttons = new QDialogButtonBox(dialog);
     buttons->addButton(language(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);
     buttons->addButton(language(QStringLiteral("confirm")), QDialogButtonBox::AcceptRole);
@@ -145,14 +157,16 @@ void askToConfirm(QWidget *parent, const QString &text, std::function<void()> co
     dialog->open();
 }
 
-void showMessage(QWidget *parent, const QString &text)
+QDialog *showMessage(QWidget *parent, const QString &text)
 {
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("messageDialog"));
+    fitScreenWidth(dialog);
     auto *layout = new QVBoxLayout(dialog);
     auto *label = new QLabel(text, dialog);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto *close = new QPushButton(language(QStringLiteral("close")), dialog);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -160,6 +174,7 @@ void showMessage(QWidget *parent, const QString &text)
     layout->addWidget(close);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
+    return dialog;
 }
 
 } // namespace zelu::ui

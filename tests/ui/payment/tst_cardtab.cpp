@@ -244,9 +244,11 @@ void TestCardTab::terminalButtonOnlyWithATerminal()
 // What the terminal answers, through the pseudo-terminal. An approval that answers this very
 // request (after it was sent, whole, with our transaction code, and with our amount and references
 // wherever it carries them) pays; a decline or NAK ends the sale unpaid. Anything else changes
-// nothing: the page keeps waiting for the terminal, Escape does not leave it, and only once the
-// terminal has been silent past its time-out may the cashier leave, after confirming. An approval
-// that comes after that is put before the cashier, not recorded silently.
+// nothing: the page keeps waiting for the terminal and says so, with the amount, even while the
+// terminal has sent nothing at all; Escape does not leave it, and only once the terminal has been
+// silent past its time-out may the cashier leave, after confirming, and the amount dialog goes
+// with the page. An approval that comes after that is put before the cashier, not recorded
+// silently.
 void TestCardTab::terminalSale_data()
 {
     QTest::addColumn<int>("script"); // kEarlyApproval: silent, with an approval before the request
@@ -274,7 +276,7 @@ void TestCardTab::terminalSale_data()
         << int(S::strayNak) << int(E::Success) << u"success"_s << u"VISA"_s;
     QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << u"empty"_s << u""_s;
     QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << u"empty"_s << u""_s;
-    QTest::newRow("silence") << int(S::silent) << int(E::Noting) << u"empty"_s << u""_s;
+    QTest::newRow("silence") << int(S::silent) << int(E::Noting) << u"waiting"_s << u""_s;
     QTest::newRow("ACK, then silence") << int(S::ackOnly) << waits << u"waiting"_s << u""_s;
     QTest::newRow("wrong length") << int(S::wrongLength) << waits << u"waiting"_s << u""_s;
     QTest::newRow("wrong check byte") << int(S::wrongCheck) << waits << u"waiting"_s << u""_s;
@@ -285,7 +287,7 @@ void TestCardTab::terminalSale_data()
     QTest::newRow("approval of another second reference")
         << int(S::otherRef2) << waits << u"waiting"_s << u""_s;
     QTest::newRow("approval of a void") << int(S::otherTransaction) << waits << u"waiting"_s << u""_s;
-    QTest::newRow("approval before the request") << kEarlyApproval << int(E::Noting) << u"empty"_s << u""_s;
+    QTest::newRow("approval before the request") << kEarlyApproval << int(E::Noting) << u"waiting"_s << u""_s;
 }
 
 void TestCardTab::terminalSale()
@@ -361,6 +363,10 @@ void TestCardTab::terminalSale()
         QCOMPARE(silence.size(), 1);
         QCOMPARE(int(sale->status()), status);
         QCOMPARE(page->screenName(), screen);
+        // Whatever the terminal sent, the page says what it waits for and the amount.
+        const QString shown = page->shownText();
+        QVERIFY2(shown.contains(language(u"edc_waiting_for_answer"_s)) && shown.contains(u"50.00"_s),
+                 qPrintable(shown));
         QVERIFY(sale->linkOpen());
         QVERIFY(m_fx.pay == before);
         // Past the terminal's time-out the cashier may leave, once confirmed.
@@ -373,8 +379,9 @@ void TestCardTab::terminalSale()
         confirm->accept();
         QTRY_VERIFY(!page);
         QCOMPARE(finished.size(), 1);
-        QVERIFY(m_fx.pay == before);         // nothing paid
-        QVERIFY(tab.terminalAmountDialog()); // the amount dialog stays for another try
+        QVERIFY(m_fx.pay == before); // nothing paid
+        // The page took its amount dialog along: a tap meant for the notice below starts nothing.
+        QTRY_VERIFY(!tab.terminalAmountDialog() || !tab.terminalAmountDialog()->isVisible());
         // The terminal approves after all: the cashier is told, nothing is recorded unseen.
         QVERIFY(sale && sale->linkOpen());
         m_terminal->sendRaw(m_terminal->replyFrame(sent, "00"));
