@@ -135,7 +135,7 @@ void fitScreenWidth(QDialog *dialog)
         freeAreaOf(dialog->parentWidget() ? dialog->parentWidget()->window() : dialog).width() - 2 * margin);
 }
 
-void askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed)
+QDialog *askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed)
 {
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -155,6 +155,7 @@ void askToConfirm(QWidget *parent, const QString &text, std::function<void()> co
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::accepted, dialog, [confirmed = std::move(confirmed)] { confirmed(); });
     dialog->open();
+    return dialog;
 }
 
 QDialog *showMessage(QWidget *parent, const QString &text)

@@ -428,16 +428,28 @@ void EdcSalePage::reject()
         showHint(language(QStringLiteral("edc_terminal_holds_sale")));
         return;
     }
-    askToConfirm(this, language(QStringLiteral("edc_leave_confirm")), [this] {
+    closeLeaveQuestion();
+    m_leaveQuestion = askToConfirm(this, language(QStringLiteral("edc_leave_confirm")), [this] {
+        m_leaveQuestion = nullptr; // it is closing now
         // The terminal may have answered while the cashier read the question.
         if (m_sale && m_sale->terminalHoldsRequest())
             done(QDialog::Rejected);
     });
 }
 
+void EdcSalePage::closeLeaveQuestion()
+{
+    if (QDialog *question = m_leaveQuestion) {
+        m_leaveQuestion = nullptr;
+        question->done(QDialog::Rejected);
+    }
+}
+
 void EdcSalePage::showStatus(edc::SaleStatus status)
 {
     updateLeave();
+    if (m_sale && !m_sale->terminalHoldsRequest())
+        closeLeaveQuestion(); // the terminal has answered: nothing left to leave without
     if (status == edc::SaleStatus::Success || status == edc::SaleStatus::Error)
         showHint(QString());
     switch (status) {
@@ -483,6 +495,7 @@ void EdcSalePage::done(int result)
     edc::Sale *sale = m_sale;
     sale->disconnect(this);
     closeQuestion();
+    closeLeaveQuestion();
     const edc::SaleStatus status = sale->status();
     if (sale->terminalHoldsRequest()) {
         // The terminal may still approve: the sale listens on without the page, and an approval

@@ -82,6 +82,9 @@ private:
     // An approval fits this sale and one left earlier: the cashier says whose it is.
     void askWhichSale();
     void closeQuestion();
+    // The question whether to leave without the terminal's answer, once the answer came or the
+    // page goes.
+    void closeLeaveQuestion();
 
     QPointer<edc::Sale> m_sale;
     std::function<void(const edc::Reply &)> m_onApproved;
@@ -94,6 +97,7 @@ private:
     QLabel *m_hint;
     QPushButton *m_leave;
     QPointer<QDialog> m_question;
+    QPointer<QDialog> m_leaveQuestion;
     bool m_reported = false;
     bool m_leftWithoutAnswer = false;
 };

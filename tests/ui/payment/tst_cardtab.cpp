@@ -109,6 +109,7 @@ private Q_SLOTS:
     void terminalButtonOnlyWithATerminal();
     void terminalSale_data();
     void terminalSale();
+    void escapeWhileTheTerminalHoldsTheSale_data();
     void escapeWhileTheTerminalHoldsTheSale();
     void closingThePageFreesThePort();
     void aLaterSaleIsHeardOnlyByItsOwnPage();
@@ -416,9 +417,22 @@ void TestCardTab::terminalSale()
 }
 
 // The cashier presses Escape while the terminal has the card: the page stays, and the approval
-// that follows pays once.
+// that follows pays once. When the approval comes while the cashier reads the question whether to
+// leave without it (after the terminal's silence), the question goes at once, and the approval
+// shows with nothing over it.
+void TestCardTab::escapeWhileTheTerminalHoldsTheSale_data()
+{
+    QTest::addColumn<bool>("asked"); // the approval comes while the leave question is open
+    QTest::newRow("approval while the page waits") << false;
+    QTest::newRow("approval while the cashier is asked whether to leave") << true;
+}
+
 void TestCardTab::escapeWhileTheTerminalHoldsTheSale()
 {
+    QFETCH(bool, asked);
+    const edc::Sale::Timing timing = EdcSalePage::defaultTiming();
+    EdcSalePage::defaultTiming().successHoldMs = 600000; // the approval stays until its OK
+    const auto restore = qScopeGuard([timing] { EdcSalePage::defaultTiming() = timing; });
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     CardTab tab(m_fx.context());
     QPointer<EdcSalePage> page = tab.startTerminalSale(2500);
@@ -438,8 +452,21 @@ void TestCardTab::escapeWhileTheTerminalHoldsTheSale()
     QVERIFY(page->isVisible());
     QCOMPARE(finished.size(), 0);
     QCOMPARE(m_terminal->requests().size(), 1);
+    QPointer<QDialog> question;
+    if (asked) {
+        QTRY_VERIFY_WITH_TIMEOUT(!page || page->leaveButton()->isVisible(), 10000);
+        REQUIRE_PAGE(page);
+        QTest::mouseClick(page->leaveButton(), Qt::LeftButton);
+        question = testsupport::openDialog<QDialog>(QStringLiteral("confirmDialog"));
+        QVERIFY(question);
+    }
     const QByteArray request = m_terminal->requests().first();
     m_terminal->sendRaw(m_terminal->replyFrame(request, "00"));
+    QTRY_VERIFY(!page || page->screenName() == u"success"_s);
+    REQUIRE_PAGE(page);
+    QTRY_VERIFY(!question || !question->isVisible());
+    QCOMPARE(finished.size(), 0);
+    QTest::mouseClick(page->okButton(), Qt::LeftButton);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Success);
     QCOMPARE(m_fx.pay.credit_card.size(), size_t(1));
