@@ -1264,8 +1264,8 @@ void TestShopDay::cardRepliesThatDoNotMatchPayNothing()
     static_cast<QDialog *>(leave)->accept();
     QTRY_VERIFY_WITH_TIMEOUT(failed.isNull(), kWaitMs); // the page is gone
     QVERIFY(page->session().pay() == before);
-    QVERIFY(shownWindow(QStringLiteral("terminalAmountDialog")) != nullptr); // there for another try
-    static_cast<QDialog *>(shownWindow(QStringLiteral("terminalAmountDialog")))->reject();
+    // The page took its amount dialog along: another try starts again from the terminal button.
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindow(QStringLiteral("terminalAmountDialog")) == nullptr, kWaitMs);
 
     QVERIFY(edc::connectToDevice(m_cardTerminal->announced()).ok());
     payByTerminal(page);

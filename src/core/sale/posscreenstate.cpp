@@ -194,6 +194,25 @@ VoidResult PosScreenState::refuseWhileBilled()
     return {};
 }
 
+QString PosScreenState::whereTheScreenWent() const
+{
+    const QString code = appState().activeHoldCode;
+    const int index = findPosHoldProcessResultIndex(code);
+    const PosProcessModel *order =
+        index >= 0 ? &posHoldProcessResult()[std::size_t(index)].posProcess : nullptr;
+    int lines = 0;
+    if (order)
+        for (const PosProcessDetailModel &line : order->details)
+            lines += !line.is_void && line.qty != 0 ? 1 : 0;
+    if (lines == 0)
+        return language(QStringLiteral("till_went_to_new_sale")).arg(code);
+    // The slot keeps what was rung there before: maybe another customer's order.
+    return language(QStringLiteral("till_went_to_held_order"))
+        .arg(code)
+        .arg(lines)
+        .arg(moneyFormatAndDot().format(order->total_amount));
+}
+
 std::optional<QString> PosScreenState::followShownOrder()
 {
     QString at = appState().activeHoldCode;
@@ -212,6 +231,7 @@ std::optional<QString> PosScreenState::followShownOrder()
         return std::nullopt;
     if (at.isEmpty()) {
         restartClearData();
+        told << whereTheScreenWent();
     } else {
         const QString table =
             posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(at))].tableNumber;

@@ -205,6 +205,9 @@ private:
     // it, the screen goes where the order went (its new table) or to a fresh sale, and the
     // cashier is told why: the text told, none when the order is still where it was shown.
     std::optional<QString> followShownOrder();
+    // Where the screen went when the order it showed ended: the slot it shows now, and whether
+    // that slot already holds an order (which may be another customer's).
+    QString whereTheScreenWent() const;
 
     // Whether the active order may change now: refused, with the reason told, while its bill is
     // being made elsewhere (a device's close) or on this screen's payment page.

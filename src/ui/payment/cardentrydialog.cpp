@@ -2,6 +2,7 @@
 
 #include "common/entrybounds.h"
 #include "common/translation.h"
+#include "ui/common/fullscreen.h"
 #include "ui/common/keypadgrid.h"
 
 #include <QDialogButtonBox>
@@ -127,13 +128,24 @@ bool CardEntryDialog::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed)
+void fitScreenWidth(QDialog *dialog)
+{
+    constexpr int margin = 24;
+    dialog->setMaximumWidth(
+        freeAreaOf(dialog->parentWidget() ? dialog->parentWidget()->window() : dialog).width() - 2 * margin);
+}
+
+QDialog *askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed)
 {
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("confirmDialog"));
+    fitScreenWidth(dialog);
     auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(text, dialog));
+    auto *label = new QLabel(text, dialog);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
     auto *buttons = new QDialogButtonBox(dialog);
     buttons->addButton(language(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);
     buttons->addButton(language(QStringLiteral("confirm")), QDialogButtonBox::AcceptRole);
@@ -143,16 +155,19 @@ void askToConfirm(QWidget *parent, const QString &text, std::function<void()> co
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::accepted, dialog, [confirmed = std::move(confirmed)] { confirmed(); });
     dialog->open();
+    return dialog;
 }
 
-void showMessage(QWidget *parent, const QString &text)
+QDialog *showMessage(QWidget *parent, const QString &text)
 {
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("messageDialog"));
+    fitScreenWidth(dialog);
     auto *layout = new QVBoxLayout(dialog);
     auto *label = new QLabel(text, dialog);
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto *close = new QPushButton(language(QStringLiteral("close")), dialog);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -160,6 +175,7 @@ void showMessage(QWidget *parent, const QString &text)
     layout->addWidget(close);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
+    return dialog;
 }
 
 } // namespace zelu::ui

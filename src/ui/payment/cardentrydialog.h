@@ -42,9 +42,12 @@ private:
     ScanBurst m_burst;
 };
 
-// A confirmation with "cancel" and "confirm"; `confirmed` runs only on confirm.
-void askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed);
-// A message with one "close" button.
-void showMessage(QWidget *parent, const QString &text);
+// A confirmation with "cancel" and "confirm"; `confirmed` runs only on confirm. Its text wraps
+// to the screen's width, so a long question keeps its buttons on the screen. The dialog shown.
+QDialog *askToConfirm(QWidget *parent, const QString &text, std::function<void()> confirmed);
+// A message with one "close" button, its text wrapped to the screen's width. The dialog shown.
+QDialog *showMessage(QWidget *parent, const QString &text);
+// A small dialog never grows wider than the free area of its screen, less a margin.
+void fitScreenWidth(QDialog *dialog);
 
 } // namespace zelu::ui

@@ -402,14 +402,17 @@ EdcSalePage *CardTab::startTerminalSale(qint64 satang)
             self->m_ctx.changed();
     });
     // Approved, declined on the terminal or refused (NAK): the sale is over and the amount dialog
-    // closes. Only an error leaves it open, so the cashier can try again or cancel.
-    connect(page, &EdcSalePage::saleFinished, this, [this](edc::SaleStatus status) {
-        if (status == edc::SaleStatus::Success || status == edc::SaleStatus::Cancel ||
-            status == edc::SaleStatus::DuplicateSend) {
-            if (m_terminalAmount)
-                m_terminalAmount->accept();
+    // closes. Left while the terminal may still approve, the page takes the amount dialog with it:
+    // the notice of a late approval then lies over the tab, and a tap meant for it never starts a
+    // second charge. Only an error that left nothing with the terminal keeps the dialog open, so
+    // the cashier can try again or cancel.
+    connect(page, &EdcSalePage::saleFinished, this, [this, page](edc::SaleStatus status) {
+        const bool over = status == edc::SaleStatus::Success || status == edc::SaleStatus::Cancel ||
+                          status == edc::SaleStatus::DuplicateSend;
+        if (m_terminalAmount && (over || page->leftWithoutAnswer()))
+            m_terminalAmount->done(over ? QDialog::Accepted : QDialog::Rejected);
+        if (over)
             changed();
-        }
     });
     page->open();
     page->start();

@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace zelu::ui
 {
@@ -52,14 +55,92 @@ QString maskedCard(const edc::Reply &reply)
 }
 
 // Where a notice about the terminal goes: the window in front, but never a terminal page, which
-// closes by itself and would take the notice with it.
+// closes by itself and would take the notice with it, nor a window on its way out.
 QWidget *noticeParent()
 {
     QWidget *front = QApplication::activeWindow();
-    while (front && qobject_cast<EdcSalePage *>(front))
+    while (front && (qobject_cast<EdcSalePage *>(front) || !front->isVisible()))
         front = front->parentWidget() ? front->parentWidget()->window() : nullptr;
     return front;
 }
+
+// The card terminal's notices come unasked, at any moment. Each shows at once over the window in
+// front, unless a window that shows figures the cashier reads is up (keepTerminalNoticesOff):
+// then it waits until the last such window has hidden, and one already showing is taken off and
+// shown again then, so that no notice lies over a sale's approval or a bill's change.
+class NoticeGate : public QObject
+{
+public:
+    static NoticeGate &instance()
+    {
+        static QPointer<NoticeGate> gate;
+        if (!gate)
+            gate = new NoticeGate(QCoreApplication::instance());
+        return *gate;
+    }
+
+    void tell(const QString &text)
+    {
+        if (m_keepers.isEmpty())
+            show(text);
+        else
+            m_waiting.append(text);
+    }
+
+    void keepOff(QWidget *window)
+    {
+        if (!window || m_keepers.contains(window))
+            return;
+        m_keepers.append(window);
+        window->installEventFilter(this);
+        connect(window, &QObject::destroyed, this, [this, window] { letGo(window); });
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const QVariant text = w->property(kNoticeText);
+            if (auto *notice = qobject_cast<QDialog *>(w); notice && notice->isVisible() && text.isValid()) {
+                notice->setProperty(kNoticeText, QVariant());
+                m_waiting.append(text.toString());
+                notice->done(QDialog::Rejected);
+            }
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            letGo(watched);
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+
+    static constexpr const char *kNoticeText = "terminalNotice";
+
+    void show(const QString &text)
+    {
+        QDialog *notice = showMessage(noticeParent(), text);
+        notice->setProperty(kNoticeText, text);
+    }
+
+    void letGo(QObject *window)
+    {
+        m_keepers.removeIf([window](const QPointer<QWidget> &w) { return !w || w == window; });
+        if (!m_keepers.isEmpty() || m_waiting.isEmpty())
+            return;
+        // Once the window's way out has run (a closing page takes its owner along).
+        QTimer::singleShot(0, this, [this] {
+            if (!m_keepers.isEmpty())
+                return;
+            const QStringList waiting = std::exchange(m_waiting, {});
+            for (const QString &text : waiting)
+                show(text);
+        });
+    }
+
+    QList<QPointer<QWidget>> m_keepers;
+    QStringList m_waiting;
+};
 
 // The terminal approved a request whose page is no longer open (left, or an earlier sale's): the
 // cashier is told on whatever window is in front, and the log has it (the sale logs it too).
@@ -68,7 +149,7 @@ void showLateApproval(qint64 satang, const QString &ref1, const edc::Reply &repl
     const QString text = language(QStringLiteral("edc_late_approval"))
                              .arg(money(satang), reply.approvalCode, maskedCard(reply), ref1);
     qWarning().noquote() << "Card terminal: late approval shown to the cashier:" << text;
-    showMessage(noticeParent(), text);
+    NoticeGate::instance().tell(text);
 }
 
 // An approval that may answer any of several requests, with nobody at a page to say which.
@@ -80,7 +161,7 @@ void showUnknownApproval(const edc::Reply &reply, const QList<edc::LeftRequest> 
     const QString text = language(QStringLiteral("edc_unknown_approval"))
                              .arg(reply.approvalCode, maskedCard(reply), sales.join(QStringLiteral(", ")));
     qWarning().noquote() << "Card terminal: approval of an unknown sale shown to the cashier:" << text;
-    showMessage(noticeParent(), text);
+    NoticeGate::instance().tell(text);
 }
 
 // Asks the cashier whose an approval is that fits this sale and an earlier one: one button for
@@ -94,6 +175,7 @@ public:
         setObjectName(QStringLiteral("edcWhichSaleDialog"));
         setAttribute(Qt::WA_DeleteOnClose);
         setModal(true);
+        fitScreenWidth(this);
         const edc::Reply &reply = sale->unclaimedApproval();
         auto *layout = new QVBoxLayout(this);
         auto *text = new QLabel(
@@ -136,6 +218,11 @@ public:
 
 } // namespace
 
+void keepTerminalNoticesOff(QWidget *window)
+{
+    NoticeGate::instance().keepOff(window);
+}
+
 edc::Sale::Timing &EdcSalePage::defaultTiming()
 {
     static edc::Sale::Timing timing;
@@ -164,7 +251,14 @@ EdcSalePage::EdcSalePage(edc::SaleKind kind, qint64 satang, const edc::Sale::Tim
     terminal->setStyleSheet(
         QStringLiteral("border: 3px solid #1565c0; border-radius: 16px; color: #1565c0;"));
     wl->addWidget(terminal, 0, Qt::AlignCenter);
-    wl->addWidget(title(language(QStringLiteral("กรุณาทำรายที่เครื่องรูดบัตร")), waiting));
+    auto *waitingTitle = title(language(QStringLiteral("กรุณาทำรายที่เครื่องรูดบัตร")), waiting);
+    waitingTitle->setWordWrap(true);
+    wl->addWidget(waitingTitle);
+    // Said from the request on, also while the terminal has sent nothing at all.
+    auto *waitingFor = body(waiting);
+    waitingFor->setWordWrap(true);
+    waitingFor->setText(language(QStringLiteral("edc_waiting_for_answer")));
+    wl->addWidget(waitingFor);
     m_waitingText = body(waiting);
     wl->addWidget(m_waitingText);
     wl->addStretch();
@@ -293,6 +387,15 @@ QString EdcSalePage::hint() const
     return m_hint->isHidden() ? QString() : m_hint->text();
 }
 
+QString EdcSalePage::shownText() const
+{
+    QStringList lines;
+    for (const QLabel *label : m_screens->currentWidget()->findChildren<QLabel *>())
+        if (label->isVisibleTo(m_screens) && !label->text().isEmpty())
+            lines.append(label->text());
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString EdcSalePage::errorText() const
 {
     return screenName() == QLatin1String("error") ? m_errorText->text() : QString();
@@ -325,19 +428,32 @@ void EdcSalePage::reject()
         showHint(language(QStringLiteral("edc_terminal_holds_sale")));
         return;
     }
-    askToConfirm(this, language(QStringLiteral("edc_leave_confirm")), [this] {
+    closeLeaveQuestion();
+    m_leaveQuestion = askToConfirm(this, language(QStringLiteral("edc_leave_confirm")), [this] {
+        m_leaveQuestion = nullptr; // it is closing now
         // The terminal may have answered while the cashier read the question.
         if (m_sale && m_sale->terminalHoldsRequest())
             done(QDialog::Rejected);
     });
 }
 
+void EdcSalePage::closeLeaveQuestion()
+{
+    if (QDialog *question = m_leaveQuestion) {
+        m_leaveQuestion = nullptr;
+        question->done(QDialog::Rejected);
+    }
+}
+
 void EdcSalePage::showStatus(edc::SaleStatus status)
 {
     updateLeave();
+    if (m_sale && !m_sale->terminalHoldsRequest())
+        closeLeaveQuestion(); // the terminal has answered: nothing left to leave without
     if (status == edc::SaleStatus::Success || status == edc::SaleStatus::Error)
         showHint(QString());
     switch (status) {
+    case edc::SaleStatus::Noting: // the request is on its way, or the terminal has said nothing yet
     case edc::SaleStatus::Waiting:
         m_screens->setCurrentIndex(1);
         break;
@@ -354,6 +470,7 @@ void EdcSalePage::showStatus(edc::SaleStatus status)
             QStringLiteral("\n") + language(QStringLiteral("จำนวนเงิน")) + QStringLiteral(" : ") +
             moneyFormatAndDot().format(double(m_sale->satang()) / 100.0));
         m_screens->setCurrentIndex(2);
+        keepTerminalNoticesOff(this);
         break;
     }
     case edc::SaleStatus::Error:
@@ -362,7 +479,6 @@ void EdcSalePage::showStatus(edc::SaleStatus status)
                                             QStringLiteral("edc_sale_failed")));
         m_screens->setCurrentIndex(3);
         break;
-    case edc::SaleStatus::Noting:
     case edc::SaleStatus::Cancel:
     case edc::SaleStatus::DuplicateSend:
         m_screens->setCurrentIndex(0);
@@ -379,12 +495,14 @@ void EdcSalePage::done(int result)
     edc::Sale *sale = m_sale;
     sale->disconnect(this);
     closeQuestion();
+    closeLeaveQuestion();
     const edc::SaleStatus status = sale->status();
     if (sale->terminalHoldsRequest()) {
         // The terminal may still approve: the sale listens on without the page, and an approval
         // is put before the cashier rather than lost.
         sale->setParent(nullptr);
         m_sale = nullptr;
+        m_leftWithoutAnswer = true;
         connect(sale, &edc::Sale::approved, sale,
                 [sale](const edc::Reply &reply) { showLateApproval(sale->satang(), sale->ref1(), reply); });
         connect(sale, &edc::Sale::earlierApproved, sale,

@@ -57,6 +57,11 @@ public:
     QPushButton *okButton() const { return m_ok; }
     QString hint() const;      // the line under the screen ("" when none)
     QString errorText() const; // what the error screen says ("" on the other screens)
+    // Everything the screen shown now says, line by line.
+    QString shownText() const;
+    // The page was left while the terminal held the request: it may still approve, and the
+    // cashier is told if it does.
+    bool leftWithoutAnswer() const { return m_leftWithoutAnswer; }
 
     // Escape and closing: see the class comment.
     void reject() override;
@@ -77,6 +82,9 @@ private:
     // An approval fits this sale and one left earlier: the cashier says whose it is.
     void askWhichSale();
     void closeQuestion();
+    // The question whether to leave without the terminal's answer, once the answer came or the
+    // page goes.
+    void closeLeaveQuestion();
 
     QPointer<edc::Sale> m_sale;
     std::function<void(const edc::Reply &)> m_onApproved;
@@ -89,7 +97,14 @@ private:
     QLabel *m_hint;
     QPushButton *m_leave;
     QPointer<QDialog> m_question;
+    QPointer<QDialog> m_leaveQuestion;
     bool m_reported = false;
+    bool m_leftWithoutAnswer = false;
 };
+
+// `window` shows figures the cashier reads (a sale's approval, a bill's change): from now until
+// it hides, the card terminal's notices, which come unasked at any moment, wait rather than
+// cover it, and one showing already is taken off; they all show once it has gone.
+void keepTerminalNoticesOff(QWidget *window);
 
 } // namespace zelu::ui

@@ -1,5 +1,7 @@
 #include "paysuccessdialog.h"
 
+#include "edcsalepage.h"
+
 #include "common/numberformat.h"
 #include "common/translation.h"
 #include "order/poscompileprocess.h"
@@ -83,6 +85,9 @@ PaySuccessDialog::PaySuccessDialog(const PayCompletionResult &result, PaymentSes
     m_autoClose.setSingleShot(true);
     connect(&m_autoClose, &QTimer::timeout, this, [this] { closeWithPush(); });
     m_autoClose.start(autoCloseMs);
+    // The change is what the cashier reads now: a card terminal's late notice waits until this
+    // dialog has gone.
+    keepTerminalNoticesOff(this);
 
     if (const auto &push = orderHooks().sendProcessToCustomerDisplay)
         push();

@@ -182,6 +182,7 @@ PosScreen::PosScreen(PosScreenModeEnum mode, QWidget *parent)
     m_toast = new QLabel(this);
     m_toast->setObjectName(QStringLiteral("toast"));
     m_toast->setStyleSheet(QStringLiteral("background: rgba(33,33,33,220); color: white; padding: 10px; border-radius: 6px; font-size: 14pt;"));
+    m_toast->setWordWrap(true); // a long message takes more lines, never more than the screen's width
     m_toast->hide();
 
     connect(m_state.get(), &PosScreenState::changed, this, [this] { refresh(); });
@@ -611,6 +612,7 @@ void PosScreen::refresh()
 void PosScreen::showMessage(const QString &text)
 {
     m_toast->setText(text);
+    m_toast->setMaximumWidth(qMax(0, width() - 40));
     m_toast->adjustSize();
     m_toast->move((width() - m_toast->width()) / 2, height() - m_toast->height() - 80);
     m_toast->show();

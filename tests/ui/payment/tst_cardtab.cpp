@@ -109,6 +109,7 @@ private Q_SLOTS:
     void terminalButtonOnlyWithATerminal();
     void terminalSale_data();
     void terminalSale();
+    void escapeWhileTheTerminalHoldsTheSale_data();
     void escapeWhileTheTerminalHoldsTheSale();
     void closingThePageFreesThePort();
     void aLaterSaleIsHeardOnlyByItsOwnPage();
@@ -244,9 +245,11 @@ void TestCardTab::terminalButtonOnlyWithATerminal()
 // What the terminal answers, through the pseudo-terminal. An approval that answers this very
 // request (after it was sent, whole, with our transaction code, and with our amount and references
 // wherever it carries them) pays; a decline or NAK ends the sale unpaid. Anything else changes
-// nothing: the page keeps waiting for the terminal, Escape does not leave it, and only once the
-// terminal has been silent past its time-out may the cashier leave, after confirming. An approval
-// that comes after that is put before the cashier, not recorded silently.
+// nothing: the page keeps waiting for the terminal and says so, with the amount, even while the
+// terminal has sent nothing at all; Escape does not leave it, and only once the terminal has been
+// silent past its time-out may the cashier leave, after confirming, and the amount dialog goes
+// with the page. An approval that comes after that is put before the cashier, not recorded
+// silently.
 void TestCardTab::terminalSale_data()
 {
     QTest::addColumn<int>("script"); // kEarlyApproval: silent, with an approval before the request
@@ -274,7 +277,7 @@ void TestCardTab::terminalSale_data()
         << int(S::strayNak) << int(E::Success) << u"success"_s << u"VISA"_s;
     QTest::newRow("declined") << int(S::decline) << int(E::Cancel) << u"empty"_s << u""_s;
     QTest::newRow("NAK") << int(S::nak) << int(E::DuplicateSend) << u"empty"_s << u""_s;
-    QTest::newRow("silence") << int(S::silent) << int(E::Noting) << u"empty"_s << u""_s;
+    QTest::newRow("silence") << int(S::silent) << int(E::Noting) << u"waiting"_s << u""_s;
     QTest::newRow("ACK, then silence") << int(S::ackOnly) << waits << u"waiting"_s << u""_s;
     QTest::newRow("wrong length") << int(S::wrongLength) << waits << u"waiting"_s << u""_s;
     QTest::newRow("wrong check byte") << int(S::wrongCheck) << waits << u"waiting"_s << u""_s;
@@ -285,7 +288,7 @@ void TestCardTab::terminalSale_data()
     QTest::newRow("approval of another second reference")
         << int(S::otherRef2) << waits << u"waiting"_s << u""_s;
     QTest::newRow("approval of a void") << int(S::otherTransaction) << waits << u"waiting"_s << u""_s;
-    QTest::newRow("approval before the request") << kEarlyApproval << int(E::Noting) << u"empty"_s << u""_s;
+    QTest::newRow("approval before the request") << kEarlyApproval << int(E::Noting) << u"waiting"_s << u""_s;
 }
 
 void TestCardTab::terminalSale()
@@ -361,6 +364,10 @@ void TestCardTab::terminalSale()
         QCOMPARE(silence.size(), 1);
         QCOMPARE(int(sale->status()), status);
         QCOMPARE(page->screenName(), screen);
+        // Whatever the terminal sent, the page says what it waits for and the amount.
+        const QString shown = page->shownText();
+        QVERIFY2(shown.contains(language(u"edc_waiting_for_answer"_s)) && shown.contains(u"50.00"_s),
+                 qPrintable(shown));
         QVERIFY(sale->linkOpen());
         QVERIFY(m_fx.pay == before);
         // Past the terminal's time-out the cashier may leave, once confirmed.
@@ -373,8 +380,9 @@ void TestCardTab::terminalSale()
         confirm->accept();
         QTRY_VERIFY(!page);
         QCOMPARE(finished.size(), 1);
-        QVERIFY(m_fx.pay == before);         // nothing paid
-        QVERIFY(tab.terminalAmountDialog()); // the amount dialog stays for another try
+        QVERIFY(m_fx.pay == before); // nothing paid
+        // The page took its amount dialog along: a tap meant for the notice below starts nothing.
+        QTRY_VERIFY(!tab.terminalAmountDialog() || !tab.terminalAmountDialog()->isVisible());
         // The terminal approves after all: the cashier is told, nothing is recorded unseen.
         QVERIFY(sale && sale->linkOpen());
         m_terminal->sendRaw(m_terminal->replyFrame(sent, "00"));
@@ -409,9 +417,22 @@ void TestCardTab::terminalSale()
 }
 
 // The cashier presses Escape while the terminal has the card: the page stays, and the approval
-// that follows pays once.
+// that follows pays once. When the approval comes while the cashier reads the question whether to
+// leave without it (after the terminal's silence), the question goes at once, and the approval
+// shows with nothing over it.
+void TestCardTab::escapeWhileTheTerminalHoldsTheSale_data()
+{
+    QTest::addColumn<bool>("asked"); // the approval comes while the leave question is open
+    QTest::newRow("approval while the page waits") << false;
+    QTest::newRow("approval while the cashier is asked whether to leave") << true;
+}
+
 void TestCardTab::escapeWhileTheTerminalHoldsTheSale()
 {
+    QFETCH(bool, asked);
+    const edc::Sale::Timing timing = EdcSalePage::defaultTiming();
+    EdcSalePage::defaultTiming().successHoldMs = 600000; // the approval stays until its OK
+    const auto restore = qScopeGuard([timing] { EdcSalePage::defaultTiming() = timing; });
     m_terminal->setScript(CardTerminalStandIn::Script::ackOnly);
     CardTab tab(m_fx.context());
     QPointer<EdcSalePage> page = tab.startTerminalSale(2500);
@@ -431,8 +452,21 @@ void TestCardTab::escapeWhileTheTerminalHoldsTheSale()
     QVERIFY(page->isVisible());
     QCOMPARE(finished.size(), 0);
     QCOMPARE(m_terminal->requests().size(), 1);
+    QPointer<QDialog> question;
+    if (asked) {
+        QTRY_VERIFY_WITH_TIMEOUT(!page || page->leaveButton()->isVisible(), 10000);
+        REQUIRE_PAGE(page);
+        QTest::mouseClick(page->leaveButton(), Qt::LeftButton);
+        question = testsupport::openDialog<QDialog>(QStringLiteral("confirmDialog"));
+        QVERIFY(question);
+    }
     const QByteArray request = m_terminal->requests().first();
     m_terminal->sendRaw(m_terminal->replyFrame(request, "00"));
+    QTRY_VERIFY(!page || page->screenName() == u"success"_s);
+    REQUIRE_PAGE(page);
+    QTRY_VERIFY(!question || !question->isVisible());
+    QCOMPARE(finished.size(), 0);
+    QTest::mouseClick(page->okButton(), Qt::LeftButton);
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().value<edc::SaleStatus>(), edc::SaleStatus::Success);
     QCOMPARE(m_fx.pay.credit_card.size(), size_t(1));

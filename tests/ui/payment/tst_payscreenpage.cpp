@@ -262,6 +262,8 @@ private Q_SLOTS:
     void fitsEverySize();
     void cardApprovalFitsTheScreen_data();
     void cardApprovalFitsTheScreen();
+    void cardTerminalNoticesFitAndWait_data();
+    void cardTerminalNoticesFitAndWait();
     void cardAndQrCaptionsShowWhole_data();
     void cardAndQrCaptionsShowWhole();
     void everyTabInTheLanguage_data();
@@ -1243,6 +1245,242 @@ void TestPayScreenPage::cardApprovalFitsTheScreen()
     QTRY_VERIFY(!amount);
     page->backButton()->click();
     QTRY_VERIFY(!page);
+}
+
+// A silent card terminal through an evening's card sales on the payment screen, on each till
+// screen in Thai and in English. Sale A (the whole 411.13) waits on a terminal that says nothing:
+// the page says what it waits for and the amount; after the terminal's time-out the cashier leaves
+// it through the question, and the amount dialog goes with the page. Sale B (100.00) gets a plain
+// approval: the question whose sale it is cannot be dismissed; the cashier says the earlier one,
+// and the notice of A's approval shows. B's own approval then comes: the notice waits while B's
+// approval shows its figures, and shows again once B's page is closed. Sale C (what is left) is
+// left too; the rest is paid in cash, and C's late approval waits while the change shows. Every
+// window lies inside the screen at each step, and each of its buttons takes a tap.
+void TestPayScreenPage::cardTerminalNoticesFitAndWait_data()
+{
+    fitsEverySize_data();
+}
+
+void TestPayScreenPage::cardTerminalNoticesFitAndWait()
+{
+    QFETCH(QString, lang);
+    QFETCH(QSize, size);
+    ZELU_ON_SCREEN_OF(size);
+    appState().userLanguage = lang;
+    languageSelect();
+    const auto restore = qScopeGuard([] {
+        appState().userLanguage = u"th"_s;
+        languageSelect();
+        removeCardAndQrTabs();
+        edc::stopLateListener();
+    });
+    prepare(QStringLiteral("0"));
+    installRealCardAndQrTabs();
+    standin::CardTerminalStandIn terminal;
+    if (!terminal.open())
+        QSKIP("no pseudo-terminal to stand in for the card terminal");
+    terminal.setScript(standin::CardTerminalStandIn::Script::silent);
+    const QString port = terminal.stablePath();
+    QVERIFY(!port.isEmpty());
+    platform::installEdcSerialLink();
+    edc::edcDeviceName() = port;
+    edc::Sale::Timing &timing = ui::EdcSalePage::defaultTiming();
+    const edc::Sale::Timing before = timing;
+    timing.sendDelayMs = 1;
+    timing.silenceMs = 1000;       // the terminal's time-out, short for the test
+    timing.successHoldMs = 600000; // an approval stays until the cashier's OK
+    const auto restoreTiming = qScopeGuard([&timing, before] { timing = before; });
+    const QString suffix = QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
+
+    // The window inside the screen, and every button of it whole and in reach.
+    const auto fits = [](QWidget *window, const QString &what) -> QString {
+        if (!window || !window->isVisible())
+            return what + u": not shown"_s;
+        if (const QStringList off = zelu::testsupport::windowsOffScreen(); !off.isEmpty())
+            return what + u": "_s + off.join(u"; "_s);
+        for (QPushButton *b : window->findChildren<QPushButton *>())
+            if (b->isVisibleTo(window) && b->window() == window)
+                if (QString why = zelu::testsupport::cashierReaches(b); !why.isEmpty())
+                    return what + u": "_s + why;
+        return {};
+    };
+    // The terminal's notice showing now, or null.
+    const auto notice = [] {
+        QDialog *told = testsupport::openDialog<QDialog>(u"messageDialog"_s);
+        return told && told->findChild<QLabel *>() ? told : nullptr;
+    };
+    const auto noticeText = [&notice] {
+        return notice() ? notice()->findChild<QLabel *>()->text() : QString();
+    };
+    const auto confirmOf = [](QWidget *dialog) -> QPushButton * {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == language(u"confirm"_s))
+                return b;
+        return nullptr;
+    };
+
+    app::RootWindow root;
+    root.push(new QWidget);
+    ui::showOnScreen(&root);
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    QPointer<PayScreenPage> page = ui::openPayScreen(&root, QStringLiteral("0"), PosScreenModeEnum::posSale,
+                                                     PayScreenPage::Card, [](bool) {});
+    QVERIFY(QTest::qWaitForWindowExposed(page->window()));
+    page->setSuccessAutoCloseMs(600000);
+    auto *tab = qobject_cast<ui::CardTab *>(page->tabView());
+    QVERIFY(tab);
+
+    // Opens the terminal's page for `amountText` (the amount asked, when empty) from the terminal
+    // button, through the amount dialog.
+    const auto startSale = [&](const QString &amountText, QPointer<ui::CardEntryDialog> &amount) {
+        QString missed = zelu::testsupport::cashierTaps(shown<QPushButton>(page, u"terminalButton"_s));
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        amount = tab->terminalAmountDialog();
+        QVERIFY(amount);
+        QVERIFY(QTest::qWaitForWindowExposed(amount));
+        if (!amountText.isEmpty())
+            amount->field()->setText(amountText);
+        missed = fits(amount, u"amount"_s);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        missed = zelu::testsupport::cashierTaps(confirmOf(amount));
+        QVERIFY2(missed.isEmpty(), qPrintable(u"amount: "_s + missed));
+    };
+    // Leaves the page after the terminal's time-out, through the question.
+    const auto leave = [&](QPointer<ui::EdcSalePage> &sale, const QString &shotName) {
+        QTRY_VERIFY_WITH_TIMEOUT(!sale || sale->leaveButton()->isVisible(), 10000);
+        QVERIFY(sale);
+        QString missed = fits(sale, u"the page after the silence"_s);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        missed = zelu::testsupport::cashierTaps(sale->leaveButton());
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        QPointer<QDialog> question = testsupport::openDialog<QDialog>(u"confirmDialog"_s);
+        QVERIFY(question);
+        QVERIFY(QTest::qWaitForWindowExposed(question));
+        QCoreApplication::processEvents();
+        missed = fits(question, u"leave question"_s);
+        if (!shotName.isEmpty())
+            shot(question, shotName + suffix);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        missed = zelu::testsupport::cashierTaps(confirmOf(question));
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        QTRY_VERIFY(!sale);
+    };
+
+    // Sale A: 411.13, and the terminal says nothing.
+    QPointer<ui::CardEntryDialog> amountA;
+    startSale(QString(), amountA);
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<ui::EdcSalePage> saleA = testsupport::openDialog<ui::EdcSalePage>();
+    QVERIFY(saleA);
+    QTRY_COMPARE_WITH_TIMEOUT(terminal.requests().size(), 1, 10000);
+    const QByteArray requestA = terminal.requests().at(0);
+    QVERIFY(saleA);
+    QCOMPARE(saleA->screenName(), u"waiting"_s);
+    const QString waitingA = saleA->shownText();
+    QVERIFY2(waitingA.contains(language(u"edc_waiting_for_answer"_s)) && waitingA.contains(u"411.13"_s),
+             qPrintable(waitingA));
+    shot(saleA, u"fit_card_waiting"_s + suffix);
+    leave(saleA, u"fit_card_leave_question"_s);
+    if (QTest::currentTestFailed())
+        return;
+    // The page took its amount dialog with it: nothing left to tap that starts another charge.
+    QTRY_VERIFY(!amountA || !amountA->isVisible());
+    QVERIFY(page->session().pay().credit_card.empty());
+
+    // Sale B: 100.00; a plain approval, which the cashier gives to A.
+    QPointer<ui::CardEntryDialog> amountB;
+    startSale(u"100.00"_s, amountB);
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<ui::EdcSalePage> saleB = testsupport::openDialog<ui::EdcSalePage>();
+    QVERIFY(saleB);
+    QTRY_COMPARE_WITH_TIMEOUT(terminal.requests().size(), 2, 10000);
+    const QByteArray requestB = terminal.requests().at(1);
+    terminal.approvalCode = u"AAA411"_s;
+    terminal.sendRaw(terminal.plainApproval("20"));
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::openDialog<QDialog>(u"edcWhichSaleDialog"_s) || !saleB, 10000);
+    QVERIFY(saleB);
+    QPointer<QDialog> which = testsupport::openDialog<QDialog>(u"edcWhichSaleDialog"_s);
+    QVERIFY(QTest::qWaitForWindowExposed(which));
+    QCoreApplication::processEvents();
+    QString missed = fits(which, u"which sale"_s);
+    shot(which, u"fit_card_which_sale"_s + suffix);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    missed = zelu::testsupport::cashierTaps(which->findChild<QPushButton *>(u"earlierSaleButton"_s));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QTRY_VERIFY(!which);
+    QTRY_VERIFY(notice());
+    QVERIFY(QTest::qWaitForWindowExposed(notice()));
+    QCoreApplication::processEvents();
+    missed = fits(notice(), u"late approval"_s);
+    shot(notice(), u"fit_card_late_approval"_s + suffix);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QVERIFY2(noticeText().contains(u"AAA411"_s) && noticeText().contains(u"411.13"_s),
+             qPrintable(noticeText()));
+
+    // B's own approval, the notice still open: it waits while B's figures show.
+    terminal.approvalCode = u"BBB100"_s;
+    terminal.sendRaw(terminal.replyFrame(requestB, "00"));
+    QTRY_VERIFY_WITH_TIMEOUT(!saleB || saleB->screenName() == u"success"_s, 10000);
+    QVERIFY(saleB);
+    QCoreApplication::processEvents();
+    QVERIFY2(!notice(), qPrintable(u"a notice lies over the approval: "_s + noticeText()));
+    missed = fits(saleB, u"approval"_s);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    missed = zelu::testsupport::cashierTaps(saleB->okButton());
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QTRY_VERIFY(!saleB);
+    QTRY_VERIFY(notice());
+    QVERIFY2(noticeText().contains(u"AAA411"_s), qPrintable(noticeText()));
+    missed = fits(notice(), u"late approval after the approval"_s);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    missed = zelu::testsupport::cashierTaps(notice()->findChild<QPushButton *>(u"closeButton"_s));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QTRY_VERIFY(!notice());
+    QTRY_VERIFY(!amountB || !amountB->isVisible());
+    QCOMPARE(page->session().pay().credit_card.size(), std::size_t(1));
+    QCOMPARE(page->session().pay().credit_card.front().approved_code, u"BBB100"_s);
+
+    // Sale C: the 311.13 left, left after the silence; the rest is paid in cash.
+    QPointer<ui::CardEntryDialog> amountC;
+    startSale(QString(), amountC);
+    if (QTest::currentTestFailed())
+        return;
+    QPointer<ui::EdcSalePage> saleC = testsupport::openDialog<ui::EdcSalePage>();
+    QVERIFY(saleC);
+    QPointer<edc::Sale> listening = saleC->sale();
+    QTRY_COMPARE_WITH_TIMEOUT(terminal.requests().size(), 3, 10000);
+    const QByteArray requestC = terminal.requests().at(2);
+    QVERIFY(listening);
+    QCOMPARE(listening->satang(), qint64(31113));
+    leave(saleC, QString());
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY(!amountC || !amountC->isVisible());
+    page->selectTab(PayScreenPage::Cash);
+    QVERIFY(step(*page, u"click:note_500"_s));
+    missed = zelu::testsupport::cashierTaps(page->payButton());
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QTRY_VERIFY(page->successDialog() && page->successDialog()->isVisible());
+    QPointer<ui::PaySuccessDialog> success = page->successDialog();
+    terminal.approvalCode = u"CCC311"_s;
+    terminal.sendRaw(terminal.replyFrame(requestC, "00"));
+    QTRY_VERIFY_WITH_TIMEOUT(!listening || listening->status() == edc::SaleStatus::Success, 10000);
+    QCoreApplication::processEvents();
+    QVERIFY2(!notice(), qPrintable(u"a notice lies over the change: "_s + noticeText()));
+    QVERIFY(success && success->isVisible());
+    missed = zelu::testsupport::cashierTaps(success->okButton());
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    QTRY_VERIFY(!page);
+    QTRY_VERIFY(notice());
+    QVERIFY(QTest::qWaitForWindowExposed(notice()));
+    QCoreApplication::processEvents();
+    QVERIFY2(noticeText().contains(u"CCC311"_s) && noticeText().contains(u"311.13"_s),
+             qPrintable(noticeText()));
+    missed = fits(notice(), u"late approval after the bill"_s);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    notice()->accept();
 }
 
 // The card and QR tabs as a shop sets them up (a card account with a long Thai name, a connected

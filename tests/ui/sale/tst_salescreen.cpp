@@ -214,20 +214,37 @@ private Q_SLOTS:
     void stateHoldersComeFromTheRoot();
 };
 
-// A staff device bills the table the sale screen shows: the screen leaves it at once, the banner
-// says so in the cashier's language and fits the till's screen, and the next scan is a walk-in's.
+// A staff device bills the table the sale screen shows: the screen leaves it at once for held
+// bill 0, the banner says so in the cashier's language, says where the screen went and whether
+// an order rung there before (maybe another customer's) is on it now, and fits the till's screen;
+// the next scan joins held bill 0.
 void TestSaleScreen::screenLeavesATableADeviceBilled_data()
 {
     QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("slotHeld"); // held bill 0 has a 60.00 dish rung before the table
     QTest::addColumn<QString>("told");
-    QTest::newRow("th") << u"th"_s << u"โต๊ะ 4 ถูกเก็บเงินจากอุปกรณ์อื่นแล้ว หน้าขายจึงออกจากโต๊ะนี้"_s;
-    QTest::newRow("en") << u"en"_s << u"Table 4 was billed from a device: the sale screen has left it"_s;
+    QTest::addColumn<QString>("where");
+    const QString billedTh = u"โต๊ะ 4 ถูกเก็บเงินจากอุปกรณ์อื่นแล้ว หน้าขายจึงออกจากโต๊ะนี้"_s;
+    const QString billedEn = u"Table 4 was billed from a device: the sale screen has left it"_s;
+    QTest::newRow("th") << u"th"_s << false << billedTh << u"หน้าขายกลับไปที่พักบิล 0 ซึ่งเป็นบิลใหม่ ยังไม่มีรายการ"_s;
+    QTest::newRow("en") << u"en"_s << false << billedEn
+                        << u"The sale screen went back to held bill 0, a new sale with no items"_s;
+    QTest::newRow("th, held bill 0 holds an order")
+        << u"th"_s << true << billedTh
+        << u"หน้าขายกลับไปที่พักบิล 0 ซึ่งมีรายการค้างอยู่แล้ว 1 รายการ รวม 60.00 บาท อาจเป็นของลูกค้าคนอื่น "
+           u"กรุณาตรวจสอบก่อนขายต่อ"_s;
+    QTest::newRow("en, held bill 0 holds an order")
+        << u"en"_s << true << billedEn
+        << u"The sale screen went back to held bill 0, which already holds an order rung earlier (lines: 1, "
+           u"60.00 baht), maybe another customer's: check it before you go on"_s;
 }
 
 void TestSaleScreen::screenLeavesATableADeviceBilled()
 {
     QFETCH(QString, lang);
+    QFETCH(bool, slotHeld);
     QFETCH(QString, told);
+    QFETCH(QString, where);
     const QSize size(1024, 768);
     ZELU_ON_SCREEN_OF(size);
     appState().userLanguage = lang;
@@ -247,6 +264,9 @@ void TestSaleScreen::screenLeavesATableADeviceBilled()
 
     auto screen = openScreen(PosScreen::Arrangement::tablet, size);
     PosScreenState &state = screen->state();
+    QCOMPARE(appState().activeHoldCode, u"0"_s);
+    if (slotHeld)
+        state.onScan(u"885"_s);
     onNextDialog([](QWidget *dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("hold_T-4")), Qt::LeftButton);
     });
@@ -264,6 +284,16 @@ void TestSaleScreen::screenLeavesATableADeviceBilled()
     QVERIFY(banner);
     QTRY_VERIFY(banner->isVisible());
     QVERIFY2(banner->shown().contains(told), qPrintable(banner->shown().join(u" | "_s)));
+    QVERIFY2(banner->shown().contains(where), qPrintable(banner->shown().join(u" | "_s)));
+    // The passing message of the same lies inside the screen too.
+    auto *toast = screen->findChild<QLabel *>(u"toast"_s);
+    QVERIFY(toast && toast->isVisible());
+    QVERIFY2(screen->rect().contains(toast->geometry()),
+             qPrintable(u"the message lies at %1,%2 %3x%4 on a screen %5 wide"_s.arg(toast->x())
+                            .arg(toast->y())
+                            .arg(toast->width())
+                            .arg(toast->height())
+                            .arg(screen->width())));
     // Whole inside the screen of the till's size.
     QCOMPARE(shownRect(banner, screen.get()),
              QRect(banner->mapTo(screen.get(), QPoint(0, 0)), banner->size()));
@@ -271,11 +301,13 @@ void TestSaleScreen::screenLeavesATableADeviceBilled()
              qPrintable(u"the screen grew to %1x%2 with the banner %3 high"_s.arg(screen->width())
                             .arg(screen->height())
                             .arg(banner->height())));
-    QVERIFY(!saveScreenshot(screen.get(), u"sale_left_a_billed_table_"_s + lang).isEmpty());
+    QVERIFY(!saveScreenshot(screen.get(),
+                            u"sale_left_a_billed_table_"_s + lang + (slotHeld ? u"_held"_s : QString()))
+                 .isEmpty());
 
     state.onScan(u"885"_s);
     QCOMPARE(appState().activeHoldCode, u"0"_s);
-    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, 60.0);
+    QCOMPARE(holdOf(u"0"_s).posProcess.total_amount, slotHeld ? 120.0 : 60.0);
     QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
 }
 
