@@ -724,17 +724,14 @@ Result<std::optional<Reply>> nothingToMove(const TablePair &pair)
         return open.error();
     if (*open)
         return std::optional<Reply>();
-    auto went = tableOrderNow(from);
+    auto went = tableOrderWent(from);
     if (!went)
         return went.error();
-    const bool gone = !sameTableNumber(*went, from);
-    if (gone) {
-        auto there = tableOrderNow(pair.names.to);
-        if (!there)
-            return there.error();
-        if (sameTableNumber(*went, *there))
-            return std::optional<Reply>(Reply::text(QString()));
-    }
+    const bool gone = !went->isEmpty() && !sameTableNumber(*went, from);
+    // Only the very move that happened, sent again after a lost reply, is answered as the first;
+    // another order that went to the same place makes no resend of it.
+    if (gone && sameTableNumber(*went, pair.names.to))
+        return std::optional<Reply>(Reply::text(QString()));
     if (!gone && pair.source.table_status != 0)
         return std::optional<Reply>();
     qCInfo(lcLan).noquote() << "table" << from << "holds no order to move to" << pair.names.to

@@ -1070,6 +1070,17 @@ VoidResult noteTableOrderWent(const QString &from, const QString &to)
     return (*db)->setKeptValue(wentKey(from), to.toUtf8());
 }
 
+Result<QString> tableOrderWent(const QString &number)
+{
+    auto db = tableStore();
+    if (!db)
+        return db.error();
+    auto went = (*db)->keptValue(wentKey(number));
+    if (!went)
+        return went.error();
+    return went->has_value() ? QString::fromUtf8(**went) : QString();
+}
+
 Result<QString> tableOrderNow(const QString &number)
 {
     auto db = tableStore();

@@ -158,6 +158,9 @@ Result<bool> tableOrderEmpty(const QString &number);
 VoidResult noteTableOrderWent(const QString &from, const QString &to);
 // The table holding now the order that was at `number`: `number` itself when it did not go.
 Result<QString> tableOrderNow(const QString &number);
+// The table the order of `number` was moved or merged onto, empty when it did not go: the first
+// step of tableOrderNow, what a device's resent move names.
+Result<QString> tableOrderWent(const QString &number);
 
 // The table's item count and amount from its accepted unpaid lines, less those its open order no
 // longer bills (linesTheOrderDropped), written to its table state,

@@ -37,6 +37,8 @@ VoidResult guestsLeftTable(store::Store &store, TableProcessObjectBoxStruct &row
     row.man_count = 0;
     row.woman_count = 0;
     row.child_count = 0;
+    row.amount = 0;
+    row.order_count = 0;
     if (!row.is_delivery) {
         row.customer_code_or_telephone.clear();
         row.customer_name.clear();

@@ -22,7 +22,7 @@ VoidResult endTableDiscount(store::Store &store, TableProcessObjectBoxStruct &ro
 
 // The guests of a table left it: their order was billed (at the till or from a device), freed,
 // moved or merged away. The row keeps nothing of theirs for the next guests: their bill discount
-// (endTableDiscount), their counts, and the customer and remark they gave (a delivery keeps its
+// (endTableDiscount), their counts, the amount tablets read for them, and the customer and remark they gave (a delivery keeps its
 // customer, whom it still goes to).
 VoidResult guestsLeftTable(store::Store &store, TableProcessObjectBoxStruct &row);
 

@@ -1150,6 +1150,19 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                    closes(e, seven, 409);
                })
             << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    // Another order that went where this one went makes no resend of this one's move.
+    QTest::newRow("a second tablet's stale move onto a table whose order went where this one went")
+        << Steps([five, seven, nine](Evening &e) {
+               addTable(nine, 0);
+               orders(e, five, u"1001"_s, 1);
+               orders(e, nine, u"1002"_s, 1);
+               moves(e, u"staff.move_table"_s, five, seven);
+               moves(e, u"staff.merge_table"_s, nine, seven);
+               staleMoves(e, u"staff.move_table"_s, five, nine);
+               onlineOrders(e, five, u"o1"_s, u"1001"_s, 1);
+               closes(e, seven);
+           })
+        << QStringList{u"180.00 table 7: cash 180.00"_s};
     // A command sent again after a lost reply is answered as the first and changes nothing.
     for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
         QTest::newRow(qPrintable(u"the same "_s + command + u" sent twice by one tablet"_s))
@@ -1176,6 +1189,13 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         e.ledger.voided[u"1001"_s] += 2;
         tabletReads(e, five, 80);
         closes(e, five);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    // A table a tablet billed is read free, at nothing, by every tablet.
+    QTest::newRow("a table a tablet closed reads nothing") << Steps([five](Evening &e) {
+        orders(e, five, u"1002"_s, 1);
+        tabletReads(e, five, 80);
+        closes(e, five);
+        tabletReads(e, five, 0);
     }) << QStringList{u"80.00 table 5: cash 80.00"_s};
     QTest::newRow("the only tablet line set to 0 at the till") << Steps([five](Evening &e) {
         orders(e, five, u"1001"_s, 1);
