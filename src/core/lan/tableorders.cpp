@@ -24,6 +24,8 @@
 #include "store/textfold.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -182,6 +184,45 @@ QString wentKey(const QString &number)
     return QStringLiteral("lan.table-went/") + QString::fromStdString(store::foldText(number));
 }
 
+// The tables whose orders went to `number`, so that when its own order goes on and new guests
+// sit there, theirs are followed past it (noteTableOpened), not to the new guests.
+QString cameKey(const QString &number)
+{
+    return QStringLiteral("lan.table-came/") + QString::fromStdString(store::foldText(number));
+}
+
+Result<QStringList> tablesCame(store::Store &db, const QString &number)
+{
+    auto kept = db.keptValue(cameKey(number));
+    if (!kept)
+        return kept.error();
+    QStringList came;
+    if (kept->has_value())
+        for (const QJsonValue &v : QJsonDocument::fromJson(**kept).array())
+            came << v.toString();
+    return came;
+}
+
+VoidResult setTablesCame(store::Store &db, const QString &number, const QStringList &came)
+{
+    return db.setKeptValue(cameKey(number), came.isEmpty() ? QByteArray()
+                                                           : QJsonDocument(QJsonArray::fromStringList(came))
+                                                                 .toJson(QJsonDocument::Compact));
+}
+
+// Notes that the order at `from` went to `to`, and that `to` holds what came from there.
+VoidResult noteWent(store::Store &db, const QString &from, const QString &to)
+{
+    if (VoidResult noted = db.setKeptValue(wentKey(from), to.toUtf8()); !noted)
+        return noted;
+    auto came = tablesCame(db, to);
+    if (!came)
+        return came.error();
+    if (std::none_of(came->cbegin(), came->cend(), [&](const QString &c) { return sameTableNumber(c, from); }))
+        return setTablesCame(db, to, *came << from);
+    return {};
+}
+
 // The latest bill saved for a table, "" when none.
 Result<QString> lastBillOfTable(const QString &number)
 {
@@ -237,9 +278,26 @@ VoidResult noteTableOpened(const QString &number)
     auto went = (*db)->keptValue(wentKey(number));
     if (!went)
         return went.error();
-    if (went->has_value() && !(*went)->isEmpty())
+    if (went->has_value() && !(*went)->isEmpty()) {
+        // Orders that came here and went on with this table's order are followed to where it
+        // went, past the new guests.
+        const QString on = QString::fromUtf8(**went);
+        auto came = tablesCame(**db, number);
+        if (!came)
+            return came.error();
+        for (const QString &c : std::as_const(*came)) {
+            auto cameWent = (*db)->keptValue(wentKey(c));
+            if (!cameWent)
+                return cameWent.error();
+            if (cameWent->has_value() && sameTableNumber(QString::fromUtf8(**cameWent), number))
+                if (VoidResult noted = noteWent(**db, c, on); !noted)
+                    return noted;
+        }
+        if (VoidResult cleared = setTablesCame(**db, number, {}); !cleared)
+            return cleared;
         if (VoidResult cleared = (*db)->setKeptValue(wentKey(number), QByteArray()); !cleared)
             return cleared;
+    }
     auto close = standingClose(**db, number);
     if (!close)
         return close.error();
@@ -1067,7 +1125,7 @@ VoidResult noteTableOrderWent(const QString &from, const QString &to)
     auto db = tableStore();
     if (!db)
         return db.error();
-    return (*db)->setKeptValue(wentKey(from), to.toUtf8());
+    return noteWent(**db, from, to);
 }
 
 Result<QString> tableOrderWent(const QString &number)

@@ -1163,6 +1163,19 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                closes(e, seven);
            })
         << QStringList{u"180.00 table 7: cash 180.00"_s};
+    // Guests moved on twice are followed past a table that new guests opened since.
+    QTest::newRow("guests moved on twice order from their first table's page")
+        << Steps([five, seven, nine](Evening &e) {
+               addTable(nine, 0);
+               orders(e, nine, u"1001"_s, 1);
+               moves(e, u"staff.move_table"_s, nine, five);
+               moves(e, u"staff.move_table"_s, five, seven);
+               setsTable(e, five, 1, 2);
+               onlineOrders(e, nine, u"o1"_s, u"1002"_s, 1);
+               closes(e, seven);
+               closes(e, five, 409);
+           })
+        << QStringList{u"130.00 table 7: cash 130.00"_s};
     // A command sent again after a lost reply is answered as the first and changes nothing.
     for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
         QTest::newRow(qPrintable(u"the same "_s + command + u" sent twice by one tablet"_s))
