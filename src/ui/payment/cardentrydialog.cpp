@@ -27,6 +27,16 @@ void fingerSized(QDialogButtonBox *buttons)
         b->setMinimumSize(120, 48);
 }
 
+// The dialog draws its own white inside and blue edge, so that it reads as a window above the
+// page it was opened over: a till running full screen, often without a window manager, puts no
+// frame around it, and the page's colour and headline would run on into it.
+void drawnAsWindow(QDialog *dialog)
+{
+    dialog->setAttribute(Qt::WA_StyledBackground);
+    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: white; border: 2px solid #1565c0; }")
+                              .arg(dialog->objectName()));
+}
+
 } // namespace
 
 CardEntryDialog::CardEntryDialog(const QString &title, Kind kind, const QString &startText, QWidget *parent)
@@ -140,6 +150,7 @@ QDialog *askToConfirm(QWidget *parent, const QString &text, std::function<void()
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("confirmDialog"));
+    drawnAsWindow(dialog);
     fitScreenWidth(dialog);
     auto *layout = new QVBoxLayout(dialog);
     auto *label = new QLabel(text, dialog);
@@ -163,6 +174,7 @@ QDialog *showMessage(QWidget *parent, const QString &text)
     auto *dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("messageDialog"));
+    drawnAsWindow(dialog);
     fitScreenWidth(dialog);
     auto *layout = new QVBoxLayout(dialog);
     auto *label = new QLabel(text, dialog);

@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -144,6 +145,39 @@ QString shot(QWidget *widget, const QString &name)
 {
     QCoreApplication::processEvents();
     return zelu::testsupport::saveScreenshot(widget, name);
+}
+
+// Why a small dialog does not read as a window above `below`, or empty: on a till without a window
+// manager nothing else draws its edge, so its own edge must differ from its inside on every side,
+// and its inside from the page below.
+QString standsApart(QWidget *dialog, QWidget *below)
+{
+    const QImage image = dialog->grab().toImage();
+    const int dpr = qRound(image.devicePixelRatio());
+    const int w = image.width();
+    const int h = image.height();
+    const QColor inside = image.pixelColor(4 * dpr, h / 2); // in the layout's margin
+    const QColor page = below->palette().color(below->backgroundRole());
+    if (inside == page)
+        return u"its inside is the page's colour "_s + page.name();
+    for (const QPoint at : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)}) {
+        if (image.pixelColor(at) == inside)
+            return u"no edge at (%1, %2): %3 as inside"_s.arg(at.x()).arg(at.y()).arg(inside.name());
+    }
+    return {};
+}
+
+// Saves the window of `below` with `dialog` drawn where it stands on the screen, as a cashier sees
+// the two.
+void shotOver(QWidget *below, QWidget *dialog, const QString &name)
+{
+    QCoreApplication::processEvents();
+    QWidget *window = below->window();
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(), dialog->grab());
+    painter.end();
+    picture.save(zelu::testsupport::screenshotDir() + u'/' + name + u".png"_s);
 }
 
 QStringList rowKeys(const PayScreenPage &page)
@@ -1358,9 +1392,13 @@ void TestPayScreenPage::cardTerminalNoticesFitAndWait()
         QVERIFY(QTest::qWaitForWindowExposed(question));
         QCoreApplication::processEvents();
         missed = fits(question, u"leave question"_s);
-        if (!shotName.isEmpty())
+        if (!shotName.isEmpty()) {
             shot(question, shotName + suffix);
+            shotOver(sale, question, shotName + u"_over_the_page"_s + suffix);
+        }
         QVERIFY2(missed.isEmpty(), qPrintable(missed));
+        missed = standsApart(question, sale);
+        QVERIFY2(missed.isEmpty(), qPrintable(u"leave question: "_s + missed));
         missed = zelu::testsupport::cashierTaps(confirmOf(question));
         QVERIFY2(missed.isEmpty(), qPrintable(missed));
         QTRY_VERIFY(!sale);
@@ -1416,6 +1454,8 @@ void TestPayScreenPage::cardTerminalNoticesFitAndWait()
     missed = fits(notice(), u"late approval"_s);
     shot(notice(), u"fit_card_late_approval"_s + suffix);
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    missed = standsApart(notice(), saleB);
+    QVERIFY2(missed.isEmpty(), qPrintable(u"late approval: "_s + missed));
     QVERIFY2(noticeText().contains(u"AAA411"_s) && noticeText().contains(u"411.13"_s),
              qPrintable(noticeText()));
 
