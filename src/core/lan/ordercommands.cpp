@@ -128,6 +128,18 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
         return respond(
             Reply::refused(409, language(QStringLiteral("line_guid_taken")).arg(line->orderGuid.left(40))));
     }
+    // A tablet that has not seen the guests moved or merged onto another table orders nothing at
+    // the table they left: the dish is theirs, billed where they sit, and the tablet is told to
+    // order there. A table whose order went to one billed since is ordered at as any other.
+    auto sitting = tableOrderNow(line->orderId);
+    LAN_TRY(place, sitting);
+    if (!sameTableNumber(*sitting, line->orderId)) {
+        auto there = tableByNumber(*sitting);
+        LAN_TRY(place, there);
+        if (*there && (*there)->table_status != 0)
+            return respond(Reply::refused(409, language(QStringLiteral("table_order_went"))
+                                                   .arg(line->orderId.left(40), (*there)->number.left(40))));
+    }
     // Each guid is a line of its own, even beside an equal line of the cart: two diners' dishes
     // keep their own shares, which an update, delete or cancel of either guid acts on alone. A
     // line comes into the cart with nothing cancelled yet.
@@ -302,7 +314,27 @@ void orderTempSendOrder(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, lines);
     for (Line &l : *lines)
         l.isOrder = false;
-    LAN_TRY(place, putAll(*lines));
+    // Dishes sent for a free table (by a tablet that has not seen its guests billed and gone, or
+    // that orders before it seats them) open it, in the same write: every tablet reads it in use,
+    // and it is billed as any open table, never cooked on a table nobody bills.
+    std::optional<TableProcessObjectBoxStruct> opened;
+    if (std::any_of(lines->cbegin(), lines->cend(), [](const Line &l) { return l.qty > 0; })) {
+        auto table = tableByNumber(orderId);
+        LAN_TRY(place, table);
+        if (*table && (*table)->table_status == 0) {
+            opened = **table;
+            opened->table_status = 1;
+            opened->table_open_datetime = Timestamp::fromMillis(Timestamp::now().millis());
+        }
+    }
+    LAN_TRY(place, inOneWrite([&]() -> VoidResult {
+                if (opened)
+                    if (auto put = putOne(*opened, store::PutMode::Update); !put)
+                        return put.error();
+                return putAll(*lines);
+            }));
+    if (opened)
+        LAN_TRY(place, noteTableOpened(opened->number));
     respond(Reply::text(QString()));
     updateTotals(orderId);
 }

@@ -221,23 +221,67 @@ void moves(Evening &e, const QString &command, const QString &from, const QStrin
     posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to), status);
 }
 
-// Another waiter's tablet, not refreshed since, moves or merges `from` onto `to`; a refusal
-// says why, translated.
-void staleMoves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 409)
+// Another waiter's tablet, paired when first used, which has not seen what the first one did.
+standin::PeerStandIn &secondTablet(Evening &e)
 {
     if (!e.tablet2) {
         e.tablet2 = peerAt(61);
         if (!pairStaff(*e.tablet2, u"staff-2"_s))
             e.problems << u"the second tablet did not pair"_s;
     }
+    return *e.tablet2;
+}
+
+// Another waiter's tablet, not refreshed since, moves or merges `from` onto `to`; a refusal
+// says why, translated.
+void staleMoves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 409)
+{
     const auto reply =
-        e.tablet2->postAndWait(command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to));
+        secondTablet(e).postAndWait(command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to));
     if (reply.status != status)
         e.problems << u"%1 of the second tablet answered %2 %3"_s.arg(command)
                           .arg(reply.status)
                           .arg(reply.text().left(80));
     else if (status == 409 && reply.text() != language(u"table_nothing_to_move"_s).arg(from))
         e.problems << u"%1 was refused with \"%2\""_s.arg(command, reply.text());
+}
+
+// The second tablet, not refreshed since, orders one `barcode` at `table` and sends it; the
+// pipeline then runs. Where the table's guests were moved or merged onto `sitting`, the order is
+// refused, saying so translated, and nothing is cooked.
+void staleOrders(Evening &e, const QString &table, const QString &barcode, const QString &sitting = QString())
+{
+    const QString guid = u"stale-%1"_s.arg(++e.guids);
+    const auto reply = secondTablet(e).postAndWait(
+        u"staff.order_temp_insert"_s, json::dumpText(tabletLine(table, guid, barcode, 1).toJson()));
+    const int status = sitting.isEmpty() ? 200 : 409;
+    if (reply.status != status)
+        e.problems << u"the second tablet's order at %1 answered %2 %3"_s.arg(table)
+                          .arg(reply.status)
+                          .arg(reply.text().left(80));
+    else if (status == 409 && reply.text() != language(u"table_order_went"_s).arg(table, sitting))
+        e.problems << u"the second tablet's order was refused with \"%1\""_s.arg(reply.text());
+    if (secondTablet(e).postAndWait(u"staff.order_temp_send_order_by_orderid"_s, table).status != 200)
+        e.problems << u"the second tablet's send was not taken"_s;
+    runPipeline(e);
+}
+
+// Every tablet reads the table in use at `amount`; asked for its bill, it is in the cashier's
+// list of tables waiting for theirs.
+void openAndListed(Evening &e, const QString &table, double amount)
+{
+    tabletReads(e, table, amount);
+    const auto reply =
+        e.tablet->getAndWait(u"get_table"_s, uR"({"mainNumber":"%1","number":"%1"})"_s.arg(table));
+    if (auto read = readRecord<TableProcessObjectBoxStruct>(reply.text()); !read || read->table_status != 1)
+        e.problems << u"the tablet reads table %1 at status %2"_s.arg(table).arg(read ? read->table_status
+                                                                                      : -1);
+    setsTable(e, table, 2, 2);
+    const PosScreenState till(PosScreenModeEnum::posSale);
+    const auto list = till.holdChoices(2);
+    if (std::none_of(list.cbegin(), list.cend(),
+                     [&](const PosHoldProcessModel &h) { return h.tableNumber == table; }))
+        e.problems << u"table %1 is not in the cashier's list"_s.arg(table);
 }
 
 // The guests the table's row counts.
@@ -1150,6 +1194,43 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                    closes(e, seven, 409);
                })
             << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    // Nor does it order at a table whose guests it has not seen moved or merged away: told where
+    // they sit, it orders there; no dish is cooked for a table that bills nobody.
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"a second tablet orders at a table after its "_s + command))
+            << Steps([five, seven, command](Evening &e) {
+                   orders(e, five, u"1001"_s, 1);
+                   moves(e, command, five, seven);
+                   staleOrders(e, five, u"1002"_s, seven);
+                   tabletReads(e, five, 0);
+                   orders(e, seven, u"1002"_s, 1);
+                   closes(e, seven);
+               })
+            << QStringList{u"130.00 table 7: cash 130.00"_s};
+    // A dish a tablet sends for a free table opens it, to be billed as any open table.
+    QTest::newRow("a second tablet orders at a table it has not seen billed") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        closes(e, five);
+        staleOrders(e, five, u"1002"_s);
+        openAndListed(e, five, 80);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("a second tablet orders at a table whose moved guests were billed")
+        << Steps([five, seven](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               moves(e, u"staff.move_table"_s, five, seven);
+               closes(e, seven);
+               staleOrders(e, five, u"1002"_s);
+               openAndListed(e, five, 80);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 7: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("a tablet orders at a free table before it seats the guests") << Steps([nine](Evening &e) {
+        addTable(nine, 0);
+        orders(e, nine, u"1002"_s, 1);
+        openAndListed(e, nine, 80);
+        closes(e, nine);
+    }) << QStringList{u"80.00 table 9: cash 80.00"_s};
     // Another order that went where this one went makes no resend of this one's move.
     QTest::newRow("a second tablet's stale move onto a table whose order went where this one went")
         << Steps([five, seven, nine](Evening &e) {
