@@ -126,6 +126,8 @@ Result<QStringList> endEmptyTableOrder(const QString &number)
         if (!handBack.isEmpty())
             if (Result<QStringList> given = giveBackTenders(*store, order, 1); !given)
                 return given.error();
+        if (VoidResult forgot = forgetOnAccount(*store, holdCode, 1); !forgot)
+            return forgot;
         std::vector<std::int64_t> ids;
         for (const OrderTempObjectBoxStruct &l : *lines) {
             // A line sent again after a lost reply is not ordered again for the next guests.

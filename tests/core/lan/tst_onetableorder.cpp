@@ -439,6 +439,25 @@ void putsOnAccount(Evening &e, const QString &table, const QString &member, doub
     e.ledger.onAccount.push_back({member, amount, billedOn});
 }
 
+// The terminal starts again after a kill: what the last run held only in memory (the open orders'
+// payment records and members) is gone, and the start reads the open orders back from the store.
+void terminalRestarts(Evening &e)
+{
+    e.till.reset();
+    for (PosHoldProcessModel &hold : posHoldProcessResult()) {
+        hold.posProcess = PosProcessModel();
+        hold.payScreenData = PosPayModel();
+        hold.customerCode.clear();
+        hold.customerName.clear();
+        hold.customerPhone.clear();
+    }
+    resetPayScreenData();
+    (void)cashierNotices().takeAll();
+    objectBoxCloseForTests();
+    if (!objectBoxInit(terminalModel()))
+        e.problems << u"the store did not open again"_s;
+}
+
 void onlineOrders(Evening &e, const QString &table, const QString &guid, const QString &barcode, double qty)
 {
     e.online.push_back(Json::object({{"orderid", json::str(table)},
@@ -1416,6 +1435,60 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         << Steps([onAccountClosed](Evening &e) { onAccountClosed(e, 2); })
         << QStringList{u"100.00 table 5: qr 70.00 on account 30.00 member M002"_s,
                        u"50.00 table 5: qr 50.00"_s};
+    // The amount on account and the member are kept with the order across a restart, and go with
+    // it when it ends without a bill.
+    QTest::newRow("on account, a restart, the tablet closes by QR, next guests")
+        << Steps([five](Evening &e) {
+               orders(e, five, u"1002"_s, 2);
+               putsOnAccount(e, five, u"M001"_s, 30, five);
+               terminalRestarts(e);
+               cashierTold(e, u"30.00 was put on the account of M001 before the restart (order 5)"_s);
+               closes(e, five, 200, 2);
+               setsTable(e, five, 1, 2);
+               orders(e, five, u"1001"_s, 1);
+               terminalRestarts(e);
+               closes(e, five, 200, 2);
+           })
+        << QStringList{u"160.00 table 5: qr 130.00 on account 30.00 member M001"_s,
+                       u"50.00 table 5: qr 50.00"_s};
+    QTest::newRow("on account at two tables of one member, merged, a restart")
+        << Steps([five, seven](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               putsOnAccount(e, five, u"M001"_s, 20, seven);
+               orders(e, seven, u"1002"_s, 1);
+               putsOnAccount(e, seven, u"M001"_s, 30, seven);
+               moves(e, u"staff.merge_table"_s, five, seven);
+               terminalRestarts(e);
+               closes(e, seven, 200, 2);
+               e.ledger.onAccount = {{u"M001"_s, 50, seven}}; // one bill, one amount
+           })
+        << QStringList{u"130.00 table 7: qr 80.00 on account 50.00 member M001"_s};
+    QTest::newRow("on account, cleared at the till, a restart, next guests") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        putsOnAccount(e, five, u"M001"_s, 30, five);
+        e.ledger.onAccount.clear(); // cleared with its order
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << u"the clear was refused: "_s + cleared.error().message;
+        });
+        e.ledger.thrownAway[u"1001"_s] += 1;
+        terminalRestarts(e);
+        orders(e, five, u"1002"_s, 1);
+        closes(e, five, 200, 2);
+    }) << QStringList{u"80.00 table 5: qr 80.00"_s};
+    QTest::newRow("on account, every dish cancelled, freed, a restart, next guests")
+        << Steps([five](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               putsOnAccount(e, five, u"M001"_s, 30, five);
+               e.ledger.onAccount.clear(); // ended with its order
+               cancels(e, guid, 1);
+               setsTable(e, five, 0, 0);
+               terminalRestarts(e);
+               setsTable(e, five, 1, 2);
+               orders(e, five, u"1002"_s, 1);
+               closes(e, five, 200, 2);
+           })
+        << QStringList{u"80.00 table 5: qr 80.00"_s};
 
     // The till follows its table: a walk-in's item never lands on a table its guests left.
     QTest::newRow("a walk-in scanned after the tablet's close") << Steps([five, nextGuestsOrder](Evening &e) {

@@ -349,6 +349,8 @@ private Q_SLOTS:
     void aTableBillsExactlyItsOrder();
     void theTillsBillClosesEveryLineItTook_data();
     void theTillsBillClosesEveryLineItTook();
+    void aWholeLineDiscountLeavesNothingOfTheLine_data();
+    void aWholeLineDiscountLeavesNothingOfTheLine();
 
 private:
     Shop m_shop;
@@ -837,6 +839,65 @@ void TestTableBilling::theTillsBillClosesEveryLineItTook()
     std::map<QString, double> billed;
     QCOMPARE(billsSaved(bad, billed), QStringList{bill});
     QCOMPARE(bad, QStringList());
+}
+
+// A discount of a whole line takes all of it, whether the till bills the table or a tablet closes
+// it: 333 g at 0.125 a gram is 41.63, rounded once, and the line's discount is taken from that
+// amount and limited to it, as a percentage or an amount, never leaving the part of a satang of
+// 41.625.
+void TestTableBilling::aWholeLineDiscountLeavesNothingOfTheLine_data()
+{
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<bool>("anotherDish");
+    QTest::addColumn<int>("payMode"); // 0 the cashier pays at the till, else a tablet's close
+    QTest::addColumn<QString>("bill");
+
+    const QString withRice = u"50.00 table 5: 1005 x333 5050 x1"_s;
+    QTest::newRow("100 %, paid at the till") << u"100%"_s << true << 0 << withRice;
+    QTest::newRow("100 %, closed in cash") << u"100%"_s << true << 1 << withRice;
+    QTest::newRow("100 %, closed by QR") << u"100%"_s << true << 2 << withRice;
+    QTest::newRow("100 % of the only line, paid at the till")
+        << u"100%"_s << false << 0 << u"0.00 table 5: 1005 x333"_s;
+    QTest::newRow("100 % of the only line, closed by QR")
+        << u"100%"_s << false << 2 << u"0.00 table 5: 1005 x333"_s;
+    QTest::newRow("the line's amount, paid at the till") << u"41.63"_s << true << 0 << withRice;
+    QTest::newRow("the line's amount, closed by QR") << u"41.63"_s << true << 2 << withRice;
+    QTest::newRow("more than the line, paid at the till") << u"50"_s << true << 0 << withRice;
+    QTest::newRow("more than the line, closed in cash") << u"50"_s << true << 1 << withRice;
+    QTest::newRow("60 %, then 100 % of the rest, paid at the till") << u"60%,100%"_s << true << 0 << withRice;
+}
+
+void TestTableBilling::aWholeLineDiscountLeavesNothingOfTheLine()
+{
+    QFETCH(QString, discount);
+    QFETCH(bool, anotherDish);
+    QFETCH(int, payMode);
+    QFETCH(QString, bill);
+
+    std::vector<ProductBarcodeObjectBoxStruct> byWeight{product(u"1005"_s, 0.125, u"กุ้ง"_s)};
+    QVERIFY(putAll(byWeight).ok());
+    tabletOrders(m_shop, u"5"_s, u"1005"_s, 333);
+    if (anotherDish)
+        tabletOrders(m_shop, u"5"_s, u"5050"_s, 1);
+    tillTakesTable(m_shop, u"5"_s);
+    tillChangesLine(m_shop, firstGuidOf(u"5"_s), salecommand::lineDiscount, {.discount = discount});
+    if (payMode == 0) {
+        tillPays(m_shop);
+    } else {
+        m_shop.till->selectHold(u"0"_s);
+        const auto reply = m_shop.tablet->postAndWait(u"staff.close_table"_s, closeJson(u"5"_s, payMode));
+        m_shop.answers << u"close 5: %1"_s.arg(reply.status);
+    }
+    QCOMPARE(m_shop.problems.join(u" | "_s), QString());
+    QCOMPARE(m_shop.answers.last(), payMode == 0 ? u"pay T-5: saved"_s : u"close 5: 200"_s);
+    QStringList bad;
+    std::map<QString, double> billed;
+    QCOMPARE(billsSaved(bad, billed), QStringList{bill});
+    QCOMPARE(bad, QStringList());
+    // The bill's line and its discount are one amount, to the thousandth of a baht.
+    for (const BillDetailObjectBoxStruct &line : boxOf<BillDetailObjectBoxStruct>()->getAll().value())
+        if (line.barcode == u"1005"_s)
+            QCOMPARE(QString::number(line.total_amount - line.discount, 'f', 3), u"0.000"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTableBilling)

@@ -250,7 +250,7 @@ void PaymentSession::keepTakenTenders()
     store::Store *store = objectBoxStore();
     if (!store)
         return;
-    if (const VoidResult kept = keepTenders(*store, m_holdCode, m_docMode, pay()); !kept) {
+    if (const VoidResult kept = keepTenders(*store, *h, m_docMode, pay()); !kept) {
         qCWarning(lcOrder).noquote() << "payments taken for" << m_holdCode
                                      << "not kept in the store:" << kept.error().toString();
         Q_EMIT entryRefused(language(QStringLiteral("tender_not_kept")));
