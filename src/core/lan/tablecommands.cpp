@@ -667,6 +667,8 @@ VoidResult moveOrder(const QString &from, const QString &to, const QString &main
             return r;
         if (VoidResult r = noteTableOrderWent(from, to); !r)
             return r;
+        if (VoidResult r = carryTableOrderCleared(from, to); !r)
+            return r;
         return moveLines(from, to, main);
     });
     // The order's money, the amount put on account and its member go with it.

@@ -97,6 +97,24 @@ VoidResult noteTableOrderCleared(const QString &number)
     return store->setKeptValue(clearedKey(number), guids);
 }
 
+VoidResult carryTableOrderCleared(const QString &from, const QString &to)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    auto kept = store->keptValue(clearedKey(from));
+    if (!kept)
+        return kept.error();
+    if (!kept->has_value() || (*kept)->isEmpty())
+        return {};
+    auto there = store->keptValue(clearedKey(to));
+    if (!there)
+        return there.error();
+    if (VoidResult carried = store->setKeptValue(clearedKey(to), there->value_or(QByteArray()) + **kept); !carried)
+        return carried;
+    return store->setKeptValue(clearedKey(from), QByteArray());
+}
+
 Result<QStringList> endEmptyTableOrder(const QString &number)
 {
     store::Store *store = objectBoxStore();

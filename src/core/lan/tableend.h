@@ -15,6 +15,8 @@ Result<QSet<QString>> linesTheOrderDropped(const QString &number);
 // The cashier cleared the table's order at the till: the lines it had taken are no longer billed
 // (their rows went), though they stay the table's for a device's later command.
 VoidResult noteTableOrderCleared(const QString &number);
+// The lines cleared from the order at `from` stay cleared where the order goes (a move, a merge).
+VoidResult carryTableOrderCleared(const QString &from, const QString &to);
 
 // A table a device frees while its order bills nothing (every dish voided or cleared at the till,
 // or cancelled from a device) ends that order with it: its rows, its lines, the amount put on

@@ -720,6 +720,24 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         tillAdds(e, seven, u"1003"_s, 1);
         closes(e, seven);
     }) << QStringList{u"20.00 table 7: cash 20.00"_s};
+    // What the till cleared stays cleared on the table the order went to.
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"cleared at the till, the dish rung again, then "_s + command))
+            << Steps([five, seven, command](Evening &e) {
+                   const QString guid = orders(e, five, u"1001"_s, 1);
+                   atTill(e, five, [&](PosScreenState &till) {
+                       if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                           e.problems << cleared.error().message;
+                   });
+                   e.ledger.voided[u"1001"_s] += 1;
+                   tillAdds(e, five, u"1001"_s, 1);
+                   moves(e, command, five, seven);
+                   tabletReads(e, seven, 0); // the cleared line; the till's own dish is not the tablets'
+                   cancels(e, guid, 1, 409);
+                   posts(e, u"staff.order_temp_delete_by_orderid"_s, seven);
+                   closes(e, seven);
+               })
+            << QStringList{u"50.00 table 7: cash 50.00"_s};
     QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         orders(e, five, u"1001"_s, 1);
