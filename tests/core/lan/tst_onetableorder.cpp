@@ -738,6 +738,46 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                    closes(e, seven);
                })
             << QStringList{u"50.00 table 7: cash 50.00"_s};
+    // The cashier clears the table and rings the same dish again (at the catalogue's price, or
+    // re-priced): the tablet still shows its old line, and whatever it does to it, the cashier's
+    // dish stays on 5's bill.
+    for (const double price : {50.0, 40.0}) {
+        const auto rungAgain = [five, price](Evening &e) {
+            const QString guid = orders(e, five, u"1001"_s, 1);
+            atTill(e, five, [&](PosScreenState &till) {
+                if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                    e.problems << cleared.error().message;
+            });
+            e.ledger.voided[u"1001"_s] += 1;
+            tillAdds(e, five, u"1001"_s, 1);
+            if (price != 50.0)
+                tillCorrects(e, five, u"1001"_s, salecommand::setPrice, {.price = price});
+            return guid;
+        };
+        const QString rung = price == 50.0 ? u"cleared and the dish rung again"_s
+                                           : u"cleared and the dish rung again at 40.00"_s;
+        const QStringList billed{u"%1 table 5: cash %1"_s.arg(bahtText(price))};
+        QTest::newRow(qPrintable(rung + u", the tablet cancels its line"_s))
+            << Steps([five, rungAgain](Evening &e) {
+                   cancels(e, rungAgain(e), 1, 409);
+                   closes(e, five);
+               })
+            << billed;
+        QTest::newRow(qPrintable(rung + u", the tablet splits its line"_s))
+            << Steps([five, seven, rungAgain](Evening &e) {
+                   splits(e, five, seven, rungAgain(e), 409);
+                   closes(e, seven, 409);
+                   closes(e, five);
+               })
+            << billed;
+        QTest::newRow(qPrintable(rung + u", the tablet deletes the order"_s))
+            << Steps([five, rungAgain](Evening &e) {
+                   rungAgain(e);
+                   posts(e, u"staff.order_temp_delete_by_orderid"_s, five);
+                   closes(e, five);
+               })
+            << billed;
+    }
     QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         orders(e, five, u"1001"_s, 1);
@@ -1032,6 +1072,42 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         cancels(e, guid, 1);
         closes(e, five);
     }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    // A tablet takes back no more than its own line ordered: the unit the till added stays.
+    QTest::newRow("+1 at the till, the tablet cancels 3 of its 2") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        cancels(e, guid, 3, 409);
+        closes(e, five);
+    }) << QStringList{u"150.00 table 5: cash 150.00"_s};
+    QTest::newRow("+1 at the till, the tablet cancels its 2, then 1 more") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        cancels(e, guid, 2);
+        cancels(e, guid, 1, 409);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("+1 at the till, the tablet cancels 1, then 2") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        cancels(e, guid, 1);
+        cancels(e, guid, 2, 409);
+        closes(e, five);
+    }) << QStringList{u"100.00 table 5: cash 100.00"_s};
+    QTest::newRow("+1 at the till, the tablet splits its line unit by unit")
+        << Steps([five, seven](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 2);
+               tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+               e.ledger.tillAdded[u"1001"_s] += 1;
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid); // its line is gone: nothing goes
+               closes(e, seven);
+               closes(e, five);
+           })
+        << QStringList{u"100.00 table 7: cash 100.00"_s, u"50.00 table 5: cash 50.00"_s};
     QTest::newRow("a billed line cancelled") << Steps([five](Evening &e) {
         const QString guid = orders(e, five, u"1001"_s, 1);
         closes(e, five);
