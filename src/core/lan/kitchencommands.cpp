@@ -4,6 +4,7 @@
 #include "lanstore.h"
 #include "postcommands.h"
 #include "staffline.h"
+#include "tableend.h"
 #include "tableorders.h"
 
 #include "common/entrybounds.h"
@@ -180,6 +181,11 @@ void printSummary(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, orderId);
     auto lines = unpaidLines(*orderId);
     LAN_TRY(place, lines);
+    // The guests check the slip against their bill: a dish the till voided, set to 0 or cleared
+    // is on neither.
+    auto dropped = linesTheOrderDropped(*orderId);
+    LAN_TRY(place, dropped);
+    std::erase_if(*lines, [&](const Line &l) { return dropped->contains(l.orderGuid); });
     if (lines->empty())
         return respond(Reply::text(QString()));
     callPrintOrderSummery(*orderId, printLines(*lines), request.context,

@@ -178,9 +178,9 @@ template <typename Line> Result<qint64> sumPaymentLines(const std::vector<Line> 
 // own) is refused rather than written with lines nobody paid for.
 VoidResult checkLinesMakeTotal(const SaveBillInput &input, const PosProcessModel &order)
 {
-    // Summed as the order's total was: a line's discount may have a third decimal (3.333 % of
-    // 50), so the lines are added as they are held and the sum is judged to the satang, never
-    // each line rounded first.
+    // Summed as the order's total was: a line's discount the order did not compute itself (a
+    // remote terminal's copy) may have a third decimal (3.333 % of 50), so the lines are added as
+    // they are held and the sum is judged to the satang, never each line rounded first.
     double lines = 0;
     for (const PosProcessDetailModel &line : order.details) {
         if (line.is_void)

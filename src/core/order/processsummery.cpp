@@ -50,7 +50,7 @@ double lineDiscountBase(const PosProcessDetailModel &line)
 double lineDiscountOf(const PosProcessDetailModel &line)
 {
     const double gross = lineDiscountBase(line);
-    return limitDiscount(calcDiscountFormula(line.discount_text, gross), gross);
+    return limitDiscount(round2(calcDiscountFormula(line.discount_text, gross)), gross);
 }
 
 namespace

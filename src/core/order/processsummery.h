@@ -28,7 +28,9 @@ double limitDiscount(double discount, double gross);
 // them. A discount of the whole line ("100%", or its amount) then leaves nothing of it, not the
 // part of a satang the unrounded product would.
 double lineDiscountBase(const PosProcessDetailModel &line);
-// The line's discount from its formula, taken from and limited to lineDiscountBase.
+// The line's discount from its formula, rounded to the satang, taken from and limited to
+// lineDiscountBase: 7.5 % of 35.00 is 2.63 off, so the line's amount less it is whole satang
+// on the bill, the receipt and the back office's copy alike.
 double lineDiscountOf(const PosProcessDetailModel &line);
 
 // What a bill discount leaves of an order, and its VAT: the discount's share on the VAT-able and

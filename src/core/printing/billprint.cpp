@@ -151,22 +151,47 @@ Result<PrintOutcome> sendBill(const BillToPrint &read, const PrintCommands &cmds
     return sendPicture(read.printer, ticketCreateImage(cmds, read.printer, options), true);
 }
 
-// Lines of the same barcode and options, sold alike, print as one with their quantities, amounts
-// and discounts summed: the receipt's lines still add to its total.
+// The options of `into` with those of `line`, the same options as the line's, added to them.
+// False when either cannot be read: the lines then print apart.
+bool addOptions(BillDetailObjectBoxStruct &into, const BillDetailObjectBoxStruct &line)
+{
+    if (into.extra_json.trimmed().isEmpty())
+        return true;
+    auto sum = BillDetailExtraObjectBoxStruct::listFromJsonText(into.extra_json);
+    const auto more = BillDetailExtraObjectBoxStruct::listFromJsonText(line.extra_json);
+    if (!sum || !more || sum->size() != more->size())
+        return false;
+    for (qsizetype i = 0; i < sum->size(); ++i) {
+        (*sum)[i].qty += more->at(i).qty;
+        (*sum)[i].total_amount += more->at(i).total_amount;
+    }
+    into.extra_json = BillDetailExtraObjectBoxStruct::listToJsonText(*sum);
+    return true;
+}
+
+// Lines of the same barcode and options, sold alike, print as one with their quantities, amounts,
+// discounts and options' amounts summed: the receipt's lines still add to its total.
 std::vector<BillDetailObjectBoxStruct> mergeLines(std::vector<BillDetailObjectBoxStruct> lines)
 {
     std::vector<BillDetailObjectBoxStruct> kept;
+    std::vector<QString> keptOptions; // each kept line's options as its first line had them
     for (BillDetailObjectBoxStruct &line : lines) {
-        auto it = std::find_if(kept.begin(), kept.end(), [&](const BillDetailObjectBoxStruct &k) {
-            return k.barcode == line.barcode && k.extra_json == line.extra_json && printsAsOneLine(k, line);
+        const auto it = std::find_if(kept.begin(), kept.end(), [&](const BillDetailObjectBoxStruct &k) {
+            return k.barcode == line.barcode &&
+                   keptOptions[std::size_t(&k - kept.data())] == line.extra_json && printsAsOneLine(k, line);
         });
-        if (it == kept.end()) {
-            kept.push_back(std::move(line));
-        } else {
-            it->qty += line.qty;
-            it->total_amount += line.total_amount;
-            it->discount += line.discount;
+        if (it != kept.end()) {
+            BillDetailObjectBoxStruct merged = *it;
+            if (addOptions(merged, line)) {
+                merged.qty += line.qty;
+                merged.total_amount += line.total_amount;
+                merged.discount += line.discount;
+                *it = std::move(merged);
+                continue;
+            }
         }
+        keptOptions.push_back(line.extra_json);
+        kept.push_back(std::move(line));
     }
     return kept;
 }

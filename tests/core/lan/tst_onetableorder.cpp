@@ -52,6 +52,7 @@ struct Evening {
     std::unique_ptr<PosScreenState> till;
     // Another waiter's tablet, which has not seen what the first one did.
     std::unique_ptr<standin::PeerStandIn> tablet2;
+    QStringList summary; // the lines of the last table order summary slip, "barcode xqty"
 };
 
 using Steps = std::function<void(Evening &)>;
@@ -76,8 +77,13 @@ void installNeighbours()
         if (tonight)
             tonight->ledger.countTickets(lines, -1.0);
     };
-    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &,
+    lanHooks().printOrderSummery = [](const QString &, const std::vector<KitchenPrintLine> &lines,
                                       QObject *context, DoneCallback done) {
+        if (tonight) {
+            tonight->summary.clear();
+            for (const KitchenPrintLine &l : lines)
+                tonight->summary << u"%1 x%2"_s.arg(l.barcode).arg(l.qty);
+        }
         QTimer::singleShot(0, context, [done] { done({}); });
     };
     lanHooks().clickHouseSelect = [](const cloud::SqlText &, QObject *context,
@@ -526,6 +532,8 @@ private Q_SLOTS:
     void everyDishIsBilledOnceWithItsOwnOrder_data();
     void everyDishIsBilledOnceWithItsOwnOrder();
     void aPriceFinerThanASatangIsOneAmountEverywhere();
+    void theSummarySlipHoldsWhatTheTableBills_data();
+    void theSummarySlipHoldsWhatTheTableBills();
 
 private:
     Evening m_evening;
@@ -1859,6 +1867,40 @@ void TestOneTableOrder::aPriceFinerThanASatangIsOneAmountEverywhere()
     QCOMPARE(details.size(), std::size_t(1));
     QCOMPARE(bahtText(details[0].total_amount), u"41.63"_s);
     QCOMPARE(checkBills(e.ledger).join(u" | "_s), QString());
+}
+
+// The table order summary a tablet prints lists what the table's bill holds: a dish the till
+// voided or set to 0 is on no bill and on no summary.
+void TestOneTableOrder::theSummarySlipHoldsWhatTheTableBills_data()
+{
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("summary");
+    const QString five = u"5"_s;
+    QTest::newRow("a dish the till voided") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        orders(e, five, u"1002"_s, 2);
+        tillCorrects(e, five, u"1002"_s, salecommand::voidLine);
+    }) << QStringList{u"1001 x1"_s};
+    QTest::newRow("a dish the till set to 0") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        orders(e, five, u"1002"_s, 2);
+        tillCorrects(e, five, u"1002"_s, salecommand::setQty, {.qty = u"0"_s});
+    }) << QStringList{u"1001 x1"_s};
+    QTest::newRow("nothing changed at the till") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        orders(e, five, u"1002"_s, 2);
+    }) << QStringList{u"1001 x1"_s, u"1002 x2"_s};
+}
+
+void TestOneTableOrder::theSummarySlipHoldsWhatTheTableBills()
+{
+    QFETCH(Steps, steps);
+    QFETCH(QStringList, summary);
+
+    steps(m_evening);
+    posts(m_evening, u"staff.print_order_summery"_s, uR"({"orderid":"5"})"_s);
+    QCOMPARE(m_evening.problems.join(u" | "_s), QString());
+    QCOMPARE(m_evening.summary, summary);
 }
 
 QTEST_GUILESS_MAIN(TestOneTableOrder)

@@ -351,6 +351,8 @@ private Q_SLOTS:
     void theTillsBillClosesEveryLineItTook();
     void aWholeLineDiscountLeavesNothingOfTheLine_data();
     void aWholeLineDiscountLeavesNothingOfTheLine();
+    void aLineDiscountLeavesNoPartOfASatang_data();
+    void aLineDiscountLeavesNoPartOfASatang();
 
 private:
     Shop m_shop;
@@ -648,8 +650,8 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
     }) << QStringList{u"staff.move_table: 409 "_s + being(u"5"_s), u"pay T-5: saved"_s}
        << QStringList{u"100.00 table 5: 5050 x2"_s};
 
-    // Line discounts whose amounts have a third decimal (3.333 % of 50 is 1.6665): the bill
-    // holds the lines as computed, and they make its total.
+    // Line discounts of a formula that gives a third decimal (3.333 % of 50 is 1.6665): each is
+    // rounded to the satang with its line (1.67 and 2.67 off), and the lines make the total.
     QTest::newRow("the till pays line discounts of a third decimal") << Steps([](Shop &shop) {
         shop.till->selectHold(u"8"_s);
         tillAdds(shop, u"5050"_s);
@@ -659,7 +661,7 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
         tillPays(shop);
     }) << QStringList{u"till adds 5050: taken"_s, u"till changes a line: taken"_s, u"till adds 8000: taken"_s,
                       u"till changes a line: taken"_s, u"pay 8: saved"_s}
-       << QStringList{u"125.67: 5050 x1 8000 x1"_s};
+       << QStringList{u"125.66: 5050 x1 8000 x1"_s};
     QTest::newRow("a tablet closes line discounts of a third decimal") << Steps([](Shop &shop) {
         tabletOrders(shop, u"5"_s, u"5050"_s, 1);
         tabletOrders(shop, u"5"_s, u"8000"_s, 1);
@@ -898,6 +900,61 @@ void TestTableBilling::aWholeLineDiscountLeavesNothingOfTheLine()
     for (const BillDetailObjectBoxStruct &line : boxOf<BillDetailObjectBoxStruct>()->getAll().value())
         if (line.barcode == u"1005"_s)
             QCOMPARE(QString::number(line.total_amount - line.discount, 'f', 3), u"0.000"_s);
+}
+
+// A percentage off a line is rounded once to the satang with the line, so each line of the bill
+// prints what it adds to the total: 7.5 % of 35.00 is 2.63 off, not 2.625, and two such dishes
+// bill 64.74, as their printed lines 32.37 and 32.37 say, at the till or on a tablet's close
+// (which pays the table's total rounded for cash).
+void TestTableBilling::aLineDiscountLeavesNoPartOfASatang_data()
+{
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<int>("payMode"); // 0 the cashier pays at the till, else a tablet's close
+    QTest::addColumn<QString>("bill");
+
+    QTest::newRow("7.5 %, paid at the till") << u"7.5%"_s << 0 << u"64.74 table 5: 3535 x1 3636 x1"_s;
+    QTest::newRow("7.5 %, closed by QR") << u"7.5%"_s << 2 << u"64.75 table 5: 3535 x1 3636 x1"_s;
+    QTest::newRow("12.5 %, paid at the till") << u"12.5%"_s << 0 << u"61.24 table 5: 3535 x1 3636 x1"_s;
+    QTest::newRow("12.5 %, closed by QR") << u"12.5%"_s << 2 << u"61.25 table 5: 3535 x1 3636 x1"_s;
+}
+
+void TestTableBilling::aLineDiscountLeavesNoPartOfASatang()
+{
+    QFETCH(QString, discount);
+    QFETCH(int, payMode);
+    QFETCH(QString, bill);
+
+    std::vector<ProductBarcodeObjectBoxStruct> dishes{product(u"3535"_s, 35, u"ส้มตำ"_s),
+                                                      product(u"3636"_s, 35, u"ไก่ย่าง"_s)};
+    QVERIFY(putAll(dishes).ok());
+    tabletOrders(m_shop, u"5"_s, u"3535"_s, 1);
+    tabletOrders(m_shop, u"5"_s, u"3636"_s, 1);
+    tillTakesTable(m_shop, u"5"_s);
+    const auto details =
+        posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(u"T-5"_s))].posProcess.details;
+    for (const PosProcessDetailModel &line : details)
+        tillChangesLine(m_shop, line.guid, salecommand::lineDiscount, {.discount = discount});
+    if (payMode == 0) {
+        tillPays(m_shop);
+    } else {
+        m_shop.till->selectHold(u"0"_s);
+        const auto reply = m_shop.tablet->postAndWait(u"staff.close_table"_s, closeJson(u"5"_s, payMode));
+        m_shop.answers << u"close 5: %1"_s.arg(reply.status);
+    }
+    QCOMPARE(m_shop.problems.join(u" | "_s), QString());
+    QCOMPARE(m_shop.answers.last(), payMode == 0 ? u"pay T-5: saved"_s : u"close 5: 200"_s);
+    QStringList bad;
+    std::map<QString, double> billed;
+    QCOMPARE(billsSaved(bad, billed), QStringList{bill});
+    QCOMPARE(bad, QStringList());
+    // Each line's discount is whole satang, and the lines as the receipt prints them add up.
+    qint64 printed = 0;
+    for (const BillDetailObjectBoxStruct &line : boxOf<BillDetailObjectBoxStruct>()->getAll().value()) {
+        QCOMPARE(QString::number(line.discount, 'f', 3).right(1), u"0"_s);
+        printed += toSatang(line.total_amount - line.discount);
+    }
+    const BillObjectBoxStruct saved = boxOf<BillObjectBoxStruct>()->getAll().value().front();
+    QCOMPARE(printed + toSatang(saved.round_amount), toSatang(saved.total_amount));
 }
 
 QTEST_GUILESS_MAIN(TestTableBilling)

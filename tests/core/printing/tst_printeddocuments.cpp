@@ -160,6 +160,7 @@ struct SoldLine {
     double price = 0;
     QString discountText{};
     double discount = 0;
+    double eggPrice = 0; // a fried egg on each unit at this price, when not 0
 };
 
 // The item rows of a receipt or a summary statement: between the two rules under the heading.
@@ -909,6 +910,14 @@ private Q_SLOTS:
                                off(QStringLiteral("10%"), QStringLiteral("8.9")) + QStringLiteral("|89"),
                            QStringLiteral("1 ") + roll + QStringLiteral("/จาน ") +
                                off(QString(), QStringLiteral("8.9")) + QStringLiteral("|89")};
+        QTest::newRow("two single dishes with an egg each")
+            << QList<SoldLine>{{S1, roll, 1, 89, {}, 0, 10}, {S1, roll, 1, 89, {}, 0, 10}}
+            << QStringList{QStringLiteral("2 ") + roll + QStringLiteral("/จาน @89|178.00"),
+                           QStringLiteral("+ ไข่ดาว 2 ฟอง|@10|20")}
+            << QStringList{QStringLiteral("1 ") + roll + QStringLiteral("/จาน|89"),
+                           QStringLiteral("+ ไข่ดาว 1 ฟอง||10"),
+                           QStringLiteral("1 ") + roll + QStringLiteral("/จาน|89"),
+                           QStringLiteral("+ ไข่ดาว 1 ฟอง||10")};
         QTest::newRow("lines sold alike fold into one")
             << QList<SoldLine>{{S1, roll, 1, 89}, {F1, rice, 1, 140}, {S1, roll, 2, 89}}
             << QStringList{QStringLiteral("3 ") + roll + QStringLiteral("/จาน @89|267.00"),
@@ -929,11 +938,30 @@ private Q_SLOTS:
         double total = 0;
         double qty = 0;
         for (const SoldLine &s : sold) {
-            BillDetailObjectBoxStruct l = billLine(int(lines.size()) + 1, s.barcode, s.name, s.qty, s.price);
+            const BillDetailExtraObjectBoxStruct egg{.barcode = QStringLiteral("EGG"),
+                                                     .item_name = names(QStringLiteral("ไข่ดาว")),
+                                                     .unit_name = names(QStringLiteral("ฟอง")),
+                                                     .qty = s.qty,
+                                                     .price = s.eggPrice,
+                                                     .total_amount = s.qty * s.eggPrice};
+            BillDetailObjectBoxStruct l =
+                billLine(int(lines.size()) + 1, s.barcode, s.name, s.qty, s.price,
+                         s.eggPrice != 0 ? BillDetailExtraObjectBoxStruct::listToJsonText({egg}) : QString());
             l.discount_text = s.discountText;
             l.discount = s.discount;
             lines.push_back(l);
             PosProcessDetailModel d;
+            if (s.eggPrice != 0) {
+                PosProcessDetailExtraModel e;
+                e.guid_auto_fixed = QStringLiteral("egg-%1").arg(lines.size());
+                e.barcode = egg.barcode;
+                e.item_name = egg.item_name;
+                e.unit_name = egg.unit_name;
+                e.qty = egg.qty;
+                e.price = egg.price;
+                e.total_amount = egg.total_amount;
+                d.extra.push_back(e);
+            }
             d.barcode = s.barcode;
             d.item_name = l.item_name;
             d.unit_name = l.unit_name;
@@ -943,7 +971,7 @@ private Q_SLOTS:
             d.discount_text = s.discountText;
             d.discount = s.discount;
             order.details.push_back(d);
-            total += s.qty * s.price - s.discount;
+            total += s.qty * (s.price + s.eggPrice) - s.discount;
             qty += s.qty;
         }
         total = std::round(total * 100) / 100;

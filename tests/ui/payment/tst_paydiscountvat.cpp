@@ -496,10 +496,11 @@ void TestPayDiscountVat::everyBillAgreesWithWhatWasPaid_data()
         b.paid = paid;
         return b;
     };
-    // 89.00 less 11.125 is 77.875, paid as 77.88; 10 % of it on the tab (7.79) leaves 70.09.
-    QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%") << dish(0, 70.09);
-    QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%, no VAT") << dish(-1, 70.09);
-    // 77.875 with 5.45 of VAT on top: 83.325 less 10 % on the tab.
+    // 12.5 % of 89.00 is 11.125, taken off as 11.13: 77.87; 10 % of it on the tab (7.79) leaves
+    // 70.08.
+    QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%") << dish(0, 70.08);
+    QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%, no VAT") << dish(-1, 70.08);
+    // 77.87 with 5.45 of VAT on top: 83.32 less 10 % on the tab.
     QTest::newRow("one dish 89.00, 12.5% off the line, tab 10%, VAT on top") << dish(1, -1);
     SweepBill mixed = dish(0, -1);
     mixed.lines.push_back({15.00, QStringLiteral("1"), true, QStringLiteral("7.5%")});
