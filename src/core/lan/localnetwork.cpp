@@ -102,7 +102,7 @@ void installLocalNetwork()
     hooks.sendProcessToCustomerDisplay = sendProcessToCustomerDisplay;
     hooks.sendProcessToRemote = sendProcessToRemote;
     hooks.tableOrderChanged = [](const QString &tableNumber, bool cleared) {
-        VoidResult counted = cleared ? noteTableOrderCleared(tableNumber) : VoidResult{};
+        VoidResult counted = cleared ? noteTableOrderCleared(tableNumber) : noteTableRungAtTill(tableNumber);
         if (counted)
             counted = orderSumAndUpdateTable(tableNumber);
         if (!counted)

@@ -1143,6 +1143,24 @@ Result<QString> tableOrderWent(const QString &number)
     return went->has_value() ? QString::fromUtf8(**went) : QString();
 }
 
+VoidResult noteTableRungAtTill(const QString &number)
+{
+    auto went = tableOrderWent(number);
+    if (!went)
+        return went.error();
+    if (went->isEmpty() || sameTableNumber(*went, number))
+        return {};
+    auto rows = selectOpenRows(QStringLiteral("T-") + number, 1);
+    if (!rows)
+        return rows.error();
+    if (std::none_of(rows->cbegin(), rows->cend(),
+                     [](const PosLogObjectBoxStruct &r) { return r.command_code == LogCommand::AddItem; }))
+        return {};
+    qCInfo(lcLan).noquote() << "table" << number << "rung at the till after its order went to" << *went
+                            << ": new guests";
+    return noteTableOpened(number);
+}
+
 Result<QString> tableOrderNow(const QString &number)
 {
     auto db = tableStore();

@@ -164,6 +164,9 @@ Result<QString> tableOrderNow(const QString &number);
 // The table the order of `number` was moved or merged onto, empty when it did not go: the first
 // step of tableOrderNow, what a device's resent move names.
 Result<QString> tableOrderWent(const QString &number);
+// The cashier rang a dish at the table at the till: when its order had gone to another table,
+// these are new guests sitting there (noteTableOpened), whose dishes and online orders are theirs.
+VoidResult noteTableRungAtTill(const QString &number);
 
 // The table's item count and amount from its accepted unpaid lines, less those its open order no
 // longer bills (linesTheOrderDropped), written to its table state,

@@ -1447,6 +1447,20 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                closes(e, five, 409);
            })
         << QStringList{u"130.00 table 7: cash 130.00"_s};
+    // New guests the cashier seats at the table the others left, ringing their first dish at the
+    // till, order from their own table's page: their dish is theirs, not the moved guests'.
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"after a "_s + command + u", new guests rung at the till order online"_s))
+            << Steps([five, seven, command](Evening &e) {
+                   orders(e, five, u"1001"_s, 1);
+                   moves(e, command, five, seven);
+                   tillAdds(e, five, u"1002"_s, 1);
+                   onlineOrders(e, five, u"o1"_s, u"1001"_s, 1);
+                   staleOrders(e, five, u"1003"_s);
+                   closes(e, seven);
+                   closes(e, five);
+               })
+            << QStringList{u"50.00 table 7: cash 50.00"_s, u"150.00 table 5: cash 150.00"_s};
     // A command sent again after a lost reply is answered as the first and changes nothing.
     for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
         QTest::newRow(qPrintable(u"the same "_s + command + u" sent twice by one tablet"_s))
