@@ -9,6 +9,13 @@ target_compile_definitions(zelu_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_USE_QSTRINGBUILDER
   QT_NO_KEYWORDS)
+# Each test program and benchmark links the whole core: LLVM's linker (scripts/setup installs it)
+# links one in a quarter of the default linker's time. Where it is missing the default links.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZELU_HAVE_LLD)
+if(ZELU_HAVE_LLD)
+  target_link_options(zelu_options INTERFACE -fuse-ld=lld)
+endif()
 
 # The JSON library and the Qt headers that nearly every file includes cost most of a file's
 # compile time; each library precompiles them once (a build on two cores would take far longer
