@@ -145,7 +145,7 @@ void BM_ApplyProductPageInto100k(benchmark::State &state)
     reportWrites(state, written);
     state.SetLabel("parsed page; apply and synced commit on the build tree's disk");
 }
-BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ApplyProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(bench::minSeconds(2.0));
 
 // The same page with the transaction given up just before its commit: the work of the apply
 // (rows read, keys looked up, records written into the transaction) without the commit and the
@@ -169,7 +169,9 @@ void BM_ApplyProductPageInto100kWithoutCommit(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPage);
     state.SetLabel("parsed page; apply without the commit");
 }
-BENCHMARK(BM_ApplyProductPageInto100kWithoutCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ApplyProductPageInto100kWithoutCommit)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::minSeconds(2.0));
 
 // A page the terminal has stored already, sent again (a pull repeated after a lost reply): every
 // row is the same as the stored one. Synced commit as above.
@@ -196,7 +198,9 @@ void BM_ApplyUnchangedProductPageInto100k(benchmark::State &state)
     reportWrites(state, written);
     state.SetLabel("parsed page as stored; apply and synced commit on the build tree's disk");
 }
-BENCHMARK(BM_ApplyUnchangedProductPageInto100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ApplyUnchangedProductPageInto100k)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(bench::minSeconds(2.0));
 
 // What ends every pull that changed products: the stock-status row of each a-la-carte product
 // that has none. Timed once every product has its row, as at each start after the first.

@@ -5,6 +5,7 @@
 // The store and the raw-LMDB reference lie in a folder of the build tree, on the disk (never on
 // a memory file system): every commit here is synced as the terminal's are.
 #include "benchcatalogue.h"
+#include "benchenv.h"
 #include "rawlmdb.h"
 #include "writecount.h"
 
@@ -511,7 +512,7 @@ void BM_DurableAppend(benchmark::State &state)
     state.counters["ratio_trees"] = treesSeconds > 0 ? helperSeconds / treesSeconds : 0;
     state.SetLabel("store and reference on the build tree's disk");
 }
-BENCHMARK(BM_DurableAppend)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_DurableAppend)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(bench::minSeconds(2.0));
 
 } // namespace
 

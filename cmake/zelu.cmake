@@ -9,6 +9,13 @@ target_compile_definitions(zelu_options INTERFACE
   QT_NO_CONTEXTLESS_CONNECT
   QT_USE_QSTRINGBUILDER
   QT_NO_KEYWORDS)
+# Each test program and benchmark links the whole core: LLVM's linker (scripts/setup installs it)
+# links one in a quarter of the default linker's time. Where it is missing the default links.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZELU_HAVE_LLD)
+if(ZELU_HAVE_LLD)
+  target_link_options(zelu_options INTERFACE -fuse-ld=lld)
+endif()
 
 # The JSON library and the Qt headers that nearly every file includes cost most of a file's
 # compile time; each library precompiles them once (a build on two cores would take far longer
@@ -123,8 +130,22 @@ function(zelu_add_test)
     ZELU_BINARY_DIR="${PROJECT_BINARY_DIR}")
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
+  # Ten minutes: eight times the longest program's time on two idle cores, so that a machine
+  # that other work keeps busy slows a program without failing it.
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELUPOS_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
+  # Once the folder has set the program's time (a few set more than the default above).
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _zelu_test_function_time ${ARG_NAME})")
+endfunction()
+
+# The one limit of a test program's time is ctest's TIMEOUT. Qt Test ends a single test function
+# that runs past its own limit (five minutes unless QTEST_FUNCTION_TIMEOUT says otherwise) however
+# much time ctest gives the program, and a busy machine that slows every program alike would fail
+# a long function of a program that is well inside its time. Each function may take the whole.
+function(_zelu_test_function_time test)
+  get_test_property(${test} TIMEOUT _seconds)
+  math(EXPR _ms "${_seconds} * 1000")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${_ms}")
 endfunction()
 
 # Every tst_*.cpp of the calling folder becomes one test executable of that name.

@@ -5,6 +5,8 @@
 // page scan; some runs are cut twice. The start after the cuts keeps every bill the store held,
 // each whole; the damaged store is kept aside once; numbering goes on after the last bill.
 // Seeded: the seed is printed (ZELU_CRASH_SEED repeats it); ZELU_CRASHPROBE runs another probe.
+// Each start is waited for until it ends, however slow a busy machine makes it: the campaign's time
+// is bounded by ctest alone.
 
 #include "store/entities/billdetailobjectboxstruct.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -17,6 +19,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -74,20 +77,51 @@ struct StartRun {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
         process.start(probe(), {QStringLiteral("start"), dataDir, QStringLiteral("0")});
-        if (!process.waitForStarted(10000))
+        if (!process.waitForStarted(-1))
             return false;
         pid = process.processId();
         return true;
     }
     // Still running; looks without waiting, so that a start that ended is seen as ended.
     bool running() { return !process.waitForFinished(0) && process.state() == QProcess::Running; }
-    // A power cut: the start and every child of it end at once.
+    // A power cut: the start and every child of it end at once. A child killed amid a write to a
+    // busy disk takes a while to end, holding the data folder until it has: the next start comes
+    // once the whole group is gone, as after a power cut.
     void cut()
     {
         ::kill(-pid, SIGKILL);
-        process.waitForFinished(10000);
+        process.waitForFinished(-1);
+        while (groupRuns(pid))
+            QThread::usleep(1000);
+    }
+    // Whether a process of the group `group` still runs (one that ended and waits to be reaped
+    // holds nothing).
+    static bool groupRuns(qint64 group)
+    {
+        QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (processes.hasNext()) {
+            QFile stat(processes.next() + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 2 && fields[2].toLongLong() == group && fields[0] != "Z")
+                return true;
+        }
+        return false;
     }
 };
+
+// The stores of the campaign lie in memory where the system offers it: a power cut is a kill of
+// the terminal's processes, which the page cache outlives, so a disk adds nothing to what is
+// checked but the waits of a disk that other builds keep busy.
+QString campaignFolder()
+{
+    if (qEnvironmentVariableIsEmpty("TMPDIR") && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QStringLiteral("/dev/shm/tst_recoverycampaign-XXXXXX");
+    return QDir::tempPath() + QStringLiteral("/tst_recoverycampaign-XXXXXX");
+}
 
 // How long each phase's child ran in a start that was not cut, from its appearing to its end.
 struct Phases {
@@ -103,7 +137,7 @@ class TestRecoveryCampaign : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_root;
+    QTemporaryDir m_root{campaignFolder()};
     QString m_template;
     QStringList m_summary;
 
@@ -128,7 +162,7 @@ void TestRecoveryCampaign::initTestCase()
     QProcess fill;
     fill.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     fill.start(probe(), {QStringLiteral("fill"), m_template, QString::number(kBills), QStringLiteral("10")});
-    QVERIFY(fill.waitForFinished(120000));
+    QVERIFY(fill.waitForFinished(-1));
     QVERIFY(fill.readAllStandardOutput().contains("filled"));
 }
 
@@ -231,7 +265,7 @@ void TestRecoveryCampaign::cutsDuringRecovery()
         QElapsedTimer whole;
         whole.start();
         QMap<QString, QElapsedTimer> since;
-        while (run.running() && whole.elapsed() < 180000) {
+        while (run.running()) {
             const QStringList now = childFlags(run.pid);
             for (const QString &flag : now)
                 if (!since.contains(flag))
@@ -242,7 +276,7 @@ void TestRecoveryCampaign::cutsDuringRecovery()
             QThread::usleep(500);
         }
         phases.wholeMs = whole.elapsed();
-        run.process.waitForFinished(10000);
+        run.process.waitForFinished(-1);
         for (const QByteArray &line : run.process.readAllStandardOutput().split('\n'))
             if (!line.trimmed().isEmpty())
                 phases.lines << QString::fromUtf8(line.trimmed());
@@ -278,11 +312,9 @@ void TestRecoveryCampaign::cutsDuringRecovery()
         for (int c = 0; c < cuts; ++c) {
             StartRun run;
             QVERIFY(run.start(runDir));
-            QElapsedTimer clock;
-            clock.start();
             if (c == 0) {
                 // Wait for the phase's child, then cut somewhere in its run.
-                while (!childFlags(run.pid).contains(phase) && run.running() && clock.elapsed() < 60000)
+                while (!childFlags(run.pid).contains(phase) && run.running())
                     QThread::usleep(200);
                 const qint64 at = qint64(rng.bounded(quint32(phases.ms.value(phase) + 1)));
                 QThread::usleep(useconds_t(at * 1000));
@@ -298,7 +330,7 @@ void TestRecoveryCampaign::cutsDuringRecovery()
         // The next start keeps every bill, whole, and numbers on.
         StartRun next;
         QVERIFY(next.start(runDir));
-        QVERIFY(next.process.waitForFinished(180000));
+        QVERIFY(next.process.waitForFinished(-1));
         QStringList lines;
         for (const QByteArray &line : next.process.readAllStandardOutput().split('\n'))
             if (!line.trimmed().isEmpty())

@@ -60,13 +60,6 @@ Reply registrationClosed()
                           QStringLiteral("Open the pairing page on the terminal to register this device"));
 }
 
-// The page's code has taken its share of wrong guesses: it pairs nothing more, and every request
-// waits for the cashier alike, so that no answer tells a right code from a wrong one.
-Reply codeSpent()
-{
-    return Reply::refused(202, language(QStringLiteral("pairing_code_spent_device")));
-}
-
 Reply tooManyWaiting()
 {
     return Reply::refused(503, QStringLiteral("Too many devices are waiting for approval on the terminal"));
@@ -92,6 +85,9 @@ CodeCheck checkCode(const std::optional<QString> &sent)
 // code it sends, is listed on the page with its name and address, unmarked, and pairs when the
 // cashier approves it (or with the new code of the page opened again). So guessing past the share
 // learns nothing and pairs nothing, and a stranger that spends every code keeps no device out.
+// A staff device reads any text in the reply as the name of the shop it is now paired to: a device
+// that is not paired, refused, waiting or turned away from a full list, gets the empty reply, and
+// why goes to the log.
 void registerStaffDevice(const PostRequest &request, const Respond &respond)
 {
     Result<SyncStaffDeviceModel> model = readRecord<SyncStaffDeviceModel>(request.post.data);
@@ -113,8 +109,9 @@ void registerStaffDevice(const PostRequest &request, const Respond &respond)
                 << request.peer;
         if (!addPendingDevice(PendingDevice{
                 DeviceKind::staffDevice, model->clientGuid, model->clientName, request.peer, {}, false}))
-            return respond(tooManyWaiting());
-        return respond(codeSpent());
+            qCInfo(lcLan).noquote() << "the list of devices waiting for approval is full; turned away"
+                                    << request.peer;
+        return respond(Reply::text(QString()));
     }
     if (checkCode(std::optional<QString>(model->securityCode)) != CodeCheck::right) {
         qCInfo(lcLan).noquote() << "wrong pairing code from" << request.peer;

@@ -6,6 +6,7 @@
 #include "lan/getcommands.h"
 #include "lan/pushes.h"
 #include "model/posconfigmodel.h"
+#include "model/profilesettingmodel.h"
 #include "order/moneyround.h"
 #include "order/poscompileprocess.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -174,6 +175,8 @@ private Q_SLOTS:
     void pairingCodeLifetime();
     void wrongCodesNeverRefuseTheRightCode_data();
     void wrongCodesNeverRefuseTheRightCode();
+    void unpairedStaffDeviceGetsTheEmptyReply_data();
+    void unpairedStaffDeviceGetsTheEmptyReply();
     void guessingPairsNothing_data();
     void guessingPairsNothing();
     void strangerRegistrationWaitsForTheCashier_data();
@@ -377,7 +380,8 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
     for (int i = 0; i < wrongCodes; ++i) {
         const auto reply = stranger->postAndWait(QStringLiteral("register_staff_device"),
                                                  staffJson(u"x"_s, wrongCode(code, i)));
-        QVERIFY(reply.status == 200 || reply.status == 202);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.text(), QString());
     }
     // A wrong code from a paired address never unpairs it.
     paired->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s5"_s, wrongCode(code, 1)));
@@ -385,7 +389,7 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
 
     auto tablet = peerAt(6);
     const auto reply = tablet->postAndWait(QStringLiteral("register_staff_device"), staffJson(u"s6"_s, code));
-    QCOMPARE(reply.status, spent ? 202 : 200);
+    QCOMPARE(reply.status, 200);
     QCOMPARE(pairingGuard().codeSpent(), spent);
     const auto pairedAt = [](const QString &host) {
         return std::count_if(staffClientList().cbegin(), staffClientList().cend(),
@@ -406,6 +410,111 @@ void TestLocalServer::wrongCodesNeverRefuseTheRightCode()
     QCOMPARE(pairedAt(u"127.0.0.77"_s), 0);
     QCOMPARE(tablet->getAndWait(QStringLiteral("get_connect"), QString()).text(),
              QStringLiteral("connected"));
+}
+
+void TestLocalServer::unpairedStaffDeviceGetsTheEmptyReply_data()
+{
+    QTest::addColumn<QString>("before"); // what happened before the tablet at 127.0.0.6 asks
+    QTest::addColumn<QString>("sent");   // the code it sends: the page's, a wrong one or none
+    QTest::addColumn<bool>("paired");
+    QTest::addColumn<bool>("listed"); // waits on the page for the cashier's tap
+    QTest::newRow("the page's code") << u"open"_s << u"page"_s << true << false;
+    QTest::newRow("a wrong code") << u"open"_s << u"wrong"_s << false << false;
+    QTest::newRow("a stranger while the page is closed") << u"closed"_s << u"page"_s << false << false;
+    QTest::newRow("the same id paired at another address")
+        << u"paired elsewhere"_s << u"page"_s << false << false;
+    // A stranger's guesses spent the code: whatever is sent, the tablet waits for the cashier.
+    QTest::newRow("the page's code once spent") << u"spent"_s << u"page"_s << false << true;
+    QTest::newRow("a wrong code once spent") << u"spent"_s << u"wrong"_s << false << true;
+    QTest::newRow("no code once spent") << u"spent"_s << u"none"_s << false << true;
+    QTest::newRow("waiting for the cashier's tap, asks again") << u"waiting"_s << u"page"_s << false << true;
+    QTest::newRow("paired here, asks again once spent") << u"paired here"_s << u"wrong"_s << true << false;
+    QTest::newRow("the waiting list full of devices that sent the code")
+        << u"full list"_s << u"page"_s << false << false;
+}
+
+// A staff device takes any text in the reply for the name of the shop it is paired to. Only a
+// device that is paired reads the shop's name; every other request is answered as a wrong code is,
+// empty, and one that waits for the cashier is listed on the page, and pairs with the cashier's tap.
+void TestLocalServer::unpairedStaffDeviceGetsTheEmptyReply()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, sent);
+    QFETCH(bool, paired);
+    QFETCH(bool, listed);
+    ProfileSettingModel profile;
+    profile.company.names = {{u"th"_s, u"ร้านป้าน้อย"_s}, {u"en"_s, u"Auntie Noi's"_s}};
+    profileSetting() = profile;
+    const auto restore = qScopeGuard([] { profileSetting().reset(); });
+    const QString shop = getNameFromLanguage(profile.company.names, appState().userLanguage);
+    QVERIFY(!shop.isEmpty());
+    const int savedLimit = lanSettings().pendingDevicesLimit;
+    const auto restoreLimit = qScopeGuard([savedLimit] { lanSettings().pendingDevicesLimit = savedLimit; });
+
+    const QString code = newStaffPairingCode();
+    auto stranger = peerAt(77);
+    const auto spend = [&] {
+        for (int i = 0; !pairingGuard().codeSpent() && i < 100; ++i)
+            QCOMPARE(stranger->postAndWait(u"register_staff_device"_s, staffJson(u"x"_s, wrongCode(code, i)))
+                         .text(),
+                     QString());
+        QVERIFY(pairingGuard().codeSpent());
+    };
+    auto tablet = peerAt(6);
+    const auto ask = [&](const QString &what) {
+        const QString securityCode = what == u"page"_s    ? code
+                                     : what == u"wrong"_s ? wrongCode(code, 5)
+                                                          : QString();
+        return tablet->postAndWait(u"register_staff_device"_s, staffJson(u"s6"_s, securityCode));
+    };
+    if (before == u"closed"_s) {
+        closeStaffPairing();
+    } else if (before == u"paired elsewhere"_s) {
+        staffClientList().emplace_back(u"s6"_s, u"Tablet"_s, u"127.0.0.66"_s);
+    } else if (before == u"spent"_s) {
+        spend();
+    } else if (before == u"waiting"_s) {
+        spend();
+        QCOMPARE(ask(u"none"_s).text(), QString());
+    } else if (before == u"paired here"_s) {
+        staffClientList().emplace_back(u"s6"_s, u"Tablet"_s, u"127.0.0.6"_s);
+        spend();
+    } else if (before == u"full list"_s) {
+        // The shop's remote terminal moving here with the page's code fills a list of one.
+        lanSettings().pendingDevicesLimit = 1;
+        posRemoteDeviceList().push_back(SyncDeviceModel{.deviceId = u"pos-9"_s, .ip = u"127.0.0.9"_s});
+        QCOMPARE(peerAt(40)
+                     ->postAndWait(u"register_remote_device"_s,
+                                   withCode(deviceJson(u"pos-9"_s, QString(), true), code))
+                     .status,
+                 202);
+        QCOMPARE(pendingDevices().size(), std::size_t(1));
+        spend();
+    }
+
+    const auto reply = ask(sent);
+    QCOMPARE(reply.text(), paired ? shop : QString());
+    QCOMPARE(reply.status, 200);
+    const auto isPaired = [] {
+        return std::any_of(staffClientList().cbegin(), staffClientList().cend(),
+                           [](const StaffClientObjectBoxStruct &c) { return c.client_ip == u"127.0.0.6"_s; });
+    };
+    QCOMPARE(isPaired(), paired);
+    const auto waiting = [] {
+        return std::count_if(pendingDevices().cbegin(), pendingDevices().cend(),
+                             [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
+    };
+    QCOMPARE(waiting(), listed ? 1 : 0);
+    QVERIFY(std::none_of(staffClientList().cbegin(), staffClientList().cend(),
+                         [](const StaffClientObjectBoxStruct &c) { return c.client_ip == u"127.0.0.77"_s; }));
+    if (!listed)
+        return;
+    // The cashier taps it: it is paired, and now reads the shop's name.
+    const auto at = std::find_if(pendingDevices().cbegin(), pendingDevices().cend(),
+                                 [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
+    QVERIFY(approvePendingDevice(std::size_t(at - pendingDevices().cbegin())));
+    QVERIFY(isPaired());
+    QCOMPARE(ask(sent).text(), shop);
 }
 
 void TestLocalServer::guessingPairsNothing_data()

@@ -434,7 +434,7 @@ void TestStrangers::shopDevicePairsWhateverStrangersSend()
                             [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; });
     };
     if (withPageCode) {
-        QCOMPARE(shopRequest(code), 202);
+        QCOMPARE(shopRequest(code), staff ? 200 : 202);
         QVERIFY(waitingShop() != pending.cend());
         QVERIFY(!waitingShop()->withCode);
         code = newStaffPairingCode(); // the cashier opens the page again
@@ -442,7 +442,7 @@ void TestStrangers::shopDevicePairsWhateverStrangersSend()
         flood(); // the strangers go on
         flood();
     } else {
-        QCOMPARE(shopRequest(QString()), 202);
+        QCOMPARE(shopRequest(QString()), staff ? 200 : 202);
         const auto at = waitingShop();
         QVERIFY(at != pending.cend());
         QCOMPARE(at->id, id);
@@ -802,7 +802,9 @@ void TestStrangers::spentCodePairsAndMarksNothing()
     QVERIFY(!rightAnswer.isEmpty());
     QCOMPARE(answers.size(), 1);
     QCOMPARE(answers.firstKey(), rightAnswer);
-    QVERIFY2(!rightAnswer.startsWith("200"), rightAnswer.constData());
+    // Not paired or registered: a staff device is told so by the empty reply, the others by the status.
+    QVERIFY2(command == u"register_staff_device"_s ? rightAnswer == "200 " : !rightAnswer.startsWith("200"),
+             rightAnswer.constData());
 
     // The cashier opens the page again: the shop's device pairs with the new code.
     const QString fresh = newStaffPairingCode();
@@ -1032,7 +1034,7 @@ void TestStrangers::rightCodeAroundTheLastWrongGuess()
     const int status = shop->postAndWait(command, registration(command, u"shop"_s, code)).status;
     const bool spent = wrongBefore >= lanSettings().pairingWrongCodes;
     QCOMPARE(pairingGuard().codeSpent(), spent);
-    QCOMPARE(status, !spent ? 200 : 202);
+    QCOMPARE(status, !spent || command == u"register_staff_device"_s ? 200 : 202);
     QCOMPARE(std::any_of(pendingDevices().cbegin(), pendingDevices().cend(),
                          [](const PendingDevice &p) { return p.peer == u"127.0.0.6"_s; }),
              spent);
@@ -1098,7 +1100,8 @@ void TestStrangers::tabletPairsByTheTapWhileAStrangerSpendsEveryCode()
         const QString tabletJson = json::dumpText(
             SyncStaffDeviceModel{u"tablet-%1"_s.arg(opening), u"Tablet-1"_s, QString(), code}.toJson());
         const auto sent = tablet->postAndWait(u"register_staff_device"_s, tabletJson);
-        QCOMPARE(sent.status, 202);
+        QCOMPARE(sent.status, 200);
+        QCOMPARE(sent.text(), QString());
         QVERIFY(!isKnownDevice(tabletAt));
 
         // The page's rows: the tablet's and the stranger's, each at the address it came from.
@@ -1131,7 +1134,7 @@ void TestStrangers::tabletPairsByTheTapWhileAStrangerSpendsEveryCode()
             auto forger = peerAt(66);
             const QString forged =
                 json::dumpText(SyncStaffDeviceModel{u"tablet-0"_s, u"Tablet-1"_s, QString(), code}.toJson());
-            QCOMPARE(forger->postAndWait(u"register_staff_device"_s, forged).status, 202);
+            QCOMPARE(forger->postAndWait(u"register_staff_device"_s, forged).text(), QString());
             const auto row = std::find_if(pendingDevices().cbegin(), pendingDevices().cend(),
                                           [](const PendingDevice &p) { return p.peer == u"127.0.0.66"_s; });
             QVERIFY(row != pendingDevices().cend());

@@ -446,12 +446,14 @@ void TestStoreOpen::damagedHeaderOfABigRecordsPages()
 void TestStoreOpen::checkRunsWhileTheLoopGoesOn_data()
 {
     // A stand-in for the check child: it answers after a while, as the walk of a big store does.
+    // One that waits on is the shell's own process (exec), as the terminal's child is: ended, it
+    // leaves no sleep behind holding the test's output open.
     QTest::addColumn<QString>("child");
     QTest::addColumn<bool>("putAside");
     QTest::newRow("healthy") << u"sleep 0.3; echo 'verdict healthy'"_s << false;
     QTest::newRow("unreadable") << u"sleep 0.3; echo 'verdict unreadable pages lost'"_s << true;
     QTest::newRow("stops without a verdict") << u"sleep 0.3; exit 3"_s << true;
-    QTest::newRow("never answers") << u"sleep 30"_s << true;
+    QTest::newRow("never answers") << u"exec sleep 30"_s << true;
     QTest::newRow("cannot be started") << QString() << false;
 }
 
@@ -837,16 +839,17 @@ void TestStoreOpen::recoveryNoteIsCheckedWhereItIsRead()
 void TestStoreOpen::recoveryKeepsToOneBudget_data()
 {
     // Stand-ins for the children of a start on a store its check finds unreadable: $0 is the
-    // flag that says which child is asked for.
+    // flag that says which child is asked for. One that waits on is the shell's own process.
     QTest::addColumn<QString>("salvage");
     QTest::addColumn<QString>("scan");
-    const QString never = u"sleep 60"_s;
+    const QString never = u"exec sleep 60"_s;
     QTest::newRow("a copy that never ends") << never << u"exit 0"_s;
     QTest::newRow("a copy that stops again and again")
         << u"echo \"at 3 $$\"; sleep 0.3; exit 1"_s << u"exit 0"_s;
     QTest::newRow("a scan that never ends") << u"echo 'unread 1'; exit 0"_s << never;
-    QTest::newRow("a line without end") << u"head -c 300000000 /dev/zero | tr '\\0' x; sleep 60"_s << never;
-    QTest::newRow("lines without end") << u"yes 'saved 3 1 1' | head -c 300000000; sleep 60"_s << never;
+    QTest::newRow("a line without end")
+        << u"head -c 300000000 /dev/zero | tr '\\0' x; exec sleep 60"_s << never;
+    QTest::newRow("lines without end") << u"yes 'saved 3 1 1' | head -c 300000000; exec sleep 60"_s << never;
 }
 
 // However its children behave, a recovery ends within its budget, all its children together;

@@ -198,12 +198,12 @@ void TestPairingRows::forgedRowsAreShownAsTheirOwn()
 
     auto tablet = peerAt(6);
     QCOMPARE(tablet->postAndWait(u"register_staff_device"_s, staffJson(u"shop-tablet"_s, u"Tablet-1"_s, code))
-                 .status,
-             202);
+                 .text(),
+             QString());
     const bool staff = command == u"register_staff_device"_s;
     auto forger = peerAt(66);
     const QString sent = staff ? staffJson(id, name, QString()) : deviceJson(id, name, QString());
-    QCOMPARE(forger->postAndWait(command, sent).status, 202);
+    QCOMPARE(forger->postAndWait(command, sent).status, staff ? 200 : 202);
     QTRY_VERIFY(rowOf(list, kForger));
     page->refresh();
     QCOMPARE(page->findChild<QLabel *>(u"status"_s)->text(),
@@ -360,8 +360,8 @@ void TestPairingRows::pageFitsWithLongNames()
     // A staff device that asks once the code is spent waits for the cashier.
     auto waitingStaff = peerAt(43);
     QCOMPARE(
-        waitingStaff->postAndWait(u"register_staff_device"_s, staffJson(u"g9"_s, thai, page->code())).status,
-        202);
+        waitingStaff->postAndWait(u"register_staff_device"_s, staffJson(u"g9"_s, thai, page->code())).text(),
+        QString());
     auto waitingDisplay = peerAt(41);
     QCOMPARE(waitingDisplay
                  ->postAndWait(u"register_customer_display_device"_s, deviceJson(u"pos-2"_s, thai, QString()))
@@ -470,11 +470,11 @@ void TestPairingRows::tabletPairsByTheTapOnceTheCodeIsSpent()
                  200);
     QVERIFY(pairingGuard().codeSpent());
     QCOMPARE(stranger->postAndWait(u"register_staff_device"_s, staffJson(u"spender"_s, u"Tablet-1"_s, code))
-                 .status,
-             202);
+                 .text(),
+             QString());
     auto tablet = peerAt(6);
     const QString sent = staffJson(u"shop-tablet"_s, u"Tablet-1"_s, code);
-    QCOMPARE(tablet->postAndWait(u"register_staff_device"_s, sent).status, 202);
+    QCOMPARE(tablet->postAndWait(u"register_staff_device"_s, sent).text(), QString());
 
     auto *list = page->findChild<QListWidget *>(u"devices"_s);
     QTRY_VERIFY(rowOf(list, kTablet) && rowOf(list, u"127.0.0.77"_s));
