@@ -611,7 +611,13 @@ VoidResult moveLog(const QString &from, const QString &to)
     sortLogRows(*rows);
     // Never past this moment, or a row written after the merge would replay before them; rows of
     // one millisecond replay in the order they were first stored.
-    const qint64 now = Timestamp::now().millis();
+    qint64 now = Timestamp::now().millis();
+    // A merge in the very millisecond of the target's last row waits for the next one (a clock
+    // set back is not waited for): the moved rows then replay after that row, and before what is
+    // written once the merge is done.
+    if (lastThere && *lastThere >= now && *lastThere - now < 3)
+        while ((now = Timestamp::now().millis()) <= *lastThere) {
+        }
     qint64 at = lastThere.value_or(0);
     bool first = true;
     for (PosLogObjectBoxStruct &r : *rows) {
