@@ -124,12 +124,51 @@ OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, c
                                     .isOrderReadySendKds = true};
 }
 
+// The till's order of each table is what a replay of its whole log makes of it, line by line and
+// in its sums, however a tablet's command computed it again (its own lines replayed alone); and
+// each tablet line is judged (deviceLineNow) as that replay has it.
+void tillOrdersAreTheirLogs(Evening &e, const QString &after)
+{
+    for (const QString &table : {u"5"_s, u"7"_s}) {
+        const QString hold = u"T-"_s + table;
+        PosProcess replay;
+        const Result<PosProcessModel> log = replay.process(ProcessArgs{.holdCode = hold});
+        if (!log) {
+            e.problems << log.error().message;
+            continue;
+        }
+        const int index = findPosHoldProcessResultIndex(hold);
+        if (index >= 0) {
+            const PosProcessModel &till = posHoldProcessResult()[std::size_t(index)].posProcess;
+            if (log->details != till.details || log->total_amount != till.total_amount ||
+                log->detail_total_amount_before_discount != till.detail_total_amount_before_discount ||
+                log->total_piece != till.total_piece)
+                e.problems << u"after %1 the till's order of %2 is not its log's"_s.arg(after, hold);
+        }
+        for (const OrderTempObjectBoxStruct &l : unpaidLines(table).value()) {
+            const Result<DeviceLineNow> now = deviceLineNow(l);
+            if (!now || now->joined || !now->taken())
+                continue;
+            const auto whole =
+                std::find_if(log->details.cbegin(), log->details.cend(),
+                             [&](const PosProcessDetailModel &d) { return d.guid == l.orderGuid; });
+            std::optional<PosProcessDetailModel> judged = now->line;
+            if (judged && whole != log->details.cend())
+                judged->index = whole->index;
+            if ((whole == log->details.cend()) != !judged || (judged && *judged != *whole))
+                e.problems << u"after %1 line %2 is judged unlike the replay of %3"_s.arg(after, l.orderGuid,
+                                                                                          hold);
+        }
+    }
+}
+
 // The tablet posts `command` with `data`; an answer other than `status` is a problem.
 standin::PeerReply posts(Evening &e, const QString &command, const QString &data, int status = 200)
 {
     const auto reply = e.tablet->postAndWait(command, data);
     if (reply.status != status)
         e.problems << u"%1 answered %2 %3"_s.arg(command).arg(reply.status).arg(reply.text().left(80));
+    tillOrdersAreTheirLogs(e, command);
     return reply;
 }
 
