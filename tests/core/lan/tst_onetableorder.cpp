@@ -705,6 +705,24 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                })
             << billed;
     }
+    QTest::newRow("cleared and the dish rung again at a remote terminal, the tablet cancels its line")
+        << Steps([five](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               const auto remote = peerAt(61);
+               const SyncDeviceModel device{.deviceId = u"pos-2"_s, .ip = u"127.0.0.61"_s, .connected = true};
+               if (!registerDevice(*remote, u"register_remote_device"_s, json::dumpText(device.toJson())))
+                   e.problems << u"the remote terminal was not registered"_s;
+               remote->postAndWait(u"PosLogHelper.deleteByHoldCode"_s, u"T-5"_s);
+               e.ledger.voided[u"1001"_s] += 1;
+               const PosLogObjectBoxStruct row(1, 1, u"T-5"_s, Timestamp::now(),
+                                               {.price = 50, .qty = 1, .barcode = u"1001"_s});
+               if (remote->postAndWait(u"PosLogHelper.insert"_s, json::dumpText(row.toJson())).status != 200)
+                   e.problems << u"the remote terminal's dish was not taken"_s;
+               e.ledger.tillAdded[u"1001"_s] += 1;
+               cancels(e, guid, 1, 409);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 5: cash 50.00"_s};
     QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         orders(e, five, u"1001"_s, 1);
