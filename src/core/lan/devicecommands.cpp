@@ -268,6 +268,13 @@ void posLogDeleteByHoldCode(const PostRequest &request, const Respond &respond)
     Result<std::int64_t> removed = posLogHelper().deleteByHoldCode(holdCode);
     if (!removed)
         return failCommand(respond, QStringLiteral("PosLogHelper.deleteByHoldCode"), removed.error());
+    // A table's order cleared there is cleared as at this till: the lines it had taken are no
+    // longer billed, and none of them takes a row rung there since for its own.
+    if (const int index = findPosHoldProcessResultIndex(holdCode);
+        index >= 0 && orderHooks().tableOrderChanged)
+        if (const PosHoldProcessModel &hold = posHoldProcessResult()[std::size_t(index)];
+            hold.holdType == 2 && !hold.tableNumber.isEmpty())
+            orderHooks().tableOrderChanged(hold.tableNumber, true);
     respond(Reply::text(QString()));
     const ProcessArgs args{.cashRoundAmount = false,
                            .detailDiscountFormula = QString(),

@@ -16,6 +16,7 @@
 #include "store/helpers/tablehelpers.h"
 #include "store/store.h"
 #include "store/storeopen.h"
+#include "store/textfold.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -96,6 +97,35 @@ Reply refusal(const Error &error)
         }                                                                                                    \
     } while (false)
 
+// A device line as its table's order holds it now (deviceLineNow). A line the order took that
+// has no row of its own is one of a table an earlier version left open: the table's rows are
+// keyed by their lines first (adoptEarlierRows), so that the command finds its rows.
+Result<DeviceLineNow> lineNowWithItsRows(const Line &line)
+{
+    Result<DeviceLineNow> now = deviceLineNow(line);
+    if (!now || !now->inOrder || now->taken())
+        return now;
+    if (VoidResult adopted = adoptEarlierRows(line.orderId); !adopted)
+        return adopted.error();
+    return deviceLineNow(line);
+}
+
+// Recomputes the open order `hold` after a command wrote rows of the given lines only (none:
+// nothing of it changed): the order kept for it with those lines replayed, or the whole log
+// replayed where that cannot be told for sure (posCompileLines).
+VoidResult compileLines(const QString &hold, const QStringList &lineKeys)
+{
+    std::vector<std::vector<PosLogObjectBoxStruct>> lines;
+    for (const QString &key : lineKeys) {
+        Result<std::vector<PosLogObjectBoxStruct>> rows = deviceLineRows(hold, key);
+        if (!rows)
+            return rows.error();
+        lines.push_back(std::move(rows).value());
+    }
+    Result<PosProcessResultModel> done = posCompileLines(ProcessArgs{.holdCode = hold}, lines);
+    return done ? VoidResult{} : VoidResult(done.error());
+}
+
 // Runs `work` in one write transaction of the terminal's store.
 VoidResult inOneWrite(const std::function<VoidResult()> &work)
 {
@@ -150,13 +180,14 @@ void orderTempInsert(const PostRequest &request, const Respond &respond)
                                   .arg(QString::number(line->orderQty, 'g', 12),
                                        QString::number(line->qty, 'g', 12), QStringLiteral("0")))));
     // Equal lines are one line on the bill (the order joins equal dishes at one price): together
-    // they stay within the bounds of a line.
-    auto cart = findAll<Line>(cartLines(line->orderId) && OT::barcode.equals(line->barcode));
-    LAN_TRY(place, cart);
+    // they stay within the bounds of a line. The table's cart is among its lines as they are kept.
+    auto lines = keptUnpaidLines(line->orderId);
+    LAN_TRY(place, lines);
+    const std::string barcode = store::foldText(line->barcode);
     Line together = *line;
-    for (const Line &l : *cart)
-        if (l.remark == line->remark && l.optionSelected == line->optionSelected &&
-            l.takeAway == line->takeAway) {
+    for (const Line &l : **lines)
+        if (l.isOrder && store::foldText(l.barcode) == barcode && l.remark == line->remark &&
+            l.optionSelected == line->optionSelected && l.takeAway == line->takeAway) {
             together.qty += l.qty;
             together.orderQty += l.orderQty;
         }
@@ -370,8 +401,11 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
         return std::pair{json::requireText(arg, "guid"), json::requireReal(arg, "qty")};
     });
     LAN_TRY(place, keys);
-    auto found = findFirst<Line>(OT::orderGuid.equals(keys->first));
-    LAN_TRY(place, found);
+    // The first line of that guid, as a query of the lines finds it.
+    auto ofGuid = linesOfGuid(keys->first);
+    LAN_TRY(place, ofGuid);
+    Result<std::optional<Line>> found =
+        ofGuid->empty() ? std::optional<Line>() : std::optional<Line>(std::move(ofGuid->front()));
     // Cancelling less than nothing would add to the line unseen by the kitchen.
     Result<double> checked = checkQuantity(keys->second);
     if (!checked)
@@ -389,12 +423,11 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
         return respond(Reply::refused(409, language(QStringLiteral("cancel_line_billed"))));
     if (!*found)
         return respond(Reply::text(QString()));
-    LAN_TRY(place, adoptEarlierRows((*found)->orderId));
     Line line = **found;
     const QString hold = QStringLiteral("T-") + line.orderId;
     // Judged on the line as the order holds it now, the till's corrections included: the tablet
     // may still show what the cashier took off or voided.
-    Result<DeviceLineNow> now = deviceLineNow(line);
+    Result<DeviceLineNow> now = lineNowWithItsRows(line);
     LAN_TRY(place, now);
     const double left = now->left();
     if (std::llround(cancel * 1000.0) > std::llround(left * 1000.0)) {
@@ -423,8 +456,9 @@ void orderTempCancelByGuid(const PostRequest &request, const Respond &respond)
                     hold, now->lineKey(line.orderGuid),
                     double(std::llround(now->lineLeft() * 1000.0) - std::llround(cancel * 1000.0)) / 1000.0);
             }));
-    if (findPosHoldProcessResultIndex(QStringLiteral("T-") + line.orderId) >= 0)
-        LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + line.orderId}));
+    if (findPosHoldProcessResultIndex(hold) >= 0)
+        LAN_TRY(place,
+                compileLines(hold, now->taken() ? QStringList{now->lineKey(line.orderGuid)} : QStringList()));
     respond(Reply::text(QString()));
     updateTotals(line.orderId);
     if (lanHooks().sendOrderCancelToKitchen)
@@ -481,18 +515,24 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                                                .arg(split->target.size() > 40
                                                         ? split->target.left(40) + QStringLiteral("…")
                                                         : split->target)));
-    LAN_TRY(place, adoptEarlierRows(split->source));
-    LAN_TRY(place, adoptEarlierRows(split->target));
-    auto source = findFirst<Line>(OT::orderId.equals(split->source) && OT::orderGuid.equals(split->guid) &&
-                                  OT::isPaySuccess.equals(false));
-    LAN_TRY(place, source);
-    if (*source) {
-        Line &from = **source;
+    // The source table's unpaid line of that guid.
+    auto ofGuid = linesOfGuid(split->guid);
+    LAN_TRY(place, ofGuid);
+    std::optional<Line> source;
+    for (Line &l : *ofGuid)
+        if (!l.isPaySuccess && sameTableNumber(l.orderId, split->source)) {
+            source = std::move(l);
+            break;
+        }
+    // The lines whose rows the split writes: the source line and the unit's line on the target.
+    std::pair<QStringList, QStringList> splitLines;
+    if (source) {
+        Line &from = *source;
         const QString fromHold = QStringLiteral("T-") + split->source;
         const QString toHold = QStringLiteral("T-") + split->target;
         // One unit of what is left of the line as the order holds it now (the till's corrections
         // included); a voided line has none.
-        Result<DeviceLineNow> now = deviceLineNow(from);
+        Result<DeviceLineNow> now = lineNowWithItsRows(from);
         LAN_TRY(place, now);
         const double left = now->left();
         if (left <= 0)
@@ -543,6 +583,10 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
                         return put.error();
                     if (auto put = putAll(unitRows, store::PutMode::Insert); !put)
                         return put.error();
+                    // A line that keeps a unit leaves the source something to bill; only the
+                    // line's last unit may have left its order empty.
+                    if (std::llround((now->taken() ? now->lineLeft() : left) * 1000.0) > 1000)
+                        return {};
                     Result<bool> empty = tableOrderEmpty(split->source);
                     if (!empty)
                         return empty.error();
@@ -559,6 +603,8 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
         if (twoMembers)
             return respond(Reply::refused(409, twoMembers->message));
         LAN_TRY(place, written);
+        if (now->taken())
+            splitLines = {QStringList{now->lineKey(from.orderGuid)}, QStringList{onto.orderGuid}};
         if (emptied)
             moveHeldPayments(fromHold, toHold);
         LAN_TRY(place, noteTableOpened(split->target));
@@ -580,18 +626,24 @@ void orderTempSplit(const PostRequest &request, const Respond &respond)
             LAN_TRY(place, putOne(t));
         }
     }
-    auto empty = findAll<Line>((OT::orderId.equals(split->source) || OT::orderId.equals(split->target)));
-    LAN_TRY(place, empty);
     // A line goes once nothing of it is left: a line holding a dish stays, whatever its orderQty.
     std::vector<Line> gone;
-    for (const Line &l : *empty)
-        if (l.orderQty == 0 && l.qty == 0)
-            gone.push_back(l);
+    for (const QString &table : {split->source, split->target}) {
+        auto lines = keptUnpaidLines(table);
+        LAN_TRY(place, lines);
+        for (const Line &l : **lines)
+            if (l.orderQty == 0 && l.qty == 0)
+                gone.push_back(l);
+    }
     LAN_TRY(place, removeLines(gone));
-    for (const QString &hold :
-         {QString(QStringLiteral("T-") + split->source), QString(QStringLiteral("T-") + split->target)})
-        if (findPosHoldProcessResultIndex(hold) >= 0)
-            LAN_TRY(place, posCompileProcess(ProcessArgs{.holdCode = hold}));
+    // Only the split line changed in the source's order, and only the unit's line came to the
+    // target's.
+    const QString sourceHold = QStringLiteral("T-") + split->source;
+    const QString targetHold = QStringLiteral("T-") + split->target;
+    if (findPosHoldProcessResultIndex(sourceHold) >= 0)
+        LAN_TRY(place, compileLines(sourceHold, splitLines.first));
+    if (findPosHoldProcessResultIndex(targetHold) >= 0)
+        LAN_TRY(place, compileLines(targetHold, splitLines.second));
     LAN_TRY(place, orderSumAndUpdateTable(split->source));
     LAN_TRY(place, orderSumAndUpdateTable(split->target));
     respond(Reply::text(QStringLiteral("true")));

@@ -211,13 +211,13 @@ Result<std::optional<KnownLine>> knownLine(const QString &orderGuid)
         const QString note = QString::fromUtf8(**kept);
         known = KnownLine{{note.section(QLatin1Char('\n'), 0, 0)}, note.section(QLatin1Char('\n'), 1)};
     }
-    auto stored = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(orderGuid));
+    auto stored = linesOfGuid(orderGuid);
     if (!stored)
         return stored.error();
-    if (*stored) {
+    if (!stored->empty()) {
         if (!known)
-            known = KnownLine{{}, (*stored)->barcode};
-        known->orderIds.append((*stored)->orderId);
+            known = KnownLine{{}, stored->front().barcode};
+        known->orderIds.append(stored->front().orderId);
     }
     return known;
 }

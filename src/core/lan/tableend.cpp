@@ -2,8 +2,10 @@
 
 #include "lanstore.h"
 #include "staffline.h"
+#include "tableorders.h"
 
 #include "common/translation.h"
+#include "order/billbounds.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
@@ -41,22 +43,15 @@ Result<QSet<QString>> linesTheOrderDropped(const QString &number)
     if (!store)
         return storeNotOpen();
     const QString holdCode = tableHoldCode(number);
-    PosProcess replay;
-    Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = holdCode});
+    // The order, its rows and its lines as they are kept between commands: a table's figures are
+    // counted again after each, at a cost that does not grow with the order.
+    Result<ComputedOrder> order = computedOrderNow(holdCode, 1);
     if (!order)
         return order.error();
-    QHash<QString, bool> billed; // by the guid of the line's add-item row
-    for (const PosProcessDetailModel &d : order->details)
-        billed.insert(d.guid, !d.is_void && d.qty != 0);
-    // The rows of an order saved by an earlier version may be joined into another line.
-    const QHash<QString, QString> &joinedInto = replay.result().joinedInto;
-    auto rows = selectOpenRows(holdCode, 1);
-    if (!rows)
-        return rows.error();
-    QSet<QString> added;
-    for (const PosLogObjectBoxStruct &r : *rows)
-        if (r.command_code == LogCommand::AddItem)
-            added.insert(r.guid_auto_fixed);
+    Result<QSet<QString>> withRows = linesWithRows(holdCode);
+    if (!withRows)
+        return withRows.error();
+    const QSet<QString> &added = *withRows;
     auto kept = store->keptValue(clearedKey(number));
     if (!kept)
         return kept.error();
@@ -65,18 +60,33 @@ Result<QSet<QString>> linesTheOrderDropped(const QString &number)
         for (const QByteArray &guid : (*kept)->split('\n'))
             if (!guid.isEmpty())
                 cleared.insert(QString::fromUtf8(guid));
-    auto lines = unpaidLines(number);
+    auto lines = keptUnpaidLines(number);
     if (!lines)
         return lines.error();
     QSet<QString> dropped;
-    for (const OrderTempObjectBoxStruct &l : *lines) {
+    std::optional<QHash<QString, QString>> joinedInto; // replayed only for a line the order lacks
+    for (const OrderTempObjectBoxStruct &l : **lines) {
         if (l.isOrder || !l.isOrderSuccess || l.orderGuid.isEmpty())
             continue;
-        // A line whose rows are in the order but which the replay does not hold was set to 0 (or
-        // taken down to 0) at the till; one without rows was cleared there with the whole order.
-        const auto found = billed.constFind(joinedInto.value(l.orderGuid, l.orderGuid));
-        if (found != billed.constEnd() ? !*found
-                                       : added.contains(l.orderGuid) || cleared.contains(l.orderGuid))
+        // Found by the guid of the line's add-item row. A line whose rows are in the order but
+        // which the order does not hold was set to 0 (or taken down to 0) at the till, unless an
+        // order saved by an earlier version joined it into another line; one without rows was
+        // cleared there with the whole order.
+        std::optional<bool> billed = order->billsLine(l.orderGuid);
+        if (!billed && added.contains(l.orderGuid)) {
+            if (!joinedInto) {
+                PosProcess replay;
+                if (Result<PosProcessModel> whole = replay.process(ProcessArgs{.holdCode = holdCode}); !whole)
+                    return whole.error();
+                joinedInto = replay.result().joinedInto;
+                order = computedOrderNow(holdCode, 1); // kept again by the replay's store reads
+                if (!order)
+                    return order.error();
+            }
+            const QString into = joinedInto->value(l.orderGuid);
+            billed = into.isEmpty() ? std::optional<bool>(false) : order->billsLine(into);
+        }
+        if (billed ? !*billed : cleared.contains(l.orderGuid))
             dropped.insert(l.orderGuid);
     }
     return dropped;

@@ -13,6 +13,8 @@
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
+#include "order/processsummery.h"
+#include "order/productfacts.h"
 #include "order/replayrows.h"
 #include "store/binding.h"
 #include "store/entities/billobjectboxstruct.h"
@@ -514,6 +516,7 @@ struct LineWeight {
     std::optional<qint64> own;    // its amount at its own prices
     std::optional<qint64> billed; // at the catalogue's, as its bill prices it
     bool taken = false;           // in the table's open order already
+    bool accepted = false;        // the order pipeline accepted it: the table's figures count it
     // The rows the line adds to the open order when it is not taken yet (holdRowsOf): its
     // quantity, the catalogue's price and its options' prices, their amount at most, and whether
     // none of them takes off. A product the catalogue lacks adds no rows.
@@ -534,6 +537,7 @@ Result<LineWeight> weightOf(const OrderTempObjectBoxStruct &line)
         return billed.error();
     w.billed = *billed;
     w.taken = inTablesOrder(line);
+    w.accepted = line.isOrderSuccess;
     w.qty = line.qty;
     static constexpr std::array<QString ProductBarcodeObjectBoxStruct::*, 1> kPrices{
         &ProductBarcodeObjectBoxStruct::prices};
@@ -567,7 +571,9 @@ struct KeptTable {
     store::Store *store = nullptr;
     std::uint64_t lineRevision = 0;
     std::uint64_t productRevision = 0;
-    QHash<std::int64_t, LineWeight> lines;
+    // The lines in store order, and what each weighs.
+    std::vector<OrderTempObjectBoxStruct> records;
+    std::vector<LineWeight> weights;
     // Over every line: the sums and the lines whose amount cannot be held.
     qint64 own = 0;
     qint64 billed = 0;
@@ -600,19 +606,41 @@ struct KeptTable {
         rows += sign;
         notPlain += w.plain ? 0 : sign;
     }
-    void put(std::int64_t id, const LineWeight &w)
+    void put(const OrderTempObjectBoxStruct &line, const LineWeight &w)
     {
-        drop(id);
-        lines.insert(id, w);
+        const std::size_t at = positionOf(line.id);
+        if (at < records.size() && records[at].id == line.id) {
+            count(weights[at], -1);
+            records[at] = line;
+            weights[at] = w;
+        } else {
+            records.insert(records.begin() + std::ptrdiff_t(at), line);
+            weights.insert(weights.begin() + std::ptrdiff_t(at), w);
+        }
         count(w, 1);
     }
     void drop(std::int64_t id)
     {
-        const auto known = lines.constFind(id);
-        if (known == lines.constEnd())
+        const std::size_t at = positionOf(id);
+        if (at == records.size() || records[at].id != id)
             return;
-        count(*known, -1);
-        lines.erase(known);
+        count(weights[at], -1);
+        records.erase(records.begin() + std::ptrdiff_t(at));
+        weights.erase(weights.begin() + std::ptrdiff_t(at));
+    }
+    // Where the line of that id is, or would go.
+    std::size_t positionOf(std::int64_t id) const
+    {
+        return std::size_t(
+            std::lower_bound(records.cbegin(), records.cend(), id,
+                             [](const OrderTempObjectBoxStruct &l, std::int64_t of) { return l.id < of; }) -
+            records.cbegin());
+    }
+    // What the line of that id weighs; null when it is not kept.
+    const LineWeight *weightOfLine(std::int64_t id) const
+    {
+        const std::size_t at = positionOf(id);
+        return at < records.size() && records[at].id == id ? &weights[at] : nullptr;
     }
 };
 
@@ -657,7 +685,7 @@ Result<const KeptTable *> tableWeights(const QString &orderId)
             Result<LineWeight> w = weightOf(*line);
             if (!w)
                 return w.error();
-            kept.put(line->id, *w);
+            kept.put(*line, *w);
         }
     } else {
         auto lines = unpaidLines(orderId);
@@ -668,7 +696,7 @@ Result<const KeptTable *> tableWeights(const QString &orderId)
             Result<LineWeight> w = weightOf(line);
             if (!w)
                 return w.error();
-            kept.put(line.id, *w);
+            kept.put(line, *w);
         }
     }
     kept.store = db;
@@ -692,8 +720,7 @@ Result<std::optional<VoidResult>> tableTotalFromWeights(const OrderTempObjectBox
         return added.error();
     const LineWeight *replaced = nullptr;
     if (line.id != 0)
-        if (const auto known = kept.lines.constFind(line.id); known != kept.lines.constEnd())
-            replaced = &*known;
+        replaced = kept.weightOfLine(line.id);
     // On both prices, whole satang, as the bill sums them.
     const LineWeight &own = *added;
     const auto total = [&](qint64 sum, int unheld, std::optional<qint64> LineWeight::*of) -> std::optional<qint64> {
@@ -857,23 +884,133 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
     return {};
 }
 
+namespace
+{
+
+// Log order: the log time in the stored milliseconds, ties by store id.
+bool loggedBefore(const PosLogObjectBoxStruct &a, const PosLogObjectBoxStruct &b)
+{
+    const qint64 ma = a.log_date_time.millis();
+    const qint64 mb = b.log_date_time.millis();
+    return ma != mb ? ma < mb : a.id < b.id;
+}
+
+// The open rows (document mode 1) of a table's order by the line they belong to, kept between
+// commands as the table's sums are: the rows of one line are found without reading the order's
+// other rows. They stand for the store while its command rows are as they were; rows written
+// since are read again one by one, and a change the store cannot name reads the order again.
+struct KeptRows {
+    store::Store *store = nullptr;
+    std::uint64_t logRevision = 0;
+    struct Line {
+        std::optional<PosLogObjectBoxStruct> add;  // its add-item row
+        std::vector<PosLogObjectBoxStruct> acting; // the other rows naming it, in log order
+    };
+    QHash<QString, Line> lines;             // by the key of the line's add-item row
+    QHash<std::int64_t, QString> lineOfRow; // the line each row kept here belongs to
+    QSet<QString> added;                    // the lines whose add-item row is here
+
+    void place(const PosLogObjectBoxStruct &row)
+    {
+        const bool add = row.command_code == LogCommand::AddItem;
+        const QString &key = add ? row.guid_auto_fixed : row.guid_ref;
+        if (key.isEmpty())
+            return;
+        Line &line = lines[key];
+        if (add) {
+            line.add = row;
+            added.insert(key);
+        } else {
+            const auto at = std::upper_bound(line.acting.begin(), line.acting.end(), row, loggedBefore);
+            line.acting.insert(at, row);
+        }
+        lineOfRow.insert(row.id, key);
+    }
+    void forget(std::int64_t id)
+    {
+        const auto known = lineOfRow.constFind(id);
+        if (known == lineOfRow.constEnd())
+            return;
+        const auto line = lines.find(*known);
+        lineOfRow.erase(known);
+        if (line == lines.end())
+            return;
+        if (line->add && line->add->id == id) {
+            line->add.reset();
+            added.remove(line.key());
+        }
+        std::erase_if(line->acting, [id](const PosLogObjectBoxStruct &r) { return r.id == id; });
+        if (!line->add && line->acting.empty())
+            lines.erase(line);
+    }
+};
+
+QHash<QString, KeptRows> &keptRowsByHold()
+{
+    static QHash<QString, KeptRows> kept;
+    return kept;
+}
+
+// The kept rows of the open order `holdCode` (any letter case, as the store finds it), brought up
+// to date with the store.
+Result<const KeptRows *> keptRowsOf(const QString &holdCode)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    constexpr int logBox = store::Binding<PosLogObjectBoxStruct>::entityId;
+    const std::uint64_t revision = db->boxRevision(logBox);
+    const std::string hold = store::foldText(holdCode);
+    KeptRows &kept = keptRowsByHold()[QString::fromStdString(hold)];
+    if (kept.store == db && kept.logRevision == revision)
+        return &kept;
+    std::optional<std::vector<std::int64_t>> changed;
+    if (kept.store == db)
+        changed = db->changedSince(logBox, kept.logRevision);
+    // Read before anything kept changes: a failed read leaves none standing.
+    kept.store = nullptr;
+    if (changed) {
+        std::sort(changed->begin(), changed->end());
+        changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
+        auto records = db->box<PosLogObjectBoxStruct>().getMany(*changed);
+        if (!records)
+            return records.error();
+        for (std::size_t i = 0; i < changed->size(); ++i) {
+            kept.forget((*changed)[i]);
+            const std::optional<PosLogObjectBoxStruct> &row = (*records)[i];
+            if (row && row->is_void == 0 && row->doc_mode == 1 && row->success == 0 &&
+                store::foldText(row->hold_code) == hold)
+                kept.place(*row);
+        }
+    } else {
+        auto rows = selectOpenRows(holdCode, 1);
+        if (!rows)
+            return rows.error();
+        kept = KeptRows();
+        for (const PosLogObjectBoxStruct &r : *rows)
+            kept.place(r);
+    }
+    kept.store = db;
+    kept.logRevision = revision;
+    return &kept;
+}
+
+} // namespace
+
 Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCode, const QString &orderGuid)
 {
     std::vector<PosLogObjectBoxStruct> out;
     if (orderGuid.isEmpty())
         return out;
-    auto rows = selectOpenRows(holdCode, 1);
-    if (!rows)
-        return rows.error();
-    const auto add = std::find_if(rows->begin(), rows->end(), [&](const PosLogObjectBoxStruct &r) {
-        return r.command_code == LogCommand::AddItem && r.guid_auto_fixed == orderGuid;
-    });
-    if (add == rows->end())
+    Result<const KeptRows *> kept = keptRowsOf(holdCode);
+    if (!kept)
+        return kept.error();
+    const auto line = (*kept)->lines.constFind(orderGuid);
+    if (line == (*kept)->lines.constEnd() || !line->add)
         return out;
-    out.push_back(*add);
-    for (const PosLogObjectBoxStruct &r : *rows)
-        if (r.guid_ref == orderGuid && r.command_code != LogCommand::AddItem)
-            out.push_back(r);
+    out.reserve(line->acting.size() + 1);
+    out.push_back(*line->add);
+    out.insert(out.end(), line->acting.begin(), line->acting.end());
     return out;
 }
 
@@ -972,6 +1109,27 @@ Result<DeviceLineNow> deviceLineNow(const OrderTempObjectBoxStruct &l)
     now.rows = std::move(rows).value();
     if (now.rows.empty())
         return now;
+    if (now.rows.front().extra_code == kDeviceLineMark) {
+        // A staff device's line is a line of its own: no row of another joins it, nor it another
+        // line, so its own rows make it as the replay of the whole order makes it.
+        store::Store *db = objectBoxStore();
+        if (!db)
+            return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+        std::vector<ReplayRow> own;
+        own.reserve(now.rows.size());
+        for (const PosLogObjectBoxStruct &r : now.rows)
+            own.push_back(replayRowOf(r));
+        PosProcess replay;
+        Result<PosProcessModel> order =
+            replay.replayRows(std::move(own), ProcessArgs{.holdCode = holdCode},
+                              productFactsCache().lookup(*db), currentVatSetting());
+        if (!order)
+            return order.error();
+        if (!order->details.empty())
+            now.line = order->details.front();
+        return now;
+    }
+    // Rows saved by an earlier version carry no such mark: the line may be joined with another.
     PosProcess replay;
     Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = holdCode});
     if (!order)
@@ -1188,26 +1346,132 @@ void redrawTillShowing(const QString &tableNumber)
         lanHooks().posScreenRefresh();
 }
 
-VoidResult orderSumAndUpdateTable(const QString &tableNumber)
+namespace
 {
-    auto lines = findAll<OrderTempObjectBoxStruct>(
-        OT::orderId.equals(tableNumber) && OT::isPaySuccess.equals(false) && OT::isOrderSuccess.equals(true));
+
+// The lines of the store by guid (folded as the store's text conditions fold it), kept between
+// commands and brought up to date with the lines written since.
+struct KeptGuids {
+    store::Store *store = nullptr;
+    std::uint64_t lineRevision = 0;
+    QHash<QString, std::vector<std::int64_t>> idsOf; // ascending
+    QHash<std::int64_t, QString> guidOf;
+
+    void forget(std::int64_t id)
+    {
+        const auto known = guidOf.constFind(id);
+        if (known == guidOf.constEnd())
+            return;
+        const auto ids = idsOf.find(*known);
+        if (ids != idsOf.end()) {
+            std::erase(*ids, id);
+            if (ids->empty())
+                idsOf.erase(ids);
+        }
+        guidOf.erase(known);
+    }
+    void place(const OrderTempObjectBoxStruct &line)
+    {
+        const QString guid = QString::fromStdString(store::foldText(line.orderGuid));
+        std::vector<std::int64_t> &ids = idsOf[guid];
+        ids.insert(std::lower_bound(ids.begin(), ids.end(), line.id), line.id);
+        guidOf.insert(line.id, guid);
+    }
+};
+
+} // namespace
+
+Result<std::vector<OrderTempObjectBoxStruct>> linesOfGuid(const QString &orderGuid)
+{
+    store::Store *db = objectBoxStore();
+    if (!db)
+        return makeError(QStringLiteral("lan.store"), QStringLiteral("no store"));
+    static KeptGuids kept;
+    constexpr int linesBox = store::Binding<OrderTempObjectBoxStruct>::entityId;
+    const std::uint64_t revision = db->boxRevision(linesBox);
+    auto box = boxOf<OrderTempObjectBoxStruct>();
+    if (!box)
+        return box.error();
+    if (kept.store != db || kept.lineRevision != revision) {
+        std::optional<std::vector<std::int64_t>> changed;
+        if (kept.store == db)
+            changed = db->changedSince(linesBox, kept.lineRevision);
+        kept.store = nullptr;
+        if (changed) {
+            std::sort(changed->begin(), changed->end());
+            changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
+            auto records = box->getMany(*changed);
+            if (!records)
+                return records.error();
+            for (std::size_t i = 0; i < changed->size(); ++i) {
+                kept.forget((*changed)[i]);
+                if (const std::optional<OrderTempObjectBoxStruct> &line = (*records)[i])
+                    kept.place(*line);
+            }
+        } else {
+            auto lines = box->getAll();
+            if (!lines)
+                return lines.error();
+            kept = KeptGuids();
+            for (const OrderTempObjectBoxStruct &line : *lines)
+                kept.place(line);
+        }
+        kept.store = db;
+        kept.lineRevision = revision;
+    }
+    std::vector<OrderTempObjectBoxStruct> out;
+    const auto ids = kept.idsOf.constFind(QString::fromStdString(store::foldText(orderGuid)));
+    if (ids == kept.idsOf.constEnd())
+        return out;
+    auto lines = box->getMany(*ids);
     if (!lines)
         return lines.error();
+    for (std::optional<OrderTempObjectBoxStruct> &line : *lines)
+        if (line)
+            out.push_back(std::move(*line));
+    return out;
+}
+
+Result<const std::vector<OrderTempObjectBoxStruct> *> keptUnpaidLines(const QString &orderId)
+{
+    Result<const KeptTable *> kept = tableWeights(orderId);
+    if (!kept)
+        return kept.error();
+    return &(*kept)->records;
+}
+
+Result<QSet<QString>> linesWithRows(const QString &holdCode)
+{
+    Result<const KeptRows *> kept = keptRowsOf(holdCode);
+    if (!kept)
+        return kept.error();
+    return (*kept)->added;
+}
+
+VoidResult orderSumAndUpdateTable(const QString &tableNumber)
+{
     // What the order no longer bills (voided, set to 0 or cleared at the till) is not the table's.
     Result<QSet<QString>> dropped = linesTheOrderDropped(tableNumber);
     if (!dropped)
         return dropped.error();
+    // The lines as they are kept between commands: counting them again costs what changed since.
+    Result<const KeptTable *> lines = tableWeights(tableNumber);
+    if (!lines)
+        return lines.error();
+    // The accepted unpaid lines in store order, as the table's figures have always summed them.
     double count = 0.0;
     qint64 amount = 0;
-    for (const OrderTempObjectBoxStruct &line : *lines) {
-        if (dropped->contains(line.orderGuid))
+    const KeptTable &kept = **lines;
+    for (std::size_t i = 0; i < kept.records.size(); ++i) {
+        const OrderTempObjectBoxStruct &line = kept.records[i];
+        const LineWeight &w = kept.weights[i];
+        if (!w.accepted || dropped->contains(line.orderGuid))
             continue;
         count += line.qty;
-        Result<qint64> a = orderLineSatang(line);
-        if (!a)
-            return a.error();
-        if (__builtin_add_overflow(amount, *a, &amount))
+        if (!w.own)
+            return makeError(QStringLiteral("lan.amount"),
+                             QStringLiteral("the amount of line %1 cannot be held").arg(line.orderGuid));
+        if (__builtin_add_overflow(amount, *w.own, &amount))
             return makeError(QStringLiteral("lan.amount"),
                              QStringLiteral("the amount of table %1 cannot be held").arg(tableNumber));
     }

@@ -7,6 +7,7 @@
 #include "store/entities/ordertempobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -86,7 +87,9 @@ VoidResult saveOrderToHoldBill(const std::vector<OrderTempObjectBoxStruct> &line
 
 // The open rows of the device line `orderGuid` in the open order `holdCode`: its add-item row
 // first, then every row that acts on it (its choices and the till's corrections), in log order.
-// Empty when the order has not taken the line.
+// Empty when the order has not taken the line. The rows of the order are kept by line between
+// calls and brought up to date with the rows written since, so the order's other rows are not
+// read again.
 Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCode, const QString &orderGuid);
 
 // A table left open by an earlier version of the terminal holds rows keyed at random, none by
@@ -102,7 +105,9 @@ VoidResult adoptEarlierRows(const QString &tableNumber);
 
 // A device line as its table's open order holds it now: the replay of every row acting on it,
 // the till's -1, +1, quantity, price, void and discount included. A device's cancel or split is
-// judged on this, never on the line's own rows alone.
+// judged on this. A line a staff device's add-item row started (kDeviceLineMark) is a line of its
+// own, so its rows alone make it, without replaying the rest of the order; a line of an order an
+// earlier version saved is found in the replay of the whole order, which may have joined it.
 struct DeviceLineNow {
     // Its add-item row first, then every row acting on it (deviceLineRows); empty when the order
     // has not taken the line, or the till cleared its rows.
@@ -167,6 +172,20 @@ Result<QString> tableOrderWent(const QString &number);
 // The cashier rang a dish at the table at the till: when its order had gone to another table,
 // these are new guests sitting there (noteTableOpened), whose dishes and online orders are theirs.
 VoidResult noteTableRungAtTill(const QString &number);
+
+// The lines whose orderGuid is `orderGuid` (letter case folded as the store's text conditions
+// fold it) in store order, as a query of the lines finds them: found through the lines' guids kept
+// between commands and brought up to date with the lines written since, without reading the
+// store's other lines.
+Result<std::vector<OrderTempObjectBoxStruct>> linesOfGuid(const QString &orderGuid);
+
+// The unpaid lines of `orderId` in store order, as unpaidLines reads them, kept between commands
+// and brought up to date with the lines written since: reading them costs what changed, not the
+// table's length. Valid until the store's lines change.
+Result<const std::vector<OrderTempObjectBoxStruct> *> keptUnpaidLines(const QString &orderId);
+// The lines of the open order `holdCode` whose add-item row it holds, by the row's key, kept as the
+// rows of each line are (deviceLineRows).
+Result<QSet<QString>> linesWithRows(const QString &holdCode);
 
 // The table's item count and amount from its accepted unpaid lines, less those its open order no
 // longer bills (linesTheOrderDropped), written to its table state,

@@ -13,11 +13,14 @@
 #include "store/entities/productbarcodeobjectboxstruct.h"
 #include "store/store.h"
 #include "store/storeopen.h"
+#include "store/textfold.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace zelu
@@ -119,12 +122,22 @@ struct KeptOrder {
     std::int64_t lastLogMillis = 0;
     bool lastLineFromDevice = false; // no added item joins the last line
     PosProcessModel order;
+    std::vector<std::int64_t> rowIds; // of the rows it was made from, ascending
+    std::int64_t linesMade = 0;       // lines their add-item rows started, dropped ones included
+    std::uint64_t generation = 0;     // names this order among every order kept (nextGeneration)
     QHash<QString, int> lineOf; // position by guid; -1 for a guid two lines carry
     // Every line the replay made is there (none dropped at 0), no line or option takes off
     // (nothing below 0) and every line is well within its bounds: only then do the order's sums
     // bound every figure of the bill, whatever its discount.
     bool plain = false;
 };
+
+// Every order kept is named by a number of its own, never given twice.
+std::uint64_t nextGeneration()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
 
 QHash<QString, KeptOrder> &keptOrders()
 {
@@ -341,8 +354,46 @@ bool rowSurelyKeepsBounds(const ProcessArgs &args, const PosLogObjectBoxStruct &
 
 } // namespace
 
+namespace
+{
+
+// Lines are numbered as the replay makes them: a gap is a line dropped at quantity 0, which a
+// later row may bring back and an added item may merge into.
+bool plainOrder(const PosProcessModel &order)
+{
+    const std::vector<PosProcessDetailModel> &details = order.details;
+    if (!details.empty() && details.back().index != std::int64_t(details.size()) - 1)
+        return false;
+    return std::all_of(details.cbegin(), details.cend(), [](const PosProcessDetailModel &line) {
+        return takesNothingOff(line) && wellWithinLineBounds(line);
+    });
+}
+
+// Where each line of the kept order is, and whether the order is plain.
+void indexKeptLines(KeptOrder &kept)
+{
+    const std::vector<PosProcessDetailModel> &details = kept.order.details;
+    kept.lineOf.clear();
+    kept.lineOf.reserve(qsizetype(details.size()));
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        const auto known = kept.lineOf.find(details[i].guid);
+        if (known == kept.lineOf.end())
+            kept.lineOf.insert(details[i].guid, int(i));
+        else
+            *known = -1;
+    }
+    kept.plain = plainOrder(kept.order);
+}
+
+} // namespace
+
 void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order,
                        const PosProcessResultModel &replay)
+{
+    keepComputedOrder(args, PosProcessModel(order), replay);
+}
+
+void keepComputedOrder(const ProcessArgs &args, PosProcessModel &&order, const PosProcessResultModel &replay)
 {
     const std::int64_t lastLogMillis = replay.lastLogMillis;
     store::Store *store = objectBoxStore();
@@ -354,22 +405,285 @@ void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order,
     kept.productRevision = productRevision(*store);
     kept.lastLogMillis = lastLogMillis;
     kept.lastLineFromDevice = replay.lastLineFromDevice;
-    kept.order = order;
-    kept.lineOf.clear();
-    kept.lineOf.reserve(qsizetype(order.details.size()));
-    // Lines are numbered as the replay makes them: a gap is a line dropped at quantity 0, which a
-    // later row may bring back and an added item may merge into.
-    kept.plain = order.details.empty() || order.details.back().index == std::int64_t(order.details.size()) - 1;
-    for (std::size_t i = 0; i < order.details.size(); ++i) {
-        const PosProcessDetailModel &line = order.details[i];
-        const auto known = kept.lineOf.find(line.guid);
-        if (known == kept.lineOf.end())
-            kept.lineOf.insert(line.guid, int(i));
-        else
-            *known = -1;
-        if (kept.plain && (!takesNothingOff(line) || !wellWithinLineBounds(line)))
-            kept.plain = false;
+    kept.order = std::move(order);
+    kept.rowIds = replay.rowIds;
+    kept.linesMade = replay.linesMade;
+    kept.generation = nextGeneration();
+    indexKeptLines(kept);
+}
+
+namespace
+{
+
+// The kept order of the hold while it stands for the store as it is, plain or not; null otherwise.
+KeptOrder *keptForStore(const QString &holdCode, std::int64_t docMode)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return nullptr;
+    const auto kept = keptOrders().find(keptKey(holdCode, docMode));
+    if (kept == keptOrders().end() || kept->store != store || kept->logRevision != logRevision(*store) ||
+        kept->productRevision != productRevision(*store))
+        return nullptr;
+    return &*kept;
+}
+
+} // namespace
+
+std::optional<bool> ComputedOrder::billsLine(const QString &guid) const
+{
+    const auto bills = [](const PosProcessDetailModel &d) { return !d.is_void && d.qty != 0; };
+    const int at = lineOf->value(guid, -2);
+    if (at >= 0)
+        return bills(order->details[std::size_t(at)]);
+    if (at == -2)
+        return std::nullopt;
+    const auto last = std::find_if(order->details.crbegin(), order->details.crend(),
+                                   [&](const PosProcessDetailModel &d) { return d.guid == guid; });
+    return bills(*last);
+}
+
+Result<ComputedOrder> computedOrderNow(const QString &holdCode, std::int64_t docMode)
+{
+    const KeptOrder *kept = keptForStore(holdCode, docMode);
+    if (!kept) {
+        const ProcessArgs args{.docMode = docMode, .holdCode = holdCode};
+        PosProcess process;
+        Result<PosProcessModel> order = process.process(args);
+        if (!order)
+            return order.error();
+        keepComputedOrder(args, std::move(order).value(), process.result());
+        kept = keptForStore(holdCode, docMode);
+        if (!kept)
+            return storeNotOpen();
     }
+    return ComputedOrder{.order = &kept->order, .lineOf = &kept->lineOf};
+}
+
+Result<std::optional<OrderWithLines>>
+keptOrderWithLines(const ProcessArgs &args, const std::vector<std::vector<PosLogObjectBoxStruct>> &lines)
+{
+    const std::optional<OrderWithLines> none;
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    const auto found = keptOrders().find(keptKey(args.holdCode, args.docMode));
+    if (found == keptOrders().end() || found->store != store ||
+        found->productRevision != productRevision(*store))
+        return none;
+    KeptOrder &kept = *found;
+    std::optional<std::vector<std::int64_t>> changed =
+        store->changedSince(store::Binding<PosLogObjectBoxStruct>::entityId, kept.logRevision);
+    if (!changed)
+        return none;
+    std::sort(changed->begin(), changed->end());
+    changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
+    const std::string hold = store::foldText(args.holdCode);
+    const auto ofTheOrder = [&](const PosLogObjectBoxStruct &r) {
+        return r.is_void == 0 && r.success == 0 && r.doc_mode == args.docMode &&
+               store::foldText(r.hold_code) == hold;
+    };
+    // Each line a staff device's, of its own rows, all open rows of the order.
+    std::vector<std::int64_t> lineRowIds;
+    for (const std::vector<PosLogObjectBoxStruct> &rows : lines) {
+        if (rows.empty() || rows.front().command_code != LogCommand::AddItem ||
+            rows.front().extra_code != kDeviceLineMark)
+            return none;
+        for (const PosLogObjectBoxStruct &r : rows) {
+            if (!ofTheOrder(r) || (&r != &rows.front() && (r.command_code == LogCommand::AddItem ||
+                                                           r.guid_ref != rows.front().guid_auto_fixed)))
+                return none;
+            lineRowIds.push_back(r.id);
+        }
+    }
+    std::sort(lineRowIds.begin(), lineRowIds.end());
+    const auto isLineRow = [&](std::int64_t id) {
+        return std::binary_search(lineRowIds.cbegin(), lineRowIds.cend(), id);
+    };
+    const auto wasKept = [&](std::int64_t id) {
+        return std::binary_search(kept.rowIds.cbegin(), kept.rowIds.cend(), id);
+    };
+    // No row the kept order was made from changed since (a row taken off, billed, moved to another
+    // order or keyed again), the lines' rows are those it was made from and rows written since,
+    // and every other row written since is of another order.
+    const auto isChanged = [&](std::int64_t id) {
+        return std::binary_search(changed->cbegin(), changed->cend(), id);
+    };
+    for (const std::int64_t id : lineRowIds)
+        if (!wasKept(id) && !isChanged(id))
+            return none;
+    std::vector<std::int64_t> others;
+    for (const std::int64_t id : *changed) {
+        if (wasKept(id))
+            return none;
+        if (!isLineRow(id))
+            others.push_back(id);
+    }
+    if (!others.empty()) {
+        auto records = store->box<PosLogObjectBoxStruct>().getMany(others);
+        if (!records)
+            return records.error();
+        for (const std::optional<PosLogObjectBoxStruct> &r : *records)
+            if (r && ofTheOrder(*r))
+                return none;
+    }
+
+    // Each line replayed from its own rows, where the kept order has it or after all of it.
+    const VatSetting vat = currentVatSetting();
+    const FactsLookup facts = productFactsCache().lookup(*store);
+    const std::vector<PosProcessDetailModel> &details = kept.order.details;
+    OrderWithLines made;
+    made.madeFrom = kept.generation;
+    LinesChange &change = made.change;
+    struct Added {
+        const PosLogObjectBoxStruct *add = nullptr;
+        std::optional<PosProcessDetailModel> line;
+    };
+    std::vector<Added> added;
+    std::int64_t lastLogMillis = kept.lastLogMillis;
+    QSet<QString> replayed;
+    for (const std::vector<PosLogObjectBoxStruct> &rows : lines) {
+        std::vector<ReplayRow> own;
+        own.reserve(rows.size());
+        for (const PosLogObjectBoxStruct &r : rows) {
+            own.push_back(replayRowOf(r));
+            lastLogMillis = std::max<std::int64_t>(lastLogMillis, r.log_date_time.millis());
+        }
+        PosProcess process;
+        Result<PosProcessModel> replay = process.replayRows(std::move(own), args, facts, vat);
+        if (!replay)
+            return replay.error();
+        std::optional<PosProcessDetailModel> line;
+        if (!replay->details.empty())
+            line = std::move(replay->details.front());
+        const QString &key = rows.front().guid_auto_fixed;
+        replayed.insert(key);
+        const int at = kept.lineOf.value(key, -2);
+        if (at == -1)
+            return none;
+        if (at >= 0) {
+            if (line) {
+                line->index = details[std::size_t(at)].index;
+                change.replaced.emplace_back(std::size_t(at), std::move(*line));
+            } else {
+                change.gone.push_back(std::size_t(at));
+            }
+        } else if (wasKept(rows.front().id)) {
+            // A line the kept order dropped at 0: brought back, its place is not known here.
+            if (line)
+                return none;
+        } else {
+            if (rows.front().log_date_time.millis() < kept.lastLogMillis)
+                return none;
+            added.push_back({&rows.front(), std::move(line)});
+        }
+    }
+    std::sort(change.gone.begin(), change.gone.end());
+    // New lines in log order: the log time, ties by store id; numbered as the replay numbers them.
+    std::sort(added.begin(), added.end(), [](const Added &a, const Added &b) {
+        const std::int64_t ma = a.add->log_date_time.millis();
+        const std::int64_t mb = b.add->log_date_time.millis();
+        return ma != mb ? ma < mb : a.add->id < b.add->id;
+    });
+    std::int64_t linesMade = kept.linesMade;
+    for (Added &a : added) {
+        if (a.line) {
+            a.line->index = linesMade;
+            change.added.push_back(std::move(*a.line));
+        }
+        ++linesMade;
+    }
+    // Whether the order's last line is a staff device's, as the replay tells it.
+    bool lastLineFromDevice = false;
+    if (!change.added.empty()) {
+        lastLineFromDevice = true;
+    } else if (details.size() > change.gone.size()) {
+        std::size_t last = details.size() - 1;
+        for (auto gone = change.gone.crbegin(); gone != change.gone.crend() && *gone == last; ++gone)
+            --last;
+        if (replayed.contains(details[last].guid))
+            lastLineFromDevice = true;
+        else if (last == details.size() - 1)
+            lastLineFromDevice = kept.lastLineFromDevice;
+        else
+            return none;
+    }
+
+    // The kept order changed as a replay would make it; where each line is changes only with a
+    // line gone or added.
+    std::vector<PosProcessDetailModel> now = std::move(kept.order.details);
+    const std::size_t before = now.size() - change.gone.size();
+    change.applyTo(now);
+    PosProcessModel order;
+    order.details = std::move(now);
+    processSummery(order, args.cashRoundAmount, args.detailDiscountFormula, args.discountFoodOnly, vat);
+    now = std::move(order.details);
+    made.sums = order;
+    order.details = std::move(now);
+    made.result.lastLogMillis = lastLogMillis;
+    made.result.lastLineFromDevice = lastLineFromDevice;
+    made.result.linesMade = linesMade;
+    made.result.rowIds.reserve(kept.rowIds.size() + lineRowIds.size());
+    std::set_union(kept.rowIds.cbegin(), kept.rowIds.cend(), lineRowIds.cbegin(), lineRowIds.cend(),
+                   std::back_inserter(made.result.rowIds));
+    kept.order = std::move(order);
+    kept.lastLogMillis = lastLogMillis;
+    kept.lastLineFromDevice = lastLineFromDevice;
+    kept.rowIds = made.result.rowIds;
+    kept.linesMade = linesMade;
+    kept.generation = nextGeneration();
+    if (!change.gone.empty()) {
+        indexKeptLines(kept);
+    } else {
+        // Still plain when it was and every line replayed is: no gap in the lines' numbers, none
+        // taking off, each well within its bounds.
+        const std::vector<PosProcessDetailModel> &lines_ = kept.order.details;
+        bool plain = kept.plain && (lines_.empty() || lines_.back().index == std::int64_t(lines_.size()) - 1);
+        for (std::size_t i = before; i < lines_.size(); ++i) {
+            const auto known = kept.lineOf.find(lines_[i].guid);
+            if (known == kept.lineOf.end())
+                kept.lineOf.insert(lines_[i].guid, int(i));
+            else
+                *known = -1;
+        }
+        for (const QString &key : replayed)
+            if (const int at = kept.lineOf.value(key, -1); plain && at >= 0)
+                plain =
+                    takesNothingOff(lines_[std::size_t(at)]) && wellWithinLineBounds(lines_[std::size_t(at)]);
+        kept.plain = plain;
+    }
+    kept.store = store;
+    kept.logRevision = logRevision(*store);
+    kept.productRevision = productRevision(*store);
+    made.order = &kept.order;
+    return std::optional<OrderWithLines>(std::move(made));
+}
+
+void LinesChange::applyTo(std::vector<PosProcessDetailModel> &lines) const
+{
+    for (const auto &[at, line] : replaced)
+        lines[at] = line;
+    if (!gone.empty()) {
+        std::size_t stays = 0;
+        auto next = gone.cbegin();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (next != gone.cend() && *next == i) {
+                ++next;
+                continue;
+            }
+            if (stays != i)
+                lines[stays] = std::move(lines[i]);
+            ++stays;
+        }
+        lines.resize(stays);
+    }
+    lines.insert(lines.end(), added.cbegin(), added.cend());
+}
+
+std::uint64_t keptGeneration(const QString &holdCode, std::int64_t docMode)
+{
+    const KeptOrder *kept = keptForStore(holdCode, docMode);
+    return kept ? kept->generation : 0;
 }
 
 namespace

@@ -7,10 +7,12 @@
 #include "common/result.h"
 #include "store/entities/poslogobjectboxstruct.h"
 
+#include <QHash>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
-
+#include <utility>
 #include <vector>
 
 namespace zelu
@@ -40,6 +42,58 @@ Result<PosProcessModel> orderWithRow(const ProcessArgs &args, const PosLogObject
 // either changed, the checks below replay.
 void keepComputedOrder(const ProcessArgs &args, const PosProcessModel &order,
                        const PosProcessResultModel &replay);
+void keepComputedOrder(const ProcessArgs &args, PosProcessModel &&order, const PosProcessResultModel &replay);
+
+// The open order of `holdCode` and `docMode` as a replay of its log computes it now: the order kept
+// for it (keepComputedOrder) while that stands for the store, else replayed from the store and
+// kept. Its lines are the replay's; its sums are those of the arguments it was computed with. It
+// stays valid until the next recompute or write of the store.
+struct ComputedOrder {
+    const PosProcessModel *order = nullptr;
+    const QHash<QString, int> *lineOf =
+        nullptr; // position of each line by guid; -1 for a guid two lines carry
+    // Whether the order bills its line of that guid (not void, of a quantity; of two such lines the
+    // last); none when it has no line of it.
+    std::optional<bool> billsLine(const QString &guid) const;
+};
+Result<ComputedOrder> computedOrderNow(const QString &holdCode, std::int64_t docMode);
+
+// How the lines of an order change when a few of them are replayed again: lines replaced where
+// they stand, lines gone (dropped at 0) and lines added after all of them.
+struct LinesChange {
+    std::vector<std::pair<std::size_t, PosProcessDetailModel>> replaced; // by position
+    std::vector<std::size_t> gone;                                       // positions, ascending
+    std::vector<PosProcessDetailModel> added;
+    // Makes the lines it was worked out on what they are now.
+    void applyTo(std::vector<PosProcessDetailModel> &lines) const;
+};
+struct OrderWithLines {
+    const PosProcessModel *order = nullptr;
+    PosProcessResultModel result;
+    // The kept order it was made from (keptGeneration) and how that order's lines changed: a copy
+    // of that order becomes this one by the change and this one's sums (`sums`, the order but
+    // for its lines).
+    std::uint64_t madeFrom = 0;
+    LinesChange change;
+    PosProcessModel sums;
+};
+
+// The open order of args.holdCode and args.docMode after rows were written that act on a few lines
+// only, computed from the order kept for it (keepComputedOrder) without replaying its log: each of
+// `lines` holds every open row of one line, its add-item row first, and is a staff device's line
+// (that row marked kDeviceLineMark), which no other row joins nor it another line. Its rows alone
+// make it then, so only those lines are replayed, each where the kept order has it or, new, after
+// all of it; the order's sums are formed again over its lines. This holds when every row of the
+// log written since the order was kept is a row of one of `lines` or of another order. None when
+// that cannot be told (nothing kept, the catalogue changed since, another row of the order changed,
+// a line the kept order dropped at 0 brought back): the caller replays the log. The order made is
+// kept in place of the one it was made from (`order` points to it, valid as computedOrderNow's).
+// The result's lineGuid, commandCode and joinedInto are not a replay's.
+Result<std::optional<OrderWithLines>>
+keptOrderWithLines(const ProcessArgs &args, const std::vector<std::vector<PosLogObjectBoxStruct>> &lines);
+// A number naming the order kept for the hold and document mode while it stands for the store (0
+// when none does): every order kept, or changed by keptOrderWithLines, is named anew.
+std::uint64_t keptGeneration(const QString &holdCode, std::int64_t docMode);
 
 // What the bounds weigh of a hold's order for rows added after every stored one, without
 // replaying it: the kept order of the hold (computed again from the store when none stands). None

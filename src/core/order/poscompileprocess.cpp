@@ -25,6 +25,27 @@ Freshness &freshness()
     return f;
 }
 
+// The kept order an entry's computed order was last stored from (keptGeneration), and where its
+// lines then lay: while both still hold, the entry's lines are that order's, and a change of a few
+// of them is made on the entry's own lines instead of a copy of the whole order.
+struct StoredFrom {
+    std::uint64_t generation = 0;
+    const PosProcessDetailModel *lines = nullptr;
+    std::size_t count = 0;
+};
+
+QHash<QString, StoredFrom> &storedFrom()
+{
+    static QHash<QString, StoredFrom> stored;
+    return stored;
+}
+
+void noteStoredFrom(const PosHoldProcessModel &hold, const ProcessArgs &args)
+{
+    storedFrom()[hold.code] = StoredFrom{keptGeneration(args.holdCode, args.docMode),
+                                         hold.posProcess.details.data(), hold.posProcess.details.size()};
+}
+
 // Replays one hold and stores its computed order in the entry at `index` unless a newer
 // recompute of that entry has stored one meanwhile.
 Result<PosProcessResultModel> replayInto(std::size_t index, const ProcessArgs &args)
@@ -40,31 +61,46 @@ Result<PosProcessResultModel> replayInto(std::size_t index, const ProcessArgs &a
         stored = serial;
         hold.posProcess = std::move(order).value();
         keepComputedOrder(args, hold.posProcess, process.result());
+        noteStoredFrom(hold, args);
     }
     if (orderHooks().recountProductBadges)
         orderHooks().recountProductBadges(hold.posProcess);
     return process.result();
 }
 
-} // namespace
-
-OrderHooks &orderHooks()
+// Stores an order computed without a replay (and kept already) in the entry at `index`, as
+// replayInto stores one.
+PosProcessResultModel storeInto(std::size_t index, const ProcessArgs &args, OrderWithLines made)
 {
-    static OrderHooks hooks;
-    return hooks;
+    const std::uint64_t serial = ++freshness().started;
+    PosHoldProcessModel &hold = posHoldProcessResult()[index];
+    std::uint64_t &stored = freshness().stored[hold.code];
+    if (serial > stored) {
+        stored = serial;
+        const StoredFrom from = storedFrom().value(hold.code);
+        std::vector<PosProcessDetailModel> &lines = hold.posProcess.details;
+        if (from.generation == made.madeFrom && from.generation != 0 && from.lines == lines.data() &&
+            from.count == lines.size()) {
+            // The entry holds the order it was made from: only its changed lines change, and its
+            // sums become the new order's.
+            made.change.applyTo(lines);
+            PosProcessModel order = std::move(made.sums);
+            order.details = std::move(lines);
+            hold.posProcess = std::move(order);
+        } else {
+            hold.posProcess = *made.order;
+        }
+        noteStoredFrom(hold, args);
+    }
+    if (orderHooks().recountProductBadges)
+        orderHooks().recountProductBadges(hold.posProcess);
+    return std::move(made.result);
 }
 
-Result<PosProcessResultModel> posCompileProcess(const ProcessArgs &args)
+// What every recompute does once the entry's own order is computed: the remote terminals' orders
+// out of date are replayed, and the pushes started.
+VoidResult publishRecompute(const ProcessArgs &args)
 {
-    PosProcessResultModel result;
-    const int index = findPosHoldProcessResultIndex(args.holdCode);
-    if (index >= 0) {
-        Result<PosProcessResultModel> own = replayInto(std::size_t(index), args);
-        if (!own)
-            return own.error();
-        result = own.value();
-    }
-
     const OrderHooks &hooks = orderHooks();
     const std::vector<RemoteTerminalState> terminals =
         hooks.remoteTerminals ? hooks.remoteTerminals() : std::vector<RemoteTerminalState>();
@@ -93,6 +129,46 @@ Result<PosProcessResultModel> posCompileProcess(const ProcessArgs &args)
         hooks.sendProcessToCustomerDisplay();
     if (hooks.sendProcessToRemote)
         hooks.sendProcessToRemote();
+    return {};
+}
+
+} // namespace
+
+OrderHooks &orderHooks()
+{
+    static OrderHooks hooks;
+    return hooks;
+}
+
+Result<PosProcessResultModel> posCompileProcess(const ProcessArgs &args)
+{
+    PosProcessResultModel result;
+    const int index = findPosHoldProcessResultIndex(args.holdCode);
+    if (index >= 0) {
+        Result<PosProcessResultModel> own = replayInto(std::size_t(index), args);
+        if (!own)
+            return own.error();
+        result = own.value();
+    }
+    if (VoidResult published = publishRecompute(args); !published)
+        return published.error();
+    return result;
+}
+
+Result<PosProcessResultModel> posCompileLines(const ProcessArgs &args,
+                                              const std::vector<std::vector<PosLogObjectBoxStruct>> &lines)
+{
+    const int index = findPosHoldProcessResultIndex(args.holdCode);
+    if (index < 0)
+        return posCompileProcess(args);
+    Result<std::optional<OrderWithLines>> made = keptOrderWithLines(args, lines);
+    if (!made)
+        return made.error();
+    if (!*made)
+        return posCompileProcess(args);
+    PosProcessResultModel result = storeInto(std::size_t(index), args, std::move(**made));
+    if (VoidResult published = publishRecompute(args); !published)
+        return published.error();
     return result;
 }
 

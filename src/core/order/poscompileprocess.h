@@ -53,4 +53,12 @@ OrderHooks &orderHooks();
 // result is empty, but the terminals and pushes are still handled.
 Result<PosProcessResultModel> posCompileProcess(const ProcessArgs &args);
 
+// posCompileProcess after rows were written that act on a few lines of the order only, each a
+// staff device's line of its own: `lines` holds every open row of each, its add-item row first.
+// The entry's order is then computed from the one kept for it with only those lines replayed
+// (keptOrderWithLines), and the whole log replayed wherever that cannot be told for sure; either
+// way the entry, the remote terminals and the pushes are as after posCompileProcess.
+Result<PosProcessResultModel> posCompileLines(const ProcessArgs &args,
+                                              const std::vector<std::vector<PosLogObjectBoxStruct>> &lines);
+
 } // namespace zelu

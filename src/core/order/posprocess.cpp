@@ -164,6 +164,12 @@ Result<PosProcessModel> PosProcess::replayRows(std::vector<ReplayRow> rows, cons
     }
     if (!rows.empty())
         m_result.lastLogMillis = rows.back().logMillis;
+    m_result.rowIds.reserve(rows.size());
+    for (const ReplayRow &row : rows)
+        m_result.rowIds.push_back(row.id);
+    if (!std::is_sorted(m_result.rowIds.cbegin(), m_result.rowIds.cend()))
+        std::sort(m_result.rowIds.begin(), m_result.rowIds.end());
+    m_result.linesMade = m_lineCounter;
 
     // Promotions: the terminal keeps none (the back office sends none to the store), so there
     // is nothing to apply; total_discount_from_promotion and both promotion lists stay empty.

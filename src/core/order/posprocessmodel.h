@@ -146,6 +146,10 @@ struct PosProcessResultModel {
     // by an earlier version carry no mark of a staff device's line, so two of its lines of one
     // dish may still be one line here; a device command on the second is judged on that one.
     QHash<QString, QString> joinedInto;
+    // The store ids of the rows replayed, ascending, and how many lines their add-item rows
+    // started (lines dropped at 0 included): what a later change of a few lines is weighed on.
+    std::vector<std::int64_t> rowIds;
+    std::int64_t linesMade = 0;
 
     bool operator==(const PosProcessResultModel &) const = default;
 };

@@ -133,12 +133,51 @@ OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &guid, c
                                     .isOrderReadySendKds = true};
 }
 
+// The till's order of each table is what a replay of its whole log makes of it, line by line and
+// in its sums, however a tablet's command computed it again (its own lines replayed alone); and
+// each tablet line is judged (deviceLineNow) as that replay has it.
+void tillOrdersAreTheirLogs(Evening &e, const QString &after)
+{
+    for (const QString &table : {u"5"_s, u"7"_s}) {
+        const QString hold = u"T-"_s + table;
+        PosProcess replay;
+        const Result<PosProcessModel> log = replay.process(ProcessArgs{.holdCode = hold});
+        if (!log) {
+            e.problems << log.error().message;
+            continue;
+        }
+        const int index = findPosHoldProcessResultIndex(hold);
+        if (index >= 0) {
+            const PosProcessModel &till = posHoldProcessResult()[std::size_t(index)].posProcess;
+            if (log->details != till.details || log->total_amount != till.total_amount ||
+                log->detail_total_amount_before_discount != till.detail_total_amount_before_discount ||
+                log->total_piece != till.total_piece)
+                e.problems << u"after %1 the till's order of %2 is not its log's"_s.arg(after, hold);
+        }
+        for (const OrderTempObjectBoxStruct &l : unpaidLines(table).value()) {
+            const Result<DeviceLineNow> now = deviceLineNow(l);
+            if (!now || now->joined || !now->taken())
+                continue;
+            const auto whole =
+                std::find_if(log->details.cbegin(), log->details.cend(),
+                             [&](const PosProcessDetailModel &d) { return d.guid == l.orderGuid; });
+            std::optional<PosProcessDetailModel> judged = now->line;
+            if (judged && whole != log->details.cend())
+                judged->index = whole->index;
+            if ((whole == log->details.cend()) != !judged || (judged && *judged != *whole))
+                e.problems << u"after %1 line %2 is judged unlike the replay of %3"_s.arg(after, l.orderGuid,
+                                                                                          hold);
+        }
+    }
+}
+
 // The tablet posts `command` with `data`; an answer other than `status` is a problem.
 standin::PeerReply posts(Evening &e, const QString &command, const QString &data, int status = 200)
 {
     const auto reply = e.tablet->postAndWait(command, data);
     if (reply.status != status)
         e.problems << u"%1 answered %2 %3"_s.arg(command).arg(reply.status).arg(reply.text().left(80));
+    tillOrdersAreTheirLogs(e, command);
     return reply;
 }
 
@@ -786,6 +825,24 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                })
             << billed;
     }
+    QTest::newRow("cleared and the dish rung again at a remote terminal, the tablet cancels its line")
+        << Steps([five](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               const auto remote = peerAt(61);
+               const SyncDeviceModel device{.deviceId = u"pos-2"_s, .ip = u"127.0.0.61"_s, .connected = true};
+               if (!registerDevice(*remote, u"register_remote_device"_s, json::dumpText(device.toJson())))
+                   e.problems << u"the remote terminal was not registered"_s;
+               remote->postAndWait(u"PosLogHelper.deleteByHoldCode"_s, u"T-5"_s);
+               e.ledger.voided[u"1001"_s] += 1;
+               const PosLogObjectBoxStruct row(1, 1, u"T-5"_s, Timestamp::now(),
+                                               {.price = 50, .qty = 1, .barcode = u"1001"_s});
+               if (remote->postAndWait(u"PosLogHelper.insert"_s, json::dumpText(row.toJson())).status != 200)
+                   e.problems << u"the remote terminal's dish was not taken"_s;
+               e.ledger.tillAdded[u"1001"_s] += 1;
+               cancels(e, guid, 1, 409);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 5: cash 50.00"_s};
     QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         orders(e, five, u"1001"_s, 1);
