@@ -193,6 +193,7 @@ struct Evening {
     bool kitchenDown = false;
     int lines = 0;
     int splits = 0;
+    int serial = 0; // each amount taken at the till has satang of its own
     int billsSeen = 0;
     int step = 0;
     std::vector<Fault> faults;
@@ -729,9 +730,13 @@ bool run(Evening &e, const Step &s)
         if (g < 0 || og < 0 || og == g)
             return false;
         if (posts(e, tablet, u"staff.merge_table"_s, fromTo(table, other)) == 200) {
-            for (Taken &t : e.taken)
+            // What went with a unit split off them goes on with it.
+            for (Taken &t : e.taken) {
                 if (t.guests == g)
                     t.guests = og;
+                if (t.mayBeOn.count(g))
+                    t.mayBeOn.insert(og);
+            }
             if (e.guests[std::size_t(og)].member.isEmpty())
                 e.guests[std::size_t(og)].member = e.guests[std::size_t(g)].member;
             // The merged guests went to the other table; the table they left stays open, empty.
@@ -858,7 +863,7 @@ bool run(Evening &e, const Step &s)
         tillOpens(e, table);
         memberOf(e, g);
         // An amount no dish costs: its satang tell it apart on the bills.
-        const double amount = 2.0 + 0.01 * double(2 * e.taken.size() + 1);
+        const double amount = 2.0 + 0.01 * double(2 * e.serial++ + 1);
         if (tillPutsOnAccount(*e.till, e.guests[std::size_t(g)].member, amount)) {
             // The amount on account replaces the one the order held.
             std::erase_if(e.taken,
@@ -871,7 +876,7 @@ bool run(Evening &e, const Step &s)
         if (g < 0)
             return false;
         tillOpens(e, table);
-        const double amount = 1.0 + 0.01 * double(2 * e.taken.size() + 1);
+        const double amount = 1.0 + 0.01 * double(2 * e.serial++ + 1);
         if (tillTakesQr(*e.till, amount))
             e.taken.push_back({false, amount, QString(), g, {}, true, -1});
         return true;
