@@ -216,7 +216,6 @@ struct Evening {
     struct Move {
         QString from, to;
         bool merge = false;
-        bool operator==(const Move &) const = default;
     };
     std::map<QString, Move> movedFrom;
     std::optional<Move> sentMove[2];
@@ -465,7 +464,8 @@ void tillDid(Evening &e, const Shown &before, const Shown &after)
 
 // A tablet's command wrote the line `guid` anew as the tablet holds it (a cancel or split sets
 // it to what is left of it in the order): its ticket, not printed yet, will print that, and the
-// order bills what the till shows.
+// order bills what the till shows. A line the command took away whole prints nothing: what the
+// order still shows of it is the cashier's, rung up at the till.
 void ticketWillPrint(Evening &e, const QString &guid, const Shown &shown)
 {
     if (e.printed.count(guid))
@@ -473,15 +473,23 @@ void ticketWillPrint(Evening &e, const QString &guid, const Shown &shown)
     e.pendingQty.erase(guid);
     e.pendingValue.erase(guid);
     const auto line = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(guid)).value();
-    if (!line || !line->isOrderSuccess)
+    if (line && !line->isOrderSuccess)
         return;
-    e.pendingQty[guid] = -line->qty;
-    e.pendingValue[guid] = -toSatang(line->qty * line->price);
+    double qty = line ? -line->qty : 0.0;
+    qint64 value = line ? -toSatang(line->qty * line->price) : 0;
     for (const PosProcessDetailModel &d : shown.lines)
         if (d.guid == guid) {
-            e.pendingQty[guid] += d.qty;
-            e.pendingValue[guid] += valueOf(d);
+            qty += d.qty;
+            value += valueOf(d);
         }
+    if (line) {
+        e.pendingQty[guid] = qty;
+        e.pendingValue[guid] = value;
+        return;
+    }
+    e.printed.insert(guid);
+    e.owedQty[e.barcodeOf[guid]] += qty;
+    e.owedValue[e.barcodeOf[guid]] += value;
 }
 
 // The cashier has the guests' table on screen unless it shows already: a table whose guests
@@ -846,12 +854,15 @@ QString dishesText(const Shown &s)
     return out.join(u", "_s);
 }
 
-// The lines the cashier rang up at the till, none a device's.
-Shown tillsOwn(const Evening &e, const Shown &s)
+// The lines of the order none of the tablets' `lines` wrote: the cashier's.
+Shown tillsOwn(const std::vector<OrderTempObjectBoxStruct> &lines, const Shown &s)
 {
+    std::set<QString> devices;
+    for (const OrderTempObjectBoxStruct &l : lines)
+        devices.insert(l.orderGuid);
     Shown own;
     for (const PosProcessDetailModel &d : s.lines) {
-        if (e.orderedByGuid.count(d.guid))
+        if (devices.count(d.guid))
             continue;
         own.lines.push_back(d);
         own.qty[d.barcode] += d.qty;
@@ -969,8 +980,9 @@ void tabletMoves(Evening &e, int tablet, const QString &from, const QString &to,
     const QString what =
         u"%1 of %2 %3 %4"_s.arg(merge ? u"a merge"_s : u"a move"_s, from, merge ? u"into"_s : u"to"_s, to);
     if (stale) {
+        // A move and a merge of one table onto another are the same command sent again.
         const auto last = e.movedFrom.find(from);
-        if (status == 200 && (last == e.movedFrom.end() || !(last->second == move)))
+        if (status == 200 && (last == e.movedFrom.end() || last->second.to != to))
             fault(e, Rule::ordersFollowGuests, what + u", whose guests left, was answered 200"_s);
         if (const TablesNow after = tablesNow(); !(after == before))
             fault(e, Rule::ordersFollowGuests,
@@ -1216,14 +1228,17 @@ bool run(Evening &e, const Step &s)
                       u"a refused delete of %1's order took it from [%2] to [%3]"_s.arg(
                           table, dishesText(before), dishesText(after)));
             if (status == 200) {
-                if (!sameQty(tillsOwn(e, before), tillsOwn(e, after)))
-                    fault(e, Rule::tabletOwnLine,
-                          u"a tablet's delete of %1's order took the cashier's lines from [%2] to [%3]"_s.arg(
-                              table, dishesText(tillsOwn(e, before)), dishesText(tillsOwn(e, after))));
+                if (!sameQty(tillsOwn(lines, before), tillsOwn(lines, after)))
+                    fault(
+                        e, Rule::tabletOwnLine,
+                        u"a tablet's delete of %1's order took the cashier's lines from [%2] to [%3]"_s.arg(
+                            table, dishesText(tillsOwn(lines, before)), dishesText(tillsOwn(lines, after))));
                 // The tablets' lines go: what the kitchen had of them is thrown away, what it never
                 // had was never owed (nor what the till did to it).
+                const Shown own = tillsOwn(lines, before);
                 for (const PosProcessDetailModel &d : before.lines)
-                    if (e.orderedByGuid.count(d.guid)) {
+                    if (std::none_of(own.lines.cbegin(), own.lines.cend(),
+                                     [&d](const PosProcessDetailModel &o) { return o.guid == d.guid; })) {
                         e.givenOff[d.barcode] -= toSatang(d.discount);
                         if (e.printed.count(d.guid)) {
                             e.owedQty[d.barcode] -= d.qty;
