@@ -710,7 +710,9 @@ QString describe(const Step &s)
         return u"%1 frees %2"_s.arg(tablet, t);
     case Act::tabletCloseCash:
         return u"%1 closes %2 in cash%3"_s.arg(tablet, t,
-                                               s.take ? QString() : u" asking "_s + discountAsked(s.how));
+                                               s.take || discountAsked(s.how).isEmpty()
+                                                   ? QString()
+                                                   : u" with "_s + discountAsked(s.how) + u" off"_s);
     case Act::tabletCloseQr:
         return u"%1 closes %2 by QR"_s.arg(tablet, t);
     case Act::tillAdd:
@@ -817,9 +819,7 @@ std::map<QString, std::tuple<qint64, qint64, qint64>> dishesOf(const Shown &s,
             continue;
         auto &[qty, value, off] = out[d.barcode];
         qty += thousandths(d.qty);
-        value += toSatang(d.total_amount);
-        for (const PosProcessDetailExtraModel &x : d.extra)
-            value += toSatang(x.total_amount);
+        value += valueOf(d);
         off += toSatang(d.discount);
     }
     std::erase_if(out, [](const auto &dish) { return dish.second == std::tuple<qint64, qint64, qint64>{}; });
@@ -866,10 +866,7 @@ Shown tillsOwn(const std::vector<OrderTempObjectBoxStruct> &lines, const Shown &
             continue;
         own.lines.push_back(d);
         own.qty[d.barcode] += d.qty;
-        qint64 v = toSatang(d.total_amount);
-        for (const PosProcessDetailExtraModel &x : d.extra)
-            v += toSatang(x.total_amount);
-        own.value[d.barcode] += v;
+        own.value[d.barcode] += valueOf(d);
         own.discount[d.barcode] += toSatang(d.discount);
     }
     return own;
@@ -927,9 +924,7 @@ void checkTables(Evening &e)
         for (const PosProcessDetailModel &d : replayOf(table)) {
             if (d.is_void)
                 continue;
-            qint64 value = toSatang(d.total_amount) - toSatang(d.discount);
-            for (const PosProcessDetailExtraModel &x : d.extra)
-                value += toSatang(x.total_amount);
+            const qint64 value = valueOf(d) - toSatang(d.discount);
             if (d.qty < 0 || value < 0)
                 fault(e, Rule::noLineBelowZero,
                       u"table %1's order holds a line of %2 x %3 at %4"_s.arg(
@@ -955,9 +950,6 @@ void checkTables(Evening &e)
     }
 }
 
-// A tablet moves or merges the order of `from` onto `to`; the guests follow it when it is done. A
-// table whose guests left holds no order: moving it changes nothing, and only the same move sent
-// again is answered as done.
 // Whether nobody sat down at the table (since a merge left it open) and it holds no order: no
 // line of a tablet's and no row of the till's.
 bool holdsNoOrder(const Evening &e, const QString &table)
@@ -968,6 +960,9 @@ bool holdsNoOrder(const Evening &e, const QString &table)
     return !hasUnpaidLines(table) && posLogHelper().holdCount(u"T-"_s + table).value() == 0;
 }
 
+// A tablet moves or merges the order of `from` onto `to`; the guests follow it when it is done. A
+// table whose guests left holds no order: moving it changes nothing, and only the same move sent
+// again is answered as done.
 void tabletMoves(Evening &e, int tablet, const QString &from, const QString &to, bool merge)
 {
     const int g = guestsAt(e, from);
