@@ -17,9 +17,15 @@
 //   sends its copy of the order without the transfer, then the bill is paid), "close-slow" (table
 //   5, nothing taken at the till; a device closes it in cash while the back office holds the bill
 //   number, "taken" is said once the number is asked, and after the restart the device sends the
-//   close again, as it does after a lost reply).
+//   close again, as it does after a lost reply). The "account-" cases put 30.00 of table 5 on the
+//   account of member M001 at the payment page in place of the QR; after the restart the cashier
+//   is told of it ("told <notice>"), then a device closes the table by QR ("account-close-qr") or
+//   in cash ("account-close-cash"), the cashier pays it ("account-pay"), or clears it and rings
+//   30.00 for the table's next guests ("account-clear"); in "account-close-slow" the kill comes
+//   while a device's close in cash waits for its bill number, and the device sends it again.
 
 #include "common/appstate.h"
+#include "common/cashiernotices.h"
 #include "common/entrybounds.h"
 #include "lan/lanstore.h"
 #include "lan/postcommands.h"
@@ -201,6 +207,27 @@ PaymentSession *openPage(PosScreenState &screen, QObject *parent)
     return page;
 }
 
+// A device closes table 5 in cash while the back office never answers: the close waits for its
+// bill number until the kill, and "taken" is said once the number is asked.
+int closeWaitingForNumber(QCoreApplication &app)
+{
+    lastDocNumberSource() = [](const QString &, QObject *, std::function<void(Result<QString>)>) {
+        say(QStringLiteral("taken number asked"));
+    };
+    CloseTableModel close;
+    close.table = lan::tableByNumber(QStringLiteral("5")).value().value();
+    close.payMode = 1;
+    lan::PostRequest request;
+    request.post = lan::HttpPost{QStringLiteral("staff.close_table"), json::dumpText(close.toJson())};
+    request.peer = QStringLiteral("127.0.0.1");
+    request.peerAddress = QHostAddress::LocalHost;
+    request.context = &app;
+    lan::postCommands().value(request.post.command).run(request, [](lan::Reply r) {
+        say(QStringLiteral("close 5 %1").arg(r.status));
+    });
+    return app.exec(); // until killed
+}
+
 int take(const QString &caseName, QCoreApplication &app)
 {
     if (VoidResult r = addCatalogue(); !r.ok()) {
@@ -212,22 +239,7 @@ int take(const QString &caseName, QCoreApplication &app)
             say(QStringLiteral("failed ") + r.error().toString());
             return 2;
         }
-        // The back office never answers: the close waits for its number until the kill.
-        lastDocNumberSource() = [](const QString &, QObject *, std::function<void(Result<QString>)>) {
-            say(QStringLiteral("taken number asked"));
-        };
-        CloseTableModel close;
-        close.table = lan::tableByNumber(QStringLiteral("5")).value().value();
-        close.payMode = 1;
-        lan::PostRequest request;
-        request.post = lan::HttpPost{QStringLiteral("staff.close_table"), json::dumpText(close.toJson())};
-        request.peer = QStringLiteral("127.0.0.1");
-        request.peerAddress = QHostAddress::LocalHost;
-        request.context = &app;
-        lan::postCommands().value(request.post.command).run(request, [](lan::Reply r) {
-            say(QStringLiteral("close 5 %1").arg(r.status));
-        });
-        return app.exec(); // until killed
+        return closeWaitingForNumber(app);
     }
     PosScreenState sale(PosScreenModeEnum::posSale);
     sale.open();
@@ -247,7 +259,17 @@ int take(const QString &caseName, QCoreApplication &app)
         sale.selectTable(QStringLiteral("T-5"), QStringLiteral("5"), QString());
     }
     PaymentSession *page = openPage(sale, &app);
-    if (caseName == QLatin1String("remote")) {
+    if (caseName.startsWith(QLatin1String("account-"))) {
+        // The cashier picks the member on the sale screen, then puts part of the bill on account.
+        PosHoldProcessModel &hold =
+            posHoldProcessResult()[std::size_t(findPosHoldProcessResultIndex(QStringLiteral("T-5")))];
+        hold.customerCode = QStringLiteral("M001");
+        hold.customerName = QStringLiteral("สมชาย");
+        if (VoidResult put = page->setCreditAmount(30); !put.ok())
+            say(QStringLiteral("account refused ") + put.error().message);
+        if (caseName == QLatin1String("account-close-slow"))
+            return closeWaitingForNumber(app);
+    } else if (caseName == QLatin1String("remote")) {
         (void)page->addTransfer(
             {QStringLiteral("KB01"), QStringLiteral("SCB"), QStringLiteral("ไทยพาณิชย์"), 100});
     } else {
@@ -260,7 +282,24 @@ int take(const QString &caseName, QCoreApplication &app)
 
 void next(const QString &caseName)
 {
-    if (caseName == QLatin1String("clear")) {
+    if (caseName.startsWith(QLatin1String("account-")))
+        for (const QString &notice : cashierNotices().takeAll())
+            say(QStringLiteral("told ") + notice);
+    if (caseName == QLatin1String("account-close-qr") || caseName == QLatin1String("account-close-cash") ||
+        caseName == QLatin1String("account-close-slow")) {
+        closeTable(QStringLiteral("5"), caseName == QLatin1String("account-close-qr") ? 2 : 1);
+    } else if (caseName == QLatin1String("account-pay") || caseName == QLatin1String("account-clear")) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        sale.selectTable(QStringLiteral("T-5"), QStringLiteral("5"), QString());
+        if (caseName == QLatin1String("account-clear")) {
+            if (VoidResult cleared = sale.restart(); !cleared.ok())
+                say(QStringLiteral("clear refused ") + cleared.error().message);
+            sale.selectTable(QStringLiteral("T-5"), QStringLiteral("5"), QString());
+            add(sale, QStringLiteral("3030"));
+        }
+        payExact(sale);
+    } else if (caseName == QLatin1String("clear")) {
         PosScreenState sale(PosScreenModeEnum::posSale);
         sale.open();
         const VoidResult asked = sale.restart();
@@ -350,6 +389,9 @@ void report()
             line += QLatin1Char(' ') + kinds.value(int(p.trans_flag)) + QLatin1Char(' ') + baht(p.amount);
             paid += toSatang(p.amount);
         }
+        if (bill.sum_credit != 0.0)
+            line +=
+                QStringLiteral(" account ") + baht(bill.sum_credit) + QLatin1Char(' ') + bill.customer_code;
         if (bill.pay_cash_change != 0.0)
             line += QStringLiteral(" change ") + baht(bill.pay_cash_change);
         if (paid - toSatang(bill.pay_cash_change) != toSatang(bill.total_amount))

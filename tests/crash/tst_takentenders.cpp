@@ -6,7 +6,9 @@
 // once, whatever the kill after its save. A tender taken for an order that is then cleared, moved,
 // merged, closed from a device, opened in the other mode or sent back by a remote terminal, with
 // a kill between the tender and that step, ends on the same bills as without the kill; so does a
-// device's close killed while it waits for the back office's bill number.
+// device's close killed while it waits for the back office's bill number. An amount put on a
+// member's account comes back with its order and its member as a tender does, and goes on the
+// order's bill or with the order cleared.
 
 #include "common/keyvaluestore.h"
 
@@ -226,6 +228,25 @@ void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder_data()
         << u"remote"_s
         << QStringList{u"process_result 200"_s, u"bill sale 160.00: cash 60.00 transfer 100.00"_s,
                        u"kept 0"_s};
+
+    const QString told = u"told 30.00 was put on the account of M001 before the restart (order 5)"_s;
+    QTest::newRow("on account, then closed by QR from a device")
+        << u"account-close-qr"_s
+        << QStringList{told, u"close 5 200"_s, u"bill sale 300.00 table 5: qr 270.00 account 30.00 M001"_s,
+                       u"kept 0"_s};
+    QTest::newRow("on account, then closed in cash from a device")
+        << u"account-close-cash"_s
+        << QStringList{told, u"close 5 200"_s, u"bill sale 300.00 table 5: cash 270.00 account 30.00 M001"_s,
+                       u"kept 0"_s};
+    QTest::newRow("on account, killed while a device's close waits for its number")
+        << u"account-close-slow"_s
+        << QStringList{told, u"close 5 200"_s, u"bill sale 300.00 table 5: cash 270.00 account 30.00 M001"_s,
+                       u"kept 0"_s};
+    QTest::newRow("on account, then paid at the till")
+        << u"account-pay"_s
+        << QStringList{told, u"bill sale 300.00 table 5: cash 270.00 account 30.00 M001"_s, u"kept 0"_s};
+    QTest::newRow("on account, then cleared and the next guests' order paid")
+        << u"account-clear"_s << QStringList{told, u"bill sale 30.00 table 5: cash 30.00"_s, u"kept 0"_s};
 }
 
 void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder()
@@ -243,7 +264,7 @@ void TestTakenTenders::aKillAfterTheTenderKeepsItWithItsOrder()
     for (const QString &line : next)
         for (const QString &prefix :
              {u"asked"_s, u"bill"_s, u"givenback"_s, u"kept"_s, u"move"_s, u"merge"_s, u"close"_s, u"split"_s,
-              u"free"_s, u"cancel"_s, u"process_result"_s, u"pay"_s, u"exit"_s, u"clear"_s})
+              u"free"_s, u"cancel"_s, u"process_result"_s, u"pay"_s, u"exit"_s, u"clear"_s, u"told"_s})
             if (line.startsWith(prefix + u' '))
                 said << line;
     QCOMPARE(said, answers);

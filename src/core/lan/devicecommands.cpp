@@ -375,6 +375,9 @@ void processResult(const PostRequest &request, const Respond &respond)
     PosHoldProcessModel received = std::move(hold).value();
     received.payScreenData = std::move(payments).value();
     received.payDocMode = current.payDocMode;
+    // The amount on account becomes the copy's: kept so, a restart brings back that one.
+    if (VoidResult onAccount = keepOnAccount(*store, received, int(received.payDocMode)); !onAccount)
+        return failCommand(respond, QStringLiteral("process_result"), onAccount.error());
     // Replaced field by field into the same entry: a working record linked to it stays linked.
     current = std::move(received);
     recountAndRefresh(current.code);

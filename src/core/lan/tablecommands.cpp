@@ -23,6 +23,7 @@
 #include "order/poscompileprocess.h"
 #include "order/posprocess.h"
 #include "order/replayrows.h"
+#include "order/tableguests.h"
 #include "order/takentenders.h"
 #include "store/entities/billobjectboxstruct.h"
 #include "store/entities/poslogobjectboxstruct.h"
@@ -102,6 +103,27 @@ void writeSlip(const QString &docNumber, const QString &slipBase64)
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (!written.ok())
         qCWarning(lcLan).noquote() << "payment slip of" << docNumber << "not written:" << written.error().message;
+}
+
+// What ended at a table: a bill took its guests' bill discount (the guests stay, with lines the
+// bill did not take or money taken since), or its guests left it.
+enum class TableEnd { billed, guestsLeft };
+
+// Stores the table's row with what ended gone from it (tableguests.h), in one write.
+VoidResult putTableEnded(TableProcessObjectBoxStruct &row, TableEnd end)
+{
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return storeNotOpen();
+    return store->runInWriteTransaction([&]() -> VoidResult {
+        if (VoidResult ended =
+                end == TableEnd::billed ? endTableDiscount(*store, row) : guestsLeftTable(*store, row);
+            !ended)
+            return ended;
+        if (auto put = putOne(row, store::PutMode::Update); !put)
+            return put.error();
+        return {};
+    });
 }
 
 // What a close bills: the table's lines that were in its open order when the bill was computed,
@@ -228,16 +250,21 @@ void afterBill(const QString &number, const SaveBillResultClass &bill, const Clo
                     cashierNotices().post(
                         language(QStringLiteral("tender_left_after_bill")).arg(line, number));
     }
+    // The bill took the discount the guests asked for; a table freed keeps nothing of them.
     if (auto table = tableByNumber(number); table && *table) {
+        VoidResult stored;
         if (stillOpen || holdsMoney) {
             (*table)->table_status = 1;
-            (void)putOne(**table);
+            stored = putTableEnded(**table, TableEnd::billed);
         } else if (number.contains(QLatin1Char('#'))) {
             (void)boxOf<TableProcessObjectBoxStruct>()->remove((*table)->id);
         } else {
             (*table)->table_status = 0;
-            (void)putOne(**table);
+            stored = putTableEnded(**table, TableEnd::guestsLeft);
         }
+        if (!stored)
+            qCWarning(lcLan).noquote()
+                << "table" << number << "was not stored after its bill:" << stored.error().toString();
     }
     if (findPosHoldProcessResultIndex(QStringLiteral("T-") + number) >= 0)
         (void)posCompileProcess(ProcessArgs{.holdCode = QStringLiteral("T-") + number});
@@ -452,12 +479,12 @@ void updateTable(const PostRequest &request, const Respond &respond)
         return respond(Reply::text(QString()));
     row->id = (*stored)->id;
     row->number = (*stored)->number;
+    store::Store *store = objectBoxStore();
+    if (!store)
+        return failCommand(respond, place, storeNotOpen());
     // A table freed is ready for its next guests: nothing of its order, and no money taken at
     // the till for it, is left for them.
     if (row->table_status == 0) {
-        store::Store *store = objectBoxStore();
-        if (!store)
-            return failCommand(respond, place, storeNotOpen());
         const QString holdCode = QStringLiteral("T-") + row->number;
         // An order that bills something is billed first (or the cashier clears it at the till):
         // freeing the table would leave its dishes, and the money taken for them, to the next
@@ -493,6 +520,19 @@ void updateTable(const PostRequest &request, const Respond &respond)
         LAN_TRY(place, given);
         for (const QString &line : *given)
             cashierNotices().post(language(QStringLiteral("table_freed_give_back")).arg(line, row->number));
+        // Nor anything of its guests: the discount they asked for ends with them.
+        row->detail_discount_formula = (*stored)->detail_discount_formula;
+    } else if (row->detail_discount_formula != (*stored)->detail_discount_formula) {
+        // A copy of the row read before the table's last bill, or before its last guests left,
+        // carries the discount those guests asked for: it is not the present guests'.
+        Result<bool> ended = endedTableDiscount(*store, row->number, row->detail_discount_formula);
+        LAN_TRY(place, ended);
+        if (*ended) {
+            qCInfo(lcLan).noquote() << "table" << row->number << ": the discount"
+                                    << row->detail_discount_formula
+                                    << "of earlier guests sent back is not taken";
+            row->detail_discount_formula = (*stored)->detail_discount_formula;
+        }
     }
     // A device opens a free table by setting it to 1 or to 2, whichever its version sends; that
     // is when the guests need the ordering slip, once. A later update of the open table (guests
@@ -502,7 +542,10 @@ void updateTable(const PostRequest &request, const Respond &respond)
     // setting its guests or its state is its new guests sitting down, whose orders are its own.
     auto sitting = tableOrderNow(row->number);
     LAN_TRY(place, sitting);
-    LAN_TRY(place, putOne(*row, store::PutMode::Update));
+    if (row->table_status == 0)
+        LAN_TRY(place, putTableEnded(*row, TableEnd::guestsLeft));
+    else
+        LAN_TRY(place, putOne(*row, store::PutMode::Update));
     if (opens || !sameTableNumber(*sitting, row->number))
         LAN_TRY(place, noteTableOpened(row->number));
     LAN_TRY(place, orderSumAndUpdateTable(row->number));
@@ -657,6 +700,40 @@ Result<std::optional<TablePair>> tablePair(const QString &data)
     return std::optional<TablePair>(TablePair{*names, std::move(**source), std::move(**target)});
 }
 
+// The answer to a move or merge whose source table holds nothing to move; none when the command
+// goes on. A table holds its guests while it holds an open order (its rows, its lines) or is open
+// with them seated. A table that is free, or whose order went to another table, holds none: a
+// device that has not seen the move, merge or bill that emptied it is refused, and nothing
+// changes (else the guests' next online order at the table they left would follow a move they
+// never made). The same command sent again after a lost reply finds the order where it sends it,
+// and is answered as the first was.
+Result<std::optional<Reply>> nothingToMove(const TablePair &pair)
+{
+    const QString &from = pair.names.from;
+    auto open = hasOpenOrder(from);
+    if (!open)
+        return open.error();
+    if (*open)
+        return std::optional<Reply>();
+    auto went = tableOrderNow(from);
+    if (!went)
+        return went.error();
+    const bool gone = !sameTableNumber(*went, from);
+    if (gone) {
+        auto there = tableOrderNow(pair.names.to);
+        if (!there)
+            return there.error();
+        if (sameTableNumber(*went, *there))
+            return std::optional<Reply>(Reply::text(QString()));
+    }
+    if (!gone && pair.source.table_status != 0)
+        return std::optional<Reply>();
+    qCInfo(lcLan).noquote() << "table" << from << "holds no order to move to" << pair.names.to
+                            << "; its order is at table" << *went;
+    return std::optional<Reply>(
+        Reply::refused(409, language(QStringLiteral("table_nothing_to_move")).arg(from.left(40))));
+}
+
 // The target table goes on with the source's sitting: open, in its mode, with its orders.
 void carryOnSitting(TableProcessObjectBoxStruct &t, const TableProcessObjectBoxStruct &s)
 {
@@ -675,6 +752,10 @@ void moveTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, pair);
     if (!*pair)
         return respond(Reply::text(QString()));
+    auto idle = nothingToMove(**pair);
+    LAN_TRY(place, idle);
+    if (*idle)
+        return respond(**idle);
     auto &[move, s, t] = **pair;
     if (VoidResult one = checkOneMember(move.from, move.to); !one)
         return respond(Reply::refused(409, one.error().message));
@@ -693,13 +774,15 @@ void moveTable(const PostRequest &request, const Respond &respond)
     s.table_status = 0;
     s.order_count = 0;
     s.amount = 0;
-    s.man_count = s.woman_count = s.child_count = 0;
     s.number_main.clear();
     LAN_TRY(place, moveOrder(move.from, move.to, move.to, [&]() -> VoidResult {
                 if (auto put = putOne(t); !put)
                     return put.error();
                 if (VoidResult opened = noteTableOpened(t.number); !opened)
                     return opened;
+                // The source keeps nothing of the guests who moved.
+                if (VoidResult left = guestsLeftTable(*objectBoxStore(), s); !left)
+                    return left;
                 if (auto put = putOne(s); !put)
                     return put.error();
                 return {};
@@ -719,6 +802,10 @@ void mergeTable(const PostRequest &request, const Respond &respond)
     LAN_TRY(place, pair);
     if (!*pair)
         return respond(Reply::text(QString()));
+    auto idle = nothingToMove(**pair);
+    LAN_TRY(place, idle);
+    if (*idle)
+        return respond(**idle);
     auto &[merge, s, t] = **pair;
     if (VoidResult one = checkOneMember(merge.from, merge.to); !one)
         return respond(Reply::refused(409, one.error().message));
@@ -745,9 +832,17 @@ void mergeTable(const PostRequest &request, const Respond &respond)
                     return put.error();
                 if (VoidResult opened = noteTableOpened(t.number); !opened)
                     return opened;
-                if (merge.from.contains(QLatin1Char('#')))
+                if (merge.from.contains(QLatin1Char('#'))) {
                     if (auto removed = boxOf<TableProcessObjectBoxStruct>()->remove(s.id); !removed)
                         return removed.error();
+                } else if (!s.detail_discount_formula.isEmpty()) {
+                    // The source stays open as it was, but the bill discount its guests asked
+                    // for is theirs: no one who sits down there next is given it.
+                    if (VoidResult ended = endTableDiscount(*objectBoxStore(), s); !ended)
+                        return ended;
+                    if (auto put = putOne(s); !put)
+                        return put.error();
+                }
                 return {};
             }));
     LAN_TRY(place, orderSumAndUpdateTable(merge.from));

@@ -48,6 +48,8 @@ Result<QSet<QString>> linesTheOrderDropped(const QString &number)
     QHash<QString, bool> billed; // by the guid of the line's add-item row
     for (const PosProcessDetailModel &d : order->details)
         billed.insert(d.guid, !d.is_void && d.qty != 0);
+    // The rows of an order saved by an earlier version may be joined into another line.
+    const QHash<QString, QString> &joinedInto = replay.result().joinedInto;
     auto rows = selectOpenRows(holdCode, 1);
     if (!rows)
         return rows.error();
@@ -70,9 +72,11 @@ Result<QSet<QString>> linesTheOrderDropped(const QString &number)
     for (const OrderTempObjectBoxStruct &l : *lines) {
         if (l.isOrder || !l.isOrderSuccess || l.orderGuid.isEmpty())
             continue;
-        const auto found = billed.constFind(l.orderGuid);
+        // A line whose rows are in the order but which the replay does not hold was set to 0 (or
+        // taken down to 0) at the till; one without rows was cleared there with the whole order.
+        const auto found = billed.constFind(joinedInto.value(l.orderGuid, l.orderGuid));
         if (found != billed.constEnd() ? !*found
-                                       : cleared.contains(l.orderGuid) && !added.contains(l.orderGuid))
+                                       : added.contains(l.orderGuid) || cleared.contains(l.orderGuid))
             dropped.insert(l.orderGuid);
     }
     return dropped;
@@ -122,6 +126,8 @@ Result<QStringList> endEmptyTableOrder(const QString &number)
         if (!handBack.isEmpty())
             if (Result<QStringList> given = giveBackTenders(*store, order, 1); !given)
                 return given.error();
+        if (VoidResult forgot = forgetOnAccount(*store, holdCode, 1); !forgot)
+            return forgot;
         std::vector<std::int64_t> ids;
         for (const OrderTempObjectBoxStruct &l : *lines) {
             // A line sent again after a lost reply is not ordered again for the next guests.

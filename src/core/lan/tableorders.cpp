@@ -837,13 +837,17 @@ VoidResult adoptEarlierRows(const QString &tableNumber)
             keyed.insert(r.guid_auto_fixed);
     std::sort(lines->begin(), lines->end(),
               [](const OrderTempObjectBoxStruct &a, const OrderTempObjectBoxStruct &b) { return a.id < b.id; });
-    // Every line without a row of its own finds one, or none is taken: an order the till cleared
-    // (its rows gone, the lines still taken) keeps the rows the cashier added since as the
-    // cashier's.
+    // A line the till cleared with the whole order has no row left to find: every row of the order
+    // since is the cashier's, even one of the same dish and quantity rung again.
+    Result<QSet<QString>> cleared = linesTheOrderDropped(tableNumber);
+    if (!cleared)
+        return cleared.error();
+    // Every other line without a row of its own finds one, or none is taken.
     std::vector<std::pair<const OrderTempObjectBoxStruct *, std::size_t>> found;
     QSet<std::size_t> taken;
     for (const OrderTempObjectBoxStruct &l : *lines) {
-        if (l.isOrder || !l.isOrderSuccess || l.isPaySuccess || l.orderGuid.isEmpty() || keyed.contains(l.orderGuid))
+        if (l.isOrder || !l.isOrderSuccess || l.isPaySuccess || l.orderGuid.isEmpty() ||
+            keyed.contains(l.orderGuid) || cleared->contains(l.orderGuid))
             continue;
         std::size_t at = 0;
         while (at < rows->size()) {
@@ -881,9 +885,9 @@ double DeviceLineNow::left() const
 {
     if (!taken())
         return inOrder ? 0.0 : lineQty;
-    if (joined)
-        return std::min(lineLeft(), lineQty);
-    return lineLeft();
+    // What the till added to the line (a +1, a larger quantity) is the till's, never the device's
+    // to take back.
+    return std::min(lineLeft(), lineQty);
 }
 
 double DeviceLineNow::lineLeft() const

@@ -93,8 +93,9 @@ Result<std::vector<PosLogObjectBoxStruct>> deviceLineRows(const QString &holdCod
 // the device line it came from (that version wrote the order again from the lines at each
 // command). Each line the order took that has no row of its own takes, in the order the lines
 // came, the first add-item row of its product and quantity that no line of the table keys, and
-// the rows acting on that row follow it. Unless every such line finds its row, none is taken (an
-// order the till cleared keeps the rows added since as the cashier's). Run before a
+// the rows acting on that row follow it. Unless every such line finds its row, none is taken. A
+// line the till cleared with the whole order (linesTheOrderDropped) finds none: the rows rung
+// since are the cashier's, whatever their dish and quantity. Run before a
 // device command changes the table's lines, so that the command changes their rows too. Joins
 // the caller's write transaction, if any.
 VoidResult adoptEarlierRows(const QString &tableNumber);
@@ -120,10 +121,12 @@ struct DeviceLineNow {
     bool taken() const { return !rows.empty(); }
     // What is left of it to cancel or split: of a line the order has not taken, its own quantity;
     // of one it took, what the replay leaves of it (nothing for a voided line, or one whose rows
-    // the till cleared).
+    // the till cleared), but never more than the device line holds of its own (lineQty): what
+    // the till added to it stays the till's.
     double left() const;
-    // What the replayed line holds: left() but for a joined line, which holds more than this
-    // device line; a row a command adds sets the quantity of that line, named lineKey().
+    // What the replayed line holds, the till's additions and, for a joined line, the other
+    // device lines in it included; a row a command adds sets the quantity of that line, named
+    // lineKey().
     double lineLeft() const;
     QString lineKey(const QString &orderGuid) const;
 };

@@ -7,7 +7,6 @@
 #include "productfacts.h"
 #include "replayrows.h"
 
-#include "common/discountformula.h"
 #include "common/entrybounds.h"
 #include "common/log.h"
 #include "common/translation.h"
@@ -235,11 +234,7 @@ void rediscountLine(PosProcessDetailModel &line)
 {
     if (line.discount_text.isEmpty())
         return;
-    double options = 0;
-    for (const PosProcessDetailExtraModel &option : line.extra)
-        options += option.total_amount;
-    const double gross = line.qty * line.price + options;
-    line.discount = limitDiscount(calcDiscountFormula(line.discount_text, gross), gross);
+    line.discount = lineDiscountOf(line);
     recalcLine(line);
 }
 

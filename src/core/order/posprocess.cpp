@@ -5,7 +5,6 @@
 #include "linecommand.h"
 #include "moneyround.h"
 
-#include "common/discountformula.h"
 #include "common/log.h"
 #include "model/pricedatamodel.h"
 #include "store/helpers/posloghelper.h"
@@ -250,12 +249,8 @@ void PosProcess::applyLineDiscount(const ReplayRow &row)
         return;
     PosProcessDetailModel &line = m_order.details[std::size_t(index)];
     line.discount_text = row.discountText;
-    double options = 0;
-    for (const PosProcessDetailExtraModel &option : line.extra)
-        options += option.total_amount;
-    const double gross = line.qty * line.price + options;
     // A line discount is never negative and never more than the line it discounts.
-    line.discount = limitDiscount(calcDiscountFormula(line.discount_text, gross), gross);
+    line.discount = lineDiscountOf(line);
     processCalc(index);
 }
 

@@ -39,6 +39,20 @@ double limitDiscount(double discount, double gross)
     return gross > 0 ? std::clamp(discount, 0.0, gross) : std::clamp(discount, gross, 0.0);
 }
 
+double lineDiscountBase(const PosProcessDetailModel &line)
+{
+    double options = 0;
+    for (const PosProcessDetailExtraModel &option : line.extra)
+        options += option.total_amount;
+    return roundFixed2(line.qty * line.price) + options;
+}
+
+double lineDiscountOf(const PosProcessDetailModel &line)
+{
+    const double gross = lineDiscountBase(line);
+    return limitDiscount(calcDiscountFormula(line.discount_text, gross), gross);
+}
+
 namespace
 {
 

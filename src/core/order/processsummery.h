@@ -23,6 +23,14 @@ struct VatSetting {
 // 0 when the amount is 0 or the discount is not a number.
 double limitDiscount(double discount, double gross);
 
+// What a line discount is taken from and limited to: the line's amount as the order holds it,
+// qty x price rounded once to the satang (itemSatang), with its options as the order's sums add
+// them. A discount of the whole line ("100%", or its amount) then leaves nothing of it, not the
+// part of a satang the unrounded product would.
+double lineDiscountBase(const PosProcessDetailModel &line);
+// The line's discount from its formula, taken from and limited to lineDiscountBase.
+double lineDiscountOf(const PosProcessDetailModel &line);
+
 // What a bill discount leaves of an order, and its VAT: the discount's share on the VAT-able and
 // on the exempt amount, the VAT, the VAT-able amount before and after VAT, the exempt amount and
 // the total. The computed order holds them in total_discount_vat_amount,

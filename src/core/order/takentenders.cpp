@@ -5,6 +5,7 @@
 #include "common/cashiernotices.h"
 #include "common/entrybounds.h"
 #include "common/json.h"
+#include "common/jsonrecord.h"
 #include "common/log.h"
 #include "common/numberformat.h"
 #include "common/translation.h"
@@ -63,6 +64,86 @@ int modeOf(const TenderObjectBoxStruct &t)
 QString holdCodeOf(const TenderObjectBoxStruct &t)
 {
     return modeOf(t) == 2 ? t.hold_code.mid(kReturnKey.size()) : t.hold_code;
+}
+
+// The amount the cashier put on the member's account for an order is kept beside its tenders,
+// under the order's key, as a row of this kind that names the member. It is no money taken: no
+// tender that holds a table open, is billed once or is given back; but it is the guests' own and
+// stays with their order until its bill takes it or the order is cleared or ends.
+const QLatin1String kOnAccount("on_account");
+
+bool isOnAccount(const TenderObjectBoxStruct &t)
+{
+    return t.kind == kOnAccount;
+}
+
+// What a kept on-account row holds: the amount and the member it was put on.
+struct OnAccount {
+    double amount = 0.0;
+    QString customerCode;
+    QString customerName;
+    QString customerPhone;
+
+    bool namesMember() const
+    {
+        return !customerCode.isEmpty() || !customerName.isEmpty() || !customerPhone.isEmpty();
+    }
+};
+
+constexpr auto onAccountFields = ZELU_JSON_FIELDS(OnAccount, (amount), (customerCode, Optional),
+                                                  (customerName, Optional), (customerPhone, Optional));
+
+OnAccount onAccountOf(const PosHoldProcessModel &hold, const PosPayModel &record)
+{
+    return OnAccount{fromSatang(toSatang(record.credit_amount)), hold.customerCode, hold.customerName,
+                     hold.customerPhone};
+}
+
+TenderObjectBoxStruct onAccountRow(const QString &key, const OnAccount &line)
+{
+    return TenderObjectBoxStruct{.id = 0,
+                                 .hold_code = key,
+                                 .kind = kOnAccount,
+                                 .line_json = json::dumpText(json::writeFields(line, onAccountFields)),
+                                 .amount = line.amount,
+                                 .taken_date_time = Timestamp::now()};
+}
+
+// The amount on account the rows keep, in the order given: their amounts added (a merge may have
+// joined two orders' amounts), the member the first row that names one. A row that does not read
+// is left out (and logged).
+OnAccount onAccountIn(const std::vector<TenderObjectBoxStruct> &rows)
+{
+    OnAccount sum;
+    for (const TenderObjectBoxStruct &t : rows) {
+        if (!isOnAccount(t))
+            continue;
+        const Result<Json> parsed = json::parse(t.line_json);
+        const Result<OnAccount> line =
+            parsed ? json::readFields(*parsed, "OnAccount", onAccountFields, OnAccount())
+                   : Result<OnAccount>(parsed.error());
+        if (!line || !checkAmount(line->amount)) {
+            qCWarning(lcOrder).noquote() << "an amount on account kept for order" << t.hold_code
+                                         << "could not be read:" << t.line_json;
+            continue;
+        }
+        sum.amount = fromSatang(toSatang(sum.amount) + toSatang(line->amount));
+        if (!sum.namesMember() && line->namesMember()) {
+            sum.customerCode = line->customerCode;
+            sum.customerName = line->customerName;
+            sum.customerPhone = line->customerPhone;
+        }
+    }
+    return sum;
+}
+
+std::vector<std::int64_t> onAccountIds(const std::vector<TenderObjectBoxStruct> &rows)
+{
+    std::vector<std::int64_t> ids;
+    for (const TenderObjectBoxStruct &t : rows)
+        if (isOnAccount(t))
+            ids.push_back(t.id);
+    return ids;
 }
 
 // The tenders kept for the order, oldest first. The store finds texts whatever their case; a
@@ -159,6 +240,20 @@ template <typename Line> QString restoredNotice(const Line &line, const PosHoldP
     return language(QStringLiteral("tender_taken_before_restart_on")).arg(amount, nameOf(line), order);
 }
 
+// The line for the cashier about an amount on account found in the store at start.
+QString restoredOnAccountNotice(const OnAccount &line, const PosHoldProcessModel &hold)
+{
+    const QString amount = moneyFormatAndDot().format(line.amount);
+    const QString member = !line.customerCode.isEmpty()    ? line.customerCode
+                           : !line.customerName.isEmpty()  ? line.customerName
+                           : !line.customerPhone.isEmpty() ? line.customerPhone
+                                                           : QStringLiteral("-");
+    if (hold.code == QLatin1String("0"))
+        return language(QStringLiteral("on_account_before_restart")).arg(amount, member);
+    const QString order = hold.tableNumber.isEmpty() ? hold.code : hold.tableNumber;
+    return language(QStringLiteral("on_account_before_restart_on")).arg(amount, member, order);
+}
+
 PosHoldProcessModel &holdFor(const QString &code)
 {
     const int index = findPosHoldProcessResultIndex(code);
@@ -191,18 +286,22 @@ std::vector<TenderObjectBoxStruct> tendersOf(const QString &holdCode, int docMod
 bool sameTenders(const PosPayModel &a, const PosPayModel &b)
 {
     return a.credit_card == b.credit_card && a.transfer == b.transfer && a.cheque == b.cheque &&
-           a.coupon == b.coupon && a.qr == b.qr;
+           a.coupon == b.coupon && a.qr == b.qr && toSatang(a.credit_amount) == toSatang(b.credit_amount);
 }
 
-VoidResult keepTenders(store::Store &store, const QString &holdCode, int docMode, const PosPayModel &record)
+VoidResult keepTenders(store::Store &store, const PosHoldProcessModel &hold, int docMode,
+                       const PosPayModel &record)
 {
+    const QString &holdCode = hold.code;
+    std::vector<TenderObjectBoxStruct> wanted = tendersOf(holdCode, docMode, record);
+    if (toSatang(record.credit_amount) > 0)
+        wanted.push_back(onAccountRow(keyOf(holdCode, docMode), onAccountOf(hold, record)));
     return store.runInWriteTransaction([&]() -> VoidResult {
         auto kept = keptFor(store, holdCode, docMode);
         if (!kept)
             return kept.error();
         std::vector<bool> paired;
-        std::vector<TenderObjectBoxStruct> added =
-            pairUp(*kept, tendersOf(holdCode, docMode, record), paired);
+        std::vector<TenderObjectBoxStruct> added = pairUp(*kept, wanted, paired);
         std::vector<std::int64_t> gone;
         for (std::size_t i = 0; i < kept->size(); ++i)
             if (!paired[i])
@@ -233,10 +332,29 @@ VoidResult takeOverTenders(store::Store &store, const QString &holdCode, int doc
     for (std::size_t i = 0; i < kept->size(); ++i)
         if (paired[i])
             taken.push_back((*kept)[i].id);
+    // The amount on account the bill holds comes off the one kept, as it comes off the order's
+    // record (orderTookBill): what the cashier put on account while the bill was being saved
+    // stays with the order.
+    std::optional<TenderObjectBoxStruct> rest;
+    if (const std::vector<std::int64_t> onAccount = onAccountIds(*kept); !onAccount.empty()) {
+        OnAccount left = onAccountIn(*kept);
+        const qint64 satang = toSatang(left.amount) - toSatang(billed.credit_amount);
+        if (satang != toSatang(left.amount)) {
+            taken.insert(taken.end(), onAccount.begin(), onAccount.end());
+            left.amount = fromSatang(satang);
+            if (satang > 0)
+                rest = onAccountRow(keyOf(holdCode, docMode), left);
+        }
+    }
     if (taken.empty())
         return {};
-    auto removed = store.box<TenderObjectBoxStruct>().removeMany(taken);
-    return removed ? VoidResult{} : VoidResult(removed.error());
+    auto box = store.box<TenderObjectBoxStruct>();
+    if (auto removed = box.removeMany(taken); !removed)
+        return removed.error();
+    if (rest)
+        if (auto put = box.put(*rest, store::PutMode::Insert); !put)
+            return put.error();
+    return {};
 }
 
 Result<PosPayModel> keptPayments(store::Store &store, const QString &holdCode, int docMode)
@@ -245,7 +363,10 @@ Result<PosPayModel> keptPayments(store::Store &store, const QString &holdCode, i
     if (!kept)
         return kept.error();
     PosPayModel record;
+    record.credit_amount = onAccountIn(*kept).amount;
     for (const TenderObjectBoxStruct &t : *kept) {
+        if (isOnAccount(t))
+            continue;
         bool read = false;
         forEachList(record, [&](const QString &kind, auto &list) {
             if (kind == t.kind)
@@ -265,7 +386,7 @@ Result<bool> holdsTenders(store::Store &store, const QString &holdCode)
         auto kept = keptFor(store, holdCode, mode);
         if (!kept)
             return kept.error();
-        if (!kept->empty())
+        if (std::any_of(kept->begin(), kept->end(), [](const auto &t) { return !isOnAccount(t); }))
             return true;
     }
     return false;
@@ -300,9 +421,74 @@ VoidResult moveTenders(store::Store &store, const QString &fromHold, const QStri
             return kept.error();
         if (kept->empty())
             return {};
+        auto box = store.box<TenderObjectBoxStruct>();
+        // The amounts on account of the two orders become one, as the target's record adds them
+        // up (moveHeldPayments); the target's member first.
+        auto there = keptFor(store, toHold, 1);
+        if (!there)
+            return there.error();
+        std::vector<std::int64_t> joined = onAccountIds(*there);
+        if (!joined.empty() && !onAccountIds(*kept).empty()) {
+            std::vector<TenderObjectBoxStruct> both = *there;
+            both.insert(both.end(), kept->begin(), kept->end());
+            const OnAccount sum = onAccountIn(both);
+            const std::vector<std::int64_t> moved = onAccountIds(*kept);
+            joined.insert(joined.end(), moved.begin(), moved.end());
+            if (auto removed = box.removeMany(joined); !removed)
+                return removed.error();
+            std::erase_if(*kept, isOnAccount);
+            TenderObjectBoxStruct one = onAccountRow(keyOf(toHold, 1), sum);
+            if (auto put = box.put(one, store::PutMode::Insert); !put)
+                return put.error();
+            if (kept->empty())
+                return {};
+        }
         for (TenderObjectBoxStruct &t : *kept)
             t.hold_code = keyOf(toHold, 1);
-        return store.box<TenderObjectBoxStruct>().putMany(*kept, store::PutMode::Update);
+        return box.putMany(*kept, store::PutMode::Update);
+    });
+}
+
+VoidResult keepOnAccount(store::Store &store, const PosHoldProcessModel &hold, int docMode)
+{
+    return store.runInWriteTransaction([&]() -> VoidResult {
+        auto kept = keptFor(store, hold.code, docMode);
+        if (!kept)
+            return kept.error();
+        std::vector<TenderObjectBoxStruct> wanted;
+        if (hold.payDocMode == docMode && toSatang(hold.payScreenData.credit_amount) > 0)
+            wanted.push_back(onAccountRow(keyOf(hold.code, docMode), onAccountOf(hold, hold.payScreenData)));
+        std::vector<TenderObjectBoxStruct> rows;
+        for (const TenderObjectBoxStruct &t : *kept)
+            if (isOnAccount(t))
+                rows.push_back(t);
+        std::vector<bool> paired;
+        std::vector<TenderObjectBoxStruct> added = pairUp(rows, wanted, paired);
+        std::vector<std::int64_t> gone;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!paired[i])
+                gone.push_back(rows[i].id);
+        auto box = store.box<TenderObjectBoxStruct>();
+        if (!gone.empty())
+            if (auto removed = box.removeMany(gone); !removed)
+                return removed.error();
+        if (!added.empty())
+            return box.putMany(added, store::PutMode::Insert);
+        return {};
+    });
+}
+
+VoidResult forgetOnAccount(store::Store &store, const QString &holdCode, int docMode)
+{
+    return store.runInWriteTransaction([&]() -> VoidResult {
+        auto kept = keptFor(store, holdCode, docMode);
+        if (!kept)
+            return kept.error();
+        const std::vector<std::int64_t> ids = onAccountIds(*kept);
+        if (ids.empty())
+            return {};
+        auto removed = store.box<TenderObjectBoxStruct>().removeMany(ids);
+        return removed ? VoidResult{} : VoidResult(removed.error());
     });
 }
 
@@ -480,7 +666,17 @@ void restoreTenders()
     // A return's tenders wait in the store until the return is shown again; the cashier hears of
     // them once a run.
     static QSet<std::int64_t> toldOtherMode;
+    // The amounts on account, by the key they are kept under, each with its rows.
+    std::vector<std::pair<QString, std::vector<TenderObjectBoxStruct>>> onAccount;
     for (const TenderObjectBoxStruct &kept : *all) {
+        if (isOnAccount(kept)) {
+            auto key = std::find_if(onAccount.begin(), onAccount.end(),
+                                    [&](const auto &k) { return k.first == kept.hold_code; });
+            if (key == onAccount.end())
+                key = onAccount.insert(onAccount.end(), {kept.hold_code, {}});
+            key->second.push_back(kept);
+            continue;
+        }
         PosHoldProcessModel &hold = holdFor(holdCodeOf(kept));
         if (modeOf(kept) != hold.payDocMode) {
             PosPayModel one;
@@ -532,6 +728,33 @@ void restoreTenders()
             qCWarning(lcOrder).noquote()
                 << "a payment kept for order" << kept.hold_code
                 << "could not be read and stays in the store:" << kept.kind << kept.line_json;
+    }
+    // An amount on account goes back onto its order with the member it was put on; the cashier
+    // hears of it as of a payment taken. An order whose record holds it already (the store opened
+    // again in one run) is left as it is.
+    for (const auto &[key, rows] : onAccount) {
+        const OnAccount line = onAccountIn(rows);
+        if (toSatang(line.amount) <= 0)
+            continue;
+        PosHoldProcessModel &hold = holdFor(holdCodeOf(rows.front()));
+        if (modeOf(rows.front()) == hold.payDocMode) {
+            if (toSatang(hold.payScreenData.credit_amount) == toSatang(line.amount))
+                continue;
+            hold.payScreenData.credit_amount = line.amount;
+        } else if (std::all_of(rows.begin(), rows.end(),
+                               [](const TenderObjectBoxStruct &t) { return toldOtherMode.contains(t.id); })) {
+            continue; // read from the store when that mode is shown again
+        }
+        for (const TenderObjectBoxStruct &t : rows)
+            toldOtherMode.insert(t.id);
+        if (line.namesMember()) {
+            hold.customerCode = line.customerCode;
+            hold.customerName = line.customerName;
+            hold.customerPhone = line.customerPhone;
+        }
+        qCInfo(lcOrder).noquote() << "amount on account put before the restart:" << key
+                                  << rows.front().line_json;
+        cashierNotices().post(restoredOnAccountNotice(line, hold));
     }
 }
 

@@ -605,6 +605,15 @@ VoidResult PosScreenState::restart(TakenMoney money)
         for (const QString &line : *given)
             cashierNotices().post(line);
     }
+    // The amount put on account goes with the order cleared, from the store first: never kept
+    // for the order rung next.
+    if (store::Store *store = objectBoxStore()) {
+        if (VoidResult forgot = forgetOnAccount(*store, appState().activeHoldCode, docMode()); !forgot) {
+            qCWarning(lcOrder).noquote()
+                << "amount on account of the order not dropped:" << forgot.error().toString();
+            return refuse(QStringLiteral("save_failed"), language(QStringLiteral("save_failed")));
+        }
+    }
     if (VoidResult cleared = logInsert(salecommand::clearOrder, QString()); !cleared)
         return cleared;
     if (PosHoldProcessModel *hold = activeHold()) {

@@ -1,9 +1,10 @@
 // A table has one order, which tablets and the till change row by row: a tablet's command changes
 // only the lines it names, the cashier's rows and corrections stay, a dish keeps the price it was
-// sold at, and the order's money, on-account amount and member go where the order goes. Each case
-// is an evening at tables 5 and 7 worked as the shop works it: a paired tablet posting its
-// commands over HTTP, the order pipeline taking and cooking its lines, the cashier at the sale
-// screen and the payment page. Every bill saved is then checked whole (tableorderchecks.h).
+// sold at, the order's money, on-account amount and member go where the order goes, and a tablet
+// moves nothing of a table whose order is no longer there. Each case is an evening at tables 5 and
+// 7 worked as the shop works it: a paired tablet posting its commands over HTTP, the order
+// pipeline taking and cooking its lines, the cashier at the sale screen and the payment page.
+// Every bill saved is then checked whole (tableorderchecks.h).
 
 #include "lanfixture.h"
 #include "tableorderchecks.h"
@@ -49,6 +50,8 @@ struct Evening {
     bool kitchenDown = false; // the kitchen printer answers nothing
     // The sale screen the cashier keeps on one table while the tablets work.
     std::unique_ptr<PosScreenState> till;
+    // Another waiter's tablet, which has not seen what the first one did.
+    std::unique_ptr<standin::PeerStandIn> tablet2;
 };
 
 using Steps = std::function<void(Evening &)>;
@@ -218,6 +221,34 @@ void moves(Evening &e, const QString &command, const QString &from, const QStrin
     posts(e, command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to), status);
 }
 
+// Another waiter's tablet, not refreshed since, moves or merges `from` onto `to`; a refusal
+// says why, translated.
+void staleMoves(Evening &e, const QString &command, const QString &from, const QString &to, int status = 409)
+{
+    if (!e.tablet2) {
+        e.tablet2 = peerAt(61);
+        if (!pairStaff(*e.tablet2, u"staff-2"_s))
+            e.problems << u"the second tablet did not pair"_s;
+    }
+    const auto reply =
+        e.tablet2->postAndWait(command, uR"({"from_table":"%1","to_table":"%2"})"_s.arg(from, to));
+    if (reply.status != status)
+        e.problems << u"%1 of the second tablet answered %2 %3"_s.arg(command)
+                          .arg(reply.status)
+                          .arg(reply.text().left(80));
+    else if (status == 409 && reply.text() != language(u"table_nothing_to_move"_s).arg(from))
+        e.problems << u"%1 was refused with \"%2\""_s.arg(command, reply.text());
+}
+
+// The guests the table's row counts.
+void guestsAt(Evening &e, const QString &table, std::int64_t guests)
+{
+    const TableProcessObjectBoxStruct row = tableByNumber(table).value().value();
+    if (row.man_count + row.woman_count + row.child_count != guests)
+        e.problems << u"table %1 counts %2 guests"_s.arg(table).arg(row.man_count + row.woman_count +
+                                                                    row.child_count);
+}
+
 void cancels(Evening &e, const QString &guid, double qty, int status = 200)
 {
     posts(e, u"staff.order_temp_cancel_by_guid"_s, uR"({"guid":"%1","qty":%2})"_s.arg(guid).arg(qty), status);
@@ -362,6 +393,25 @@ void putsOnAccount(Evening &e, const QString &table, const QString &member, doub
             e.problems << u"the account took nothing"_s;
     });
     e.ledger.onAccount.push_back({member, amount, billedOn});
+}
+
+// The terminal starts again after a kill: what the last run held only in memory (the open orders'
+// payment records and members) is gone, and the start reads the open orders back from the store.
+void terminalRestarts(Evening &e)
+{
+    e.till.reset();
+    for (PosHoldProcessModel &hold : posHoldProcessResult()) {
+        hold.posProcess = PosProcessModel();
+        hold.payScreenData = PosPayModel();
+        hold.customerCode.clear();
+        hold.customerName.clear();
+        hold.customerPhone.clear();
+    }
+    resetPayScreenData();
+    (void)cashierNotices().takeAll();
+    objectBoxCloseForTests();
+    if (!objectBoxInit(terminalModel()))
+        e.problems << u"the store did not open again"_s;
 }
 
 void onlineOrders(Evening &e, const QString &table, const QString &guid, const QString &barcode, double qty)
@@ -626,6 +676,46 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         tillAdds(e, seven, u"1003"_s, 1);
         closes(e, seven);
     }) << QStringList{u"20.00 table 7: cash 20.00"_s};
+    // The cashier clears the table and rings the same dish again (at the catalogue's price, or
+    // re-priced): the tablet still shows its old line, and whatever it does to it, the cashier's
+    // dish stays on 5's bill.
+    for (const double price : {50.0, 40.0}) {
+        const auto rungAgain = [five, price](Evening &e) {
+            const QString guid = orders(e, five, u"1001"_s, 1);
+            atTill(e, five, [&](PosScreenState &till) {
+                if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                    e.problems << cleared.error().message;
+            });
+            e.ledger.voided[u"1001"_s] += 1;
+            tillAdds(e, five, u"1001"_s, 1);
+            if (price != 50.0)
+                tillCorrects(e, five, u"1001"_s, salecommand::setPrice, {.price = price});
+            return guid;
+        };
+        const QString rung = price == 50.0 ? u"cleared and the dish rung again"_s
+                                           : u"cleared and the dish rung again at 40.00"_s;
+        const QStringList billed{u"%1 table 5: cash %1"_s.arg(bahtText(price))};
+        QTest::newRow(qPrintable(rung + u", the tablet cancels its line"_s))
+            << Steps([five, rungAgain](Evening &e) {
+                   cancels(e, rungAgain(e), 1, 409);
+                   closes(e, five);
+               })
+            << billed;
+        QTest::newRow(qPrintable(rung + u", the tablet splits its line"_s))
+            << Steps([five, seven, rungAgain](Evening &e) {
+                   splits(e, five, seven, rungAgain(e), 409);
+                   closes(e, seven, 409);
+                   closes(e, five);
+               })
+            << billed;
+        QTest::newRow(qPrintable(rung + u", the tablet deletes the order"_s))
+            << Steps([five, rungAgain](Evening &e) {
+                   rungAgain(e);
+                   posts(e, u"staff.order_temp_delete_by_orderid"_s, five);
+                   closes(e, five);
+               })
+            << billed;
+    }
     QTest::newRow("an online row cleared at the till, then cancelled") << Steps([five](Evening &e) {
         onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
         orders(e, five, u"1001"_s, 1);
@@ -920,6 +1010,42 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         cancels(e, guid, 1);
         closes(e, five);
     }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    // A tablet takes back no more than its own line ordered: the unit the till added stays.
+    QTest::newRow("+1 at the till, the tablet cancels 3 of its 2") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        cancels(e, guid, 3, 409);
+        closes(e, five);
+    }) << QStringList{u"150.00 table 5: cash 150.00"_s};
+    QTest::newRow("+1 at the till, the tablet cancels its 2, then 1 more") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        cancels(e, guid, 2);
+        cancels(e, guid, 1, 409);
+        closes(e, five);
+    }) << QStringList{u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("+1 at the till, the tablet cancels 1, then 2") << Steps([five](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+        e.ledger.tillAdded[u"1001"_s] += 1;
+        cancels(e, guid, 1);
+        cancels(e, guid, 2, 409);
+        closes(e, five);
+    }) << QStringList{u"100.00 table 5: cash 100.00"_s};
+    QTest::newRow("+1 at the till, the tablet splits its line unit by unit")
+        << Steps([five, seven](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 2);
+               tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+               e.ledger.tillAdded[u"1001"_s] += 1;
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid);
+               splits(e, five, seven, guid); // its line is gone: nothing goes
+               closes(e, seven);
+               closes(e, five);
+           })
+        << QStringList{u"100.00 table 7: cash 100.00"_s, u"50.00 table 5: cash 50.00"_s};
     QTest::newRow("a billed line cancelled") << Steps([five](Evening &e) {
         const QString guid = orders(e, five, u"1001"_s, 1);
         closes(e, five);
@@ -1090,6 +1216,71 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
            })
         << QStringList{u"50.00 table 7: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
 
+    // A tablet that has not seen a move, a merge or a bill moves nothing: the guests' next online
+    // order goes to the table they sit at, and no free table opens.
+    const QString nine = u"9"_s;
+    for (const QString &first : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        for (const QString &second : {u"staff.move_table"_s, u"staff.merge_table"_s})
+            QTest::newRow(qPrintable(u"a second tablet's stale "_s + second + u" after "_s + first))
+                << Steps([five, seven, nine, first, second](Evening &e) {
+                       addTable(nine, 0);
+                       orders(e, five, u"1001"_s, 1);
+                       moves(e, first, five, seven);
+                       staleMoves(e, second, five, nine);
+                       onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+                       closes(e, seven);
+                       closes(e, nine, 409);
+                       if (tableByNumber(nine).value()->table_status != 0)
+                           e.problems << u"table 9 was opened"_s;
+                   })
+                << QStringList{u"130.00 table 7: cash 130.00"_s};
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"a second tablet's stale "_s + command + u" after the table's close"_s))
+            << Steps([five, seven, command](Evening &e) {
+                   orders(e, five, u"1001"_s, 1);
+                   closes(e, five);
+                   staleMoves(e, command, five, seven);
+                   onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+                   closes(e, five);
+                   closes(e, seven, 409);
+               })
+            << QStringList{u"50.00 table 5: cash 50.00"_s, u"80.00 table 5: cash 80.00"_s};
+    // A command sent again after a lost reply is answered as the first and changes nothing.
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"the same "_s + command + u" sent twice by one tablet"_s))
+            << Steps([five, seven, command](Evening &e) {
+                   const bool merge = command == u"staff.merge_table"_s;
+                   setsTable(e, five, 1, 2);
+                   orders(e, five, u"1001"_s, 1);
+                   if (merge)
+                       setsTable(e, seven, 1, 3);
+                   moves(e, command, five, seven);
+                   moves(e, command, five, seven);
+                   guestsAt(e, seven, merge ? 5 : 2);
+                   onlineOrders(e, five, u"o1"_s, u"1002"_s, 1);
+                   closes(e, seven);
+               })
+            << QStringList{u"130.00 table 7: cash 130.00"_s};
+
+    // Tablets read a table as its bill would be: a line the till set to 0 counts nothing.
+    QTest::newRow("a tablet line set to 0 at the till, another left") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        tabletReads(e, five, 180);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+        e.ledger.voided[u"1001"_s] += 2;
+        tabletReads(e, five, 80);
+        closes(e, five);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    QTest::newRow("the only tablet line set to 0 at the till") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+        e.ledger.voided[u"1001"_s] += 1;
+        tabletReads(e, five, 0);
+        closes(e, five, 409); // nothing to bill
+        setsTable(e, five, 0, 0);
+    }) << QStringList();
+
     // A table whose order bills nothing can end, and nothing of it passes to the next guests.
     const auto nextGuestsOrder = [five](Evening &e) {
         setsTable(e, five, 1, 2);
@@ -1206,6 +1397,60 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
         << Steps([onAccountClosed](Evening &e) { onAccountClosed(e, 2); })
         << QStringList{u"100.00 table 5: qr 70.00 on account 30.00 member M002"_s,
                        u"50.00 table 5: qr 50.00"_s};
+    // The amount on account and the member are kept with the order across a restart, and go with
+    // it when it ends without a bill.
+    QTest::newRow("on account, a restart, the tablet closes by QR, next guests")
+        << Steps([five](Evening &e) {
+               orders(e, five, u"1002"_s, 2);
+               putsOnAccount(e, five, u"M001"_s, 30, five);
+               terminalRestarts(e);
+               cashierTold(e, u"30.00 was put on the account of M001 before the restart (order 5)"_s);
+               closes(e, five, 200, 2);
+               setsTable(e, five, 1, 2);
+               orders(e, five, u"1001"_s, 1);
+               terminalRestarts(e);
+               closes(e, five, 200, 2);
+           })
+        << QStringList{u"160.00 table 5: qr 130.00 on account 30.00 member M001"_s,
+                       u"50.00 table 5: qr 50.00"_s};
+    QTest::newRow("on account at two tables of one member, merged, a restart")
+        << Steps([five, seven](Evening &e) {
+               orders(e, five, u"1001"_s, 1);
+               putsOnAccount(e, five, u"M001"_s, 20, seven);
+               orders(e, seven, u"1002"_s, 1);
+               putsOnAccount(e, seven, u"M001"_s, 30, seven);
+               moves(e, u"staff.merge_table"_s, five, seven);
+               terminalRestarts(e);
+               closes(e, seven, 200, 2);
+               e.ledger.onAccount = {{u"M001"_s, 50, seven}}; // one bill, one amount
+           })
+        << QStringList{u"130.00 table 7: qr 80.00 on account 50.00 member M001"_s};
+    QTest::newRow("on account, cleared at the till, a restart, next guests") << Steps([five](Evening &e) {
+        orders(e, five, u"1001"_s, 1);
+        putsOnAccount(e, five, u"M001"_s, 30, five);
+        e.ledger.onAccount.clear(); // cleared with its order
+        atTill(e, five, [&](PosScreenState &till) {
+            if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                e.problems << u"the clear was refused: "_s + cleared.error().message;
+        });
+        e.ledger.thrownAway[u"1001"_s] += 1;
+        terminalRestarts(e);
+        orders(e, five, u"1002"_s, 1);
+        closes(e, five, 200, 2);
+    }) << QStringList{u"80.00 table 5: qr 80.00"_s};
+    QTest::newRow("on account, every dish cancelled, freed, a restart, next guests")
+        << Steps([five](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 1);
+               putsOnAccount(e, five, u"M001"_s, 30, five);
+               e.ledger.onAccount.clear(); // ended with its order
+               cancels(e, guid, 1);
+               setsTable(e, five, 0, 0);
+               terminalRestarts(e);
+               setsTable(e, five, 1, 2);
+               orders(e, five, u"1002"_s, 1);
+               closes(e, five, 200, 2);
+           })
+        << QStringList{u"80.00 table 5: qr 80.00"_s};
 
     // The till follows its table: a walk-in's item never lands on a table its guests left.
     QTest::newRow("a walk-in scanned after the tablet's close") << Steps([five, nextGuestsOrder](Evening &e) {

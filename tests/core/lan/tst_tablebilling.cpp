@@ -2,10 +2,11 @@
 // device lines on it: lines not yet in the order stay for the table's next bill, a line billed
 // before its kitchen ticket went is still cooked, nothing changes a table while its bill is being
 // made (a staff device's close waiting for its bill number, the cashier's payment page), the till
-// pays the order as it is stored, and a remote terminal's out-of-date copy never replaces it.
-// Every case runs through the paths the shop uses: a paired staff device posting commands over
-// HTTP, the order pipeline, the sale screen's state and the payment page's session, a remote
-// terminal's copy; and every bill saved is checked whole.
+// pays the order as it is stored, a remote terminal's out-of-date copy never replaces it, and a
+// bill discount goes only on the bill of the guests who asked for it. Every case runs through the
+// paths the shop uses: a paired staff device posting commands over HTTP, the order pipeline, the
+// sale screen's state and the payment page's session, a remote terminal's copy; and every bill
+// saved is checked whole.
 
 #include "lanfixture.h"
 #include "tablehands.h"
@@ -193,6 +194,43 @@ void tillTakesTable(Shop &shop, const QString &table)
     shop.till->selectTable(u"T-"_s + table, table, QString());
 }
 
+// The cashier opens the table from the list of tables waiting for their bill, with the discount
+// the list shows for it; what the list showed is noted.
+void tillTakesTableFromList(Shop &shop, const QString &table)
+{
+    for (const PosHoldProcessModel &choice : shop.till->holdChoices(2))
+        if (choice.tableNumber == table) {
+            shop.answers << u"list %1: %2"_s.arg(table, choice.detailDiscountFormula.isEmpty()
+                                                            ? u"no discount"_s
+                                                            : choice.detailDiscountFormula);
+            shop.till->selectTable(choice.code, table, choice.detailDiscountFormula);
+            return;
+        }
+    shop.problems << u"table %1 is not in the list"_s.arg(table);
+}
+
+// The tablet asks for the bill with `formula` off (a close without payment), or closes the table
+// in cash with it; the answer is noted.
+void tabletClosesWith(Shop &shop, const QString &table, std::int64_t payMode, const QString &formula)
+{
+    CloseTableModel close;
+    close.table = tableByNumber(table).value().value();
+    close.payMode = payMode;
+    close.discountFormula = formula;
+    const auto reply = shop.tablet->postAndWait(u"staff.close_table"_s, json::dumpText(close.toJson()));
+    shop.answers << u"%1 %2 with %3: %4"_s.arg(payMode == 0 ? u"bill please"_s : u"close"_s, table, formula)
+                        .arg(reply.status);
+}
+
+// A tablet sends back its copy of a table's row, read earlier, with `status` (2 asks for the
+// bill, 0 frees the table).
+void tabletSendsBack(Shop &shop, TableProcessObjectBoxStruct copy, std::int64_t status)
+{
+    copy.table_status = status;
+    const auto reply = shop.tablet->postAndWait(u"staff.update_table"_s, json::dumpText(copy.toJson()));
+    shop.answers << u"update %1 to %2: %3"_s.arg(copy.number).arg(status).arg(reply.status);
+}
+
 void tillAdds(Shop &shop, const QString &barcode, int qty = 1)
 {
     const VoidResult added =
@@ -311,6 +349,8 @@ private Q_SLOTS:
     void aTableBillsExactlyItsOrder();
     void theTillsBillClosesEveryLineItTook_data();
     void theTillsBillClosesEveryLineItTook();
+    void aWholeLineDiscountLeavesNothingOfTheLine_data();
+    void aWholeLineDiscountLeavesNothingOfTheLine();
 
 private:
     Shop m_shop;
@@ -632,6 +672,80 @@ void TestTableBilling::aTableBillsExactlyItsOrder_data()
     }) << QStringList{u"till changes a line: taken"_s, u"till changes a line: taken"_s, u"close 5: 200"_s}
        << QStringList{u"125.75 table 5: 5050 x1 8000 x1"_s};
 
+    // A bill discount is given only to the guests who asked for it: after their bill, or once
+    // they left, the table's row keeps none of it, and a tablet's copy of the row read before
+    // that, sent back for the next guests, gives it to no one.
+    const auto nextGuests = [](Shop &shop, const TableProcessObjectBoxStruct &copy) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 1);
+        tabletSendsBack(shop, copy, 2);
+        tillTakesTableFromList(shop, u"5"_s);
+        tillPays(shop);
+    };
+    const QStringList nextGuestsPay{u"update 5 to 2: 200"_s, u"list 5: no discount"_s, u"pay T-5: saved"_s};
+    const auto billPlease = [](Shop &shop) {
+        tabletOrders(shop, u"5"_s, u"5050"_s, 2);
+        tabletClosesWith(shop, u"5"_s, 0, u"10%"_s);
+        return tableByNumber(u"5"_s).value().value();
+    };
+    for (const bool readAfter : {false, true})
+        QTest::newRow(readAfter ? "10 % asked, paid at the till, the row read after it sent back"
+                                : "10 % asked, paid at the till, the row read before it sent back")
+            << Steps([billPlease, nextGuests, readAfter](Shop &shop) {
+                   TableProcessObjectBoxStruct copy = billPlease(shop);
+                   tillTakesTableFromList(shop, u"5"_s);
+                   tillPays(shop);
+                   if (readAfter)
+                       copy = tableByNumber(u"5"_s).value().value();
+                   nextGuests(shop, copy);
+               })
+            << (QStringList{u"bill please 5 with 10%: 200"_s, u"list 5: 10%"_s, u"pay T-5: saved"_s} +
+                nextGuestsPay)
+            << QStringList{u"90.00 table 5: 5050 x2"_s, u"50.00 table 5: 5050 x1"_s};
+    QTest::newRow("10 % asked, the tablet's close bills it, the old row sent back")
+        << Steps([billPlease, nextGuests](Shop &shop) {
+               const TableProcessObjectBoxStruct copy = billPlease(shop);
+               tabletClosesWith(shop, u"5"_s, 1, u"10%"_s);
+               nextGuests(shop, copy);
+           })
+        << (QStringList{u"bill please 5 with 10%: 200"_s, u"close 5 with 10%: 200"_s} + nextGuestsPay)
+        << QStringList{u"90.00 table 5: 5050 x2"_s, u"50.00 table 5: 5050 x1"_s};
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"10 % asked, "_s + command + u" to 7, the old row sent back"_s))
+            << Steps([billPlease, nextGuests, command](Shop &shop) {
+                   const TableProcessObjectBoxStruct copy = billPlease(shop);
+                   tablet2Posts(shop, command, fromTo(u"5"_s, u"7"_s));
+                   tabletCloses(shop, u"7"_s);
+                   nextGuests(shop, copy);
+               })
+            << (QStringList{u"bill please 5 with 10%: 200"_s, command + u": 200"_s, u"close 7: 200"_s} +
+                nextGuestsPay)
+            << QStringList{u"100.00 table 7: 5050 x2"_s, u"50.00 table 5: 5050 x1"_s};
+    QTest::newRow("10 % asked, every dish cancelled, freed with the old row")
+        << Steps([billPlease, nextGuests](Shop &shop) {
+               const TableProcessObjectBoxStruct copy = billPlease(shop);
+               tablet2Posts(shop, u"staff.order_temp_cancel_by_guid"_s,
+                            uR"({"guid":"%1","qty":2})"_s.arg(firstGuidOf(u"5"_s)));
+               tabletSendsBack(shop, copy, 0);
+               nextGuests(shop, copy);
+           })
+        << (QStringList{u"bill please 5 with 10%: 200"_s, u"staff.order_temp_cancel_by_guid: 200"_s,
+                        u"update 5 to 0: 200"_s} +
+            nextGuestsPay)
+        << QStringList{u"50.00 table 5: 5050 x1"_s};
+    QTest::newRow("control: the next guests ask for 10 % themselves")
+        << Steps([billPlease](Shop &shop) {
+               billPlease(shop);
+               tillTakesTableFromList(shop, u"5"_s);
+               tillPays(shop);
+               tabletOrders(shop, u"5"_s, u"5050"_s, 1);
+               tabletClosesWith(shop, u"5"_s, 0, u"10%"_s);
+               tillTakesTableFromList(shop, u"5"_s);
+               tillPays(shop);
+           })
+        << QStringList{u"bill please 5 with 10%: 200"_s, u"list 5: 10%"_s, u"pay T-5: saved"_s,
+                       u"bill please 5 with 10%: 200"_s, u"list 5: 10%"_s, u"pay T-5: saved"_s}
+        << QStringList{u"90.00 table 5: 5050 x2"_s, u"45.00 table 5: 5050 x1"_s};
+
     // A remote terminal's copy of a held bill.
     const auto heldBill = [](bool stale) {
         return Steps([stale](Shop &shop) {
@@ -725,6 +839,65 @@ void TestTableBilling::theTillsBillClosesEveryLineItTook()
     std::map<QString, double> billed;
     QCOMPARE(billsSaved(bad, billed), QStringList{bill});
     QCOMPARE(bad, QStringList());
+}
+
+// A discount of a whole line takes all of it, whether the till bills the table or a tablet closes
+// it: 333 g at 0.125 a gram is 41.63, rounded once, and the line's discount is taken from that
+// amount and limited to it, as a percentage or an amount, never leaving the part of a satang of
+// 41.625.
+void TestTableBilling::aWholeLineDiscountLeavesNothingOfTheLine_data()
+{
+    QTest::addColumn<QString>("discount");
+    QTest::addColumn<bool>("anotherDish");
+    QTest::addColumn<int>("payMode"); // 0 the cashier pays at the till, else a tablet's close
+    QTest::addColumn<QString>("bill");
+
+    const QString withRice = u"50.00 table 5: 1005 x333 5050 x1"_s;
+    QTest::newRow("100 %, paid at the till") << u"100%"_s << true << 0 << withRice;
+    QTest::newRow("100 %, closed in cash") << u"100%"_s << true << 1 << withRice;
+    QTest::newRow("100 %, closed by QR") << u"100%"_s << true << 2 << withRice;
+    QTest::newRow("100 % of the only line, paid at the till")
+        << u"100%"_s << false << 0 << u"0.00 table 5: 1005 x333"_s;
+    QTest::newRow("100 % of the only line, closed by QR")
+        << u"100%"_s << false << 2 << u"0.00 table 5: 1005 x333"_s;
+    QTest::newRow("the line's amount, paid at the till") << u"41.63"_s << true << 0 << withRice;
+    QTest::newRow("the line's amount, closed by QR") << u"41.63"_s << true << 2 << withRice;
+    QTest::newRow("more than the line, paid at the till") << u"50"_s << true << 0 << withRice;
+    QTest::newRow("more than the line, closed in cash") << u"50"_s << true << 1 << withRice;
+    QTest::newRow("60 %, then 100 % of the rest, paid at the till") << u"60%,100%"_s << true << 0 << withRice;
+}
+
+void TestTableBilling::aWholeLineDiscountLeavesNothingOfTheLine()
+{
+    QFETCH(QString, discount);
+    QFETCH(bool, anotherDish);
+    QFETCH(int, payMode);
+    QFETCH(QString, bill);
+
+    std::vector<ProductBarcodeObjectBoxStruct> byWeight{product(u"1005"_s, 0.125, u"กุ้ง"_s)};
+    QVERIFY(putAll(byWeight).ok());
+    tabletOrders(m_shop, u"5"_s, u"1005"_s, 333);
+    if (anotherDish)
+        tabletOrders(m_shop, u"5"_s, u"5050"_s, 1);
+    tillTakesTable(m_shop, u"5"_s);
+    tillChangesLine(m_shop, firstGuidOf(u"5"_s), salecommand::lineDiscount, {.discount = discount});
+    if (payMode == 0) {
+        tillPays(m_shop);
+    } else {
+        m_shop.till->selectHold(u"0"_s);
+        const auto reply = m_shop.tablet->postAndWait(u"staff.close_table"_s, closeJson(u"5"_s, payMode));
+        m_shop.answers << u"close 5: %1"_s.arg(reply.status);
+    }
+    QCOMPARE(m_shop.problems.join(u" | "_s), QString());
+    QCOMPARE(m_shop.answers.last(), payMode == 0 ? u"pay T-5: saved"_s : u"close 5: 200"_s);
+    QStringList bad;
+    std::map<QString, double> billed;
+    QCOMPARE(billsSaved(bad, billed), QStringList{bill});
+    QCOMPARE(bad, QStringList());
+    // The bill's line and its discount are one amount, to the thousandth of a baht.
+    for (const BillDetailObjectBoxStruct &line : boxOf<BillDetailObjectBoxStruct>()->getAll().value())
+        if (line.barcode == u"1005"_s)
+            QCOMPARE(QString::number(line.total_amount - line.discount, 'f', 3), u"0.000"_s);
 }
 
 QTEST_GUILESS_MAIN(TestTableBilling)

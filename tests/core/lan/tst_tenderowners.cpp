@@ -836,6 +836,22 @@ void TestTenderOwners::aTenderIsBilledOnceWithItsOwnOrder_data()
         heldBillWithTransfer(
             shop, [](Json &pay) { pay["transfer"] = Json::array(); }, 200);
     }) << heldBillPaid << QStringList() << QStringList();
+    // The amount on account is the copy's once taken: none is left kept for a later order.
+    QTest::newRow("remote copy without the amount on account put here") << Steps([](Shop &shop) {
+        PosScreenState sale(PosScreenModeEnum::posSale);
+        sale.open();
+        sale.selectHold(u"8"_s);
+        add(sale, u"8000"_s, 2);
+        if (!tillPutsOnAccount(sale, u"M001"_s, 30))
+            shop.problems << u"the account took nothing"_s;
+        if (const auto reply = remoteSends(shop, u"8"_s, [](Json &pay) { pay["credit_amount"] = 0.0; });
+            reply.status != 200)
+            shop.problems << u"process_result answered %1"_s.arg(reply.status);
+        // What a start would bring back before the bill.
+        if (const QStringList kept = keptTenders(); !kept.isEmpty())
+            shop.problems << u"kept after the copy: "_s + kept.join(u", "_s);
+        payExact(shop, sale);
+    }) << QStringList{u"sale 160.00: cash 160.00"_s} << QStringList() << QStringList();
     QTest::newRow("remote copy with a transfer of 1e12") << Steps([heldBillWithTransfer](Shop &shop) {
         heldBillWithTransfer(
             shop, [](Json &pay) { pay["transfer"][0]["amount"] = 1e12; }, 400);

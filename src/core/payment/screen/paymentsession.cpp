@@ -10,6 +10,7 @@
 #include "order/billsave.h"
 #include "order/holdresults.h"
 #include "order/poscompileprocess.h"
+#include "order/tableguests.h"
 #include "order/takentenders.h"
 #include "store/box.h"
 #include "store/entities/ordertempobjectboxstruct.h"
@@ -65,18 +66,15 @@ template <typename T> void removeAt(std::vector<T> &list, int index)
         list.erase(list.begin() + index);
 }
 
-// The table of the paid order becomes free: a child table ("#" in its number) is removed. A
-// table whose order still holds money taken after the bill's figures were fixed stays open with
-// it: the money is not its next guests'. So does a table with device lines the bill did not take
-// (in a cart, sent and not yet taken): they are its guests' next bill, never the next guests'.
+// The table of the paid order becomes free: a child table ("#" in its number) is removed, and
+// the row keeps nothing of the guests who paid. A table whose order still holds money taken after
+// the bill's figures were fixed stays open with it: the money is not its next guests'. So does a
+// table with device lines the bill did not take (in a cart, sent and not yet taken): they are its
+// guests' next bill, never the next guests'. The bill discount the guests asked for went on this
+// bill either way, and on no later one.
 VoidResult freeTable(store::Store &store, const QString &tableNumber, const QString &holdCode)
 {
     if (tableNumber.isEmpty())
-        return {};
-    Result<bool> taken = holdsTenders(store, holdCode);
-    if (!taken)
-        return taken.error();
-    if (*taken)
         return {};
     auto box = store.box<TableProcessObjectBoxStruct>();
     auto row = box.query(TableProcessObjectBoxStruct_::number.equals(tableNumber)).build().findFirst();
@@ -85,6 +83,17 @@ VoidResult freeTable(store::Store &store, const QString &tableNumber, const QStr
     if (!row->has_value())
         return {};
     TableProcessObjectBoxStruct table = **row;
+    Result<bool> taken = holdsTenders(store, holdCode);
+    if (!taken)
+        return taken.error();
+    if (*taken) {
+        if (table.detail_discount_formula.isEmpty())
+            return {};
+        if (VoidResult ended = endTableDiscount(store, table); !ended)
+            return ended;
+        auto put = box.put(table, store::PutMode::Update);
+        return put ? VoidResult{} : VoidResult(put.error());
+    }
     auto left = store.box<OrderTempObjectBoxStruct>()
                     .query(OrderTempObjectBoxStruct_::orderId.equals(tableNumber) &&
                            OrderTempObjectBoxStruct_::isPaySuccess.equals(false))
@@ -94,6 +103,8 @@ VoidResult freeTable(store::Store &store, const QString &tableNumber, const QStr
         return left.error();
     if (*left > 0) {
         table.table_status = 1;
+        if (VoidResult ended = endTableDiscount(store, table); !ended)
+            return ended;
         auto put = box.put(table, store::PutMode::Update);
         return put ? VoidResult{} : VoidResult(put.error());
     }
@@ -102,6 +113,8 @@ VoidResult freeTable(store::Store &store, const QString &tableNumber, const QStr
         return removed ? VoidResult{} : VoidResult(removed.error());
     }
     table.table_status = 0;
+    if (VoidResult gone = guestsLeftTable(store, table); !gone)
+        return gone;
     auto put = box.put(table, store::PutMode::Update);
     return put ? VoidResult{} : VoidResult(put.error());
 }
@@ -237,7 +250,7 @@ void PaymentSession::keepTakenTenders()
     store::Store *store = objectBoxStore();
     if (!store)
         return;
-    if (const VoidResult kept = keepTenders(*store, m_holdCode, m_docMode, pay()); !kept) {
+    if (const VoidResult kept = keepTenders(*store, *h, m_docMode, pay()); !kept) {
         qCWarning(lcOrder).noquote() << "payments taken for" << m_holdCode
                                      << "not kept in the store:" << kept.error().toString();
         Q_EMIT entryRefused(language(QStringLiteral("tender_not_kept")));

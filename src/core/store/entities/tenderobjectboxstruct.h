@@ -15,7 +15,9 @@ namespace zelu
 // A payment taken for an open order that is not billed yet: a card approved, a QR confirmed, a
 // transfer, cheque or coupon recorded. It is stored as soon as the cashier records it, so that a
 // crash before the bill loses no money taken, and the bill that takes it over removes it in the
-// same write. Cash is not kept: it is counted when the bill is paid.
+// same write. Cash is not kept: it is counted when the bill is paid. The amount the cashier put
+// on the member's account for the order is kept as a row of its own kind ("on_account"), whose
+// line names the member.
 struct TenderObjectBoxStruct {
     std::int64_t id = 0;
     QString hold_code{};         // the open order it pays: its hold code, after "R:" for a return

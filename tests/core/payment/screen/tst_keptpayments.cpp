@@ -97,7 +97,8 @@ void TestKeptPayments::cleanupTestCase()
 // Every way a payment other than cash is recorded: the card and QR tabs put their line into the
 // record and tell the screen (refresh), the other tabs go through the session. The tender is in
 // the store when the call returns, before the event loop runs again; deleting the line removes
-// it. Cash, the amount on account and the discount are no money taken and keep nothing.
+// it. Cash and the discount are no money taken and keep nothing; the amount put on account is
+// kept beside the tenders, as the guests' own.
 void TestKeptPayments::everyTenderIsKeptAsItIsRecorded_data()
 {
     QTest::addColumn<Edit>("take");
@@ -138,9 +139,9 @@ void TestKeptPayments::everyTenderIsKeptAsItIsRecorded_data()
     }) << QStringList{u"qr 200.00"_s, u"qr 60.00"_s};
     QTest::newRow("cash is not kept") << Edit([](PaymentSession &s) { s.cashAddNote(500); })
                                       << Edit([](PaymentSession &s) { s.cashClear(); }) << QStringList{};
-    QTest::newRow("on account is not kept")
-        << Edit([](PaymentSession &s) { (void)s.setCreditAmount(100); })
-        << Edit([](PaymentSession &s) { (void)s.setCreditAmount(0); }) << QStringList{};
+    QTest::newRow("on account") << Edit([](PaymentSession &s) { (void)s.setCreditAmount(100); })
+                                << Edit([](PaymentSession &s) { (void)s.setCreditAmount(0); })
+                                << QStringList{u"on_account 100.00"_s};
     QTest::newRow("discount is not kept") << Edit([](PaymentSession &s) { s.applyDiscountFormula(u"10%"_s); })
                                           << Edit([](PaymentSession &s) { s.applyDiscountFormula(QString()); })
                                           << QStringList{};
@@ -214,8 +215,9 @@ void TestKeptPayments::theBillTakesTheTendersOverInItsWrite()
 }
 
 // A start puts the kept tenders back into their open orders (one that the hold results lack is
-// added) and tells the cashier of each, in the cashier's language; the store opened again in the
-// same run adds nothing twice and tells nothing twice.
+// added) and tells the cashier of each, in the cashier's language; so does the amount put on
+// account, with the member it was put on. The store opened again in the same run adds nothing
+// twice and tells nothing twice.
 void TestKeptPayments::aStartBringsTheTendersBack()
 {
     resetOrder(u"0"_s);
@@ -224,10 +226,11 @@ void TestKeptPayments::aStartBringsTheTendersBack()
         session.pay().qr.push_back(kQr);
         session.refresh();
     }
-    QVERIFY(keepTenders(*objectBoxStore(), u"T-12"_s, 1,
+    QVERIFY(keepTenders(*objectBoxStore(), PosHoldProcessModel(u"T-12"_s, {.customerCode = u"M001"_s}), 1,
                         [] {
                             PosPayModel p;
                             p.credit_card.push_back(kCard);
+                            p.credit_amount = 30;
                             return p;
                         }())
                 .ok());
@@ -243,13 +246,17 @@ void TestKeptPayments::aStartBringsTheTendersBack()
     QVERIFY(findPosHoldProcessResultIndex(u"T-12"_s) >= 0);
     QCOMPARE(holdOf(u"T-12"_s).payScreenData.credit_card, std::vector<PayCreditCardModel>{kCard});
     QCOMPARE(holdOf(u"T-12"_s).tableNumber, u"12"_s);
+    QCOMPARE(holdOf(u"T-12"_s).payScreenData.credit_amount, 30.0);
+    QCOMPARE(holdOf(u"T-12"_s).customerCode, u"M001"_s);
     QCOMPARE(cashierNotices().takeAll(),
              (QStringList{u"200.00 by PromptPay was taken before the restart"_s,
-                          u"100.00 by Credit card VISA was taken before the restart (order 12)"_s}));
+                          u"100.00 by Credit card VISA was taken before the restart (order 12)"_s,
+                          u"30.00 was put on the account of M001 before the restart (order 12)"_s}));
 
     QVERIFY(reopenStore());
     QCOMPARE(holdOf(u"0"_s).payScreenData.qr, std::vector<PayQrModel>{kQr});
     QCOMPARE(holdOf(u"T-12"_s).payScreenData.credit_card.size(), std::size_t(1));
+    QCOMPARE(holdOf(u"T-12"_s).payScreenData.credit_amount, 30.0);
     QCOMPARE(cashierNotices().takeAll(), QStringList());
 
     // The payment page of the order asks only the rest.
