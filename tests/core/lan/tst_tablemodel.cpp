@@ -16,7 +16,8 @@
 //   ZELU_MODEL_FIRST_SEED=n starts them at another seed, ZELU_MODEL_SEED=n replays one sequence
 //   (and its shrinking), ZELU_MODEL_SHRINK=k shrinks up to k failing sequences of each rule
 //   within ZELU_MODEL_SHRINK_RUNS re-runs in all (a replayed seed shrinks without a bound),
-//   ZELU_MODEL_REPORT=file writes what failed there, ZELU_MODEL_TIMING tells the time each kind of step took.
+//   ZELU_MODEL_REPORT=file writes what failed there (and each failing sequence's first fault of each
+//   rule), ZELU_MODEL_TIMING tells the time each kind of step took.
 
 #include "lanfixture.h"
 #include "tablehands.h"
@@ -945,8 +946,9 @@ void checkTables(Evening &e)
                     amount += *a;
         if (toSatang(row->amount) != amount)
             fault(e, Rule::tabletsReadBill,
-                  u"tablets read table %1 at %2, its order bills %3 of their lines"_s.arg(
-                      table, bahtText(row->amount), bahtText(fromSatang(amount))));
+                  u"tablets read table %1%2 at %3, its order bills %4 of their lines"_s.arg(
+                      table, row->table_status == 0 ? u" (free)"_s : QString(), bahtText(row->amount),
+                      bahtText(fromSatang(amount))));
     }
 }
 
@@ -1844,6 +1846,7 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
 
     std::map<Rule, std::vector<quint64>> failedSeeds;
     std::map<Rule, QStringList> examples;
+    QStringList everyFailure; // each failing sequence's first fault of each rule, unshrunk
     QString report;
     int failed = 0;
     for (int n = 0; n < (one ? 1 : sequences); ++n) {
@@ -1858,6 +1861,7 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
             broken.insert(f.rule);
         for (const Rule rule : broken) {
             failedSeeds[rule].push_back(seed);
+            everyFailure << u"%1 \"%2\": %3"_s.arg(seed).arg(ruleName(rule), out.first(rule).text);
             if (int(examples[rule].size()) >= shrinkEach && !one)
                 continue;
             // The shortest failing prefix, then each step dropped that the fault does without.
@@ -1912,7 +1916,7 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
     if (const QString path = qEnvironmentVariable("ZELU_MODEL_REPORT"); !path.isEmpty()) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(report.toUtf8());
+            f.write((report + u"\nEvery failing sequence:\n"_s + everyFailure.join(u'\n') + u'\n').toUtf8());
     }
     QVERIFY2(failed == 0, qPrintable(report.section(u"\n\n"_s, 0, 0)));
 }
