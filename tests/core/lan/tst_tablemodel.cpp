@@ -23,6 +23,7 @@
 #include "tablehands.h"
 #include "tableorderchecks.h"
 
+#include "cloud/masterdataapply.h"
 #include "common/cashiernotices.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
@@ -1507,12 +1508,17 @@ bool run(Evening &e, const Step &s)
                 if (const double waiting = ordered - e.cancelledByGuid[guid] - e.cookedByGuid[guid];
                     waiting > 0)
                     e.eitherPrice[b] += toSatang(waiting * std::abs(e.catalogue[b] - was));
-        ProductBarcodeObjectBoxStruct p = product(b, e.catalogue[b], u"dish"_s);
-        p.id = findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(b))
-                   .value()
-                   ->id;
+        // The dish as the back office sends it again: its new price, the rest as it was; the order
+        // engine is told, as by the back office's product page.
+        ProductBarcodeObjectBoxStruct p =
+            findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(b))
+                .value()
+                .value();
+        p.prices = uR"([{"keynumber":1,"price":%1}])"_s.arg(e.catalogue[b]);
         if (!putOne(p))
             fault(e, Rule::harness, u"the new price was not stored"_s);
+        if (cloud::applyHooks().productsChanged)
+            cloud::applyHooks().productsChanged({}, {p});
         return true;
     }
     }
@@ -1711,6 +1717,9 @@ bool opens(Evening &e)
     pork.unit_code = u"G"_s;
     if (!putOne(tea) || !putOne(pork))
         return false;
+    // As the back office's product pages do, the order engine is told of the products written.
+    if (cloud::applyHooks().productsChanged)
+        cloud::applyHooks().productsChanged({}, boxOf<ProductBarcodeObjectBoxStruct>()->getAll().value());
     for (const QString &t : tables)
         addTable(t, 0);
     // Nothing an earlier evening left in the terminal's open orders (a table's bill discount, a
