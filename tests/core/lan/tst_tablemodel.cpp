@@ -993,9 +993,12 @@ void tabletMoves(Evening &e, int tablet, const QString &from, const QString &to,
     e.sentMove[tablet] = move;
     e.movedFrom[from] = move;
     if (!merge) {
+        // The guests moved take the page of the table they left along (a table a merge left open
+        // that the cashier rang dishes at has guests of its own).
         e.at.erase(from);
         e.at[to] = g;
         e.guests[std::size_t(g)].table = to;
+        e.pageOwner[from] = g;
         e.pageOwner[to] = g;
         return;
     }
