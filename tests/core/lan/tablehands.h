@@ -38,12 +38,15 @@ inline OrderTempObjectBoxStruct tabletLine(const QString &table, const QString &
                                     .isOrderReadySendKds = true};
 }
 
-// What a tablet posts to close the table: billed and paid in cash (payMode 1) or by QR (2).
-inline QString closeJson(const QString &table, std::int64_t payMode)
+// What a tablet posts to close the table: billed and paid in cash (payMode 1) or by QR (2), or
+// the guests asking for the bill (0); with the bill discount the guests asked for, if any.
+inline QString closeJson(const QString &table, std::int64_t payMode,
+                         const QString &discountFormula = QString())
 {
     CloseTableModel close;
     close.table = tableByNumber(table).value().value_or(TableProcessObjectBoxStruct{});
     close.payMode = payMode;
+    close.discountFormula = discountFormula;
     return json::dumpText(close.toJson());
 }
 

@@ -1,31 +1,40 @@
 // An evening at three tables worked by many hands at random: two paired tablets posting their
-// commands over HTTP, the online ordering service's rows, the kitchen printer failing and coming
-// back, and the cashier at one sale screen and its payment page ringing up the tables and the
-// walk-ins between them. A ledger keeps what each hand did (the kitchen's tickets, what the till
-// showed before and after each of its commands, each QR and amount on account and whose guests it
-// was taken for); after each step every bill saved is checked whole, and once every table has
-// ended the bills must hold exactly what was cooked or rung up, at the price it was sold at.
+// commands over HTTP (one of them may not have seen what the other did: it moves a table whose
+// guests left, or sends a move again), the guests ordering from their table's page through the
+// online ordering service, the kitchen printer failing and coming back, the terminal starting
+// again from its store, and the cashier at one sale screen and its payment page ringing up the
+// tables and the walk-ins between them, opening a table that waits for its bill from the table
+// list, clearing an order and ringing its dish again. A ledger keeps what each hand did (the
+// kitchen's tickets, what the till showed before and after each of its commands, each QR, amount
+// on account and bill discount and whose guests it was for); after each step every bill saved is
+// checked whole, every table's open order and what the tablets read of it, and what a tablet's
+// cancel, split or delete did to the order; once every table has ended the bills must hold
+// exactly what was cooked or rung up, at the price it was sold at.
 //
 // A failing sequence is told with its seed and the fewest steps that still fail. By hand:
 //   ZELU_MODEL_SEQUENCES=5000 runs more sequences, ZELU_MODEL_STEPS their length,
 //   ZELU_MODEL_FIRST_SEED=n starts them at another seed, ZELU_MODEL_SEED=n replays one sequence
 //   (and its shrinking), ZELU_MODEL_SHRINK=k shrinks up to k failing sequences of each rule
 //   within ZELU_MODEL_SHRINK_RUNS re-runs in all (a replayed seed shrinks without a bound),
-//   ZELU_MODEL_REPORT=file writes what failed there, ZELU_MODEL_TIMING tells the time each kind of step took.
+//   ZELU_MODEL_REPORT=file writes what failed there (and each failing sequence's first fault of each
+//   rule), ZELU_MODEL_TIMING tells the time each kind of step took.
 
 #include "lanfixture.h"
 #include "tablehands.h"
 #include "tableorderchecks.h"
 
+#include "cloud/masterdataapply.h"
 #include "common/cashiernotices.h"
 #include "lan/orderpipeline.h"
 #include "lan/tableorders.h"
 #include "order/billnumber.h"
 #include "order/poscompileprocess.h"
+#include "order/posprocess.h"
 #include "payment/screen/paymenthooks.h"
 #include "payment/screen/paymentsession.h"
 #include "sale/posscreenstate.h"
 #include "store/entities/billdetailextraobjectboxstruct.h"
+#include "store/helpers/posloghelper.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -64,16 +73,20 @@ double unitsOf(const QString &barcode, int qty)
 
 // The rules every evening keeps; a fault names the one it breaks.
 enum class Rule {
-    cookedBilledOnce, // every dish cooked or rung up is billed (once)
-    billedNotOrdered, // no dish billed that was not cooked or rung up, or billed twice
-    priceAsSold,      // billed at the price it was sold at
-    tenderOwnBill,    // each QR once, on its own guests' bill
-    onAccountOwnBill, // each amount on account once, on its own guests' bill
-    linesMakeTotal,   // a bill's lines make its total, its tenders less change its total
-    noLineBelowZero,  // no line of a bill below 0
-    tableCanEnd,      // a table can always be closed or freed
-    tillFollowsTable, // nothing rung up at the till lands on a table its guests left
-    harness,          // a hand could not act at all (no answer, a pipeline that never ran)
+    cookedBilledOnce,   // every dish cooked or rung up is billed (once)
+    billedNotOrdered,   // no dish billed that was not cooked or rung up, or billed twice
+    priceAsSold,        // billed at the price it was sold at
+    tenderOwnBill,      // each QR once, on its own guests' bill
+    onAccountOwnBill,   // each amount on account once, on its own guests' bill
+    linesMakeTotal,     // a bill's lines make its total, its tenders less change its total
+    noLineBelowZero,    // no line of a bill or of an open order below 0
+    tableCanEnd,        // a table can always be closed or freed
+    tillFollowsTable,   // nothing rung up at the till lands on a table its guests left
+    ordersFollowGuests, // a dish the guests order lands on their order; a stale move changes nothing
+    tabletOwnLine,      // a tablet's cancel, split or delete acts on its own line, within what is left
+    discountOwnGuests,  // a discount is billed only to the guests who asked for it
+    tabletsReadBill,    // tablets read a table at what its bill would be
+    harness,            // a hand could not act at all (no answer, a pipeline that never ran)
 };
 
 QString ruleName(Rule r)
@@ -97,6 +110,14 @@ QString ruleName(Rule r)
         return u"every table can be closed or freed"_s;
     case Rule::tillFollowsTable:
         return u"nothing rung up lands on a table its guests left"_s;
+    case Rule::ordersFollowGuests:
+        return u"what the guests order lands on their table"_s;
+    case Rule::tabletOwnLine:
+        return u"a tablet's command acts only on its own line"_s;
+    case Rule::discountOwnGuests:
+        return u"a discount is billed only to the guests who asked for it"_s;
+    case Rule::tabletsReadBill:
+        return u"tablets read a table as its bill would be"_s;
     case Rule::harness:
         return u"every hand gets an answer"_s;
     }
@@ -137,6 +158,12 @@ enum class Act {
     kitchenDown,
     kitchenUp,
     cataloguePrice,
+    tabletStaleMove,
+    tabletResendMove,
+    tabletBillPlease,
+    tabletAsksBill,
+    tillClearRing,
+    restart,
 };
 
 // One step as drawn: its hand and its numbers. Where a number picks a line, it picks among the
@@ -151,6 +178,7 @@ struct Step {
     int qty = 1;
     int pick = 0;
     bool take = true; // the pipeline runs right after a send
+    int how = 0;      // 0 to 3: which way of a hand's (a cancel's quantity, a discount asked)
 };
 
 // The guests at a table from their first order to their bill, and what the till took for them.
@@ -158,6 +186,11 @@ struct Guests {
     QString table;
     QString member;
     bool ended = false;
+    // False for a table a merge left open with nobody at it, until a tablet seats guests there
+    // or orders for it.
+    bool seated = true;
+    // The bill discounts they asked for (with a "bill please" or a close).
+    std::set<QString> discounts;
 };
 
 struct Taken {
@@ -177,6 +210,17 @@ struct Evening {
     QString tillTable;
     std::vector<Guests> guests;
     std::map<QString, int> at; // table -> guests, absent when free
+    // Whose ordering page each table's QR code is: the guests sitting there, or the guests who
+    // were moved or merged away from it while nobody sat down there since.
+    std::map<QString, int> pageOwner;
+    // The last move or merge that took a table's order away, until the table opens again, and
+    // the last one each tablet sent: a resend of it changes nothing.
+    struct Move {
+        QString from, to;
+        bool merge = false;
+    };
+    std::map<QString, Move> movedFrom;
+    std::optional<Move> sentMove[2];
     std::vector<Taken> taken;
     // Units and satang owed per barcode: cooked (tickets less cancel tickets), rung up at the
     // till, less what the till voided and what a deleted order threw away.
@@ -189,10 +233,18 @@ struct Evening {
     std::map<QString, double> cookedByGuid;    // units of each device line the kitchen cooked
     std::map<QString, double> cancelledByGuid; // units of each device line a cancel ticket named
     std::map<QString, double> priceShownOf;    // what the till showed each line at, before a cancel
+    // The tablets' lines whose kitchen ticket was printed; of each other line in the order, what
+    // the till shows of it beyond what its ticket will print (the till's corrections), owed once
+    // the ticket is printed.
+    std::set<QString> printed;
+    std::map<QString, double> pendingQty;
+    std::map<QString, qint64> pendingValue;
     std::map<QString, double> catalogue{{u"1001"_s, 50}, {u"1002"_s, 80}, {u"1003"_s, 20}, {u"1004"_s, 0.13}};
     bool kitchenDown = false;
     int lines = 0;
     int splits = 0;
+    int serial = 0;        // each amount taken at the till has satang of its own
+    int cancelTickets = 0; // the kitchen's cancel tickets so far
     int billsSeen = 0;
     int step = 0;
     std::vector<Fault> faults;
@@ -217,15 +269,21 @@ void installNeighbours()
                 outcome.unsent << l.orderguid;
                 continue;
             }
-            tonight->owedQty[l.barcode] += l.qty;
-            tonight->owedValue[l.barcode] += toSatang(l.qty * l.price);
+            // The ticket prints the line as the tablet holds it; what the till did to the line
+            // before is owed with it.
+            tonight->owedQty[l.barcode] += l.qty + tonight->pendingQty[l.orderguid];
+            tonight->owedValue[l.barcode] += toSatang(l.qty * l.price) + tonight->pendingValue[l.orderguid];
+            tonight->pendingQty.erase(l.orderguid);
+            tonight->pendingValue.erase(l.orderguid);
             tonight->cookedByGuid[l.orderguid] += l.qty;
+            tonight->printed.insert(l.orderguid);
         }
         QTimer::singleShot(0, context, [done, outcome] { done(outcome); });
     };
     lanHooks().sendOrderCancelToKitchen = [](const QString &, const std::vector<KitchenPrintLine> &lines) {
         if (!tonight)
             return;
+        ++tonight->cancelTickets;
         // A cancel ticket takes back what was cooked of the line, at the price the till showed
         // it; the part never cooked was never owed.
         for (const KitchenPrintLine &l : lines) {
@@ -299,11 +357,25 @@ bool hasUnpaidLines(const QString &table)
                 .empty();
 }
 
-int newGuests(Evening &e, const QString &table)
+// Guests sit down at the table: its ordering page is theirs, and an order that went from it
+// before is no longer its order.
+void seat(Evening &e, int g)
 {
-    e.guests.push_back({table, QString(), false});
+    Guests &guests = e.guests[std::size_t(g)];
+    guests.seated = true;
+    e.pageOwner[guests.table] = g;
+    e.movedFrom.erase(guests.table);
+}
+
+int newGuests(Evening &e, const QString &table, bool seated = true)
+{
+    e.guests.push_back({table, QString(), false, true, {}});
     const int g = int(e.guests.size()) - 1;
     e.at[table] = g;
+    if (seated)
+        seat(e, g);
+    else
+        e.guests.back().seated = false;
     return g;
 }
 
@@ -319,6 +391,8 @@ void guestsLeave(Evening &e, int g)
     e.guests[std::size_t(g)].ended = true;
     for (auto it = e.at.begin(); it != e.at.end();)
         it = it->second == g ? e.at.erase(it) : std::next(it);
+    for (auto it = e.pageOwner.begin(); it != e.pageOwner.end();)
+        it = it->second == g ? e.pageOwner.erase(it) : std::next(it);
 }
 
 // What the till shows of an order, by barcode: units and satang of its lines that stand.
@@ -350,30 +424,89 @@ Shown shownOn(Evening &e, const QString &hold)
     return s;
 }
 
-// The till's command changed its order from `before` to `after`: what the cashier did.
+// What a line of the order holds in satang: its quantity at its price, with its options.
+qint64 valueOf(const PosProcessDetailModel &d)
+{
+    qint64 v = toSatang(d.total_amount);
+    for (const PosProcessDetailExtraModel &x : d.extra)
+        v += toSatang(x.total_amount);
+    return v;
+}
+
+// The till's command changed its order from `before` to `after`: what the cashier did, line by
+// line. A change to a tablet's line the kitchen has not had yet is owed with its ticket.
 void tillDid(Evening &e, const Shown &before, const Shown &after)
 {
-    std::set<QString> keys;
-    for (const auto &[b, q] : before.qty)
-        keys.insert(b);
-    for (const auto &[b, q] : after.qty)
-        keys.insert(b);
-    for (const QString &b : keys) {
-        e.owedQty[b] += after.qty.count(b) ? after.qty.at(b) : 0.0;
-        e.owedQty[b] -= before.qty.count(b) ? before.qty.at(b) : 0.0;
-        e.owedValue[b] += after.value.count(b) ? after.value.at(b) : 0;
-        e.owedValue[b] -= before.value.count(b) ? before.value.at(b) : 0;
-        e.givenOff[b] += after.discount.count(b) ? after.discount.at(b) : 0;
-        e.givenOff[b] -= before.discount.count(b) ? before.discount.at(b) : 0;
+    struct Change {
+        QString barcode;
+        double qty = 0;
+        qint64 value = 0;
+        qint64 off = 0;
+    };
+    std::map<QString, Change> changes;
+    for (const auto &[shown, sign] : {std::pair{&before, -1}, std::pair{&after, 1}})
+        for (const PosProcessDetailModel &d : shown->lines) {
+            Change &c = changes[d.guid];
+            c.barcode = d.barcode;
+            c.qty += sign * d.qty;
+            c.value += sign * valueOf(d);
+            c.off += sign * toSatang(d.discount);
+        }
+    for (const auto &[guid, c] : changes) {
+        e.givenOff[c.barcode] += c.off;
+        if (e.orderedByGuid.count(guid) && !e.printed.count(guid)) {
+            e.pendingQty[guid] += c.qty;
+            e.pendingValue[guid] += c.value;
+        } else {
+            e.owedQty[c.barcode] += c.qty;
+            e.owedValue[c.barcode] += c.value;
+        }
     }
 }
 
-// The cashier has the guests' table on screen: tapped in the table list unless it shows already.
+// A tablet's command wrote the line `guid` anew as the tablet holds it (a cancel or split sets
+// it to what is left of it in the order): its ticket, not printed yet, will print that, and the
+// order bills what the till shows. A line the command took away whole prints nothing: what the
+// order still shows of it is the cashier's, rung up at the till.
+void ticketWillPrint(Evening &e, const QString &guid, const Shown &shown)
+{
+    if (e.printed.count(guid))
+        return;
+    e.pendingQty.erase(guid);
+    e.pendingValue.erase(guid);
+    const auto line = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(guid)).value();
+    if (line && !line->isOrderSuccess)
+        return;
+    double qty = line ? -line->qty : 0.0;
+    qint64 value = line ? -toSatang(line->qty * line->price) : 0;
+    for (const PosProcessDetailModel &d : shown.lines)
+        if (d.guid == guid) {
+            qty += d.qty;
+            value += valueOf(d);
+        }
+    if (line) {
+        e.pendingQty[guid] = qty;
+        e.pendingValue[guid] = value;
+        return;
+    }
+    e.printed.insert(guid);
+    e.owedQty[e.barcodeOf[guid]] += qty;
+    e.owedValue[e.barcodeOf[guid]] += value;
+}
+
+// The cashier has the guests' table on screen unless it shows already: a table whose guests
+// asked for the bill is tapped in the till's table list, with the discount the list shows for it.
 void tillOpens(Evening &e, const QString &table)
 {
     e.till->processEventRefresh(); // the screen as the cashier sees it
-    if (e.till->activeTableNumber() != table || appState().activeHoldCode != u"T-"_s + table)
-        e.till->selectTable(u"T-"_s + table, table, QString());
+    if (e.till->activeTableNumber() != table || appState().activeHoldCode != u"T-"_s + table) {
+        const std::vector<PosHoldProcessModel> waiting = e.till->holdChoices(2);
+        const auto listed = std::find_if(waiting.cbegin(), waiting.cend(), [&](const PosHoldProcessModel &h) {
+            return h.code == u"T-"_s + table;
+        });
+        e.till->selectTable(u"T-"_s + table, table,
+                            listed == waiting.cend() ? QString() : listed->detailDiscountFormula);
+    }
     e.tillGuests = guestsAt(e, table);
     e.tillTable = table;
 }
@@ -424,6 +557,14 @@ void billsMadeFor(Evening &e, int g)
             fault(e, Rule::linesMakeTotal,
                   u"%1: tenders less change come to %2"_s.arg(
                       name, bahtText(fromSatang(tenders - toSatang(bill.pay_cash_change)))));
+
+        // A bill discount only for guests who asked for it: never one asked by the table's guests
+        // before them.
+        if (toSatang(bill.detail_total_discount) != 0 &&
+            (g < 0 || !e.guests[std::size_t(g)].discounts.count(bill.detail_discount_formula)))
+            fault(e, Rule::discountOwnGuests,
+                  u"%1 takes %2 off (\"%3\"), which its guests never asked for"_s.arg(
+                      name, bahtText(bill.detail_total_discount), bill.detail_discount_formula));
 
         // The QR and amounts on account the till took, each on its own guests' bill.
         const int billIndex = int(i);
@@ -496,12 +637,15 @@ void leftWithoutBill(Evening &e, int g)
     guestsLeave(e, g);
 }
 
-// A tablet closes the table; true when it was billed.
-bool tabletCloses(Evening &e, int tablet, const QString &table, std::int64_t payMode)
+// A tablet closes the table, with the bill discount its guests ask for; true when it was billed.
+bool tabletCloses(Evening &e, int tablet, const QString &table, std::int64_t payMode,
+                  const QString &discount = QString())
 {
     const int g = guestsAt(e, table);
+    if (g >= 0 && !discount.isEmpty())
+        e.guests[std::size_t(g)].discounts.insert(discount);
     const int before = countOf<BillObjectBoxStruct>();
-    const int status = posts(e, tablet, u"staff.close_table"_s, closeJson(table, payMode));
+    const int status = posts(e, tablet, u"staff.close_table"_s, closeJson(table, payMode, discount));
     if (status == 200 && countOf<BillObjectBoxStruct>() > before) {
         billsMadeFor(e, g);
         guestsLeave(e, g);
@@ -520,7 +664,20 @@ bool tabletFrees(Evening &e, int tablet, const QString &table)
         return false;
     if (const int g = guestsAt(e, table); g >= 0)
         leftWithoutBill(e, g);
+    e.pageOwner.erase(table); // free for its next guests
     return true;
+}
+
+// The bill discount guests ask for: 10 %, 5.00 or none.
+QString discountAsked(int how)
+{
+    return how == 0 ? u"10%"_s : how == 1 ? u"5"_s : QString();
+}
+
+// The quantity the till sets a line to: 0 now and then.
+int tillQtyOf(const Step &s)
+{
+    return s.how == 0 ? 0 : s.qty;
 }
 
 QString describe(const Step &s)
@@ -537,7 +694,12 @@ QString describe(const Step &s)
     case Act::tabletGuests:
         return u"%1 sets %2 guests at %3"_s.arg(tablet).arg(s.qty).arg(t);
     case Act::tabletCancel:
-        return u"%1 cancels %2 of %3's sent line #%4"_s.arg(tablet).arg(s.qty).arg(t).arg(s.pick);
+        return u"%1 cancels %2 of %3's sent line #%4"_s.arg(tablet)
+            .arg(s.how == 0   ? u"what the till shows"_s
+                 : s.how == 1 ? u"one more than the tablet's line"_s
+                              : QString::number(s.qty))
+            .arg(t)
+            .arg(s.pick);
     case Act::tabletSplit:
         return u"%1 splits a unit of %2's line #%3 to %4"_s.arg(tablet, t).arg(s.pick).arg(o);
     case Act::tabletMove:
@@ -549,7 +711,10 @@ QString describe(const Step &s)
     case Act::tabletFree:
         return u"%1 frees %2"_s.arg(tablet, t);
     case Act::tabletCloseCash:
-        return u"%1 closes %2 in cash"_s.arg(tablet, t);
+        return u"%1 closes %2 in cash%3"_s.arg(tablet, t,
+                                               s.take || discountAsked(s.how).isEmpty()
+                                                   ? QString()
+                                                   : u" with "_s + discountAsked(s.how) + u" off"_s);
     case Act::tabletCloseQr:
         return u"%1 closes %2 by QR"_s.arg(tablet, t);
     case Act::tillAdd:
@@ -559,7 +724,7 @@ QString describe(const Step &s)
     case Act::tillPlus:
         return u"till +1 on %1's line #%2"_s.arg(t).arg(s.pick);
     case Act::tillQty:
-        return u"till sets %1's line #%2 to %3"_s.arg(t).arg(s.pick).arg(s.qty);
+        return u"till sets %1's line #%2 to %3"_s.arg(t).arg(s.pick).arg(tillQtyOf(s));
     case Act::tillPrice:
         return u"till prices %1's line #%2 at %3.00"_s.arg(t).arg(s.pick).arg(30 + 5 * s.qty);
     case Act::tillDiscount:
@@ -585,21 +750,28 @@ QString describe(const Step &s)
     case Act::cataloguePrice:
         return u"back office prices %1 at %2"_s.arg(
             b, bahtText(byWeight(b) ? 0.11 + 0.01 * s.qty : 40 + 10 * s.qty));
+    case Act::tabletStaleMove:
+        return u"%1, not refreshed, %2 %3 %4 %5"_s.arg(tablet, s.take ? u"moves"_s : u"merges"_s, t,
+                                                       s.take ? u"to"_s : u"into"_s, o);
+    case Act::tabletResendMove:
+        return u"%1 sends its last move or merge again"_s.arg(tablet);
+    case Act::tabletBillPlease:
+        return u"%1 asks for %2's bill%3"_s.arg(
+            tablet, t,
+            discountAsked(s.how).isEmpty() ? QString() : u" with "_s + discountAsked(s.how) + u" off"_s);
+    case Act::tabletAsksBill:
+        return u"%1 sets %2 to wait for its bill, with the table as it read it"_s.arg(tablet, t);
+    case Act::tillClearRing:
+        return u"till clears %1's order (money given back) and rings line #%2's dish again%3"_s.arg(t)
+            .arg(s.pick)
+            .arg(s.take ? QString() : u" at 40.00"_s);
+    case Act::restart:
+        return u"the terminal restarts"_s;
     }
     return QString();
 }
 
-// Whether the kitchen has had every unit a device ordered on the line (a line the till rang up
-// has none). The ledger counts what was cooked from the tickets; a quantity or price the till
-// changes on a dish the kitchen has not had yet would leave it guessing what the ticket then
-// prints, so the cashier corrects only what the kitchen has.
-bool kitchenHas(Evening &e, const QString &guid)
-{
-    return e.cookedByGuid[guid] + e.cancelledByGuid[guid] >= e.orderedByGuid[guid];
-}
-
 // The till's command `code` on line #pick of the table's order as the till shows it.
-
 void tillCorrects(Evening &e, const Step &s, int code, const LogInsertArgs &args)
 {
     const QString table = tables[s.table];
@@ -609,8 +781,6 @@ void tillCorrects(Evening &e, const Step &s, int code, const LogInsertArgs &args
     if (before.lines.empty())
         return;
     const PosProcessDetailModel &line = before.lines[std::size_t(s.pick) % before.lines.size()];
-    if (!kitchenHas(e, line.guid))
-        return;
     if (PosHoldProcessModel *h = e.till->activeHold())
         h->activeLineGuid = line.guid;
     if (!e.till->logInsert(code, line.guid, args))
@@ -624,6 +794,241 @@ int memberOf(Evening &e, int g)
     if (guests.member.isEmpty())
         guests.member = g % 2 ? u"M001"_s : u"M002"_s;
     return g;
+}
+
+qint64 thousandths(double qty)
+{
+    return std::llround(qty * 1000);
+}
+
+// The units of the line `guid` the order holds, as the till shows it.
+double qtyOfLine(const Shown &s, const QString &guid)
+{
+    double qty = 0;
+    for (const PosProcessDetailModel &d : s.lines)
+        if (d.guid == guid)
+            qty += d.qty;
+    return qty;
+}
+
+// What the order holds by dish, the line `except` left out: units, satang and discounts.
+std::map<QString, std::tuple<qint64, qint64, qint64>> dishesOf(const Shown &s,
+                                                               const QString &except = QString())
+{
+    std::map<QString, std::tuple<qint64, qint64, qint64>> out;
+    for (const PosProcessDetailModel &d : s.lines) {
+        if (!except.isEmpty() && d.guid == except)
+            continue;
+        auto &[qty, value, off] = out[d.barcode];
+        qty += thousandths(d.qty);
+        value += valueOf(d);
+        off += toSatang(d.discount);
+    }
+    std::erase_if(out, [](const auto &dish) { return dish.second == std::tuple<qint64, qint64, qint64>{}; });
+    return out;
+}
+
+bool sameDishes(const Shown &a, const Shown &b, const QString &except = QString())
+{
+    return dishesOf(a, except) == dishesOf(b, except);
+}
+
+// The same units of each dish (their prices aside).
+bool sameQty(const Shown &a, const Shown &b)
+{
+    std::map<QString, qint64> qa, qb;
+    for (const auto &[dish, q] : a.qty)
+        if (thousandths(q) != 0)
+            qa[dish] = thousandths(q);
+    for (const auto &[dish, q] : b.qty)
+        if (thousandths(q) != 0)
+            qb[dish] = thousandths(q);
+    return qa == qb;
+}
+
+QString dishesText(const Shown &s)
+{
+    QStringList out;
+    for (const auto &[dish, q] : s.qty)
+        if (thousandths(q) != 0)
+            out << u"%1 x %2 = %3"_s.arg(QString::number(q), dish,
+                                         bahtText(fromSatang(s.value.count(dish) ? s.value.at(dish) : 0)));
+    return out.join(u", "_s);
+}
+
+// The lines of the order none of the tablets' `lines` wrote: the cashier's.
+Shown tillsOwn(const std::vector<OrderTempObjectBoxStruct> &lines, const Shown &s)
+{
+    std::set<QString> devices;
+    for (const OrderTempObjectBoxStruct &l : lines)
+        devices.insert(l.orderGuid);
+    Shown own;
+    for (const PosProcessDetailModel &d : s.lines) {
+        if (devices.count(d.guid))
+            continue;
+        own.lines.push_back(d);
+        own.qty[d.barcode] += d.qty;
+        own.value[d.barcode] += valueOf(d);
+        own.discount[d.barcode] += toSatang(d.discount);
+    }
+    return own;
+}
+
+// A table's open order as the terminal replays it, no screen's state touched.
+std::vector<PosProcessDetailModel> replayOf(const QString &table)
+{
+    PosProcess replay;
+    Result<PosProcessModel> order = replay.process(ProcessArgs{.holdCode = u"T-"_s + table});
+    return order ? order->details : std::vector<PosProcessDetailModel>{};
+}
+
+// The tables as a step may not change them: each one's state and its order, by dish.
+struct TablesNow {
+    std::map<QString, std::int64_t> status;
+    std::map<QString, std::map<QString, qint64>> units;
+    bool operator==(const TablesNow &) const = default;
+};
+
+TablesNow tablesNow()
+{
+    TablesNow now;
+    for (const QString &table : tables) {
+        const auto row = tableByNumber(table).value();
+        now.status[table] = row ? row->table_status : -1;
+        for (const PosProcessDetailModel &d : replayOf(table))
+            if (!d.is_void && thousandths(d.qty) != 0)
+                now.units[table][d.barcode] += thousandths(d.qty);
+    }
+    return now;
+}
+
+QString tablesText(const TablesNow &now)
+{
+    QStringList out;
+    for (const auto &[table, status] : now.status) {
+        QStringList dishes;
+        if (now.units.count(table))
+            for (const auto &[dish, units] : now.units.at(table))
+                dishes << u"%1 x %2"_s.arg(QString::number(double(units) / 1000), dish);
+        out << u"%1 (state %2%3)"_s.arg(table).arg(status).arg(
+            dishes.isEmpty() ? QString() : u": "_s + dishes.join(u", "_s));
+    }
+    return out.join(u"; "_s);
+}
+
+// After each step: no open order of a table holds a line below 0, and the tablets read each
+// table at what its bill would be: their lines in its order that it still bills (none voided,
+// set to 0 or cleared at the till), at the lines' amounts.
+void checkTables(Evening &e)
+{
+    for (const QString &table : tables) {
+        std::set<QString> standing;
+        for (const PosProcessDetailModel &d : replayOf(table)) {
+            if (d.is_void)
+                continue;
+            const qint64 value = valueOf(d) - toSatang(d.discount);
+            if (d.qty < 0 || value < 0)
+                fault(e, Rule::noLineBelowZero,
+                      u"table %1's order holds a line of %2 x %3 at %4"_s.arg(
+                          table, QString::number(d.qty), d.barcode, bahtText(fromSatang(value))));
+            if (thousandths(d.qty) != 0)
+                standing.insert(d.guid);
+        }
+        const auto row = tableByNumber(table).value();
+        if (!row)
+            continue;
+        qint64 amount = 0;
+        for (const OrderTempObjectBoxStruct &l :
+             findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table) && OT::isPaySuccess.equals(false) &&
+                                               OT::isOrderSuccess.equals(true))
+                 .value())
+            if (standing.count(l.orderGuid))
+                if (Result<qint64> a = orderLineSatang(l); a)
+                    amount += *a;
+        if (toSatang(row->amount) != amount)
+            fault(e, Rule::tabletsReadBill,
+                  u"tablets read table %1%2 at %3, its order bills %4 of their lines"_s.arg(
+                      table, row->table_status == 0 ? u" (free)"_s : QString(), bahtText(row->amount),
+                      bahtText(fromSatang(amount))));
+    }
+}
+
+// Whether nobody sat down at the table (since a merge left it open) and it holds no order: no
+// line of a tablet's and no row of the till's.
+bool holdsNoOrder(const Evening &e, const QString &table)
+{
+    const int g = guestsAt(e, table);
+    if (g >= 0 && e.guests[std::size_t(g)].seated)
+        return false;
+    return !hasUnpaidLines(table) && posLogHelper().holdCount(u"T-"_s + table).value() == 0;
+}
+
+// A tablet moves or merges the order of `from` onto `to`; the guests follow it when it is done. A
+// table whose guests left holds no order: moving it changes nothing, and only the same move sent
+// again is answered as done.
+void tabletMoves(Evening &e, int tablet, const QString &from, const QString &to, bool merge)
+{
+    const int g = guestsAt(e, from);
+    const int og = guestsAt(e, to);
+    const bool stale = holdsNoOrder(e, from);
+    const TablesNow before = tablesNow();
+    const Evening::Move move{from, to, merge};
+    const int status =
+        posts(e, tablet, merge ? u"staff.merge_table"_s : u"staff.move_table"_s, fromTo(from, to));
+    const QString what =
+        u"%1 of %2 %3 %4"_s.arg(merge ? u"a merge"_s : u"a move"_s, from, merge ? u"into"_s : u"to"_s, to);
+    if (stale) {
+        // A move and a merge of one table onto another are the same command sent again.
+        const auto last = e.movedFrom.find(from);
+        if (status == 200 && (last == e.movedFrom.end() || last->second.to != to))
+            fault(e, Rule::ordersFollowGuests, what + u", whose guests left, was answered 200"_s);
+        if (const TablesNow after = tablesNow(); !(after == before))
+            fault(e, Rule::ordersFollowGuests,
+                  u"%1, whose guests left, changed the tables from [%2] to [%3]"_s.arg(
+                      what, tablesText(before), tablesText(after)));
+        return;
+    }
+    if (status != 200 || g < 0)
+        return;
+    e.sentMove[tablet] = move;
+    e.movedFrom[from] = move;
+    if (!merge) {
+        // The guests moved take the page of the table they left along (a table a merge left open
+        // that the cashier rang dishes at has guests of its own).
+        e.at.erase(from);
+        e.at[to] = g;
+        e.guests[std::size_t(g)].table = to;
+        e.pageOwner[from] = g;
+        e.pageOwner[to] = g;
+        return;
+    }
+    if (og < 0)
+        return; // the model never merges onto a free table
+    // What went with a unit split off them goes on with it.
+    for (Taken &t : e.taken) {
+        if (t.guests == g)
+            t.guests = og;
+        if (t.mayBeOn.count(g))
+            t.mayBeOn.insert(og);
+    }
+    Guests &onto = e.guests[std::size_t(og)];
+    onto.discounts.insert(e.guests[std::size_t(g)].discounts.cbegin(),
+                          e.guests[std::size_t(g)].discounts.cend());
+    if (onto.member.isEmpty())
+        onto.member = e.guests[std::size_t(g)].member;
+    std::vector<QString> pages;
+    for (const auto &[page, owner] : e.pageOwner)
+        if (owner == g)
+            pages.push_back(page);
+    // The merged guests went to the other table; the table they left stays open, empty, and its
+    // page orders for them until someone sits down there.
+    guestsLeave(e, g);
+    newGuests(e, from, false);
+    if (!e.guests[std::size_t(og)].seated)
+        seat(e, og); // the merged guests sit down at a table a merge had left open
+    for (const QString &page : pages)
+        e.pageOwner[page] = og;
+    e.pageOwner[from] = og;
 }
 
 // Runs one step; false when it found nothing to act on.
@@ -648,7 +1053,10 @@ bool run(Evening &e, const Step &s)
         line.amount = line.price * line.qty;
         e.orderedByGuid[guid] = line.qty;
         e.barcodeOf[guid] = b;
-        posts(e, tablet, u"staff.order_temp_insert"_s, json::dumpText(line.toJson()));
+        // The first dish ordered at a table a merge left open is its new guests'.
+        if (posts(e, tablet, u"staff.order_temp_insert"_s, json::dumpText(line.toJson())) == 200 &&
+            !e.guests[std::size_t(g)].seated)
+            seat(e, g);
         return true;
     }
     case Act::tabletSend:
@@ -662,52 +1070,114 @@ bool run(Evening &e, const Step &s)
         TableProcessObjectBoxStruct row = tableByNumber(table).value().value_or(tableRow(table));
         row.table_status = 1;
         row.man_count = s.qty;
-        if (posts(e, tablet, u"staff.update_table"_s, json::dumpText(row.toJson())) == 200 && g < 0)
-            newGuests(e, table);
+        if (posts(e, tablet, u"staff.update_table"_s, json::dumpText(row.toJson())) == 200) {
+            if (g < 0)
+                newGuests(e, table);
+            else if (!e.guests[std::size_t(g)].seated)
+                seat(e, g);
+        }
         return true;
     }
     case Act::tabletCancel: {
         const auto lines = sentLines(table);
         if (g < 0 || lines.empty())
             return false;
-        const OrderTempObjectBoxStruct &line = lines[std::size_t(s.pick) % lines.size()];
-        const double qty = 1 + (s.qty - 1) % int(std::max(1.0, line.qty));
+        const OrderTempObjectBoxStruct line = lines[std::size_t(s.pick) % lines.size()];
+        const QString hold = u"T-"_s + table;
+        const Shown before = shownOn(e, hold);
+        const double shown = qtyOfLine(before, line.orderGuid);
+        // The tablet may ask for more than is left: what it shows may be out of date, or count
+        // what the till added to its line.
+        const double qty = s.how == 0 && shown > 0 ? shown
+                           : s.how == 1            ? line.qty + 1
+                                                   : 1 + (s.qty - 1) % int(std::max(1.0, line.qty));
+        // A cancel takes no more than the tablet's line ordered and has not cancelled yet, nor
+        // more than is left of the line in the order once it took it.
+        const double own = e.orderedByGuid[line.orderGuid] - e.cancelledByGuid[line.orderGuid];
+        const double left = line.isOrderSuccess ? std::min(shown, own) : own;
         e.priceShownOf.clear();
-        for (const PosProcessDetailModel &d : shownOn(e, u"T-"_s + table).lines)
+        for (const PosProcessDetailModel &d : before.lines)
             e.priceShownOf[d.guid] = d.price;
-        posts(e, tablet, u"staff.order_temp_cancel_by_guid"_s,
-              uR"({"guid":"%1","qty":%2})"_s.arg(line.orderGuid).arg(qty));
+        const int tickets = e.cancelTickets;
+        const int status = posts(e, tablet, u"staff.order_temp_cancel_by_guid"_s,
+                                 uR"({"guid":"%1","qty":%2})"_s.arg(line.orderGuid).arg(qty));
+        const Shown after = shownOn(e, hold);
+        const QString what =
+            u"cancelling %1 of %2's line %3 (%4 left of the %5 it ordered, the till shows %6)"_s.arg(qty)
+                .arg(table, line.orderGuid)
+                .arg(left)
+                .arg(e.orderedByGuid[line.orderGuid])
+                .arg(shown);
+        if (status == 200 && thousandths(qty) > thousandths(left))
+            fault(e, Rule::tabletOwnLine, what + u" was answered 200"_s);
+        if (status != 200 && (e.cancelTickets != tickets || !sameDishes(before, after)))
+            fault(e, Rule::tabletOwnLine, what + u" was refused, yet printed or changed the order"_s);
+        if (status == 200 && line.isOrderSuccess &&
+            (thousandths(qtyOfLine(after, line.orderGuid)) != thousandths(shown - qty) ||
+             !sameDishes(before, after, line.orderGuid)))
+            fault(e, Rule::tabletOwnLine,
+                  u"%1 took the order from [%2] to [%3]"_s.arg(what, dishesText(before), dishesText(after)));
+        if (status == 200)
+            ticketWillPrint(e, line.orderGuid, after);
         return true;
     }
     case Act::tabletSplit: {
+        // A unit goes to guests who sit at the other table.
         const auto lines = sentLines(table);
-        if (g < 0 || og < 0 || og == g || lines.empty())
+        if (g < 0 || og < 0 || og == g || !e.guests[std::size_t(og)].seated || lines.empty())
             return false;
         const OrderTempObjectBoxStruct line = lines[std::size_t(s.pick) % lines.size()];
         std::set<QString> there;
         for (const OrderTempObjectBoxStruct &l : sentLines(other))
             there.insert(l.orderGuid);
+        const Shown fromBefore = shownOn(e, u"T-"_s + table);
+        const Shown toBefore = shownOn(e, u"T-"_s + other);
+        const double shown = qtyOfLine(fromBefore, line.orderGuid);
+        const double left = line.isOrderSuccess ? shown : line.qty;
         const Json arg = Json::object({{"sourceTable", json::str(table)},
                                        {"targetTable", json::str(other)},
                                        {"sourceGuid", json::str(line.orderGuid)}});
-        if (posts(e, tablet, u"staff.order_temp_update_for_split"_s, json::dumpText(arg)) == 200) {
+        const int status = posts(e, tablet, u"staff.order_temp_update_for_split"_s, json::dumpText(arg));
+        const Shown fromAfter = shownOn(e, u"T-"_s + table);
+        const Shown toAfter = shownOn(e, u"T-"_s + other);
+        const QString what = u"splitting a unit of %1's line %2 (the till shows %3 of it) to %4"_s.arg(
+            table, line.orderGuid, QString::number(shown), other);
+        if (status != 200 && (!sameDishes(fromBefore, fromAfter) || !sameDishes(toBefore, toAfter)))
+            fault(e, Rule::tabletOwnLine, what + u" was refused, yet changed an order"_s);
+        if (status == 200 && left < 1)
+            fault(e, Rule::tabletOwnLine, what + u" was answered 200"_s);
+        if (status == 200 && line.isOrderSuccess) {
+            Shown unit = toBefore;
+            unit.qty[line.barcode] += 1;
+            if (thousandths(qtyOfLine(fromAfter, line.orderGuid)) != thousandths(shown - 1) ||
+                !sameDishes(fromBefore, fromAfter, line.orderGuid) || !sameQty(unit, toAfter))
+                fault(e, Rule::tabletOwnLine,
+                      u"%1 took %2 from [%3] to [%4] and %5 from [%6] to [%7]"_s.arg(
+                          what, table, dishesText(fromBefore), dishesText(fromAfter), other,
+                          dishesText(toBefore), dishesText(toAfter)));
+        }
+        if (status == 200) {
             ++e.splits;
             // The unit goes cooked or not as it was; a line it makes on the other table is
             // known by its guid from then on.
             const QString from = line.orderGuid;
-            const bool cooked = kitchenHas(e, from);
+            const bool cooked = e.printed.count(from) > 0;
             e.orderedByGuid[from] -= 1;
             if (cooked)
                 e.cookedByGuid[from] -= 1;
+            ticketWillPrint(e, from, fromAfter);
             for (const OrderTempObjectBoxStruct &l : sentLines(other))
                 if (!there.count(l.orderGuid)) {
                     e.orderedByGuid[l.orderGuid] += 1;
                     e.barcodeOf[l.orderGuid] = l.barcode; // a price change before it is taken
-                    if (cooked)
+                    if (cooked) {
                         e.cookedByGuid[l.orderGuid] += 1;
+                        e.printed.insert(l.orderGuid);
+                    }
+                    ticketWillPrint(e, l.orderGuid, toAfter);
                 }
             // The last unit gone, what the till took for the guests may follow it.
-            if (shownOn(e, u"T-"_s + table).lines.empty())
+            if (fromAfter.lines.empty())
                 for (Taken &t : e.taken)
                     if (t.guests == g || t.mayBeOn.count(g)) {
                         t.mayBeOn.insert(og);
@@ -719,64 +1189,66 @@ bool run(Evening &e, const Step &s)
     case Act::tabletMove:
         if (g < 0 || og >= 0)
             return false;
-        if (posts(e, tablet, u"staff.move_table"_s, fromTo(table, other)) == 200) {
-            e.at.erase(table);
-            e.at[other] = g;
-            e.guests[std::size_t(g)].table = other;
-        }
+        tabletMoves(e, tablet, table, other, false);
         return true;
     case Act::tabletMerge:
         if (g < 0 || og < 0 || og == g)
             return false;
-        if (posts(e, tablet, u"staff.merge_table"_s, fromTo(table, other)) == 200) {
-            for (Taken &t : e.taken)
-                if (t.guests == g)
-                    t.guests = og;
-            if (e.guests[std::size_t(og)].member.isEmpty())
-                e.guests[std::size_t(og)].member = e.guests[std::size_t(g)].member;
-            // The merged guests went to the other table; the table they left stays open, empty.
-            guestsLeave(e, g);
-            newGuests(e, table);
-        }
+        tabletMoves(e, tablet, table, other, true);
         return true;
+    case Act::tabletStaleMove:
+        // A tablet that did not see the guests go moves or merges their table still.
+        if (table == other || !holdsNoOrder(e, table))
+            return false;
+        tabletMoves(e, tablet, table, other, !s.take);
+        return true;
+    case Act::tabletResendMove: {
+        // A move or merge sent again after a lost reply.
+        if (!e.sentMove[tablet])
+            return false;
+        const Evening::Move m = *e.sentMove[tablet];
+        if (!holdsNoOrder(e, m.from))
+            return false; // new guests sat there since: the same command moves them
+        tabletMoves(e, tablet, m.from, m.to, m.merge);
+        return true;
+    }
     case Act::tabletDelete:
         if (g < 0)
             return false;
         {
             // What the order lost, as the till shows it, is thrown away where it was served or
-            // rung up; what the kitchen never had was never owed.
+            // rung up; what the kitchen never had was never owed. The cashier's own lines stay.
             const Shown before = shownOn(e, u"T-"_s + table);
-            if (posts(e, tablet, u"staff.order_temp_delete_by_orderid"_s, table) == 200) {
-                const Shown after = shownOn(e, u"T-"_s + table);
-                // Lines are weighed by dish and price, not by key: once a device's line between
-                // them is gone, the replay joins the till's own lines of one dish into the first.
-                struct Group {
-                    double before = 0, after = 0, uncooked = 0, discountBefore = 0, discountAfter = 0;
-                };
-                std::map<std::pair<QString, qint64>, Group> groups;
-                for (const PosProcessDetailModel &d : before.lines) {
-                    Group &grp = groups[{d.barcode, toSatang(d.price)}];
-                    grp.before += d.qty;
-                    grp.discountBefore += d.discount;
-                    // Of a device's line, the units the kitchen never had were never owed; what
-                    // the till added to it was.
-                    grp.uncooked += std::max(0.0, e.orderedByGuid[d.guid] - e.cancelledByGuid[d.guid] -
-                                                      e.cookedByGuid[d.guid]);
-                }
-                for (const PosProcessDetailModel &a : after.lines) {
-                    Group &grp = groups[{a.barcode, toSatang(a.price)}];
-                    grp.after += a.qty;
-                    grp.discountAfter += a.discount;
-                }
-                for (const auto &[key, grp] : groups) {
-                    const double gone = grp.before - grp.after - grp.uncooked;
-                    if (gone <= 0 || grp.before <= grp.after)
-                        continue;
-                    e.owedQty[key.first] -= gone;
-                    e.owedValue[key.first] -= std::llround(double(key.second) * gone);
-                    // What the lines that went had off goes with their units that were thrown away.
-                    e.givenOff[key.first] -=
-                        toSatang((grp.discountBefore - grp.discountAfter) * gone / (grp.before - grp.after));
+            const std::vector<OrderTempObjectBoxStruct> lines =
+                findAll<OrderTempObjectBoxStruct>(OT::orderId.equals(table) && OT::isPaySuccess.equals(false))
+                    .value();
+            const int status = posts(e, tablet, u"staff.order_temp_delete_by_orderid"_s, table);
+            const Shown after = shownOn(e, u"T-"_s + table);
+            if (status != 200 && !sameDishes(before, after))
+                fault(e, Rule::tabletOwnLine,
+                      u"a refused delete of %1's order took it from [%2] to [%3]"_s.arg(
+                          table, dishesText(before), dishesText(after)));
+            if (status == 200) {
+                if (!sameQty(tillsOwn(lines, before), tillsOwn(lines, after)))
+                    fault(
+                        e, Rule::tabletOwnLine,
+                        u"a tablet's delete of %1's order took the cashier's lines from [%2] to [%3]"_s.arg(
+                            table, dishesText(tillsOwn(lines, before)), dishesText(tillsOwn(lines, after))));
+                // The tablets' lines go: what the kitchen had of them is thrown away, what it never
+                // had was never owed (nor what the till did to it).
+                const Shown own = tillsOwn(lines, before);
+                for (const PosProcessDetailModel &d : before.lines)
+                    if (std::none_of(own.lines.cbegin(), own.lines.cend(),
+                                     [&d](const PosProcessDetailModel &o) { return o.guid == d.guid; })) {
+                        e.givenOff[d.barcode] -= toSatang(d.discount);
+                        if (e.printed.count(d.guid)) {
+                            e.owedQty[d.barcode] -= d.qty;
+                            e.owedValue[d.barcode] -= valueOf(d);
+                        }
+                    }
+                for (const OrderTempObjectBoxStruct &l : lines) {
+                    e.pendingQty.erase(l.orderGuid);
+                    e.pendingValue.erase(l.orderGuid);
                 }
                 for (Taken &t : e.taken)
                     if (t.guests == g)
@@ -793,8 +1265,30 @@ bool run(Evening &e, const Step &s)
     case Act::tabletCloseQr:
         if (g < 0)
             return false;
-        tabletCloses(e, tablet, table, s.act == Act::tabletCloseCash ? 1 : 2);
+        tabletCloses(e, tablet, table, s.act == Act::tabletCloseCash ? 1 : 2,
+                     s.act == Act::tabletCloseCash && !s.take ? discountAsked(s.how) : QString());
         return true;
+    case Act::tabletBillPlease:
+        // The guests ask for their bill, with a discount or without: the cashier bills it.
+        if (g < 0)
+            return false;
+        if (!discountAsked(s.how).isEmpty())
+            e.guests[std::size_t(g)].discounts.insert(discountAsked(s.how));
+        posts(e, tablet, u"staff.close_table"_s, closeJson(table, 0, discountAsked(s.how)));
+        return true;
+    case Act::tabletAsksBill: {
+        // A tablet's version that asks for the bill by sending back the table as its list
+        // showed it, waiting for the bill.
+        if (g < 0)
+            return false;
+        TableProcessObjectBoxStruct row = tableByNumber(table).value().value_or(tableRow(table));
+        row.table_status = 2;
+        // At a table a merge left open, that is guests sitting down there.
+        if (posts(e, tablet, u"staff.update_table"_s, json::dumpText(row.toJson())) == 200 &&
+            !e.guests[std::size_t(g)].seated)
+            seat(e, g);
+        return true;
+    }
     case Act::tillAdd: {
         if (g < 0)
             return false;
@@ -818,7 +1312,7 @@ bool run(Evening &e, const Step &s)
     case Act::tillQty:
         if (g < 0)
             return false;
-        tillCorrects(e, s, salecommand::setQty, {.qty = QString::number(s.qty)});
+        tillCorrects(e, s, salecommand::setQty, {.qty = QString::number(tillQtyOf(s))});
         return true;
     case Act::tillPrice:
         if (g < 0)
@@ -841,9 +1335,6 @@ bool run(Evening &e, const Step &s)
         tillOpens(e, table);
         const QString hold = tillHold();
         const Shown before = shownOn(e, hold);
-        if (!std::all_of(before.lines.cbegin(), before.lines.cend(),
-                         [&e](const PosProcessDetailModel &l) { return kitchenHas(e, l.guid); }))
-            return true;
         if (e.till->restart(PosScreenState::TakenMoney::giveBack)) {
             tillDid(e, before, shownOn(e, hold));
             for (Taken &t : e.taken)
@@ -858,7 +1349,7 @@ bool run(Evening &e, const Step &s)
         tillOpens(e, table);
         memberOf(e, g);
         // An amount no dish costs: its satang tell it apart on the bills.
-        const double amount = 2.0 + 0.01 * double(2 * e.taken.size() + 1);
+        const double amount = 2.0 + 0.01 * double(2 * e.serial++ + 1);
         if (tillPutsOnAccount(*e.till, e.guests[std::size_t(g)].member, amount)) {
             // The amount on account replaces the one the order held.
             std::erase_if(e.taken,
@@ -871,7 +1362,7 @@ bool run(Evening &e, const Step &s)
         if (g < 0)
             return false;
         tillOpens(e, table);
-        const double amount = 1.0 + 0.01 * double(2 * e.taken.size() + 1);
+        const double amount = 1.0 + 0.01 * double(2 * e.serial++ + 1);
         if (tillTakesQr(*e.till, amount))
             e.taken.push_back({false, amount, QString(), g, {}, true, -1});
         return true;
@@ -927,8 +1418,12 @@ bool run(Evening &e, const Step &s)
         return true;
     }
     case Act::online: {
-        if (g < 0)
+        // The guests order from the page of the table's QR code: theirs, or the one of a table
+        // they were moved or merged away from.
+        const auto owner = e.pageOwner.find(table);
+        if (owner == e.pageOwner.end())
             return false;
+        const QString theirs = e.guests[std::size_t(owner->second)].table;
         const QString b = barcodes[s.barcode];
         const QString guid = u"o-%1"_s.arg(++e.lines);
         e.orderedByGuid[guid] = unitsOf(b, s.qty);
@@ -944,6 +1439,58 @@ bool run(Evening &e, const Step &s)
                                              {"price", e.catalogue[b]},
                                              {"amount", 0}}));
         pipeline(e);
+        if (const auto landed = findFirst<OrderTempObjectBoxStruct>(OT::orderGuid.equals(guid)).value();
+            landed && landed->orderId != theirs)
+            fault(e, Rule::ordersFollowGuests,
+                  u"the guests at %1 ordered %2 from the page of table %3: it went to %4"_s.arg(
+                      theirs, b, table, landed->orderId));
+        return true;
+    }
+    case Act::tillClearRing: {
+        // The cashier starts the table's order again and rings one of its dishes as it was.
+        if (g < 0)
+            return false;
+        tillOpens(e, table);
+        const QString hold = tillHold();
+        const Shown before = shownOn(e, hold);
+        if (before.lines.empty())
+            return false;
+        const PosProcessDetailModel line = before.lines[std::size_t(s.pick) % before.lines.size()];
+        if (!e.till->restart(PosScreenState::TakenMoney::giveBack))
+            return true;
+        const Shown cleared = shownOn(e, hold);
+        tillDid(e, before, cleared);
+        for (Taken &t : e.taken)
+            if (t.guests == g)
+                t.mustBeBilled = false;
+        tillOpens(e, table);
+        if (!e.till->logInsert(salecommand::addItem, QString(),
+                               {.barcode = line.barcode, .qty = QString::number(line.qty)}))
+            return true;
+        Shown rung = shownOn(e, hold);
+        tillDid(e, cleared, rung);
+        if (!s.take && !rung.lines.empty()) {
+            if (PosHoldProcessModel *h = e.till->activeHold())
+                h->activeLineGuid = rung.lines.back().guid;
+            if (e.till->logInsert(salecommand::setPrice, rung.lines.back().guid, {.price = 40.0}))
+                tillDid(e, rung, shownOn(e, hold));
+        }
+        return true;
+    }
+    case Act::restart: {
+        // The terminal starts again from its store: nothing it held only in memory is left.
+        e.till.reset();
+        // A store that never held a bill is a new one, not one that lost its bills.
+        if (countOf<BillObjectBoxStruct>() == 0)
+            QFile::remove(objectBoxDirectory(appState().shopId).value() + u".bills.json"_s);
+        objectBoxCloseForTests();
+        posHoldProcessResult().clear();
+        if (!objectBoxInit(terminalModel()).ok())
+            fault(e, Rule::harness, u"the store did not open again"_s);
+        e.till = std::make_unique<PosScreenState>(PosScreenModeEnum::posSale);
+        e.till->open();
+        e.tillGuests = -1;
+        e.tillTable.clear();
         return true;
     }
     case Act::kitchenDown:
@@ -964,12 +1511,17 @@ bool run(Evening &e, const Step &s)
                 if (const double waiting = ordered - e.cancelledByGuid[guid] - e.cookedByGuid[guid];
                     waiting > 0)
                     e.eitherPrice[b] += toSatang(waiting * std::abs(e.catalogue[b] - was));
-        ProductBarcodeObjectBoxStruct p = product(b, e.catalogue[b], u"dish"_s);
-        p.id = findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(b))
-                   .value()
-                   ->id;
+        // The dish as the back office sends it again: its new price, the rest as it was; the order
+        // engine is told, as by the back office's product page.
+        ProductBarcodeObjectBoxStruct p =
+            findFirst<ProductBarcodeObjectBoxStruct>(ProductBarcodeObjectBoxStruct_::barcode.equals(b))
+                .value()
+                .value();
+        p.prices = uR"([{"keynumber":1,"price":%1}])"_s.arg(e.catalogue[b]);
         if (!putOne(p))
             fault(e, Rule::harness, u"the new price was not stored"_s);
+        if (cloud::applyHooks().productsChanged)
+            cloud::applyHooks().productsChanged({}, {p});
         return true;
     }
     }
@@ -981,8 +1533,16 @@ Step draw(QRandomGenerator &rng, const Evening &e)
 {
     std::vector<int> open;
     std::vector<int> free;
-    for (int i = 0; i < tables.size(); ++i)
-        (guestsAt(e, tables[i]) >= 0 ? open : free).push_back(i);
+    std::vector<int> left;  // nobody sits there: free, or left open by a merge
+    std::vector<int> pages; // a table whose ordering page some guests hold
+    for (int i = 0; i < tables.size(); ++i) {
+        const int g = guestsAt(e, tables[i]);
+        (g >= 0 ? open : free).push_back(i);
+        if (g < 0 || !e.guests[std::size_t(g)].seated)
+            left.push_back(i);
+        if (e.pageOwner.count(tables[i]))
+            pages.push_back(i);
+    }
     struct Weighted {
         Act act;
         int weight;
@@ -991,16 +1551,21 @@ Step draw(QRandomGenerator &rng, const Evening &e)
                                {Act::kitchenDown, e.kitchenDown ? 0 : 1},
                                {Act::kitchenUp, e.kitchenDown ? 3 : 0},
                                {Act::cataloguePrice, 1},
-                               {Act::walkIn, 2}};
+                               {Act::walkIn, 2},
+                               {Act::online, pages.empty() ? 0 : 3},
+                               {Act::tabletStaleMove, left.empty() ? 0 : 2},
+                               {Act::tabletResendMove, e.sentMove[0] || e.sentMove[1] ? 1 : 0},
+                               {Act::restart, 1}};
     if (!open.empty()) {
-        acts.insert(acts.end(), {{Act::tabletInsert, 12}, {Act::tabletSend, 8}, {Act::tabletCancel, 5},
-                                 {Act::tabletSplit, 5},   {Act::tabletMove, 2}, {Act::tabletMerge, 2},
-                                 {Act::tabletDelete, 1},  {Act::tabletFree, 2}, {Act::tabletCloseCash, 3},
-                                 {Act::tabletCloseQr, 2}, {Act::tillAdd, 3},    {Act::tillMinus, 3},
-                                 {Act::tillPlus, 3},      {Act::tillQty, 3},    {Act::tillPrice, 3},
-                                 {Act::tillDiscount, 3},  {Act::tillVoid, 3},   {Act::tillClear, 1},
-                                 {Act::tillOnAccount, 2}, {Act::tillPay, 2},    {Act::tillQr, 2},
-                                 {Act::online, 3}});
+        acts.insert(acts.end(),
+                    {{Act::tabletInsert, 12}, {Act::tabletSend, 8},       {Act::tabletCancel, 5},
+                     {Act::tabletSplit, 5},   {Act::tabletMove, 2},       {Act::tabletMerge, 2},
+                     {Act::tabletDelete, 1},  {Act::tabletFree, 2},       {Act::tabletCloseCash, 3},
+                     {Act::tabletCloseQr, 2}, {Act::tabletBillPlease, 2}, {Act::tabletAsksBill, 1},
+                     {Act::tillAdd, 3},       {Act::tillMinus, 3},        {Act::tillPlus, 3},
+                     {Act::tillQty, 3},       {Act::tillPrice, 3},        {Act::tillDiscount, 3},
+                     {Act::tillVoid, 3},      {Act::tillClear, 1},        {Act::tillClearRing, 1},
+                     {Act::tillOnAccount, 2}, {Act::tillPay, 2},          {Act::tillQr, 2}});
     }
     int sum = 0;
     for (const Weighted &w : acts)
@@ -1016,7 +1581,11 @@ Step draw(QRandomGenerator &rng, const Evening &e)
     }
     const auto any = [&](const std::vector<int> &from) { return from[rng.bounded(int(from.size()))]; };
     s.tablet = int(rng.bounded(2));
-    s.table = s.act == Act::tabletGuests && !free.empty() ? any(free) : open.empty() ? 0 : any(open);
+    s.table = s.act == Act::tabletGuests && !free.empty() ? any(free)
+              : s.act == Act::online                      ? any(pages)
+              : s.act == Act::tabletStaleMove             ? any(left)
+              : open.empty()                              ? 0
+                                                          : any(open);
     if (s.act == Act::tabletMove && !free.empty())
         s.other = any(free);
     else
@@ -1025,6 +1594,7 @@ Step draw(QRandomGenerator &rng, const Evening &e)
     s.qty = 1 + int(rng.bounded(3));
     s.pick = int(rng.bounded(4));
     s.take = rng.bounded(4) != 0;
+    s.how = int(rng.bounded(4));
     return s;
 }
 
@@ -1062,6 +1632,7 @@ void endsEvening(Evening &e)
             posts(e, 0, u"staff.order_temp_send_order_by_orderid"_s, table);
     pipeline(e);
     pipeline(e);
+    checkTables(e); // before the cashier's clears below could hide what the orders hold
     if (!e.till->activeTableNumber().isEmpty())
         e.till->selectHold(u"0"_s);
     e.tillGuests = -1;
@@ -1149,13 +1720,15 @@ bool opens(Evening &e)
     pork.unit_code = u"G"_s;
     if (!putOne(tea) || !putOne(pork))
         return false;
+    // As the back office's product pages do, the order engine is told of the products written.
+    if (cloud::applyHooks().productsChanged)
+        cloud::applyHooks().productsChanged({}, boxOf<ProductBarcodeObjectBoxStruct>()->getAll().value());
     for (const QString &t : tables)
         addTable(t, 0);
-    for (PosHoldProcessModel &hold : posHoldProcessResult()) {
-        hold.posProcess = PosProcessModel();
-        hold.payScreenData = PosPayModel();
-        hold.customerCode.clear();
-    }
+    // Nothing an earlier evening left in the terminal's open orders (a table's bill discount, a
+    // member) is left for this one.
+    posHoldProcessResult().clear();
+    loadPosHoldProcess();
     resetPayScreenData();
     (void)cashierNotices().takeAll();
     // The same two tablets every evening, paired afresh with the shop.
@@ -1221,6 +1794,7 @@ Outcome play(std::vector<Step> &steps, std::optional<quint64> seed, int length)
             qInfo().noquote() << "slow step" << i << describe(steps[std::size_t(i)]) << clock.elapsed()
                               << "ms";
         billsMadeFor(e, -3); // a bill no step asked for belongs to no guests
+        checkTables(e);
     }
     e.step = n;
     endsEvening(e);
@@ -1284,6 +1858,7 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
 
     std::map<Rule, std::vector<quint64>> failedSeeds;
     std::map<Rule, QStringList> examples;
+    QStringList everyFailure; // each failing sequence's first fault of each rule, unshrunk
     QString report;
     int failed = 0;
     for (int n = 0; n < (one ? 1 : sequences); ++n) {
@@ -1298,6 +1873,7 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
             broken.insert(f.rule);
         for (const Rule rule : broken) {
             failedSeeds[rule].push_back(seed);
+            everyFailure << u"%1 \"%2\": %3"_s.arg(seed).arg(ruleName(rule), out.first(rule).text);
             if (int(examples[rule].size()) >= shrinkEach && !one)
                 continue;
             // The shortest failing prefix, then each step dropped that the fault does without.
@@ -1352,7 +1928,7 @@ void TestTableModel::randomEveningsKeepEveryBillWhole()
     if (const QString path = qEnvironmentVariable("ZELU_MODEL_REPORT"); !path.isEmpty()) {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(report.toUtf8());
+            f.write((report + u"\nEvery failing sequence:\n"_s + everyFailure.join(u'\n') + u'\n').toUtf8());
     }
     QVERIFY2(failed == 0, qPrintable(report.section(u"\n\n"_s, 0, 0)));
 }
