@@ -738,7 +738,10 @@ Result<std::optional<Reply>> nothingToMove(const TablePair &pair)
     const bool gone = !went->isEmpty() && !sameTableNumber(*went, from);
     // Only the very move that happened, sent again after a lost reply, is answered as the first;
     // another order that went to the same place makes no resend of it.
-    if (gone && sameTableNumber(*went, pair.names.to))
+    auto moved = tableOrderWent(from, true);
+    if (!moved)
+        return moved.error();
+    if (gone && sameTableNumber(*moved, pair.names.to))
         return std::optional<Reply>(Reply::text(QString()));
     if (!gone && pair.source.table_status != 0)
         return std::optional<Reply>();

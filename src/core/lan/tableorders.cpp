@@ -212,10 +212,25 @@ VoidResult setTablesCame(store::Store &db, const QString &number, const QStringL
                                                                  .toJson(QJsonDocument::Compact));
 }
 
-// Notes that the order at `from` went to `to`, and that `to` holds what came from there.
-VoidResult noteWent(store::Store &db, const QString &from, const QString &to)
+// A note of where an order went that was followed past a table new guests opened: no device
+// moved it there, so no device's move is a resend of it.
+constexpr char followedMark = '\x1f';
+
+// The table a note of where an order went names, and whether it was followed there.
+std::pair<QString, bool> wentTo(const std::optional<QByteArray> &note)
 {
-    if (VoidResult noted = db.setKeptValue(wentKey(from), to.toUtf8()); !noted)
+    if (!note || note->isEmpty())
+        return {};
+    const bool followed = note->startsWith(followedMark);
+    return {QString::fromUtf8(followed ? note->mid(1) : *note), followed};
+}
+
+// Notes that the order at `from` went to `to`, and that `to` holds what came from there.
+VoidResult noteWent(store::Store &db, const QString &from, const QString &to, bool followed = false)
+{
+    if (VoidResult noted =
+            db.setKeptValue(wentKey(from), (followed ? QByteArray(1, followedMark) : QByteArray()) + to.toUtf8());
+        !noted)
         return noted;
     auto came = tablesCame(db, to);
     if (!came)
@@ -283,7 +298,7 @@ VoidResult noteTableOpened(const QString &number)
     if (went->has_value() && !(*went)->isEmpty()) {
         // Orders that came here and went on with this table's order are followed to where it
         // went, past the new guests.
-        const QString on = QString::fromUtf8(**went);
+        const QString on = wentTo(*went).first;
         auto came = tablesCame(**db, number);
         if (!came)
             return came.error();
@@ -291,8 +306,8 @@ VoidResult noteTableOpened(const QString &number)
             auto cameWent = (*db)->keptValue(wentKey(c));
             if (!cameWent)
                 return cameWent.error();
-            if (cameWent->has_value() && sameTableNumber(QString::fromUtf8(**cameWent), number))
-                if (VoidResult noted = noteWent(**db, c, on); !noted)
+            if (sameTableNumber(wentTo(*cameWent).first, number))
+                if (VoidResult noted = noteWent(**db, c, on, true); !noted)
                     return noted;
         }
         if (VoidResult cleared = setTablesCame(**db, number, {}); !cleared)
@@ -1290,7 +1305,7 @@ VoidResult noteTableOrderWent(const QString &from, const QString &to)
     return noteWent(**db, from, to);
 }
 
-Result<QString> tableOrderWent(const QString &number)
+Result<QString> tableOrderWent(const QString &number, bool movedOnly)
 {
     auto db = tableStore();
     if (!db)
@@ -1298,7 +1313,8 @@ Result<QString> tableOrderWent(const QString &number)
     auto went = (*db)->keptValue(wentKey(number));
     if (!went)
         return went.error();
-    return went->has_value() ? QString::fromUtf8(**went) : QString();
+    const auto [to, followed] = wentTo(*went);
+    return movedOnly && followed ? QString() : to;
 }
 
 VoidResult noteTableRungAtTill(const QString &number)
@@ -1334,7 +1350,7 @@ Result<QString> tableOrderNow(const QString &number)
             return went.error();
         if (!went->has_value() || (*went)->isEmpty())
             break;
-        now = QString::fromUtf8(**went);
+        now = wentTo(*went).first;
     }
     return now;
 }

@@ -1518,6 +1518,17 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                    closes(e, five);
                })
             << QStringList{u"50.00 table 7: cash 50.00"_s, u"150.00 table 5: cash 150.00"_s};
+    QTest::newRow("a second tablet's stale move of guests followed past a table opened again")
+        << Steps([five, seven, nine](Evening &e) {
+               addTable(nine, 0);
+               orders(e, nine, u"1001"_s, 1);
+               moves(e, u"staff.merge_table"_s, nine, seven);
+               moves(e, u"staff.move_table"_s, seven, five);
+               setsTable(e, seven, 1, 2);
+               staleMoves(e, u"staff.move_table"_s, nine, five);
+               closes(e, five);
+           })
+        << QStringList{u"50.00 table 5: cash 50.00"_s};
     // A command sent again after a lost reply is answered as the first and changes nothing.
     for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
         QTest::newRow(qPrintable(u"the same "_s + command + u" sent twice by one tablet"_s))
