@@ -315,42 +315,18 @@ void orderTempDeleteByOrderId(const PostRequest &request, const Respond &respond
             LAN_TRY(place, giveBack(l.barcode, l.qty));
     // A deleted line's guid stays known: offered again (an online row whose marking was lost), it
     // is not ordered a second time.
-    // The lines' rows leave the table's order with them; the rows the cashier added stay, and so
-    // does what the till added to a device's line (a +1, a larger quantity): that line keeps its
-    // rows and is set to what the till added, as a cancel of the device's own part would leave it.
-    const QString hold = QStringLiteral("T-") + orderId;
-    std::vector<std::pair<QString, double>> tillsPart; // the line's key, what the till added
-    QSet<QString> keep;
-    for (const Line &l : *lines) {
-        if (l.isPaySuccess)
-            continue;
-        Result<DeviceLineNow> now = deviceLineNow(l);
-        LAN_TRY(place, now);
-        if (!now->taken() || now->joined)
-            continue;
-        const std::int64_t added =
-            std::llround(now->lineLeft() * 1000.0) - std::llround(now->left() * 1000.0);
-        if (added > 0) {
-            keep.insert(l.orderGuid);
-            tillsPart.emplace_back(now->lineKey(l.orderGuid), double(added) / 1000.0);
-        }
-    }
+    // The lines' rows leave the table's order with them; the rows the cashier added stay.
     LAN_TRY(place, inOneWrite([&]() -> VoidResult {
                 std::vector<std::int64_t> rows;
                 for (const Line &l : *lines) {
                     if (VoidResult kept = rememberLine(l); !kept)
                         return kept;
-                    if (keep.contains(l.orderGuid))
-                        continue;
-                    auto own = deviceLineRows(hold, l.orderGuid);
+                    auto own = deviceLineRows(QStringLiteral("T-") + orderId, l.orderGuid);
                     if (!own)
                         return own.error();
                     for (const PosLogObjectBoxStruct &r : *own)
                         rows.push_back(r.id);
                 }
-                for (const auto &[key, qty] : tillsPart)
-                    if (VoidResult set = appendDeviceLineQty(hold, key, qty); !set)
-                        return set;
                 if (auto removed = boxOf<PosLogObjectBoxStruct>()->removeMany(rows); !removed)
                     return removed.error();
                 return removeLines(*lines);
