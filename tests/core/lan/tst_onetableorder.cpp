@@ -1173,6 +1173,67 @@ void TestOneTableOrder::everyDishIsBilledOnceWithItsOwnOrder_data()
                closes(e, five);
            })
         << QStringList{u"100.00 table 7: cash 100.00"_s, u"50.00 table 5: cash 50.00"_s};
+    QTest::newRow("+1 at the till, one unit split away, the tablet cancels 2")
+        << Steps([five, seven](Evening &e) {
+               const QString guid = orders(e, five, u"1001"_s, 2);
+               tillCorrects(e, five, u"1001"_s, salecommand::qtyPlusOne);
+               e.ledger.tillAdded[u"1001"_s] += 1;
+               splits(e, five, seven, guid);
+               cancels(e, guid, 2, 409);
+               closes(e, five);
+               closes(e, seven);
+           })
+        << QStringList{u"100.00 table 5: cash 100.00"_s, u"50.00 table 7: cash 50.00"_s};
+    QTest::newRow("set to 0 at the till, the tablet splits its line") << Steps([five, seven](Evening &e) {
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        orders(e, five, u"1002"_s, 1);
+        tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+        e.ledger.voided[u"1001"_s] += 2;
+        splits(e, five, seven, guid, 409);
+        cancels(e, guid, 1, 409);
+        closes(e, five);
+    }) << QStringList{u"80.00 table 5: cash 80.00"_s};
+    for (const QString &command : {u"staff.move_table"_s, u"staff.merge_table"_s})
+        QTest::newRow(qPrintable(u"set to 0 at the till, then "_s + command))
+            << Steps([five, seven, command](Evening &e) {
+                   orders(e, five, u"1001"_s, 2);
+                   orders(e, five, u"1002"_s, 1);
+                   tillCorrects(e, five, u"1001"_s, salecommand::setQty, {.qty = u"0"_s});
+                   e.ledger.voided[u"1001"_s] += 2;
+                   moves(e, command, five, seven);
+                   tabletReads(e, seven, 80);
+                   closes(e, seven);
+               })
+            << QStringList{u"80.00 table 7: cash 80.00"_s};
+    QTest::newRow("options [], cleared, the dish rung twice, the tablet cancels its line")
+        << Steps([five](Evening &e) {
+               sells(e, u"1004"_s, 50, u"[]"_s);
+               const QString guid = orders(e, five, u"1004"_s, 1);
+               atTill(e, five, [&](PosScreenState &till) {
+                   if (VoidResult cleared = till.restart(PosScreenState::TakenMoney::ask); !cleared)
+                       e.problems << cleared.error().message;
+               });
+               e.ledger.voided[u"1004"_s] += 1;
+               tillAdds(e, five, u"1004"_s, 1);
+               orders(e, five, u"1004"_s, 1);
+               cancels(e, guid, 1, 409);
+               closes(e, five);
+           })
+        << QStringList{u"100.00 table 5: cash 100.00"_s};
+    // A second tablet that has not seen the move names the line at the table it left.
+    QTest::newRow("a second tablet's stale split of a line moved away") << Steps([five, seven](Evening &e) {
+        addTable(u"9"_s, 0);
+        const QString guid = orders(e, five, u"1001"_s, 2);
+        moves(e, u"staff.move_table"_s, five, seven);
+        const Json arg = Json::object({{"sourceTable", json::str(five)},
+                                       {"targetTable", json::str(u"9"_s)},
+                                       {"sourceGuid", json::str(guid)}});
+        (void)secondTablet(e).postAndWait(u"staff.order_temp_update_for_split"_s, json::dumpText(arg));
+        if (tableByNumber(u"9"_s).value()->table_status != 0 ||
+            tableByNumber(five).value()->table_status != 0)
+            e.problems << u"a table was opened"_s;
+        closes(e, seven);
+    }) << QStringList{u"100.00 table 7: cash 100.00"_s};
     QTest::newRow("a billed line cancelled") << Steps([five](Evening &e) {
         const QString guid = orders(e, five, u"1001"_s, 1);
         closes(e, five);
