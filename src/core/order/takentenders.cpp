@@ -641,6 +641,7 @@ void orderTookBill(PosHoldProcessModel &hold, const PosPayModel &billed)
     dropBilledLines(hold.payScreenData, billed);
     const qint64 onAccount = toSatang(hold.payScreenData.credit_amount) - toSatang(billed.credit_amount);
     hold.payScreenData.credit_amount = onAccount > 0 ? fromSatang(onAccount) : 0.0;
+    hold.detailDiscountFormula.clear(); // the bill took the discount its guests asked for
     hold.customerCode.clear();
     hold.customerName.clear();
     hold.customerPhone.clear();
