@@ -1295,8 +1295,13 @@ bool run(Evening &e, const Step &s)
         tillOpens(e, table);
         const Shown before = shownOn(e, tillHold());
         if (e.till->logInsert(salecommand::addItem, QString(),
-                              {.barcode = barcodes[s.barcode], .qty = QString::number(s.qty)}))
+                              {.barcode = barcodes[s.barcode], .qty = QString::number(s.qty)})) {
             tillDid(e, before, shownOn(e, tillHold()));
+            // A dish rung up at the table a merge left open is for guests who sat down there:
+            // its page is theirs from now on.
+            if (!e.guests[std::size_t(g)].seated)
+                seat(e, g);
+        }
         return true;
     }
     case Act::tillMinus:
