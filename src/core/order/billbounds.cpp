@@ -557,6 +557,8 @@ keptOrderWithLines(const ProcessArgs &args, const std::vector<std::vector<PosLog
         if (!replay->details.empty())
             line = std::move(replay->details.front());
         const QString &key = rows.front().guid_auto_fixed;
+        if (replayed.contains(key))
+            return none; // one line named twice
         replayed.insert(key);
         const int at = kept.lineOf.value(key, -2);
         if (at == -1)
