@@ -285,19 +285,16 @@ void installNeighbours()
             return;
         ++tonight->cancelTickets;
         // A cancel ticket takes back what was cooked of the line, at the price the till showed
-        // it; the part never cooked was never owed.
+        // it; of a line whose ticket was not printed yet nothing was cooked, nor owed (its ticket
+        // will print what the cancel left of it).
         for (const KitchenPrintLine &l : lines) {
-            const double cooked = tonight->cookedByGuid[l.orderguid];
-            double &cancelled = tonight->cancelledByGuid[l.orderguid];
-            const double uncooked = std::max(0.0, tonight->orderedByGuid[l.orderguid] - cancelled - cooked);
-            const double back = l.qty - std::min(l.qty, uncooked);
-            cancelled += l.qty;
-            if (back <= 0)
+            tonight->cancelledByGuid[l.orderguid] += l.qty;
+            if (!tonight->printed.count(l.orderguid))
                 continue;
             const auto shown = tonight->priceShownOf.find(l.orderguid);
             const double price = shown == tonight->priceShownOf.end() ? l.price : shown->second;
-            tonight->owedQty[l.barcode] -= back;
-            tonight->owedValue[l.barcode] -= toSatang(back * price);
+            tonight->owedQty[l.barcode] -= l.qty;
+            tonight->owedValue[l.barcode] -= toSatang(l.qty * price);
         }
     };
     answerSummariesBillsAndServiceAtOnce();
