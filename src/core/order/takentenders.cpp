@@ -511,6 +511,9 @@ void moveHeldPayments(const QString &fromHold, const QString &toHold)
     source->customerCode.clear();
     source->customerName.clear();
     source->customerPhone.clear();
+    // The bill discount the guests asked for at the table they left is not for that table's next
+    // guests (the table's row keeps none of it either).
+    source->detailDiscountFormula.clear();
     if (source->payDocMode != 1)
         return;
     // So does the amount put on account: no money taken, but the guests' own.
