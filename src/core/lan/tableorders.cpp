@@ -659,6 +659,28 @@ struct KeptTable {
     }
 };
 
+// The records of box `T` written or removed since `revision`, each once in id order, with what
+// each holds now (none: removed); none when the store cannot name them, and what is kept of the
+// box is then read again.
+template <class T> struct ChangedRecords {
+    std::vector<std::int64_t> ids;
+    std::vector<std::optional<T>> records;
+};
+
+template <class T>
+Result<std::optional<ChangedRecords<T>>> changedRecords(store::Store &db, std::uint64_t revision)
+{
+    std::optional<std::vector<std::int64_t>> ids = db.changedSince(store::Binding<T>::entityId, revision);
+    if (!ids)
+        return std::optional<ChangedRecords<T>>();
+    std::sort(ids->begin(), ids->end());
+    ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    auto records = db.box<T>().getMany(*ids);
+    if (!records)
+        return records.error();
+    return std::optional<ChangedRecords<T>>(ChangedRecords<T>{std::move(*ids), std::move(records).value()});
+}
+
 QHash<QString, KeptTable> &keptTables()
 {
     static QHash<QString, KeptTable> kept;
@@ -677,24 +699,20 @@ Result<const KeptTable *> tableWeights(const QString &orderId)
     KeptTable &kept = keptTables()[orderId];
     if (kept.store == db && kept.productRevision == productRevision && kept.lineRevision == lineRevision)
         return &kept;
-    std::optional<std::vector<std::int64_t>> changed;
-    if (kept.store == db && kept.productRevision == productRevision)
-        changed = db->changedSince(linesBox, kept.lineRevision);
+    std::optional<ChangedRecords<OrderTempObjectBoxStruct>> changed;
+    if (kept.store == db && kept.productRevision == productRevision) {
+        auto read = changedRecords<OrderTempObjectBoxStruct>(*db, kept.lineRevision);
+        if (!read)
+            return read.error();
+        changed = std::move(read).value();
+    }
     // Read before anything of the kept sums changes: a failed read leaves none standing.
     kept.store = nullptr;
     if (changed) {
-        std::sort(changed->begin(), changed->end());
-        changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
-        auto box = boxOf<OrderTempObjectBoxStruct>();
-        if (!box)
-            return box.error();
-        auto records = box->getMany(*changed);
-        if (!records)
-            return records.error();
-        for (std::size_t i = 0; i < changed->size(); ++i) {
-            const std::optional<OrderTempObjectBoxStruct> &line = (*records)[i];
+        for (std::size_t i = 0; i < changed->ids.size(); ++i) {
+            const std::optional<OrderTempObjectBoxStruct> &line = changed->records[i];
             if (!line || line->isPaySuccess || !sameTableNumber(line->orderId, orderId)) {
-                kept.drop((*changed)[i]);
+                kept.drop(changed->ids[i]);
                 continue;
             }
             Result<LineWeight> w = weightOf(*line);
@@ -979,20 +997,19 @@ Result<const KeptRows *> keptRowsOf(const QString &holdCode)
     KeptRows &kept = keptRowsByHold()[QString::fromStdString(hold)];
     if (kept.store == db && kept.logRevision == revision)
         return &kept;
-    std::optional<std::vector<std::int64_t>> changed;
-    if (kept.store == db)
-        changed = db->changedSince(logBox, kept.logRevision);
+    std::optional<ChangedRecords<PosLogObjectBoxStruct>> changed;
+    if (kept.store == db) {
+        auto read = changedRecords<PosLogObjectBoxStruct>(*db, kept.logRevision);
+        if (!read)
+            return read.error();
+        changed = std::move(read).value();
+    }
     // Read before anything kept changes: a failed read leaves none standing.
     kept.store = nullptr;
     if (changed) {
-        std::sort(changed->begin(), changed->end());
-        changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
-        auto records = db->box<PosLogObjectBoxStruct>().getMany(*changed);
-        if (!records)
-            return records.error();
-        for (std::size_t i = 0; i < changed->size(); ++i) {
-            kept.forget((*changed)[i]);
-            const std::optional<PosLogObjectBoxStruct> &row = (*records)[i];
+        for (std::size_t i = 0; i < changed->ids.size(); ++i) {
+            kept.forget(changed->ids[i]);
+            const std::optional<PosLogObjectBoxStruct> &row = changed->records[i];
             if (row && row->is_void == 0 && row->doc_mode == 1 && row->success == 0 &&
                 store::foldText(row->hold_code) == hold)
                 kept.place(*row);
@@ -1409,19 +1426,18 @@ Result<std::vector<OrderTempObjectBoxStruct>> linesOfGuid(const QString &orderGu
     if (!box)
         return box.error();
     if (kept.store != db || kept.lineRevision != revision) {
-        std::optional<std::vector<std::int64_t>> changed;
-        if (kept.store == db)
-            changed = db->changedSince(linesBox, kept.lineRevision);
+        std::optional<ChangedRecords<OrderTempObjectBoxStruct>> changed;
+        if (kept.store == db) {
+            auto read = changedRecords<OrderTempObjectBoxStruct>(*db, kept.lineRevision);
+            if (!read)
+                return read.error();
+            changed = std::move(read).value();
+        }
         kept.store = nullptr;
         if (changed) {
-            std::sort(changed->begin(), changed->end());
-            changed->erase(std::unique(changed->begin(), changed->end()), changed->end());
-            auto records = box->getMany(*changed);
-            if (!records)
-                return records.error();
-            for (std::size_t i = 0; i < changed->size(); ++i) {
-                kept.forget((*changed)[i]);
-                if (const std::optional<OrderTempObjectBoxStruct> &line = (*records)[i])
+            for (std::size_t i = 0; i < changed->ids.size(); ++i) {
+                kept.forget(changed->ids[i]);
+                if (const std::optional<OrderTempObjectBoxStruct> &line = changed->records[i])
                     kept.place(*line);
             }
         } else {
