@@ -735,18 +735,15 @@ Result<std::optional<Reply>> nothingToMove(const TablePair &pair)
     auto went = tableOrderWent(from);
     if (!went)
         return went.error();
-    const bool gone = !went->isEmpty() && !sameTableNumber(*went, from);
+    const bool gone = !went->to.isEmpty() && !sameTableNumber(went->to, from);
     // Only the very move that happened, sent again after a lost reply, is answered as the first;
     // another order that went to the same place makes no resend of it.
-    auto moved = tableOrderWent(from, true);
-    if (!moved)
-        return moved.error();
-    if (gone && sameTableNumber(*moved, pair.names.to))
+    if (gone && !went->followed && sameTableNumber(went->to, pair.names.to))
         return std::optional<Reply>(Reply::text(QString()));
     if (!gone && pair.source.table_status != 0)
         return std::optional<Reply>();
     qCInfo(lcLan).noquote() << "table" << from << "holds no order to move to" << pair.names.to
-                            << "; its order is at table" << *went;
+                            << "; its order is at table" << went->to;
     return std::optional<Reply>(
         Reply::refused(409, language(QStringLiteral("table_nothing_to_move")).arg(from.left(40))));
 }

@@ -216,13 +216,16 @@ VoidResult setTablesCame(store::Store &db, const QString &number, const QStringL
 // moved it there, so no device's move is a resend of it.
 constexpr char followedMark = '\x1f';
 
-// The table a note of where an order went names, and whether it was followed there.
-std::pair<QString, bool> wentTo(const std::optional<QByteArray> &note)
+// Where the note of the order at `number` says it went.
+Result<TableOrderWent> wentNote(store::Store &db, const QString &number)
 {
-    if (!note || note->isEmpty())
-        return {};
-    const bool followed = note->startsWith(followedMark);
-    return {QString::fromUtf8(followed ? note->mid(1) : *note), followed};
+    auto note = db.keptValue(wentKey(number));
+    if (!note)
+        return note.error();
+    if (!note->has_value() || (*note)->isEmpty())
+        return TableOrderWent();
+    const bool followed = (*note)->startsWith(followedMark);
+    return TableOrderWent{QString::fromUtf8(followed ? (*note)->mid(1) : **note), followed};
 }
 
 // Notes that the order at `from` went to `to`, and that `to` holds what came from there.
@@ -292,21 +295,20 @@ VoidResult noteTableOpened(const QString &number)
     if (!db)
         return db.error();
     // New guests: an order that went from the table earlier is no longer the table's.
-    auto went = (*db)->keptValue(wentKey(number));
+    auto went = wentNote(**db, number);
     if (!went)
         return went.error();
-    if (went->has_value() && !(*went)->isEmpty()) {
+    if (const QString &on = went->to; !on.isEmpty()) {
         // Orders that came here and went on with this table's order are followed to where it
         // went, past the new guests.
-        const QString on = wentTo(*went).first;
         auto came = tablesCame(**db, number);
         if (!came)
             return came.error();
         for (const QString &c : std::as_const(*came)) {
-            auto cameWent = (*db)->keptValue(wentKey(c));
+            auto cameWent = wentNote(**db, c);
             if (!cameWent)
                 return cameWent.error();
-            if (sameTableNumber(wentTo(*cameWent).first, number))
+            if (sameTableNumber(cameWent->to, number))
                 if (VoidResult noted = noteWent(**db, c, on, true); !noted)
                     return noted;
         }
@@ -1322,16 +1324,12 @@ VoidResult noteTableOrderWent(const QString &from, const QString &to)
     return noteWent(**db, from, to);
 }
 
-Result<QString> tableOrderWent(const QString &number, bool movedOnly)
+Result<TableOrderWent> tableOrderWent(const QString &number)
 {
     auto db = tableStore();
     if (!db)
         return db.error();
-    auto went = (*db)->keptValue(wentKey(number));
-    if (!went)
-        return went.error();
-    const auto [to, followed] = wentTo(*went);
-    return movedOnly && followed ? QString() : to;
+    return wentNote(**db, number);
 }
 
 VoidResult noteTableRungAtTill(const QString &number)
@@ -1339,7 +1337,7 @@ VoidResult noteTableRungAtTill(const QString &number)
     auto went = tableOrderWent(number);
     if (!went)
         return went.error();
-    if (went->isEmpty() || sameTableNumber(*went, number))
+    if (went->to.isEmpty() || sameTableNumber(went->to, number))
         return {};
     auto rows = selectOpenRows(QStringLiteral("T-") + number, 1);
     if (!rows)
@@ -1347,7 +1345,7 @@ VoidResult noteTableRungAtTill(const QString &number)
     if (std::none_of(rows->cbegin(), rows->cend(),
                      [](const PosLogObjectBoxStruct &r) { return r.command_code == LogCommand::AddItem; }))
         return {};
-    qCInfo(lcLan).noquote() << "table" << number << "rung at the till after its order went to" << *went
+    qCInfo(lcLan).noquote() << "table" << number << "rung at the till after its order went to" << went->to
                             << ": new guests";
     return noteTableOpened(number);
 }
@@ -1362,12 +1360,12 @@ Result<QString> tableOrderNow(const QString &number)
     // Guests moved on and on are followed to where they sit; a loop ends where it began.
     while (!seen.contains(QString::fromStdString(store::foldText(now)))) {
         seen.insert(QString::fromStdString(store::foldText(now)));
-        auto went = (*db)->keptValue(wentKey(now));
+        auto went = wentNote(**db, now);
         if (!went)
             return went.error();
-        if (!went->has_value() || (*went)->isEmpty())
+        if (went->to.isEmpty())
             break;
-        now = wentTo(*went).first;
+        now = went->to;
     }
     return now;
 }

@@ -166,10 +166,13 @@ Result<bool> tableOrderEmpty(const QString &number);
 VoidResult noteTableOrderWent(const QString &from, const QString &to);
 // The table holding now the order that was at `number`: `number` itself when it did not go.
 Result<QString> tableOrderNow(const QString &number);
-// The table the order of `number` went to, empty when it did not go: the first step of
-// tableOrderNow. `movedOnly`: only where a device's move or merge took it (what a resent move
-// names), not where it was followed past a table that new guests opened since.
-Result<QString> tableOrderWent(const QString &number, bool movedOnly = false);
+// Where the order of `number` went: the first step of tableOrderNow.
+struct TableOrderWent {
+    QString to;            // the table it went to, empty when it did not go
+    bool followed = false; // followed there past a table new guests opened since, not taken there
+                           // by a device's move or merge (what a resent move names)
+};
+Result<TableOrderWent> tableOrderWent(const QString &number);
 // The cashier rang a dish at the table at the till: when its order had gone to another table,
 // these are new guests sitting there (noteTableOpened), whose dishes and online orders are theirs.
 VoidResult noteTableRungAtTill(const QString &number);
