@@ -786,8 +786,6 @@ void moveTable(const PostRequest &request, const Respond &respond)
     t.child_count = s.child_count;
     carryOnSitting(t, s);
     s.table_status = 0;
-    s.order_count = 0;
-    s.amount = 0;
     s.number_main.clear();
     LAN_TRY(place, moveOrder(move.from, move.to, move.to, [&]() -> VoidResult {
                 if (auto put = putOne(t); !put)
@@ -795,11 +793,7 @@ void moveTable(const PostRequest &request, const Respond &respond)
                 if (VoidResult opened = noteTableOpened(t.number); !opened)
                     return opened;
                 // The source keeps nothing of the guests who moved.
-                if (VoidResult left = guestsLeftTable(*objectBoxStore(), s); !left)
-                    return left;
-                if (auto put = putOne(s); !put)
-                    return put.error();
-                return {};
+                return putTableEnded(s, TableEnd::guestsLeft);
             }));
     if (lanHooks().printTableQrCode)
         lanHooks().printTableQrCode(qrCodeOrderOnline(t.qr_code), t, TableSlipAction::move, s.number,
