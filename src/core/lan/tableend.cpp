@@ -64,7 +64,7 @@ Result<QSet<QString>> linesTheOrderDropped(const QString &number)
     if (!lines)
         return lines.error();
     QSet<QString> dropped;
-    std::optional<QHash<QString, QString>> joinedInto; // replayed only for a line the order lacks
+    std::optional<QHash<QString, QString>> joinedInto; // replayed only for an earlier version's line
     for (const OrderTempObjectBoxStruct &l : **lines) {
         if (l.isOrder || !l.isOrderSuccess || l.orderGuid.isEmpty())
             continue;
@@ -74,17 +74,25 @@ Result<QSet<QString>> linesTheOrderDropped(const QString &number)
         // cleared there with the whole order.
         std::optional<bool> billed = order->billsLine(l.orderGuid);
         if (!billed && added.contains(l.orderGuid)) {
-            if (!joinedInto) {
-                PosProcess replay;
-                if (Result<PosProcessModel> whole = replay.process(ProcessArgs{.holdCode = holdCode}); !whole)
-                    return whole.error();
-                joinedInto = replay.result().joinedInto;
-                order = computedOrderNow(holdCode, 1); // kept again by the replay's store reads
-                if (!order)
-                    return order.error();
+            // A staff device's line (kDeviceLineMark) joins no other line: no replay tells more.
+            auto rows = deviceLineRows(holdCode, l.orderGuid);
+            if (!rows)
+                return rows.error();
+            billed = false;
+            if (rows->empty() || rows->front().extra_code != kDeviceLineMark) {
+                if (!joinedInto) {
+                    PosProcess replay;
+                    if (Result<PosProcessModel> whole = replay.process(ProcessArgs{.holdCode = holdCode});
+                        !whole)
+                        return whole.error();
+                    joinedInto = replay.result().joinedInto;
+                    order = computedOrderNow(holdCode, 1); // kept again by the replay's store reads
+                    if (!order)
+                        return order.error();
+                }
+                if (const QString into = joinedInto->value(l.orderGuid); !into.isEmpty())
+                    billed = order->billsLine(into);
             }
-            const QString into = joinedInto->value(l.orderGuid);
-            billed = into.isEmpty() ? std::optional<bool>(false) : order->billsLine(into);
         }
         if (billed ? !*billed : cleared.contains(l.orderGuid))
             dropped.insert(l.orderGuid);
